@@ -174,6 +174,15 @@ void String::assign(const char* text, int n) {
     std::swap(m_text, empty.m_text);
     return;
   }
+  if (!is_empty_block(m_text)) {
+    Block* b = OXU_BLOCK(m_text);
+    const bool inside = text >= m_text && text <= m_text + b->capacity;
+    if (!inside && b->refs.load(std::memory_order_acquire) == 1 && b->capacity >= n) {
+      std::memcpy(m_text, text, static_cast<std::size_t>(n));
+      set_length(n);
+      return;
+    }
+  }
   // The text may point into this String's own block: build the new block first.
   Block* nb = Block::allocate(n);
   if (nb == nullptr) return;  // out of memory: the text stays as it was
@@ -390,4 +399,42 @@ String operator+(const String& a, char b) {
   String r(a);
   r += b;
   return r;
+}
+
+// ---- StringBuffer ----
+
+#include "foundation/StringBuffer.h"
+
+void StringBuffer::clear(String& s) {
+  if (is_empty_block(s.m_text)) return;
+  if (OXU_BLOCK(s.m_text)->refs.load(std::memory_order_acquire) == 1) {
+    s.set_length(0);
+  } else {
+    String empty;
+    std::swap(s.m_text, empty.m_text);
+  }
+}
+
+char* StringBuffer::extend(String& s, int n) {
+  const int len = s.GetLength();
+  if (n <= 0 || static_cast<long long>(len) + n > 0x7ffffffe) return nullptr;
+  if (!s.make_unique(len + n)) return nullptr;
+  return s.m_text + len;
+}
+
+void StringBuffer::commit(String& s, int length) { s.set_length(length); }
+
+void StringBuffer::append(String& s, const char* text, int n) { s.append(text, n); }
+
+void StringBuffer::assign(String& s, const char* text, int n) { s.assign(text, n); }
+
+void StringBuffer::keep(String& s, int start, int n) {
+  if (n <= 0) {
+    clear(s);
+    return;
+  }
+  if (start == 0 && n == s.GetLength()) return;
+  if (!s.make_unique(s.GetLength())) return;
+  if (start > 0) std::memmove(s.m_text, s.m_text + start, static_cast<std::size_t>(n));
+  s.set_length(n);
 }

@@ -64,6 +64,7 @@ class String {
   String GetFilename() const;
 
  private:
+  friend struct StringBuffer;
   struct Block;
   explicit String(Block* block);
   void assign(const char* text, int n);

@@ -1,0 +1,76 @@
+// SkFileReader: reads a text file (plain or gzip-compressed) line by line and word by word. It
+// skips comment lines, trims lines, can keep only the text after a "@@" marker, splits a line
+// into words at a caller's delimiters with quoted words, and turns words into numbers.
+#pragma once
+
+#include <cstdio>
+
+#include "foundation/Sk1DArray.h"
+#include "foundation/SkInputFile.h"
+#include "foundation/String.h"
+
+class SkFileReader : public SkInputFile {
+ public:
+  SkFileReader();
+  ~SkFileReader();
+
+  bool Open(const char* path);
+  bool AssignToOpen(FILE* fp, const char* name);
+
+  // Reads the next line and splits it; the number of words, or -1 at the end of the file (or
+  // when the reader is closed).
+  int ReadLine(String delimiters, bool skipComments, bool trim, bool afterMarker);
+  String CurrentLine() const { return currentLine; }
+  int CurrentLineNumber() const { return lineNumber; }
+  int WordsFound() const { return wordsFound; }
+  // Word i; the empty text when closed or past the words (a negative i is also reported).
+  String GetWord(int i);
+  int CopyCurrentWords(Sk1DArray<String>& out, int first);
+  int FindWord(String word, bool exact);
+  int FindLastWord(String word, bool exact);
+  bool WordToInt(int i, int& value);
+  bool WordToDouble(int i, double& value);
+  // Chemistry values: missing keywords, non-detects (ndValue, flag 2) and "<" values (times
+  // factor, flag 1).
+  bool WordToChemValue(int i, double factor, double ndValue, double& value, int& flag);
+  // Geology values: missing keywords (-1e9) and pinch-outs (1e9).
+  bool WordToGeoValue(int i, double& value);
+
+ private:
+  SkFileReader(const SkFileReader&);
+  SkFileReader& operator=(const SkFileReader&);
+  void TrimLine(bool trim);
+  void SplitCurLine(const String& delimiters, bool comments);
+  // The word's text, or null when the word is missing or empty.
+  const char* word_text(int i);
+
+  int lineNumber = 0;
+  String currentLine;
+  int wordsFound = 0;
+  Sk1DArray<String> words;
+  int wordCapacity = 0;  // elements allocated in words.data (at least words.size)
+};
+
+// Splits a line into words at the delimiter characters; double-quoted or apostrophe-quoted
+// words may hold delimiters; with comments on, a word beginning with "#" ends the line.
+void LineToWords(String line, String delimiters, int& count, Sk1DArray<String>& words, bool comments);
+
+extern "C" {
+// Flat reader interface over SkFileReader handles; yes/no results are -1 (true) and 0 (false).
+SkFileReader* SkFileReader_new();
+void SkFileReader_delete(SkFileReader* handle);
+int SkFileReader_Open(SkFileReader* handle, const char* path);
+int SkFileReader_Close(SkFileReader* handle);
+int SkFileReader_ReadLine(SkFileReader* handle, const char* delimiters, int skipComments, int trim,
+                          int afterMarker);
+int SkFileReader_WordsFound(SkFileReader* handle);
+int SkFileReader_CurrentLine(SkFileReader* handle, char* buffer, int length);
+int SkFileReader_GetWord(SkFileReader* handle, int i, char* buffer, int length);
+int SkFileReader_Filename(SkFileReader* handle, char* buffer, int length);
+int SkFileReader_FindWord(SkFileReader* handle, const char* word, int exact);
+int SkFileReader_WordToInt(SkFileReader* handle, int i, int* value);
+int SkFileReader_WordToDouble(SkFileReader* handle, int i, double* value);
+int SkFileReader_WordToChemValue(SkFileReader* handle, int i, double* value);
+int SkFileReader_CurrentLineNumber(SkFileReader* handle);
+int SkFileReader_isEOF(SkFileReader* handle);
+}

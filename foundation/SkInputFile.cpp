@@ -1,0 +1,343 @@
+#include "foundation/SkInputFile.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <new>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/FlatCopy.h"
+#include "foundation/StringBuffer.h"
+
+namespace {
+
+constexpr unsigned kGzipBuffer = 1u << 17;
+constexpr int kLineChunk = 1 << 16;
+
+// Records a read error of the stream (a damaged or truncated compressed file). The end of the
+// data is not an error.
+bool stream_failed(gzFile stream) {
+  int err = Z_OK;
+  gzerror(stream, &err);
+  return err != Z_OK;
+}
+
+}  // namespace
+
+// ---- SkInputFile ----
+
+SkInputFile::SkInputFile() : file(nullptr) {}
+
+SkInputFile::SkInputFile(const SkInputFile&) : file(nullptr) {}
+
+SkInputFile::~SkInputFile() {
+  Close();
+  delete[] buffer;
+}
+
+void SkInputFile::reset_buffer() {
+  pos = end = 0;
+  past = false;
+  readError = false;
+}
+
+bool SkInputFile::Open(const char* path) {
+  Close();
+  file.SetFile(path);
+  opened = false;
+  reset_buffer();
+  struct stat st;
+  if (::stat(file.DiskPath(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  stream = gzopen(file.DiskPath(), "rb");
+  if (stream != nullptr) {
+    gzbuffer(stream, kGzipBuffer);
+    gzrewind(stream);
+  }
+  opened = stream != nullptr;
+  return opened;
+}
+
+bool SkInputFile::Assign(FILE* fp, const char* name) {
+  Close();
+  file.SetFile(name);
+  opened = false;
+  reset_buffer();
+  if (fp == nullptr) return false;
+  const int fd = ::dup(::fileno(fp));
+  if (fd < 0) return false;
+  stream = gzdopen(fd, "rb");
+  if (stream == nullptr) {
+    ::close(fd);
+    return false;
+  }
+  gzbuffer(stream, kGzipBuffer);
+  gzrewind(stream);
+  opened = true;
+  return true;
+}
+
+bool SkInputFile::Close() {
+  if (!opened) return false;
+  if (stream != nullptr) gzclose(stream);
+  stream = nullptr;
+  opened = false;
+  reset_buffer();
+  return true;
+}
+
+bool SkInputFile::isEOF() {
+  if (!opened) return true;
+  if (stream == nullptr) return false;
+  return pos == end && (past || readError);
+}
+
+// Reads the next block of the stream into the read-ahead buffer; false at the end of the data
+// or on a read error.
+bool SkInputFile::refill() {
+  if (stream == nullptr || past || readError) return false;
+  if (buffer == nullptr) {
+    buffer = new (std::nothrow) char[kLineChunk];
+    if (buffer == nullptr) {
+      readError = true;
+      return false;
+    }
+  }
+  const int got = gzread(stream, buffer, kLineChunk);
+  pos = 0;
+  end = got > 0 ? got : 0;
+  if (got < 0 || (got == 0 && stream_failed(stream))) readError = true;
+  if (got == 0) past = true;
+  return got > 0;
+}
+
+int SkInputFile::read_bytes(char* dst, int n) {
+  int done = 0;
+  if (pos < end) {
+    done = std::min(n, end - pos);
+    std::memcpy(dst, buffer + pos, static_cast<std::size_t>(done));
+    pos += done;
+  }
+  while (done < n && stream != nullptr && !past && !readError) {
+    const int got = gzread(stream, dst + done, static_cast<unsigned>(n - done));
+    if (got < 0 || (got == 0 && stream_failed(stream))) readError = true;
+    if (got <= 0) {
+      past = true;
+      break;
+    }
+    done += got;
+  }
+  return done;
+}
+
+int SkInputFile::Read(char* out, int n) {
+  if (!opened || stream == nullptr || out == nullptr || n <= 0) return 0;
+  std::vector<char> scratch(static_cast<std::size_t>(n) + 1, '\0');
+  const int got = read_bytes(scratch.data(), n);
+  if (got <= 0) return 0;
+  scratch[static_cast<std::size_t>(got)] = '\0';
+  // The bytes up to the first NUL, with CR LF pairs joined.
+  const std::size_t len = std::strlen(scratch.data());
+  std::size_t o = 0;
+  for (std::size_t i = 0; i < len; ++i) {
+    if (scratch[i] == '\r' && i + 1 < len && scratch[i + 1] == '\n') continue;
+    out[o++] = scratch[i];
+  }
+  out[o] = '\0';
+  return static_cast<int>(o);
+}
+
+int SkInputFile::ReadLine(String& line, bool strip) {
+  if (!opened) return 0;
+  StringBuffer::clear(line);
+  int len = 0;
+  bool ended = false;
+  while (!ended && len < kMaxLine) {
+    if (pos == end && !refill()) break;
+    const int avail = std::min(end - pos, kMaxLine - len);
+    const char* start = buffer + pos;
+    const char* nl = static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(avail)));
+    const int take = nl ? static_cast<int>(nl - start) + 1 : avail;
+    char* dst = StringBuffer::extend(line, take);
+    if (dst == nullptr) break;
+    std::memcpy(dst, start, static_cast<std::size_t>(take));
+    len += take;
+    StringBuffer::commit(line, len);
+    pos += take;
+    ended = nl != nullptr;
+  }
+  if (ended) {
+    // CR LF reads as LF; strip removes the line end.
+    const bool cr = len >= 2 && line.c_str()[len - 2] == '\r';
+    if (strip)
+      StringBuffer::commit(line, len - (cr ? 2 : 1));
+    else if (cr) {
+      StringBuffer::commit(line, len - 2);
+      StringBuffer::append(line, "\n", 1);
+    }
+  }
+  return line.GetLength();
+}
+
+int SkInputFile::ReadRawBytes(char* out, int n) {
+  if (!opened || stream == nullptr || out == nullptr || n <= 0) return 0;
+  return read_bytes(out, n);
+}
+
+bool SkInputFile::ReadRawDouble(double& value) {
+  unsigned char b[8];
+  if (ReadRawBytes(reinterpret_cast<char*>(b), 8) != 8) return false;
+  unsigned long long bits = 0;
+  for (int i = 7; i >= 0; --i) bits = (bits << 8) | b[i];
+  std::memcpy(&value, &bits, 8);
+  return true;
+}
+
+bool SkInputFile::ReadRawInt(int& value) {
+  unsigned char b[4];
+  if (ReadRawBytes(reinterpret_cast<char*>(b), 4) != 4) return false;
+  const unsigned bits = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<unsigned>(b[3]) << 24);
+  std::memcpy(&value, &bits, 4);
+  return true;
+}
+
+// ---- SkOutputFile ----
+
+SkOutputFile::SkOutputFile() : file(nullptr) {}
+
+SkOutputFile::SkOutputFile(const SkOutputFile&) : file(nullptr) {}
+
+SkOutputFile::~SkOutputFile() { Close(); }
+
+bool SkOutputFile::Open(const char* path, bool compress, bool append) {
+  Close();
+  compressed = compress;
+  file.SetFile(path);
+  opened = false;
+  if (compressed) {
+    // "ab9" adds a new gzip member after the existing ones; readers take the members as one.
+    stream = gzopen(file.DiskPath(), append ? "ab9" : "wb9");
+    opened = stream != nullptr;
+  } else {
+    fp = std::fopen(file.DiskPath(), append ? "a+b" : "wb");
+    opened = fp != nullptr;
+  }
+  return opened;
+}
+
+bool SkOutputFile::Close() {
+  if (!opened) return false;
+  opened = false;
+  if (stream != nullptr) gzclose(stream);
+  if (fp != nullptr) std::fclose(fp);
+  stream = nullptr;
+  fp = nullptr;
+  return true;
+}
+
+int SkOutputFile::write_bytes(const char* bytes, std::size_t n) {
+  if (!opened || bytes == nullptr) return 0;
+  std::size_t done = 0;
+  while (done < n) {
+    const std::size_t step = std::min<std::size_t>(n - done, 1u << 30);
+    std::size_t wrote = 0;
+    if (compressed) {
+      const int w = gzwrite(stream, bytes + done, static_cast<unsigned>(step));
+      wrote = w > 0 ? static_cast<std::size_t>(w) : 0;
+    } else {
+      wrote = std::fwrite(bytes + done, 1, step, fp);
+    }
+    if (wrote == 0) break;
+    done += wrote;
+  }
+  return static_cast<int>(std::min<std::size_t>(done, 0x7fffffff));
+}
+
+int SkOutputFile::write_text(const char* text, std::size_t n) {
+  if (!opened) return 0;
+  // Every bare LF becomes CR LF; an existing CR LF stays as it is.
+  std::string out;
+  out.reserve(n + n / 16 + 2);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+    out += text[i];
+  }
+  return write_bytes(out.data(), out.size());
+}
+
+int SkOutputFile::Write(String text) {
+  return write_text(text.c_str(), static_cast<std::size_t>(text.GetLength()));
+}
+
+int SkOutputFile::WriteLine(String text) {
+  if (!opened) return 0;
+  std::string line(text.c_str(), static_cast<std::size_t>(text.GetLength()));
+  line += '\n';
+  return write_text(line.data(), line.size());
+}
+
+int SkOutputFile::WriteRawBytes(const char* bytes, int n) {
+  if (n <= 0) return 0;
+  return write_bytes(bytes, static_cast<std::size_t>(n));
+}
+
+bool SkOutputFile::WriteRawDouble(double value) {
+  if (!opened) return false;
+  unsigned long long bits;
+  std::memcpy(&bits, &value, 8);
+  char b[8];
+  for (int i = 0; i < 8; ++i) b[i] = static_cast<char>((bits >> (8 * i)) & 0xff);
+  return write_bytes(b, 8) == 8;
+}
+
+bool SkOutputFile::WriteRawInt(int value) {
+  if (!opened) return false;
+  unsigned bits;
+  std::memcpy(&bits, &value, 4);
+  char b[4];
+  for (int i = 0; i < 4; ++i) b[i] = static_cast<char>((bits >> (8 * i)) & 0xff);
+  return write_bytes(b, 4) == 4;
+}
+
+int SkOutputFile::Format(const char* format, ...) {
+  if (!opened) return 0;
+  char buf[8192];
+  va_list args;
+  va_start(args, format);
+  const int n = std::vsnprintf(buf, sizeof buf, format ? format : "", args);
+  va_end(args);
+  if (n < 0) buf[0] = '\0';
+  return write_text(buf, std::strlen(buf));
+}
+
+// ---- flat writer interface ----
+
+extern "C" SkOutputFile* SkFileWriter_new() { return new (std::nothrow) SkOutputFile(); }
+extern "C" void SkFileWriter_delete(SkOutputFile* h) { delete h; }
+extern "C" int SkFileWriter_Open(SkOutputFile* h, const char* path) {
+  return h ? oxu::flat_flag(h->Open(path, false, false)) : 0;
+}
+extern "C" int SkFileWriter_OpenForAppend(SkOutputFile* h, const char* path) {
+  return h ? oxu::flat_flag(h->Open(path, false, true)) : 0;
+}
+extern "C" int SkFileWriter_OpenCompressed(SkOutputFile* h, const char* path) {
+  return h ? oxu::flat_flag(h->Open(path, true, false)) : 0;
+}
+extern "C" int SkFileWriter_Close(SkOutputFile* h) { return h ? oxu::flat_flag(h->Close()) : 0; }
+extern "C" int SkFileWriter_Filename(SkOutputFile* h, char* buffer, int length) {
+  if (h == nullptr) {
+    if (buffer != nullptr && length > 0) buffer[0] = '\0';
+    return 0;
+  }
+  return oxu::flat_copy_text(h->Filename(), buffer, length);
+}
+extern "C" int SkFileWriter_Write(SkOutputFile* h, const char* text) {
+  return h ? h->Write(String(text)) : 0;
+}
+extern "C" int SkFileWriter_WriteLine(SkOutputFile* h, const char* text) {
+  return h ? h->WriteLine(String(text)) : 0;
+}

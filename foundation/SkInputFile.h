@@ -1,0 +1,108 @@
+// SkInputFile reads a file through the gzip reader, so plain and gzip-compressed files read
+// alike. SkOutputFile writes a file plain or gzip-compressed (level 9). Both name their file
+// through an SkFile.
+#pragma once
+
+#include <cstdio>
+
+#include "foundation/SkFile.h"
+#include "foundation/String.h"
+
+typedef struct gzFile_s* gzFile;
+
+class SkInputFile {
+ public:
+  SkInputFile();
+  ~SkInputFile();
+
+  bool Open(const char* path);
+  // Reads from an open C file: its descriptor is duplicated, reading starts at its position, and
+  // closing later closes only the duplicate. The name only labels the stream.
+  bool Assign(FILE* fp, const char* name);
+  bool Close();
+  // True when not open, or when every byte has been delivered and a read found no more (or a
+  // read failed, as in a damaged compressed file).
+  bool isEOF();
+  bool isOpened() const { return opened; }
+  String Filename() const { return file.GetFilePath(); }
+
+  // Up to n bytes as a text (buffer holds n + 1 bytes); CR LF pairs become LF. The result is the
+  // text's length; 0 at the end of the file or on a read error.
+  int Read(char* buffer, int n);
+  // The next line with its line feed (CR LF read as LF), or without it when strip is true. The
+  // result is the line's length: 0 at the end of the file. A line longer than kMaxLine bytes is
+  // delivered in pieces of kMaxLine bytes.
+  int ReadLine(String& line, bool strip);
+  int ReadRawBytes(char* buffer, int n);
+  bool ReadRawDouble(double& value);
+  bool ReadRawInt(int& value);
+
+  static constexpr int kMaxLine = 64 << 20;
+
+ protected:
+  bool opened = false;
+  SkFile file;
+  gzFile stream = nullptr;
+
+ private:
+  SkInputFile(const SkInputFile&);
+  SkInputFile& operator=(const SkInputFile&);
+  void reset_buffer();
+  bool refill();
+  int read_bytes(char* dst, int n);
+
+  // Bytes read ahead from the stream for line reading: buffer[pos, end) are still to come.
+  char* buffer = nullptr;
+  int pos = 0;
+  int end = 0;
+  bool past = false;       // a read found no more data
+  bool readError = false;  // a read failed: the data ends there
+};
+
+class SkOutputFile {
+ public:
+  SkOutputFile();
+  ~SkOutputFile();
+
+  // Opens plain ("wb", or "ab" when appending) or compressed at level 9 ("wb9", or "ab9" when
+  // appending, which adds a new gzip member). A file opened earlier is closed first.
+  bool Open(const char* path, bool compressed, bool append);
+  bool Close();
+  // Writes the text with every bare LF written as CR LF; the result is the bytes written.
+  int Write(String text);
+  // Writes the text and a line feed.
+  int WriteLine(String text);
+  int WriteRawBytes(const char* bytes, int n);
+  bool WriteRawDouble(double value);
+  bool WriteRawInt(int value);
+  // printf-style, at most 8191 characters, written as Write does. Never pass a String as an
+  // argument: pass its c_str().
+  int Format(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  bool isOpened() const { return opened; }
+  String Filename() const { return file.GetFilePath(); }
+
+ private:
+  SkOutputFile(const SkOutputFile&);
+  SkOutputFile& operator=(const SkOutputFile&);
+  int write_bytes(const char* bytes, std::size_t n);
+  int write_text(const char* text, std::size_t n);
+
+  bool opened = false;
+  bool compressed = false;
+  SkFile file;
+  FILE* fp = nullptr;
+  gzFile stream = nullptr;
+};
+
+extern "C" {
+// Flat writer interface over SkOutputFile handles; yes/no results are -1 (true) and 0 (false).
+SkOutputFile* SkFileWriter_new();
+void SkFileWriter_delete(SkOutputFile* handle);
+int SkFileWriter_Open(SkOutputFile* handle, const char* path);
+int SkFileWriter_OpenForAppend(SkOutputFile* handle, const char* path);
+int SkFileWriter_OpenCompressed(SkOutputFile* handle, const char* path);
+int SkFileWriter_Close(SkOutputFile* handle);
+int SkFileWriter_Filename(SkOutputFile* handle, char* buffer, int length);
+int SkFileWriter_Write(SkOutputFile* handle, const char* text);
+int SkFileWriter_WriteLine(SkOutputFile* handle, const char* text);
+}
