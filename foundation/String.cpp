@@ -343,24 +343,24 @@ namespace {
 constexpr int kFormatBuffer = 8192;
 }
 
-void String::Format(const char* fmt, ...) {
+void String::assign_formatted(const char* fmt, va_list args) {
   char buf[kFormatBuffer];
-  va_list args;
-  va_start(args, fmt);
-  const int n = std::vsnprintf(buf, sizeof buf, fmt ? fmt : "", args);
-  va_end(args);
-  if (n < 0) buf[0] = '\0';
+  if (std::vsnprintf(buf, sizeof buf, fmt ? fmt : "", args) < 0) buf[0] = '\0';
   assign(buf, static_cast<int>(std::strlen(buf)));
 }
 
-void String::format(const char* fmt, ...) {
-  char buf[kFormatBuffer];
+void String::Format(const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);
-  const int n = std::vsnprintf(buf, sizeof buf, fmt ? fmt : "", args);
+  assign_formatted(fmt, args);
   va_end(args);
-  if (n < 0) buf[0] = '\0';
-  assign(buf, static_cast<int>(std::strlen(buf)));
+}
+
+void String::format(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  assign_formatted(fmt, args);
+  va_end(args);
 }
 
 String String::GetFilename() const { return String(ResolveFilename(c_str()).c_str()); }

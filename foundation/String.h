@@ -3,6 +3,8 @@
 // own (copy on write). Texts are 8-bit characters ending in a NUL; c_str() is never null.
 #pragma once
 
+#include <cstdarg>
+
 class String {
  public:
   // Index value meaning "no position".
@@ -68,6 +70,7 @@ class String {
   struct Block;
   explicit String(Block* block);
   void assign(const char* text, int n);
+  void assign_formatted(const char* format, va_list args);
   void append(const char* text, int n);
   bool make_unique(int capacity);
   void set_length(int n);
