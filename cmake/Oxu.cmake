@@ -24,6 +24,18 @@ function(oxu_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
 endfunction()
 
+# Real files from outside the project, for tests: beside the project's root, or where
+# OXU_TESTDATA_DIR (CMake or environment) points.
+if(NOT OXU_TESTDATA_DIR)
+  if(DEFINED ENV{OXU_TESTDATA_DIR})
+    set(OXU_TESTDATA_DIR "$ENV{OXU_TESTDATA_DIR}")
+  elseif(EXISTS "${CMAKE_SOURCE_DIR}/../shared/testdata")
+    get_filename_component(OXU_TESTDATA_DIR "${CMAKE_SOURCE_DIR}/../shared/testdata" ABSOLUTE)
+  else()
+    set(OXU_TESTDATA_DIR "/work/shared/testdata")
+  endif()
+endif()
+
 # oxu_test_suite(<area> LIBS <lib>...): one GoogleTest program from tests/<area>/*.cpp, each test
 # registered with CTest under the label <area>.
 function(oxu_test_suite area)
@@ -35,7 +47,7 @@ function(oxu_test_suite area)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(${target} PRIVATE
     OXU_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    OXU_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/../shared/testdata")
+    OXU_TESTDATA_DIR="${OXU_TESTDATA_DIR}")
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
