@@ -57,18 +57,7 @@ GeoRef::GeoRef(int n, const double* sx, const double* sy, const double* tx, cons
 
 GeoRef::GeoRef(const GeoRef& other) = default;
 
-GeoRef& GeoRef::operator=(const GeoRef& other) {
-  if (this == &other) return *this;
-  xFit = other.xFit;
-  yFit = other.yFit;
-  nGCP = other.nGCP;
-  type = other.type;
-  sourceX = other.sourceX;
-  sourceY = other.sourceY;
-  targetX = other.targetX;
-  targetY = other.targetY;
-  return *this;
-}
+GeoRef& GeoRef::operator=(const GeoRef& other) = default;
 
 GeoRef::~GeoRef() = default;
 

@@ -1,5 +1,6 @@
 #include "foundation/SkTimings.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -17,6 +18,15 @@ int64_t now() {
 }
 
 const char* plural(int n) { return n == 1 ? "" : "s"; }
+
+// "%.<places>lf" in the "C" locale, whatever the program's locale is.
+struct Fixed {
+  char text[400];
+  Fixed(double value, int places) {
+    const auto r = std::to_chars(text, text + sizeof text - 1, value, std::chars_format::fixed, places);
+    *(r.ec == std::errc() ? r.ptr : text) = '\0';
+  }
+};
 
 }  // namespace
 
@@ -47,7 +57,7 @@ void SkTimings::setSeconds(double s) {
 void SkTimings::UpdateText() {
   String out;
   if (hours > 4.0) {
-    out.Format("%.2lf hours", hours);
+    out.Format("%s hours", Fixed(hours, 2).text);
   } else if (minutes >= 90.0) {
     const int h = static_cast<int>(hours);
     const int m = static_cast<int>(minutes) - 60 * h;
@@ -60,11 +70,11 @@ void SkTimings::UpdateText() {
     const int s = static_cast<int>(seconds);
     out.Format("%d second%s", s, plural(s));
   } else if (seconds < 0.05) {
-    out.Format("%.3lf seconds", seconds);
+    out.Format("%s seconds", Fixed(seconds, 3).text);
   } else if (seconds < 0.5) {
-    out.Format("%.2lf seconds", seconds);
+    out.Format("%s seconds", Fixed(seconds, 2).text);
   } else {
-    out.Format("%.1lf seconds", seconds);
+    out.Format("%s seconds", Fixed(seconds, 1).text);
   }
   std::snprintf(text, sizeof text, "%s", out.c_str());
 }
