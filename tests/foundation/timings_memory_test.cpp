@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "foundation/MemoryAllocator.h"
 #include "foundation/SkTimings.h"
@@ -87,6 +88,11 @@ struct PeekAllocator : MemoryAllocator {
     return -1;
   }
 };
+
+// Copies would free the blocks twice.
+static_assert(!std::is_copy_constructible_v<MemoryAllocator> &&
+              !std::is_copy_assignable_v<MemoryAllocator>);
+static_assert(!std::is_copy_constructible_v<MemoryBlock> && !std::is_copy_assignable_v<MemoryBlock>);
 
 TEST(MemoryAllocator, FirstFitAndOversizedBlocks) {
   PeekAllocator pool(100);
