@@ -30,7 +30,7 @@ std::vector<std::string> run_probe(const TempDir& tmp, const std::string* tagFil
   fs::create_directories(tmp / "inst/data/special");
   fs::copy_file(OXU_TAG_PROBE, tmp / "inst/bin/pc/tag_probe", fs::copy_options::overwrite_existing);
   if (tagFile) WriteBytes(tmp / "inst/data/special/file_tags.txt", *tagFile);
-  std::string cmd = "'" + (tmp / "inst/bin/pc/tag_probe") + "'";
+  std::string cmd = "env -u XP_PATH '" + (tmp / "inst/bin/pc/tag_probe") + "'";
   for (const auto& r : requests) cmd += " '" + r + "'";
   FILE* p = ::popen(cmd.c_str(), "r");
   std::vector<std::string> lines;
