@@ -9,3 +9,8 @@ void* GFAcalloc(size_t count, size_t size, const char* what);
 void* GFArealloc(void* block, size_t size, const char* what);
 // A copy of `text` (null stays null; a failed copy is null too).
 char* GFAstrdup(const char* text, const char* what);
+
+// The largest single request made through these functions since the last reset (a check
+// that no count read from a file sizes an allocation unchecked).
+size_t GFAalloc_largest();
+void GFAalloc_reset_largest();
