@@ -573,11 +573,17 @@ std::string flipbook(const FlipbookSpec& spec) {
 std::string record_stream(size_t target_bytes) {
   std::string out;
   int seed = 1;
-  // Large meshes and strips, so that most bytes are float arrays as in real flipbooks.
+  // Large meshes and strips, so that most bytes are float arrays as in real flipbooks; the
+  // coordinates vary like measured data, so that gzip compresses them as it would real ones.
   GFAobj* mesh = GFAcreate_obj(GFA_MESH, nullptr);
   const int side = 200;
   GFAset_mesh_dims(mesh, side, side);
-  auto v = series(seed, 3 * side * side);
+  std::vector<float> v(size_t(3 * side * side));
+  uint32_t state = 12345;
+  for (size_t i = 0; i < v.size(); ++i) {
+    state = state * 1664525u + 1013904223u;
+    v[i] = float(i % 3) * 10.0f + float(state >> 8) / float(1 << 24);
+  }
   GFAadd_vertices(mesh, v.data(), side * side, 0);
   GFAadd_normals(mesh, v.data(), side * side, 0);
   GFAadd_float_vertex_colors(mesh, v.data(), side * side, 0);

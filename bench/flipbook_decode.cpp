@@ -1,0 +1,95 @@
+// Decoding GFA records from generated files of 10 and 100 MB, plain and gzip, each beside the
+// bare cost of reading the same bytes (read for plain, gzread for gzip) in the same run.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "flipbook/gfa_record.h"
+#include "flipbook/gfa_stream.h"
+#include "tools/gfa/gfa_fixture.h"
+
+namespace {
+
+struct Files {
+  std::string plain, packed;
+  size_t bytes = 0;
+};
+
+// Generated once per size for the whole run, in a private temporary folder.
+const Files& files(int megabytes) {
+  static std::map<int, Files> made;
+  static std::string dir;
+  auto it = made.find(megabytes);
+  if (it != made.end()) return it->second;
+  if (dir.empty()) {
+    char tmpl[] = "/tmp/gfa-bench-XXXXXX";
+    dir = mkdtemp(tmpl);
+    std::atexit([] { std::system(("rm -rf '" + dir + "'").c_str()); });
+  }
+  Files f;
+  std::string body = gfafix::record_stream(size_t(megabytes) << 20);
+  f.bytes = body.size();
+  f.plain = dir + "/plain-" + std::to_string(megabytes);
+  f.packed = dir + "/packed-" + std::to_string(megabytes);
+  gfafix::write_file(f.plain, body);
+  gfafix::write_file(f.packed, gfafix::gzip(body));
+  return made[megabytes] = f;
+}
+
+void decode(benchmark::State& state, bool packed) {
+  const Files& f = files(int(state.range(0)));
+  for (auto _ : state) {
+    GFAFile file;
+    file.Open((packed ? f.packed : f.plain).c_str(), 0, packed ? 1 : 0);
+    long records = 0;
+    while (GFAobj* obj = GFAunserialize_obj(file.stream, 0, 10)) {
+      ++records;
+      GFAdestroy_obj(obj);
+    }
+    benchmark::DoNotOptimize(records);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.bytes));
+}
+
+void BM_DecodePlain(benchmark::State& state) { decode(state, false); }
+void BM_DecodeGzip(benchmark::State& state) { decode(state, true); }
+
+void BM_ReadPlain(benchmark::State& state) {
+  const Files& f = files(int(state.range(0)));
+  std::vector<char> buf(1 << 20);
+  for (auto _ : state) {
+    int fd = ::open(f.plain.c_str(), O_RDONLY);
+    while (::read(fd, buf.data(), buf.size()) > 0) {
+    }
+    ::close(fd);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.bytes));
+}
+
+void BM_GzreadGzip(benchmark::State& state) {
+  const Files& f = files(int(state.range(0)));
+  std::vector<char> buf(1 << 20);
+  for (auto _ : state) {
+    gzFile g = gzopen(f.packed.c_str(), "rb");
+    while (gzread(g, buf.data(), unsigned(buf.size())) > 0) {
+    }
+    gzclose(g);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.bytes));
+}
+
+}  // namespace
+
+BENCHMARK(BM_ReadPlain)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodePlain)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GzreadGzip)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeGzip)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
