@@ -332,7 +332,7 @@ int GFA_read_mesh(int protocol, GFAobj* obj, GFAunixio* s, int discard) {
     if (!b.count(m.dim_b, "mesh") || !b.count(m.dim_a, "mesh")) return false;
     long long n = (long long)m.dim_a * m.dim_b;
     if (n == 0) return true;
-    if (3 * n > INT_MAX) return b.bad_count(n, "mesh");
+    if (n > INT_MAX / 3) return b.bad_count(n, "mesh");
     if (!read_vertex_set(b, &m.verts, &m.normals, &m.colors, n) || !read_texture(b, &m.uvs, n)) return false;
     Body::Values vals;
     if (!b.values(vals) || !add_values(&m.vdata, vals)) return false;

@@ -486,6 +486,7 @@ std::vector<Bomb> count_bombs() {
   add("mesh A*B", names(new_header(GFA_MESH, 0, 0, 0)).i32(65536).i32(65536));
   add("mesh negative dim", names(new_header(GFA_MESH, 0, 0, 0)).i32(-1).i32(4));
   add("mesh 3N overflow", names(new_header(GFA_MESH, 0, 0, 0)).i32(big).i32(2));
+  add("mesh A*B near 2^62", names(new_header(GFA_MESH, 0, 0, 0)).i32(big).i32(big));
   add("polyhedron P+R+1", names(new_header(GFA_POLYH, 0, 0, 0)).i32(big).i32(big).i32(3));
   add("polyhedron vertices", names(new_header(GFA_POLYH, 0, 0, 0)).i32(0).i32(0).i32(big / 4).i32(0));
   add("strip count", names(new_header(GFA_POLYTRI, 0, 0, 0)).i32(big).i32(0).i32(0));
