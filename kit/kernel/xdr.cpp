@@ -11,6 +11,18 @@ constexpr bool host_is_little = std::endian::native == std::endian::little;
 
 uint32_t swap32(uint32_t v) { return __builtin_bswap32(v); }
 
+// Reverses the bytes of each of `count` 4-byte words; memcpy keeps unaligned buffers legal and
+// the compiler turns the loop into vector shuffles.
+void swap_words(void* words, size_t count) {
+  unsigned char* p = static_cast<unsigned char*>(words);
+  for (size_t i = 0; i < count; ++i, p += 4) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    v = swap32(v);
+    std::memcpy(p, &v, 4);
+  }
+}
+
 constexpr unsigned padding_of(unsigned n) { return (4 - n % 4) % 4; }
 
 }  // namespace
@@ -53,26 +65,11 @@ uint32_t xdr_ntohl(uint32_t value) { return host_is_little ? swap32(value) : val
 uint32_t xdr_htonl(uint32_t value) { return host_is_little ? swap32(value) : value; }
 
 void xdr_swap_be32_array(void* words, size_t count) {
-  if constexpr (!host_is_little) return;
-  unsigned char* p = static_cast<unsigned char*>(words);
-  // memcpy keeps unaligned buffers legal; the compiler turns the loop into vector shuffles.
-  for (size_t i = 0; i < count; ++i, p += 4) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    v = swap32(v);
-    std::memcpy(p, &v, 4);
-  }
+  if constexpr (host_is_little) swap_words(words, count);
 }
 
 void xdr_swap_le32_array(void* words, size_t count) {
-  if constexpr (host_is_little) return;
-  unsigned char* p = static_cast<unsigned char*>(words);
-  for (size_t i = 0; i < count; ++i, p += 4) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    v = swap32(v);
-    std::memcpy(p, &v, 4);
-  }
+  if constexpr (!host_is_little) swap_words(words, count);
 }
 
 int xdr_int(XDR* xdrs, int* value) {
