@@ -70,6 +70,10 @@ TEST(GfaRecord, EveryTypeAndFlagSubsetRoundTrips) {
       ASSERT_NE(back, nullptr) << "type " << type << " flags " << flags;
       EXPECT_EQ(gfafix::dump(back), expected) << "type " << type << " flags " << flags;
       EXPECT_EQ(gfafix::record(back), rec) << "type " << type << " flags " << flags;
+      // The same object in the old layout reads back alike.
+      std::string old = gfafix::old_record(back);
+      ASSERT_EQ(old.substr(0, 4), "MOEG");
+      EXPECT_EQ(round_trip_dump(old), expected) << "old layout, type " << type << " flags " << flags;
       GFAdestroy_obj(back);
       ++cases;
     }

@@ -14,9 +14,10 @@ std::vector<std::string> corpus() {
     for (int flags : {0, all}) {
       GFAobj* obj = make_object(type, flags, type);
       std::string rec = record(obj);
-      GFAdestroy_obj(obj);
       out.push_back(rec);
       out.push_back(truncate(rec, rec.size() / 2));
+      out.push_back(old_record(obj));
+      GFAdestroy_obj(obj);
     }
   }
   out.push_back(old_sphere_record("grp", "obj", 2));

@@ -438,6 +438,56 @@ std::vector<std::string> decode_all(const std::string& bytes, int discard, int p
   return out;
 }
 
+std::string old_record(GFAobj* obj) {
+  // The body comes from the library's own body writer on a stream at protocol 7, which writes
+  // raw little-endian words and unpadded runs; its head (header, value records and the names as
+  // counted strings) is replaced by the old head with its name area.
+  std::string group = obj->groupname ? obj->groupname : "";
+  std::string name = obj->name ? obj->name : "";
+  GFAhead h{};
+  h.magic = GFA_MAGIC_OLD;
+  h.data = obj->data;
+  h.type = obj->type;
+  std::memcpy(h.extent, obj->extent, sizeof h.extent);
+  h.has_extent = obj->has_extent;
+  h.has_surface = obj->has_surface;
+  h.has_lines = obj->has_lines;
+  h.nspace = obj->nspace;
+  h.nvals = obj->vals ? obj->nvals : 0;
+  int vals = GFAvals_size(obj);
+  h.hdrsize = vals + int(group.size() + 1 + name.size() + 1);
+  if (obj->type == GFA_SPHERE) {
+    if (obj->u.sphere.radii.n == 0)
+      h.data |= GFA_NO_RADII;
+    else
+      h.data &= ~GFA_NO_RADII;
+  }
+
+  int fd = memfd_create("gfa-old-record", MFD_CLOEXEC);
+  GFAunixio* s = GFAunixio_create(fd);
+  GFAset_protocol(s, 7);
+  switch (obj->type) {
+    case GFA_MESH: GFA_write_mesh(&h, obj, s, 7); break;
+    case GFA_POLYH: GFA_write_polyh(&h, obj, s, 7); break;
+    case GFA_POLYTRI: GFA_write_polytri(&h, obj, s, 7); break;
+    case GFA_SPHERE: GFA_write_sphere(&h, obj, s, 7); break;
+    case GFA_LABEL: GFA_write_label(&h, obj, s, 7); break;
+    case GFA_VOLUME: GFA_write_volume(&h, obj, s, 7); break;
+    case GFA_IMAGE: GFA_write_image(&h, obj, s, 7); break;
+    case GFA_IMAGE_TILED: GFA_write_image_tiled(&h, obj, s, 7); break;
+    default: GFA_write_polygon(&h, obj, s, 7); break;
+  }
+  GFAunixio_destroy(s);
+  std::string written = read_all(fd);
+  ::close(fd);
+  size_t head_and_values = 64 + size_t(vals);
+  size_t counted_names = 4 + group.size() + 4 + name.size();
+  std::string out = written.substr(0, head_and_values);
+  out += group + '\0' + name + '\0';
+  out += written.substr(head_and_values + counted_names);
+  return out;
+}
+
 std::string old_sphere_record(const std::string& group, const std::string& name, int n) {
   Bytes b(false);
   int area = int(group.size() + 1 + name.size() + 1);

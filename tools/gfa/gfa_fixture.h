@@ -49,6 +49,10 @@ std::string record(GFAobj* obj);
 // with "<null>").
 std::vector<std::string> decode_all(const std::string& bytes, int discard = 0, int protocol = 10);
 
+// The record of `obj` in the true old layout: magic bytes "MOEG", raw little-endian words,
+// unpadded byte runs, and a name area (group name and object name, each ended by a zero byte)
+// counted in hdrsize.
+std::string old_record(GFAobj* obj);
 // A hand-built old-layout record (magic bytes "MOEG", little-endian): a sphere of `n` points
 // without radii, with the given names and no value records.
 std::string old_sphere_record(const std::string& group, const std::string& name, int n);
