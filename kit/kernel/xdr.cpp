@@ -11,11 +11,20 @@ constexpr bool host_is_little = std::endian::native == std::endian::little;
 
 uint32_t swap32(uint32_t v) { return __builtin_bswap32(v); }
 
-// Reverses the bytes of each of `count` 4-byte words; memcpy keeps unaligned buffers legal and
-// the compiler turns the loop into vector shuffles.
+// Reverses the bytes of each of `count` 4-byte words. Pairs of words go through one 64-bit
+// swap (which also exchanges the two words) and a rotation that puts them back in place;
+// memcpy keeps unaligned buffers legal and compiles to plain loads and stores.
 void swap_words(void* words, size_t count) {
   unsigned char* p = static_cast<unsigned char*>(words);
-  for (size_t i = 0; i < count; ++i, p += 4) {
+  size_t i = 0;
+  for (; i + 2 <= count; i += 2, p += 8) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    v = __builtin_bswap64(v);
+    v = (v >> 32) | (v << 32);
+    std::memcpy(p, &v, 8);
+  }
+  if (i < count) {
     uint32_t v;
     std::memcpy(&v, p, 4);
     v = swap32(v);
