@@ -60,6 +60,7 @@ int xdr_float(XDR* xdrs, float* value);
 int xdr_opaque(XDR* xdrs, char* bytes, unsigned n);
 // A counted string of at most `maxsize` bytes. Decoding with *text null allocates the result
 // with malloc (length + 1, NUL-terminated); XDR_FREE releases it and sets *text to null.
-// Encoding a null text fails.
+// Encoding needs a text (callers write "" for none; sanitizer runtimes that intercept the
+// classic XDR names read the text before the call).
 int xdr_string(XDR* xdrs, char** text, unsigned maxsize);
 }
