@@ -42,11 +42,15 @@ TEST(SkFile, NormalisesPathsPartByPart) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
     const SkFile f(c.in.c_str());
-    if (c.path) EXPECT_STREQ(f.GetFilePath().c_str(), c.path);
+    if (c.path) {
+      EXPECT_STREQ(f.GetFilePath().c_str(), c.path);
+    }
     EXPECT_STREQ(f.GetFileName().c_str(), c.name);
     EXPECT_STREQ(f.GetFileTitle().c_str(), c.title);
     EXPECT_STREQ(f.GetFileExtension().c_str(), c.extension);
-    if (c.directory) EXPECT_STREQ(f.GetDirectoryName().c_str(), c.directory);
+    if (c.directory) {
+      EXPECT_STREQ(f.GetDirectoryName().c_str(), c.directory);
+    }
     EXPECT_STREQ(f.GetDrive().c_str(), c.drive);
     EXPECT_FALSE(f.FileExists());
   }
