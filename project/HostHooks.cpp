@@ -1,0 +1,61 @@
+#include "project/HostHooks.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+
+GMS_PromptFunc g_prompt = nullptr;
+GMS_MessageFunc g_error = nullptr;
+GMS_MessageFunc g_status = nullptr;
+GMS_StartProgressFunc g_start_progress = nullptr;
+GMS_ProgressFunc g_progress = nullptr;
+
+void deliver(GMS_MessageFunc hook, const char* format, va_list args) {
+  char text[kHookMessageMax + 1];
+  std::vsnprintf(text, sizeof text, format, args);
+  if (hook != nullptr) hook(text);
+}
+
+}  // namespace
+
+extern "C" {
+
+void GMS_SetPromptFunc(GMS_PromptFunc func) { g_prompt = func; }
+double GMS_PromptValue(const char* text) { return g_prompt != nullptr ? g_prompt(text) : 0.0; }
+
+void GMS_SetErrorFunc(GMS_MessageFunc func) { g_error = func; }
+void GMS_DoError(const char* message) {
+  if (g_error != nullptr) g_error(message);
+}
+
+void GMS_SetStatusFunc(GMS_MessageFunc func) { g_status = func; }
+void GMS_DoStatus(const char* message) {
+  if (g_status != nullptr) g_status(message);
+}
+
+void GMS_SetStartProgressFunc(GMS_StartProgressFunc func) { g_start_progress = func; }
+void GMS_StartProgress(int start, int total) {
+  if (g_start_progress != nullptr) g_start_progress(start, total);
+}
+
+void GMS_SetProgressFunc(GMS_ProgressFunc func) { g_progress = func; }
+void GMS_SetProgress(int current) {
+  if (g_progress != nullptr) g_progress(current);
+}
+
+}  // extern "C"
+
+void report_error(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  deliver(g_error, format, args);
+  va_end(args);
+}
+
+void report_status(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  deliver(g_status, format, args);
+  va_end(args);
+}

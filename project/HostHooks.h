@@ -1,0 +1,33 @@
+// Host hooks: the five process-wide callbacks through which a host program hears from the
+// converters (a numeric prompt, errors, status lines, the start of a progress run and its
+// progress), the exported C functions that install and fire them, and the two printf-style
+// formatters every converter reports through.
+#pragma once
+
+extern "C" {
+typedef double (*GMS_PromptFunc)(const char* text);
+typedef void (*GMS_MessageFunc)(const char* message);
+typedef void (*GMS_StartProgressFunc)(int start, int total);
+typedef void (*GMS_ProgressFunc)(int current);
+
+void GMS_SetPromptFunc(GMS_PromptFunc func);
+// The prompt hook's answer, or 0.0 when no prompt hook is installed.
+double GMS_PromptValue(const char* text);
+void GMS_SetErrorFunc(GMS_MessageFunc func);
+// Hands the text unchanged (not formatted) to the error hook, when one is installed.
+void GMS_DoError(const char* message);
+void GMS_SetStatusFunc(GMS_MessageFunc func);
+void GMS_DoStatus(const char* message);
+void GMS_SetStartProgressFunc(GMS_StartProgressFunc func);
+void GMS_StartProgress(int start, int total);
+void GMS_SetProgressFunc(GMS_ProgressFunc func);
+void GMS_SetProgress(int current);
+}
+
+// Longest message a hook receives; longer texts are cut.
+constexpr int kHookMessageMax = 8191;
+
+// Formats printf-style into at most kHookMessageMax characters and hands the text to the error
+// (status) hook; without a hook the text is dropped.
+void report_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void report_status(const char* format, ...) __attribute__((format(printf, 1, 2)));

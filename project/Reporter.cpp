@@ -1,0 +1,50 @@
+#include "project/Reporter.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "project/HostHooks.h"
+
+namespace oxu {
+
+namespace {
+
+void send(Reporter::Channel channel, bool isError, const char* format, va_list args) {
+  char text[kHookMessageMax + 1];
+  std::vsnprintf(text, sizeof text, format, args);
+  if (channel == Reporter::Channel::Console) {
+    std::fputs(text, stdout);
+  } else if (isError) {
+    GMS_DoError(text);
+  } else {
+    GMS_DoStatus(text);
+  }
+}
+
+}  // namespace
+
+void Reporter::error(const char* format, ...) const {
+  va_list args;
+  va_start(args, format);
+  send(channel_, true, format, args);
+  va_end(args);
+}
+
+void Reporter::status(const char* format, ...) const {
+  va_list args;
+  va_start(args, format);
+  send(channel_, false, format, args);
+  va_end(args);
+}
+
+const Reporter& Reporter::console() {
+  static const Reporter r(Channel::Console);
+  return r;
+}
+
+const Reporter& Reporter::hooks() {
+  static const Reporter r(Channel::Hooks);
+  return r;
+}
+
+}  // namespace oxu

@@ -1,0 +1,32 @@
+// Test helper: installs error and status hooks that keep every message, and removes them again.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "project/HostHooks.h"
+
+class HookCapture {
+ public:
+  HookCapture() {
+    errors().clear();
+    statuses().clear();
+    GMS_SetErrorFunc([](const char* m) { errors().emplace_back(m); });
+    GMS_SetStatusFunc([](const char* m) { statuses().emplace_back(m); });
+  }
+  ~HookCapture() {
+    GMS_SetErrorFunc(nullptr);
+    GMS_SetStatusFunc(nullptr);
+  }
+  HookCapture(const HookCapture&) = delete;
+  HookCapture& operator=(const HookCapture&) = delete;
+
+  static std::vector<std::string>& errors() {
+    static std::vector<std::string> list;
+    return list;
+  }
+  static std::vector<std::string>& statuses() {
+    static std::vector<std::string> list;
+    return list;
+  }
+};
