@@ -1,0 +1,36 @@
+#include "converters/Converter.h"
+
+#include <cstdio>
+
+#include "foundation/SkFile.h"
+
+void Converter::create_converter(ConverterFactory& factory, SkFile& project, int nporosities, double* porosities,
+                                 bool compress, int* flags, bool crop, double xmin, double xmax, double ymin,
+                                 double ymax) {
+  std::printf("creating converter\t\t\t\t\t\t\t\t\t\t\t\t\t\r");
+  if (!project.FileExists()) {
+    std::printf("Project file [%s] does not exist.\n", project.GetFilePath().c_str());
+    return;
+  }
+  factory.project_file = project;
+  factory.xmin = xmin;
+  factory.xmax = xmax;
+  factory.ymin = ymin;
+  factory.ymax = ymax;
+  factory.compress = compress;
+  factory.crop = crop;
+  if (flags != nullptr) {
+    bool* const outputs[] = {&factory.out_elevation_nodes, &factory.out_geo_layers, &factory.out_head_nodes,
+                             &factory.out_ccf_cells,       &factory.out_elev_top,   &factory.out_elev_bottom,
+                             &factory.out_material,        &factory.out_porosity,   &factory.out_head_cells,
+                             &factory.out_flow_data,       &factory.out_mt3d};
+    for (int i = 0; i < 11; ++i) *outputs[i] = flags[i] != 0;
+  }
+  if (porosities != nullptr && nporosities >= 1) {
+    factory.layer_porosity.set_size(nporosities, 0.0);
+    if (factory.layer_porosity.size == nporosities)
+      for (int i = 0; i < nporosities; ++i) factory.layer_porosity.data[i] = porosities[i];
+  }
+  factory.parsePROJECT();
+  factory.write_to_OXU();
+}

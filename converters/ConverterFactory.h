@@ -1,0 +1,155 @@
+// ConverterFactory: the whole state of one model conversion (options, the open model files, the
+// grid, the time steps and the result arrays of the step being written) and its fourteen
+// virtual reading and writing steps. Its own steps read a plain MODFLOW name-file project; the
+// subclasses replace some of them for other project kinds. The destructor is not virtual: an
+// object is always destroyed through its own class.
+#pragma once
+
+#include <cstdio>
+#include <vector>
+
+#include "converters/AutomationDate.h"
+#include "converters/Results.h"
+#include "foundation/Sk1DArray.h"
+#include "foundation/SkArray.h"
+#include "foundation/SkFile.h"
+#include "foundation/String.h"
+
+class SkFileReader;
+
+struct StressPeriod {
+  double length = 0.0;
+  int nstp = 0;
+};
+
+class ConverterFactory {
+ public:
+  ConverterFactory();
+  ~ConverterFactory();
+  ConverterFactory(const ConverterFactory&) = delete;
+  ConverterFactory& operator=(const ConverterFactory&) = delete;
+
+  // Slots 0 to 13, in this order.
+  virtual void parsePROJECT();
+  virtual void write_to_OXU();
+  virtual void write_MT3D(SkFile& xyz, SkFile& conn, bool compress, int nnodes, Results& map,
+                          SkArray<double>& nodes);
+  virtual void parseNAM();
+  virtual void parseCCF_data();
+  virtual void parseCCF_datapos();
+  virtual void parseMT3D_CCF_data();
+  virtual void parseMT3D_CCF_datapos();
+  virtual void parseHED_datapos();
+  virtual void parseHED_data();
+  virtual void parseBA6();
+  virtual void parsePOR();
+  virtual void parseMTS();
+  virtual int parseConcentration(SkArray<double>& values, float& time);
+
+  SkFile project_file;
+  Sk1DArray<double> layer_porosity;
+  bool crop = false;
+  bool compress = false;
+  double xmin = 0.0, xmax = 0.0, ymin = 0.0, ymax = 0.0;
+  bool out_elevation_nodes = false;
+  bool out_geo_layers = false;
+  bool out_head_nodes = false;
+  bool out_ccf_cells = false;
+  bool out_elev_top = false;
+  bool out_elev_bottom = false;
+  bool out_material = false;
+  bool out_porosity = false;
+  bool out_head_cells = false;
+  bool has_storage = false;
+  bool has_constant_head = false;
+  bool has_head_dep_bounds = false;
+  bool has_wells = false;
+  bool has_drains = false;
+  bool has_recharge = false;
+  bool has_et = false;
+  bool has_river_leakage = false;
+  bool out_mt3d = false;
+  bool out_flow_data = false;
+  int bas_unit = -1;
+  int dis_unit = -1;
+  int head_unit = -1;
+  int budget_unit = -1;
+  int bcf_unit = -1;
+  FILE* log_file = nullptr;
+  SkFile nam_file;
+  SkFile mfs_file;
+  SkFile mts_file;
+  SkFile mfn_file;
+  SkFile ccf_file;
+  SkFile hed_file;
+  SkFile dis_file;
+  SkFile ba6_file;
+  SkFile por_file;
+  int dir_x = 1, dir_y = -1, dir_z = 1;
+  int nrow = 0, ncol = 0, nlay = 0;
+  int total_steps = 0;
+  int nper = 0;
+  double current_time = 0.0;
+  double origin_x = 0.0, origin_y = 0.0, origin_z = 0.0;
+  double rot_z = 0.0;
+  String length_units;
+  String time_units;
+  int species_count = 0;
+  int mt3d_link = 0;
+  std::vector<String> species_names;
+  oxu::AutomationDate mt3d_ref_time;
+  String mt3d_time_units;
+  Sk1DArray<FILE*> conc_files;
+  SkArray<double> step_times;
+  Sk1DArray<FILE*> unit_files;
+  Sk1DArray<double> row_edges;
+  Sk1DArray<double> col_edges;
+  SkArray<double> elevations;
+  SkArray<int> ibound;
+  Sk1DArray<int> active_per_layer;
+  Sk1DArray<StressPeriod> periods;
+  Sk1DArray<int> material_ids;
+  Sk1DArray<double> por_values;
+  oxu::AutomationDate ref_time;
+  SkArray<int> head_positions;
+  SkArray<int> budget_positions;
+  SkArray<float> face_flows;
+  Sk1DArray<float> storage;
+  Sk1DArray<float> heads;
+  SkArray<float> head_dep_bounds;
+  SkArray<float> constant_head;
+  SkArray<float> recharge;
+  SkArray<float> et;
+  SkArray<float> river_leakage;
+  SkArray<float> wells;
+  SkArray<float> drains;
+
+ protected:
+  // Model file tokenizer.
+  // Cuts the stream into words, whole lines or fixed-width fields: 0 at the end of the file,
+  // 1 at the end of a word, 2 at the end of a line (CR LF, CR and LF each end one line).
+  int read_word(FILE* file, String& word, bool whole_line, bool blank_ends_word, bool counted, int count);
+  // Reads one MODFLOW array control record and the array it announces into all of `values`.
+  void parse_record(FILE* file, Sk1DArray<double>& values);
+  // Fills `values` from free-format words of the stream, each times the multiplier.
+  void parse_data(FILE* file, Sk1DArray<double>& values, double multiplier);
+  // Passes over `lines` lines, then over lines until `words` words have been passed.
+  bool skip(SkFileReader& reader, int words, int lines);
+
+  void parseBCF();
+
+  // Grid geometry.
+  // True when cropping is off or (x, y) lies in the crop window, bounds included.
+  bool check_extents(double x, double y);
+  // True when one of the up to four cells around grid node (row, col) has status 1 in `layer`.
+  bool node_active(const int& row, const int& col, const int& layer, SkArray<int>& status);
+  // Layer, row and column of a flat cell index (layer * nrow + row) * ncol + col.
+  void get_cell_pos(int cell, int& layer, int& row, int& col);
+  // The centre of a cell in model coordinates: the grid position rotated by rot degrees about z
+  // and moved by (ox, oy, oz).
+  bool cell_center(double& x, double& y, double& z, SkArray<double>& elev, SkArray<double>& nodes,
+                   SkArray<int>& status, double rot, double ox, double oy, double oz, int col, int row, int layer);
+
+  // The stream of a unit number, or null for a unit never opened (no growth of the table).
+  FILE* unit_stream(int unit);
+};
