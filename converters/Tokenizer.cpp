@@ -1,0 +1,223 @@
+// The model file tokenizer of ConverterFactory: words, whole lines and fixed-width fields of
+// MODFLOW package files, MODFLOW array control records with their arrays, and skipping over
+// lines and words of a file read through SkFileReader.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "converters/ConverterFactory.h"
+#include "converters/ModelPath.h"
+#include "foundation/SkFileReader.h"
+
+namespace {
+
+// The word's text up to its first "(" (a format glued to a number).
+String cut_at_parenthesis(const String& word) { return word.SpanExcluding("("); }
+
+}  // namespace
+
+int ConverterFactory::read_word(FILE* file, String& word, bool whole_line, bool blank_ends_word, bool counted,
+                                int count) {
+  std::string text;
+  bool quoted = false;
+  bool started = false;
+  int characters = 0;
+  int result = 0;
+  while (file != nullptr) {
+    const int c = std::fgetc(file);
+    if (c == EOF) {
+      result = 0;
+      break;
+    }
+    if (c == '\n') {
+      result = 2;
+      break;
+    }
+    if (c == '\r') {
+      // CR LF is one line end, as is a lone CR.
+      const int next = std::fgetc(file);
+      if (next != '\n' && next != EOF) std::ungetc(next, file);
+      result = 2;
+      break;
+    }
+    if (whole_line) {
+      text += static_cast<char>(c);
+    } else if (c == '#') {
+      String rest;
+      read_word(file, rest, true, false, false, 0);
+      text.clear();
+      started = false;
+    } else if (c == '"' || c == '\'') {
+      if (quoted) {
+        result = 1;
+        break;
+      }
+      quoted = true;
+    } else if (c == ' ') {
+      if (quoted) {
+        text += ' ';
+      } else if (started && blank_ends_word) {
+        result = 1;
+        break;
+      }
+    } else if (c == ',') {
+      if (!quoted) {
+        result = 1;
+        break;
+      }
+      text += ',';
+    } else {
+      text += static_cast<char>(c);
+      started = true;
+    }
+    ++characters;
+    if (counted && characters >= count) {
+      result = 1;
+      break;
+    }
+  }
+  word = text.c_str();
+  return result;
+}
+
+void ConverterFactory::parse_data(FILE* file, Sk1DArray<double>& values, double multiplier) {
+  String word;
+  for (int i = 0; i < values.size; ++i) {
+    const int result = read_word(file, word, false, true, false, 0);
+    if (word.GetLength() == 0) {
+      // An empty word at a line end is no value; at the end of the file every missing value
+      // reads as 0.
+      if (result == 2) {
+        --i;
+        continue;
+      }
+      if (result == 0) {
+        for (; i < values.size; ++i) values.data[i] = 0.0 * multiplier;
+        return;
+      }
+    }
+    values.data[i] = std::atof(word.c_str()) * multiplier;
+  }
+}
+
+void ConverterFactory::parse_record(FILE* file, Sk1DArray<double>& values) {
+  String word;
+  int last = read_word(file, word, false, true, false, 0);
+  std::printf("[%s\t", word.c_str());
+
+  // The next word of the control line, or an empty word when the line has ended.
+  auto next_word = [&](String& w) {
+    if (last == 2 || last == 0) {
+      w = "";
+      return;
+    }
+    last = read_word(file, w, false, true, false, 0);
+  };
+  // The rest of the control line.
+  auto rest_of_line = [&]() {
+    String rest;
+    if (last != 2 && last != 0) last = read_word(file, rest, true, false, false, 0);
+    return rest;
+  };
+  // A multiplier of 0 on an array read from a file means that the values are not scaled.
+  auto scale = [](double multiplier) { return multiplier == 0.0 ? 1.0 : multiplier; };
+  auto read_from = [&](FILE* stream, double multiplier, const char* source) {
+    if (stream == nullptr) {
+      std::printf("MODFLOW : parse_record - %s is not open; the array reads as zeros\n", source);
+      for (int i = 0; i < values.size; ++i) values.data[i] = 0.0;
+      return;
+    }
+    parse_data(stream, values, scale(multiplier));
+  };
+
+  if (word == "CONSTANT" || word == "0") {
+    String value;
+    next_word(value);
+    std::printf("%d\t", value.Find("("));
+    if (values.size == 0) values.resize(1, values.fill);
+    if (value.GetLength() == 0 || value[0] != '(') {
+      values.data[0] = std::atof(cut_at_parenthesis(value).c_str());
+    } else {
+      values.data[0] = std::atof(value.c_str());
+      next_word(value);
+      std::printf("%s\t", value.c_str());
+      double multiplier = std::atof(cut_at_parenthesis(value).c_str());
+      if (!(multiplier > 0.0)) multiplier = 1.0;
+      values.data[0] *= multiplier;
+    }
+    std::printf("%s\t", value.c_str());
+    for (int i = 1; i < values.size; ++i) values.data[i] = values.data[0];
+    std::printf("%s]\n", rest_of_line().c_str());
+    return;
+  }
+
+  if (word == "EXTERNAL") {
+    String unitWord, multiplierWord;
+    next_word(unitWord);
+    next_word(multiplierWord);
+    rest_of_line();
+    const int unit = std::atoi(unitWord.c_str());
+    String source;
+    source.Format("unit %d", unit);
+    read_from(unit_stream(unit), std::atof(cut_at_parenthesis(multiplierWord).c_str()), source.c_str());
+    return;
+  }
+
+  if (word == "OPEN/CLOSE") {
+    String name, multiplierWord;
+    next_word(name);
+    next_word(multiplierWord);
+    rest_of_line();
+    const SkFile path = oxu::ResolveModelPath(project_file.GetDirectoryName(), name.c_str());
+    FILE* stream = oxu::OpenModelFile(path, false);
+    String source;
+    source.Format("file [%s]", path.GetFilePath().c_str());
+    read_from(stream, std::atof(cut_at_parenthesis(multiplierWord).c_str()), source.c_str());
+    if (stream != nullptr) std::fclose(stream);
+    return;
+  }
+
+  // A unit number (fixed format: locator, multiplier, format, print code), or the free-format
+  // keyword INTERNAL: the values follow in this file.
+  String multiplierWord;
+  next_word(multiplierWord);
+  std::printf("%s\t", multiplierWord.c_str());
+  std::printf("%s\n", rest_of_line().c_str());
+  const double multiplier = std::atof(cut_at_parenthesis(multiplierWord).c_str());
+  if (word == "INTERNAL") {
+    read_from(file, multiplier, "the array file");
+    return;
+  }
+  const int unit = std::atoi(word.c_str());
+  String source;
+  source.Format("unit %d", unit);
+  read_from(unit_stream(unit), multiplier, source.c_str());
+}
+
+bool ConverterFactory::skip(SkFileReader& reader, int words, int lines) {
+  if (words < 0 || lines < 0 || !reader.isOpened() || reader.isEOF()) {
+    std::printf("MODFLOW : skip - input error\n");
+    return false;
+  }
+  const String delimiters("\r\n\t ,");
+  for (int l = 0; l < lines; ++l) {
+    if (reader.isEOF()) {
+      std::printf("MODFLOW : skip - number of offset lines exceeds file length\n");
+      return false;
+    }
+    reader.ReadLine(delimiters, true, true, false);
+  }
+  long long passed = 0;
+  for (;;) {
+    if (reader.isEOF()) {
+      if (passed < words) {
+        std::printf("MODFLOW : skip - number of words exceeds file length\n");
+        return false;
+      }
+      return true;
+    }
+    if (passed >= words) return true;
+    passed += reader.WordsFound();
+    reader.ReadLine(delimiters, true, true, false);
+  }
+}

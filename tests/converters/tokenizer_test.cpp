@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "converters/ConverterProbe.h"
+#include "converters/TestData.h"
+#include "foundation/SkFileReader.h"
+#include "foundation/TempDir.h"
+
+namespace {
+
+// Opens text as a stream in its own file, the way the package readers open their files.
+FILE* open_text(TempDir& dir, const std::string& name, const std::string& text) {
+  WriteBytes(dir / name, text);
+  return std::fopen((dir / name).c_str(), "r");
+}
+
+struct Words {
+  std::vector<std::string> words;
+  std::vector<int> results;
+};
+
+Words all_words(ConverterProbe& c, FILE* f, bool blank_ends_word = true) {
+  Words w;
+  String word;
+  for (int guard = 0; guard < 1000; ++guard) {
+    const int r = c.read_word(f, word, false, blank_ends_word, false, 0);
+    w.words.emplace_back(word.c_str());
+    w.results.push_back(r);
+    if (r == 0) break;
+  }
+  return w;
+}
+
+TEST(Tokenizer, ReadWordTable) {
+  TempDir dir;
+  const struct {
+    const char* text;
+    std::vector<std::string> words;
+    std::vector<int> results;
+  } cases[] = {
+      {"a b\n", {"a", "b", ""}, {1, 2, 0}},
+      {"  a,,b\n", {"a", "", "b", ""}, {1, 1, 2, 0}},
+      {"'x y, z' w", {"x y, z", "w"}, {1, 0}},
+      {"\"q\"\n", {"q", "", ""}, {1, 2, 0}},
+      {"a\tb c\n", {"a\tb", "c", ""}, {1, 2, 0}},
+      {"a # note\nb\n", {"a", "b", ""}, {1, 2, 0}},
+      {"a# note\nb\n", {"b", ""}, {2, 0}},
+      {"1 2\r\n3\r\n", {"1", "2", "3", ""}, {1, 2, 2, 0}},
+      {"1\r2\n", {"1", "2", ""}, {2, 2, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ConverterProbe probe;
+    FILE* f = open_text(dir, "w.txt", c.text);
+    const Words w = all_words(probe, f);
+    std::fclose(f);
+    EXPECT_EQ(w.words, c.words);
+    EXPECT_EQ(w.results, c.results);
+  }
+}
+
+TEST(Tokenizer, WholeLineAndFixedWidthFields) {
+  TempDir dir;
+  ConverterProbe c;
+  FILE* f = open_text(dir, "f.txt", " 12  3    x\r\nrest, of \"line\" # here\nnext");
+  String word;
+  EXPECT_EQ(c.read_word(f, word, false, false, true, 10), 1);
+  EXPECT_EQ(std::string(word.c_str()), "123");
+  EXPECT_EQ(c.read_word(f, word, true, false, false, 0), 2);
+  EXPECT_EQ(std::string(word.c_str()), "x");
+  EXPECT_EQ(c.read_word(f, word, true, false, false, 0), 2);
+  EXPECT_EQ(std::string(word.c_str()), "rest, of \"line\" # here");
+  EXPECT_EQ(c.read_word(f, word, true, false, false, 0), 0);
+  EXPECT_EQ(std::string(word.c_str()), "next");
+  std::fclose(f);
+  EXPECT_EQ(c.read_word(nullptr, word, false, true, false, 0), 0);
+}
+
+std::vector<double> record(ConverterProbe& c, FILE* f, int n) {
+  Sk1DArray<double> values(n, 0.0);
+  testing::internal::CaptureStdout();
+  c.parse_record(f, values);
+  testing::internal::GetCapturedStdout();
+  return std::vector<double>(values.data, values.data + values.size);
+}
+
+TEST(Tokenizer, ControlRecordTable) {
+  TempDir dir;
+  WriteBytes(dir / "ext.dat", "1 2 3\n");
+  WriteBytes(dir / "Values.DAT", "4 5\r\n6\r\n");
+  const struct {
+    const char* text;
+    int unit;               // unit 30 holds "10 20 30\n" when not 0
+    std::vector<double> values;
+    const char* after;      // the next word after the record
+  } cases[] = {
+      {"CONSTANT 1.5\nnext", 0, {1.5, 1.5, 1.5}, "next"},
+      {"CONSTANT 1.5 DELR\r\nnext", 0, {1.5, 1.5, 1.5}, "next"},
+      {"         0   2.0(10E12.4)   -1  TOP\nnext", 0, {2.0, 2.0, 2.0}, "next"},
+      {"0 (10E12.4) 3.0\nnext", 0, {0.0, 0.0, 0.0}, "next"},
+      {"EXTERNAL 30 0.5 (FREE) -1\nnext", 30, {5.0, 10.0, 15.0}, "next"},
+      {"EXTERNAL 30 0 (FREE) -1\nnext", 30, {10.0, 20.0, 30.0}, "next"},
+      {"EXTERNAL 31 1.0\nnext", 0, {0.0, 0.0, 0.0}, "next"},
+      {"OPEN/CLOSE ext.dat 2.0 (FREE) 0\nnext", 0, {2.0, 4.0, 6.0}, "next"},
+      {"OPEN/CLOSE values.dat 0 (FREE) 0\nnext", 0, {4.0, 5.0, 6.0}, "next"},
+      {"OPEN/CLOSE C:\\model\\ext.dat 1.0\nnext", 0, {1.0, 2.0, 3.0}, "next"},
+      {"OPEN/CLOSE missing.dat 1.0\nnext", 0, {0.0, 0.0, 0.0}, "next"},
+      {"        30        3.(10F5.0)   1\nnext", 30, {30.0, 60.0, 90.0}, "next"},
+      {"        30         0(10F5.0)   1\nnext", 30, {10.0, 20.0, 30.0}, "next"},
+      {"INTERNAL 1.0 (FREE) 0\n7 8\n9\nnext", 0, {7.0, 8.0, 9.0}, "next"},
+      {"INTERNAL 0 (20I4) 2\r\n  -1   1 \r\n  1\r\nnext", 0, {-1.0, 1.0, 1.0}, "next"},
+      {"INTERNAL 0.5\n1,,2\nnext", 0, {0.5, 0.0, 1.0}, "next"},
+      {"constant 4.0\nnext", 0, {0.0, 0.0, 0.0}, "next"},
+      {"INTERNAL 1.0\n1 2", 0, {1.0, 2.0, 0.0}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ConverterProbe probe;
+    probe.project_file.SetFile((dir / "model.nam").c_str());
+    if (c.unit != 0) probe.unit_files[c.unit] = open_text(dir, "unit.dat", "10 20 30\n");
+    FILE* f = open_text(dir, "rec.txt", c.text);
+    EXPECT_EQ(record(probe, f, 3), c.values);
+    String word;
+    probe.read_word(f, word, false, true, false, 0);
+    EXPECT_EQ(std::string(word.c_str()), c.after);
+    std::fclose(f);
+  }
+}
+
+TEST(Tokenizer, MissingStreamsAndConstantsAreReported) {
+  TempDir dir;
+  ConverterProbe probe;
+  FILE* f = open_text(dir, "rec.txt", "EXTERNAL 40 1.0\n         -3  1.0 (FREE) 0\nCONSTANT 2.5 (F10.0) 0 HEAD\n");
+  Sk1DArray<double> values(2, 0.0);
+  testing::internal::CaptureStdout();
+  probe.parse_record(f, values);
+  probe.parse_record(f, values);
+  probe.parse_record(f, values);
+  const std::string out = testing::internal::GetCapturedStdout();
+  std::fclose(f);
+  EXPECT_NE(out.find("MODFLOW : parse_record - unit 40 is not open; the array reads as zeros\n"), std::string::npos);
+  EXPECT_NE(out.find("[-3] index out of bounds.\n"), std::string::npos);
+  EXPECT_NE(out.find("[CONSTANT\t-1\t2.5\t(F10.0) 0 HEAD]\n"), std::string::npos) << out;
+  EXPECT_EQ(values.data[1], 2.5);
+  EXPECT_EQ(probe.unit_files.size, 100);
+}
+
+TEST(Tokenizer, SkipCountsLinesThenWords) {
+  TempDir dir;
+  WriteBytes(dir / "s.txt", "# head\n1 2 3\n4 5\n\n6\n7 8 9 10\n11\n12\n13\n");
+  const struct {
+    int words, lines;
+    bool ok;
+    const char* line_after;  // the current line afterwards
+    const char* printed;
+  } cases[] = {
+      {0, 5, true, "12", ""},
+      {0, 0, true, "1 2 3", ""},
+      {3, 0, true, "4 5", ""},
+      {4, 0, true, "6", ""},
+      {6, 1, true, "11", ""},
+      {100, 0, false, "", "MODFLOW : skip - number of words exceeds file length\n"},
+      {0, 20, false, "", "MODFLOW : skip - number of offset lines exceeds file length\n"},
+      {-1, 0, false, "1 2 3", "MODFLOW : skip - input error\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.words << " words " << c.lines << " lines");
+    ConverterProbe probe;
+    SkFileReader reader;
+    ASSERT_TRUE(reader.Open((dir / "s.txt").c_str()));
+    reader.ReadLine("\r\n\t ,", true, true, false);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(probe.skip(reader, c.words, c.lines), c.ok);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
+    EXPECT_EQ(std::string(reader.CurrentLine().c_str()), c.line_after);
+  }
+  ConverterProbe probe;
+  SkFileReader closed;
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(probe.skip(closed, 0, 0));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "MODFLOW : skip - input error\n");
+}
+
+// Arrays of the public example models, read as their package readers read them: the file is
+// open at its unit number, lines before the array are passed over, then one record per array.
+TEST(Tokenizer, ArraysOfRealPackageFiles) {
+  struct Array {
+    int count;
+    double first, last, sum;
+  };
+  const struct {
+    const char* file;
+    int unit;
+    int skip_lines;
+    std::vector<Array> arrays;
+  } cases[] = {
+      {"freyberg-mf2005/freyberg.dis", 29, 3,
+       {{20, 250, 250, 5000}, {40, 250, 250, 10000}, {800, 35, 35, 28000}, {800, 17.008, 0.0, 3843.0617827}}},
+      {"freyberg-mf2005/freyberg.lpf", 11, 7, {{800, 1.4519e-4, 0.0, 0.055069557}}},
+      {"freyberg-mf2005/freyberg.bas", 1, 4, {{800, 1, 0, 685}}},
+      {"mf2005-test1tr/test1tr.dis", 8, 3, {{10, 5000, 5000, 50000}, {15, 5000, 5000, 75000}, {150, 1105, 0, 123767}}},
+      {"mf2005-test1tr/test1tr.lpf", 7, 8,
+       {{150, 0.002, 0.0, 0.1376}, {150, 1, 1, 150}, {150, 1e-6, 1e-6, 1.5e-4}, {150, 0.2, 0.0, 17.3}}},
+      {"mf2005-test1tr/test1tr.ba6", 75, 3, {{150, 1, 0, 116}}},
+      {"mf2k-mt3d-zeroth/zeroth.ba6", 1, 3, {{101, -1, -1, 97}}},
+      {"mf96-mt3d-p07/p7.bas", 1, 5, {{315, -1, -1, 255}}},
+      {"mf96-mt3d-p07/p7.bcf", 11, 2,
+       {{8, 1, 1, 8}, {21, 10, 10, 210}, {15, 10, 10, 150}, {315, 10, 10, 3150}, {315, 0.1, 0.1, 31.5}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    ConverterProbe probe;
+    FILE* f = std::fopen(ModflowData(c.file).c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    probe.unit_files[c.unit] = f;
+    String line;
+    for (int l = 0; l < c.skip_lines; ++l) probe.read_word(f, line, true, false, false, 0);
+    for (const Array& a : c.arrays) {
+      const std::vector<double> v = record(probe, f, a.count);
+      double sum = 0.0;
+      for (double x : v) sum += x;
+      EXPECT_NEAR(v.front(), a.first, 1e-9 * std::max(1.0, std::fabs(a.first)));
+      EXPECT_NEAR(v.back(), a.last, 1e-9);
+      EXPECT_NEAR(sum, a.sum, 1e-6 * std::max(1.0, std::fabs(a.sum)));
+    }
+  }
+}
+
+}  // namespace
