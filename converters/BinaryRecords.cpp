@@ -248,6 +248,35 @@ bool BinaryFile::check_extent(const char* what, int32_t value, int limit) {
   return true;
 }
 
+bool BinaryFile::detect_layout(const char* refusal) {
+  const Position start = reader_.tell();
+  if (reader_.size() == start.offset) {
+    reader_.set_layout({});
+    return true;  // an empty file holds no record in any form
+  }
+  quiet_ = true;
+  bool found = false;
+  for (const Layout layout : {Layout{true, false}, Layout{true, true}, Layout{false, false}, Layout{false, true}}) {
+    failed_ = false;
+    forget_record();
+    reader_.set_layout(layout);
+    reader_.seek(start);
+    if (try_first_records()) {
+      found = true;
+      break;
+    }
+  }
+  quiet_ = false;
+  failed_ = false;
+  forget_record();
+  reader_.seek(start);
+  if (!found) {
+    reader_.set_layout({});
+    return fail(refusal);
+  }
+  return true;
+}
+
 // ---- ArrayFile ----
 
 ArrayFile::ArrayFile(FILE* fp, ArrayKind kind, const Reporter& reporter, std::string name)
@@ -308,8 +337,7 @@ bool ArrayFile::skip_values() {
   return true;
 }
 
-bool ArrayFile::try_layout(Layout layout) {
-  reader_.set_layout(layout);
+bool ArrayFile::try_first_records() {
   ArrayHeader h;
   if (!next(h) || !skip_values()) return false;
   if (reader_.at_end()) return true;
@@ -317,32 +345,7 @@ bool ArrayFile::try_layout(Layout layout) {
 }
 
 bool ArrayFile::detect() {
-  const Position start = reader_.tell();
-  if (reader_.at_end() && reader_.size() == start.offset) {
-    reader_.set_layout({});
-    return true;  // an empty file holds no record in any form
-  }
-  quiet_ = true;
-  bool found = false;
-  for (const Layout layout : {Layout{true, false}, Layout{true, true}, Layout{false, false}, Layout{false, true}}) {
-    failed_ = false;
-    values_ = 0;
-    reader_.set_layout(layout);
-    reader_.seek(start);
-    if (try_layout(layout)) {
-      found = true;
-      break;
-    }
-  }
-  quiet_ = false;
-  values_ = 0;
-  failed_ = false;
-  reader_.seek(start);
-  if (!found) {
-    reader_.set_layout({});
-    return fail(kind_ == ArrayKind::Head ? "not a binary head file" : "not a binary concentration file");
-  }
-  return true;
+  return detect_layout(kind_ == ArrayKind::Head ? "not a binary head file" : "not a binary concentration file");
 }
 
 // ---- BudgetFile ----
@@ -456,40 +459,14 @@ bool BudgetFile::body(const BudgetHeader& h, BudgetBody* out) {
 bool BudgetFile::read_body(const BudgetHeader& header, BudgetBody& out) { return body(header, &out); }
 bool BudgetFile::skip_body(const BudgetHeader& header) { return body(header, nullptr); }
 
-bool BudgetFile::try_layout(Layout layout) {
-  reader_.set_layout(layout);
+bool BudgetFile::try_first_records() {
   BudgetHeader h;
   if (!next(h) || !skip_body(h)) return false;
   if (reader_.at_end()) return true;
   return next(h);
 }
 
-bool BudgetFile::detect() {
-  const Position start = reader_.tell();
-  if (reader_.size() == start.offset) {
-    reader_.set_layout({});
-    return true;
-  }
-  quiet_ = true;
-  bool found = false;
-  for (const Layout layout : {Layout{true, false}, Layout{true, true}, Layout{false, false}, Layout{false, true}}) {
-    failed_ = false;
-    reader_.set_layout(layout);
-    reader_.seek(start);
-    if (try_layout(layout)) {
-      found = true;
-      break;
-    }
-  }
-  quiet_ = false;
-  failed_ = false;
-  reader_.seek(start);
-  if (!found) {
-    reader_.set_layout({});
-    return fail("not a cell-by-cell budget file");
-  }
-  return true;
-}
+bool BudgetFile::detect() { return detect_layout("not a cell-by-cell budget file"); }
 
 // ---- LinkFile ----
 

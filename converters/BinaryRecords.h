@@ -36,7 +36,8 @@ struct Position {
 
 class RecordReader {
  public:
-  // Reads from the stream's current position; the stream stays the caller's.
+  // Reads from the stream's current position; the stream stays the caller's and is read only
+  // through this reader while the reader is in use.
   explicit RecordReader(FILE* fp, Layout layout = {});
 
   void set_layout(Layout layout) { layout_ = layout; }
@@ -99,6 +100,9 @@ struct Grid {
 class BinaryFile {
  public:
   BinaryFile(FILE* fp, const Reporter& reporter, std::string name);
+  virtual ~BinaryFile() = default;
+  BinaryFile(const BinaryFile&) = delete;
+  BinaryFile& operator=(const BinaryFile&) = delete;
   void set_grid(Grid grid) { grid_ = grid; }
   const Grid& grid() const { return grid_; }
   const Layout& layout() const { return reader_.layout(); }
@@ -114,6 +118,13 @@ class BinaryFile {
   // Reports "what" with the file name and position; always false.
   bool fail(const char* what);
   bool check_extent(const char* what, int32_t value, int limit);
+  // Tries the four forms on the first records (two of them, or one that ends the file) from
+  // the current position and keeps the first that fits; the position is restored.
+  bool detect_layout(const char* refusal);
+  // Reads the first records in the current layout without reporting.
+  virtual bool try_first_records() { return false; }
+  // Drops what is known of the record being read.
+  virtual void forget_record() {}
 
   RecordReader reader_;
   const Reporter& reporter_;
@@ -154,7 +165,8 @@ class ArrayFile : public BinaryFile {
   bool skip_values();
 
  private:
-  bool try_layout(Layout layout);
+  bool try_first_records() override;
+  void forget_record() override { values_ = 0; }
   bool plausible(const ArrayHeader& h) const;
 
   ArrayKind kind_;
@@ -201,7 +213,7 @@ class BudgetFile : public BinaryFile {
   bool skip_body(const BudgetHeader& header);
 
  private:
-  bool try_layout(Layout layout);
+  bool try_first_records() override;
   bool body(const BudgetHeader& header, BudgetBody* body);
   bool plausible(const BudgetHeader& h) const;
 };

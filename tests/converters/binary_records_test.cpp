@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <functional>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "converters/BinaryRecords.h"
-#include "foundation/TempDir.h"
 #include "converters/HookCapture.h"
 #include "converters/TestData.h"
 #include "tools/ModflowBinaryFixtures.h"
@@ -36,12 +37,22 @@ struct Walk {
   Layout layout;
 };
 
-Walk walk_arrays(const std::string& path, ArrayKind kind, Grid grid = {},
-                 const oxu::Reporter& reporter = oxu::Reporter::console()) {
+// A stream over bytes held in memory (a file without a name).
+File memory_file(const std::string& bytes) {
+  const int fd = ::memfd_create("fixture", 0);
+  if (fd < 0) return File(nullptr);
+  if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+    ::close(fd);
+    return File(nullptr);
+  }
+  ::lseek(fd, 0, SEEK_SET);
+  return File(::fdopen(fd, "rb"));
+}
+
+Walk walk_stream(FILE* f, const std::string& name, ArrayKind kind, Grid grid, const oxu::Reporter& reporter) {
   Walk w;
-  File f = open_file(path);
   if (!f) return w;
-  ArrayFile file(f.get(), kind, reporter, path);
+  ArrayFile file(f, kind, reporter, name);
   file.set_grid(grid);
   w.detected = file.detect();
   w.layout = file.layout();
@@ -55,6 +66,12 @@ Walk walk_arrays(const std::string& path, ArrayKind kind, Grid grid = {},
   }
   w.failed = file.failed();
   return w;
+}
+
+Walk walk_arrays(const std::string& path, ArrayKind kind, Grid grid = {},
+                 const oxu::Reporter& reporter = oxu::Reporter::console()) {
+  File f = open_file(path);
+  return walk_stream(f.get(), path, kind, grid, reporter);
 }
 
 TEST(BinaryRecords, HeadsWithRecordMarkers) {
@@ -247,7 +264,6 @@ struct HostileCase {
 
 // Counts and indices that the file cannot hold are refused before anything is sized by them.
 TEST(BinaryRecords, HostileBudgetCountsAreRefused) {
-  TempDir dir;
   HookCapture capture;
   const std::vector<HostileCase> cases = {
       {"huge list", [](auto& w) { w.begin(); w.put_int(0x7fffffff); w.end(); }, 2, "list length exceeds the file"},
@@ -273,8 +289,7 @@ TEST(BinaryRecords, HostileBudgetCountsAreRefused) {
       oxu::fixtures::BinaryWriter w(markers, false);
       w.budget_header(1, 1, "CONSTANT HEAD", 3, 1, 2, c.itype);
       c.body(w);
-      WriteBytes(dir / "b.cbc", w.str());
-      File f = open_file(dir / "b.cbc");
+      File f = memory_file(w.str());
       BudgetFile file(f.get(), oxu::Reporter::hooks(), "b.cbc");
       file.set_layout(Layout{markers, false});
       HookCapture::errors().clear();
@@ -293,7 +308,6 @@ TEST(BinaryRecords, HostileBudgetCountsAreRefused) {
 // A small head file cut at every length: complete records read, every cut inside a record is
 // refused with a message, never a crash.
 TEST(BinaryRecords, EveryTruncationIsRefusedCleanly) {
-  TempDir dir;
   HookCapture capture;
   for (const bool markers : {false, true}) {
     for (const bool doubles : {false, true}) {
@@ -301,10 +315,8 @@ TEST(BinaryRecords, EveryTruncationIsRefusedCleanly) {
       for (int step = 1; step <= 2; ++step)
         for (int layer = 1; layer <= 2; ++layer) w.head_record(step, 1, step, step * 2.0, 2, 1, layer, 10.0f * layer);
       const std::string bytes = w.str();
-      const Walk full = [&] {
-        WriteBytes(dir / "full.hds", bytes);
-        return walk_arrays(dir / "full.hds", ArrayKind::Head, Grid{2, 1, 2});
-      }();
+      File whole = memory_file(bytes);
+      const Walk full = walk_stream(whole.get(), "full.hds", ArrayKind::Head, Grid{2, 1, 2}, oxu::Reporter::console());
       ASSERT_TRUE(full.detected);
       EXPECT_EQ(full.layout, (Layout{markers, doubles}));
       ASSERT_EQ(full.headers.size(), 4u);
@@ -314,10 +326,9 @@ TEST(BinaryRecords, EveryTruncationIsRefusedCleanly) {
       const std::vector<std::size_t>& ends = w.boundaries();
       for (std::size_t cut = 1; cut < bytes.size(); ++cut) {
         SCOPED_TRACE(testing::Message() << "markers " << markers << " doubles " << doubles << " cut " << cut);
-        const std::string path = dir / "cut.hds";
-        WriteBytes(path, bytes.substr(0, cut));
+        File part = memory_file(bytes.substr(0, cut));
         HookCapture::errors().clear();
-        const Walk cut_walk = walk_arrays(path, ArrayKind::Head, Grid{2, 1, 2}, oxu::Reporter::hooks());
+        const Walk cut_walk = walk_stream(part.get(), "cut.hds", ArrayKind::Head, Grid{2, 1, 2}, oxu::Reporter::hooks());
         std::size_t complete = 0;
         while (complete < ends.size() && ends[complete] <= cut) ++complete;
         if (complete > 0 && ends[complete - 1] == cut) {
