@@ -238,9 +238,12 @@ bool BinaryFile::seek(const Position& position) {
 
 bool BinaryFile::check_extent(const char* what, int32_t value, int limit) {
   if (value < 1 || (limit > 0 && value > limit)) {
-    if (!quiet_) {
-      reporter_.error("Binary file [%s] : %s %d outside 1..%d at byte %lld\n", name_.c_str(), what, value,
-                      limit > 0 ? limit : value, static_cast<long long>(reader_.tell().offset));
+    if (!quiet_ && limit > 0) {
+      reporter_.error("Binary file [%s] : %s %d outside 1..%d at byte %lld\n", name_.c_str(), what, value, limit,
+                      static_cast<long long>(reader_.tell().offset));
+    } else if (!quiet_) {
+      reporter_.error("Binary file [%s] : %s %d below 1 at byte %lld\n", name_.c_str(), what, value,
+                      static_cast<long long>(reader_.tell().offset));
     }
     failed_ = true;
     return false;

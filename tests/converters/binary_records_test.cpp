@@ -305,6 +305,72 @@ TEST(BinaryRecords, HostileBudgetCountsAreRefused) {
   }
 }
 
+// A link file without markers: the tag in any case, 21 header integers, then records; a point
+// count larger than the file is refused.
+TEST(BinaryRecords, LinkFileWithoutMarkersAndHostileCounts) {
+  HookCapture capture;
+  oxu::fixtures::BinaryWriter w(false, false);
+  w.put_label("mt3d4.00.00", 11);
+  for (int i = 1; i <= 21; ++i) w.put_int(i == 9 ? 3 : 0);
+  const auto record = [&](const char* label) {
+    w.put_int(2);
+    w.put_int(4);
+    w.put_int(2);
+    w.put_int(1);
+    w.put_int(1);
+    w.put_label(label);
+  };
+  record("QXX");
+  w.put_float(1.0f);
+  w.put_float(2.0f);
+  record("WEL");
+  w.put_int(1);
+  w.put_int(1);
+  w.put_int(1);
+  w.put_int(2);
+  w.put_float(-5.0f);
+  record("RCH");
+  for (int i = 0; i < 4; ++i) w.put_int(1);
+  record("CNH");
+  w.put_int(0x7fffffff);
+  File f = memory_file(w.str());
+  EXPECT_TRUE(IsLinkFile(f.get()));
+  LinkFile file(f.get(), oxu::Reporter::hooks(), "plain.ftl");
+  file.set_grid(Grid{2, 1, 1});
+  LinkHeader header;
+  ASSERT_TRUE(file.read_header(header));
+  EXPECT_FALSE(file.layout().markers);
+  EXPECT_EQ(header.tag, "mt3d4.00.00");
+  EXPECT_EQ(header.values.size(), 21u);
+  EXPECT_EQ(header.nper, 3);
+  LinkRecordHeader h;
+  std::vector<float> values;
+  std::vector<LinkPoint> points;
+  ASSERT_TRUE(file.next(h));
+  EXPECT_EQ(h.kper, 2);
+  EXPECT_EQ(h.kstp, 4);
+  EXPECT_EQ(h.ncol_position.offset, 95 + 8);
+  ASSERT_TRUE(file.read_array(h, values));
+  EXPECT_EQ(values, (std::vector<float>{1.0f, 2.0f}));
+  ASSERT_TRUE(file.next(h));
+  ASSERT_TRUE(file.read_points(points));
+  ASSERT_EQ(points.size(), 1u);
+  EXPECT_EQ(points[0].column, 2);
+  EXPECT_EQ(points[0].value, -5.0f);
+  ASSERT_TRUE(file.next(h));
+  EXPECT_EQ(h.label, "RCH");
+  ASSERT_TRUE(file.skip_body(h));
+  ASSERT_TRUE(file.next(h));
+  EXPECT_FALSE(file.skip_body(h));
+  ASSERT_EQ(HookCapture::errors().size(), 1u);
+  EXPECT_NE(HookCapture::errors()[0].find("link values cut short"), std::string::npos);
+
+  File other = memory_file("MT3D5.00.00 and more");
+  EXPECT_FALSE(IsLinkFile(other.get()));
+  LinkFile refused(other.get(), oxu::Reporter::hooks(), "other.ftl");
+  EXPECT_FALSE(refused.read_header(header));
+}
+
 // A small head file cut at every length: complete records read, every cut inside a record is
 // refused with a message, never a crash.
 TEST(BinaryRecords, EveryTruncationIsRefusedCleanly) {
