@@ -4,8 +4,6 @@
 
 #include "converters/ConverterFactory.h"
 
-class SkFile;
-
 class Converter {
  public:
   Converter() = default;
