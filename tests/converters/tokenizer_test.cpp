@@ -147,6 +147,12 @@ TEST(Tokenizer, MissingStreamsAndConstantsAreReported) {
   EXPECT_NE(out.find("[CONSTANT\t-1\t2.5\t(F10.0) 0 HEAD]\n"), std::string::npos) << out;
   EXPECT_EQ(values.data[1], 2.5);
   EXPECT_EQ(probe.unit_files.size, 100);
+
+  testing::internal::CaptureStdout();
+  probe.parse_record(nullptr, values);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(values.data[0], 0.0);
+  EXPECT_EQ(values.data[1], 0.0);
 }
 
 TEST(Tokenizer, SkipCountsLinesThenWords) {
