@@ -1,0 +1,469 @@
+#include "foundation/SkFileReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/TempDir.h"
+
+namespace {
+
+const char* const kDelims = " ,\t";
+
+std::vector<std::string> words_of(const Sk1DArray<String>& words, int count) {
+  std::vector<std::string> out;
+  for (int i = 0; i < count; ++i) out.emplace_back(words.data[i].c_str());
+  return out;
+}
+
+std::vector<std::string> current_words(SkFileReader& r) {
+  std::vector<std::string> out;
+  for (int i = 0; i < r.WordsFound(); ++i) out.emplace_back(r.GetWord(i).c_str());
+  return out;
+}
+
+// A reader over a file holding the given text.
+class ReaderTest : public testing::Test {
+ protected:
+  void open(const std::string& text, const char* name = "in.txt") {
+    path = dir / name;
+    WriteBytes(path, text);
+    reader.Close();
+    ASSERT_TRUE(reader.Open(path.c_str()));
+  }
+  TempDir dir;
+  std::string path;
+  SkFileReader reader;
+};
+
+TEST(LineToWords, SplitsAtDelimitersWithQuotedWords) {
+  const struct {
+    const char* line;
+    const char* delimiters;
+    bool comments;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"a, \"b c\",'d' #x", kDelims, false, {"a", "b c", "d", "#x"}},
+      {"a, \"b c\",'d' #x", kDelims, true, {"a", "b c", "d"}},
+      {"\"ab\"cd", kDelims, false, {"ab", "cd"}},     // adjacent quoted word
+      {"'a''b'", kDelims, false, {"a", "b"}},
+      {",, \t ,", kDelims, false, {}},                  // delimiters only
+      {"", kDelims, false, {}},
+      {"\"\"", kDelims, false, {""}},                   // an empty pair of quotes
+      {"x '' y", kDelims, false, {"x", "", "y"}},
+      {"\"a, b  ,", kDelims, false, {"a, b"}},          // unclosed: to the end, after end delimiters go
+      {"'it\"s' it's", kDelims, false, {"it\"s", "it's"}},  // the other quote is ordinary
+      {"x\"y z\"", kDelims, false, {"x\"y", "z\""}},   // a quote inside a word is ordinary
+      {"a#b \"#c\" #d e", kDelims, true, {"a#b", "#c"}},  // "#" inside a word or quotes
+      {"#only", kDelims, true, {}},
+      {"#only", kDelims, false, {"#only"}},
+      {"a,,b", ",", false, {"a", "b"}},
+      {"  a b  ", "", false, {"  a b  "}},              // no delimiters: one word
+      {"k=v;w", "=;", false, {"k", "v", "w"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "line [" << c.line << "] comments " << c.comments);
+    Sk1DArray<String> words(3, String("old"));
+    int count = -5;
+    LineToWords(c.line, c.delimiters, count, words, c.comments);
+    EXPECT_EQ(count, static_cast<int>(c.words.size()));
+    EXPECT_EQ(words.size, count);
+    EXPECT_EQ(words_of(words, count), c.words);
+    EXPECT_STREQ(words.fill.c_str(), "");
+  }
+}
+
+TEST_F(ReaderTest, ReadLineSkipsCommentsTrimsAndCountsLines) {
+  open("# comment\n\n   \n  # indented\nx, y  # tail\n\tz\n");
+  EXPECT_EQ(reader.ReadLine(kDelims, true, true, false), 2);
+  EXPECT_EQ(reader.CurrentLineNumber(), 5);
+  EXPECT_STREQ(reader.CurrentLine().c_str(), "x, y  # tail");
+  EXPECT_EQ(current_words(reader), (std::vector<std::string>{"x", "y"}));
+  EXPECT_EQ(reader.ReadLine(kDelims, true, true, false), 1);
+  EXPECT_STREQ(reader.CurrentLine().c_str(), "z");
+  EXPECT_EQ(reader.ReadLine(kDelims, true, true, false), -1);
+  EXPECT_EQ(reader.CurrentLineNumber(), 7);  // the attempt at the end counts
+  EXPECT_EQ(reader.WordsFound(), 0);
+  EXPECT_STREQ(reader.CurrentLine().c_str(), "");
+  EXPECT_EQ(reader.ReadLine(kDelims, true, true, false), -1);
+  EXPECT_EQ(reader.CurrentLineNumber(), 7);
+
+  // Without trim, a line of blanks is not empty and an indented "#" is no comment line; the
+  // split still ends at a word that begins with "#".
+  open("# comment\n\n   \n  # indented\n");
+  EXPECT_EQ(reader.ReadLine(kDelims, true, false, false), 0);
+  EXPECT_STREQ(reader.CurrentLine().c_str(), "   ");
+  EXPECT_EQ(reader.CurrentLineNumber(), 3);
+  EXPECT_EQ(reader.ReadLine(",", true, false, false), 1);
+  EXPECT_EQ(current_words(reader), std::vector<std::string>{"  # indented"});
+
+  // Without skipComments, comment lines are words like any other.
+  open("# a b\n\n");
+  EXPECT_EQ(reader.ReadLine(kDelims, false, true, false), 3);
+  EXPECT_EQ(reader.ReadLine(kDelims, false, true, false), 0);
+  EXPECT_EQ(reader.ReadLine(kDelims, false, true, false), -1);
+}
+
+TEST_F(ReaderTest, EndOfFileWithAndWithoutFinalLineFeed) {
+  const struct {
+    const char* text;
+    std::vector<int> results;
+    int lastLineNumber;
+  } cases[] = {
+      {"a\nb c\n", {1, 2, -1, -1}, 3},
+      {"a\nb c", {1, 2, -1, -1}, 2},  // the last line is returned whole
+      {"a\r\nb c\r\n", {1, 2, -1}, 3},
+      {"a\n,,\nb\n", {1, 0, 1, -1}, 4},   // delimiters only: 0, not -1
+      {"a\n,,", {1, -1}, 2},              // ... unless the file has ended
+      {"a\n#c\n#d\n", {1, -1}, 4},        // comments up to the end
+      {"", {-1}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    open(c.text);
+    std::vector<int> results;
+    for (std::size_t i = 0; i < c.results.size(); ++i) results.push_back(reader.ReadLine(kDelims, true, true, false));
+    EXPECT_EQ(results, c.results);
+    EXPECT_EQ(reader.CurrentLineNumber(), c.lastLineNumber);
+    EXPECT_TRUE(reader.isEOF());
+  }
+}
+
+TEST_F(ReaderTest, AfterMarker) {
+  open("x @@ 1 2\nno marker\n@@\na@@b@@c\n");
+  EXPECT_EQ(reader.ReadLine(kDelims, false, true, true), 2);
+  EXPECT_EQ(current_words(reader), (std::vector<std::string>{"1", "2"}));
+  EXPECT_STREQ(reader.CurrentLine().c_str(), "1 2");
+  EXPECT_EQ(reader.ReadLine(kDelims, false, true, true), 0);  // not skipped: no words
+  EXPECT_STREQ(reader.CurrentLine().c_str(), "");
+  EXPECT_EQ(reader.ReadLine(kDelims, false, true, true), 0);
+  EXPECT_EQ(reader.ReadLine(kDelims, false, true, true), 1);  // after the first marker
+  EXPECT_STREQ(reader.CurrentLine().c_str(), "b@@c");
+  EXPECT_EQ(reader.CurrentLineNumber(), 4);
+}
+
+TEST_F(ReaderTest, PlainAndGzipCopiesReadAlike) {
+  std::string text = "# header\r\nname, \"two words\", 'q'\r\n\r\n  1.5\t-2 # note\n\n@@ tail\nlast,line";
+  for (int i = 0; i < 3000; ++i) text += "\nrow " + std::to_string(i) + ", \"v " + std::to_string(i * 7) + "\"";
+  WriteBytes(dir / "plain.txt", text);
+  WriteGzip(dir / "packed.gz", text);
+  for (const bool comments : {false, true}) {
+    for (const bool marker : {false, true}) {
+      SkFileReader plain, packed;
+      ASSERT_TRUE(plain.Open((dir / "plain.txt").c_str()));
+      ASSERT_TRUE(packed.Open((dir / "packed.gz").c_str()));
+      int lines = 0;
+      for (;; ++lines) {
+        const int n = plain.ReadLine(kDelims, comments, true, marker);
+        ASSERT_EQ(packed.ReadLine(kDelims, comments, true, marker), n);
+        ASSERT_STREQ(packed.CurrentLine().c_str(), plain.CurrentLine().c_str());
+        ASSERT_EQ(current_words(packed), current_words(plain));
+        ASSERT_EQ(packed.CurrentLineNumber(), plain.CurrentLineNumber());
+        if (n < 0) break;
+      }
+      EXPECT_GT(lines, 3000);
+      EXPECT_EQ(plain.CurrentLineNumber(), 3007);  // the last line has no line feed
+    }
+  }
+}
+
+TEST_F(ReaderTest, AssignToOpenKeepsTheLineNumber) {
+  open("a\nb\n");
+  EXPECT_EQ(reader.ReadLine(kDelims, false, true, false), 1);
+  WriteGzip(dir / "other.gz", "skip\nc d\n");
+  FILE* fp = std::fopen((dir / "other.gz").c_str(), "rb");
+  ASSERT_NE(fp, nullptr);
+  ASSERT_TRUE(reader.AssignToOpen(fp, "other"));
+  EXPECT_EQ(reader.ReadLine(kDelims, false, true, false), 1);
+  EXPECT_EQ(reader.ReadLine(kDelims, false, true, false), 2);
+  EXPECT_EQ(reader.CurrentLineNumber(), 3);
+  EXPECT_TRUE(reader.Close());
+  std::fclose(fp);
+}
+
+TEST_F(ReaderTest, WordAccessAndSearch) {
+  open("abc x ABC abc\n");
+  ASSERT_EQ(reader.ReadLine(kDelims, false, true, false), 4);
+  EXPECT_STREQ(reader.GetWord(2).c_str(), "ABC");
+
+  testing::internal::CaptureStdout();
+  const String below = reader.GetWord(-1);
+  const String past = reader.GetWord(4);
+  std::fflush(stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "[-1] index out of bounds.\n");
+  EXPECT_STREQ(below.c_str(), "");
+  EXPECT_STREQ(past.c_str(), "");
+
+  const struct {
+    const char* word;
+    bool exact;
+    int first, last;
+  } finds[] = {
+      {"ABC", false, 0, 3}, {"ABC", true, 2, 2}, {"abc", true, 0, 3}, {"Ab", false, -1, -1}, {"", false, -1, -1},
+  };
+  for (const auto& f : finds) {
+    SCOPED_TRACE(f.word);
+    EXPECT_EQ(reader.FindWord(f.word, f.exact), f.first);
+    EXPECT_EQ(reader.FindLastWord(f.word, f.exact), f.last);
+  }
+
+  Sk1DArray<String> out(7, String("junk"));
+  EXPECT_EQ(reader.CopyCurrentWords(out, 1), 3);
+  EXPECT_EQ(words_of(out, out.size), (std::vector<std::string>{"x", "ABC", "abc"}));
+  EXPECT_EQ(reader.CopyCurrentWords(out, 4), 0);
+  EXPECT_EQ(out.size, 0);
+  EXPECT_EQ(reader.CopyCurrentWords(out, -2), 4);  // a negative start copies from the first word
+  EXPECT_EQ(out.size, 4);
+
+  EXPECT_TRUE(reader.Close());
+  EXPECT_STREQ(reader.GetWord(0).c_str(), "");  // closed
+}
+
+TEST_F(ReaderTest, WordsToNumbers) {
+  open("3.9 -3.9 abc 1e3 12abc \"\" 2.5 -1e-3\n");
+  ASSERT_EQ(reader.ReadLine(kDelims, false, true, false), 8);
+  const struct {
+    int i;
+    bool ok;
+    int asInt;
+    double asDouble;
+  } cases[] = {
+      {0, true, 3, 3.9},     {1, true, -3, -3.9}, {2, true, 0, 0.0},     {3, true, 1000, 1000.0},
+      {4, true, 12, 12.0},   {5, false, 77, 77.0}, {6, true, 2, 2.5},    {7, true, 0, -1e-3},
+      {8, false, 77, 77.0},  {-1, false, 77, 77.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.i);
+    int n = 77;
+    double d = 77.0;
+    EXPECT_EQ(reader.WordToInt(c.i, n), c.ok);
+    EXPECT_EQ(reader.WordToDouble(c.i, d), c.ok);
+    EXPECT_EQ(n, c.asInt);
+    EXPECT_DOUBLE_EQ(d, c.asDouble);
+  }
+}
+
+TEST_F(ReaderTest, ChemistryAndGeologyValues) {
+  open("<4 <<4 ND non-detect NA Missing UNK < x 7.5abc \"\" Pinch-Out pinched TERM short x12 12.5 -0.5\n");
+  ASSERT_EQ(reader.ReadLine(kDelims, false, true, false), 18);
+  const struct {
+    int i;
+    bool ok;
+    double value;
+    int flag;
+  } chem[] = {
+      {0, true, 2.0, 1},    {1, true, 2.0, 1},     {2, true, -5.0, 2},    {3, true, -5.0, 2},
+      {4, true, -1e9, 0},   {5, true, -1e9, 0},    {6, true, -1e9, 0},    {7, false, -1e9, 1},
+      {8, false, -1e9, 0},  {9, true, 7.5, 0},     {10, false, -1e9, 0},  {16, true, 12.5, 0},
+      {18, false, -1e9, 0},
+  };
+  for (const auto& c : chem) {
+    SCOPED_TRACE(testing::Message() << "chem word " << c.i);
+    double value = 1.0;
+    int flag = 9;
+    EXPECT_EQ(reader.WordToChemValue(c.i, 0.5, -5.0, value, flag), c.ok);
+    EXPECT_DOUBLE_EQ(value, c.value);
+    EXPECT_EQ(flag, c.flag);
+  }
+  const struct {
+    int i;
+    bool ok;
+    double value;
+  } geo[] = {
+      {11, true, 1e9},  {12, true, 1e9},   {13, true, -1e9},  {14, true, -1e9}, {5, true, -1e9},
+      {15, false, -1e9}, {16, true, 12.5}, {17, true, -0.5},  {10, false, -1e9}, {8, false, -1e9},
+  };
+  for (const auto& g : geo) {
+    SCOPED_TRACE(testing::Message() << "geo word " << g.i);
+    double value = 1.0;
+    EXPECT_EQ(reader.WordToGeoValue(g.i, value), g.ok);
+    EXPECT_DOUBLE_EQ(value, g.value);
+  }
+}
+
+TEST_F(ReaderTest, FlatInterface) {
+  open("abcdef 12 <5 nd\n\nnext\n");
+  SkFileReader* r = SkFileReader_new();
+  ASSERT_NE(r, nullptr);
+  char buf[64] = "junk";
+  EXPECT_EQ(SkFileReader_isEOF(r), -1);  // closed
+  EXPECT_EQ(SkFileReader_ReadLine(r, kDelims, 1, 1, 0), -1);
+  EXPECT_EQ(SkFileReader_Open(r, (dir / "missing").c_str()), 0);
+  EXPECT_EQ(SkFileReader_Close(r), 0);
+
+  ASSERT_EQ(SkFileReader_Open(r, path.c_str()), -1);
+  EXPECT_EQ(SkFileReader_isEOF(r), 0);
+  EXPECT_EQ(SkFileReader_ReadLine(r, kDelims, 1, 1, 0), 4);
+  EXPECT_EQ(SkFileReader_WordsFound(r), 4);
+  EXPECT_EQ(SkFileReader_CurrentLineNumber(r), 1);
+
+  char small[4] = "zzz";
+  EXPECT_EQ(SkFileReader_GetWord(r, 0, small, sizeof small), -1);
+  EXPECT_STREQ(small, "abc");
+  EXPECT_EQ(SkFileReader_GetWord(r, 9, buf, sizeof buf), 0);  // buffer emptied first
+  EXPECT_STREQ(buf, "");
+  EXPECT_EQ(SkFileReader_CurrentLine(r, buf, sizeof buf), -1);
+  EXPECT_STREQ(buf, "abcdef 12 <5 nd");
+  EXPECT_EQ(SkFileReader_CurrentLine(r, buf, 1), -1);  // room for the NUL only
+  EXPECT_STREQ(buf, "");
+  EXPECT_EQ(SkFileReader_Filename(r, buf, sizeof buf), -1);
+  EXPECT_STRCASEEQ(buf, path.substr(0, sizeof buf - 1).c_str());
+
+  EXPECT_EQ(SkFileReader_FindWord(r, "ND", 0), 3);
+  EXPECT_EQ(SkFileReader_FindWord(r, "ND", 1), -1);
+  int n = 0;
+  double d = 0.0;
+  EXPECT_EQ(SkFileReader_WordToInt(r, 1, &n), -1);
+  EXPECT_EQ(n, 12);
+  EXPECT_EQ(SkFileReader_WordToInt(r, 7, &n), 0);
+  EXPECT_EQ(SkFileReader_WordToDouble(r, 1, &d), -1);
+  EXPECT_EQ(d, 12.0);
+  EXPECT_EQ(SkFileReader_WordToChemValue(r, 2, &d), -1);  // factor 0.1
+  EXPECT_DOUBLE_EQ(d, 0.5);
+  EXPECT_EQ(SkFileReader_WordToChemValue(r, 3, &d), -1);  // non-detect value -1e8
+  EXPECT_EQ(d, -1e8);
+  EXPECT_EQ(SkFileReader_WordToChemValue(r, 0, &d), 0);
+
+  EXPECT_EQ(SkFileReader_ReadLine(r, kDelims, 0, 1, 0), 0);  // the empty line
+  EXPECT_EQ(SkFileReader_CurrentLine(r, buf, sizeof buf), 0);
+  EXPECT_EQ(SkFileReader_ReadLine(r, kDelims, 0, 1, 0), 1);
+  EXPECT_EQ(SkFileReader_ReadLine(r, kDelims, 0, 1, 0), -1);
+  EXPECT_EQ(SkFileReader_isEOF(r), -1);
+  EXPECT_EQ(SkFileReader_CurrentLineNumber(r), 4);
+  EXPECT_EQ(SkFileReader_Close(r), -1);
+  EXPECT_EQ(SkFileReader_Close(r), 0);
+  SkFileReader_delete(r);
+
+  // A null handle does nothing.
+  SkFileReader_delete(nullptr);
+  EXPECT_EQ(SkFileReader_ReadLine(nullptr, kDelims, 1, 1, 0), -1);
+  EXPECT_EQ(SkFileReader_isEOF(nullptr), -1);
+  EXPECT_EQ(SkFileReader_WordsFound(nullptr), 0);
+  std::strcpy(buf, "junk");
+  EXPECT_EQ(SkFileReader_GetWord(nullptr, 0, buf, sizeof buf), 0);
+  EXPECT_STREQ(buf, "");
+  EXPECT_EQ(SkFileReader_WordToInt(nullptr, 0, &n), 0);
+}
+
+// ---- bad input: every case ends with a clear result ----
+
+// Reads until ReadLine gives -1 (at most `limit` calls); the number of lines read.
+int read_to_end(SkFileReader& r, bool skipComments, int limit = 1000000) {
+  int lines = 0;
+  while (lines < limit && r.ReadLine(kDelims, skipComments, true, false) >= 0) ++lines;
+  return lines;
+}
+
+std::string numbered_lines(int n, const char* prefix) {
+  std::string text;
+  for (int i = 0; i < n; ++i) text += std::string(prefix) + std::to_string(i) + " value " + std::to_string(i * 31 % 977) + "\n";
+  return text;
+}
+
+// Deterministic pseudo-random bytes.
+std::string noise(std::size_t n, unsigned seed) {
+  std::string out(n, '\0');
+  for (auto& c : out) {
+    seed = seed * 1103515245u + 12345u;
+    c = static_cast<char>(seed >> 16);
+  }
+  return out;
+}
+
+std::string gzip_of(const TempDir& dir, const std::string& text) {
+  WriteGzip(dir / "scratch.gz", text);
+  return ReadBytes(dir / "scratch.gz");
+}
+
+TEST_F(ReaderTest, DamagedInputEnds) {
+  const int kLines = 20000;
+  const std::string text = numbered_lines(kLines, "line ");
+  const std::string packed = gzip_of(dir, text);
+  const std::string comments = gzip_of(dir, numbered_lines(kLines, "# comment "));
+  std::string corrupt = packed;
+  for (std::size_t i = corrupt.size() / 2; i < corrupt.size() / 2 + 64; ++i) corrupt[i] = static_cast<char>(corrupt[i] ^ 0x5a);
+  std::string garbage = noise(300000, 7);
+  garbage[0] = 'x';  // not a gzip signature
+
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool skipComments;
+    bool firstLineIntact;
+  } cases[] = {
+      {"truncated gzip", packed.substr(0, packed.size() / 2), false, true},
+      {"truncated gzip of comments", comments.substr(0, comments.size() / 2), true, false},
+      {"gzip without trailer", packed.substr(0, packed.size() - 5), false, true},
+      {"corrupted gzip", corrupt, false, true},
+      {"corrupted gzip, skipping comments", corrupt, true, true},
+      {"gzip signature then garbage", "\x1f\x8b" + noise(300000, 11), true, false},
+      {"binary garbage", garbage, false, false},
+      {"binary garbage, skipping comments", garbage, true, false},
+      {"gzip signature only", "\x1f\x8b", true, false},
+      {"empty file", "", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    open(c.bytes, "damaged");
+    const int lines = read_to_end(reader, c.skipComments);
+    EXPECT_LT(lines, 1000000);
+    EXPECT_TRUE(reader.isEOF());
+    EXPECT_EQ(reader.ReadLine(kDelims, true, true, false), -1);
+    if (c.firstLineIntact) {
+      EXPECT_GT(lines, 0);
+      EXPECT_LE(lines, kLines);
+      open(c.bytes, "damaged");
+      EXPECT_EQ(reader.ReadLine(kDelims, false, true, false), 4);
+      EXPECT_STREQ(reader.CurrentLine().c_str(), "line 0 value 0");
+    }
+    if (std::string(c.name).find("truncated gzip") == 0) {
+      EXPECT_LT(lines, kLines);
+    }
+  }
+}
+
+TEST_F(ReaderTest, MillionTokensOnALine) {
+  const int kTokens = 1000000;
+  std::string line;
+  line.reserve(3 * kTokens + 8);
+  for (int i = 0; i < kTokens; ++i) line += i % 2 ? "b," : "a ";
+  open(line + "\nend\n");
+  ASSERT_EQ(reader.ReadLine(kDelims, true, true, false), kTokens);
+  EXPECT_STREQ(reader.GetWord(kTokens - 1).c_str(), "b");
+  EXPECT_STREQ(reader.GetWord(kTokens - 2).c_str(), "a");
+  EXPECT_STREQ(reader.GetWord(kTokens).c_str(), "");
+  EXPECT_EQ(reader.ReadLine(kDelims, true, true, false), 1);
+  EXPECT_EQ(reader.WordsFound(), 1);
+
+  int count = 0;
+  Sk1DArray<String> words;
+  LineToWords(line.c_str(), kDelims, count, words, true);
+  EXPECT_EQ(count, kTokens);
+  EXPECT_STREQ(words.data[kTokens - 1].c_str(), "b");
+}
+
+TEST_F(ReaderTest, GigabyteLineComesInPieces) {
+  // 1 GiB of 'a' without a line feed, as 1024 gzip members of 1 MiB each, then "tail\nnext\n".
+  const std::string member = gzip_of(dir, std::string(1 << 20, 'a'));
+  std::string bytes;
+  bytes.reserve(member.size() * 1024 + 64);
+  for (int i = 0; i < 1024; ++i) bytes += member;
+  bytes += gzip_of(dir, "tail\nnext\n");
+  open(bytes, "huge.gz");
+
+  const int kPieces = (1 << 30) / SkInputFile::kMaxLine;
+  for (int i = 0; i < kPieces; ++i) {
+    ASSERT_EQ(reader.ReadLine(kDelims, false, true, false), 1) << "piece " << i;
+    ASSERT_EQ(reader.CurrentLine().GetLength(), SkInputFile::kMaxLine);
+  }
+  EXPECT_EQ(reader.ReadLine(kDelims, false, true, false), 1);
+  EXPECT_STREQ(reader.CurrentLine().c_str(), "tail");
+  EXPECT_EQ(reader.ReadLine(kDelims, false, true, false), 1);
+  EXPECT_STREQ(reader.CurrentLine().c_str(), "next");
+  EXPECT_EQ(reader.ReadLine(kDelims, false, true, false), -1);
+}
+
+}  // namespace
