@@ -15,13 +15,14 @@
 namespace {
 
 // Splits text[0, len) into words (see LineToWords) and hands each to emit(start, length).
+// text[len] is the NUL that ends the text: long words are scanned with strcspn up to it.
 template <typename Emit>
 void split_words(const char* text, std::size_t len, const char* delimiters, bool comments, Emit emit) {
+  if (delimiters == nullptr) delimiters = "";
   bool delim[256] = {};
-  for (const unsigned char* d = reinterpret_cast<const unsigned char*>(delimiters); d && *d; ++d)
-    delim[*d] = true;
+  for (const unsigned char* d = reinterpret_cast<const unsigned char*>(delimiters); *d; ++d) delim[*d] = true;
   auto is_delim = [&delim](char c) { return delim[static_cast<unsigned char>(c)]; };
-  // Delimiters at the end go first.
+  // Delimiters at the end go first; every byte from text[len] up to the NUL is then one.
   while (len > 0 && is_delim(text[len - 1])) --len;
   std::size_t i = 0;
   while (i < len) {
@@ -41,11 +42,20 @@ void split_words(const char* text, std::size_t len, const char* delimiters, bool
         i = len;
       }
     } else {
+      // Short words byte by byte; the rest of a long one with strcspn, which stops at the next
+      // delimiter or, at the latest, at text[len].
       const std::size_t start = i;
-      while (i < len && !is_delim(text[i])) ++i;
+      const std::size_t quick = std::min(len, i + 16);
+      while (i < quick && !is_delim(text[i])) ++i;
+      if (i == quick && i < len) i = std::min(len, i + std::strcspn(text + i, delimiters));
       emit(text + start, i - start);
     }
   }
+}
+
+// Counts a line read; the count stops at the largest int (a file of 2^31 empty lines).
+void count_line(int& lineNumber) {
+  if (lineNumber < 0x7fffffff) ++lineNumber;
 }
 
 int clamp_length(std::size_t n) { return static_cast<int>(std::min<std::size_t>(n, 0x7ffffffe)); }
@@ -126,12 +136,12 @@ int SkFileReader::ReadLine(String delimiters, bool skipComments, bool trim, bool
   if (!isOpened() || isEOF()) return -1;
 
   SkInputFile::ReadLine(currentLine, true);
-  ++lineNumber;
+  count_line(lineNumber);
   TrimLine(trim);
   if (skipComments) {
     while ((currentLine.GetLength() == 0 || currentLine[0] == '#') && !isEOF()) {
       SkInputFile::ReadLine(currentLine, true);
-      ++lineNumber;
+      count_line(lineNumber);
       TrimLine(trim);
     }
   }

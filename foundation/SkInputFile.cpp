@@ -16,8 +16,10 @@
 
 namespace {
 
-constexpr unsigned kGzipBuffer = 1u << 17;
-constexpr int kLineChunk = 1 << 16;
+// Line reading asks for twice zlib's buffer size at a time, so that zlib reads or inflates
+// straight into the read-ahead buffer instead of copying through its own.
+constexpr unsigned kGzipBuffer = 1u << 16;
+constexpr int kLineChunk = 1 << 17;
 
 // Records a read error of the stream (a damaged or truncated compressed file). The end of the
 // data is not an error.
@@ -153,6 +155,27 @@ int SkInputFile::Read(char* out, int n) {
 
 int SkInputFile::ReadLine(String& line, bool strip) {
   if (!opened) return 0;
+  // The common case: the whole line, with its line feed, is already in the read-ahead buffer.
+  if (pos < end) {
+    char* start = buffer + pos;
+    char* nl = static_cast<char*>(std::memchr(start, '\n', static_cast<std::size_t>(end - pos)));
+    if (nl != nullptr && nl - start < kMaxLine) {
+      int n = static_cast<int>(nl - start) + 1;
+      pos += n;
+      const bool cr = n >= 2 && nl[-1] == '\r';
+      if (strip) {
+        n -= cr ? 2 : 1;
+      } else if (cr) {
+        nl[-1] = '\n';  // CR LF reads as LF; these bytes are consumed
+        --n;
+      }
+      if (n == 0)
+        StringBuffer::clear(line);
+      else
+        StringBuffer::assign(line, start, n);
+      return line.GetLength();
+    }
+  }
   StringBuffer::clear(line);
   int len = 0;
   bool ended = false;

@@ -63,6 +63,10 @@ TEST(LineToWords, SplitsAtDelimitersWithQuotedWords) {
       {"a,,b", ",", false, {"a", "b"}},
       {"  a b  ", "", false, {"  a b  "}},              // no delimiters: one word
       {"k=v;w", "=;", false, {"k", "v", "w"}},
+      // Words of 16 characters and more, inside the line and at its end before delimiters.
+      {"0123456789abcdef,0123456789abcdefg x 0123456789abcdefghij ,,", kDelims, false,
+       {"0123456789abcdef", "0123456789abcdefg", "x", "0123456789abcdefghij"}},
+      {"0123456789abcdefghij#k", kDelims, true, {"0123456789abcdefghij#k"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "line [" << c.line << "] comments " << c.comments);
