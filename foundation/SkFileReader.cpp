@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -19,9 +20,14 @@ namespace {
 template <typename Emit>
 void split_words(const char* text, std::size_t len, const char* delimiters, bool comments, Emit emit) {
   if (delimiters == nullptr) delimiters = "";
-  bool delim[256] = {};
-  for (const unsigned char* d = reinterpret_cast<const unsigned char*>(delimiters); *d; ++d) delim[*d] = true;
-  auto is_delim = [&delim](char c) { return delim[static_cast<unsigned char>(c)]; };
+  // The delimiter set as a 256-bit map (cheaper to clear for every line than a byte table).
+  std::uint64_t delim[4] = {0, 0, 0, 0};
+  for (const unsigned char* d = reinterpret_cast<const unsigned char*>(delimiters); *d; ++d)
+    delim[*d >> 6] |= std::uint64_t{1} << (*d & 63);
+  auto is_delim = [&delim](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return ((delim[u >> 6] >> (u & 63)) & 1) != 0;
+  };
   // Delimiters at the end go first; every byte from text[len] up to the NUL is then one.
   while (len > 0 && is_delim(text[len - 1])) --len;
   std::size_t i = 0;
