@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -227,8 +229,8 @@ TEST_F(ReaderTest, WordAccessAndSearch) {
 }
 
 TEST_F(ReaderTest, WordsToNumbers) {
-  open("3.9 -3.9 abc 1e3 12abc \"\" 2.5 -1e-3\n");
-  ASSERT_EQ(reader.ReadLine(kDelims, false, true, false), 8);
+  open("3.9 -3.9 abc 1e3 12abc \"\" 2.5 -1e-3 1e400 -1e400\n");
+  ASSERT_EQ(reader.ReadLine(kDelims, false, true, false), 10);
   const struct {
     int i;
     bool ok;
@@ -237,7 +239,8 @@ TEST_F(ReaderTest, WordsToNumbers) {
   } cases[] = {
       {0, true, 3, 3.9},     {1, true, -3, -3.9}, {2, true, 0, 0.0},     {3, true, 1000, 1000.0},
       {4, true, 12, 12.0},   {5, false, 77, 77.0}, {6, true, 2, 2.5},    {7, true, 0, -1e-3},
-      {8, false, 77, 77.0},  {-1, false, 77, 77.0},
+      {8, true, INT_MAX, HUGE_VAL}, {9, true, INT_MIN, -HUGE_VAL},  // clamped to the int range
+      {10, false, 77, 77.0},  {-1, false, 77, 77.0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.i);
