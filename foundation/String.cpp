@@ -14,13 +14,16 @@
 int String::npos = -1;
 
 // The shared character block: the header, then `capacity` + 1 bytes of characters.
+// The length sits right before the characters, so that String::GetLength can read it inline.
 struct String::Block {
   std::atomic<int> refs;
-  int length;
   int capacity;
+  int length;
   char chars[1];
 
   static Block* allocate(int capacity) {
+    static_assert(offsetof(Block, chars) == offsetof(Block, length) + sizeof(int),
+                  "the length must sit right before the characters");
     void* p = std::malloc(offsetof(Block, chars) + static_cast<std::size_t>(capacity) + 1);
     if (p == nullptr) return nullptr;
     Block* b = static_cast<Block*>(p);
@@ -37,8 +40,8 @@ namespace {
 // The one empty block that every empty String shares; it is never freed.
 struct EmptyBlock {
   std::atomic<int> refs{1};
-  int length = 0;
   int capacity = 0;
+  int length = 0;
   char chars[1] = {'\0'};
 };
 EmptyBlock g_empty;
@@ -123,9 +126,6 @@ String& String::operator+=(char c) {
   return *this;
 }
 
-const char* String::c_str() const { return m_text; }
-
-int String::GetLength() const { return is_empty_block(m_text) ? 0 : OXU_BLOCK(m_text)->length; }
 
 char String::operator[](int i) const {
   if (i < 0 || i > GetLength()) return '\0';

@@ -27,8 +27,9 @@ class String {
   String& operator+=(const char* text);
   String& operator+=(char c);
 
-  const char* c_str() const;
-  int GetLength() const;
+  const char* c_str() const { return m_text; }
+  // The length is kept in the block right before the characters.
+  int GetLength() const { return reinterpret_cast<const int*>(m_text)[-1]; }
   int length() const { return GetLength(); }
   int size() const { return GetLength(); }
   // The character at i; i equal to the length gives the terminating NUL.
