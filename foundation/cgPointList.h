@@ -23,6 +23,8 @@ class cgList {
 };
 
 class cgPointList : public cgList {
+  friend class cgField;  // duplicate-node removal sorts and compares through the settings
+
  public:
   typedef int (*CompareFunction)(const cgPoint*, const cgPoint*);
 
