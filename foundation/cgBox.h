@@ -4,7 +4,7 @@
 
 #include "foundation/cgPoint.h"
 
-class cgBox : public cgElement {
+class cgBox final : public cgElement {
  public:
   cgPoint min, max;
 

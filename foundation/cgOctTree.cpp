@@ -101,6 +101,14 @@ bool cgPointTree::FindClosestPoint(const cgPoint& p, cgPoint& closest, double& d
   distance = kFar;
   if (IsLeaf() && points.empty()) return false;
   ClearMarks();
+  // The points of p's own leaf bound the answer from above. Starting the search just beyond the
+  // nearest of them prunes far boxes early, yet the search still meets the nearest point in
+  // its order (the first of equally near ones wins, as when starting from 1e15).
+  double bound = kFar;
+  cgPointTree* leaf = this;
+  while (!leaf->IsLeaf()) leaf = leaf->GetChild(leaf->GetChildOctant(p));
+  for (int i = 0; i < leaf->points.size(); ++i) bound = std::min(bound, p.GetDistance(leaf->points[i]));
+  if (bound < kFar) distance = std::nextafter(bound, kFar);
   if (FindClosestPointImpl(p, closest, distance)) return true;
   return distance < kFar;
 }
