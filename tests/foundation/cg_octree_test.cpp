@@ -63,6 +63,15 @@ TEST(cgPointTree, ClosestPoint) {
   EXPECT_EQ(closest, P(7, 7, 7));
   EXPECT_DOUBLE_EQ(distance, 1.0);
 
+  // Of equally near points the first in octant order wins, also when the query's own leaf
+  // holds the other one.
+  cgPointTree tie(1, P(0, 0, 0), P(8, 8, 8));
+  tie.AddPoint(P(6.5, 4.5, 4.5));  // octant 7, the query's own
+  tie.AddPoint(P(2.5, 4.5, 4.5));  // octant 5
+  EXPECT_TRUE(tie.FindClosestPoint(P(4.5, 4.5, 4.5), closest, distance));
+  EXPECT_EQ(closest, P(2.5, 4.5, 4.5));
+  EXPECT_EQ(distance, 2.0);
+
   cgPointTree leaf(0, P(0, 0, 0), P(8, 8, 8));
   EXPECT_FALSE(leaf.FindClosestPoint(P(1, 1, 1), closest, distance));
   leaf.AddPoint(P(2, 2, 2));
