@@ -49,22 +49,25 @@ cgSegment& cgSegment::operator=(const cgSegment& other) {
   return *this;
 }
 
-double cgSegment::GetDistanceSquared(const cgPoint& p, cgPoint* closest) const {
-  const cgVector d = p1 - p0;
-  const double s = (p - p0).DotProduct(d);
-  const double dd = d.DotProduct(d);
-  if (s <= 0.0) {
-    if (closest != nullptr) *closest = p0;
-    return p0.GetDistanceSquared(p);
-  }
-  if (s >= dd) {
-    if (closest != nullptr) *closest = p1;
-    return p1.GetDistanceSquared(p);
-  }
-  const cgPoint nearest = p0 + d * (s / dd);
-  const double result = nearest.GetDistanceSquared(p);
+namespace {
+
+// The squared distance from p to the segment a-b, measured in x, y and z or in x and y only;
+// the nearest point (interpolated in all three coordinates) goes to closest when given.
+double segment_distance_squared(const cgPoint& a, const cgPoint& b, const cgPoint& p, cgPoint* closest, bool flat) {
+  const cgVector d = b - a, ap = p - a;
+  const double s = flat ? ap.DotProduct2D(d) : ap.DotProduct(d);
+  const double dd = flat ? d.DotProduct2D(d) : d.DotProduct(d);
+  const cgPoint* end = s <= 0.0 ? &a : (s >= dd ? &b : nullptr);
+  const cgPoint nearest = end != nullptr ? *end : a + d * (s / dd);
+  const double result = flat ? nearest.GetDistance2DSquared(p) : nearest.GetDistanceSquared(p);
   if (closest != nullptr) *closest = nearest;
   return result;
+}
+
+}  // namespace
+
+double cgSegment::GetDistanceSquared(const cgPoint& p, cgPoint* closest) const {
+  return segment_distance_squared(p0, p1, p, closest, false);
 }
 
 double cgSegment::GetDistance(const cgPoint& p, cgPoint* closest) const {
@@ -72,18 +75,7 @@ double cgSegment::GetDistance(const cgPoint& p, cgPoint* closest) const {
 }
 
 double cgSegment::GetDistance2DSquared(const cgPoint& p, cgPoint* closest) const {
-  const cgVector d = p1 - p0;
-  const double s = (p - p0).DotProduct2D(d);
-  const double dd = d.DotProduct2D(d);
-  const cgPoint* end = s <= 0.0 ? &p0 : (s >= dd ? &p1 : nullptr);
-  if (end != nullptr) {
-    if (closest != nullptr) *closest = *end;
-    return end->GetDistance2DSquared(p);
-  }
-  const cgPoint nearest = p0 + d * (s / dd);
-  const double result = nearest.GetDistance2DSquared(p);
-  if (closest != nullptr) *closest = nearest;
-  return result;
+  return segment_distance_squared(p0, p1, p, closest, true);
 }
 
 double cgSegment::GetDistance2D(const cgPoint& p, cgPoint* closest) const {

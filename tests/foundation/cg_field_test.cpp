@@ -47,7 +47,9 @@ TEST(cgCell, KindsAndFaceTables) {
     EXPECT_EQ(cell.getFaceConnectOrder(c.faces), nullptr);  // past the last face
     EXPECT_EQ(cell.getNumNodesInFace(-1), 0);
     EXPECT_EQ(cell.connect() == nullptr, c.nodes == 0);
-    if (c.nodes > 0) EXPECT_EQ(cell.connect()[c.nodes - 1], 0);  // the pool hands out zeros
+    if (c.nodes > 0) {
+      EXPECT_EQ(cell.connect()[c.nodes - 1], 0);  // the pool hands out zeros
+    }
   }
   cgCell pyramid(&pool, 7, 0, nullptr);
   EXPECT_EQ(pyramid.getNumNodesInFace(4), 4);
@@ -306,7 +308,9 @@ TEST(cgField, CornersKeepTheirCoordinatesAfterRemoval) {
         EXPECT_EQ(after.x(), before.x());
         EXPECT_EQ(after.y(), before.y());
         EXPECT_LE(std::abs(after.z() - before.z()), 0.02);
-        if (withValues) EXPECT_EQ(after[0], before[0]);
+        if (withValues) {
+          EXPECT_EQ(after[0], before[0]);
+        }
       }
     }
   }

@@ -156,8 +156,7 @@ TEST(cgPointTree, SearchesAgreeWithBruteForce) {
       const bool store = q % 2 == 1;
       EXPECT_EQ(tree.FindPointsWithinDistance(p, r, store, found, false), expected.size());
       EXPECT_EQ(coords(found), coords(expected)) << depth << " " << q;
-      if (store)
-        for (int i = 0; i < found.size(); ++i) EXPECT_DOUBLE_EQ(found[i].data()[0], p.GetDistance(found[i]));
+      for (int i = 0; store && i < found.size(); ++i) EXPECT_DOUBLE_EQ(found[i].data()[0], p.GetDistance(found[i]));
     }
   }
 }

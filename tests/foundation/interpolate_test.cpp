@@ -103,7 +103,9 @@ TEST(SkInterpolate, WeightsSumToOne) {
       EXPECT_NEAR(weight_sum(out), 1.0, 1e-12);
       for (int i = 0; i < out.size(); ++i) {
         EXPECT_GE(out[i][2], 0.0);
-        if (within) EXPECT_LE(out[i][0], 8.0);
+        if (within) {
+          EXPECT_LE(out[i][0], 8.0);
+        }
       }
     }
   }
