@@ -75,8 +75,11 @@ double cgPoint::operator[](const int& i) const {
 void cgPoint::SetPoint(double x, double y, double z, int count, const double* values) {
   m_x = x, m_y = y, m_z = z;
   if (m_data != nullptr && count > 0 && m_ndata == count) {
-    if (values != nullptr && values != m_data)
-      std::memmove(m_data, values, sizeof(double) * static_cast<std::size_t>(count));
+    const std::size_t bytes = sizeof(double) * static_cast<std::size_t>(count);
+    if (values == nullptr)
+      std::memset(m_data, 0, bytes);
+    else if (values != m_data)
+      std::memmove(m_data, values, bytes);
     return;
   }
   double* block = copy_values(count, values);

@@ -44,7 +44,7 @@ class cgPoint : public cgElement {
   double operator[](const int& i) const;
 
   // Sets the coordinates and the data values (a copy of count values, none when count is 0).
-  // The array is reused when it already holds count values.
+  // The array is reused when it already holds count values; null values give zeros.
   void SetPoint(double x, double y, double z, int count, const double* values);
   // Each coordinate becomes own*(1-w) + other*w; the data values likewise when both points hold
   // the same number of them.
