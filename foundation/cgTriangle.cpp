@@ -43,14 +43,14 @@ cgTriangle::~cgTriangle() = default;
 
 void cgTriangle::SetTriangle(const cgPoint& a, const cgPoint& b, const cgPoint& c) {
   frame.reset();
+  const cgPoint a0(a), b0(b), c0(c);  // the arguments may be corners of this triangle
   if (!doMatrixDistances) {
-    p0 = a, p1 = b, p2 = c;
+    p0 = a0, p1 = b0, p2 = c0;
     return;
   }
   // The longest edge runs from p0 to p1; the order stays cyclic, so the normal keeps its
   // direction. Ties favour a-b, then c-a.
-  const double X = a.GetDistanceSquared(b), Y = c.GetDistanceSquared(a), Z = c.GetDistanceSquared(b);
-  const cgPoint a0(a), b0(b), c0(c);  // the arguments may be corners of this triangle
+  const double X = a0.GetDistanceSquared(b0), Y = c0.GetDistanceSquared(a0), Z = c0.GetDistanceSquared(b0);
   if (X >= Y && X >= Z)
     p0 = a0, p1 = b0, p2 = c0;
   else if (X < Y && Y >= Z)

@@ -40,6 +40,10 @@ TEST(cgTriangle, CornerOrderFollowsTheSwitch) {
   EXPECT_EQ(e2.y, 1.0);
   EXPECT_EQ(t.Origin(), P(0, 0, 0));
   EXPECT_DOUBLE_EQ(t.Edge2().Length(), std::sqrt(2.0));
+  cgTriangle swapped(t);
+  swapped.SetTriangle(swapped.p1, swapped.p0, swapped.p2);  // corners of the triangle itself
+  EXPECT_EQ(swapped.p0, P(1, 0, 0));
+  EXPECT_EQ(swapped.p1, P(0, 0, 0));
 }
 
 TEST(cgTriangle, DistancesAndSidesByBothMethods) {
