@@ -1,0 +1,319 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "foundation/MemoryAllocator.h"
+#include "foundation/cgField.h"
+
+namespace {
+
+cgPoint P(double x, double y, double z) { return cgPoint(x, y, z, 0); }
+
+std::vector<int> face(const cgCell& c, int f) {
+  const int* row = c.getFaceConnectOrder(f);
+  if (row == nullptr) return {};
+  return std::vector<int>(row, row + c.getNumNodesInFace(f));
+}
+
+TEST(cgCell, KindsAndFaceTables) {
+  MemoryAllocator pool(0);
+  struct Case {
+    CellType kind;
+    int code, nodes, faces, dim;
+    std::vector<int> firstFace, lastFace;
+  };
+  const Case cases[] = {
+      {1, 1, 1, 1, 0, {0}, {0}},
+      {2, 2, 2, 1, 1, {0, 1}, {0, 1}},
+      {3, 4, 3, 1, 2, {0, 1, 2}, {0, 1, 2}},
+      {4, 5, 4, 1, 2, {0, 1, 2, 3}, {0, 1, 2, 3}},
+      {5, 6, 4, 4, 3, {1, 2, 0}, {1, 3, 2}},
+      {6, 8, 6, 5, 3, {5, 4, 3}, {0, 2, 5, 3}},
+      {7, 9, 5, 5, 3, {0, 1, 2}, {1, 4, 3, 2}},
+      {8, 7, 8, 6, 3, {0, 1, 2, 3}, {4, 7, 6, 5}},
+      {9, 0, 0, 0, 0, {}, {}},
+      {0, 0, 0, 0, 0, {}, {}},
+  };
+  for (const Case& c : cases) {
+    cgCell cell(&pool, c.kind, 0, nullptr);
+    EXPECT_EQ(cell.cellType(), c.code) << c.kind;
+    EXPECT_EQ(cell.nodesPerCell(), c.nodes);
+    EXPECT_EQ(cell.facesPerCell(), c.faces);
+    EXPECT_EQ(cell.ndim(), c.dim);
+    EXPECT_EQ(face(cell, 0), c.firstFace);
+    EXPECT_EQ(face(cell, c.faces - 1), c.lastFace);
+    EXPECT_EQ(cell.getFaceConnectOrder(c.faces), nullptr);  // past the last face
+    EXPECT_EQ(cell.getNumNodesInFace(-1), 0);
+    EXPECT_EQ(cell.connect() == nullptr, c.nodes == 0);
+    if (c.nodes > 0) {
+      EXPECT_EQ(cell.connect()[c.nodes - 1], 0);  // the pool hands out zeros
+    }
+  }
+  cgCell pyramid(&pool, 7, 0, nullptr);
+  EXPECT_EQ(pyramid.getNumNodesInFace(4), 4);
+  EXPECT_EQ(pyramid.getFaceConnectOrder(4)[3], 2);
+  EXPECT_EQ(pyramid.getNumNodesInFace(0), 3);
+  EXPECT_EQ(pyramid.getFaceConnectOrder(0)[3], -1);
+}
+
+TEST(cgCell, DataValues) {
+  MemoryAllocator pool(0);
+  cgCell zeros(&pool, 5, 2, nullptr);
+  ASSERT_EQ(zeros.getNData(), 2);
+  EXPECT_EQ(zeros.data()[0], 0.0f);
+  EXPECT_EQ(zeros.data()[1], 0.0f);
+  const float v[] = {1.5f, 2.5f, 3.5f};
+  cgCell three(&pool, 8, 3, v);
+  EXPECT_EQ(three.data()[2], 3.5f);
+  cgCell copy(&pool, 1, 0, nullptr);
+  copy = three;
+  EXPECT_EQ(copy.data(), three.data());  // a copy shares the pool arrays
+  EXPECT_EQ(copy.connect(), three.connect());
+  three.setNData(4);
+  EXPECT_EQ(three.getNData(), 4);
+  EXPECT_EQ(three.data()[3], 0.0f);
+  three.setNData(0);
+  EXPECT_EQ(three.getNData(), 0);
+  EXPECT_EQ(three.data(), nullptr);
+  EXPECT_EQ(cgCell(&pool, 2, -3, v).getNData(), 0);
+}
+
+TEST(cgCellVec, GrowthRemovalAndCopies) {
+  cgField field;
+  cgCellVec set;
+  std::vector<cgCell*> cells;
+  for (int i = 0; i < 3; ++i) cells.push_back(field.createCell(3, 0, nullptr));
+  for (cgCell* c : cells) set.append(c);
+  cgCell* first = field.createCell(1, 0, nullptr);
+  set.prepend(first);
+  EXPECT_EQ(set.size(), 4);
+  EXPECT_EQ(set[0], first);
+  EXPECT_EQ(set[1], cells[0]);
+  set.RemoveCell(0);
+  EXPECT_EQ(set.size(), 3);
+  set.RemoveCell(3);  // past the end: nothing
+  EXPECT_EQ(set.size(), 3);
+  set.RemoveCell(0);
+  EXPECT_EQ(set[0], cells[1]);
+  EXPECT_EQ(set[1], cells[2]);
+
+  cgCellVec copy(set);
+  EXPECT_EQ(copy.size(), 0);
+  EXPECT_EQ(set.size(), 2);
+  cgCellVec assigned;
+  assigned.append(field.createCell(2, 0, nullptr));
+  assigned = set;  // empties the target, copies nothing
+  EXPECT_EQ(assigned.size(), 0);
+  EXPECT_EQ(set.size(), 2);
+
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(set[-1], nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "[-1] index out of bounds.\n");
+
+  cgCellVec big;
+  big.SetGrowSize(3);
+  for (int i = 0; i < 10; ++i) big.append(field.createCell(1, 0, nullptr));
+  big.GrowToSize(50);
+  EXPECT_EQ(big.size(), 10);
+  big.deleteCells();
+  EXPECT_EQ(big.size(), 0);
+}
+
+TEST(cgField, CellSetsGrowAndKeepTheirCells) {
+  cgField field;
+  cgCell* c = field.createCell(4, 1, nullptr);
+  field.AddCell(2, c);
+  EXPECT_EQ(field.numCellSets, 3);
+  EXPECT_EQ(field.cellSets[2].size(), 1);
+  EXPECT_EQ(field.cellSets[2][0], c);
+  EXPECT_EQ(field.cellSets[0].size(), 0);
+
+  cgField other;
+  cgCell* a = other.createCell(5, 0, nullptr);
+  cgCell* b = other.createCell(6, 0, nullptr);
+  other.AddCell(0, a);
+  other.AddCell(1, b);
+  other.SetNumCellSets(4);
+  EXPECT_EQ(other.numCellSets, 4);
+  EXPECT_EQ(other.cellSets[0][0], a);
+  EXPECT_EQ(other.cellSets[1][0], b);
+  other.AddCell(7, other.createCell(8, 0, nullptr));
+  EXPECT_EQ(other.cellSets[0][0], a);
+  EXPECT_EQ(other.numCellSets, 8);
+  testing::internal::CaptureStdout();
+  other.AddCell(-2, other.createCell(1, 0, nullptr));  // kept by the fill set, released with it
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "[-2] index out of bounds.\n");
+
+  cgCell* line = CreateCellFromType(other, 3, 0, nullptr);
+  EXPECT_EQ(line->cellType(), 2);
+  other.AddCell(1, line);
+  cgCell* hex = CreateCellFromType(other, 7, 0, nullptr);
+  EXPECT_EQ(hex->cellType(), 7);
+  EXPECT_EQ(hex->nodesPerCell(), 8);
+  EXPECT_EQ(CreateCellFromType(other, 10, 0, nullptr), nullptr);
+  EXPECT_EQ(CreateCellFromType(other, 0, 0, nullptr), nullptr);
+  other.AddCell(0, hex);
+  other.AddCell(0, CreateCellFromType(other, 2, 0, nullptr));
+
+  other.SetNumNodeData(2);
+  EXPECT_EQ(other.numNodeData, 2);
+  ASSERT_EQ(other.nodeDataDefs.size(), 2u);
+  EXPECT_EQ(other.nodeDataDefs[1].dataType, 4);
+  EXPECT_EQ(other.nodeDataDefs[1].veclen, 1);
+  other.SetNumNodeData(1);
+  EXPECT_EQ(other.nodeDataDefs.size(), 2u);
+  other.SetNumCellData(1);
+  EXPECT_EQ(other.numCellData, 1);
+  other.AddPoint(P(1, 2, 3));
+  EXPECT_EQ(other.nnodes(), 1);
+}
+
+// A field of the given nodes and one set of triangles.
+void build(cgField& f, const std::vector<cgPoint>& nodes, const std::vector<std::vector<int>>& triangles) {
+  for (const cgPoint& p : nodes) f.AddPoint(p);
+  f.SetNumCellSets(1);
+  for (const auto& t : triangles) {
+    cgCell* c = f.createCell(3, 0, nullptr);
+    for (int k = 0; k < 3; ++k) c->connect()[k] = t[static_cast<std::size_t>(k)];
+    f.AddCell(0, c);
+  }
+}
+
+std::vector<int> corners(cgField& f, int cell) {
+  int* c = f.cellSets[0][cell]->connect();
+  return {c[0], c[1], c[2]};
+}
+
+TEST(cgField, RemoveDuplicateNodesByCoordinates) {
+  cgField f;
+  const double v = 4.0;
+  build(f, {P(0, 0, 0), cgPoint(1, 0, 0, 1, &v), P(0, 0, 0.001)}, {{0, 1, 2}});
+  f.RemoveDuplicateNodes(0.01, 0.01, 0.01);
+  ASSERT_EQ(f.nnodes(), 2);
+  EXPECT_EQ(f.nodes[0], P(0, 0, 0.001));  // the later member's coordinates
+  EXPECT_EQ(f.nodes[1], P(1, 0, 0));
+  EXPECT_EQ(f.nodes[1].num_data(), 0);
+  EXPECT_EQ(corners(f, 0), (std::vector<int>{0, 1, 0}));
+
+  cgField exact;
+  build(exact, {P(2, 0, 0), P(1, 0, 0), P(2, 0, 0), P(1, 0, 1e-9)}, {{0, 1, 2}, {3, 2, 1}});
+  exact.RemoveDuplicateNodes(0, 0, 0);
+  ASSERT_EQ(exact.nnodes(), 3);  // sorted by x, y, z
+  EXPECT_EQ(exact.nodes[0], P(1, 0, 0));
+  EXPECT_EQ(exact.nodes[1], P(1, 0, 1e-9));
+  EXPECT_EQ(exact.nodes[2], P(2, 0, 0));
+  EXPECT_EQ(corners(exact, 0), (std::vector<int>{2, 0, 2}));
+  EXPECT_EQ(corners(exact, 1), (std::vector<int>{1, 2, 0}));
+
+  // Connectivity entries that name no node become 0.
+  cgField bad;
+  build(bad, {P(5, 0, 0), P(1, 0, 0)}, {{-1, 9, 0}});
+  testing::internal::CaptureStdout();
+  bad.RemoveDuplicateNodes(0, 0, 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "[-1] index out of bounds.\n");
+  EXPECT_EQ(corners(bad, 0), (std::vector<int>{0, 0, 1}));
+
+  cgField empty;
+  empty.RemoveDuplicateNodes(1, 1, 1);
+  EXPECT_EQ(empty.nnodes(), 0);
+}
+
+TEST(cgField, RemoveDuplicateNodesWithValues) {
+  for (double tolerance : {0.1, 0.5}) {
+    cgField f;
+    const double a = 5.0, b = 5.2;
+    build(f, {cgPoint(0, 0, 0, 1, &a), cgPoint(0, 0, 0, 1, &b)}, {{1, 0, 1}});
+    double tol[] = {tolerance};
+    testing::internal::CaptureStdout();
+    f.RemoveDuplicateNodes(0, 0, 0, tol);
+    const std::string out = testing::internal::GetCapturedStdout();
+    if (tolerance < 0.2) {
+      ASSERT_EQ(f.nnodes(), 2);
+      EXPECT_EQ(f.nodes[1][0], 5.2);
+      EXPECT_NE(out.find("Found 0 matches! [2 nnodes]\n"), std::string::npos);
+      EXPECT_EQ(corners(f, 0), (std::vector<int>{1, 0, 1}));
+    } else {
+      ASSERT_EQ(f.nnodes(), 1);
+      EXPECT_EQ(f.nodes[0], P(0, 0, 0));
+      EXPECT_EQ(f.nodes[0][0], 5.0);
+      EXPECT_NE(out.find("Found 1 matches! [1 nnodes]\n"), std::string::npos);
+      EXPECT_EQ(corners(f, 0), (std::vector<int>{0, 0, 0}));
+      // The dumps in their order, each work point in the point format.
+      const char* headings[] = {"\n\nAfter do_sort_with_data\n\n", "\n\nAfter round 1\n\n",
+                                "\n\nAfter do_sort_with_data 2\n\n", "\n\nAfter change 2\n\n",
+                                "\n\nAfter round2\n\n", "After do_sort_by_data\n\n"};
+      std::size_t at = 0;
+      for (const char* h : headings) {
+        at = out.find(h, at);
+        ASSERT_NE(at, std::string::npos) << h;
+      }
+      EXPECT_NE(out.find("Point: [0.000000,0.000000,0.000000-4] [5.2] [1.0] [0.0] [0.0]\n"), std::string::npos);
+    }
+  }
+  // Merged nodes keep their representatives' input order and values; missing values count as 0
+  // and bad entries become 0.
+  cgField f;
+  const double v1 = 1, v2 = 2, v3 = 3;
+  build(f, {cgPoint(9, 0, 0, 1, &v2), cgPoint(1, 0, 0, 1, &v1), cgPoint(9, 0, 0, 1, &v2), P(1, 0, 0),
+            cgPoint(5, 0, 0, 1, &v3)},
+        {{0, 1, 2}, {3, 4, 7}});
+  double tol[] = {0.0};
+  testing::internal::CaptureStdout();
+  f.RemoveDuplicateNodes(0, 0, 0, tol);
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(f.nnodes(), 4);
+  EXPECT_EQ(f.nodes[0], P(9, 0, 0));
+  EXPECT_EQ(f.nodes[1], P(1, 0, 0));
+  EXPECT_EQ(f.nodes[2], P(1, 0, 0));
+  EXPECT_EQ(f.nodes[2][0], 0.0);
+  EXPECT_EQ(f.nodes[3], P(5, 0, 0));
+  EXPECT_EQ(corners(f, 0), (std::vector<int>{0, 1, 0}));
+  EXPECT_EQ(corners(f, 1), (std::vector<int>{2, 3, 0}));
+}
+
+TEST(cgField, CornersKeepTheirCoordinatesAfterRemoval) {
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> grid(0, 9);
+  std::uniform_real_distribution<double> jitter(-0.001, 0.001);
+  for (bool withValues : {false, true}) {
+    cgField f;
+    std::vector<cgPoint> nodes;
+    for (int i = 0; i < 3000; ++i) {
+      const double value = grid(rng) % 2;
+      nodes.emplace_back(grid(rng), grid(rng), grid(rng) + jitter(rng), 1, &value);
+    }
+    std::vector<std::vector<int>> triangles;
+    std::uniform_int_distribution<int> pick(0, 2999);
+    for (int t = 0; t < 2000; ++t) triangles.push_back({pick(rng), pick(rng), pick(rng)});
+    build(f, nodes, triangles);
+    double tol[] = {0.0};
+    testing::internal::CaptureStdout();
+    if (withValues)
+      f.RemoveDuplicateNodes(0.01, 0.01, 0.01, tol);
+    else
+      f.RemoveDuplicateNodes(0.01, 0.01, 0.01);
+    testing::internal::GetCapturedStdout();
+    EXPECT_LE(f.nnodes(), withValues ? 2000 : 1000);
+    EXPECT_GE(f.nnodes(), 500);
+    for (int t = 0; t < 2000; ++t) {
+      const std::vector<int> c = corners(f, t);
+      for (int k = 0; k < 3; ++k) {
+        const cgPoint& before = nodes[static_cast<std::size_t>(triangles[static_cast<std::size_t>(t)][static_cast<std::size_t>(k)])];
+        ASSERT_GE(c[static_cast<std::size_t>(k)], 0);
+        ASSERT_LT(c[static_cast<std::size_t>(k)], f.nnodes());
+        const cgPoint& after = f.nodes[c[static_cast<std::size_t>(k)]];
+        // Within the tolerances of a representative: at most twice them apart.
+        EXPECT_EQ(after.x(), before.x());
+        EXPECT_EQ(after.y(), before.y());
+        EXPECT_LE(std::abs(after.z() - before.z()), 0.02);
+        if (withValues) {
+          EXPECT_EQ(after[0], before[0]);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
