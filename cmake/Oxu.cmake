@@ -2,6 +2,10 @@
 
 set(OXU_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter)
 add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:${OXU_WARNINGS}>")
+# Calls inside a shared library go straight to its own functions, not through its PLT.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-fno-semantic-interposition)
+endif()
 
 if(OXU_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

@@ -13,21 +13,26 @@
 #include "foundation/FlatCopy.h"
 #include "foundation/StringBuffer.h"
 
+void DelimiterSet::set(const String& delimiters) {
+  // The same text as last time: the table stands.
+  if (delimiters.c_str() == chars.c_str() && filled) return;
+  if (filled && delimiters == chars) {
+    chars = delimiters;  // share the caller's block, so the next call takes the quick test
+    return;
+  }
+  chars = delimiters;
+  std::memset(table, 0, sizeof table);
+  for (const unsigned char* d = reinterpret_cast<const unsigned char*>(chars.c_str()); *d; ++d) table[*d] = 1;
+  filled = true;
+}
+
 namespace {
 
 // Splits text[0, len) into words (see LineToWords) and hands each to emit(start, length).
 // text[len] is the NUL that ends the text: long words are scanned with strcspn up to it.
 template <typename Emit>
-void split_words(const char* text, std::size_t len, const char* delimiters, bool comments, Emit emit) {
-  if (delimiters == nullptr) delimiters = "";
-  // The delimiter set as a 256-bit map (cheaper to clear for every line than a byte table).
-  std::uint64_t delim[4] = {0, 0, 0, 0};
-  for (const unsigned char* d = reinterpret_cast<const unsigned char*>(delimiters); *d; ++d)
-    delim[*d >> 6] |= std::uint64_t{1} << (*d & 63);
-  auto is_delim = [&delim](char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return ((delim[u >> 6] >> (u & 63)) & 1) != 0;
-  };
+void split_words(const char* text, std::size_t len, const DelimiterSet& delims, bool comments, Emit emit) {
+  auto is_delim = [&delims](char c) { return delims.table[static_cast<unsigned char>(c)] != 0; };
   // Delimiters at the end go first; every byte from text[len] up to the NUL is then one.
   while (len > 0 && is_delim(text[len - 1])) --len;
   std::size_t i = 0;
@@ -53,7 +58,7 @@ void split_words(const char* text, std::size_t len, const char* delimiters, bool
       const std::size_t start = i;
       const std::size_t quick = std::min(len, i + 16);
       while (i < quick && !is_delim(text[i])) ++i;
-      if (i == quick && i < len) i = std::min(len, i + std::strcspn(text + i, delimiters));
+      if (i == quick && i < len) i = std::min(len, i + std::strcspn(text + i, delims.chars.c_str()));
       emit(text + start, i - start);
     }
   }
@@ -78,7 +83,9 @@ void LineToWords(String line, String delimiters, int& count, Sk1DArray<String>& 
   words.set_size(0, String(""));
   count = 0;
   std::vector<std::pair<const char*, std::size_t>> found;
-  split_words(line.c_str(), std::strlen(line.c_str()), delimiters.c_str(), comments,
+  DelimiterSet delims;
+  delims.set(delimiters);
+  split_words(line.c_str(), std::strlen(line.c_str()), delims, comments,
               [&found](const char* p, std::size_t n) { found.emplace_back(p, n); });
   if (found.empty()) return;
   if (found.size() > 0x7ffffffe || !words.set_size(static_cast<int>(found.size()), String("")))
@@ -115,7 +122,8 @@ void SkFileReader::TrimLine(bool trim) {
 
 void SkFileReader::SplitCurLine(const String& delimiters, bool comments) {
   int count = 0;
-  split_words(currentLine.c_str(), std::strlen(currentLine.c_str()), delimiters.c_str(), comments,
+  delimiterSet.set(delimiters);
+  split_words(currentLine.c_str(), std::strlen(currentLine.c_str()), delimiterSet, comments,
               [this, &count](const char* p, std::size_t n) {
                 if (count == wordCapacity) {
                   // Grow the word block geometrically; the Strings of the old block move over.
@@ -135,7 +143,7 @@ void SkFileReader::SplitCurLine(const String& delimiters, bool comments) {
   wordsFound = count;
 }
 
-int SkFileReader::ReadLine(String delimiters, bool skipComments, bool trim, bool afterMarker) {
+int SkFileReader::ReadLine(const String& delimiters, bool skipComments, bool trim, bool afterMarker) {
   words.size = 0;
   wordsFound = 0;
   StringBuffer::clear(currentLine);

@@ -9,6 +9,14 @@
 #include "foundation/SkInputFile.h"
 #include "foundation/String.h"
 
+// The delimiter characters of word splitting as a byte table, kept while the text stays the same.
+struct DelimiterSet {
+  String chars;
+  unsigned char table[256] = {};
+  bool filled = false;
+  void set(const String& delimiters);
+};
+
 class SkFileReader : public SkInputFile {
  public:
   SkFileReader();
@@ -19,7 +27,7 @@ class SkFileReader : public SkInputFile {
 
   // Reads the next line and splits it; the number of words, or -1 at the end of the file (or
   // when the reader is closed).
-  int ReadLine(String delimiters, bool skipComments, bool trim, bool afterMarker);
+  int ReadLine(const String& delimiters, bool skipComments, bool trim, bool afterMarker);
   String CurrentLine() const { return currentLine; }
   int CurrentLineNumber() const { return lineNumber; }
   int WordsFound() const { return wordsFound; }
@@ -49,6 +57,7 @@ class SkFileReader : public SkInputFile {
   int wordsFound = 0;
   Sk1DArray<String> words;
   int wordCapacity = 0;  // elements allocated in words.data (at least words.size)
+  DelimiterSet delimiterSet;
 };
 
 // Splits a line into words at the delimiter characters; double-quoted or apostrophe-quoted
