@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -12,13 +13,14 @@ std::string install_directory_of(const std::string& executable) {
   std::string dir = executable;
   const auto slash = dir.find_last_of('/');
   if (slash == std::string::npos) return ".";
-  dir.erase(slash);
-  auto strip = [&dir](const char* tail) {
-    const std::size_t n = std::strlen(tail);
-    if (dir.size() >= n && dir.compare(dir.size() - n, n, tail) == 0 &&
-        (dir.size() == n || dir[dir.size() - n - 1] == '/')) {
-      dir.erase(dir.size() - n);
-      while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  dir.resize(slash);
+  auto strip = [&dir](std::string_view tail) {
+    const std::string_view d(dir);
+    if (d.size() >= tail.size() && d.substr(d.size() - tail.size()) == tail &&
+        (d.size() == tail.size() || d[d.size() - tail.size() - 1] == '/')) {
+      std::size_t keep = d.size() - tail.size();
+      while (keep > 1 && d[keep - 1] == '/') --keep;
+      dir.resize(keep);
       return true;
     }
     return false;
