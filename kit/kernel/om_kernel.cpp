@@ -15,8 +15,9 @@ std::unique_ptr<Kernel>& instance() {
   static std::unique_ptr<Kernel> k;
   return k;
 }
-// Methods run per flush before the kernel assumes two methods feed each other for ever.
-constexpr int kMaxRunsPerFlush = 1000000;
+// Runs of one method within one flush before the kernel takes it for a loop of methods that
+// feed each other for ever.
+constexpr int kMaxRunsPerFlush = 1000;
 // Elements an array may hold.
 constexpr std::size_t kMaxElements = std::size_t(1) << 27;
 bool newer(uint64_t a, uint64_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a - b)) > 0; }
@@ -86,8 +87,10 @@ ObjIx Kernel::create(ObjIx parent, OMobj_name name, Kind kind) {
   o->name = name;
   o->parent = parent;
   o->kind = kind;
-  if (Object* p = obj(parent)) {
-    o->is_template = p->is_template || (p->kind == Kind::Library && ix > 3);
+  Object* p = obj(parent);
+  if (p) o->is_template = p->is_template || (p->kind == Kind::Library && ix > 3);
+  objs_.push_back(std::move(o));
+  if (p) {
     p->children.push_back(ix);
     if (p->index) {
       p->index->emplace(name, ix);
@@ -96,7 +99,6 @@ ObjIx Kernel::create(ObjIx parent, OMobj_name name, Kind kind) {
       for (ObjIx c : p->children) p->index->emplace(obj(c)->name, c);
     }
   }
-  objs_.push_back(std::move(o));
   created_since_settle_ = true;
   if (log_creation) created_log.push_back(ix);
   return ix;
@@ -162,8 +164,8 @@ void Kernel::refresh_methods(ObjIx group) {
   }
 }
 
-void Kernel::copy_subtree(const Object& from, ObjIx parent, std::vector<ObjIx>& made) {
-  ObjIx ix = create(parent, from.name, from.kind);
+void Kernel::copy_subtree(const Object& from, ObjIx parent, std::vector<ObjIx>& made, OMobj_name name) {
+  ObjIx ix = create(parent, name ? name : from.name, from.kind);
   made.push_back(ix);
   Object& o = *obj(ix);
   o.is_ref = from.is_ref;
@@ -182,7 +184,7 @@ void Kernel::copy_subtree(const Object& from, ObjIx parent, std::vector<ObjIx>& 
     pending_links_.push_back(ix);
   }
   std::vector<ObjIx> kids = from.children;  // the source may grow when copying into itself
-  for (ObjIx c : kids) copy_subtree(*obj(c), ix, made);
+  for (ObjIx c : kids) copy_subtree(*obj(c), ix, made, 0);
   refresh_methods(ix);
 }
 
@@ -190,15 +192,10 @@ ObjIx Kernel::instantiate(ObjIx templ, ObjIx parent, OMobj_name name) {
   const Object* t = obj(templ);
   if (!t || !obj(parent) || is_inside(parent, templ)) return 0;
   std::vector<ObjIx> made;
-  copy_subtree(*t, parent, made);
+  copy_subtree(*t, parent, made, name);
   ObjIx ix = made.front();
   Object* o = obj(ix);
   if (o->kind == Kind::Library) o->kind = Kind::Group;
-  // The new object takes its own name; the parent's index follows.
-  Object* p = obj(parent);
-  if (p->index) p->index->erase(o->name);
-  o->name = name;
-  if (p->index) p->index->emplace(name, ix);
   return ix;
 }
 
@@ -641,6 +638,9 @@ void Kernel::queue_methods(ObjIx group, int mask) {
 }
 
 void Kernel::instance_methods(const std::vector<ObjIx>& created) {
+  // A new method's previous run is its making: changes made before do not count as new.
+  for (ObjIx c : created)
+    if (Object* m = obj(c); m && m->kind == Kind::Method) m->last_run = seq_;
   for (ObjIx c : created) {
     Object* o = obj(c);
     if (o && !o->is_template && o->kind != Kind::Value && o->kind != Kind::Method) queue_methods(c, OM_EVENT_INST);
@@ -663,7 +663,7 @@ bool Kernel::requirements_met(const Object& g) const {
 void Kernel::flush() {
   if (flushing_ || ctx_depth_ > 0) return;
   flushing_ = true;
-  int runs = 0;
+  ++flush_stamp_;
   while (queue_head_ < queue_.size()) {
     Pending p = queue_[queue_head_++];
     Object* m = obj(p.method);
@@ -680,9 +680,13 @@ void Kernel::flush() {
       m->reported = true;
       continue;
     }
-    if (++runs > kMaxRunsPerFlush) {
-      ERRverror("OM", ERR_ERROR, "methods keep triggering each other; %zu queued runs dropped",
-                queue_.size() - queue_head_);
+    if (m->flush_stamp != flush_stamp_) {
+      m->flush_stamp = flush_stamp_;
+      m->flush_runs = 0;
+    }
+    if (++m->flush_runs > kMaxRunsPerFlush) {
+      ERRverror("OM", ERR_ERROR, "methods keep triggering each other (%s); %zu queued runs dropped",
+                path_of(p.method).c_str(), queue_.size() - queue_head_);
       for (std::size_t i = queue_head_; i < queue_.size(); ++i)
         if (Object* q = obj(queue_[i].method)) q->queued = 0;
       break;

@@ -51,6 +51,8 @@ struct Object {
   uint64_t last_run = 0;
   bool running = false;
   int queued = 0;          // event mask of a queued run
+  int flush_runs = 0;      // runs within the current flush
+  uint64_t flush_stamp = 0;
   bool reported = false;   // an error about it was reported once
 
   // Groups: whether some method child runs on value changes.
@@ -153,7 +155,7 @@ class Kernel {
   bool reaches(const std::vector<ObjIx>& from, ObjIx target);
   void queue_value_methods(const Object& o);
   bool requirements_met(const Object& g) const;
-  void copy_subtree(const Object& from, ObjIx parent, std::vector<ObjIx>& made);
+  void copy_subtree(const Object& from, ObjIx parent, std::vector<ObjIx>& made, OMobj_name name);
 
   std::vector<std::unique_ptr<Object>> objs_;
   std::vector<std::string> names_;
@@ -161,6 +163,7 @@ class Kernel {
   std::unordered_map<OMobj_name, OMmethod_func> funcs_;
   uint64_t seq_ = 1;
   uint64_t stamp_ = 0;
+  uint64_t flush_stamp_ = 0;
   int ctx_depth_ = 0;
   bool flushing_ = false;
   bool quiet_ = false;

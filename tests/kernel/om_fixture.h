@@ -10,6 +10,7 @@
 #include "kit/kernel/err.h"
 #include "kit/kernel/event_loop.h"
 #include "kit/kernel/om.h"
+#include "kit/kernel/om_kernel.h"
 
 namespace kt {
 
@@ -67,6 +68,7 @@ class Net : public ::testing::Test {
     ERRset_handler(&capture);
     errors().clear();
     runs().clear();
+    uruzuzu::Kernel::reset();
     uruzuzu::EventLoop::get().reset();
     uruzuzu::EventLoop::get().use_manual_clock();
     OMbase_init();
