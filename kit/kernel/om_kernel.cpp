@@ -500,10 +500,14 @@ bool Kernel::connect(ObjIx ix, int link, ExprP expr, OmError* err, bool check_cy
   }
   if (!expr) return false;
   if (check_cycle && !o->is_template) {
+    // Commands link only to names that exist, and never in a circle.
     EvalContext ctx;
-    ctx.soft = true;
     Data d;
     evaluate(*expr, scope ? scope : o->parent, ctx, d);
+    if (ctx.failed) {
+      if (err) *err = ctx.error;
+      return false;
+    }
     if (reaches(ctx.sources, ix)) {
       if (err) *err = OmError{"cycle of expressions through '" + path_of(ix) + "'", expr->line, expr->col};
       return false;

@@ -1,5 +1,6 @@
 #include "kit/kernel/om_lang.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -137,8 +138,22 @@ class Lexer {
             continue;
           }
         }
-        t.text += d;
-        advance();
+        // Plain characters go in one run.
+        std::size_t window = std::min(s_.size() - p_, kMaxString + 1 - t.text.size());
+        std::size_t e = p_;
+        for (const char stop : {'"', '\\', '\n'}) {
+          const void* hit = std::memchr(s_.data() + p_, stop, window);
+          if (hit) window = static_cast<std::size_t>(static_cast<const char*>(hit) - (s_.data() + p_));
+        }
+        e = p_ + window;
+        if (e == p_) {
+          t.text += d;
+          advance();
+        } else {
+          t.text.append(s_.substr(p_, e - p_));
+          col_ += static_cast<int>(e - p_);
+          p_ = e;
+        }
         if (t.text.size() > kMaxString) fail(t.line, t.col, "text longer than 16 MB");
       }
       return t;
