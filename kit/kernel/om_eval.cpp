@@ -150,7 +150,10 @@ ObjIx Kernel::lookup_first(OMobj_name name, ObjIx scope, ObjIx confine) const {
     const Object* o = obj(s);
     s = o ? o->parent : 0;
   }
-  if (confine) return 0;
+  return 0;
+}
+
+ObjIx Kernel::kit_template(OMobj_name name) const {
   if (ObjIx c = child(templ_root(), name)) return c;
   for (ObjIx lib : obj(templ_root())->children) {
     const Object* l = obj(lib);
@@ -170,6 +173,7 @@ ObjIx Kernel::find_template(const std::vector<OMobj_name>& path, ObjIx scope) co
     const Object* o = obj(s);
     s = o ? o->parent : 0;
   }
+  if (!first) first = kit_template(path[0]);
   if (!first) first = lookup_first(path[0], scope, 0);
   for (std::size_t i = 1; i < path.size() && first; ++i) first = child(follow(first), path[i]);
   return first;

@@ -111,6 +111,8 @@ class Kernel {
   bool binary(const Expr& e, const Data& a, const Data& b, EvalContext& ctx, Data& out) const;
   bool call(const Expr& e, ObjIx scope, EvalContext& ctx, Data& out) const;
   ObjIx lookup_first(OMobj_name name, ObjIx scope, ObjIx confine) const;
+  // A template of the kit's template area (directly or in one of its libraries).
+  ObjIx kit_template(OMobj_name name) const;
   ObjIx find_template(const std::vector<OMobj_name>& path, ObjIx scope) const;
   // Writes through a link's expression (single paths, add_rw, multiply_rw, array literals).
   bool write_through(const Expr& e, ObjIx scope, const Data& value, OmError* err, int depth);
