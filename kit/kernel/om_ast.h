@@ -27,6 +27,7 @@ enum class Op : uint8_t {
 struct Expr {
   Op op = Op::Num;
   int line = 0, col = 0;
+  int height = 1;            // levels of the tree below and including this node
   bool is_int = false;       // Num
   double num = 0;            // Num
   std::string str;           // Str, Call (function name)

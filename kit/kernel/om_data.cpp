@@ -12,21 +12,17 @@ bool is_numeric_type(int type) {
          type == OM_TYPE_FLOAT || type == OM_TYPE_DOUBLE;
 }
 
-Data Data::Int(double v) {
+static Data number(int type, double v) {
   Data d;
-  d.type = OM_TYPE_INT;
+  d.type = type;
   d.valid = true;
   d.num.assign(1, v);
   return d;
 }
 
-Data Data::Real(double v) {
-  Data d;
-  d.type = OM_TYPE_DOUBLE;
-  d.valid = true;
-  d.num.assign(1, v);
-  return d;
-}
+Data Data::Int(double v) { return number(OM_TYPE_INT, v); }
+
+Data Data::Real(double v) { return number(OM_TYPE_DOUBLE, v); }
 
 Data Data::Str(std::string s) {
   Data d;

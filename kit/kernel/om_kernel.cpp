@@ -129,7 +129,7 @@ ObjIx Kernel::follow(ObjIx ix) const {
 }
 
 bool Kernel::is_inside(ObjIx ix, ObjIx ancestor) const {
-  for (int guard = 0; ix && guard < 100000; ++guard) {
+  for (std::size_t guard = 0; ix && guard <= objs_.size(); ++guard) {
     if (ix == ancestor) return true;
     const Object* o = obj(ix);
     if (!o) return false;
@@ -164,28 +164,38 @@ void Kernel::refresh_methods(ObjIx group) {
   }
 }
 
-void Kernel::copy_subtree(const Object& from, ObjIx parent, std::vector<ObjIx>& made, OMobj_name name) {
-  ObjIx ix = create(parent, name ? name : from.name, from.kind);
-  made.push_back(ix);
-  Object& o = *obj(ix);
-  o.is_ref = from.is_ref;
-  o.attrs = from.attrs;
-  o.data = from.data;
-  o.declared_type = from.declared_type;
-  o.link = from.link;
-  o.expr = from.expr;
-  o.scope = 0;
-  o.func = from.func;
-  o.line = from.line;
-  o.col = from.col;
-  if (o.link && o.expr && !o.is_template) {
-    o.pending = true;
-    o.data.valid = false;
-    pending_links_.push_back(ix);
+void Kernel::copy_subtree(const Object& top, ObjIx parent, std::vector<ObjIx>& made, OMobj_name name) {
+  // Depth first without recursion: trees made by many commands may be deep.
+  struct Item {
+    ObjIx from, parent;
+    OMobj_name name;
+  };
+  std::vector<Item> stack{{top.ix, parent, name}};
+  while (!stack.empty()) {
+    Item it = stack.back();
+    stack.pop_back();
+    const Object* from = obj(it.from);
+    if (!from) continue;
+    ObjIx ix = create(it.parent, it.name ? it.name : from->name, from->kind);
+    made.push_back(ix);
+    Object& o = *obj(ix);
+    o.is_ref = from->is_ref;
+    o.attrs = from->attrs;
+    o.data = from->data;
+    o.declared_type = from->declared_type;
+    o.link = from->link;
+    o.expr = from->expr;
+    o.func = from->func;
+    o.line = from->line;
+    o.col = from->col;
+    if (o.link && o.expr && !o.is_template) {
+      o.pending = true;
+      o.data.valid = false;
+      pending_links_.push_back(ix);
+    }
+    for (auto c = from->children.rbegin(); c != from->children.rend(); ++c) stack.push_back(Item{*c, ix, 0});
   }
-  std::vector<ObjIx> kids = from.children;  // the source may grow when copying into itself
-  for (ObjIx c : kids) copy_subtree(*obj(c), ix, made, 0);
-  refresh_methods(ix);
+  for (ObjIx ix : made) refresh_methods(ix);
 }
 
 ObjIx Kernel::instantiate(ObjIx templ, ObjIx parent, OMobj_name name) {
@@ -713,12 +723,14 @@ void Kernel::flush() {
 }
 
 bool Kernel::changed_since(ObjIx ix, uint64_t seq) const {
-  const Object* o = obj(ix);
-  if (!o) return false;
-  if (o->seq && newer(o->seq, seq)) return true;
-  if (o->kind == Kind::Value || o->kind == Kind::Method) return false;
-  for (ObjIx c : o->children)
-    if (changed_since(c, seq)) return true;
+  std::vector<ObjIx> stack{ix};
+  while (!stack.empty()) {
+    const Object* o = obj(stack.back());
+    stack.pop_back();
+    if (!o) continue;
+    if (o->seq && newer(o->seq, seq)) return true;
+    if (o->kind != Kind::Value && o->kind != Kind::Method) stack.insert(stack.end(), o->children.begin(), o->children.end());
+  }
   return false;
 }
 

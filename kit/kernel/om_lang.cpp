@@ -343,6 +343,7 @@ class Parser {
         if (e->path.back().index) fail(b, "only one index may follow a name");
         Nest nest(*this, b);
         e->path.back().index = expression();
+        e->height = std::max(e->height, e->path.back().index->height + 1);
         expect("]");
       } else {
         return e;
@@ -350,11 +351,15 @@ class Parser {
     }
   }
 
-  static ExprP make(Op op, const Token& at, std::vector<ExprP> args) {
+  // Trees are kept shallow, so that computing, checking and freeing them never recurses far
+  // (a chain "1+1+...+1" builds one level per operator).
+  ExprP make(Op op, const Token& at, std::vector<ExprP> args) {
     auto e = std::make_shared<Expr>();
     e->op = op;
     e->line = at.line;
     e->col = at.col;
+    for (const ExprP& a : args) e->height = std::max(e->height, a->height + 1);
+    if (e->height > kMaxNesting) fail(at, "expression nested too deeply");
     e->args = std::move(args);
     return e;
   }
@@ -408,7 +413,8 @@ class Parser {
       return make(at.text == "-" ? Op::Neg : Op::Not, at, {operand});
     }
     if (is("+")) {
-      lex_.next();
+      Token at = lex_.next();
+      Nest n(*this, at);
       return unary();
     }
     (void)t;

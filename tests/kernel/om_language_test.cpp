@@ -179,18 +179,30 @@ TEST_F(Language, ConfinedModeResolvesOnlyInsideTheContext) {
   EXPECT_EQ(geti("Application.Playback_TAVO.frame"), 7);
 }
 
-TEST_F(Language, HostileInputGivesAMessageNotACrash) {
+TEST_F(Language, DeepNestingGivesAMessageNotACrash) {
   restore("group A { int x = 1; string s = \"\"; };");
   std::string deep(1000000, '(');
   EXPECT_EQ(run("", "A.x = " + deep + "1;"), 0);
   EXPECT_NE(last_error().find("nested too deeply"), std::string::npos);
+  std::string chain = "A.x = 1";
+  for (int i = 0; i < 1000000; ++i) chain += "+1";
+  EXPECT_EQ(run("", chain + ";"), 0);
+  EXPECT_NE(last_error().find("nested too deeply"), std::string::npos);
+  EXPECT_EQ(run("", "A.x = " + std::string(1000000, '+') + "1;"), 0);
+  EXPECT_EQ(run("", "A.x = " + std::string(1000000, '-') + "1;"), 0);
   std::string braces = "A.x = " + std::string(1000000, '{');
   EXPECT_EQ(run("", braces), 0);
   std::string bodies;
   for (int i = 0; i < 100000; ++i) bodies += "A {";
   EXPECT_EQ(run("", bodies), 0);
   EXPECT_NE(last_error().find("nested too deeply"), std::string::npos);
-  std::string big = "A.s = \"" + std::string(100u << 20, 'x') + "\";";
+}
+
+TEST_F(Language, HugeTextsGiveAMessageNotACrash) {
+  restore("group A { int x = 1; string s = \"\"; };");
+  std::string big(100u << 20, 'x');  // A.s = "xxx...";
+  big.replace(0, 7, "A.s = \"");
+  big.replace(big.size() - 2, 2, "\";");
   EXPECT_EQ(run("", big), 0);
   EXPECT_NE(last_error().find("line 1, column 7: text longer than 16 MB"), std::string::npos) << last_error();
   EXPECT_EQ(gets("A.s"), "");

@@ -172,5 +172,37 @@ TEST_F(Links, PropagationReachesEveryDependantOnceInOrder) {
   EXPECT_EQ(runs(), std::vector<std::string>{"M:1"});
 }
 
+TEST_F(Links, ArraysOfReferences) {
+  restore(R"(
+    group A { int x = 1; };
+    group B { int x = 2; };
+    group pick { group &pick_data[] => val_list(A, B); int second => pick_data[1].x; };
+  )");
+  OMobj_id e;
+  ASSERT_TRUE(OMget_array_val(at("pick.pick_data"), 1, &e, 0));
+  EXPECT_TRUE(OMequal_objs(e, at("B")));
+  EXPECT_FALSE(OMget_array_val(at("pick.pick_data"), 2, &e, 0));
+  EXPECT_EQ(geti("pick.second"), 2);
+  ASSERT_TRUE(OMset_int_val(at("pick.second"), 5));
+  EXPECT_EQ(geti("B.x"), 5);
+}
+
+TEST_F(Links, DeepTreesAreCopiedChangedAndRemovedWithoutRecursion) {
+  restore("group deep0 { int v = 0; };");
+  OMobj_id cur = at("deep0");
+  for (int i = 1; i < 20000; ++i) {
+    std::string name = "deep" + std::to_string(i);
+    ASSERT_EQ(OMparse_buffer(cur, ("group " + name + ";").c_str(), 0), 1);
+    cur = OMfind_subobj(cur, OMstr_to_name(name.c_str()), 0);
+  }
+  ASSERT_EQ(OMparse_buffer(cur, "int leaf = 1;", 0), 1);
+  int now = OMget_obj_seq(OMnull_obj, OMnull_obj, 0);
+  EXPECT_EQ(run("", "deep0 copy;"), 1) << last_error();
+  OMset_int_val(OMfind_subobj(cur, OMstr_to_name("leaf"), 0), 2);
+  EXPECT_TRUE(OMchanged(at("deep0"), now));
+  EXPECT_EQ(OMdel_obj(at("copy"), 0), 1);
+  EXPECT_EQ(OMdel_obj(at("deep0"), 0), 1);
+}
+
 }  // namespace
 }  // namespace kt
