@@ -20,6 +20,17 @@ std::unique_ptr<Kernel>& instance() {
 constexpr int kMaxRunsPerFlush = 1000;
 // Elements an array may hold.
 constexpr std::size_t kMaxElements = std::size_t(1) << 27;
+// Name tokens (texts never move once made, so their pointers stay valid) and registered
+// functions, for the life of the process.
+struct Registry {
+  std::deque<std::string> names{std::string()};
+  std::unordered_map<std::string, OMobj_name> name_ix;
+  std::unordered_map<OMobj_name, OMmethod_func> funcs;
+};
+Registry& registry() {
+  static Registry r;
+  return r;
+}
 bool newer(uint64_t a, uint64_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a - b)) > 0; }
 }  // namespace
 
@@ -40,7 +51,6 @@ void Kernel::reset() {
 
 Kernel::Kernel() {
   objs_.emplace_back();  // index 0: no object
-  names_.emplace_back();
   ObjIx root = create(0, name_token("Root"), Kind::Group);
   create(root, name_token("Applications"), Kind::Group);
   create(root, name_token("Templates"), Kind::Library);
@@ -59,25 +69,30 @@ OMobj_id Kernel::id_of(ObjIx ix) {
 }
 
 OMobj_name Kernel::name_token(const std::string& text) {
-  auto it = name_ix_.find(text);
-  if (it != name_ix_.end()) return it->second;
-  OMobj_name n = static_cast<OMobj_name>(names_.size());
-  names_.push_back(text);
-  name_ix_.emplace(text, n);
+  Registry& r = registry();
+  auto it = r.name_ix.find(text);
+  if (it != r.name_ix.end()) return it->second;
+  OMobj_name n = static_cast<OMobj_name>(r.names.size());
+  r.names.push_back(text);
+  r.name_ix.emplace(text, n);
   return n;
 }
 
 const std::string& Kernel::name_text(OMobj_name n) const {
+  const Registry& r = registry();
   static const std::string empty;
-  if (n <= 0 || static_cast<std::size_t>(n) >= names_.size()) return empty;
-  return names_[n];
+  if (n <= 0 || static_cast<std::size_t>(n) >= r.names.size()) return empty;
+  return r.names[static_cast<std::size_t>(n)];
 }
 
+void Kernel::add_func(OMobj_name name, OMmethod_func f) { registry().funcs[name] = f; }
+
 OMmethod_func Kernel::func(const std::string& name) const {
-  auto it = name_ix_.find(name);
-  if (it == name_ix_.end()) return nullptr;
-  auto f = funcs_.find(it->second);
-  return f == funcs_.end() ? nullptr : f->second;
+  const Registry& r = registry();
+  auto it = r.name_ix.find(name);
+  if (it == r.name_ix.end()) return nullptr;
+  auto f = r.funcs.find(it->second);
+  return f == r.funcs.end() ? nullptr : f->second;
 }
 
 ObjIx Kernel::create(ObjIx parent, OMobj_name name, Kind kind) {

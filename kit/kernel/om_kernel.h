@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -135,7 +136,8 @@ class Kernel {
   void queue_methods(ObjIx group, int mask);
   void instance_methods(const std::vector<ObjIx>& created);
   void flush();
-  void add_func(OMobj_name name, OMmethod_func f) { funcs_[name] = f; }
+  // Name tokens and registered functions are the process's: they outlive reset().
+  void add_func(OMobj_name name, OMmethod_func f);
   OMmethod_func func(const std::string& name) const;
 
   // Names.
@@ -160,9 +162,6 @@ class Kernel {
   void copy_subtree(const Object& from, ObjIx parent, std::vector<ObjIx>& made, OMobj_name name);
 
   std::vector<std::unique_ptr<Object>> objs_;
-  std::vector<std::string> names_;
-  std::unordered_map<std::string, OMobj_name> name_ix_;
-  std::unordered_map<OMobj_name, OMmethod_func> funcs_;
   uint64_t seq_ = 1;
   uint64_t stamp_ = 0;
   uint64_t flush_stamp_ = 0;
