@@ -272,7 +272,11 @@ void Kernel::remove(ObjIx ix) {
   for (ObjIx d : outside) {
     Object* o = obj(d);
     if (!o || o->pending) continue;
-    recompute(d, nullptr);
+    if (!recompute(d, nullptr)) {
+      // Tried again when new objects appear; the loss was not an error of the text.
+      o->reported = true;
+      unresolved_.push_back(d);
+    }
     touched(d);
   }
 }
