@@ -160,14 +160,31 @@ constexpr const char* kParseV = R"(
             on_inst = 0;
           };
         };
+        group Camera_Editor {
+          group GDcamera_edit {
+            float up[3]; float from[3]; float at[3];
+            int perspec = 1; double fov = 30; double hither = 0; int auto_norm = 0; double front = 0; double back = 0;
+            method upd = "record";
+          };
+        };
+        group Track_Editor2 { group RNC { group RNC { int do = 0; }; }; };
         group Light_Editor { group IUI { group General { group IUI { int Transform_int = 0; }; }; }; };
         group View_Editor { group IUI { group General { group IUI { group buttonUpdateViewer { int do = 0; };
           parse_v close_panel_on_update_parseV {
             trigger = buttonUpdateViewer.do; v_commands = "ViewUI.FlipbookControls.info_KDV.set = 0;"; on_inst = 0;
-          }; }; }; }; };
+          }; string current_obj = ""; }; }; }; };
         group Object_Editor { parse_v fixSpec { v_commands = "Iscene.Top.Props.material = {0.301,0.702,0.,20.};"; }; };
       };
-      group Iscene { group Top { group Props { float material[4]; }; }; };
+      group Iscene { group Top { group Props { float material[4]; }; }; group Camera { group Camera { int update = 0; }; }; };
+      group control_panelUI {
+        group flythrough_reset_btn { int do = 0; };
+        group View_Editor_current { string current_obj = ""; };
+        parse_v parse_undo_flythrough {
+          trigger = flythrough_reset_btn.do;
+          on_inst = 0;
+          v_commands = "$push -usr\nUscene_editor.View_Editor.IUI.General.IUI.current_obj = \"Top\";\nUscene_editor.Camera_Editor.GDcamera_edit.up = {0, 1, 0};\nUscene_editor.Camera_Editor.GDcamera_edit.from = {0, 0, 12};\nUscene_editor.Camera_Editor.GDcamera_edit.at = {0, 0, 0};\nUscene_editor.Camera_Editor.GDcamera_edit.perspec = 0;\nUscene_editor.Camera_Editor.GDcamera_edit.fov = 45;\nUscene_editor.Camera_Editor.GDcamera_edit.hither = 1;\nUscene_editor.Camera_Editor.GDcamera_edit.auto_norm = 1;\nUscene_editor.Camera_Editor.GDcamera_edit.front = -88;\nUscene_editor.Camera_Editor.GDcamera_edit.back = 112.0;\nIscene.Camera.Camera.update = 1;\n$pop\n$push -usr\nUscene_editor.Track_Editor2.RNC.RNC.do = 1;\n$pop\n$push -usr\nUscene_editor.Camera_Editor.GDcamera_edit.front = -88;\nUscene_editor.Camera_Editor.GDcamera_edit.back = 112.0;\n$pop\n";
+        };
+      };
       group TransformLight { int do = 0; };
       parse_v set_light {
         trigger = TransformLight.do;
@@ -236,6 +253,21 @@ TEST_F(Modules, ParseVTextsOfThePlayer) {
   EXPECT_NEAR(getr(P + ".Uscene_editor.Track_Editor.xform_wheel.scale"), 1 / 1.1, 1e-12);
   OMset_int_val(at(P + ".Uscene_editor.Track_Editor.TrackInter.vscroll"), 1);
   EXPECT_NEAR(getr(P + ".Uscene_editor.Track_Editor.xform_wheel.scale"), 1.0, 1e-12);
+
+  // The fly-through reset: three blocks run by a method; the camera editor's method runs once,
+  // after the parse_v module.
+  runs().clear();
+  OMset_int_val(at(P + ".control_panelUI.flythrough_reset_btn.do"), 1);
+  EXPECT_EQ(runs(), std::vector<std::string>{"GDcamera_edit:1"});
+  EXPECT_EQ(gets(P + ".Uscene_editor.View_Editor.IUI.General.IUI.current_obj"), "Top");
+  EXPECT_DOUBLE_EQ(getr(P + ".Uscene_editor.Camera_Editor.GDcamera_edit.back"), 112.0);
+  EXPECT_EQ(geti(P + ".Uscene_editor.Camera_Editor.GDcamera_edit.perspec"), 0);
+  EXPECT_EQ(geti(P + ".Uscene_editor.Track_Editor2.RNC.RNC.do"), 1);
+  EXPECT_EQ(geti(P + ".Iscene.Camera.Camera.update"), 1);
+  double from2 = 0;
+  OMget_rarray_val(at(P + ".Uscene_editor.Camera_Editor.GDcamera_edit.from"), 2, &from2);
+  EXPECT_DOUBLE_EQ(from2, 12.0);
+  runs().clear();
 
   // The settings text runs in configureUI; the window placement only with setting 2.
   OMset_str_val(at(P + ".configureUI.config_options.output_string"), "ViewUI.FlipbookControls.info_KDV.set = 1;");
