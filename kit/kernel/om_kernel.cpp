@@ -102,6 +102,7 @@ ObjIx Kernel::create(ObjIx parent, OMobj_name name, Kind kind) {
   o->name = name;
   o->parent = parent;
   o->kind = kind;
+  o->born = restoring_;
   Object* p = obj(parent);
   if (p) o->is_template = p->is_template || (p->kind == Kind::Library && ix > 3);
   objs_.push_back(std::move(o));
@@ -612,7 +613,7 @@ void Kernel::settle(std::vector<OmError>* report, bool notify) {
 void Kernel::touched(ObjIx ix) {
   Object* o = obj(ix);
   o->seq = ++seq_;
-  if (!quiet_) queue_value_methods(*o);
+  queue_value_methods(*o);
   if (o->dependants.empty()) return;
   // Dependants are recomputed lowest rank first, each once, so that a link reading several
   // changed objects sees them all changed.
@@ -634,7 +635,7 @@ void Kernel::touched(ObjIx ix) {
     if (!dob || dob->pending || !dob->expr) continue;
     recompute(d, nullptr);
     dob->seq = seq_;
-    if (!quiet_) queue_value_methods(*dob);
+    queue_value_methods(*dob);
     for (ObjIx n : dob->dependants) {
       Object* nob = obj(n);
       if (nob && nob->mark != stamp) {
@@ -648,7 +649,7 @@ void Kernel::touched(ObjIx ix) {
 void Kernel::queue_value_methods(const Object& o) {
   if (o.attrs & ATTR_NONOTIFY) return;
   Object* g = obj(o.parent);
-  if (!g || !g->has_val_methods || g->is_template) return;
+  if (!g || !g->has_val_methods || g->is_template || (restoring_ && g->born == restoring_)) return;
   for (ObjIx c : g->children) {
     Object* m = obj(c);
     if (m->kind != Kind::Method || !(m->attrs & ATTR_ON_VAL) || m->running) continue;

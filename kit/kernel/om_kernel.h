@@ -58,6 +58,7 @@ struct Object {
 
   // Groups: whether some method child runs on value changes.
   bool has_val_methods = false;
+  uint64_t born = 0;  // the restore that made it (0: none)
 
   int line = 0, col = 0;  // where it was declared
 };
@@ -120,7 +121,7 @@ class Kernel {
 
   // Computes every pending link (after a restore or a command); reports cycles and unknown
   // names through `report`.
-  // `notify` makes the computed values count as changes (commands); a restore stays quiet.
+  // `notify` makes the computed values count as changes.
   void settle(std::vector<OmError>* report, bool notify);
   void note_created() { created_since_settle_ = true; }
 
@@ -131,8 +132,14 @@ class Kernel {
   int ctx_depth() const { return ctx_depth_; }
   void touched(ObjIx ix);  // a value changed: new sequence number, dependants, methods
   bool changed_since(ObjIx ix, uint64_t seq) const;
-  void set_quiet(bool q) { quiet_ = q; }  // while restoring: no value methods are queued
-  bool quiet() const { return quiet_; }
+  // While a network text is restored, the groups it makes run no value methods (they get their
+  // at-instance run at its end); begin_restore answers the previous state for end_restore.
+  uint64_t begin_restore() {
+    uint64_t previous = restoring_;
+    restoring_ = ++restore_count_;
+    return previous;
+  }
+  void end_restore(uint64_t previous) { restoring_ = previous; }
   void queue_methods(ObjIx group, int mask);
   void instance_methods(const std::vector<ObjIx>& created);
   void flush();
@@ -167,7 +174,8 @@ class Kernel {
   uint64_t flush_stamp_ = 0;
   int ctx_depth_ = 0;
   bool flushing_ = false;
-  bool quiet_ = false;
+  uint64_t restoring_ = 0;
+  uint64_t restore_count_ = 0;
   bool created_since_settle_ = false;
   std::vector<ObjIx> unresolved_;
   struct Pending {

@@ -852,13 +852,12 @@ bool run_text(ObjIx context, std::string_view text, const RunOptions& options, s
   Runner r(k, options, context);
   bool ok;
   if (options.network) {
-    bool quiet = k.quiet();
-    k.set_quiet(true);
+    uint64_t previous = k.begin_restore();
     k.push_ctx();
     ok = r.run(list, errs);
     std::vector<OmError> late;
-    k.settle(&late, false);
-    k.set_quiet(quiet);
+    k.settle(&late, true);
+    k.end_restore(previous);
     errs.insert(errs.end(), r.extra().begin(), r.extra().end());
     errs.insert(errs.end(), late.begin(), late.end());
     ok = ok && late.empty();

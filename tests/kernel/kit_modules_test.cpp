@@ -45,10 +45,11 @@ TEST_F(Modules, TimerTicksEveryStepWhileActive) {
   runs().clear();
   loop.advance(2000);
   EXPECT_TRUE(runs().empty());
-  // A new timer of that name is found again by the link that lost the old one.
+  // A new timer of that name is found again by the link that lost the old one (a change for
+  // the router), and its ticks arrive.
   restore("Application { timer timer { TimeStep = 100; }; };");
   loop.advance(100);
-  EXPECT_EQ(runs(), std::vector<std::string>{"router:1"});
+  EXPECT_EQ(runs(), (std::vector<std::string>{"router:1", "router:1"}));
   EXPECT_DOUBLE_EQ(getr("Application.router.tick"), 1.0);
 }
 

@@ -166,6 +166,16 @@ TEST_F(Methods, InstanceMethodsRunOnceInNetworkOrderAndRemovalMethodsAtRemoval) 
   EXPECT_EQ(runs(), std::vector<std::string>{"Last:4"});
 }
 
+TEST_F(Methods, ARestoreNotifiesOnlyGroupsItDidNotMake) {
+  restore("group Old { int v = 0; method upd = \"hook\"; };");
+  restore("Old { v = 5; }; group New { int v = Old.v; method upd = \"hook\"; };");
+  EXPECT_EQ(runs(), std::vector<std::string>{"Old:1"});
+  EXPECT_EQ(geti("New.v"), 5);
+  runs().clear();
+  OMset_int_val(at("Old.v"), 6);
+  EXPECT_EQ(runs(), (std::vector<std::string>{"Old:1", "New:1"}));
+}
+
 TEST_F(Methods, UnregisteredFunctionsAreReportedOnce) {
   restore("group M { int v = 0; method upd = \"NoSuchFunction\"; };");
   OMset_int_val(at("M.v"), 1);
