@@ -464,14 +464,7 @@ class Parser {
         }
         if (t.text == "{") {
           Nest n(*this, t);
-          std::vector<ExprP> items;
-          if (!is("}")) {
-            do {
-              items.push_back(expression());
-            } while (accept(","));
-          }
-          expect("}");
-          return make(Op::ArrayLit, t, std::move(items));
+          return make(Op::ArrayLit, t, list("}"));
         }
         fail(t, "unexpected '" + t.text + "' in an expression");
       case Tok::End:
@@ -481,18 +474,24 @@ class Parser {
     }
   }
 
+  // Expressions separated by commas, up to and including `close`.
+  std::vector<ExprP> list(const char* close) {
+    std::vector<ExprP> items;
+    if (!is(close)) {
+      do {
+        items.push_back(expression());
+      } while (accept(","));
+    }
+    expect(close);
+    return items;
+  }
+
   ExprP call(const Token& name) {
     const FunctionInfo* f = find_function(name.text);
     if (!f) fail(name, "unknown function '" + name.text + "'");
     Token open = expect("(");
     Nest n(*this, open);
-    std::vector<ExprP> args;
-    if (!is(")")) {
-      do {
-        args.push_back(expression());
-      } while (accept(","));
-    }
-    expect(")");
+    std::vector<ExprP> args = list(")");
     int count = static_cast<int>(args.size());
     if (count < f->min_args || (f->max_args >= 0 && count > f->max_args))
       fail(name, name.text + " takes " + std::to_string(f->min_args) +
