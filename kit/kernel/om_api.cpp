@@ -197,7 +197,7 @@ int OMset_obj_val(OMobj_id id, OMobj_id target, int /*mode*/) {
     return K().write(o->ix, none, nullptr) ? 1 : 0;
   }
   ObjIx t = ix_of(target);
-  if (!t) return 0;
+  if (!t || (o->ref_type && !K().fits_type(t, o->ref_type))) return 0;
   auto e = std::make_shared<uruzuzu::Expr>();
   e->op = uruzuzu::Op::ObjConst;
   e->obj = t;

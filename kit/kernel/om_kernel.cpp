@@ -154,6 +154,18 @@ bool Kernel::is_inside(ObjIx ix, ObjIx ancestor) const {
   return false;
 }
 
+bool Kernel::fits_type(ObjIx target, ObjIx type) const {
+  const Object* t = obj(target);
+  if (!t) return false;
+  if (!t->origin) return true;
+  for (std::size_t hops = 0; target && hops <= objs_.size(); ++hops) {
+    if (target == type) return true;
+    const Object* o = obj(target);
+    target = o ? o->origin : 0;
+  }
+  return false;
+}
+
 std::string Kernel::path_of(ObjIx ix) const {
   std::vector<ObjIx> chain;
   while (ix && ix != root() && ix != inst_root()) {
@@ -196,6 +208,8 @@ void Kernel::copy_subtree(const Object& top, ObjIx parent, std::vector<ObjIx>& m
     made.push_back(ix);
     Object& o = *obj(ix);
     o.is_ref = from->is_ref;
+    o.ref_type = from->ref_type;
+    o.origin = it.from == top.ix ? top.ix : from->origin;
     o.attrs = from->attrs;
     o.data = from->data;
     o.declared_type = from->declared_type;
@@ -329,6 +343,14 @@ bool Kernel::recompute(ObjIx ix, OmError* err) {
     stored.array = o.data.array;
   } else if (o.is_ref && v.type == OM_TYPE_OBJ) {
     stored = v;
+    for (ObjIx t : v.obj) {
+      if (o.ref_type && !fits_type(t, o.ref_type)) {
+        ctx.fail(*o.expr, "'" + path_of(t) + "' is not a " + name_text(obj(o.ref_type)->name));
+        stored = Data();
+        stored.type = OM_TYPE_OBJ;
+        break;
+      }
+    }
   } else if (!convert(v, o.declared_type, o.data.array || v.array, stored, &cerr)) {
     stored.type = o.declared_type;
     if (!ctx.failed) ctx.fail(*o.expr, cerr.message);

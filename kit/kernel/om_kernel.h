@@ -30,6 +30,8 @@ struct Object {
   Kind kind = Kind::Group;
   bool is_template = false;  // inside a library: never instanced, links never computed
   bool is_ref = false;       // declared "&name": a reference to an object
+  ObjIx ref_type = 0;        // a typed reference: the template its targets are made from
+  ObjIx origin = 0;          // the template (or object) this one is a copy of
   uint32_t attrs = 0;
   std::vector<ObjIx> children;
   std::unique_ptr<std::unordered_map<OMobj_name, ObjIx>> index;  // for large groups
@@ -91,6 +93,9 @@ class Kernel {
   // Follows a reference (declared "&" or linked with "=>" to an object) to its target.
   ObjIx follow(ObjIx ix) const;
   bool is_inside(ObjIx ix, ObjIx ancestor) const;
+  // Whether `target` may stand behind a reference typed `type`: it is a copy (at any remove) of
+  // that template, or a plain group made from no template at all.
+  bool fits_type(ObjIx target, ObjIx type) const;
   std::string path_of(ObjIx ix) const;
   // Copies a template's subtree under `parent` as `name`; returns the new object.
   ObjIx instantiate(ObjIx templ, ObjIx parent, OMobj_name name);

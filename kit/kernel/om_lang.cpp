@@ -714,7 +714,7 @@ class Runner {
       for (const auto& k : kKinds)
         if (k_.name_text(s.type_path[0]) == k.word) vk = &k;
     ObjIx templ = 0;
-    if (!vk && !s.is_ref) {
+    if (!vk) {
       templ = k_.find_template(s.type_path, scope);
       if (!templ) {
         std::string t;
@@ -742,7 +742,7 @@ class Runner {
       Object* o = k_.obj(existing);
       if (!(value && o->kind == Kind::Value))
         return fail(err, s, "'" + k_.name_text(s.name) + "' is already declared here");
-    } else if (templ) {
+    } else if (templ && !s.is_ref) {
       ix = k_.instantiate(templ, scope, s.name);
       if (!ix) return fail(err, s, "an object cannot be made of its own parent");
       made = true;
@@ -768,6 +768,7 @@ class Runner {
       int type = s.is_ref && !vk ? OM_TYPE_OBJ : vk && vk->kind == Kind::Value ? vk->type : OM_TYPE_OBJ;
       if (s.is_ref && vk && vk->kind != Kind::Value) type = OM_TYPE_OBJ;
       o->is_ref = s.is_ref;
+      o->ref_type = s.is_ref ? templ : 0;
       if (made || o->declared_type != type || o->data.array != s.is_array) {
         o->declared_type = type;
         Data conv;

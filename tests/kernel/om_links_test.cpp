@@ -187,6 +187,31 @@ TEST_F(Links, ArraysOfReferences) {
   EXPECT_EQ(geti("B.x"), 5);
 }
 
+TEST_F(Links, TypedReferencesTakeOnlyCopiesOfTheirTemplate) {
+  restore(R"(
+    library L { group GDview_templ { int frames = 1; }; group Other { int frames = 2; }; };
+    library M { L.GDview_templ SpecialView { frames = 5; }; };
+    L.GDview_templ view;
+    M.SpecialView special;
+    L.Other other;
+    group plain { int frames = 3; };
+    group user {
+      L.GDview_templ &ok => view;
+      L.GDview_templ &derived => special;
+      L.GDview_templ &loose => plain;
+      int n => ok.frames + derived.frames + loose.frames;
+    };
+  )");
+  EXPECT_EQ(geti("user.n"), 9);
+  restore("user { L.GDview_templ &bad => other; };", false);
+  EXPECT_NE(last_error().find("'other' is not a GDview_templ"), std::string::npos) << last_error();
+  OMobj_id t;
+  EXPECT_FALSE(OMget_obj_val(at("user.bad"), &t));
+  EXPECT_EQ(OMset_obj_val(at("user.ok"), at("other"), 0), 0);
+  ASSERT_TRUE(OMget_obj_val(at("user.ok"), &t)) << "a refused target leaves the reference as it was";
+  EXPECT_TRUE(OMequal_objs(t, at("view")));
+}
+
 TEST_F(Links, DeepTreesAreCopiedChangedAndRemovedWithoutRecursion) {
   restore("group deep0 { int v = 0; };");
   OMobj_id cur = at("deep0");
