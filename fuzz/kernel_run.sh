@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds the network-language fuzz target with clang (libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer) and runs it briefly over its seed corpus of command texts.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build="${OXU_FUZZ_BUILD_DIR:-$root/build/fuzz}"
+seconds="${OXU_FUZZ_SECONDS:-30}"
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DOXU_SANITIZE=ON -DOXU_FUZZ=ON -DOXU_TESTS=OFF -DOXU_BENCH=OFF >/dev/null
+cmake --build "$build" --target fuzz_kernel_text
+corpus="$build/corpus/kernel_text"
+rm -rf "$corpus"
+mkdir -p "$corpus"
+cp "$root"/fuzz/kernel_text/seeds/* "$corpus"/
+"$build/bin/fuzz_kernel_text" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 -max_len=4096 \
+  -dict="$root/fuzz/kernel_text/language.dict" -artifact_prefix="$build/" "$corpus" 2>&1 | tail -n 40

@@ -1,0 +1,178 @@
+#include "kit/kernel/event_loop.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <string>
+
+namespace uruzuzu {
+
+EventLoop& EventLoop::get() {
+  static EventLoop loop;
+  return loop;
+}
+
+int64_t EventLoop::now_ms() const {
+  if (manual_) return manual_now_;
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void EventLoop::use_manual_clock(int64_t start_ms) {
+  manual_ = true;
+  manual_now_ = start_ms;
+}
+
+int EventLoop::add_timer(int64_t interval_ms, Task task) {
+  if (interval_ms < 1) interval_ms = 1;
+  int id = next_id_++;
+  timers_[id] = Timer{interval_ms, now_ms() + interval_ms, std::move(task)};
+  return id;
+}
+
+void EventLoop::remove_timer(int id) { timers_.erase(id); }
+
+void EventLoop::add_idle(Task task) { idle_.push_back(std::move(task)); }
+
+void EventLoop::post(Task task) {
+  std::function<void()> wake;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    posted_.push_back(std::move(task));
+    wake = wakeup_;
+  }
+  cv_.notify_all();
+  if (wake) wake();
+}
+
+void EventLoop::set_wakeup(std::function<void()> wakeup) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  wakeup_ = std::move(wakeup);
+}
+
+int EventLoop::run_posted() {
+  std::vector<Task> tasks;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    tasks.swap(posted_);
+  }
+  for (Task& t : tasks) t();
+  return static_cast<int>(tasks.size());
+}
+
+int EventLoop::run_due_timers() {
+  int ran = 0;
+  int64_t now = now_ms();
+  // Each due timer runs once per pass, earliest first; a timer that fell far behind is not
+  // run once for every missed interval.
+  std::vector<std::pair<int64_t, int>> due;
+  for (auto& [id, t] : timers_)
+    if (t.due <= now) due.emplace_back(t.due, id);
+  std::sort(due.begin(), due.end());
+  for (auto& [when, id] : due) {
+    auto it = timers_.find(id);
+    if (it == timers_.end()) continue;
+    it->second.due = std::max(it->second.due + it->second.interval, now + (manual_ ? 0 : 1));
+    if (it->second.due <= now) it->second.due = now + it->second.interval;
+    Task task = it->second.task;  // the task may remove its own timer
+    task();
+    ++ran;
+  }
+  return ran;
+}
+
+int EventLoop::run_idle() {
+  std::vector<Task> tasks;
+  tasks.swap(idle_);
+  for (Task& t : tasks) t();
+  return static_cast<int>(tasks.size());
+}
+
+int EventLoop::process() {
+  int ran = run_posted();
+  ran += run_due_timers();
+  ran += run_idle();
+  return ran;
+}
+
+int64_t EventLoop::ms_until_due() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!posted_.empty()) return 0;
+  }
+  if (!idle_.empty()) return 0;
+  if (timers_.empty()) return -1;
+  int64_t next = INT64_MAX;
+  for (auto& [id, t] : timers_) next = std::min(next, t.due);
+  return std::max<int64_t>(0, next - now_ms());
+}
+
+int EventLoop::advance(int64_t ms) {
+  int ran = 0;
+  int64_t target = manual_now_ + std::max<int64_t>(0, ms);
+  for (;;) {
+    int64_t next = INT64_MAX;
+    for (auto& [id, t] : timers_) next = std::min(next, t.due);
+    if (next > target) break;
+    manual_now_ = std::max(manual_now_, next);
+    ran += process();
+  }
+  manual_now_ = target;
+  ran += process();
+  return ran;
+}
+
+int EventLoop::run() {
+  exiting_ = false;
+  while (!exiting_) {
+    process();
+    if (exiting_) break;
+    int64_t wait = ms_until_due();
+    if (wait == 0) continue;
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!posted_.empty()) continue;
+    if (wait < 0)
+      cv_.wait(lock, [&] { return !posted_.empty() || exiting_; });
+    else
+      cv_.wait_for(lock, std::chrono::milliseconds(wait), [&] { return !posted_.empty() || exiting_; });
+  }
+  return exit_code_;
+}
+
+void EventLoop::exit(int code) {
+  exit_code_ = code;
+  exiting_ = true;
+  cv_.notify_all();
+}
+
+void EventLoop::reset() {
+  timers_.clear();
+  idle_.clear();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    posted_.clear();
+    wakeup_ = nullptr;
+  }
+  manual_ = false;
+  manual_now_ = 0;
+  exiting_ = false;
+  exit_code_ = 0;
+}
+
+namespace {
+StatusHandler& status_handler() {
+  static StatusHandler h;
+  return h;
+}
+std::atomic<bool> g_stop{false};
+}  // namespace
+
+void set_status_handler(StatusHandler handler) { status_handler() = std::move(handler); }
+void status_report(int percent, const char* label) {
+  if (status_handler()) status_handler()(percent, label);
+}
+void request_status_stop(bool stop) { g_stop = stop; }
+bool status_stop_requested() { return g_stop; }
+
+}  // namespace uruzuzu

@@ -1,0 +1,82 @@
+// The kernel's event loop: repeating timers, idle work and requests queued from other threads.
+// The kernel thread drives it, either blocking in run() (OMmain_loop) or from an outer loop
+// (the player's Qt loop) that calls process() and waits at most ms_until_due(). A manual clock
+// makes timers deterministic in tests.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace uruzuzu {
+
+class EventLoop {
+ public:
+  using Task = std::function<void()>;
+  static EventLoop& get();
+
+  // Timers: `task` runs every `interval_ms` (at least 1) from now. Returns an id above 0.
+  int add_timer(int64_t interval_ms, Task task);
+  void remove_timer(int id);
+  // Idle work: runs once, in the next idle pass (after due timers and requests).
+  void add_idle(Task task);
+  // Queues a request from any thread; it runs on the kernel thread in the next pass.
+  void post(Task task);
+  // Called (from the posting thread) after each post, so an outer loop can wake up.
+  void set_wakeup(std::function<void()> wakeup);
+
+  // Runs the posted requests, the due timers and one idle pass. Returns the number of tasks run.
+  int process();
+  // Milliseconds until the next timer is due (0: work is waiting; -1: nothing is planned).
+  int64_t ms_until_due();
+  // Runs until exit(); answers the exit code.
+  int run();
+  void exit(int code);
+  bool exiting() const { return exiting_; }
+
+  // Clock: the monotonic clock, or a manual one that only advance() moves.
+  int64_t now_ms() const;
+  void use_manual_clock(int64_t start_ms = 0);
+  // Moves the manual clock by `ms`, running every timer that falls due on the way (in time
+  // order) and the idle work after each; returns the tasks run.
+  int advance(int64_t ms);
+  // Drops every timer, request and idle task and returns to the real clock (tests).
+  void reset();
+
+ private:
+  struct Timer {
+    int64_t interval;
+    int64_t due;
+    Task task;
+  };
+  int run_due_timers();
+  int run_idle();
+  int run_posted();
+
+  std::map<int, Timer> timers_;
+  int next_id_ = 1;
+  std::vector<Task> idle_;
+  std::mutex mutex_;  // guards posted_ and wakeup_
+  std::condition_variable cv_;
+  std::vector<Task> posted_;
+  std::function<void()> wakeup_;
+  bool manual_ = false;
+  int64_t manual_now_ = 0;
+  bool exiting_ = false;
+  int exit_code_ = 0;
+};
+
+// Progress reports of OMstatus_check: a handler (the player's status bar) and a stop request.
+using StatusHandler = std::function<void(int percent, const char* label)>;
+void set_status_handler(StatusHandler handler);
+void status_report(int percent, const char* label);
+void request_status_stop(bool stop);
+bool status_stop_requested();
+
+// Registers the kit utility modules and restores their templates (kit/modules).
+void kit_modules_init();
+
+}  // namespace uruzuzu

@@ -1,0 +1,220 @@
+// The object manager's inner working: the object table, links and their propagation, change
+// sequence numbers, method dispatch and change contexts. The C calls in om_api.cpp, the network
+// language in om_lang.cpp and the kit modules sit on this class.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "kit/kernel/om_ast.h"
+#include "kit/kernel/om_data.h"
+
+namespace uruzuzu {
+
+enum class Kind : uint8_t { Group, Module, Library, Value, Method };
+
+enum Attr : uint32_t {
+  ATTR_READ = 1, ATTR_WRITE = 2, ATTR_NOTIFY = 4, ATTR_NONOTIFY = 8, ATTR_REQ = 16,
+  // methods: when they run
+  ATTR_ON_VAL = 32, ATTR_ON_INST = 64, ATTR_ON_DEINST = 128
+};
+
+struct Object {
+  ObjIx ix = 0;
+  OMobj_name name = 0;
+  ObjIx parent = 0;
+  Kind kind = Kind::Group;
+  bool is_template = false;  // inside a library: never instanced, links never computed
+  bool is_ref = false;       // declared "&name": a reference to an object
+  ObjIx ref_type = 0;        // a typed reference: the template its targets are made from
+  ObjIx origin = 0;          // the template (or object) this one is a copy of
+  uint32_t attrs = 0;
+  std::vector<ObjIx> children;
+  std::unique_ptr<std::unordered_map<OMobj_name, ObjIx>> index;  // for large groups
+
+  // Values.
+  Data data;
+  int declared_type = OM_TYPE_UNSET;
+  int link = 0;  // 0 none, 1 "=", 2 "=>"
+  ExprP expr;
+  ObjIx scope = 0;                // where the link's names are looked up (0: the parent)
+  std::vector<ObjIx> sources;     // objects read by the last evaluation
+  std::vector<ObjIx> dependants;  // objects whose links read this one
+  uint32_t rank = 0;              // 1 + the highest rank of the sources
+  bool pending = false;           // link not computed yet
+  uint64_t seq = 0;
+  uint64_t mark = 0;              // visit stamp of propagation and searches
+
+  // Methods.
+  std::string func;
+  uint64_t last_run = 0;
+  bool running = false;
+  int queued = 0;          // event mask of a queued run
+  int flush_runs = 0;      // runs within the current flush
+  uint64_t flush_stamp = 0;
+  bool reported = false;   // an error about it was reported once
+
+  // Groups: whether some method child runs on value changes.
+  bool has_val_methods = false;
+  uint64_t born = 0;  // the restore that made it (0: none)
+
+  int line = 0, col = 0;  // where it was declared
+};
+
+// Kernel errors carry a position in the text they came from (0 when none).
+struct OmError {
+  std::string message;
+  int line = 0, col = 0;
+};
+
+struct EvalContext;
+
+inline ObjIx scope_of(const Object& o) { return o.scope ? o.scope : o.parent; }
+
+class Kernel {
+ public:
+  static Kernel& get();
+  // Drops every object (running removal methods) and starts again with the fixed roots.
+  static void reset();
+
+  Kernel();
+  ~Kernel();
+
+  // Objects.
+  Object* obj(ObjIx ix) const { return ix < objs_.size() ? objs_[ix].get() : nullptr; }
+  Object* obj(OMobj_id id) const;
+  static OMobj_id id_of(ObjIx ix);
+  ObjIx create(ObjIx parent, OMobj_name name, Kind kind);
+  ObjIx child(ObjIx parent, OMobj_name name) const;
+  // Follows a reference (declared "&" or linked with "=>" to an object) to its target.
+  ObjIx follow(ObjIx ix) const;
+  bool is_inside(ObjIx ix, ObjIx ancestor) const;
+  // Whether `target` may stand behind a reference typed `type`: it is a copy (at any remove) of
+  // that template, or a plain group made from no template at all.
+  bool fits_type(ObjIx target, ObjIx type) const;
+  std::string path_of(ObjIx ix) const;
+  // Copies a template's subtree under `parent` as `name`; returns the new object.
+  ObjIx instantiate(ObjIx templ, ObjIx parent, OMobj_name name);
+  void remove(ObjIx ix);
+  void refresh_methods(ObjIx group);
+
+  // Values.
+  bool read(ObjIx ix, Data& out) const;  // false when empty
+  bool write(ObjIx ix, const Data& value, OmError* err);
+  bool write_element(ObjIx ix, std::size_t index, const Data& value, OmError* err);
+  // Replaces the link of a value (or reference); a null expression stores `literal`.
+  bool connect(ObjIx ix, int link, ExprP expr, OmError* err, bool check_cycle, ObjIx scope = 0);
+  void set_literal(ObjIx ix, const Data& value);
+  bool convert(const Data& in, int type, bool array, Data& out, OmError* err) const;
+
+  // Evaluation of links (om_eval.cpp).
+  bool evaluate(const Expr& e, ObjIx scope, EvalContext& ctx, Data& out) const;
+  // Resolves a path expression to an object (and the index of an element, -1 for none).
+  ObjIx resolve(const Expr& path, ObjIx scope, EvalContext& ctx, long* element) const;
+  bool binary(const Expr& e, const Data& a, const Data& b, EvalContext& ctx, Data& out) const;
+  bool call(const Expr& e, ObjIx scope, EvalContext& ctx, Data& out) const;
+  ObjIx lookup_first(OMobj_name name, ObjIx scope, ObjIx confine) const;
+  // A template of the kit's template area (directly or in one of its libraries).
+  ObjIx kit_template(OMobj_name name) const;
+  ObjIx find_template(const std::vector<OMobj_name>& path, ObjIx scope) const;
+  // Writes through a link's expression (single paths, add_rw, multiply_rw, array literals).
+  bool write_through(const Expr& e, ObjIx scope, const Data& value, OmError* err, int depth);
+
+  // Computes every pending link (after a restore or a command); reports cycles and unknown
+  // names through `report`.
+  // `notify` makes the computed values count as changes.
+  void settle(std::vector<OmError>* report, bool notify);
+  void note_created() { created_since_settle_ = true; }
+
+  // Sequence numbers, contexts, methods.
+  uint64_t seq() const { return seq_; }
+  void push_ctx() { ++ctx_depth_; }
+  void pop_ctx();
+  int ctx_depth() const { return ctx_depth_; }
+  void touched(ObjIx ix);  // a value changed: new sequence number, dependants, methods
+  bool changed_since(ObjIx ix, uint64_t seq) const;
+  // While a network text is restored, the groups it makes run no value methods (they get their
+  // at-instance run at its end); begin_restore answers the previous state for end_restore.
+  uint64_t begin_restore() {
+    uint64_t previous = restoring_;
+    restoring_ = ++restore_count_;
+    return previous;
+  }
+  void end_restore(uint64_t previous) { restoring_ = previous; }
+  void queue_methods(ObjIx group, int mask);
+  void instance_methods(const std::vector<ObjIx>& created);
+  void flush();
+  // Name tokens and registered functions are the process's: they outlive reset().
+  void add_func(OMobj_name name, OMmethod_func f);
+  OMmethod_func func(const std::string& name) const;
+
+  // Names.
+  OMobj_name name_token(const std::string& text);
+  const std::string& name_text(OMobj_name n) const;
+
+  ObjIx root() const { return 1; }
+  ObjIx inst_root() const { return 2; }
+  ObjIx templ_root() const { return 3; }
+
+  std::vector<ObjIx> created_log;  // objects made since the log was last taken
+  bool log_creation = false;
+
+ private:
+  void add_dependant(ObjIx src, ObjIx dep);
+  void drop_dependant(ObjIx src, ObjIx dep);
+  bool recompute(ObjIx ix, OmError* err);
+  void set_sources(Object& o, std::vector<ObjIx>&& sources);
+  bool reaches(const std::vector<ObjIx>& from, ObjIx target);
+  void queue_value_methods(const Object& o);
+  bool requirements_met(const Object& g) const;
+  void copy_subtree(const Object& from, ObjIx parent, std::vector<ObjIx>& made, OMobj_name name);
+
+  std::vector<std::unique_ptr<Object>> objs_;
+  uint64_t seq_ = 1;
+  uint64_t stamp_ = 0;
+  uint64_t flush_stamp_ = 0;
+  int ctx_depth_ = 0;
+  bool flushing_ = false;
+  uint64_t restoring_ = 0;
+  uint64_t restore_count_ = 0;
+  bool created_since_settle_ = false;
+  std::vector<ObjIx> unresolved_;
+  struct Pending {
+    ObjIx group;
+    ObjIx method;
+  };
+  std::vector<Pending> queue_;
+  std::size_t queue_head_ = 0;
+  std::vector<ObjIx> pending_links_;
+  friend struct EvalContext;
+
+inline ObjIx scope_of(const Object& o) { return o.scope ? o.scope : o.parent; }
+};
+
+// State of one evaluation: the objects read (recorded as the link's sources), the confinement
+// of name resolution, and the first error.
+struct EvalContext {
+  std::vector<ObjIx> sources;
+  ObjIx confine = 0;        // resolve names only inside this subtree
+  bool record = true;
+  bool soft = false;        // unknown names give no value instead of an error
+  ObjIx need = 0;           // a pending link that must be computed first
+  const std::vector<ObjIx>* computing = nullptr;
+  OmError error;
+  bool failed = false;
+  int depth = 0;
+  void fail(const Expr& e, std::string message) {
+    if (!failed) {
+      failed = true;
+      error.message = std::move(message);
+      error.line = e.line;
+      error.col = e.col;
+    }
+  }
+};
+
+}  // namespace uruzuzu
