@@ -26,7 +26,7 @@ std::string install_directory_of(const std::string& executable) {
     return false;
   };
   if (!strip("bin/pc")) strip("bin");
-  if (dir.empty()) dir = "/";
+  if (dir.empty()) dir.assign(1, '/');
   return dir;
 }
 
