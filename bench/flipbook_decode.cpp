@@ -87,6 +87,43 @@ void BM_GzreadGzip(benchmark::State& state) {
 
 }  // namespace
 
+// Refusing every damaged record of the fixture tool's count-bomb table, one after another: the
+// time for the whole table (the goal is well under 100 ms per record).
+void BM_RefuseCountBombs(benchmark::State& state) {
+  static std::vector<std::string> paths;
+  if (paths.empty()) {
+    static std::string dir;
+    char tmpl[] = "/tmp/gfa-bombs-XXXXXX";
+    dir = mkdtemp(tmpl);
+    std::atexit([] { std::system(("rm -rf '" + dir + "'").c_str()); });
+    int i = 0;
+    for (const gfafix::Bomb& bomb : gfafix::count_bombs()) {
+      paths.push_back(dir + "/bomb-" + std::to_string(i++));
+      gfafix::write_file(paths.back(), bomb.bytes);
+    }
+  }
+  // The refusals' messages go to standard error: keep them out of the report.
+  const int saved = dup(2);
+  const int null = open("/dev/null", O_WRONLY);
+  dup2(null, 2);
+  for (auto _ : state) {
+    for (const std::string& p : paths) {
+      const int fd = open(p.c_str(), O_RDONLY);
+      GFAunixio* s = GFAunixio_create(fd);
+      GFAobj* obj = GFAunserialize_obj(s, 0, 10);
+      benchmark::DoNotOptimize(obj);
+      GFAdestroy_obj(obj);
+      GFAunixio_destroy(s);
+      close(fd);
+    }
+  }
+  dup2(saved, 2);
+  close(saved);
+  close(null);
+  state.counters["records"] = double(paths.size());
+}
+
+BENCHMARK(BM_RefuseCountBombs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPlain)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodePlain)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GzreadGzip)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
