@@ -1,0 +1,90 @@
+// GMStoOXU: the project converter behind the flat C interface. It holds the options of one
+// conversion, the project file and destination folder, the HDF5 state of an HDF5 project, the
+// project's material table, one builder of each kind and the data sets read from the project.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+
+#include "foundation/Sk1DArray.h"
+#include "foundation/SkFile.h"
+#include "foundation/String.h"
+#include "project/Builders.h"
+#include "project/GMSDataSet.h"
+
+class GMStoOXU {
+ public:
+  GMStoOXU();
+  ~GMStoOXU();
+  GMStoOXU(const GMStoOXU&) = delete;
+  GMStoOXU& operator=(const GMStoOXU&) = delete;
+
+  // Sets the destination when the path names an existing folder; otherwise reports the problem
+  // and keeps the earlier destination.
+  void set_destination(const char* path);
+  // The conversion: reads the project and runs the builders. False only when a text project
+  // cannot be opened.
+  bool parse_header();
+  // Reads a data-set file named relative to the project's folder into `datasets`.
+  void Add_Dataset(const char* name);
+
+  // True when cropping is off or the point lies in the box (bounds included; NaN is inside).
+  bool inside_extents(double x, double y) const;
+  oxu::GMSDataSet* new_dataset();
+  int count_datasets_with_id(double key) const;
+  oxu::GMSDataSet* find_dataset_by_id(int n, double key) const;
+  void lookup_material(int id, int& position, String& name) const;
+
+  // The folder a builder writes into: the destination (in the caller's case), or its subfolder
+  // for the kind (lower case, created when missing) when subfolders are used. `sub` is the
+  // kind's folder name, as "MODFLOW".
+  std::string output_folder(const char* sub) const;
+  // The path of a file the converter creates: the folder and the name in lower case.
+  static std::string output_path(const std::string& folder, const std::string& name);
+
+  bool compress = true;
+  bool hdf5_project = false;
+  bool crop = false;
+  bool use_subfolders = false;
+  SkFile settings_file;
+  SkFile project_file;
+  SkFile destination;
+  // HDF5 identifiers (the library's 64-bit hid_t).
+  std::int64_t hdf5_group = -1;
+  std::int64_t ini_group = -1;
+  Sk1DArray<int> material_ids;
+  Sk1DArray<String> material_names;
+  bool do_modflow = true, do_mt3d = true, do_femwater = true, do_image = true, do_scat3d = true,
+       do_scat2d = true, do_grid2d = true, do_tin = true, do_borehole = true;
+  double xmin = 0.0, ymin = 0.0, xmax = 0.0, ymax = 0.0;
+  MODFLOWbuilder modflow_builder;
+  MT3Dbuilder mt3d_builder;
+  FEMWbuilder femw_builder;
+  IMAGEbuilder image_builder;
+  SCAT3Dbuilder scat3d_builder;
+  SCAT2Dbuilder scat2d_builder;
+  GRID2Dbuilder grid2d_builder;
+  TINbuilder tin_builder;
+  BOREbuilder bore_builder;
+  std::list<std::unique_ptr<oxu::GMSDataSet>> datasets;
+
+ private:
+  bool parse_text_project();
+  void parse_hdf5_project();
+  void route_line(class SkFileReader& reader);
+};
+
+extern "C" {
+GMStoOXU* GMStoOXU_new();
+void GMStoOXU_delete(GMStoOXU* h);
+GMStoOXU* GMStoOXU_Set_Project(GMStoOXU* h, const char* path);
+GMStoOXU* GMStoOXU_Set_Destination(GMStoOXU* h, const char* path);
+GMStoOXU* GMStoOXU_Compress(GMStoOXU* h, int compress);
+GMStoOXU* GMStoOXU_Object_Types(GMStoOXU* h, int modflow, int mt3d, int femwater, int image, int scat3d,
+                                int scat2d, int grid2d, int tin, int borehole);
+GMStoOXU* GMStoOXU_Extents(GMStoOXU* h, int crop, double xmin, double ymin, double xmax, double ymax);
+GMStoOXU* GMStoOXU_Use_Subfolders(GMStoOXU* h, int use);
+GMStoOXU* GMStoOXU_parse_project(GMStoOXU* h);
+}

@@ -1,0 +1,23 @@
+// Builders whose conversion is not built yet: each says so through the error hook and gives up.
+#include "project/Builders.h"
+#include "project/HostHooks.h"
+
+namespace {
+
+bool not_yet(const char* kind, const FileBuilder& b) {
+  report_error("%s : Write_File - %s data are not converted yet (%d input files)\n", kind, kind,
+               static_cast<int>(b.files.size()));
+  return false;
+}
+
+}  // namespace
+
+bool MODFLOWbuilder::Write_File() { return not_yet("MODFLOW", *this); }
+bool MT3Dbuilder::Write_File() { return not_yet("MT3D", *this); }
+bool FEMWbuilder::Write_File() { return not_yet("FEMWATER", *this); }
+bool IMAGEbuilder::Write_File() { return not_yet("IMAGE", *this); }
+bool SCAT3Dbuilder::Write_File() { return not_yet("SCAT3D", *this); }
+bool SCAT2Dbuilder::Write_File() { return not_yet("SCAT2D", *this); }
+bool GRID2Dbuilder::Write_File() { return not_yet("GRID2D", *this); }
+bool TINbuilder::Write_File() { return not_yet("TIN", *this); }
+bool BOREbuilder::Write_File() { return not_yet("BOREHOLE", *this); }

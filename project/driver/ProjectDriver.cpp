@@ -1,0 +1,146 @@
+// The project driver: tells an HDF5 project from a text project, routes every keyword line of a
+// text project to the builder of its kind, and runs the builders in their fixed order.
+#include <hdf5.h>
+
+#include <cstring>
+#include <type_traits>
+
+#include "foundation/SkFileReader.h"
+#include "project/GMStoOXU.h"
+#include "project/HostHooks.h"
+
+static_assert(std::is_same_v<hid_t, std::int64_t>, "HDF5 identifiers are 64-bit");
+
+namespace {
+
+const char* const kSeparators = "\r\n\t ,";
+
+// HDF5 prints its own error stack on standard error unless told not to; the project driver
+// reports through the hooks only.
+void quiet_hdf5() {
+  static const bool done = [] {
+    H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+    return true;
+  }();
+  (void)done;
+}
+
+}  // namespace
+
+bool GMStoOXU::parse_header() {
+  if (!project_file.FileExists()) report_error("GMStoOXU : parse_header - Project source must be set before parsing\n");
+  if (!destination.FileExists())
+    report_error("GMStoOXU : parse_header - Destination folder must be set before parsing\n");
+  report_status("Opening file");
+  report_status("%s", project_file.GetFilePath().c_str());
+
+  quiet_hdf5();
+  htri_t isHdf5 = -1;
+  if (project_file.FileExists()) isHdf5 = H5Fis_hdf5(project_file.DiskPath());
+  if (isHdf5 > 0) {
+    parse_hdf5_project();
+    return true;
+  }
+  return parse_text_project();
+}
+
+void GMStoOXU::parse_hdf5_project() {
+  const hid_t file = H5Fopen(project_file.DiskPath(), H5F_ACC_RDONLY, H5P_DEFAULT);
+  report_status("New file type");
+  hdf5_project = true;
+  if (file >= 0) {
+    // The material table and the walk of the project's modules belong to the HDF5 project
+    // scan, which is not built yet.
+    report_error("GMStoOXU : parse_header - HDF5 projects are not converted yet [%s]\n",
+                 project_file.GetFileName().c_str());
+    H5Fclose(file);
+  }
+  if (ini_group >= 0) H5Gclose(ini_group);
+  ini_group = -1;
+}
+
+bool GMStoOXU::parse_text_project() {
+  report_status("Old file type");
+  SkFileReader reader;
+  if (!reader.Open(project_file.DiskPath())) {
+    report_error("GMStoOXU : parse_header - Error opening project file [%s]!\n", project_file.GetFileName().c_str());
+    return false;
+  }
+  report_status("file opened normally\n");
+  if (use_subfolders) report_status("Organizing output into subfolders.");
+  report_status(compress ? "Using compressed .efz file format." : "Using uncompressed .eff file format.");
+  if (crop) {
+    report_status("Cropping data to extents:");
+    report_status("Xmin:\t%15.4lf\tYmin:\t%15.4lf\n", xmin, ymin);
+    report_status("Xmax:\t%15.4lf\tYmax:\t%15.4lf\n", xmax, ymax);
+  }
+  report_status("%s\n", std::string(60, '_').c_str());
+  report_status("Parsing Project file.\n\n");
+
+  while (reader.isOpened() && !reader.isEOF()) {
+    const int words = reader.ReadLine(String(kSeparators), true, true, false);
+    report_status("%s", reader.CurrentLine().c_str());
+    // A last line without a line end arrives together with the end of the input: it is acted
+    // on like every other line.
+    if (words > 0) route_line(reader);
+    if (!reader.isOpened() || reader.isEOF()) {
+      report_status(" - Project file read - Converting files\n");
+      break;
+    }
+  }
+  reader.Close();
+
+  struct Run {
+    bool on;
+    FileBuilder* builder;
+  };
+  const Run order[] = {{do_modflow, &modflow_builder}, {do_mt3d, &mt3d_builder},   {do_femwater, &femw_builder},
+                       {do_image, &image_builder},     {do_scat2d, &scat2d_builder}, {do_scat3d, &scat3d_builder},
+                       {do_tin, &tin_builder},         {do_grid2d, &grid2d_builder}, {do_borehole, &bore_builder}};
+  for (const Run& r : order)
+    if (r.on) r.builder->Write_File();
+  return true;
+}
+
+void GMStoOXU::route_line(SkFileReader& reader) {
+  struct Route {
+    const char* keyword;
+    const char* message;
+    FileBuilder* first;
+    FileBuilder* second;
+  };
+  const Route routes[] = {
+      {"MODFLOW", "MODFLOW file detected! %s\n", &modflow_builder, &mt3d_builder},
+      {"MT3D", "MT3D file detected! %s\n", &mt3d_builder, nullptr},
+      {"FEMWATER", "FEMWATER file detected! %s\n", &femw_builder, nullptr},
+      {"FEMWSOL", "FEMWATER file detected! %s\n", &femw_builder, nullptr},
+      {"PTK", "PTK file detected! %s\n", &modflow_builder, nullptr},
+      {"TIN", "TIN file detected! %s\n", &tin_builder, nullptr},
+      {"MODFSOL", "MODFLOW file detected! %s\n", &modflow_builder, nullptr},
+      {"MT3DSOL", "MODFLOW file detected! %s\n", &modflow_builder, nullptr},
+      {"IMAGE", "IMAGE file detected! %s\n", &image_builder, nullptr},
+      {"IMG", "GMS 5.0 IMG file detected! %s\n", &image_builder, nullptr},
+      {"SCAT3D", "SCAT3D file detected! %s\n", &scat3d_builder, nullptr},
+      {"SCAT2D", "SCAT2D file detected! %s\n", &scat2d_builder, nullptr},
+      {"GRID2D", "GRID2D file detected! %s\n", &grid2d_builder, nullptr},
+      {"STNGS", "STNGS file detected! %s\n", nullptr, nullptr},
+      {"BHOLE", "BOREHOLE file detected! %s\n", &bore_builder, nullptr},
+      {"MAT", "MAT file detected! %s\n", &bore_builder, nullptr},
+      {"DATA", "DATA file detected! %s\n", nullptr, nullptr},
+  };
+  const String word0 = reader.GetWord(0);
+  const String word1 = reader.GetWord(1);
+  for (const Route& r : routes) {
+    if (std::strcmp(word0.c_str(), r.keyword) != 0) continue;
+    report_status(r.message, word1.c_str());
+    if (std::strcmp(r.keyword, "DATA") == 0) {
+      Add_Dataset(word1.c_str());
+    } else {
+      const SkFile file(project_file.GetDirectoryName(), word1);
+      if (std::strcmp(r.keyword, "STNGS") == 0) settings_file = file;
+      if (r.first) r.first->add_file(file.GetFilePath().c_str());
+      if (r.second) r.second->add_file(file.GetFilePath().c_str());
+    }
+    return;
+  }
+}

@@ -1,0 +1,153 @@
+#include "project/formats/FieldFile.h"
+
+namespace oxu::formats {
+
+FieldFileWriter& FieldFileWriter::comment(std::string_view text) {
+  line(text);
+  return *this;
+}
+
+FieldFileWriter& FieldFileWriter::definition(bool nodeData, bool cellData) {
+  text("DEFINITION Mesh");
+  if (nodeData) text("+Node_Data");
+  if (cellData) text("+Cell_Data");
+  end();
+  return *this;
+}
+
+FieldFileWriter& FieldFileWriter::count(const char* keyword, int value) {
+  text(keyword).blank().d(value).end();
+  return *this;
+}
+
+FieldFileWriter& FieldFileWriter::nodes_file(std::string_view ref) {
+  text("NODES FILE \"").text(ref).text("\" ROW 2 X 1 Y 2 Z 3").end();
+  return *this;
+}
+
+FieldFileWriter& FieldFileWriter::data_def(const char* keyword, int index, const DataDef& def) {
+  text(keyword).blank().d(index).text(" \"").text(def.name).text("\" \"").text(def.units).text("\"");
+  if (def.file.empty()) {
+    if (def.veclen > 0 && !def.veclenAfter) text(" VECLEN ").d(def.veclen);
+    text(" IN_FILE");
+    if (def.veclen > 0 && def.veclenAfter) text(" VECLEN ").d(def.veclen);
+    if (def.blankAfter) blank();
+  } else {
+    text(" FILE \"").text(def.file).text("\" ROW ").d(def.row);
+    if (def.cols) text(" COLS 1");
+  }
+  if (def.lineEnd) end();
+  return *this;
+}
+
+FieldFileWriter& FieldFileWriter::cell_set_file(int index, int cells, std::string_view type,
+                                                std::string_view name, std::string_view ref,
+                                                int row) {
+  text("CELL_SET_DEF ").d(index).blank().d(cells).blank().text(type).text(" \"").text(name);
+  text("\" FILE \"").text(ref).text("\" ROW ").d(row).end();
+  return *this;
+}
+
+int cell_set_row(std::span<const int> activePerLayer, int layer) {
+  long long row = 2;
+  for (int l = 0; l < layer && l < static_cast<int>(activePerLayer.size()); ++l)
+    row += activePerLayer[static_cast<std::size_t>(l)];
+  return static_cast<int>(row);
+}
+
+void write_modflow_step(FieldFileWriter& out, const ModflowStepFile& f) {
+  const int nodeData = int(f.headNodes) + int(f.geoLayers) + int(f.elevationNodes);
+  const int cellData = int(f.headCells) + int(f.ccfCells) + int(f.elevTop) + int(f.elevBottom) +
+                       int(f.material) + int(f.porosity);
+  const std::string linear = "Linear_" + f.units;
+  const int nlay = static_cast<int>(f.activePerLayer.size());
+
+  out.comment("# GMStoOXU generated field file");
+  out.definition(nodeData > 0, cellData > 0);
+  out.line("NSPACE 3");
+  out.count("NNODES", f.nnodes);
+  if (nodeData > 0) out.count("NUM_NODE_DATA", nodeData);
+  if (cellData > 0) out.count("NUM_CELL_DATA", cellData);
+  out.count("NCELL_SETS", nlay);
+  out.nodes_file(general_ref("node_coordinates.xyz", f.generalPrefix));
+
+  int k = 0;
+  if (f.headNodes) out.data_def("NODE_DATA_DEF", k++, DataDef::InFile("Head", linear).BlankAfter());
+  if (f.geoLayers)
+    out.data_def("NODE_DATA_DEF", k++,
+                 DataDef::InOtherFile("Geo_Layer", "Linear_", general_ref("geo_layers.nd", f.generalPrefix)));
+  if (f.elevationNodes)
+    out.data_def("NODE_DATA_DEF", k++,
+                 DataDef::InOtherFile("Elevation", linear, general_ref("elevations.nd", f.generalPrefix)));
+
+  const std::string conn = general_ref("connectivity.conn", f.generalPrefix);
+  for (int l = 0; l < nlay; ++l)
+    out.cell_set_file(l, f.activePerLayer[static_cast<std::size_t>(l)], "Hex", "Layer_" + std::to_string(l), conn,
+                      cell_set_row(f.activePerLayer, l));
+
+  k = 0;
+  if (f.headCells) out.data_def("CELL_DATA_DEF", k++, DataDef::InFile("Head", linear).BlankAfter());
+  if (f.ccfCells)
+    out.data_def("CELL_DATA_DEF", k++, DataDef::InFile("CCF", "Linear_").Veclen(3, false).BlankAfter());
+  if (f.elevTop) out.data_def("CELL_DATA_DEF", k++, DataDef::InFile("ELEV_TOP", linear).BlankAfter());
+  if (f.elevBottom)
+    out.data_def("CELL_DATA_DEF", k++, DataDef::InFile("ELEV_BOTTOM", linear).BlankAfter());
+  if (f.material) out.data_def("CELL_DATA_DEF", k++, DataDef::InFile("MATERIAL", "Linear_"));
+  if (f.porosity)
+    out.data_def("CELL_DATA_DEF", k++, DataDef::InOtherFile("POROSITY", "Linear_", f.porosityName));
+
+  if (nodeData > 0) out.line("NODE_DATA_START");
+  if (f.headNodes && f.nodeRows) {
+    for (std::size_t n = 0; n < f.nodeHeads.size(); ++n) out.lf(f.nodeHeads[n]).end();
+  }
+  if (cellData > 0) out.line("CELL_DATA_START");
+  if (!f.cellRows) return;
+  const bool want[6] = {f.headCells, f.ccfCells, f.ccfCells, f.ccfCells, f.elevTop, f.elevBottom};
+  for (int c = 0; c < f.ncells; ++c) {
+    const std::size_t base = static_cast<std::size_t>(c) * 6;
+    for (int v = 0; v < 6; ++v)
+      if (want[v]) out.lf(base + v < f.cellValues.size() ? f.cellValues[base + v] : 0.0).blank();
+    if (f.material) out.d(static_cast<std::size_t>(c) < f.materials.size() ? f.materials[static_cast<std::size_t>(c)] : 0);
+    out.end();
+  }
+}
+
+void write_mt3d_step(FieldFileWriter& out, const Mt3dStepFile& f) {
+  const int nlay = static_cast<int>(f.activePerLayer.size());
+  out.comment("# GMStoOXU generated MT3D concentration field file");
+  out.definition(true, true);
+  out.line("NSPACE 3");
+  out.count("NNODES", f.nnodes);
+  out.count("NUM_NODE_DATA", f.species);
+  out.count("NUM_CELL_DATA", f.species);
+  out.count("NCELL_SETS", nlay);
+  out.nodes_file(general_ref(f.xyzName, true));
+  auto def = [&](int s) {
+    DataDef d = DataDef::InFile("", "Linear_").BlankAfter();
+    d.name = f.speciesNames.empty() ? "species_" + std::to_string(s)
+                                    : (static_cast<std::size_t>(s) < f.speciesNames.size() ? f.speciesNames[static_cast<std::size_t>(s)] : "");
+    return d;
+  };
+  for (int s = 0; s < f.species; ++s) out.data_def("NODE_DATA_DEF", s, def(s));
+  const std::string conn = general_ref(f.connName, true);
+  for (int l = 0; l < nlay; ++l)
+    out.cell_set_file(l, f.activePerLayer[static_cast<std::size_t>(l)], "Hex", "Layer_" + std::to_string(l), conn,
+                      cell_set_row(f.activePerLayer, l));
+  for (int s = 0; s < f.species; ++s) out.data_def("CELL_DATA_DEF", s, def(s));
+
+  const std::size_t ns = static_cast<std::size_t>(f.species);
+  out.line("NODE_DATA_START");
+  for (int n = 0; n < f.nodeRowCount; ++n) {
+    const std::size_t base = static_cast<std::size_t>(n) * ns;
+    if (base + ns <= f.nodeValues.size()) out.lf_each(f.nodeValues.subspan(base, ns));
+    out.end();
+  }
+  out.line("CELL_DATA_START");
+  for (std::size_t c = 0; c < f.cellActive.size(); ++c) {
+    const std::size_t base = c * ns;
+    if (f.cellActive[c] == 1 && base + ns <= f.cellValues.size()) out.lf_each(f.cellValues.subspan(base, ns));
+    out.end();
+  }
+}
+
+}  // namespace oxu::formats

@@ -1,0 +1,61 @@
+#include "project/formats/SideFiles.h"
+
+namespace oxu::formats {
+
+void write_node_coordinates(TextOut& out, std::string_view comment, std::span<const double> xyz,
+                            bool trailingEmptyLine) {
+  out.line(comment);
+  for (std::size_t i = 0; i + 3 <= xyz.size(); i += 3) out.lf_between(xyz.subspan(i, 3)).end();
+  if (trailingEmptyLine) out.end();
+}
+
+void write_value_file(TextOut& out, std::string_view comment, std::span<const double> values) {
+  out.line(comment);
+  for (double v : values) out.lf(v).end();
+}
+
+void write_value_file(TextOut& out, std::string_view comment, std::span<const int> values) {
+  out.line(comment);
+  for (int v : values) out.d(v).end();
+}
+
+void write_connectivity(TextOut& out, std::string_view comment, std::span<const int> connect, int perCell,
+                        ConnRow form) {
+  out.line(comment);
+  if (perCell <= 0) return;
+  const std::size_t per = static_cast<std::size_t>(perCell);
+  for (std::size_t c = 0; c + per <= connect.size(); c += per) {
+    for (std::size_t i = 0; i < per; ++i) {
+      out.d(connect[c + i]);
+      if (form == ConnRow::BlankAfterEach || i + 1 < per) out.blank();
+    }
+    out.end();
+  }
+}
+
+void write_grid_header(TextOut& out, double rotZ, double originX, double originY, std::string_view timeUnits) {
+  out.line("# OXU\\IKV generated file");
+  out.line("GRID");
+  out.lf(rotZ).blank().lf(originX).blank().lf(originY).text(" 0.0").end();
+  out.text("TIME ").text(timeUnits).end();
+}
+
+void write_time_control_step(TextOut& out, std::string_view date, std::string_view fieldFile) {
+  out.text(date).text(", ").text(fieldFile).text(", -1").end();
+}
+
+void write_flow_step(TextOut& out, bool steady, std::string_view date) {
+  if (steady)
+    out.line("STEADY_STATE");
+  else
+    out.text("DATE ").text(date).end();
+}
+
+void write_flow_row(TextOut& out, double x, double y, double z, std::span<const double> values,
+                    std::string_view tail) {
+  out.lf(x).blank().lf(y).blank().lf(z);
+  for (double v : values) out.blank().lf(v);
+  out.text(tail).end();
+}
+
+}  // namespace oxu::formats

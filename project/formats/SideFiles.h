@@ -1,0 +1,46 @@
+// The files a field file refers to and the files written beside it: node coordinates (.xyz),
+// node and cell value files (.nd, .por, .cell), cell connectivity (.conn), the time-control file
+// (.tcf) and the flow-data file (.dwr, or .dwz as one gzip member). Each writer's comment line
+// and its small differences are the caller's choice; the bytes are fixed here.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "project/formats/TextOut.h"
+
+namespace oxu::formats {
+
+// The comment line, then "%lf %lf %lf" per node (xyz holds three doubles a node), then one empty
+// line when trailingEmptyLine is set.
+void write_node_coordinates(TextOut& out, std::string_view comment, std::span<const double> xyz,
+                            bool trailingEmptyLine);
+// The comment line, then one "%lf" value a line.
+void write_value_file(TextOut& out, std::string_view comment, std::span<const double> values);
+// The comment line, then one "%d" value a line.
+void write_value_file(TextOut& out, std::string_view comment, std::span<const int> values);
+
+enum class ConnRow {
+  BlankBetween,  // "%d " for every index but the last, then "%d" and the line end
+  BlankAfterEach,  // "%d " for every index, then the line end
+};
+// The comment line, then one row of perCell node indices per cell.
+void write_connectivity(TextOut& out, std::string_view comment, std::span<const int> connect, int perCell,
+                        ConnRow form);
+
+// "# OXU\IKV generated file", "GRID", "%lf %lf %lf 0.0" (rotation, origin x, origin y) and
+// "TIME %s": the head of the flow-data file and of the project builder's time-control file.
+void write_grid_header(TextOut& out, double rotZ, double originX, double originY, std::string_view timeUnits);
+
+// One step line of a time-control file: "%s, %s, -1" with the date text and the field file's name.
+void write_time_control_step(TextOut& out, std::string_view date, std::string_view fieldFile);
+
+// The flow-data file's step line: "DATE %s", or "STEADY_STATE" for a model of one step.
+void write_flow_step(TextOut& out, bool steady, std::string_view date);
+// One flow-data row: "%lf %lf %lf", then " %lf" per value, then the tail text (as " 6.0" of the
+// model converter classes' drain rows; empty for none), then the line end.
+void write_flow_row(TextOut& out, double x, double y, double z, std::span<const double> values,
+                    std::string_view tail = {});
+
+}  // namespace oxu::formats

@@ -1,0 +1,91 @@
+// The "%lf" and "%d" forms of the writers against the C library's printf.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
+
+#include "project/formats/TextOut.h"
+
+using oxu::formats::append_d;
+using oxu::formats::append_lf;
+
+namespace {
+
+std::string viaPrintf(double v) {
+  char buf[400];
+  std::snprintf(buf, sizeof buf, "%lf", v);
+  return buf;
+}
+
+std::string viaAppend(double v) {
+  std::string s;
+  append_lf(s, v);
+  return s;
+}
+
+}  // namespace
+
+TEST(NumberFormat, SpecialValuesMatchPrintf) {
+  const double cases[] = {0.0,
+                          -0.0,
+                          1.5,
+                          -0.25,
+                          -0.0000001,
+                          0.0000005,
+                          0.0000015,
+                          0.0000025,
+                          2.5e-7,
+                          1e20,
+                          12345678.9,
+                          std::numeric_limits<double>::max(),
+                          -std::numeric_limits<double>::max(),
+                          std::numeric_limits<double>::min(),
+                          std::numeric_limits<double>::denorm_min(),
+                          std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity(),
+                          std::numeric_limits<double>::quiet_NaN(),
+                          -std::numeric_limits<double>::quiet_NaN()};
+  for (double v : cases) EXPECT_EQ(viaAppend(v), viaPrintf(v)) << v;
+  EXPECT_EQ(viaAppend(-0.0000001), "-0.000000");
+  EXPECT_EQ(viaAppend(1e20), "100000000000000000000.000000");
+}
+
+TEST(NumberFormat, MillionRandomDoublesMatchPrintf) {
+  std::mt19937_64 rng(20261214);
+  std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
+  std::uniform_int_distribution<int> exponent(-12, 22);
+  int mismatches = 0;
+  for (int i = 0; i < 1000000 && mismatches < 5; ++i) {
+    double v;
+    if (i % 8 == 0) {
+      // Any bit pattern: huge, tiny, subnormal, infinite and NaN values.
+      const std::uint64_t bits = rng();
+      std::memcpy(&v, &bits, sizeof v);
+    } else if (i % 8 == 1) {
+      // Values on and next to the rounding boundaries of the sixth decimal.
+      v = (static_cast<double>(static_cast<std::int64_t>(rng() % 20000000)) + 0.5) / 1e6;
+      if (i % 16 == 1) v = std::nextafter(v, 0.0);
+    } else {
+      v = mantissa(rng) * std::pow(10.0, exponent(rng));
+    }
+    const std::string a = viaAppend(v), b = viaPrintf(v);
+    if (a != b) {
+      ++mismatches;
+      ADD_FAILURE() << "bits of " << b << ": " << a;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+TEST(NumberFormat, IntegersMatchPrintf) {
+  for (int v : {0, 7, -1, 2147483647, -2147483647 - 1, 1000000}) {
+    std::string s;
+    append_d(s, v);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%d", v);
+    EXPECT_EQ(s, buf);
+  }
+}
