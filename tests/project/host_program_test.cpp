@@ -1,0 +1,64 @@
+// The test host drives the C interface on a generated project: its printing hooks show the
+// options, every line routed and the builders called in order.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "project/ProjectTestUtil.h"
+
+namespace {
+
+std::string RunHost(const std::string& args) {
+  const std::string cmd = std::string(OXU_GMSTOOXU_HOST) + " " + args + " 2>&1";
+  std::string out;
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (p == nullptr) return out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  ::pclose(p);
+  return out;
+}
+
+// True when the texts stand in the output in this order.
+::testing::AssertionResult InOrder(const std::string& out, std::initializer_list<std::string> texts) {
+  std::size_t at = 0;
+  for (const std::string& t : texts) {
+    const std::size_t found = out.find(t, at);
+    if (found == std::string::npos) return ::testing::AssertionFailure() << "missing in order: " << t << "\n" << out;
+    at = found + t.size();
+  }
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+TEST(HostProgram, ConvertsAGeneratedProjectThroughTheCInterface) {
+  TempDir dir;
+  WriteBytes(dir / "site.gpr", "MODFLOW site.mfs\nSCAT3D points.sc3\nFEMWATER mesh.3dm\nJUNK line\nBHOLE b.bor");
+  const std::string out = RunHost("-plain -subfolders -crop 0 0 10 10 -types 101000001 '" + (dir / "site.gpr") + "' '" +
+                              dir.path() + "'");
+  EXPECT_TRUE(InOrder(out, {"STATUS: Opening file|", "STATUS: Old file type|", "STATUS: Organizing output into subfolders.|",
+                            "STATUS: Using uncompressed .eff file format.|", "STATUS: Cropping data to extents:|",
+                            "STATUS: MODFLOW site.mfs|", "STATUS: MODFLOW file detected! site.mfs\n|",
+                            "STATUS: SCAT3D points.sc3|", "STATUS: SCAT3D file detected! points.sc3\n|",
+                            "STATUS: FEMWATER file detected! mesh.3dm\n|", "STATUS: JUNK line|",
+                            "STATUS: BOREHOLE file detected! b.bor\n|",
+                            "STATUS:  - Project file read - Converting files\n|",
+                            "ERROR: MODFLOW : Write_File", "ERROR: FEMWATER : Write_File",
+                            "ERROR: BOREHOLE : Write_File"}));
+  // Kinds switched off do not run.
+  EXPECT_EQ(out.find("ERROR: SCAT3D"), std::string::npos);
+  EXPECT_EQ(out.find("ERROR: MT3D"), std::string::npos);
+}
+
+TEST(HostProgram, BadDestinationAndMissingProject) {
+  TempDir dir;
+  const std::string out = RunHost("'" + (dir / "none.gpr") + "' '" + (dir / "nowhere") + "'");
+  EXPECT_TRUE(InOrder(out, {"ERROR: GMStoOXU : set_destination - [" + (dir / "nowhere") + "] Invalid Directory Name!\n|",
+                            "ERROR: GMStoOXU : parse_header - Project source must be set before parsing\n|",
+                            "ERROR: GMStoOXU : parse_header - Destination folder must be set before parsing\n|",
+                            "ERROR: GMStoOXU : parse_header - Error opening project file [none.gpr]!\n|"}));
+  EXPECT_EQ(out.find("Write_File"), std::string::npos);
+}
