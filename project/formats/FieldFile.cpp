@@ -48,6 +48,41 @@ FieldFileWriter& FieldFileWriter::cell_set_file(int index, int cells, std::strin
   return *this;
 }
 
+FieldFileWriter& FieldFileWriter::cell_set_in_file(int index, int cells, std::string_view type,
+                                                   std::string_view name) {
+  text("CELL_SET_DEF ").d(index).blank().d(cells).blank().text(type).text(" \"").text(name);
+  text("\" IN_FILE").end();
+  line("CELL_START");
+  return *this;
+}
+
+FieldFileWriter& FieldFileWriter::connectivity_row(std::span<const int> nodes) {
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (i > 0) blank();
+    d(nodes[i]);
+  }
+  end();
+  return *this;
+}
+
+FieldFileWriter& FieldFileWriter::structured_2d(int ni, int nj, std::string_view units) {
+  line("NDIM 2");
+  text("DIMS ").d(ni).blank().d(nj).end();
+  text("COORD_UNITS \"").text(units).text("\"").end();
+  return *this;
+}
+
+std::string mt3d_step_file_name(std::string_view title, double time, bool compressed) {
+  std::string name = "MT3D_";
+  name += title;
+  name += '_';
+  append_lf(name, time);
+  for (char& c : name)
+    if (c == '.') c = '_';
+  name += compressed ? ".efz" : ".eff";
+  return name;
+}
+
 int cell_set_row(std::span<const int> activePerLayer, int layer) {
   long long row = 2;
   for (int l = 0; l < layer && l < static_cast<int>(activePerLayer.size()); ++l)

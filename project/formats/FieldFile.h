@@ -56,6 +56,12 @@ class FieldFileWriter : public TextOut {
   // keyword "NODE_DATA_DEF" or "CELL_DATA_DEF".
   FieldFileWriter& data_def(const char* keyword, int index, const DataDef& def);
   // CELL_SET_DEF index count type "name" FILE "ref" ROW row
+  // CELL_SET_DEF index count type "name" IN_FILE, then CELL_START; the rows follow.
+  FieldFileWriter& cell_set_in_file(int index, int cells, std::string_view type, std::string_view name);
+  // One connectivity row of an in-file cell set: the indices separated by single blanks.
+  FieldFileWriter& connectivity_row(std::span<const int> nodes);
+  // The structured 2-D grid's lines: NDIM 2, DIMS ni nj and COORD_UNITS "units".
+  FieldFileWriter& structured_2d(int ni, int nj, std::string_view units);
   FieldFileWriter& cell_set_file(int index, int cells, std::string_view type, std::string_view name,
                                  std::string_view ref, int row);
 };
@@ -96,6 +102,10 @@ struct Mt3dStepFile {
   std::span<const unsigned char> cellActive;     // 1 per cell: an inactive cell is an empty line
 };
 void write_mt3d_step(FieldFileWriter& out, const Mt3dStepFile& f);
+
+// The name of an MT3D step file: "MT3D_<title>_<time as %f>" with every "." made "_", then
+// ".efz" or ".eff".
+std::string mt3d_step_file_name(std::string_view title, double time, bool compressed);
 
 // The row of cell set L in a connectivity file: 2 plus the cells of the layers before.
 int cell_set_row(std::span<const int> activePerLayer, int layer);

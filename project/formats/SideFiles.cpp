@@ -40,6 +40,27 @@ void write_grid_header(TextOut& out, double rotZ, double originX, double originY
   out.text("TIME ").text(timeUnits).end();
 }
 
+std::vector<double> step_elapsed_times(std::span<const double> perlen, std::span<const int> nstp) {
+  std::vector<double> times;
+  double elapsed = 0.0;
+  for (std::size_t p = 0; p < perlen.size() && p < nstp.size(); ++p) {
+    for (int i = 0; i < nstp[p]; ++i) {
+      elapsed += perlen[p] / nstp[p];
+      times.push_back(elapsed);
+    }
+  }
+  return times;
+}
+
+std::string step_date_text(const AutomationDate& reference, double elapsed, const char* timeUnit) {
+  double factor = 1.0;
+  if (!TimeUnitFactor(timeUnit ? timeUnit : "", factor)) factor = 1.0;
+  // A reference that is no date stays no date, whatever is added to it.
+  AutomationDate date = AddDays(reference, elapsed * factor);
+  date.valid = date.valid && reference.valid;
+  return DateText(date).c_str();
+}
+
 void write_time_control_step(TextOut& out, std::string_view date, std::string_view fieldFile) {
   out.text(date).text(", ").text(fieldFile).text(", -1").end();
 }

@@ -7,7 +7,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "converters/AutomationDate.h"
 #include "project/formats/TextOut.h"
 
 namespace oxu::formats {
@@ -32,6 +34,14 @@ void write_connectivity(TextOut& out, std::string_view comment, std::span<const 
 // "# OXU\IKV generated file", "GRID", "%lf %lf %lf 0.0" (rotation, origin x, origin y) and
 // "TIME %s": the head of the flow-data file and of the project builder's time-control file.
 void write_grid_header(TextOut& out, double rotZ, double originX, double originY, std::string_view timeUnits);
+
+// The elapsed model time of every step: each stress period of length perlen[p] split into
+// nstp[p] equal steps (a period without steps adds none).
+std::vector<double> step_elapsed_times(std::span<const double> perlen, std::span<const int> nstp);
+// The date text of a step: the reference plus the elapsed time in the time unit ("yr", "d", "h",
+// "min", "s"; any other word counts as days), as the user's locale writes it; "Invalid DateTime"
+// when the date cannot be formed.
+std::string step_date_text(const AutomationDate& reference, double elapsed, const char* timeUnit);
 
 // One step line of a time-control file: "%s, %s, -1" with the date text and the field file's name.
 void write_time_control_step(TextOut& out, std::string_view date, std::string_view fieldFile);

@@ -202,3 +202,28 @@ TEST(FieldFile, WritesToAnUnopenedFileAreDropped) {
   write_modflow_step(out, FullStep());
   EXPECT_FALSE(out.close());
 }
+
+TEST(FieldFile, StructuredGridAndInFileCellSetForms) {
+  TempDir dir;
+  FieldFileWriter out;
+  ASSERT_TRUE(out.open(dir / "grid.eff", false));
+  out.comment("# GMStoOXU generated 2D grid field file");
+  out.line("DEFINITION Mesh_Struct+Node_Data");
+  out.line("NSPACE 2");
+  out.structured_2d(3, 2, "ft");
+  out.line("NODES IN_FILE");
+  out.cell_set_in_file(0, 1, "Quad", "TIN");
+  const std::vector<int> quad = {0, 1, 4, 3};
+  out.connectivity_row(quad);
+  out.line("END");
+  out.close();
+  EXPECT_EQ(ReadAll(dir / "grid.eff"),
+            CrLf({"# GMStoOXU generated 2D grid field file", "DEFINITION Mesh_Struct+Node_Data", "NSPACE 2", "NDIM 2",
+                  "DIMS 3 2", "COORD_UNITS \"ft\"", "NODES IN_FILE", "CELL_SET_DEF 0 1 Quad \"TIN\" IN_FILE",
+                  "CELL_START", "0 1 4 3", "END"}));
+}
+
+TEST(FieldFile, Mt3dStepFileNames) {
+  EXPECT_EQ(mt3d_step_file_name("site", 10.0, false), "MT3D_site_10_000000.eff");
+  EXPECT_EQ(mt3d_step_file_name("a.b", 0.5, true), "MT3D_a_b_0_500000.efz");
+}

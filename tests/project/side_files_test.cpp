@@ -111,3 +111,18 @@ TEST(SideFiles, CompressedSideFileKeepsItsBytes) {
   EXPECT_TRUE(ok);
   EXPECT_TRUE(AllCrLf(plain));
 }
+
+TEST(SideFiles, StepDatesOfTheTimeControlFile) {
+  setenv("LC_ALL", "C", 1);
+  const std::vector<double> perlen = {10.0, 1.0};
+  const std::vector<int> nstp = {2, 0};
+  EXPECT_EQ(step_elapsed_times(perlen, nstp), (std::vector<double>{5.0, 10.0}));
+  const oxu::AutomationDate ref = oxu::DateFromParts(2000, 1, 1, 0, 0, 0);
+  EXPECT_EQ(step_date_text(ref, 5.0, "d"), "1/6/2000");
+  EXPECT_EQ(step_date_text(ref, 10.0, "d"), "1/11/2000");
+  EXPECT_EQ(step_date_text(ref, 6.0, "h"), "1/1/2000 6:00:00 AM");
+  // A word outside the five units counts as days, whatever came before.
+  EXPECT_EQ(step_date_text(ref, 5.0, "D"), "1/6/2000");
+  EXPECT_EQ(step_date_text(oxu::DateFromParts(2000, 13, 1, 0, 0, 0), 5.0, "d"), "Invalid DateTime");
+  EXPECT_EQ(step_date_text(ref, 4e6, "d"), "Invalid DateTime");
+}
