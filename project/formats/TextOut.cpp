@@ -3,21 +3,64 @@
 #include <charconv>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace oxu::formats {
 
-void append_lf(std::string& out, double value) {
+namespace {
+
+__extension__ typedef unsigned __int128 u128;
+
+// The six decimals of f (0 <= f < 1) rounded as printf rounds: to nearest, ties to even, from
+// the exact binary value. The result may be 1000000 (carry into the integer part).
+std::uint32_t six_decimals(double f) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &f, sizeof bits);
+  const int exp = static_cast<int>((bits >> 52) & 0x7ff);
+  const std::uint64_t frac = bits & ((std::uint64_t{1} << 52) - 1);
+  if (exp == 0 && frac == 0) return 0;
+  const std::uint64_t m = exp == 0 ? frac : frac | (std::uint64_t{1} << 52);
+  const int shift = exp == 0 ? 1074 : 1075 - exp;  // f = m / 2^shift, shift >= 53 as f < 1
+  if (shift >= 127) return 0;  // below 2^-74: far under half a millionth
+  const u128 p = static_cast<u128>(m) * 1000000u;  // below 2^73
+  std::uint64_t q = static_cast<std::uint64_t>(p >> shift);
+  const u128 rem = p & ((static_cast<u128>(1) << shift) - 1);
+  const u128 half = static_cast<u128>(1) << (shift - 1);
+  if (rem > half || (rem == half && (q & 1))) ++q;
+  return static_cast<std::uint32_t>(q);
+}
+
+}  // namespace
+
+char* format_lf(char* dst, double value) {
   if (!std::isfinite(value)) {
     // printf spells these "nan", "-nan", "inf" and "-inf".
-    if (std::signbit(value)) out += '-';
-    out += std::isnan(value) ? "nan" : "inf";
-    return;
+    if (std::signbit(value)) *dst++ = '-';
+    std::memcpy(dst, std::isnan(value) ? "nan" : "inf", 3);
+    return dst + 3;
   }
-  char tmp[400];  // the largest double has 309 digits before the point
-  const auto res = std::to_chars(tmp, tmp + sizeof tmp, value, std::chars_format::fixed, 6);
-  out.append(tmp, res.ptr);
+  const double a = std::fabs(value);
+  if (a < 9007199254740992.0) {
+    // Below 2^53 the integer part and the fraction split exactly; only the fraction is rounded.
+    std::uint64_t whole = static_cast<std::uint64_t>(a);
+    std::uint32_t decimals = six_decimals(a - static_cast<double>(whole));
+    if (decimals == 1000000) ++whole, decimals = 0;
+    char* end = dst;
+    if (std::signbit(value)) *end++ = '-';
+    end = std::to_chars(end, end + 24, whole).ptr;
+    *end++ = '.';
+    for (int i = 5; i >= 0; --i, decimals /= 10) end[i] = static_cast<char>('0' + decimals % 10);
+    return end + 6;
+  }
+  return std::to_chars(dst, dst + kMaxLf, value, std::chars_format::fixed, 6).ptr;
+}
+
+void append_lf(std::string& out, double value) {
+  char tmp[kMaxLf];
+  out.append(tmp, format_lf(tmp, value));
 }
 
 void append_d(std::string& out, int value) {
@@ -26,9 +69,11 @@ void append_d(std::string& out, int value) {
   out.append(tmp, res.ptr);
 }
 
+TextOut::TextOut() : buf_(new char[kCapacity]) {}
+
 bool TextOut::open(const std::string& path, bool compressed) {
   close();
-  buf_.clear();
+  pos_ = 0;
   return file_.Open(path.c_str(), compressed, false);
 }
 
@@ -39,16 +84,13 @@ std::string TextOut::name() const {
 }
 
 void TextOut::flush() {
-  if (!buf_.empty() && file_.isOpened()) {
-    std::size_t done = 0;
-    while (done < buf_.size()) {
-      const std::size_t step = std::min<std::size_t>(buf_.size() - done, 1u << 30);
-      const int wrote = file_.WriteRawBytes(buf_.data() + done, static_cast<int>(step));
-      if (wrote <= 0) break;
-      done += static_cast<std::size_t>(wrote);
-    }
+  std::size_t done = 0;
+  while (file_.isOpened() && done < pos_) {
+    const int wrote = file_.WriteRawBytes(buf_.get() + done, static_cast<int>(pos_ - done));
+    if (wrote <= 0) break;
+    done += static_cast<std::size_t>(wrote);
   }
-  buf_.clear();
+  pos_ = 0;
 }
 
 bool TextOut::close() {
@@ -56,29 +98,31 @@ bool TextOut::close() {
   return file_.Close();
 }
 
+TextOut& TextOut::d(int v) {
+  room(16);
+  pos_ = static_cast<std::size_t>(std::to_chars(buf_.get() + pos_, buf_.get() + pos_ + 16, v).ptr - buf_.get());
+  return *this;
+}
+
 TextOut& TextOut::text(std::string_view s) {
-  std::size_t from = 0;
-  for (std::size_t at = s.find('\n'); at != std::string_view::npos; at = s.find('\n', from)) {
-    buf_.append(s.data() + from, at - from);
-    buf_ += "\r\n";
-    from = at + 1;
+  for (char c : s) {
+    // Short texts are the rule; a long one simply flushes as it goes.
+    room(2);
+    if (c == '\n') buf_[pos_++] = '\r';
+    buf_[pos_++] = c;
   }
-  buf_.append(s.data() + from, s.size() - from);
-  return maybe_flush();
+  return *this;
 }
 
 TextOut& TextOut::lf_each(std::span<const double> values) {
-  for (double v : values) {
-    append_lf(buf_, v);
-    buf_ += ' ';
-  }
+  for (double v : values) lf(v).blank();
   return *this;
 }
 
 TextOut& TextOut::lf_between(std::span<const double> values) {
   for (std::size_t i = 0; i < values.size(); ++i) {
-    if (i > 0) buf_ += ' ';
-    append_lf(buf_, values[i]);
+    if (i > 0) blank();
+    lf(values[i]);
   }
   return *this;
 }

@@ -4,6 +4,7 @@
 // decimals) and "%d", without going through printf.
 #pragma once
 
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,6 +13,11 @@
 
 namespace oxu::formats {
 
+// Longest "%lf" text of a double: 309 digits, the sign, the point and six decimals.
+constexpr std::size_t kMaxLf = 320;
+// Writes value as printf("%lf") writes it in the "C" locale into dst (room for kMaxLf bytes);
+// returns the end of the text.
+char* format_lf(char* dst, double value);
 // Appends value as printf("%lf") writes it in the "C" locale.
 void append_lf(std::string& out, double value);
 // Appends value as printf("%d") writes it.
@@ -19,7 +25,7 @@ void append_d(std::string& out, int value);
 
 class TextOut {
  public:
-  TextOut() = default;
+  TextOut();
   ~TextOut() { close(); }
   TextOut(const TextOut&) = delete;
   TextOut& operator=(const TextOut&) = delete;
@@ -39,21 +45,22 @@ class TextOut {
   // Text and a line end.
   TextOut& line(std::string_view s) { return text(s).end(); }
   TextOut& end() {
-    buf_ += "\r\n";
-    return maybe_flush();
+    room(2);
+    buf_[pos_++] = '\r';
+    buf_[pos_++] = '\n';
+    return *this;
   }
   TextOut& blank() {
-    buf_ += ' ';
+    room(1);
+    buf_[pos_++] = ' ';
     return *this;
   }
   TextOut& lf(double v) {
-    append_lf(buf_, v);
+    room(kMaxLf);
+    pos_ = static_cast<std::size_t>(format_lf(buf_.get() + pos_, v) - buf_.get());
     return *this;
   }
-  TextOut& d(int v) {
-    append_d(buf_, v);
-    return *this;
-  }
+  TextOut& d(int v);
   // "%lf " (the value and one blank) for each value.
   TextOut& lf_each(std::span<const double> values);
   // The values as "%lf", separated by single blanks.
@@ -62,15 +69,17 @@ class TextOut {
   TextOut& format(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
  private:
-  TextOut& maybe_flush() {
-    if (buf_.size() >= kBlock) flush();
-    return *this;
+  // Makes room for n more bytes, flushing the block when it is full.
+  void room(std::size_t n) {
+    if (pos_ + n > kCapacity) flush();
   }
   void flush();
 
   static constexpr std::size_t kBlock = 1 << 16;
+  static constexpr std::size_t kCapacity = kBlock + 2 * kMaxLf;
   SkOutputFile file_;
-  std::string buf_;
+  std::unique_ptr<char[]> buf_;
+  std::size_t pos_ = 0;
 };
 
 // The name of a file placed beside or below another: "..\GENERAL\<name>" (Windows form, as the

@@ -16,8 +16,8 @@ namespace {
 
 std::string viaPrintf(double v) {
   char buf[400];
-  std::snprintf(buf, sizeof buf, "%lf", v);
-  return buf;
+  const int n = std::snprintf(buf, sizeof buf, "%lf", v);
+  return std::string(buf, static_cast<std::size_t>(n));
 }
 
 std::string viaAppend(double v) {
@@ -37,6 +37,13 @@ TEST(NumberFormat, SpecialValuesMatchPrintf) {
                           0.0000005,
                           0.0000015,
                           0.0000025,
+                          0.0078125,
+                          0.0234375,
+                          -0.0078125,
+                          0.9999995,
+                          0.99999949999999,
+                          9007199254740991.5,
+                          9007199254740992.0,
                           2.5e-7,
                           1e20,
                           12345678.9,
@@ -60,7 +67,10 @@ TEST(NumberFormat, MillionRandomDoublesMatchPrintf) {
   int mismatches = 0;
   for (int i = 0; i < 1000000 && mismatches < 5; ++i) {
     double v;
-    if (i % 8 == 0) {
+    if (i % 8 == 2) {
+      // Binary fractions that lie exactly halfway between two sixth decimals round to even.
+      v = static_cast<double>(static_cast<std::int64_t>(rng() % 100000000) - 50000000) / 128.0;
+    } else if (i % 64 == 0) {
       // Any bit pattern: huge, tiny, subnormal, infinite and NaN values.
       const std::uint64_t bits = rng();
       std::memcpy(&v, &bits, sizeof v);
