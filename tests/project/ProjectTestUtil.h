@@ -9,6 +9,7 @@
 #include <string>
 
 #include "foundation/TempDir.h"
+#include "project/formats/TextOut.h"
 
 inline std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -50,4 +51,15 @@ inline std::string CrLf(std::initializer_list<std::string> lines) {
   std::string s;
   for (const auto& l : lines) s += l + "\r\n";
   return s;
+}
+
+// The bytes a writer function puts into a fresh file of the folder.
+template <typename Fn>
+std::string Written(const TempDir& dir, Fn fn, bool compressed = false) {
+  oxu::formats::TextOut out;
+  const std::string path = dir / "written.txt";
+  if (!out.open(path, compressed)) return "(not opened)";
+  fn(out);
+  out.close();
+  return ReadAll(path);
 }

@@ -8,19 +8,6 @@
 
 using namespace oxu::formats;
 
-namespace {
-
-template <typename Fn>
-std::string Written(const TempDir& dir, Fn fn, bool compressed = false) {
-  TextOut out;
-  const std::string path = dir / "side.txt";
-  EXPECT_TRUE(out.open(path, compressed));
-  fn(out);
-  out.close();
-  return ReadAll(path);
-}
-
-}  // namespace
 
 TEST(SideFiles, NodeCoordinatesEndWithAnEmptyLineInTheProjectForm) {
   TempDir dir;

@@ -8,19 +8,6 @@
 
 using namespace oxu::formats;
 
-namespace {
-
-template <typename Fn>
-std::string Written(const TempDir& dir, Fn fn) {
-  TextOut out;
-  const std::string path = dir / "out.txt";
-  EXPECT_TRUE(out.open(path, false));
-  fn(out);
-  out.close();
-  return ReadAll(path);
-}
-
-}  // namespace
 
 TEST(SurfaceFile, GridOfFourPointsAndAnEmptySurface) {
   TempDir dir;
