@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <new>
 
 #include "project/HostHooks.h"
 
@@ -100,20 +99,40 @@ void GMStoOXU::Add_Dataset(const char* name) {
 
 // ---- the C interface ----
 
+namespace {
+
+// No exception leaves the library: a conversion that runs out of memory stops with a message.
+template <typename Fn>
+GMStoOXU* guarded(GMStoOXU* h, Fn fn) {
+  if (h == nullptr) return h;
+  try {
+    fn();
+  } catch (...) {
+    report_error("GMStoOXU : parse_header - Out of memory, conversion stopped\n");
+  }
+  return h;
+}
+
+}  // namespace
+
 extern "C" {
 
-GMStoOXU* GMStoOXU_new() { return new (std::nothrow) GMStoOXU(); }
+GMStoOXU* GMStoOXU_new() {
+  try {
+    return new GMStoOXU();
+  } catch (...) {
+    return nullptr;
+  }
+}
 
 void GMStoOXU_delete(GMStoOXU* h) { delete h; }
 
 GMStoOXU* GMStoOXU_Set_Project(GMStoOXU* h, const char* path) {
-  if (h) h->project_file.SetFile(path);
-  return h;
+  return guarded(h, [&] { h->project_file.SetFile(path); });
 }
 
 GMStoOXU* GMStoOXU_Set_Destination(GMStoOXU* h, const char* path) {
-  if (h) h->set_destination(path);
-  return h;
+  return guarded(h, [&] { h->set_destination(path); });
 }
 
 GMStoOXU* GMStoOXU_Compress(GMStoOXU* h, int compress) {
@@ -154,8 +173,7 @@ GMStoOXU* GMStoOXU_Use_Subfolders(GMStoOXU* h, int use) {
 }
 
 GMStoOXU* GMStoOXU_parse_project(GMStoOXU* h) {
-  if (h) h->parse_header();
-  return h;
+  return guarded(h, [&] { h->parse_header(); });
 }
 
 }  // extern "C"
