@@ -1,0 +1,308 @@
+// Checks of primitive records, the camera model and the walk over a view.
+#include "kit/gd/gd_draw.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "kit/kernel/err.h"
+#include "kit/kernel/mat4.h"
+
+namespace gd {
+namespace {
+
+using M4 = float[4][4];
+
+M4& as4(float* m) { return *reinterpret_cast<M4*>(m); }
+const M4& as4(const float* m) { return *reinterpret_cast<const M4*>(m); }
+
+void identity(float* m) { MATmat4_identity(as4(m)); }
+
+bool finite_all(const float* p, long long n) {
+  for (long long i = 0; i < n; ++i)
+    if (!std::isfinite(p[i])) return false;
+  return true;
+}
+
+bool refuse(GDprim& p, const char* why) {
+  p.checked = -1;
+  ERRverror("GD", ERR_NOTICE, "primitive \"%.100s\" (kind %d) not drawn: %s", p.name, p.kind, why);
+  return false;
+}
+
+// Drawing functions of the cache records: each hands its record to the renderer of the pass.
+template <int K>
+void draw_kind(void* renderer, const GDprim* prim) {
+  (void)renderer;
+  (void)prim;
+}
+
+const GDdraw_func kDrawFuncs[GD_PRIM_KINDS] = {
+    draw_kind<0>, draw_kind<1>, draw_kind<2>, draw_kind<3>, draw_kind<4>,  draw_kind<5>,
+    draw_kind<6>, draw_kind<7>, draw_kind<8>, draw_kind<9>, draw_kind<10>, draw_kind<11>};
+
+const GDprops& default_props() {
+  static GDprops props = [] {
+    GDprops p{};
+    GDprops_reset(&p);
+    return p;
+  }();
+  return props;
+}
+
+struct Walk {
+  GDview* view;
+  int camera;
+  const GDobject* top;
+  std::vector<DrawItem>* opaque;
+  std::vector<DrawItem>* transparent;
+};
+
+void walk_object(Walk& w, const GDobject* o, const float* parent, const GDprops* props, const int* modes,
+                 int normals_mode) {
+  if (!o || !o->visible) return;
+  DrawState st{};
+  float local[16];
+  GDxform_get_full(o->xform, local);
+  MATmat4_multiply(as4(local), as4(parent), as4(st.model));
+  st.props = o->props ? o->props : props;
+  std::memcpy(st.mode, modes, sizeof st.mode);
+  st.normals_mode = normals_mode;
+  if (o->modes) {
+    for (int i = 0; i < 5; ++i)
+      if (o->modes->mode[i] != 0) st.mode[i] = o->modes->mode[i];
+    if (o->modes->normals != 0) st.normals_mode = o->modes->normals;
+  }
+  st.texture = o->texture;
+  st.object = o;
+  st.top = w.top ? w.top : o;
+  st.camera = w.camera;
+  GDcache* cache = nullptr;
+  int slot = w.view->renderer;
+  if (slot >= 0 && slot < 4) cache = o->caches[slot];
+  if (!cache && o->renderer >= 0 && o->renderer < 4) cache = o->caches[o->renderer];
+  if (!cache)
+    for (GDcache* c : o->caches)
+      if (c) {
+        cache = c;
+        break;
+      }
+  if (cache) {
+    for (GDcache_rec* rec = cache->first; rec; rec = rec->next) {
+      if (!rec->prims) continue;
+      int n = rec->prims[0].nrecords > 0 ? rec->prims[0].nrecords : 1;
+      for (int i = 0; i < n; ++i) {
+        GDprim& p = rec->prims[i];
+        if (!check_prim(p)) continue;
+        if (p.kind == GD_PRIM_POINTS && st.mode[GD_MODE_POINT] == 1) continue;
+        if ((p.kind == GD_PRIM_POLYLINE || p.kind == GD_PRIM_DISJOINT_LINES) && st.mode[GD_MODE_LINE] == 1) continue;
+        if ((p.kind == GD_PRIM_TRISTRIP || p.kind >= GD_PRIM_POLYGONS) && p.kind != GD_PRIM_VOLUME &&
+            st.mode[GD_MODE_SURF] == 1)
+          continue;
+        DrawItem item{&p, st};
+        (prim_transparency(p, *st.props) > 0.0f ? w.transparent : w.opaque)->push_back(item);
+      }
+    }
+  }
+  const GDobject* saved = w.top;
+  if (!w.top) w.top = o;
+  for (int i = 0; i < o->nchildren; ++i)
+    walk_object(w, o->children ? o->children[i] : nullptr, st.model, st.props, st.mode, st.normals_mode);
+  w.top = saved;
+}
+
+void collect_camera(GDview* view, int ci, std::vector<DrawItem>& opaque, std::vector<DrawItem>& transparent) {
+  GDcamera* c = view->cameras[ci];
+  if (!c) return;
+  float id[16];
+  identity(id);
+  int modes[5] = {2, 2, 3, 2, 1};
+  Walk w{view, ci, nullptr, &opaque, &transparent};
+  const GDprops* props = &default_props();
+  if (c->flipbook && c->flipbook->cur) {
+    GDframe* f = c->flipbook->cur;
+    for (int i = 0; i < f->nobjs; ++i) walk_object(w, f->objs ? f->objs[i] : nullptr, id, props, modes, 0);
+  } else {
+    for (int i = 0; i < c->nobjs; ++i) walk_object(w, c->objs[i], id, props, modes, 0);
+  }
+}
+
+void cross(const float* a, const float* b, float* out) {
+  out[0] = a[1] * b[2] - a[2] * b[1];
+  out[1] = a[2] * b[0] - a[0] * b[2];
+  out[2] = a[0] * b[1] - a[1] * b[0];
+}
+
+bool normalize(float* v) {
+  float l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  if (!(l > 1e-20f)) return false;
+  v[0] /= l;
+  v[1] /= l;
+  v[2] /= l;
+  return true;
+}
+
+}  // namespace
+
+GDdraw_func draw_func_for_kind(int kind) {
+  return kind >= 0 && kind < GD_PRIM_KINDS ? kDrawFuncs[kind] : nullptr;
+}
+
+float prim_transparency(const GDprim& prim, const GDprops& props) {
+  float t = props.trans;
+  if (prim.trans && prim.trans_n > 0) t = t > 0 ? t : 1e-6f;  // per-vertex transparency blends
+  return t < 0 ? 0 : t;
+}
+
+bool check_prim(GDprim& p) {
+  if (p.checked) return p.checked > 0;
+  if (p.kind < 0 || p.kind >= GD_PRIM_KINDS) return refuse(p, "unknown kind");
+  if (p.nverts < 0) return refuse(p, "negative vertex count");
+  long long nv = p.nverts;
+  switch (p.kind) {
+    case GD_PRIM_IMAGE:
+    case GD_PRIM_IMAGE_TILED: {
+      if (!p.verts || p.verts_n < 2) return refuse(p, "image without its corners");
+      if (!finite_all(p.verts, 6)) return refuse(p, "non-finite coordinates");
+      long long px = (long long)p.dims[0] * p.dims[1];
+      if (p.dims[0] <= 0 || p.dims[1] <= 0) return refuse(p, "empty image");
+      bool ok4 = p.pixels4 && p.pixels4_n / 4 >= px;
+      bool ok3 = p.pixels3 && p.pixels3_n / 3 >= px;
+      if (!ok4 && !ok3) return refuse(p, "pixel count disagrees with the dimensions");
+      break;
+    }
+    case GD_PRIM_VOLUME: {
+      if (!p.verts || p.verts_n < 2 || !finite_all(p.verts, 6)) return refuse(p, "volume without its corners");
+      long long vox = (long long)p.dims[0] * p.dims[1] * p.dims[2];
+      if (p.dims[0] <= 0 || p.dims[1] <= 0 || p.dims[2] <= 0) return refuse(p, "empty volume");
+      if (!p.data || p.data_size != 1 || p.data_n < vox) return refuse(p, "volume data disagrees with the dimensions");
+      break;
+    }
+    case GD_PRIM_TEXT:
+      if (!p.verts || p.verts_n < 1 || !finite_all(p.verts, 3)) return refuse(p, "text without a position");
+      if (!p.data || p.data_n < 1) return refuse(p, "text without its string");
+      break;
+    default: {
+      if (nv == 0) return refuse(p, "no vertices");
+      if (!p.verts || p.verts_n < nv) return refuse(p, "vertex count disagrees with the vertex array");
+      if (!finite_all(p.verts, nv * 3)) return refuse(p, "non-finite coordinates");
+      if (p.kind == GD_PRIM_SPHERES && p.radii && p.radii_n < nv) return refuse(p, "radius count disagrees");
+      if (p.kind == GD_PRIM_POLYGONS) {
+        if (!p.cells || p.cells_n < 1) return refuse(p, "polygons without cells");
+        // A cell list: per polygon its vertex count and its indices, closed by a 0.
+        long long i = 0;
+        while (i < p.cells_n && p.cells[i] != 0) {
+          long long k = p.cells[i];
+          if (k < 0 || i + 1 + k > p.cells_n) return refuse(p, "cell list overruns its array");
+          for (long long j = 0; j < k; ++j)
+            if (p.cells[i + 1 + j] < 0 || p.cells[i + 1 + j] >= nv) return refuse(p, "cell index out of range");
+          i += 1 + k;
+        }
+      }
+      if (p.kind == GD_PRIM_TRIANGLES || p.kind == GD_PRIM_QUADS) {
+        long long per = p.kind == GD_PRIM_TRIANGLES ? 3 : 4;
+        if (p.ncells < 0 || !p.quad_cells || p.quad_cells_n < p.ncells * per)
+          return refuse(p, "cell count disagrees with the cell array");
+        for (long long j = 0; j < p.ncells * per; ++j)
+          if (p.quad_cells[j] < 0 || p.quad_cells[j] >= nv) return refuse(p, "cell index out of range");
+      }
+      break;
+    }
+  }
+  p.checked = 1;
+  return true;
+}
+
+void camera_matrices(const GDcamera& c, int w, int h, float view[16], float proj[16]) {
+  // View: look from `from` at `at` with `up`.
+  float f[3] = {c.at[0] - c.from[0], c.at[1] - c.from[1], c.at[2] - c.from[2]};
+  float dist = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+  if (!normalize(f)) {
+    f[0] = 0, f[1] = 0, f[2] = -1;
+    dist = 1;
+  }
+  float up[3] = {c.up[0], c.up[1], c.up[2]};
+  float s[3];
+  cross(f, up, s);
+  if (!normalize(s)) {
+    float alt[3] = {0, 0, 1};
+    if (std::fabs(f[2]) > 0.9f) alt[1] = 1, alt[2] = 0;
+    cross(f, alt, s);
+    normalize(s);
+  }
+  float u[3];
+  cross(s, f, u);
+  // Row-vector convention: p_eye = p_world x V; columns of the rotation are s, u, -f.
+  float* V = view;
+  std::memset(V, 0, 16 * sizeof(float));
+  for (int i = 0; i < 3; ++i) {
+    V[i * 4 + 0] = s[i];
+    V[i * 4 + 1] = u[i];
+    V[i * 4 + 2] = -f[i];
+  }
+  V[12] = -(s[0] * c.from[0] + s[1] * c.from[1] + s[2] * c.from[2]);
+  V[13] = -(u[0] * c.from[0] + u[1] * c.from[1] + u[2] * c.from[2]);
+  V[14] = (f[0] * c.from[0] + f[1] * c.from[1] + f[2] * c.from[2]);
+  V[15] = 1;
+
+  float aspect = h > 0 ? float(w) / float(h) : 1.0f;
+  float n = c.hither > 1e-4f ? c.hither : 1e-4f;
+  float fa = c.yon > n * 1.001f ? c.yon : n * 1000.0f;
+  float fov = c.fov > 0.5f && c.fov < 179.0f ? c.fov : 45.0f;
+  float t = std::tan(fov * 3.14159265358979f / 360.0f);
+  std::memset(proj, 0, 16 * sizeof(float));
+  if (c.perspec) {
+    // Column-vector perspective transposed into the row-vector layout.
+    proj[0] = 1.0f / (t * aspect);
+    proj[5] = 1.0f / t;
+    proj[10] = -(fa + n) / (fa - n);
+    proj[11] = -1.0f;
+    proj[14] = -2.0f * fa * n / (fa - n);
+  } else {
+    // Orthographic: the size that the perspective shows at the distance of `at`.
+    float hh = dist * t;
+    float hw = hh * aspect;
+    float on = -fa, of = fa;  // keep everything around the centre visible
+    proj[0] = 1.0f / hw;
+    proj[5] = 1.0f / hh;
+    proj[10] = -2.0f / (of - on);
+    proj[14] = -(of + on) / (of - on);
+    proj[15] = 1.0f;
+  }
+}
+
+void collect_view(GDview* view, std::vector<DrawItem>& out) {
+  out.clear();
+  if (!view) return;
+  std::vector<DrawItem> transparent;
+  for (int ci = 0; ci < view->ncameras; ++ci) collect_camera(view, ci, out, transparent);
+  out.insert(out.end(), transparent.begin(), transparent.end());
+}
+
+void draw_view(GDview* view, int width, int height, Renderer& r) {
+  if (!view) return;
+  FrameSetup setup{};
+  setup.width = width;
+  setup.height = height;
+  std::memcpy(setup.back_col, view->back_col, sizeof setup.back_col);
+  setup.lights = view->lights;
+  identity(setup.view);
+  identity(setup.proj);
+  if (view->ncameras > 0 && view->cameras[0]) camera_matrices(*view->cameras[0], width, height, setup.view, setup.proj);
+  if (width <= 0 || height <= 0) return;
+  if (!r.begin(setup)) return;
+  std::vector<DrawItem> opaque, transparent;
+  for (int ci = 0; ci < view->ncameras; ++ci) {
+    GDcamera* c = view->cameras[ci];
+    if (!c) continue;
+    opaque.clear();
+    transparent.clear();
+    collect_camera(view, ci, opaque, transparent);
+    camera_matrices(*c, width, height, setup.view, setup.proj);
+    r.camera(setup);
+    for (const DrawItem& it : opaque) r.draw(*it.prim, it.state);
+    for (const DrawItem& it : transparent) r.draw(*it.prim, it.state);
+  }
+  r.end();
+}
+
+}  // namespace gd

@@ -1,0 +1,67 @@
+// The drawing code shared by every renderer: checks primitive records once, walks a view's
+// cameras and objects (transforms, inherited properties and modes), and hands each primitive
+// with its drawing state to a Renderer. Opaque primitives come first, transparent ones after.
+#pragma once
+
+#include <vector>
+
+#include "kit/gd/gd.h"
+
+namespace gd {
+
+struct DrawState {
+  float model[16];  // object to world, row-vector convention
+  const GDprops* props;  // the effective properties (never null)
+  int mode[5];           // effective modes per GD_MODE_* slot
+  int normals_mode;
+  const GDtexture* texture;
+  const GDobject* object;
+  const GDobject* top;  // the top object of the walk
+  int camera;           // index of the camera in the view
+};
+
+struct FrameSetup {
+  int width;
+  int height;
+  float back_col[3];
+  float view[16];  // world to eye, row-vector convention
+  float proj[16];  // eye to clip, row-vector convention
+  const GDlight* lights;  // four lights, given in eye space
+};
+
+class Renderer {
+ public:
+  virtual ~Renderer() = default;
+  // Starts a frame; false when the frame cannot be drawn (the walk then draws nothing).
+  virtual bool begin(const FrameSetup& setup) = 0;
+  // Starts drawing the objects of another camera (its own view and projection).
+  virtual void camera(const FrameSetup& setup) { (void)setup; }
+  virtual void draw(const GDprim& prim, const DrawState& state) = 0;
+  virtual void end() = 0;
+};
+
+// The drawing function the cache records keep for a kind (null for an unknown kind).
+GDdraw_func draw_func_for_kind(int kind);
+
+// Checks a record once (counts against arrays, indices, non-finite coordinates) and keeps the
+// answer in prim.checked; a refused record is reported once through ERRverror.
+bool check_prim(GDprim& prim);
+
+// Camera matrices for a viewport of w x h pixels.
+void camera_matrices(const GDcamera& camera, int w, int h, float view[16], float proj[16]);
+
+// Draws the view's current frame at w x h pixels.
+void draw_view(GDview* view, int width, int height, Renderer& renderer);
+
+// One drawable primitive with its state, in drawing order.
+struct DrawItem {
+  const GDprim* prim;
+  DrawState state;
+};
+// The primitives the walk would draw, opaque first (for picking and the recording renderer).
+void collect_view(GDview* view, std::vector<DrawItem>& out);
+
+// Effective transparency of a primitive drawn with `props` (0 when opaque).
+float prim_transparency(const GDprim& prim, const GDprops& props);
+
+}  // namespace gd

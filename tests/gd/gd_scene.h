@@ -1,0 +1,120 @@
+// Scenes for the graphics-display tests and benchmarks: a view with one camera whose flipbook
+// holds the objects, and primitive records filled from vectors.
+#pragma once
+
+#include <cstring>
+#include <initializer_list>
+#include <vector>
+
+#include "kit/gd/gd.h"
+
+namespace gdtest {
+
+template <typename T>
+T* arena_copy(GDcache* cache, const std::vector<T>& v) {
+  if (v.empty()) return nullptr;
+  auto* out = static_cast<T*>(GDcache_alloc(cache, v.size() * sizeof(T)));
+  std::memcpy(out, v.data(), v.size() * sizeof(T));
+  return out;
+}
+
+// A record of `kind` in a new cache, with vertices (triples) and optional colours and cells.
+struct Prim {
+  GDcache* cache;
+  GDprim* prim;
+};
+
+inline Prim make_prim(int kind, const std::vector<float>& verts, const std::vector<float>& colors = {}) {
+  GDcache* cache = GDcache_create();
+  auto* p = static_cast<GDprim*>(GDcache_alloc(cache, sizeof(GDprim)));
+  std::memset(p, 0, sizeof *p);
+  p->kind = kind;
+  p->nrecords = 1;
+  p->nverts = int(verts.size() / 3);
+  p->verts = arena_copy(cache, verts);
+  p->verts_own = GD_OWN_ARENA;
+  p->verts_n = p->nverts;
+  if (!colors.empty()) {
+    p->colors = arena_copy(cache, colors);
+    p->colors_own = GD_OWN_ARENA;
+    p->colors_n = int(colors.size() / 3);
+  }
+  GDcache_append_prim(nullptr, cache, p, kind, kind);
+  return {cache, p};
+}
+
+inline void set_quad_cells(Prim& pr, const std::vector<int>& cells, int per) {
+  pr.prim->quad_cells = arena_copy(pr.cache, cells);
+  pr.prim->quad_cells_own = GD_OWN_ARENA;
+  pr.prim->quad_cells_n = int(cells.size());
+  pr.prim->ncells = int(cells.size()) / per;
+}
+
+inline void set_normals(Prim& pr, const std::vector<float>& n) {
+  pr.prim->normals = arena_copy(pr.cache, n);
+  pr.prim->normals_own = GD_OWN_ARENA;
+  pr.prim->normals_n = int(n.size() / 3);
+}
+
+// An object drawing the cache (one reference taken), with optional properties.
+inline GDobject* object_with(GDcache* cache, GDprops* props = nullptr) {
+  GDobject* o = GDobject_alloc();
+  if (cache) {
+    o->caches[GD_RENDERER_SOFTWARE] = cache;
+    GDcache_ref(cache);
+    o->caches[GD_RENDERER_OPENGL] = cache;
+    GDcache_ref(cache);
+  }
+  o->props = props;
+  GDprops_ref_inc(props);
+  return o;
+}
+
+inline GDprops* props_color(float r, float g, float b) {
+  GDprops* p = GDprops_alloc(OMnull_obj);
+  float c[3] = {r, g, b};
+  GDprops_set_color(p, c);
+  return p;
+}
+
+inline void add_child(GDobject* parent, GDobject* child) {
+  parent->children = static_cast<GDobject**>(realloc(parent->children, sizeof(GDobject*) * (parent->nchildren + 1)));
+  parent->children[parent->nchildren++] = child;
+}
+
+// A view with one 3-D camera looking down -z from (0, 0, 12), orthographic, and a flipbook of
+// frames; objects added go into the last frame. The view owns everything.
+struct Scene {
+  GDview* view;
+  GDcamera* camera;
+  GDflipbook* flipbook;
+  explicit Scene(int nframes = 1) {
+    view = GDview_create();
+    camera = GDcamera_create(view, GD_CAMERA_3D);
+    flipbook = GDflipbook_alloc();
+    camera->flipbook = flipbook;
+    for (int i = 0; i < nframes; ++i) GDflipbook_add_frame(flipbook, 0);
+    GDview_set_frame_count(view, nframes);
+  }
+  ~Scene() { GDview_delete(view); }
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  GDobject* add(GDobject* o, int frame = -1) {
+    GDframe* f = flipbook->first;
+    if (frame < 0)
+      f = flipbook->last;
+    else
+      for (int i = 0; i < frame && f->next; ++i) f = f->next;
+    f->objs = static_cast<GDobject**>(realloc(f->objs, sizeof(GDobject*) * (f->nobjs + 1)));
+    f->objs[f->nobjs++] = o;
+    return o;
+  }
+  // Adds an object drawing `pr`; caches and properties are made without a reference, so the
+  // object holds the only ones.
+  GDobject* add(const Prim& pr, GDprops* props = nullptr, int frame = -1) {
+    return add(object_with(pr.cache, props), frame);
+  }
+};
+
+}  // namespace gdtest
