@@ -1,0 +1,413 @@
+// OpenGL drawing of the primitive kinds. Vertex, normal, colour and index arrays are handed to
+// GL as they lie in the records (no copies); cell colours, polygons and per-segment colours,
+// which fixed-function arrays cannot express, are drawn vertex by vertex.
+#include "kit/gd/gd_gl.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "kit/kernel/err.h"
+
+namespace gd {
+
+bool GLFuncs::load(void* (*get)(const char*, void*), void* ctx) {
+  bool ok = true;
+#define GD_GL_LOAD(ret, name, args)                                          \
+  name = reinterpret_cast<ret(*) args>(get("gl" #name, ctx));                \
+  if (!name) {                                                               \
+    ERRverror("GD", ERR_ERROR, "OpenGL entry point gl%s is missing", #name); \
+    ok = false;                                                              \
+  }
+  GD_GL_FUNCS(GD_GL_LOAD)
+#undef GD_GL_LOAD
+  return ok;
+}
+
+namespace {
+const GLushort kStipple[4] = {0xFFFF, 0x00FF, 0x3333, 0x27FF};
+
+// A unit sphere as a list of triangles (position equals normal).
+const std::vector<float>& unit_sphere() {
+  static std::vector<float> tris = [] {
+    std::vector<float> v;
+    const int stacks = 12, slices = 18;
+    const float pi = 3.14159265358979f;
+    auto pt = [&](int i, int j) {
+      float th = pi * float(i) / stacks, ph = 2 * pi * float(j) / slices;
+      v.push_back(std::sin(th) * std::cos(ph));
+      v.push_back(std::sin(th) * std::sin(ph));
+      v.push_back(std::cos(th));
+    };
+    for (int i = 0; i < stacks; ++i)
+      for (int j = 0; j < slices; ++j) {
+        pt(i, j), pt(i + 1, j), pt(i + 1, j + 1);
+        pt(i, j), pt(i + 1, j + 1), pt(i, j + 1);
+      }
+    return v;
+  }();
+  return tris;
+}
+}  // namespace
+
+GLRenderer::~GLRenderer() = default;
+
+void GLRenderer::release() {
+  for (auto& [key, tex] : textures_) gl_.DeleteTextures(1, &tex);
+  textures_.clear();
+}
+
+bool GLRenderer::begin(const FrameSetup& setup) {
+  setup_ = setup;
+  gl_.Viewport(0, 0, setup.width, setup.height);
+  gl_.ClearColor(setup.back_col[0], setup.back_col[1], setup.back_col[2], 1.0f);
+  gl_.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  gl_.Enable(GL_DEPTH_TEST);
+  gl_.DepthFunc(GL_LEQUAL);
+  gl_.Enable(GL_NORMALIZE);
+  gl_.LightModeli(GL_LIGHT_MODEL_TWO_SIDE, 1);
+  gl_.ColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+  gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  gl_.GetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture_);
+  camera(setup);
+  return true;
+}
+
+void GLRenderer::camera(const FrameSetup& setup) {
+  setup_ = setup;
+  gl_.MatrixMode(GL_PROJECTION);
+  gl_.LoadMatrixf(setup.proj);
+  gl_.MatrixMode(GL_MODELVIEW);
+  gl_.LoadIdentity();
+  gl_.Clear(GL_DEPTH_BUFFER_BIT);
+}
+
+void GLRenderer::end() {
+  gl_.DepthMask(GL_TRUE);
+  gl_.Disable(GL_BLEND);
+  gl_.Finish();
+  release();
+}
+
+void GLRenderer::apply_state(const GDprim& p, const DrawState& st, bool lit) {
+  const GDprops& pr = *st.props;
+  // Lights: fixed in eye space, their strengths scaled by the material's coefficients.
+  gl_.MatrixMode(GL_MODELVIEW);
+  gl_.LoadIdentity();
+  const float ka = pr.material[0], kd = pr.material[1], ks = pr.material[2];
+  float ambient[4] = {0, 0, 0, 1};
+  for (int i = 0; i < 4; ++i) {
+    const GDlight& l = setup_.lights[i];
+    GLenum light = GL_LIGHT0 + i;
+    bool on = lit && l.state && l.type != 0;
+    if (on && l.type == 3) {
+      for (int k = 0; k < 3; ++k) ambient[k] += l.col[k];
+      on = false;
+    }
+    if (!on) {
+      gl_.Disable(light);
+      continue;
+    }
+    gl_.Enable(light);
+    float pos[4] = {l.dir[0], l.dir[1], l.dir[2], l.type == 2 ? 1.0f : 0.0f};
+    float diff[4] = {l.col[0] * kd, l.col[1] * kd, l.col[2] * kd, 1};
+    float spec[4] = {l.col[0] * ks, l.col[1] * ks, l.col[2] * ks, 1};
+    float zero[4] = {0, 0, 0, 1};
+    gl_.Lightfv(light, GL_POSITION, pos);
+    gl_.Lightfv(light, GL_DIFFUSE, diff);
+    gl_.Lightfv(light, GL_SPECULAR, spec);
+    gl_.Lightfv(light, GL_AMBIENT, zero);
+  }
+  // Without an ambient light the material's ambient coefficient lights the scene faintly.
+  float amb[4] = {ka * (0.2f + ambient[0]), ka * (0.2f + ambient[1]), ka * (0.2f + ambient[2]), 1};
+  gl_.LightModelfv(GL_LIGHT_MODEL_AMBIENT, amb);
+  float spec_col[4] = {pr.spec_col[0], pr.spec_col[1], pr.spec_col[2], 1};
+  gl_.Materialfv(GL_FRONT_AND_BACK, GL_SPECULAR, spec_col);
+  float shin = pr.material[3] < 0 ? 0 : (pr.material[3] > 128 ? 128 : pr.material[3]);
+  gl_.Materialf(GL_FRONT_AND_BACK, GL_SHININESS, shin);
+  if (lit) {
+    gl_.Enable(GL_LIGHTING);
+    gl_.Enable(GL_COLOR_MATERIAL);
+  } else {
+    gl_.Disable(GL_LIGHTING);
+    gl_.Disable(GL_COLOR_MATERIAL);
+  }
+  gl_.ShadeModel(st.mode[GD_MODE_SURF] == 2 ? GL_FLAT : GL_SMOOTH);
+  gl_.LoadMatrixf(setup_.view);
+  gl_.MultMatrixf(st.model);  // GL post-multiplies: p_eye = p . model . view
+
+  // Transparency: one alpha for the primitive, blended with a constant alpha so that colour
+  // arrays of three components need no copy.
+  float t = prim_transparency(p, pr);
+  if (p.trans && p.trans_n > 0 && pr.trans <= 0) t = p.trans[0];
+  alpha_ = 1.0f - (t < 0 ? 0 : t > 1 ? 1 : t);
+  if (alpha_ < 1.0f) {
+    gl_.Enable(GL_BLEND);
+    gl_.BlendColor(0, 0, 0, alpha_);
+    gl_.BlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
+    gl_.DepthMask(GL_FALSE);
+  } else {
+    gl_.Disable(GL_BLEND);
+    gl_.DepthMask(GL_TRUE);
+  }
+  switch (pr.cull) {
+    case 1:
+      gl_.Enable(GL_CULL_FACE);
+      gl_.CullFace(GL_BACK);
+      break;
+    case 2:
+      gl_.Enable(GL_CULL_FACE);
+      gl_.CullFace(GL_FRONT);
+      break;
+    default:
+      gl_.Disable(GL_CULL_FACE);
+  }
+  gl_.LineWidth(pr.line_width > 1 ? float(pr.line_width) : 1.0f);
+  if (pr.line_style > 0 && pr.line_style < 4) {
+    gl_.Enable(GL_LINE_STIPPLE);
+    gl_.LineStipple(1, kStipple[pr.line_style]);
+  } else {
+    gl_.Disable(GL_LINE_STIPPLE);
+  }
+  gl_.PointSize(pr.dir_pt_size > 1 ? pr.dir_pt_size : 1.0f);
+  gl_.Color4f(pr.color[0], pr.color[1], pr.color[2], 1.0f);
+}
+
+void GLRenderer::draw_arrays(const GDprim& p, GLenum mode, bool lit) {
+  gl_.EnableClientState(GL_VERTEX_ARRAY);
+  gl_.VertexPointer(3, GL_FLOAT, 0, p.verts);
+  bool colors = p.colors && p.colors_n >= p.nverts;
+  bool normals = lit && p.normals && p.normals_n >= p.nverts;
+  if (colors) {
+    gl_.EnableClientState(GL_COLOR_ARRAY);
+    gl_.ColorPointer(3, GL_FLOAT, 0, p.colors);
+  }
+  if (normals) {
+    gl_.EnableClientState(GL_NORMAL_ARRAY);
+    gl_.NormalPointer(GL_FLOAT, 0, p.normals);
+  }
+  if (mode == GL_TRIANGLES || mode == GL_QUADS)
+    gl_.DrawElements(mode, p.ncells * (mode == GL_TRIANGLES ? 3 : 4), GL_UNSIGNED_INT, p.quad_cells);
+  else
+    gl_.DrawArrays(mode, 0, p.nverts);
+  if (colors) gl_.DisableClientState(GL_COLOR_ARRAY);
+  if (normals) gl_.DisableClientState(GL_NORMAL_ARRAY);
+  gl_.DisableClientState(GL_VERTEX_ARRAY);
+}
+
+void GLRenderer::draw_cells_immediate(const GDprim& p, bool lit) {
+  int per = p.kind == GD_PRIM_TRIANGLES ? 3 : 4;
+  bool normals = lit && p.normals && p.normals_n >= p.nverts;
+  bool cnormals = lit && p.cell_normals && p.cell_normals_n >= p.ncells;
+  gl_.Begin(per == 3 ? GL_TRIANGLES : GL_QUADS);
+  for (int c = 0; c < p.ncells; ++c) {
+    gl_.Color3fv(p.cell_colors + 3 * c);
+    if (cnormals) gl_.Normal3fv(p.cell_normals + 3 * c);
+    for (int k = 0; k < per; ++k) {
+      int i = p.quad_cells[c * per + k];
+      if (normals) gl_.Normal3fv(p.normals + 3 * i);
+      gl_.Vertex3fv(p.verts + 3 * i);
+    }
+  }
+  gl_.End();
+}
+
+void GLRenderer::draw_polygons(const GDprim& p, bool lit) {
+  bool colors = p.colors && p.colors_n >= p.nverts;
+  bool normals = lit && p.normals && p.normals_n >= p.nverts;
+  int cell = 0;
+  for (int i = 0; i < p.cells_n && p.cells[i] != 0; i += 1 + p.cells[i], ++cell) {
+    gl_.Begin(GL_POLYGON);
+    if (p.cell_colors && p.cell_colors_n > cell) gl_.Color3fv(p.cell_colors + 3 * cell);
+    for (int k = 0; k < p.cells[i]; ++k) {
+      int v = p.cells[i + 1 + k];
+      if (colors) gl_.Color3fv(p.colors + 3 * v);
+      if (normals) gl_.Normal3fv(p.normals + 3 * v);
+      gl_.Vertex3fv(p.verts + 3 * v);
+    }
+    gl_.End();
+  }
+}
+
+void GLRenderer::draw_segment_lines(const GDprim& p) {
+  // One colour per segment (polylines) or per line (disjoint lines).
+  bool strip = p.kind == GD_PRIM_POLYLINE;
+  gl_.Begin(GL_LINES);
+  int nseg = strip ? p.nverts - 1 : p.nverts / 2;
+  for (int s = 0; s < nseg; ++s) {
+    if (s < p.cell_colors_n) gl_.Color3fv(p.cell_colors + 3 * s);
+    int a = strip ? s : 2 * s;
+    gl_.Vertex3fv(p.verts + 3 * a);
+    gl_.Vertex3fv(p.verts + 3 * (a + 1));
+  }
+  gl_.End();
+}
+
+void GLRenderer::draw_spheres(const GDprim& p, const DrawState& st) {
+  const std::vector<float>& s = unit_sphere();
+  gl_.EnableClientState(GL_VERTEX_ARRAY);
+  gl_.EnableClientState(GL_NORMAL_ARRAY);
+  gl_.VertexPointer(3, GL_FLOAT, 0, s.data());
+  gl_.NormalPointer(GL_FLOAT, 0, s.data());
+  bool colors = p.colors && p.colors_n >= p.nverts;
+  for (int i = 0; i < p.nverts; ++i) {
+    float r = p.radii && p.radii_n > i ? p.radii[i] : st.props->dir_pt_size * 0.05f;
+    if (!std::isfinite(r) || r <= 0) continue;
+    if (colors) gl_.Color4f(p.colors[3 * i], p.colors[3 * i + 1], p.colors[3 * i + 2], 1);
+    gl_.PushMatrix();
+    gl_.Translatef(p.verts[3 * i], p.verts[3 * i + 1], p.verts[3 * i + 2]);
+    gl_.Scalef(r, r, r);
+    gl_.DrawArrays(GL_TRIANGLES, 0, GLsizei(s.size() / 3));
+    gl_.PopMatrix();
+  }
+  gl_.DisableClientState(GL_NORMAL_ARRAY);
+  gl_.DisableClientState(GL_VERTEX_ARRAY);
+}
+
+void GLRenderer::draw_image(const GDprim& p) {
+  int w = p.dims[0], h = p.dims[1];
+  if (w > max_texture_ || h > max_texture_) {
+    ERRverror("GD", ERR_NOTICE, "image of %d x %d pixels is larger than the renderer's limit %d, not drawn", w, h,
+              int(max_texture_));
+    return;
+  }
+  GLuint tex = 0;
+  gl_.GenTextures(1, &tex);
+  textures_[&p] = tex;
+  gl_.BindTexture(GL_TEXTURE_2D, tex);
+  gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  // Four-byte pixels are A, R, G, B in memory; three-byte pixels R, G, B. Row 0 lies at the
+  // first corner's y.
+  if (p.pixels4 && p.pixels4_n / 4 >= (long long)w * h)
+    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGB, w, h, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8, p.pixels4);
+  else
+    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGB, w, h, 0, GL_RGB, GL_UNSIGNED_BYTE, p.pixels3);
+  gl_.Disable(GL_LIGHTING);
+  gl_.Enable(GL_TEXTURE_2D);
+  gl_.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  const float* a = p.verts;
+  const float* b = p.verts + 3;
+  float c00[3] = {a[0], a[1], a[2]}, c10[3] = {b[0], a[1], a[2]}, c11[3] = {b[0], b[1], b[2]}, c01[3] = {a[0], b[1], b[2]};
+  gl_.Begin(GL_QUADS);
+  gl_.TexCoord2f(0, 0), gl_.Vertex3fv(c00);
+  gl_.TexCoord2f(1, 0), gl_.Vertex3fv(c10);
+  gl_.TexCoord2f(1, 1), gl_.Vertex3fv(c11);
+  gl_.TexCoord2f(0, 1), gl_.Vertex3fv(c01);
+  gl_.End();
+  gl_.Disable(GL_TEXTURE_2D);
+  gl_.BindTexture(GL_TEXTURE_2D, 0);
+}
+
+void GLRenderer::draw_volume(const GDprim& p) {
+  // Voxels as points in the box between the two corners, grey by their byte value; empty
+  // voxels are left out.
+  const float* a = p.verts;
+  const float* b = p.verts + 3;
+  const auto* v = static_cast<const unsigned char*>(p.data);
+  int nx = p.dims[0], ny = p.dims[1], nz = p.dims[2];
+  gl_.Disable(GL_LIGHTING);
+  gl_.Begin(GL_POINTS);
+  for (int k = 0; k < nz; ++k)
+    for (int j = 0; j < ny; ++j)
+      for (int i = 0; i < nx; ++i) {
+        unsigned char val = v[(long long)(k * ny + j) * nx + i];
+        if (!val) continue;
+        float g = val / 255.0f;
+        gl_.Color4f(g, g, g, 1);
+        float q[3] = {a[0] + (b[0] - a[0]) * (i + 0.5f) / nx, a[1] + (b[1] - a[1]) * (j + 0.5f) / ny,
+                      a[2] + (b[2] - a[2]) * (k + 0.5f) / nz};
+        gl_.Vertex3fv(q);
+      }
+  gl_.End();
+}
+
+void GLRenderer::draw_text(const GDprim& p) {
+  // Text is rasterised by Qt (it needs the application's fonts); without an application object
+  // the label's position is marked by a point.
+  gl_.Disable(GL_LIGHTING);
+  float pos[3] = {p.verts[0] + p.label_offset[0], p.verts[1] + p.label_offset[1], p.verts[2] + p.label_offset[2]};
+  if (!QGuiApplication::instance()) {
+    gl_.Begin(GL_POINTS);
+    gl_.Vertex3fv(pos);
+    gl_.End();
+    return;
+  }
+  std::string text(static_cast<const char*>(p.data), strnlen(static_cast<const char*>(p.data), size_t(p.data_n)));
+  QFont font;
+  font.setPixelSize(12);
+  QFontMetrics fm(font);
+  int w = fm.horizontalAdvance(QString::fromUtf8(text.c_str())) + 2, h = fm.height();
+  if (w <= 2 || w > 4096) return;
+  QImage img(w, h, QImage::Format_RGBA8888);
+  img.fill(Qt::transparent);
+  {
+    QPainter painter(&img);
+    painter.setFont(font);
+    QColor col = p.colors ? QColor::fromRgbF(p.colors[0], p.colors[1], p.colors[2]) : QColor(Qt::white);
+    painter.setPen(col);
+    painter.drawText(1, fm.ascent(), QString::fromUtf8(text.c_str()));
+  }
+  img = img.mirrored();
+  gl_.RasterPos3fv(pos);
+  gl_.Enable(GL_BLEND);
+  gl_.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  gl_.DrawPixels(w, h, GL_RGBA, GL_UNSIGNED_BYTE, img.constBits());
+  gl_.Disable(GL_BLEND);
+}
+
+void GLRenderer::draw(const GDprim& p, const DrawState& st) {
+  bool surface = p.kind == GD_PRIM_TRISTRIP || p.kind == GD_PRIM_TRIANGLES || p.kind == GD_PRIM_QUADS ||
+                 p.kind == GD_PRIM_POLYGONS || p.kind == GD_PRIM_SPHERES;
+  bool has_normals = (p.normals && p.normals_n >= p.nverts) || (p.cell_normals && p.cell_normals_n >= p.ncells);
+  bool lit = surface && (has_normals || p.kind == GD_PRIM_SPHERES) && st.normals_mode != 1;
+  apply_state(p, st, lit);
+  switch (p.kind) {
+    case GD_PRIM_POINTS:
+      draw_arrays(p, GL_POINTS, false);
+      break;
+    case GD_PRIM_POLYLINE:
+    case GD_PRIM_DISJOINT_LINES:
+      if (p.cell_colors && p.cell_colors_n > 0)
+        draw_segment_lines(p);
+      else
+        draw_arrays(p, p.kind == GD_PRIM_POLYLINE ? GL_LINE_STRIP : GL_LINES, false);
+      break;
+    case GD_PRIM_TRISTRIP:
+      draw_arrays(p, GL_TRIANGLE_STRIP, lit);
+      break;
+    case GD_PRIM_TRIANGLES:
+    case GD_PRIM_QUADS:
+      if (p.cell_colors && p.cell_colors_n >= p.ncells)
+        draw_cells_immediate(p, lit);
+      else
+        draw_arrays(p, p.kind == GD_PRIM_TRIANGLES ? GL_TRIANGLES : GL_QUADS, lit);
+      break;
+    case GD_PRIM_POLYGONS:
+      draw_polygons(p, lit);
+      break;
+    case GD_PRIM_SPHERES:
+      draw_spheres(p, st);
+      break;
+    case GD_PRIM_IMAGE:
+    case GD_PRIM_IMAGE_TILED:
+      draw_image(p);
+      break;
+    case GD_PRIM_VOLUME:
+      draw_volume(p);
+      break;
+    case GD_PRIM_TEXT:
+      draw_text(p);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace gd

@@ -1,0 +1,191 @@
+// The scenes of the picture tests: one per primitive kind, and lighting, transparency, the
+// two projections and the top object's transform. Shared by the software and window tests.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gd/gd_scene.h"
+
+namespace gdtest {
+
+struct NamedScene {
+  const char* name;
+  std::function<void(Scene&)> build;
+};
+
+inline GDprops* props_with(float r, float g, float b, std::function<void(GDprops*)> f = {}) {
+  GDprops* p = props_color(r, g, b);
+  if (f) f(p);
+  return p;
+}
+
+inline std::vector<float> cube_quads(std::vector<int>& cells, std::vector<float>& normals) {
+  // Six faces of the cube [-2, 2]^3 with their own four vertices each.
+  static const float n6[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  std::vector<float> v;
+  for (int f = 0; f < 6; ++f) {
+    int ax = f / 2;
+    float s = n6[f][ax];
+    int u = (ax + 1) % 3, w = (ax + 2) % 3;
+    float corners[4][2] = {{-2, -2}, {2, -2}, {2, 2}, {-2, 2}};
+    for (auto& c : corners) {
+      float p[3];
+      p[ax] = 2 * s;
+      p[u] = c[0];
+      p[w] = c[1];
+      v.insert(v.end(), p, p + 3);
+      normals.insert(normals.end(), n6[f], n6[f] + 3);
+    }
+    for (int k = 0; k < 4; ++k) cells.push_back(f * 4 + k);
+  }
+  return v;
+}
+
+inline GDobject* cube_object(Scene& s) {
+  std::vector<int> cells;
+  std::vector<float> normals;
+  std::vector<float> v = cube_quads(cells, normals);
+  Prim pr = make_prim(GD_PRIM_QUADS, v);
+  set_quad_cells(pr, cells, 4);
+  set_normals(pr, normals);
+  GDobject* o = s.add(pr, props_color(0.9f, 0.6f, 0.2f));
+  o->xform = GDxform_alloc(OMnull_obj);
+  GDxform_ref_inc(o->xform);
+  // Turned 30 degrees about y, then 20 about x, so three faces show.
+  float cy = 0.8660254f, sy = 0.5f, cx = 0.9396926f, sx = 0.3420201f;
+  float m[16] = {cy, sy * sx, -sy * cx, 0, 0, cx, sx, 0, sy, -cy * sx, cy * cx, 0, 0, 0, 0, 1};
+  GDxform_set_matrix(o->xform, m);
+  return o;
+}
+
+inline std::vector<NamedScene> picture_scenes() {
+  std::vector<NamedScene> out;
+  out.push_back({"points", [](Scene& s) {
+                   s.add(make_prim(GD_PRIM_POINTS, {-3, -3, 0, 0, 0, 0, 3, 3, 0, -3, 3, 0, 3, -3, 0},
+                                   {1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 0, 0, 1, 1}),
+                         props_with(1, 1, 1, [](GDprops* p) { GDprops_set_dir_pt_size(p, 4); }));
+                 }});
+  out.push_back({"polyline", [](Scene& s) {
+                   s.add(make_prim(GD_PRIM_POLYLINE, {-4, -3, 0, -2, 3, 0, 0, -3, 0, 2, 3, 0, 4, -3, 0},
+                                   {1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1}),
+                         props_with(1, 1, 1, [](GDprops* p) { GDprops_set_line_width(p, 2); }));
+                 }});
+  out.push_back({"disjoint_lines", [](Scene& s) {
+                   s.add(make_prim(GD_PRIM_DISJOINT_LINES, {-4, -2, 0, 4, -2, 0, -4, 2, 0, 4, 2, 0}),
+                         props_with(0.2f, 1, 0.4f, [](GDprops* p) { GDprops_set_line_style(p, 1); }));
+                 }});
+  out.push_back({"tristrip", [](Scene& s) {
+                   s.add(make_prim(GD_PRIM_TRISTRIP, {-3, -3, 0, -3, 3, 0, 3, -3, 0, 3, 3, 0},
+                                   {1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 1}));
+                 }});
+  out.push_back({"spheres", [](Scene& s) {
+                   Prim pr = make_prim(GD_PRIM_SPHERES, {-2, 0, 0, 2, 0, 0}, {1, 0.3f, 0.3f, 0.3f, 0.5f, 1});
+                   pr.prim->radii = arena_copy(pr.cache, std::vector<float>{1.5f, 1.0f});
+                   pr.prim->radii_n = 2;
+                   s.add(pr);
+                 }});
+  out.push_back({"image", [](Scene& s) {
+                   Prim pr = make_prim(GD_PRIM_IMAGE, {-3, -3, 0, 3, 3, 0});
+                   std::vector<unsigned char> px;
+                   for (int y = 0; y < 4; ++y)
+                     for (int x = 0; x < 4; ++x) {
+                       bool on = (x + y) % 2 == 0;
+                       px.insert(px.end(), {255, (unsigned char)(on ? 255 : 0), (unsigned char)(y * 60),
+                                            (unsigned char)(on ? 0 : 200)});
+                     }
+                   pr.prim->dims[0] = pr.prim->dims[1] = 4;
+                   pr.prim->pixels4 = arena_copy(pr.cache, px);
+                   pr.prim->pixels4_n = int(px.size());
+                   s.add(pr);
+                 }});
+  out.push_back({"text", [](Scene& s) {
+                   Prim pr = make_prim(GD_PRIM_TEXT, {0, 0, 0});
+                   std::vector<char> str = {'H', 'i', 0};
+                   pr.prim->data = arena_copy(pr.cache, str);
+                   pr.prim->data_n = 3;
+                   s.add(pr, props_with(1, 1, 1, [](GDprops* p) { GDprops_set_dir_pt_size(p, 5); }));
+                 }});
+  out.push_back({"image_tiled", [](Scene& s) {
+                   Prim pr = make_prim(GD_PRIM_IMAGE_TILED, {-3, -2, 0, 3, 2, 0});
+                   std::vector<unsigned char> px = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+                   pr.prim->dims[0] = pr.prim->dims[1] = 2;
+                   pr.prim->pixels3 = arena_copy(pr.cache, px);
+                   pr.prim->pixels3_n = 12;
+                   s.add(pr);
+                 }});
+  out.push_back({"polygons", [](Scene& s) {
+                   Prim pr = make_prim(GD_PRIM_POLYGONS, {0, 3, 0, -3, 1, 0, -2, -3, 0, 2, -3, 0, 3, 1, 0},
+                                       {1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1});
+                   std::vector<int> cells = {5, 0, 1, 2, 3, 4, 0};
+                   pr.prim->cells = arena_copy(pr.cache, cells);
+                   pr.prim->cells_n = int(cells.size());
+                   pr.prim->ncells = int(cells.size());
+                   s.add(pr);
+                 }});
+  out.push_back({"volume", [](Scene& s) {
+                   Prim pr = make_prim(GD_PRIM_VOLUME, {-3, -3, -3, 3, 3, 3});
+                   std::vector<unsigned char> vox(4 * 4 * 4);
+                   for (size_t i = 0; i < vox.size(); ++i) vox[i] = (unsigned char)((i * 37) % 256);
+                   pr.prim->dims[0] = pr.prim->dims[1] = pr.prim->dims[2] = 4;
+                   pr.prim->data = arena_copy(pr.cache, vox);
+                   pr.prim->data_n = int(vox.size());
+                   pr.prim->data_size = 1;
+                   s.add(pr, props_with(1, 1, 1, [](GDprops* p) { GDprops_set_dir_pt_size(p, 3); }));
+                 }});
+  out.push_back({"triangles", [](Scene& s) {
+                   Prim pr = make_prim(GD_PRIM_TRIANGLES, {-3, -3, 0, 3, -3, 0, 0, 3, 0, -3, 3, -1, -1, 3, -1, -3, 0, -1},
+                                       {1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 0, 1, 1, 0, 1, 1, 0});
+                   set_quad_cells(pr, {0, 1, 2, 3, 4, 5}, 3);
+                   s.add(pr);
+                 }});
+  out.push_back({"quads", [](Scene& s) {
+                   Prim pr = make_prim(GD_PRIM_QUADS, {-3, -3, 0, 0, -3, 0, 0, 3, 0, -3, 3, 0, 0, -3, 0, 3, -3, 0, 3, 3, 0, 0, 3, 0});
+                   set_quad_cells(pr, {0, 1, 2, 3, 4, 5, 6, 7}, 4);
+                   std::vector<float> cc = {0.8f, 0.2f, 0.6f, 0.2f, 0.6f, 0.8f};
+                   pr.prim->cell_colors = arena_copy(pr.cache, cc);
+                   pr.prim->cell_colors_n = 2;
+                   s.add(pr);
+                 }});
+  out.push_back({"lighting", [](Scene& s) {
+                   s.view->lights[0] = {1, 1, {1, 0.9f, 0.8f}, {0.3f, 0.5f, 1}};
+                   s.view->lights[1] = {1, 1, {0.2f, 0.2f, 0.6f}, {-1, 0, 0.2f}};
+                   GDobject* o = cube_object(s);
+                   float mat[4] = {0.2f, 0.8f, 0.6f, 30};
+                   GDprops_set_material(o->props, mat);
+                 }});
+  out.push_back({"transparency", [](Scene& s) {
+                   Prim back = make_prim(GD_PRIM_QUADS, {-3, -3, -1, 1, -3, -1, 1, 1, -1, -3, 1, -1});
+                   set_quad_cells(back, {0, 1, 2, 3}, 4);
+                   s.add(back, props_color(1, 0, 0));
+                   Prim front = make_prim(GD_PRIM_QUADS, {-1, -1, 1, 3, -1, 1, 3, 3, 1, -1, 3, 1});
+                   set_quad_cells(front, {0, 1, 2, 3}, 4);
+                   s.add(front, props_with(0, 0, 1, [](GDprops* p) { GDprops_set_transparency(p, 0.5f); }));
+                 }});
+  out.push_back({"orthographic", [](Scene& s) { cube_object(s); }});
+  out.push_back({"perspective", [](Scene& s) {
+                   s.camera->perspec = 1;
+                   s.camera->fov = 40;
+                   cube_object(s);
+                 }});
+  out.push_back({"top_transform", [](Scene& s) {
+                   s.view->back_col[0] = 0.1f;
+                   s.view->back_col[1] = 0.2f;
+                   s.view->back_col[2] = 0.3f;
+                   GDobject* top = s.add(object_with(nullptr));
+                   top->xform = GDxform_alloc(OMnull_obj);
+                   GDxform_ref_inc(top->xform);
+                   // 90 degrees about z around the centre (1, 0, 0), then moved by (0, -1, 0).
+                   float m[16] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+                   float c[3] = {1, 0, 0}, t[3] = {0, -1, 0};
+                   GDxform_set_matrix(top->xform, m);
+                   GDxform_set_center(top->xform, c);
+                   GDxform_set_xlate(top->xform, t);
+                   Prim pr = make_prim(GD_PRIM_TRISTRIP, {1, 0, 0, 1, 1, 0, 4, 0, 0, 4, 1, 0});
+                   add_child(top, object_with(pr.cache, props_color(1, 1, 0)));
+                 }});
+  return out;
+}
+
+}  // namespace gdtest
