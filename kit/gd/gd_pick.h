@@ -1,0 +1,31 @@
+// Picking: the object, cell and vertex under a window position, found by casting the pixel's
+// ray through what the drawing code would draw (surfaces, spheres and points), nearest first.
+#pragma once
+
+#include "kit/gd/gd.h"
+
+extern "C" {
+
+struct GDpick_result {
+  int npicked;  // 0 or 1
+  const GDobject* object;
+  const GDobject* top;
+  int kind;      // primitive kind of the hit
+  int verti;     // the hit cell's vertex nearest the point (index into the primitive's vertices)
+  int primi;     // the cell (triangle of a strip, cell of a cell list, sphere or point)
+  float point[3];  // in the picked object's coordinates
+  float world[3];
+  float objxform[16];  // the picked object's whole transform (row-vector convention)
+  float topxform[16];  // the top object's transform
+};
+
+// Picks at window pixel (x, y), y counted from the top, in a w x h window. 1 when something was
+// hit; *out is filled either way (npicked 0 when nothing).
+int GDview_pick(GDview* view, int width, int height, int x, int y, GDpick_result* out);
+
+// Writes a result into a network pick_info group: `npicked`, and in the group that element 0
+// of `pick_data` refers to: `verti`, `primi`, `point[3]`, `objxform[16]`, `topxform[16]` and the
+// reference `field_id` (to the picked object's network object). Values missing in the network
+// are skipped. 1 when `npicked` was written.
+int GDpick_write(OMobj_id pick_info, const GDpick_result* result);
+}
