@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "kit/gd/gd_modules.h"
 #include "kit/kernel/err.h"
 #include "kit/kernel/mat4.h"
 
@@ -62,6 +63,7 @@ void walk_object(Walk& w, const GDobject* o, const float* parent, const GDprops*
   if (!o || !o->visible) return;
   DrawState st{};
   float local[16];
+  if (o->xform && !OMis_null_obj(o->xform->obj_id)) GDxform_update_from_obj(o->xform);
   GDxform_get_full(o->xform, local);
   MATmat4_multiply(as4(local), as4(parent), as4(st.model));
   st.props = o->props ? o->props : props;

@@ -1,0 +1,19 @@
+// The graphics display's network side: the templates of views, transforms, the transform,
+// track and camera editors, the transform concatenation, the switch and the view selector, and
+// their registered methods (rules in kit/gd/README.md).
+#pragma once
+
+#include "kit/gd/gd.h"
+
+extern "C" {
+// Registers the methods and restores the templates into the kernel's template area (once; call
+// after OMbase_init).
+int GDkit_init(void);
+// Called after a view's values changed so that its windows redraw (one listener, or null).
+typedef void (*GDview_changed_func)(GDview* view, void* data);
+void GDview_set_changed_listener(GDview_changed_func func, void* data);
+void GDview_changed(GDview* view);
+// Reads a transform's network values (`mat`, `xlate`, `center`) into the structure when it has a
+// network object.
+void GDxform_update_from_obj(GDxform* xform);
+}
