@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ struct NamedScene {
   const char* name;
   std::function<void(Scene&)> build;
 };
+inline void PrintTo(const NamedScene& s, std::ostream* os) { *os << s.name; }
 
 inline GDprops* props_with(float r, float g, float b, std::function<void(GDprops*)> f = {}) {
   GDprops* p = props_color(r, g, b);

@@ -1,0 +1,101 @@
+#include "kit/gd/gd_window.h"
+
+#include <QOpenGLContext>
+#include <QOpenGLWidget>
+#include <QPainter>
+#include <QResizeEvent>
+#include <memory>
+
+#include "kit/gd/gd_gl.h"
+#include "kit/gd/gd_soft.h"
+
+namespace gd {
+
+namespace {
+void* qt_get(const char* name, void*) {
+  QOpenGLContext* c = QOpenGLContext::currentContext();
+  return c ? reinterpret_cast<void*>(c->getProcAddress(name)) : nullptr;
+}
+}  // namespace
+
+class GLViewWidget : public QOpenGLWidget {
+ public:
+  GLViewWidget(GDview* view, QWidget* parent) : QOpenGLWidget(parent), view_(view) {}
+  ~GLViewWidget() override {
+    if (renderer_) {
+      makeCurrent();
+      renderer_->release();
+      doneCurrent();
+    }
+  }
+  bool usable() const { return usable_; }
+
+ protected:
+  void initializeGL() override {
+    usable_ = gl_.load(qt_get, nullptr);
+    if (usable_) renderer_ = std::make_unique<GLRenderer>(gl_);
+  }
+  void paintGL() override {
+    if (!renderer_) return;
+    qreal r = devicePixelRatioF();
+    draw_view(view_, int(width() * r), int(height() * r), *renderer_);
+  }
+
+ private:
+  GDview* view_;
+  GLFuncs gl_;
+  std::unique_ptr<GLRenderer> renderer_;
+  bool usable_ = false;
+};
+
+ViewWindow::ViewWindow(GDview* view, QWidget* parent) : QWidget(parent), view_(view) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  refresh();
+}
+
+ViewWindow::~ViewWindow() = default;
+
+void ViewWindow::refresh() {
+  bool want_gl = view_ && view_->renderer == GD_RENDERER_OPENGL;
+  if (want_gl && !gl_) {
+    gl_ = new GLViewWidget(view_, this);
+    gl_->setGeometry(rect());
+  }
+  if (gl_) gl_->setVisible(want_gl);
+  gl_visible_ = want_gl;
+  if (want_gl)
+    gl_->update();
+  else
+    render_software();
+  update();
+}
+
+void ViewWindow::render_software() {
+  SoftwareRenderer* r = SoftwareRenderer::shared();
+  software_ = r && width() > 0 && height() > 0 ? r->render_image(view_, width(), height()) : QImage();
+}
+
+QImage ViewWindow::picture() {
+  if (gl_visible_ && gl_) return gl_->grabFramebuffer().convertToFormat(QImage::Format_ARGB32);
+  if (software_.size() != size()) render_software();
+  return software_;
+}
+
+void ViewWindow::paintEvent(QPaintEvent*) {
+  if (gl_visible_) return;
+  QPainter p(this);
+  if (software_.size() != size()) render_software();
+  if (software_.isNull()) {
+    QColor bg = view_ ? QColor::fromRgbF(view_->back_col[0], view_->back_col[1], view_->back_col[2]) : Qt::black;
+    p.fillRect(rect(), bg);
+  } else {
+    p.drawImage(0, 0, software_);
+  }
+}
+
+void ViewWindow::resizeEvent(QResizeEvent* e) {
+  if (gl_) gl_->setGeometry(QRect(QPoint(0, 0), e->size()));
+  if (!gl_visible_) render_software();
+}
+
+}  // namespace gd

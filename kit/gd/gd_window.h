@@ -1,0 +1,41 @@
+// The view window: shows a view with the renderer its `renderer` index names, OpenGL in a
+// QOpenGLWidget (index 1) or the software renderer's picture (index 0), switchable while
+// running.
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+#include "kit/gd/gd.h"
+
+namespace gd {
+
+class GLViewWidget;
+
+class ViewWindow : public QWidget {
+ public:
+  explicit ViewWindow(GDview* view, QWidget* parent = nullptr);
+  ~ViewWindow() override;
+
+  GDview* view() const { return view_; }
+  // Follows the view's renderer index and redraws.
+  void refresh();
+  // The picture as shown: the OpenGL framebuffer or the software picture, upright.
+  QImage picture();
+  // 0 software, 1 OpenGL.
+  int renderer_in_use() const { return gl_visible_ ? GD_RENDERER_OPENGL : GD_RENDERER_SOFTWARE; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void render_software();
+
+  GDview* view_;
+  GLViewWidget* gl_ = nullptr;
+  bool gl_visible_ = false;
+  QImage software_;
+};
+
+}  // namespace gd

@@ -1,0 +1,85 @@
+// The view window under a display (xvfb-run in the test run): the OpenGL renderer draws the
+// picture scenes within a looser tolerance of the software renderer, and the renderer can be
+// switched while running.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QOpenGLContext>
+#include <cstdlib>
+
+#include "gd/gd_golden.h"
+#include "gd/gd_scenes.h"
+#include "kit/gd/gd_soft.h"
+#include "kit/gd/gd_window.h"
+
+using namespace gdtest;
+
+namespace {
+QApplication* app() {
+  static int argc = 1;
+  static char name[] = "test_gd";
+  static char* argv[] = {name, nullptr};
+  static QApplication* a = new QApplication(argc, argv);
+  return a;
+}
+
+bool have_display() {
+  const char* d = std::getenv("DISPLAY");
+  return d && *d;
+}
+
+QImage show_and_grab(gd::ViewWindow& w) {
+  w.resize(64, 64);
+  w.show();
+  for (int i = 0; i < 5; ++i) app()->processEvents();
+  return w.picture();
+}
+}  // namespace
+
+class GdWindow : public ::testing::TestWithParam<NamedScene> {
+ protected:
+  void SetUp() override {
+    if (!have_display()) GTEST_SKIP() << "no display (the suite runs these under xvfb-run)";
+    app();
+  }
+};
+
+TEST_P(GdWindow, OpenGLDrawsLikeTheSoftwareRenderer) {
+  Scene s;
+  GetParam().build(s);
+  s.view->renderer = GD_RENDERER_OPENGL;
+  gd::ViewWindow w(s.view);
+  QImage gl = show_and_grab(w);
+  ASSERT_EQ(w.renderer_in_use(), GD_RENDERER_OPENGL);
+  ASSERT_FALSE(gl.isNull());
+  ASSERT_EQ(gl.size(), QSize(64, 64));
+  QImage soft = gd::SoftwareRenderer::shared()->render_image(s.view, 64, 64);
+  // The window's OpenGL may be another driver than the software one: rasterisation rules and
+  // lighting precision differ at edges.
+  std::string diff = compare_images(gl, soft, 24, 0.03);
+  if (!diff.empty()) gl.save(QString::fromStdString(golden_path(std::string(GetParam().name) + ".window", ".actual.png")));
+  EXPECT_TRUE(diff.empty()) << GetParam().name << ": " << diff;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, GdWindow, ::testing::ValuesIn(picture_scenes()),
+                         [](const ::testing::TestParamInfo<NamedScene>& info) { return std::string(info.param.name); });
+
+TEST(GdWindowSwitch, RendererSwitchesWhileRunning) {
+  if (!have_display()) GTEST_SKIP() << "no display";
+  app();
+  Scene s;
+  picture_scenes()[3].build(s);  // the triangle strip
+  s.view->renderer = GD_RENDERER_SOFTWARE;
+  gd::ViewWindow w(s.view);
+  QImage soft = show_and_grab(w);
+  EXPECT_EQ(w.renderer_in_use(), GD_RENDERER_SOFTWARE);
+  s.view->renderer = GD_RENDERER_OPENGL;
+  w.refresh();
+  QImage gl = show_and_grab(w);
+  EXPECT_EQ(w.renderer_in_use(), GD_RENDERER_OPENGL);
+  EXPECT_TRUE(compare_images(gl, soft, 24, 0.03).empty());
+  s.view->renderer = GD_RENDERER_SOFTWARE;
+  w.refresh();
+  EXPECT_EQ(w.renderer_in_use(), GD_RENDERER_SOFTWARE);
+  EXPECT_TRUE(compare_images(show_and_grab(w), soft, 0, 0).empty());
+}
