@@ -201,6 +201,55 @@ int set_component(std::vector<Component>& v, int comp, const void* data, int typ
   return 1;
 }
 
+// One accessor body for node and cell data alike.
+int comp_veclen(const Component* c, int* v) {
+  if (!c || !v) return 0;
+  *v = c->veclen;
+  return 1;
+}
+int comp_type(const Component* c, int* t) {
+  if (!c || !t) return 0;
+  *t = c->type;
+  return 1;
+}
+int comp_id(const Component* c, int* id) {
+  if (!c || !id) return 0;
+  *id = c->id;
+  return 1;
+}
+int comp_text(const Component* c, const std::string Component::*member, char* s, int n) {
+  if (!c) return 0;
+  copy_text(c->*member, s, n);
+  return 1;
+}
+int comp_null(const Component* c, int* flag, double* value) {
+  if (!c) return 0;
+  if (flag) *flag = c->null_flag;
+  if (value) *value = c->null_value;
+  return 1;
+}
+int ncomp_of(const std::vector<Component>* v, int* n) {
+  if (!v || !n) return 0;
+  *n = int(v->size());
+  return 1;
+}
+const std::vector<Component>* node_comps(OMobj_id f) {
+  Field* x = find_field(f);
+  return x ? &x->data : nullptr;
+}
+const std::vector<Component>* cell_comps(OMobj_id s) {
+  CellSet* x = find_set(s);
+  return x ? &x->data : nullptr;
+}
+const Component* node_comp(OMobj_id f, int comp) {
+  const std::vector<Component>* v = node_comps(f);
+  return v ? comp_of(*v, comp) : nullptr;
+}
+const Component* cell_comp(OMobj_id s, int comp) {
+  const std::vector<Component>* v = cell_comps(s);
+  return v ? comp_of(*v, comp) : nullptr;
+}
+
 }  // namespace
 
 extern "C" {
@@ -286,67 +335,25 @@ int FLDget_xform(OMobj_id f, float* m) {
   return 1;
 }
 
-#define GD_FLD_NODE(f, comp) \
-  Field* fx = find_field(f); \
-  const Component* c = fx ? comp_of(fx->data, comp) : nullptr;
-#define GD_FLD_CELL(s, comp) \
-  CellSet* sx = find_set(s); \
-  const Component* c = sx ? comp_of(sx->data, comp) : nullptr;
-
-int FLDget_node_data_ncomp(OMobj_id f, int* n) {
-  Field* x = find_field(f);
-  if (!x || !n) return 0;
-  *n = int(x->data.size());
-  return 1;
-}
-int FLDget_node_data_veclen(OMobj_id f, int comp, int* v) {
-  GD_FLD_NODE(f, comp)
-  if (!c || !v) return 0;
-  *v = c->veclen;
-  return 1;
-}
-int FLDget_node_data_type(OMobj_id f, int comp, int* t) {
-  GD_FLD_NODE(f, comp)
-  if (!c || !t) return 0;
-  *t = c->type;
-  return 1;
-}
+int FLDget_node_data_ncomp(OMobj_id f, int* n) { return ncomp_of(node_comps(f), n); }
+int FLDget_node_data_veclen(OMobj_id f, int comp, int* v) { return comp_veclen(node_comp(f, comp), v); }
+int FLDget_node_data_type(OMobj_id f, int comp, int* t) { return comp_type(node_comp(f, comp), t); }
 int FLDget_node_data(OMobj_id f, int comp, int* type, char** data, int* size, int) {
-  GD_FLD_NODE(f, comp)
-  return get_data(c, type, data, size);
+  return get_data(node_comp(f, comp), type, data, size);
 }
-int FLDget_node_data_id(OMobj_id f, int comp, int* id) {
-  GD_FLD_NODE(f, comp)
-  if (!c || !id) return 0;
-  *id = c->id;
-  return 1;
-}
+int FLDget_node_data_id(OMobj_id f, int comp, int* id) { return comp_id(node_comp(f, comp), id); }
 int FLDget_node_data_label(OMobj_id f, int comp, char* s, int n) {
-  GD_FLD_NODE(f, comp)
-  if (!c) return 0;
-  copy_text(c->label, s, n);
-  return 1;
+  return comp_text(node_comp(f, comp), &Component::label, s, n);
 }
 int FLDget_node_data_units(OMobj_id f, int comp, char* s, int n) {
-  GD_FLD_NODE(f, comp)
-  if (!c) return 0;
-  copy_text(c->units, s, n);
-  return 1;
+  return comp_text(node_comp(f, comp), &Component::units, s, n);
 }
 int FLDget_node_null_data(OMobj_id f, int comp, int* flag, double* value) {
-  GD_FLD_NODE(f, comp)
-  if (!c) return 0;
-  if (flag) *flag = c->null_flag;
-  if (value) *value = c->null_value;
-  return 1;
+  return comp_null(node_comp(f, comp), flag, value);
 }
-int FLDget_node_data_minmax(OMobj_id f, int comp, char* mn, char* mx) {
-  GD_FLD_NODE(f, comp)
-  return minmax(c, mn, mx);
-}
+int FLDget_node_data_minmax(OMobj_id f, int comp, char* mn, char* mx) { return minmax(node_comp(f, comp), mn, mx); }
 int FLDget_node_data_minmax_vec(OMobj_id f, int comp, float** mn, float** mx) {
-  GD_FLD_NODE(f, comp)
-  return minmax_vec(c, mn, mx);
+  return minmax_vec(node_comp(f, comp), mn, mx);
 }
 
 int FLDget_ncell_sets(OMobj_id f, int* n) {
@@ -395,63 +402,27 @@ int FLDget_node_connect(OMobj_id s, int** conn, int* size, int) {
   if (!x) return 0;
   return copy_out(x->connect.data(), (long long)x->connect.size(), conn, size);
 }
-int FLDget_cell_data_ncomp(OMobj_id s, int* n) {
-  CellSet* x = find_set(s);
-  if (!x || !n) return 0;
-  *n = int(x->data.size());
-  return 1;
+int FLDget_cell_data_ncomp(OMobj_id set, int* n) { return ncomp_of(cell_comps(set), n); }
+int FLDget_cell_data_veclen(OMobj_id set, int comp, int* v) { return comp_veclen(cell_comp(set, comp), v); }
+int FLDget_cell_data_type(OMobj_id set, int comp, int* t) { return comp_type(cell_comp(set, comp), t); }
+int FLDget_cell_data(OMobj_id set, int comp, int* type, char** data, int* size, int) {
+  return get_data(cell_comp(set, comp), type, data, size);
 }
-int FLDget_cell_data_veclen(OMobj_id s, int comp, int* v) {
-  GD_FLD_CELL(s, comp)
-  if (!c || !v) return 0;
-  *v = c->veclen;
-  return 1;
+int FLDget_cell_data_id(OMobj_id set, int comp, int* id) { return comp_id(cell_comp(set, comp), id); }
+int FLDget_cell_data_label(OMobj_id set, int comp, char* s, int n) {
+  return comp_text(cell_comp(set, comp), &Component::label, s, n);
 }
-int FLDget_cell_data_type(OMobj_id s, int comp, int* t) {
-  GD_FLD_CELL(s, comp)
-  if (!c || !t) return 0;
-  *t = c->type;
-  return 1;
+int FLDget_cell_data_units(OMobj_id set, int comp, char* s, int n) {
+  return comp_text(cell_comp(set, comp), &Component::units, s, n);
 }
-int FLDget_cell_data(OMobj_id s, int comp, int* type, char** data, int* size, int) {
-  GD_FLD_CELL(s, comp)
-  return get_data(c, type, data, size);
+int FLDget_cell_null_data(OMobj_id set, int comp, int* flag, double* value) {
+  return comp_null(cell_comp(set, comp), flag, value);
 }
-int FLDget_cell_data_id(OMobj_id s, int comp, int* id) {
-  GD_FLD_CELL(s, comp)
-  if (!c || !id) return 0;
-  *id = c->id;
-  return 1;
+int FLDget_cell_data_minmax(OMobj_id set, int comp, char* mn, char* mx) { return minmax(cell_comp(set, comp), mn, mx); }
+int FLDget_cell_data_minmax_vec(OMobj_id set, int comp, float** mn, float** mx) {
+  return minmax_vec(cell_comp(set, comp), mn, mx);
 }
-int FLDget_cell_data_label(OMobj_id s, int comp, char* t, int n) {
-  GD_FLD_CELL(s, comp)
-  if (!c) return 0;
-  copy_text(c->label, t, n);
-  return 1;
-}
-int FLDget_cell_data_units(OMobj_id s, int comp, char* t, int n) {
-  GD_FLD_CELL(s, comp)
-  if (!c) return 0;
-  copy_text(c->units, t, n);
-  return 1;
-}
-int FLDget_cell_null_data(OMobj_id s, int comp, int* flag, double* value) {
-  GD_FLD_CELL(s, comp)
-  if (!c) return 0;
-  if (flag) *flag = c->null_flag;
-  if (value) *value = c->null_value;
-  return 1;
-}
-int FLDget_cell_data_minmax(OMobj_id s, int comp, char* mn, char* mx) {
-  GD_FLD_CELL(s, comp)
-  return minmax(c, mn, mx);
-}
-int FLDget_cell_data_minmax_vec(OMobj_id s, int comp, float** mn, float** mx) {
-  GD_FLD_CELL(s, comp)
-  return minmax_vec(c, mn, mx);
-}
-#undef GD_FLD_NODE
-#undef GD_FLD_CELL
+
 
 int FLDset_nnodes(OMobj_id f, int n) {
   Field* x = make_field(f);
