@@ -37,6 +37,17 @@ struct Mesh {
   }
 };
 
+// The software renderer with its framebuffer for 1280 x 720 current, or null (the benchmark
+// is then skipped).
+gd::SoftwareRenderer* start(benchmark::State& state) {
+  gd::SoftwareRenderer* r = gd::SoftwareRenderer::shared();
+  if (!r || !r->make_current(kW, kH)) {
+    state.SkipWithError("no software renderer");
+    return nullptr;
+  }
+  return r;
+}
+
 struct TriangleScene {
   Mesh mesh;
   gdtest::Scene scene;
@@ -49,18 +60,12 @@ struct TriangleScene {
 };
 
 void BM_SoftwareDrawTriangles(benchmark::State& state) {
-  gd::SoftwareRenderer* r = gd::SoftwareRenderer::shared();
-  if (!r) {
-    state.SkipWithError("no software renderer");
-    return;
-  }
   TriangleScene ts(int(state.range(0)));
-  if (!r->make_current(kW, kH)) {
-    state.SkipWithError("no framebuffer");
-    return;
-  }
+  gd::SoftwareRenderer* r = start(state);
+  if (!r) return;
   gd::GLRenderer renderer(r->gl());
-  gd::draw_view(ts.scene.view, kW, kH, renderer);  // the records are checked once, here
+  // Warm-up: the records are checked on the first draw, and Mesa settles its buffers.
+  for (int i = 0; i < 3; ++i) gd::draw_view(ts.scene.view, kW, kH, renderer);
   for (auto _ : state) gd::draw_view(ts.scene.view, kW, kH, renderer);  // ends with glFinish
   r->release();
   state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -69,23 +74,16 @@ BENCHMARK(BM_SoftwareDrawTriangles)->Arg(100000)->Arg(1000000)->Unit(benchmark::
 
 // The same triangles drawn directly: one lit vertex-array draw, no scene walk.
 void BM_PlainVertexArrayDraw(benchmark::State& state) {
-  gd::SoftwareRenderer* r = gd::SoftwareRenderer::shared();
-  if (!r) {
-    state.SkipWithError("no software renderer");
-    return;
-  }
   Mesh mesh(int(state.range(0)));
-  if (!r->make_current(kW, kH)) {
-    state.SkipWithError("no framebuffer");
-    return;
-  }
+  gd::SoftwareRenderer* r = start(state);
+  if (!r) return;
   const gd::GLFuncs& gl = r->gl();
   GDcamera cam{};
   cam.from[2] = 12, cam.up[1] = 1, cam.fov = 45, cam.hither = 1, cam.yon = 100;
   float view[16], proj[16];
   gd::camera_matrices(cam, kW, kH, view, proj);
   float light[4] = {0, 0, 1, 0}, white[4] = {0.7f, 0.7f, 0.7f, 1};
-  for (auto _ : state) {
+  auto draw = [&] {
     gl.Viewport(0, 0, kW, kH);
     gl.ClearColor(0, 0, 0, 1);
     gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -111,7 +109,9 @@ void BM_PlainVertexArrayDraw(benchmark::State& state) {
     gl.DisableClientState(GL_NORMAL_ARRAY);
     gl.DisableClientState(GL_VERTEX_ARRAY);
     gl.Finish();
-  }
+  };
+  for (int i = 0; i < 3; ++i) draw();  // the same warm-up as the renderer's
+  for (auto _ : state) draw();
   r->release();
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
