@@ -109,8 +109,14 @@ module GDview_selector {
 };
 )";
 
-GDview_changed_func g_changed = nullptr;
-void* g_changed_data = nullptr;
+struct Listener {
+  GDview_changed_func func;
+  void* data;
+};
+std::vector<Listener>& listeners() {
+  static std::vector<Listener> l;
+  return l;
+}
 
 using M4 = float[4][4];
 M4& as4(float* m) { return *reinterpret_cast<M4*>(m); }
@@ -429,13 +435,20 @@ int GDkit_init(void) {
   return 1;
 }
 
-void GDview_set_changed_listener(GDview_changed_func func, void* data) {
-  g_changed = func;
-  g_changed_data = data;
+void GDview_add_changed_listener(GDview_changed_func func, void* data) {
+  if (func) listeners().push_back({func, data});
+}
+
+void GDview_remove_changed_listener(GDview_changed_func func, void* data) {
+  auto& l = listeners();
+  l.erase(std::remove_if(l.begin(), l.end(), [&](const Listener& x) { return x.func == func && x.data == data; }),
+          l.end());
 }
 
 void GDview_changed(GDview* view) {
-  if (g_changed && view) g_changed(view, g_changed_data);
+  if (!view) return;
+  std::vector<Listener> copy = listeners();  // a listener may remove itself
+  for (const Listener& x : copy) x.func(view, x.data);
 }
 
 void GDxform_update_from_obj(GDxform* x) {

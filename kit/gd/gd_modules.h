@@ -9,9 +9,10 @@ extern "C" {
 // Registers the methods and restores the templates into the kernel's template area (once; call
 // after OMbase_init).
 int GDkit_init(void);
-// Called after a view's values changed so that its windows redraw (one listener, or null).
+// Listeners told after a view's values changed (its windows redraw and follow its renderer).
 typedef void (*GDview_changed_func)(GDview* view, void* data);
-void GDview_set_changed_listener(GDview_changed_func func, void* data);
+void GDview_add_changed_listener(GDview_changed_func func, void* data);
+void GDview_remove_changed_listener(GDview_changed_func func, void* data);
 void GDview_changed(GDview* view);
 // Reads a transform's network values (`mat`, `xlate`, `center`) into the structure when it has a
 // network object.

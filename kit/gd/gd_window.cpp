@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "kit/gd/gd_gl.h"
+#include "kit/gd/gd_modules.h"
 #include "kit/gd/gd_soft.h"
 
 namespace gd {
@@ -48,12 +49,20 @@ class GLViewWidget : public QOpenGLWidget {
   bool usable_ = false;
 };
 
+namespace {
+void view_changed(GDview* view, void* data) {
+  auto* w = static_cast<ViewWindow*>(data);
+  if (w->view() == view) w->refresh();
+}
+}  // namespace
+
 ViewWindow::ViewWindow(GDview* view, QWidget* parent) : QWidget(parent), view_(view) {
   setAttribute(Qt::WA_OpaquePaintEvent);
+  GDview_add_changed_listener(view_changed, this);
   refresh();
 }
 
-ViewWindow::~ViewWindow() = default;
+ViewWindow::~ViewWindow() { GDview_remove_changed_listener(view_changed, this); }
 
 void ViewWindow::refresh() {
   bool want_gl = view_ && view_->renderer == GD_RENDERER_OPENGL;

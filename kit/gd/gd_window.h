@@ -1,6 +1,6 @@
 // The view window: shows a view with the renderer its `renderer` index names, OpenGL in a
 // QOpenGLWidget (index 1) or the software renderer's picture (index 0), switchable while
-// running.
+// running. It follows the view's changes (GDview_changed); destroy it before its view.
 #pragma once
 
 #include <QImage>

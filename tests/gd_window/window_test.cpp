@@ -10,6 +10,7 @@
 #include "gd/gd_golden.h"
 #include "gd/gd_scenes.h"
 #include "kit/gd/gd_soft.h"
+#include "kit/gd/gd_modules.h"
 #include "kit/gd/gd_window.h"
 
 using namespace gdtest;
@@ -82,4 +83,26 @@ TEST(GdWindowSwitch, RendererSwitchesWhileRunning) {
   w.refresh();
   EXPECT_EQ(w.renderer_in_use(), GD_RENDERER_SOFTWARE);
   EXPECT_TRUE(compare_images(show_and_grab(w), soft, 0, 0).empty());
+}
+
+TEST(GdWindowSwitch, FollowsTheViewModulesRenderer) {
+  if (!have_display()) GTEST_SKIP() << "no display";
+  app();
+  OMbase_init();
+  ASSERT_TRUE(GDkit_init());
+  ASSERT_TRUE(OMbrestore_mem(OMinst_obj, "GDview_templ WinView { renderer = 0; };", 0));
+  OMobj_id id = OMfind_str_subobj(OMinst_obj, "WinView", 0);
+  auto* v = static_cast<GDview*>(GDget_local(id, nullptr));
+  ASSERT_NE(v, nullptr);
+  {
+    gd::ViewWindow w(v);
+    show_and_grab(w);
+    EXPECT_EQ(w.renderer_in_use(), GD_RENDERER_SOFTWARE);
+    ASSERT_TRUE(OMparse_buffer(OMinst_obj, "WinView.renderer = 1;", 0));
+    EXPECT_EQ(w.renderer_in_use(), GD_RENDERER_OPENGL);
+    ASSERT_TRUE(OMparse_buffer(OMinst_obj, "WinView.back_col = {0., 1., 0.};", 0));
+    QImage img = show_and_grab(w);
+    EXPECT_EQ(img.pixel(10, 10), qRgb(0, 255, 0));
+  }  // a window goes before its view
+  ASSERT_TRUE(OMparse_buffer(OMinst_obj, "-WinView;", 0));
 }
