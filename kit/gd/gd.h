@@ -32,7 +32,8 @@ enum GDprim_kind {
 enum { GD_OWN_NONE = 0, GD_OWN_ARENA = 1, GD_OWN_HEAP = 3 };
 
 // One primitive of a render cache. Every array carries its element count (`*_n`: triples for
-// float-triple arrays, floats, ints or bytes for the others): drawing never reads past it.
+// float-triple arrays (vertices, normals, colours, cell normals, cell colours); floats, ints or
+// bytes for the others, u-v and u-v-w counted in floats): drawing never reads past it.
 struct GDprim {
   char name[128];
   int kind;

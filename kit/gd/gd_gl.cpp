@@ -199,6 +199,31 @@ void GLRenderer::draw_arrays(const GDprim& p, GLenum mode, bool lit) {
   gl_.DisableClientState(GL_VERTEX_ARRAY);
 }
 
+bool GLRenderer::bind_texture(const GDprim& p, const GDtexture* t) {
+  if (!t || !t->pixels || !p.uv || p.uv_n < 2LL * p.nverts) return false;
+  // Texture words: dimensionality, components, three sizes.
+  int comps = t->words[1], w = t->words[2], h = t->words[3];
+  if (t->words[0] != 2 || comps < 1 || comps > 4 || w <= 0 || h <= 0) return false;
+  if (w > max_texture_ || h > max_texture_) {
+    ERRverror("GD", ERR_NOTICE, "texture of %d x %d texels is larger than the renderer's limit %d, not used", w, h,
+              int(max_texture_));
+    return false;
+  }
+  static const GLenum kFormats[5] = {0, GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_RGB, GL_RGBA};
+  GLuint tex = 0;
+  gl_.GenTextures(1, &tex);
+  textures_[&p] = tex;
+  gl_.BindTexture(GL_TEXTURE_2D, tex);
+  gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, t->words[5] ? GL_LINEAR : GL_NEAREST);
+  gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, t->words[5] ? GL_LINEAR : GL_NEAREST);
+  gl_.TexImage2D(GL_TEXTURE_2D, 0, GLint(kFormats[comps]), w, h, 0, kFormats[comps], GL_UNSIGNED_BYTE, t->pixels);
+  gl_.Enable(GL_TEXTURE_2D);
+  gl_.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  gl_.EnableClientState(GL_TEXTURE_COORD_ARRAY);
+  gl_.TexCoordPointer(2, GL_FLOAT, 0, p.uv);
+  return true;
+}
+
 void GLRenderer::draw_cells_immediate(const GDprim& p, bool lit) {
   int per = p.kind == GD_PRIM_TRIANGLES ? 3 : 4;
   bool normals = lit && p.normals && p.normals_n >= p.nverts;
@@ -379,15 +404,29 @@ void GLRenderer::draw(const GDprim& p, const DrawState& st) {
       else
         draw_arrays(p, p.kind == GD_PRIM_POLYLINE ? GL_LINE_STRIP : GL_LINES, false);
       break;
-    case GD_PRIM_TRISTRIP:
+    case GD_PRIM_TRISTRIP: {
+      bool textured = bind_texture(p, st.texture);
       draw_arrays(p, GL_TRIANGLE_STRIP, lit);
+      if (textured) {
+        gl_.DisableClientState(GL_TEXTURE_COORD_ARRAY);
+        gl_.Disable(GL_TEXTURE_2D);
+        gl_.BindTexture(GL_TEXTURE_2D, 0);
+      }
       break;
+    }
     case GD_PRIM_TRIANGLES:
     case GD_PRIM_QUADS:
-      if (p.cell_colors && p.cell_colors_n >= p.ncells)
+      if (p.cell_colors && p.cell_colors_n >= p.ncells) {
         draw_cells_immediate(p, lit);
-      else
+      } else {
+        bool textured = bind_texture(p, st.texture);
         draw_arrays(p, p.kind == GD_PRIM_TRIANGLES ? GL_TRIANGLES : GL_QUADS, lit);
+        if (textured) {
+          gl_.DisableClientState(GL_TEXTURE_COORD_ARRAY);
+          gl_.Disable(GL_TEXTURE_2D);
+          gl_.BindTexture(GL_TEXTURE_2D, 0);
+        }
+      }
       break;
     case GD_PRIM_POLYGONS:
       draw_polygons(p, lit);

@@ -45,6 +45,7 @@ namespace gd {
   X(void, VertexPointer, (GLint, GLenum, GLsizei, const void*))                          \
   X(void, NormalPointer, (GLenum, GLsizei, const void*))                                 \
   X(void, ColorPointer, (GLint, GLenum, GLsizei, const void*))                           \
+  X(void, TexCoordPointer, (GLint, GLenum, GLsizei, const void*))                        \
   X(void, DrawArrays, (GLenum, GLint, GLsizei))                                          \
   X(void, DrawElements, (GLenum, GLsizei, GLenum, const void*))                          \
   X(void, PointSize, (GLfloat))                                                          \
@@ -102,6 +103,8 @@ class GLRenderer : public Renderer {
  private:
   void apply_state(const GDprim& prim, const DrawState& st, bool lit);
   void draw_arrays(const GDprim& p, GLenum mode, bool lit);
+  // Binds the object's 2-D texture for a surface with u-v coordinates; false when it has none.
+  bool bind_texture(const GDprim& p, const GDtexture* texture);
   void draw_cells_immediate(const GDprim& p, bool lit);
   void draw_polygons(const GDprim& p, bool lit);
   void draw_segment_lines(const GDprim& p);

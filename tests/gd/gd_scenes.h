@@ -150,6 +150,21 @@ inline std::vector<NamedScene> picture_scenes() {
                    pr.prim->cell_colors_n = 2;
                    s.add(pr);
                  }});
+  out.push_back({"texture", [](Scene& s) {
+                   Prim pr = make_prim(GD_PRIM_TRISTRIP, {-3, -3, 0, -3, 3, 0, 3, -3, 0, 3, 3, 0});
+                   std::vector<float> uv = {0, 0, 0, 1, 1, 0, 1, 1};
+                   pr.prim->uv = arena_copy(pr.cache, uv);
+                   pr.prim->uv_n = 8;
+                   GDobject* o = s.add(pr);
+                   GDtexture* t = GDtexture_alloc();
+                   int words[10] = {2, 3, 2, 2, 0, 0, 0, 0, 0, 0};
+                   std::memcpy(t->words, words, sizeof words);
+                   t->pixels = static_cast<unsigned char*>(ARRalloc_f(nullptr, OM_TYPE_BYTE, 12, "texture"));
+                   const unsigned char px[12] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0};
+                   std::memcpy(t->pixels, px, 12);
+                   o->texture = t;
+                   GDtexture_ref_inc(t);
+                 }});
   out.push_back({"lighting", [](Scene& s) {
                    s.view->lights[0] = {1, 1, {1, 0.9f, 0.8f}, {0.3f, 0.5f, 1}};
                    s.view->lights[1] = {1, 1, {0.2f, 0.2f, 0.6f}, {-1, 0, 0.2f}};
