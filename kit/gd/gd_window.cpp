@@ -3,11 +3,13 @@
 #include <QOpenGLContext>
 #include <QOpenGLWidget>
 #include <QPainter>
+#include <QMouseEvent>
 #include <QResizeEvent>
 #include <memory>
 
 #include "kit/gd/gd_gl.h"
 #include "kit/gd/gd_modules.h"
+#include "kit/gd/gd_pick.h"
 #include "kit/gd/gd_soft.h"
 
 namespace gd {
@@ -100,6 +102,19 @@ void ViewWindow::paintEvent(QPaintEvent*) {
   } else {
     p.drawImage(0, 0, software_);
   }
+}
+
+int ViewWindow::pick_at(int x, int y) {
+  GDpick_result r;
+  int hit = GDview_pick(view_, width(), height(), x, y, &r);
+  if (!OMis_null_obj(pick_info_)) GDpick_write(pick_info_, &r);
+  return hit;
+}
+
+void ViewWindow::mousePressEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton && !OMis_null_obj(pick_info_))
+    pick_at(int(e->position().x()), int(e->position().y()));
+  QWidget::mousePressEvent(e);
 }
 
 void ViewWindow::resizeEvent(QResizeEvent* e) {

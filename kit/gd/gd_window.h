@@ -22,12 +22,18 @@ class ViewWindow : public QWidget {
   void refresh();
   // The picture as shown: the OpenGL framebuffer or the software picture, upright.
   QImage picture();
+  // A click picks what lies under the pointer and writes it into this pick_info group
+  // (GDpick_write); a null id turns that off.
+  void set_pick_info(OMobj_id pick_info) { pick_info_ = pick_info; }
+  // Picks at window position (x, y) and writes the result; 1 when something was hit.
+  int pick_at(int x, int y);
   // 0 software, 1 OpenGL.
   int renderer_in_use() const { return gl_visible_ ? GD_RENDERER_OPENGL : GD_RENDERER_SOFTWARE; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
 
  private:
   void render_software();
@@ -36,6 +42,7 @@ class ViewWindow : public QWidget {
   GLViewWidget* gl_ = nullptr;
   bool gl_visible_ = false;
   QImage software_;
+  OMobj_id pick_info_ = OMnull_obj;
 };
 
 }  // namespace gd

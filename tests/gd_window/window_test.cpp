@@ -106,3 +106,23 @@ TEST(GdWindowSwitch, FollowsTheViewModulesRenderer) {
   }  // a window goes before its view
   ASSERT_TRUE(OMparse_buffer(OMinst_obj, "-WinView;", 0));
 }
+
+TEST(GdWindowSwitch, AClickPicksIntoThePickRecord) {
+  if (!have_display()) GTEST_SKIP() << "no display";
+  app();
+  ASSERT_TRUE(OMbrestore_mem(OMinst_obj, "group WinPick { int npicked = 0; group pick0 { int verti; int primi; }; "
+                                         "group &pick_data[] => {pick0}; };", 0));
+  OMobj_id info = OMfind_str_subobj(OMinst_obj, "WinPick", 0);
+  Scene s;
+  picture_scenes()[3].build(s);  // the triangle strip over [-3, 3]^2
+  gd::ViewWindow w(s.view);
+  w.set_pick_info(info);
+  show_and_grab(w);
+  EXPECT_EQ(w.pick_at(32, 32), 1);
+  int n = 0;
+  OMget_int_val(OMfind_str_subobj(info, "npicked", 0), &n);
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(w.pick_at(1, 1), 0);
+  OMget_int_val(OMfind_str_subobj(info, "npicked", 0), &n);
+  EXPECT_EQ(n, 0);
+}
