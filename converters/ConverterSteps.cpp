@@ -3,7 +3,6 @@
 #include "converters/ConverterFactory.h"
 
 void ConverterFactory::parsePROJECT() {}
-void ConverterFactory::write_to_OXU() {}
 void ConverterFactory::write_MT3D(SkFile&, SkFile&, bool, int, Results&, SkArray<double>&) {}
 void ConverterFactory::parseNAM() {}
 void ConverterFactory::parseCCF_data() {}

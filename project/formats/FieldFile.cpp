@@ -90,7 +90,7 @@ int cell_set_row(std::span<const int> activePerLayer, int layer) {
   return static_cast<int>(row);
 }
 
-void write_modflow_step(FieldFileWriter& out, const ModflowStepFile& f) {
+void write_modflow_step_definitions(FieldFileWriter& out, const ModflowStepFile& f) {
   const int nodeData = int(f.headNodes) + int(f.geoLayers) + int(f.elevationNodes);
   const int cellData = int(f.headCells) + int(f.ccfCells) + int(f.elevTop) + int(f.elevBottom) +
                        int(f.material) + int(f.porosity);
@@ -130,20 +130,33 @@ void write_modflow_step(FieldFileWriter& out, const ModflowStepFile& f) {
   if (f.material) out.data_def("CELL_DATA_DEF", k++, DataDef::InFile("MATERIAL", "Linear_"));
   if (f.porosity)
     out.data_def("CELL_DATA_DEF", k++, DataDef::InOtherFile("POROSITY", "Linear_", f.porosityName));
+}
 
+void write_modflow_cell_row(FieldFileWriter& out, const ModflowStepFile& f, const double values[6], int material) {
+  const bool want[6] = {f.headCells, f.ccfCells, f.ccfCells, f.ccfCells, f.elevTop, f.elevBottom};
+  for (int v = 0; v < 6; ++v)
+    if (want[v]) out.lf(values[v]).blank();
+  if (f.material) out.d(material);
+  out.end();
+}
+
+void write_modflow_step(FieldFileWriter& out, const ModflowStepFile& f) {
+  const int nodeData = int(f.headNodes) + int(f.geoLayers) + int(f.elevationNodes);
+  const int cellData = int(f.headCells) + int(f.ccfCells) + int(f.elevTop) + int(f.elevBottom) +
+                       int(f.material) + int(f.porosity);
+  write_modflow_step_definitions(out, f);
   if (nodeData > 0) out.line("NODE_DATA_START");
   if (f.headNodes && f.nodeRows) {
     for (std::size_t n = 0; n < f.nodeHeads.size(); ++n) out.lf(f.nodeHeads[n]).end();
   }
   if (cellData > 0) out.line("CELL_DATA_START");
   if (!f.cellRows) return;
-  const bool want[6] = {f.headCells, f.ccfCells, f.ccfCells, f.ccfCells, f.elevTop, f.elevBottom};
   for (int c = 0; c < f.ncells; ++c) {
     const std::size_t base = static_cast<std::size_t>(c) * 6;
-    for (int v = 0; v < 6; ++v)
-      if (want[v]) out.lf(base + v < f.cellValues.size() ? f.cellValues[base + v] : 0.0).blank();
-    if (f.material) out.d(static_cast<std::size_t>(c) < f.materials.size() ? f.materials[static_cast<std::size_t>(c)] : 0);
-    out.end();
+    double values[6];
+    for (std::size_t v = 0; v < 6; ++v) values[v] = base + v < f.cellValues.size() ? f.cellValues[base + v] : 0.0;
+    write_modflow_cell_row(out, f, values,
+                           static_cast<std::size_t>(c) < f.materials.size() ? f.materials[static_cast<std::size_t>(c)] : 0);
   }
 }
 

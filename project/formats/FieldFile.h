@@ -88,6 +88,11 @@ struct ModflowStepFile {
   bool cellRows = true;
 };
 void write_modflow_step(FieldFileWriter& out, const ModflowStepFile& f);
+// Its pieces, for writers that read a step's values while they write the file: the lines up to
+// the last data definition, and one cell row (head, three face flows, top, bottom, material:
+// the enabled ones).
+void write_modflow_step_definitions(FieldFileWriter& out, const ModflowStepFile& f);
+void write_modflow_cell_row(FieldFileWriter& out, const ModflowStepFile& f, const double values[6], int material);
 
 // What one MT3D concentration step file holds.
 struct Mt3dStepFile {

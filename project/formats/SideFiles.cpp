@@ -5,8 +5,12 @@ namespace oxu::formats {
 void write_node_coordinates(TextOut& out, std::string_view comment, std::span<const double> xyz,
                             bool trailingEmptyLine) {
   out.line(comment);
-  for (std::size_t i = 0; i + 3 <= xyz.size(); i += 3) out.lf_between(xyz.subspan(i, 3)).end();
+  for (std::size_t i = 0; i + 3 <= xyz.size(); i += 3) write_node_coordinate_row(out, xyz[i], xyz[i + 1], xyz[i + 2]);
   if (trailingEmptyLine) out.end();
+}
+
+void write_node_coordinate_row(TextOut& out, double x, double y, double z) {
+  out.lf(x).blank().lf(y).blank().lf(z).end();
 }
 
 void write_value_file(TextOut& out, std::string_view comment, std::span<const double> values) {
@@ -24,13 +28,15 @@ void write_connectivity(TextOut& out, std::string_view comment, std::span<const 
   out.line(comment);
   if (perCell <= 0) return;
   const std::size_t per = static_cast<std::size_t>(perCell);
-  for (std::size_t c = 0; c + per <= connect.size(); c += per) {
-    for (std::size_t i = 0; i < per; ++i) {
-      out.d(connect[c + i]);
-      if (form == ConnRow::BlankAfterEach || i + 1 < per) out.blank();
-    }
-    out.end();
+  for (std::size_t c = 0; c + per <= connect.size(); c += per) write_connectivity_row(out, connect.subspan(c, per), form);
+}
+
+void write_connectivity_row(TextOut& out, std::span<const int> nodes, ConnRow form) {
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    out.d(nodes[i]);
+    if (form == ConnRow::BlankAfterEach || i + 1 < nodes.size()) out.blank();
   }
+  out.end();
 }
 
 void write_grid_header(TextOut& out, double rotZ, double originX, double originY, std::string_view timeUnits) {

@@ -18,6 +18,8 @@ namespace oxu::formats {
 // line when trailingEmptyLine is set.
 void write_node_coordinates(TextOut& out, std::string_view comment, std::span<const double> xyz,
                             bool trailingEmptyLine);
+// One "%lf %lf %lf" line.
+void write_node_coordinate_row(TextOut& out, double x, double y, double z);
 // The comment line, then one "%lf" value a line.
 void write_value_file(TextOut& out, std::string_view comment, std::span<const double> values);
 // The comment line, then one "%d" value a line.
@@ -27,6 +29,8 @@ enum class ConnRow {
   BlankBetween,  // "%d " for every index but the last, then "%d" and the line end
   BlankAfterEach,  // "%d " for every index, then the line end
 };
+// One row of node indices.
+void write_connectivity_row(TextOut& out, std::span<const int> nodes, ConnRow form);
 // The comment line, then one row of perCell node indices per cell.
 void write_connectivity(TextOut& out, std::string_view comment, std::span<const int> connect, int perCell,
                         ConnRow form);

@@ -74,6 +74,7 @@ TextOut::TextOut() : buf_(new char[kCapacity]) {}
 bool TextOut::open(const std::string& path, bool compressed) {
   close();
   pos_ = 0;
+  failed_ = false;
   return file_.Open(path.c_str(), compressed, false);
 }
 
@@ -87,7 +88,10 @@ void TextOut::flush() {
   std::size_t done = 0;
   while (file_.isOpened() && done < pos_) {
     const int wrote = file_.WriteRawBytes(buf_.get() + done, static_cast<int>(pos_ - done));
-    if (wrote <= 0) break;
+    if (wrote <= 0) {
+      failed_ = true;
+      break;
+    }
     done += static_cast<std::size_t>(wrote);
   }
   pos_ = 0;

@@ -39,6 +39,8 @@ class TextOut {
   std::string path() const { return file_.Filename().c_str(); }
   // Flushes and closes; false when nothing was open.
   bool close();
+  // True when bytes could not be written since the file was opened (a full disk, say).
+  bool failed() const { return failed_; }
 
   // Text as it stands, every "\n" written as CR LF.
   TextOut& text(std::string_view s);
@@ -80,6 +82,7 @@ class TextOut {
   SkOutputFile file_;
   std::unique_ptr<char[]> buf_;
   std::size_t pos_ = 0;
+  bool failed_ = false;
 };
 
 // The name of a file placed beside or below another: "..\GENERAL\<name>" (Windows form, as the

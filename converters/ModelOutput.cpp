@@ -1,0 +1,449 @@
+// write_to_OXU: the converted file set of a model that a project reader left in the factory.
+// The mesh is built once; then each time step gets its field file (closed before the next step
+// begins), its time-control line and its flow-data sections; the side files follow the last step.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <cstdio>
+#include <string>
+
+#include "converters/ConverterFactory.h"
+#include "converters/NodeMesh.h"
+#include "converters/TimeUnits.h"
+#include "project/formats/FieldFile.h"
+#include "project/formats/SideFiles.h"
+
+namespace oxu {
+
+namespace {
+
+using formats::FieldFileWriter;
+using formats::TextOut;
+
+// The console lines of the mesh stages.
+class ConsoleProgress : public MeshProgress {
+ public:
+  void begin(MeshStage stage) override {
+    switch (stage) {
+      case MeshStage::Nodes: std::printf("Setting node values\t\t\t\t\t\t\t\t\t\t\t\t\t\r"); break;
+      case MeshStage::SurfaceGrid: std::printf("interp2D\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\r"); break;
+      case MeshStage::Elevations: std::printf("project 2d\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\r"); break;
+      case MeshStage::CellGrid: std::printf("interp 3d\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\r"); break;
+      case MeshStage::Weights: std::printf("project 3d\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\r"); break;
+    }
+  }
+};
+
+void print_cannot_open(const TextOut& out, const std::string& path) {
+  std::printf("MODFLOW : Write_File - Cannot open %s for writing.\n", out.path().empty() ? path.c_str() : out.path().c_str());
+}
+
+// The folder part of a path, without the separator.
+std::string folder_of(const std::string& path) {
+  const auto at = path.find_last_of('/');
+  if (at == std::string::npos) return ".";
+  return at == 0 ? "/" : path.substr(0, at);
+}
+
+std::string lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+class ModelOutput {
+ public:
+  explicit ModelOutput(ConverterFactory& f) : f_(f) {}
+  void run();
+
+ private:
+  void porosity_defaults();
+  bool make_grid();
+  bool write_step(FieldFileWriter& out, const std::string& path);
+  void write_flow_sections(TextOut& out, const std::string& date);
+  void write_list_section(TextOut& out, const char* keyword, const char* console, SkArray<float>& list,
+                          const char* tail);
+  void write_grid_section(TextOut& out, const char* keyword, const char* console, SkArray<float>& term);
+  void write_side_files();
+  // Opens a side file; a failure is reported and leaves the stream closed.
+  bool open_side(TextOut& out, const std::string& path);
+  // Closes a finished output; a file whose bytes could not all be written is reported and removed.
+  bool finish(TextOut& out, bool printName);
+  bool cell_center(int layer, int r, int c, double& x, double& y, double& z) const;
+
+  double head(long long cell) const {
+    const Sk1DArray<float>& h = f_.heads;
+    return cell >= 0 && cell < h.size ? static_cast<double>(h.data[cell]) : 0.0;
+  }
+
+  ConverterFactory& f_;
+  CellGrid grid_;
+  NodeMesh mesh_;
+  std::optional<GridTransform> transform_;
+  formats::ModflowStepFile stepFile_;
+  std::string general_, modflow_, title_;
+  int nodeData_ = 0, cellData_ = 0;
+};
+
+void ModelOutput::porosity_defaults() {
+  if (f_.por_file.FileExists() || !f_.out_porosity) return;
+  Sk1DArray<double>& p = f_.layer_porosity;
+  const int n = p.size, nlay = f_.nlay;
+  if (nlay < 0) return;
+  if (n == 0) {
+    std::printf("Porosity has not been set, using 0.0 for all [%d] layers\n", nlay);
+    p.set_size(0, 0.0);
+    p.set_size(nlay, 0.0);
+  } else if (n < nlay && n == 1) {
+    std::printf("Porosity set to %f for all [%d] layers\n", p.data[0], nlay);
+    p.set_size(nlay, p.data[0]);
+  } else if (n < nlay) {
+    std::printf("Default Porosity does not equal the number of layers repeating last value for remaining layers\n");
+    p.set_size(nlay, p.data[n - 1]);
+  } else if (n > nlay) {
+    std::printf("Default Porosity contains more values than layers, using only first %d values.\n", nlay);
+    p.set_size(nlay, 0.0);
+  }
+}
+
+bool ModelOutput::make_grid() {
+  ConverterFactory& f = f_;
+  grid_.nrow = f.nrow, grid_.ncol = f.ncol, grid_.nlay = f.nlay;
+  std::string problem;
+  const long long cells2d = static_cast<long long>(f.nrow) * f.ncol;
+  if (f.nrow >= 1 && f.ncol >= 1 && f.nlay >= 1) {
+    if (f.col_edges.size < f.ncol + 1LL || f.row_edges.size < f.nrow + 1LL)
+      problem = "the cell boundaries do not cover the grid";
+    else if (f.ibound.data == nullptr || f.ibound.ni < cells2d || f.ibound.nv < f.nlay)
+      problem = "the cell status does not cover the grid";
+    else if (f.elevations.data == nullptr || f.elevations.ni < cells2d || f.elevations.nv < f.nlay + 1LL)
+      problem = "the elevations do not cover the grid";
+  }
+  if (problem.empty()) {
+    grid_.col_edges = f.col_edges.data;
+    grid_.row_edges = f.row_edges.data;
+    grid_.status = f.ibound.data;
+    grid_.status_cell = f.ibound.nv, grid_.status_layer = 1;
+    grid_.status_count = static_cast<std::size_t>(f.ibound.count());
+    grid_.elev = f.elevations.data;
+    grid_.elev_cell = f.elevations.nv, grid_.elev_surface = 1;
+    grid_.elev_count = static_cast<std::size_t>(f.elevations.count());
+    ConsoleProgress progress;
+    if (mesh_.build(grid_, &progress)) return true;
+    problem = mesh_.error();
+  }
+  std::printf("MODFLOW : Write_File - Cannot convert the model: %s.\n", problem.c_str());
+  return false;
+}
+
+bool ModelOutput::cell_center(int layer, int r, int c, double& x, double& y, double& z) const {
+  if (layer < 0 || layer >= f_.nlay || r < 0 || r >= f_.nrow || c < 0 || c >= f_.ncol) return false;
+  const int i = r * f_.ncol + c;
+  z = (grid_.elev_at(i, layer + 1) + grid_.elev_at(i, layer)) * 0.5;
+  x = (mesh_.x(c) + mesh_.x(c + 1)) * 0.5;
+  y = (mesh_.y(r) + mesh_.y(r + 1)) * 0.5;
+  transform_->apply(x, y, z);
+  return true;
+}
+
+bool ModelOutput::finish(TextOut& out, bool printName) {
+  if (!out.is_open()) return false;
+  const std::string path = out.path(), name = out.name();
+  out.close();
+  if (out.failed()) {
+    std::printf("MODFLOW : Write_File - Cannot write %s, the file is removed.\n", path.c_str());
+    ::unlink(path.c_str());
+    return false;
+  }
+  if (printName) std::printf("   %s", name.c_str());
+  return true;
+}
+
+bool ModelOutput::write_step(FieldFileWriter& out, const std::string& path) {
+  ConverterFactory& f = f_;
+  const formats::ModflowStepFile& file = stepFile_;
+
+  formats::write_modflow_step_definitions(out, file);
+
+  if (nodeData_ > 0) out.line("NODE_DATA_START");
+  if (f.out_head_nodes || f.out_head_cells) f.parseHED_data();
+  if (f.out_head_nodes) {
+    mesh_.for_each_active_node([&](int, int, int, int, long long node) {
+      out.lf(mesh_.weighted(node, [&](int cell) { return head(cell); }, [](double h) { return h == -999.0; })).end();
+    });
+  }
+  if (cellData_ > 0) out.line("CELL_DATA_START");
+  if (f.out_ccf_cells || f.out_flow_data) {
+    if (f.mt3d_link != 0)
+      f.parseMT3D_CCF_data();
+    else
+      f.parseCCF_data();
+  }
+  const SkArray<float>& flows = f.face_flows;
+  const Sk1DArray<int>& materials = f.material_ids;
+  mesh_.for_each_active_cell(grid_, [&](int l, int r, int c, long long cell) {
+    const int i = r * f.ncol + c;
+    double values[6];
+    values[0] = head(cell);
+    if (values[0] == -888.0) values[0] = grid_.elev_at(i, l + 1);
+    for (int v = 0; v < 3; ++v) {
+      const long long at = cell * flows.nv + v;
+      values[1 + v] = flows.data != nullptr && cell < flows.ni && v < flows.nv && at < flows.count()
+                          ? static_cast<double>(flows.data[at])
+                          : 0.0;
+    }
+    values[4] = grid_.elev_at(i, l);
+    values[5] = grid_.elev_at(i, l + 1);
+    int material = 0;
+    if (materials.size == 1)
+      material = materials.data[0];
+    else if (materials.size > 1 && cell < materials.size)
+      material = materials.data[cell];
+    formats::write_modflow_cell_row(out, file, values, material);
+  });
+  const std::string p = out.path();
+  out.close();
+  if (out.failed()) {
+    std::printf("MODFLOW : Write_File - Cannot write %s, the file is removed.\n", p.empty() ? path.c_str() : p.c_str());
+    ::unlink(p.c_str());
+    return false;
+  }
+  return true;
+}
+
+void ModelOutput::write_list_section(TextOut& out, const char* keyword, const char* console, SkArray<float>& list,
+                                     const char* tail) {
+  std::printf("%s", console);
+  out.line(keyword);
+  if (list.data == nullptr || list.nv < 4) return;
+  const long long records = list.count() / list.nv;
+  for (long long i = 0; i < records; ++i) {
+    const float* rec = list.data + i * list.nv;
+    double x, y, z;
+    // Column, row and layer are stored as floats; out-of-grid or damaged records are left out.
+    const bool inGrid = rec[0] >= 0 && rec[0] < f_.ncol && rec[1] >= 0 && rec[1] < f_.nrow && rec[2] >= 0 &&
+                        rec[2] < f_.nlay;
+    if (!inGrid || !cell_center(static_cast<int>(rec[2]), static_cast<int>(rec[1]), static_cast<int>(rec[0]), x, y, z)) {
+      std::printf("MODFLOW : Write_File - %s record %lld lies outside the grid.\n", keyword, i);
+      continue;
+    }
+    const double value[1] = {static_cast<double>(rec[3])};
+    formats::write_flow_row(out, x, y, z, value, tail);
+  }
+}
+
+void ModelOutput::write_grid_section(TextOut& out, const char* keyword, const char* console, SkArray<float>& term) {
+  std::printf("%s", console);
+  out.line(keyword);
+  const long long cells2d = static_cast<long long>(f_.nrow) * f_.ncol;
+  if (term.data == nullptr || term.nv < 2 || term.count() < cells2d * term.nv) {
+    if (term.data != nullptr) std::printf("MODFLOW : Write_File - %s does not cover the grid.\n", keyword);
+    return;
+  }
+  for (int r = 0; r < f_.nrow; ++r)
+    for (int c = 0; c < f_.ncol; ++c) {
+      const float* v = term.data + (static_cast<long long>(r) * f_.ncol + c) * term.nv;
+      double x, y, z;
+      if (!(v[0] >= 0 && v[0] < f_.nlay) || !cell_center(static_cast<int>(v[0]), r, c, x, y, z)) {
+        std::printf("MODFLOW : Write_File - %s layer of row %d column %d lies outside the grid.\n", keyword, r, c);
+        continue;
+      }
+      const double value[1] = {static_cast<double>(v[1])};
+      formats::write_flow_row(out, x, y, z, value);
+    }
+}
+
+void ModelOutput::write_flow_sections(TextOut& out, const std::string& date) {
+  ConverterFactory& f = f_;
+  formats::write_flow_step(out, f.total_steps <= 1, date);
+  if (f.has_drains) write_list_section(out, "DRAINS", "writing drains\t\t\t\t\t\t\t\t\t\t\t\t\t\r", f.drains, " 6.0");
+  if (f.has_wells) write_list_section(out, "WELLS", "writing wells\t\t\t\t\t\t\t\t\t\t\t\t\t\r", f.wells, " 0.0");
+  if (f.has_constant_head)
+    write_list_section(out, "CONSTANT_HEAD", "writing constant head\t\t\t\t\t\t\t\t\t\t\t\r", f.constant_head, "");
+  if (f.has_head_dep_bounds)
+    write_list_section(out, "GENERAL_HEAD", "writing general head\t\t\t\t\t\t\t\t\t\t\t\r", f.head_dep_bounds, "");
+  if (f.has_river_leakage)
+    write_list_section(out, "RIVER_LEAKAGE", "writing river leakage\t\t\t\t\t\t\t\t\t\t\t\r", f.river_leakage, "");
+  if (f.has_recharge) write_grid_section(out, "RECHARGE", "writing recharge\t\t\t\t\t\t\t\t\t\t\t\t\r", f.recharge);
+  if (f.has_et) write_grid_section(out, "ET", "writing et\t\t\t\t\t\t\t\t\t\t\t\t\t\t\r", f.et);
+  if (f.has_storage) {
+    std::printf("writing storage\t\t\t\t\t\t\t\t\t\t\t\t\t\r");
+    out.line("STORAGE");
+    const Sk1DArray<float>& s = f.storage;
+    mesh_.for_each_active_cell(grid_, [&](int l, int r, int c, long long cell) {
+      if (cell >= s.size || s.data[cell] == 0.0f) return;
+      double x, y, z;
+      cell_center(l, r, c, x, y, z);
+      const double value[1] = {static_cast<double>(s.data[cell])};
+      formats::write_flow_row(out, x, y, z, value);
+    });
+  }
+}
+
+bool ModelOutput::open_side(TextOut& out, const std::string& path) {
+  if (out.open(path, f_.compress)) return true;
+  print_cannot_open(out, path);
+  return false;
+}
+
+void ModelOutput::write_side_files() {
+  ConverterFactory& f = f_;
+  TextOut out;
+  if (open_side(out, general_ + "/node_coordinates.xyz")) {
+    out.line("# GMStoOXU generated node coordinates file");
+    mesh_.for_each_active_node([&](int, int, int r, int c, long long node) {
+      double x = mesh_.x(c), y = mesh_.y(r), z = mesh_.z(node);
+      transform_->apply(x, y, z);
+      formats::write_node_coordinate_row(out, x, y, z);
+    });
+    out.end();
+    finish(out, true);
+  }
+  if (f.out_geo_layers && open_side(out, general_ + "/geo_layers.nd")) {
+    out.line("# GMStoOXU generated geo_layer data file");
+    for (int l = 0; l < f.nlay; ++l)
+      for (long long n = 0; n < 2LL * mesh_.active_count(l); ++n) out.d(l).end();
+    finish(out, true);
+  }
+  if (f.out_elevation_nodes && open_side(out, general_ + "/elevations.nd")) {
+    out.line("# GMStoOXU generated elevation data file");
+    mesh_.for_each_active_node([&](int, int, int r, int c, long long node) {
+      double x = mesh_.x(c), y = mesh_.y(r), z = mesh_.z(node);
+      transform_->apply(x, y, z);
+      out.lf(z).end();
+    });
+    finish(out, true);
+  }
+  if (open_side(out, general_ + "/connectivity.conn")) {
+    out.line("# GMStoOXU generated cell connectivity file");
+    int nodes[8];
+    mesh_.for_each_active_cell(grid_, [&](int l, int r, int c, long long) {
+      mesh_.cell_nodes(l, r, c, nodes);
+      formats::write_connectivity_row(out, nodes, formats::ConnRow::BlankBetween);
+    });
+    finish(out, true);
+  }
+  if (f.out_porosity && open_side(out, modflow_ + "/" + lower("MOD_" + title_ + ".por"))) {
+    out.line("# GMStoOXU generated cell porosity value file");
+    const Sk1DArray<double>& pv = f.por_values;
+    const Sk1DArray<double>& lp = f.layer_porosity;
+    mesh_.for_each_active_cell(grid_, [&](int l, int, int, long long cell) {
+      double p = 0.0;
+      if (pv.size > 0 && cell < pv.size)
+        p = pv.data[cell];
+      else if (l < lp.size)
+        p = lp.data[l];
+      out.lf(p).end();
+    });
+    finish(out, true);
+  }
+}
+
+void ModelOutput::run() {
+  ConverterFactory& f = f_;
+  std::printf("Writing to OXU\t\t\t\t\t\t\t\t\t\t\t\t\t\t\r");
+  const std::string base = folder_of(f.project_file.DiskPath());
+  title_ = f.project_file.GetFileTitle().c_str();
+  porosity_defaults();
+  f.origin_z = 0.0;
+  transform_.emplace(f.rot_z, f.origin_x, f.origin_y, f.origin_z);
+  if (!make_grid()) return;
+  nodeData_ = int(f.out_elevation_nodes) + int(f.out_geo_layers) + int(f.out_head_nodes);
+  cellData_ = int(f.out_ccf_cells) + int(f.out_elev_top) + int(f.out_elev_bottom) + int(f.out_material) +
+              int(f.out_porosity) + int(f.out_head_cells);
+
+  formats::ModflowStepFile& file = stepFile_;
+  file.headNodes = f.out_head_nodes, file.geoLayers = f.out_geo_layers, file.elevationNodes = f.out_elevation_nodes;
+  file.headCells = f.out_head_cells, file.ccfCells = f.out_ccf_cells, file.elevTop = f.out_elev_top;
+  file.elevBottom = f.out_elev_bottom, file.material = f.out_material, file.porosity = f.out_porosity;
+  file.units = f.length_units.c_str();
+  file.porosityName = "MOD_" + title_ + ".por";
+  file.nnodes = static_cast<int>(mesh_.active_nodes());
+  file.activePerLayer.assign(static_cast<std::size_t>(f.nlay), 0);
+  mesh_.for_each_active_cell(grid_, [&](int l, int, int, long long) { ++file.activePerLayer[static_cast<std::size_t>(l)]; });
+  std::printf("Setting up output files\t\t\t\t\t\t\t\t\t\t\t\t\r");
+  general_ = base + "/general";
+  ::mkdir(general_.c_str(), 0777);  // an existing folder is no failure
+  const int activeNodes = static_cast<int>(mesh_.active_nodes());
+
+  if (f.out_mt3d) {
+    SkFile xyz((general_ + "/node_coordinates.xyz").c_str()), conn((general_ + "/connectivity.conn").c_str());
+    Results weights;
+    SkArray<double> nodeGrid;
+    if (mesh_.results(weights) && mesh_.node_grid(nodeGrid))
+      f.write_MT3D(xyz, conn, f.compress, activeNodes, weights, nodeGrid);
+    else
+      std::printf("MODFLOW : Write_File - Not enough memory for the MT3D output.\n");
+  }
+
+  modflow_ = base + "/modflow";
+  ::mkdir(modflow_.c_str(), 0777);
+  const std::string tcfPath = modflow_ + "/" + lower("MOD_" + title_ + ".tcf");
+  const std::string flowPath = modflow_ + (f.compress ? "/flow_data.dwz" : "/flow_data.dwr");
+  TextOut tcf, flow;
+  if (!tcf.open(tcfPath, false)) {
+    print_cannot_open(tcf, tcfPath);
+    return;
+  }
+  if (!flow.open(flowPath, f.compress)) {
+    print_cannot_open(flow, flowPath);
+    tcf.close();
+    return;
+  }
+  formats::write_grid_header(flow, f.rot_z, f.origin_x, f.origin_y, f.time_units.c_str());
+
+  double factor = 1.0;
+  if (!ModelTimeUnitDays(f.time_units.c_str(), factor))
+    std::printf("MODFLOW : Write_File - Unknown time unit [%s], counted as days.\n", f.time_units.c_str());
+  std::printf("\n");
+
+  const SkArray<double>& times = f.step_times;
+  const int periods = times.data != nullptr ? std::min(f.nper, times.ni) : 0;
+  const int steps = times.data != nullptr ? times.nj : 0;
+  FieldFileWriter field;
+  for (int i = 0; i < periods; ++i) {
+    for (int j = 0; j < steps; ++j) {
+      const double t = times.data[(static_cast<long long>(j) * times.ni + i) * times.nv];
+      if (t == -1.0) continue;
+      f.current_time = t;
+      char timeText[400];
+      std::snprintf(timeText, sizeof timeText, "%.3lf", t);
+      for (char* p = timeText; *p; ++p)
+        if (*p == '.') *p = '_';
+      const std::string date = DateText(AddDays(f.ref_time, t * factor)).c_str();
+      const std::string name = "MOD_" + title_ + "_" + timeText + (f.compress ? ".efz" : ".eff");
+      const std::string path = modflow_ + "/" + lower(name);
+      std::printf("   %s\n", name.c_str());
+      if (!field.open(path, f.compress)) {
+        print_cannot_open(field, path);
+        return;  // the time-control and flow-data streams close with their objects
+      }
+      // The time-control line names the field file only once the file is complete.
+      if (!write_step(field, path)) return;
+      formats::write_time_control_step(tcf, date, name);
+      if (f.out_flow_data) write_flow_sections(flow, date);
+    }
+  }
+
+  const std::string tcfName = tcf.name();
+  if (!finish(tcf, false)) return;
+  std::printf("   %s", tcfName.c_str());
+  if (f.out_flow_data) {
+    const std::string flowName = flow.name();
+    if (!finish(flow, false)) return;
+    std::printf("   %s", flowName.c_str());
+  }
+
+  write_side_files();
+  if (!f.out_flow_data) finish(flow, false);
+  std::printf("Project written to OXU file formats.\n");
+}
+
+}  // namespace
+
+}  // namespace oxu
+
+void ConverterFactory::write_to_OXU() { oxu::ModelOutput(*this).run(); }
