@@ -95,17 +95,17 @@ void ModelOutput::porosity_defaults() {
   if (nlay < 0) return;
   if (n == 0) {
     std::printf("Porosity has not been set, using 0.0 for all [%d] layers\n", nlay);
-    p.set_size(0, 0.0);
     p.set_size(nlay, 0.0);
   } else if (n < nlay && n == 1) {
-    std::printf("Porosity set to %f for all [%d] layers\n", p.data[0], nlay);
-    p.set_size(nlay, p.data[0]);
+    const double value = p.data[0];
+    std::printf("Porosity set to %f for all [%d] layers\n", value, nlay);
+    p.set_size(nlay, value);
   } else if (n < nlay) {
     std::printf("Default Porosity does not equal the number of layers repeating last value for remaining layers\n");
-    p.set_size(nlay, p.data[n - 1]);
+    p.resize(nlay, p.data[n - 1]);
   } else if (n > nlay) {
     std::printf("Default Porosity contains more values than layers, using only first %d values.\n", nlay);
-    p.set_size(nlay, 0.0);
+    p.resize(nlay, p.fill);
   }
 }
 
