@@ -67,6 +67,13 @@ class NodeMesh {
   int ncol() const { return ncol_; }
   int nlay() const { return nlay_; }
   const std::string& error() const { return error_; }
+  // The memory the mesh holds, in bytes.
+  std::size_t bytes() const {
+    return col_edges_.capacity() * sizeof(double) + row_edges_.capacity() * sizeof(double) +
+           counts_.capacity() * sizeof(int) + number_.capacity() * sizeof(int) + z_.capacity() * sizeof(double) +
+           offsets_.capacity() * sizeof(std::int64_t) + cells_.capacity() * sizeof(int) +
+           weights_.capacity() * sizeof(double);
+  }
 
   // Node (c, r, sheet k): k = 2L top, 2L + 1 bottom of layer L. Its index among all nodes,
   // active or not.

@@ -1,0 +1,198 @@
+// The model writer on a synthetic 500 x 500 x 10 model with 20 steps, plain and compressed,
+// beside writing the same bytes bare with write() and compressing them with zlib at level 9 in
+// the same run. Goals: plain at most 1.2 times the bare write, compressed at most 1.1 times the
+// bare zlib run, and peak memory at most the mesh plus two steps above what the model itself
+// holds. Counters: the times in seconds, their ratios and the memory in MB.
+//
+// Run the small model for a quick look: --benchmark_filter=ModelWriter/100
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "converters/ConverterFactory.h"
+#include "converters/NodeMesh.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A model whose heads change with every step.
+class SyntheticModel : public ConverterFactory {
+ public:
+  SyntheticModel(const std::string& folder, int rows, int cols, int lays, int steps) {
+    std::ofstream(folder + "/bench.gms") << "model\n";
+    project_file.SetFile((folder + "/bench.gms").c_str());
+    nrow = rows, ncol = cols, nlay = lays;
+    col_edges.set_size(ncol + 1, 0.0);
+    for (int c = 0; c <= ncol; ++c) col_edges.data[c] = 25.0 * c;
+    row_edges.set_size(nrow + 1, 0.0);
+    for (int r = 0; r <= nrow; ++r) row_edges.data[r] = 25.0 * (nrow - r);
+    const int cells = nrow * ncol;
+    ibound.SetDimensions(cells, 1, 1, nlay, 1);
+    // A few inactive and cropped cells, as real models have.
+    for (int i = 0; i < cells * nlay; i += 97) ibound.data[i] = i % 2 ? 0 : 2;
+    elevations.SetDimensions(cells, 1, 1, nlay + 1, 0.0);
+    for (int i = 0; i < cells; ++i)
+      for (int s = 0; s <= nlay; ++s) elevations.data[i * (nlay + 1) + s] = 300.0 - 12.5 * s + (i % 41) * 0.05;
+    active_per_layer.set_size(nlay, 0);
+    step_times.SetDimensions(1, steps, 1, 1, -1.0);
+    for (int j = 0; j < steps; ++j) step_times.data[j] = 10.0 * (j + 1);
+    nper = 1, total_steps = steps;
+    length_units = "m", time_units = "d";
+    ref_time = oxu::DateFromParts(2020, 1, 1, 0, 0, 0);
+    out_head_nodes = out_head_cells = out_geo_layers = out_elevation_nodes = out_porosity = true;
+    layer_porosity.set_size(1, 0.3);
+    heads.set_size(cells * nlay, 0.0f);
+  }
+
+  void parseHED_data() override {
+    for (int i = 0; i < heads.size; ++i) heads.data[i] = 250.0f + static_cast<float>(i % 1013) * 0.01f + static_cast<float>(current_time);
+  }
+};
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// VmHWM or VmRSS of this process, in MB.
+double StatusMB(const char* key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(key, 0) == 0) return std::stod(line.substr(std::string(key).size())) / 1024.0;
+  return 0.0;
+}
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+std::vector<fs::path> OutputFiles(const std::string& folder) {
+  std::vector<fs::path> files;
+  for (const char* sub : {"general", "modflow"})
+    for (const auto& e : fs::directory_iterator(folder + "/" + sub)) files.push_back(e.path());
+  return files;
+}
+
+// Copies every file with read() and write(), or compresses it with zlib at level 9.
+void Bare(const std::vector<fs::path>& files, const std::string& into, bool zlib) {
+  std::vector<char> in(1 << 20), out(1 << 20);
+  for (const auto& f : files) {
+    const int src = ::open(f.c_str(), O_RDONLY);
+    const int dst = ::open((into + "/" + f.filename().string()).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    z_stream z{};
+    if (zlib) deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    for (;;) {
+      const ssize_t n = ::read(src, in.data(), in.size());
+      if (!zlib) {
+        if (n <= 0) break;
+        if (::write(dst, in.data(), static_cast<std::size_t>(n)) != n) break;
+        continue;
+      }
+      z.next_in = reinterpret_cast<Bytef*>(in.data());
+      z.avail_in = n > 0 ? static_cast<uInt>(n) : 0;
+      const int flush = n > 0 ? Z_NO_FLUSH : Z_FINISH;
+      do {
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = static_cast<uInt>(out.size());
+        deflate(&z, flush);
+        const std::size_t have = out.size() - z.avail_out;
+        if (have > 0 && ::write(dst, out.data(), have) != static_cast<ssize_t>(have)) break;
+      } while (z.avail_out == 0);
+      if (n <= 0) break;
+    }
+    if (zlib) deflateEnd(&z);
+    ::close(src);
+    ::close(dst);
+  }
+}
+
+std::string TempFolder() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/oxu-bench-XXXXXX";
+  return ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+}
+
+void ModelWriter(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0)), cols = static_cast<int>(state.range(1));
+  const int lays = static_cast<int>(state.range(2)), steps = static_cast<int>(state.range(3));
+  const std::string plainDir = TempFolder(), packedDir = TempFolder(), bareDir = TempFolder();
+  if (plainDir.empty() || packedDir.empty() || bareDir.empty()) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  double meshMB = 0.0;
+  for (auto _ : state) {
+    SyntheticModel plain(plainDir, rows, cols, lays, steps), packed(packedDir, rows, cols, lays, steps);
+    packed.compress = true;
+    {
+      oxu::CellGrid g;
+      g.nrow = rows, g.ncol = cols, g.nlay = lays;
+      g.col_edges = plain.col_edges.data, g.row_edges = plain.row_edges.data;
+      g.status = plain.ibound.data, g.status_cell = lays, g.status_layer = 1;
+      g.status_count = static_cast<std::size_t>(plain.ibound.count());
+      g.elev = plain.elevations.data, g.elev_cell = lays + 1, g.elev_surface = 1;
+      g.elev_count = static_cast<std::size_t>(plain.elevations.count());
+      oxu::NodeMesh mesh;
+      mesh.build(g);
+      meshMB = static_cast<double>(mesh.bytes()) / (1 << 20);
+    }
+    const double stepMB = static_cast<double>(plain.heads.size) * sizeof(float) / (1 << 20);
+
+    std::fflush(stdout);
+    const int saved = ::dup(1);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);  // the writer's progress lines
+
+    const double baseMB = StatusMB("VmRSS:");
+    ResetPeak();
+    auto t0 = std::chrono::steady_clock::now();
+    plain.write_to_OXU();
+    std::fflush(stdout);
+    const double plainS = Seconds(t0);
+    const double peakMB = StatusMB("VmHWM:");
+
+    t0 = std::chrono::steady_clock::now();
+    packed.write_to_OXU();
+    std::fflush(stdout);
+    const double packedS = Seconds(t0);
+    ::dup2(saved, 1);
+    ::close(saved);
+    ::close(null);
+
+    const auto files = OutputFiles(plainDir);
+    std::uintmax_t bytes = 0;
+    for (const auto& f : files) bytes += fs::file_size(f);
+    t0 = std::chrono::steady_clock::now();
+    Bare(files, bareDir, false);
+    const double bareS = Seconds(t0);
+    t0 = std::chrono::steady_clock::now();
+    Bare(files, bareDir, true);
+    const double zlibS = Seconds(t0);
+
+    state.counters["plain_s"] = plainS;
+    state.counters["bare_write_s"] = bareS;
+    state.counters["plain_ratio"] = plainS / bareS;
+    state.counters["gzip_s"] = packedS;
+    state.counters["bare_zlib9_s"] = zlibS;
+    state.counters["gzip_ratio"] = packedS / zlibS;
+    state.counters["output_MB"] = static_cast<double>(bytes) / (1 << 20);
+    state.counters["mesh_MB"] = meshMB;
+    state.counters["step_MB"] = stepMB;
+    state.counters["peak_above_model_MB"] = peakMB - baseMB;
+    state.counters["memory_goal_MB"] = meshMB + 2 * stepMB;
+  }
+  for (const auto& d : {plainDir, packedDir, bareDir}) fs::remove_all(d);
+}
+
+}  // namespace
+
+BENCHMARK(ModelWriter)->Args({500, 500, 10, 20})->Args({100, 100, 10, 5})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+BENCHMARK_MAIN();
