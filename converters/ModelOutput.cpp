@@ -37,8 +37,8 @@ class ConsoleProgress : public MeshProgress {
   }
 };
 
-void print_cannot_open(const TextOut& out, const std::string& path) {
-  std::printf("MODFLOW : Write_File - Cannot open %s for writing.\n", out.path().empty() ? path.c_str() : out.path().c_str());
+void print_cannot_open(const std::string& path) {
+  std::printf("MODFLOW : Write_File - Cannot open %s for writing.\n", path.c_str());
 }
 
 // The folder part of a path, without the separator.
@@ -71,7 +71,7 @@ class ModelOutput {
   // Opens a side file; a failure is reported and leaves the stream closed.
   bool open_side(TextOut& out, const std::string& path);
   // Closes a finished output; a file whose bytes could not all be written is reported and removed.
-  bool finish(TextOut& out, bool printName);
+  bool finish(TextOut& out, const std::string& path, bool printName);
   bool cell_center(int layer, int r, int c, double& x, double& y, double& z) const;
 
   double head(long long cell) const {
@@ -149,9 +149,9 @@ bool ModelOutput::cell_center(int layer, int r, int c, double& x, double& y, dou
   return true;
 }
 
-bool ModelOutput::finish(TextOut& out, bool printName) {
+bool ModelOutput::finish(TextOut& out, const std::string& path, bool printName) {
   if (!out.is_open()) return false;
-  const std::string path = out.path(), name = out.name();
+  const std::string name = out.name();
   out.close();
   if (out.failed()) {
     std::printf("MODFLOW : Write_File - Cannot write %s, the file is removed.\n", path.c_str());
@@ -204,11 +204,10 @@ bool ModelOutput::write_step(FieldFileWriter& out, const std::string& path) {
       material = materials.data[cell];
     formats::write_modflow_cell_row(out, file, values, material);
   });
-  const std::string p = out.path();
   out.close();
   if (out.failed()) {
-    std::printf("MODFLOW : Write_File - Cannot write %s, the file is removed.\n", p.empty() ? path.c_str() : p.c_str());
-    ::unlink(p.c_str());
+    std::printf("MODFLOW : Write_File - Cannot write %s, the file is removed.\n", path.c_str());
+    ::unlink(path.c_str());
     return false;
   }
   return true;
@@ -285,14 +284,15 @@ void ModelOutput::write_flow_sections(TextOut& out, const std::string& date) {
 
 bool ModelOutput::open_side(TextOut& out, const std::string& path) {
   if (out.open(path, f_.compress)) return true;
-  print_cannot_open(out, path);
+  print_cannot_open(path);
   return false;
 }
 
 void ModelOutput::write_side_files() {
   ConverterFactory& f = f_;
   TextOut out;
-  if (open_side(out, general_ + "/node_coordinates.xyz")) {
+  std::string path = general_ + "/node_coordinates.xyz";
+  if (open_side(out, path)) {
     out.line("# GMStoOXU generated node coordinates file");
     mesh_.for_each_active_node([&](int, int, int r, int c, long long node) {
       double x = mesh_.x(c), y = mesh_.y(r), z = mesh_.z(node);
@@ -300,33 +300,37 @@ void ModelOutput::write_side_files() {
       formats::write_node_coordinate_row(out, x, y, z);
     });
     out.end();
-    finish(out, true);
+    finish(out, path, true);
   }
-  if (f.out_geo_layers && open_side(out, general_ + "/geo_layers.nd")) {
+  path = general_ + "/geo_layers.nd";
+  if (f.out_geo_layers && open_side(out, path)) {
     out.line("# GMStoOXU generated geo_layer data file");
     for (int l = 0; l < f.nlay; ++l)
       for (long long n = 0; n < 2LL * mesh_.active_count(l); ++n) out.d(l).end();
-    finish(out, true);
+    finish(out, path, true);
   }
-  if (f.out_elevation_nodes && open_side(out, general_ + "/elevations.nd")) {
+  path = general_ + "/elevations.nd";
+  if (f.out_elevation_nodes && open_side(out, path)) {
     out.line("# GMStoOXU generated elevation data file");
     mesh_.for_each_active_node([&](int, int, int r, int c, long long node) {
       double x = mesh_.x(c), y = mesh_.y(r), z = mesh_.z(node);
       transform_->apply(x, y, z);
       out.lf(z).end();
     });
-    finish(out, true);
+    finish(out, path, true);
   }
-  if (open_side(out, general_ + "/connectivity.conn")) {
+  path = general_ + "/connectivity.conn";
+  if (open_side(out, path)) {
     out.line("# GMStoOXU generated cell connectivity file");
     int nodes[8];
     mesh_.for_each_active_cell(grid_, [&](int l, int r, int c, long long) {
       mesh_.cell_nodes(l, r, c, nodes);
       formats::write_connectivity_row(out, nodes, formats::ConnRow::BlankBetween);
     });
-    finish(out, true);
+    finish(out, path, true);
   }
-  if (f.out_porosity && open_side(out, modflow_ + "/" + lower("MOD_" + title_ + ".por"))) {
+  path = modflow_ + "/" + lower("MOD_" + title_ + ".por");
+  if (f.out_porosity && open_side(out, path)) {
     out.line("# GMStoOXU generated cell porosity value file");
     const Sk1DArray<double>& pv = f.por_values;
     const Sk1DArray<double>& lp = f.layer_porosity;
@@ -338,7 +342,7 @@ void ModelOutput::write_side_files() {
         p = lp.data[l];
       out.lf(p).end();
     });
-    finish(out, true);
+    finish(out, path, true);
   }
 }
 
@@ -385,11 +389,11 @@ void ModelOutput::run() {
   const std::string flowPath = modflow_ + (f.compress ? "/flow_data.dwz" : "/flow_data.dwr");
   TextOut tcf, flow;
   if (!tcf.open(tcfPath, false)) {
-    print_cannot_open(tcf, tcfPath);
+    print_cannot_open(tcfPath);
     return;
   }
   if (!flow.open(flowPath, f.compress)) {
-    print_cannot_open(flow, flowPath);
+    print_cannot_open(flowPath);
     tcf.close();
     return;
   }
@@ -418,7 +422,7 @@ void ModelOutput::run() {
       const std::string path = modflow_ + "/" + lower(name);
       std::printf("   %s\n", name.c_str());
       if (!field.open(path, f.compress)) {
-        print_cannot_open(field, path);
+        print_cannot_open(path);
         return;  // the time-control and flow-data streams close with their objects
       }
       // The time-control line names the field file only once the file is complete.
@@ -429,16 +433,16 @@ void ModelOutput::run() {
   }
 
   const std::string tcfName = tcf.name();
-  if (!finish(tcf, false)) return;
+  if (!finish(tcf, tcfPath, false)) return;
   std::printf("   %s", tcfName.c_str());
   if (f.out_flow_data) {
     const std::string flowName = flow.name();
-    if (!finish(flow, false)) return;
+    if (!finish(flow, flowPath, false)) return;
     std::printf("   %s", flowName.c_str());
   }
 
   write_side_files();
-  if (!f.out_flow_data) finish(flow, false);
+  if (!f.out_flow_data) finish(flow, flowPath, false);
   std::printf("Project written to OXU file formats.\n");
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -436,4 +437,31 @@ TEST(ModelOutput, DestinationThatCannotBeWrittenStopsCleanly) {
   EXPECT_FALSE(Exists(late.general("connectivity.conn")));
   const auto flow = Lines(ReadAll(late.modflow("flow_data.dwr")));
   EXPECT_EQ(std::count(flow.begin(), flow.end(), "DRAINS"), 2);
+}
+
+// A step file whose bytes cannot all be written is removed and never named by the time-control
+// file; the conversion stops there.
+TEST(ModelOutput, StepFileThatCannotBeWrittenIsRemoved) {
+  ModelFixture m(20, 20, 2);
+  m.out_head_nodes = true;
+  m.set_steps({{1.0, 2.0}});
+  ::mkdir((m.dir / "modflow").c_str(), 0777);
+  ASSERT_EQ(::symlink("/dev/full", m.modflow("mod_site_2_000.eff").c_str()), 0);
+  const std::string console = m.run();
+  EXPECT_NE(console.find("MODFLOW : Write_File - Cannot write "), std::string::npos);
+  EXPECT_FALSE(std::filesystem::is_symlink(m.modflow("mod_site_2_000.eff")));
+  EXPECT_EQ(ReadAll(m.modflow("mod_site.tcf")), CrLf({DateAfter(m, 1.0) + ", MOD_site_1_000.eff, -1"}));
+  EXPECT_FALSE(Exists(m.general("node_coordinates.xyz")));
+}
+
+// The project's folder keeps its case; the folders and files made in it are lower-case.
+TEST(ModelOutput, ProjectFolderKeepsItsCase) {
+  ModelFixture m(1, 1, 1);
+  const std::string folder = m.dir / "Site Model";
+  ::mkdir(folder.c_str(), 0777);
+  std::ofstream(folder + "/Site.GMS") << "project\n";
+  m.project_file.SetFile((folder + "/Site.GMS").c_str());
+  m.run();
+  EXPECT_TRUE(Exists(folder + "/general/connectivity.conn"));
+  EXPECT_TRUE(Exists(folder + "/modflow/mod_site_1_000.eff"));
 }
