@@ -255,11 +255,13 @@ bool SkOutputFile::Open(const char* path, bool compress, bool append) {
 bool SkOutputFile::Close() {
   if (!opened) return false;
   opened = false;
-  if (stream != nullptr) gzclose(stream);
-  if (fp != nullptr) std::fclose(fp);
+  // The last buffered bytes go out here: a failure to write them fails the close.
+  bool ok = true;
+  if (stream != nullptr) ok = gzclose(stream) == Z_OK && ok;
+  if (fp != nullptr) ok = std::fclose(fp) == 0 && ok;
   stream = nullptr;
   fp = nullptr;
-  return true;
+  return ok;
 }
 
 int SkOutputFile::write_bytes(const char* bytes, std::size_t n) {

@@ -67,6 +67,7 @@ class SkOutputFile {
   // Opens plain ("wb", or "ab" when appending) or compressed at level 9 ("wb9", or "ab9" when
   // appending, which adds a new gzip member). A file opened earlier is closed first.
   bool Open(const char* path, bool compressed, bool append);
+  // False when nothing was open, or when the last buffered bytes could not be written.
   bool Close();
   // Writes the text with every bare LF written as CR LF; the result is the bytes written.
   int Write(String text);

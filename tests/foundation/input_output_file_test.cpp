@@ -304,3 +304,14 @@ TEST(SkFileWriter, FlatInterface) {
 }
 
 }  // namespace
+
+TEST(SkOutputFile, CloseFailsWhenTheLastBytesCannotBeWritten) {
+  // /dev/full accepts the open and the buffered writes, then refuses the bytes at the flush.
+  for (bool compressed : {false, true}) {
+    SkOutputFile out;
+    if (!out.Open("/dev/full", compressed, false)) GTEST_SKIP() << "no /dev/full here";
+    out.Write(String("some text\n"));
+    EXPECT_FALSE(out.Close()) << (compressed ? "gzip" : "plain");
+    EXPECT_FALSE(out.isOpened());
+  }
+}
