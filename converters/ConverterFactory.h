@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "converters/AutomationDate.h"
@@ -16,6 +17,10 @@
 #include "foundation/String.h"
 
 class SkFileReader;
+namespace oxu {
+class ArrayResultFile;
+class BudgetResultFile;
+}  // namespace oxu
 
 struct StressPeriod {
   double length = 0.0;
@@ -124,6 +129,15 @@ class ConverterFactory {
   SkArray<float> wells;
   SkArray<float> drains;
 
+  // The binary result files as their first passes indexed them (64-bit positions): the head
+  // step of each (stress period, time step), and the budget record of each (stress period, time
+  // step, term slot); -1 where the file holds none.
+  std::shared_ptr<oxu::ArrayResultFile> head_index;
+  std::vector<long> head_step_of;
+  std::vector<double> head_bottoms;  // bottom of each cell's layer, by cell index, for the head pass
+  std::shared_ptr<oxu::BudgetResultFile> budget_index;
+  std::vector<long> budget_record_of;
+
  protected:
   // Model file tokenizer.
   // Cuts the stream into words, whole lines or fixed-width fields: 0 at the end of the file,
@@ -137,6 +151,9 @@ class ConverterFactory {
   bool skip(SkFileReader& reader, int words, int lines);
 
   void parseBCF();
+  // Gives status 2 to the cells whose corner lies outside the crop window; run once the cell
+  // edges are known.
+  void crop_cells();
 
   // Grid geometry.
   // True when cropping is off or (x, y) lies in the crop window, bounds included.
@@ -152,4 +169,7 @@ class ConverterFactory {
 
   // The stream of a unit number, or null for a unit never opened (no growth of the table).
   FILE* unit_stream(int unit);
+  // Makes `stream` the stream of `unit` (0 to 9999), closing a stream the unit held before.
+  // True when the stream is not null.
+  bool set_unit_stream(int unit, FILE* stream);
 };

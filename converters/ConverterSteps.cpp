@@ -2,16 +2,8 @@
 // yet: each does nothing until its own file takes it over.
 #include "converters/ConverterFactory.h"
 
-void ConverterFactory::parsePROJECT() {}
 void ConverterFactory::write_MT3D(SkFile&, SkFile&, bool, int, Results&, SkArray<double>&) {}
-void ConverterFactory::parseNAM() {}
-void ConverterFactory::parseCCF_data() {}
-void ConverterFactory::parseCCF_datapos() {}
 void ConverterFactory::parseMT3D_CCF_data() {}
 void ConverterFactory::parseMT3D_CCF_datapos() {}
-void ConverterFactory::parseHED_datapos() {}
-void ConverterFactory::parseHED_data() {}
-void ConverterFactory::parseBA6() {}
-void ConverterFactory::parsePOR() {}
 void ConverterFactory::parseMTS() {}
 int ConverterFactory::parseConcentration(SkArray<double>&, float&) { return 0; }

@@ -7,6 +7,9 @@ class ConverterProbe : public ConverterFactory {
  public:
   using ConverterFactory::cell_center;
   using ConverterFactory::check_extents;
+  using ConverterFactory::crop_cells;
+  using ConverterFactory::parseBCF;
+  using ConverterFactory::set_unit_stream;
   using ConverterFactory::get_cell_pos;
   using ConverterFactory::node_active;
   using ConverterFactory::parse_data;

@@ -1,0 +1,294 @@
+// The basic package and block-centred flow package readers of a plain MODFLOW project: grid
+// dimensions, cell status, stress periods, cell widths and layer elevations. Items that MODFLOW
+// reads as one line (dimensions, unit list, flags, layer types, stress periods) are read as one
+// line here, so that a short line never takes its missing items from the next one.
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "converters/ConverterFactory.h"
+#include "converters/ModelPath.h"
+#include "converters/ModflowLimits.h"
+#include "foundation/Sk4X4Matrix.h"
+
+namespace {
+
+// The words of a record line: split at blanks, tabs and commas; "#" starts a comment.
+std::vector<std::string> split_words(const String& line) {
+  std::vector<std::string> words;
+  std::string word;
+  for (const char* p = line.c_str(); *p != '\0' && *p != '#'; ++p) {
+    if (*p == ' ' || *p == '\t' || *p == ',' || *p == '\r' || *p == '\n') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word += *p;
+    }
+  }
+  if (!word.empty()) words.push_back(word);
+  return words;
+}
+
+// A whole number as C atoi reads it, clamped to the range of int instead of overflowing.
+int word_int(const std::string& word) {
+  const long long v = std::strtoll(word.c_str(), nullptr, 10);
+  if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+  if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+  return static_cast<int>(v);
+}
+
+// A value read from an array, truncated toward zero; values beyond int (and NaN) give 0.
+int value_int(double v) {
+  if (!(v > -2147483648.0 && v < 2147483648.0)) return 0;
+  return static_cast<int>(v);
+}
+
+// Passes over blanks and tabs and over lines holding nothing else, so that an array control
+// record is read from its first word even when the values before it ended in blanks.
+void pass_blank_lines(FILE* f) {
+  for (;;) {
+    const int c = std::fgetc(f);
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+    if (c != EOF) std::ungetc(c, f);
+    return;
+  }
+}
+
+}  // namespace
+
+void ConverterFactory::parseBA6() {
+  std::printf("Generic parseBAS\n");
+  FILE* f = bas_unit == -1 ? nullptr : unit_stream(bas_unit);
+  if (f == nullptr) {
+    std::printf("BAS file not found. Conversion cannot complete.\n");
+    return;
+  }
+  // One record line, whole; its words.
+  auto record_line = [&]() {
+    String line;
+    read_word(f, line, true, false, false, 0);
+    return split_words(line);
+  };
+  auto word_of = [](const std::vector<std::string>& words, std::size_t i) {
+    return i < words.size() ? words[i] : std::string();
+  };
+
+  active_per_layer.set_size(nlay > 0 ? nlay : 0, 0);
+  origin_z = 0.0;
+
+  String heading;
+  read_word(f, heading, true, false, false, 0);
+  read_word(f, heading, true, false, false, 0);
+
+  const std::vector<std::string> dims = record_line();
+  const int layers = word_int(word_of(dims, 0));
+  const int rows = word_int(word_of(dims, 1));
+  const int cols = word_int(word_of(dims, 2));
+  const int periods_read = word_int(word_of(dims, 3));
+  if (!oxu::GridSizeAcceptable(layers, rows, cols) || periods_read < 1) {
+    std::printf("BAS : grid of %d layers, %d rows, %d columns and %d stress periods cannot be converted.\n",
+                layers, rows, cols, periods_read);
+    nlay = nrow = ncol = nper = 0;
+    return;
+  }
+  nlay = layers;
+  nrow = rows;
+  ncol = cols;
+  nper = periods_read;
+
+  const std::vector<std::string> options = record_line();
+  const std::string option = word_of(options, 0);
+  if (strcasecmp(option.c_str(), "CHTOCH") == 0) {
+    std::printf("CHTOCH option is ignored.\n");
+  } else if (strcasecmp(option.c_str(), "XSECTION") == 0) {
+    std::printf("XSECTION option is not supported.\n");
+    return;
+  } else if (!option.empty() && strcasecmp(option.c_str(), "FREE") != 0 && !nam_file.FileExists()) {
+    // The unit list of a package without a name file: the first unit is the block-centred flow
+    // package, named after the project like the head file.
+    const int unit = word_int(option);
+    if (!oxu::UnitNumberAcceptable(unit)) {
+      std::printf("BAS : unit number %s of the flow package is not usable, BCF data not used.\n", option.c_str());
+    } else {
+      bcf_unit = unit;
+      const String folder = project_file.GetDirectoryName();
+      const String title = project_file.GetFileTitle();
+      String name;
+      name.Format("%s.BCF", title.c_str());
+      const SkFile bcf = oxu::ResolveModelPath(folder, name.c_str());
+      if (!set_unit_stream(bcf_unit, oxu::OpenModelFile(bcf, false)))
+        std::printf("Error opening [%s], BCF data not used.\n", bcf.GetFilePath().c_str());
+      head_unit = 99;
+      name.Format("%s.hed", title.c_str());
+      const SkFile hed = oxu::ResolveModelPath(folder, name.c_str());
+      if (!set_unit_stream(head_unit, oxu::OpenModelFile(hed, true)))
+        std::printf("Error opening [%s], HEAD data not used.\n", hed.GetFilePath().c_str());
+    }
+  }
+  record_line();  // the two start flags
+
+  const int plane = nrow * ncol;
+  ibound.SetDimensions(plane, 1, 1, nlay, 0);
+  periods.set_size(nper, StressPeriod{});
+  active_per_layer.resize(nlay, 0);
+  Sk1DArray<double> values(plane, 0.0);
+  for (int k = 0; k < nlay; ++k) {
+    pass_blank_lines(f);
+    parse_record(f, values);
+    for (int i = 0; i < plane; ++i) {
+      int status = value_int(values.data[i]);
+      if (status == -1) status = 1;
+      ibound.data[i * nlay + k] = status;
+      if (status == 1) ++active_per_layer.data[k];
+    }
+  }
+
+  record_line();  // the head value of inactive cells
+  for (int k = 0; k < nlay; ++k) {
+    pass_blank_lines(f);
+    parse_record(f, values);
+  }
+
+  total_steps = 0;
+  int most_steps = 0;
+  for (int p = 0; p < nper; ++p) {
+    const std::vector<std::string> period = record_line();
+    const int nstp = word_int(word_of(period, 1));
+    if (period.empty() || nstp < 1 || !oxu::StepTableAcceptable(p + 1, std::max(most_steps, nstp))) {
+      std::printf("BAS : stress period %d has %d time steps; the periods from it on are not converted.\n", p + 1,
+                  nstp);
+      nper = p;
+      periods.resize(nper, StressPeriod{});
+      break;
+    }
+    periods.data[p].length = std::atof(period[0].c_str());
+    periods.data[p].nstp = nstp;
+    if (nstp > most_steps) most_steps = nstp;
+    total_steps += nstp;
+  }
+
+  std::printf("setting time conversion size to %d stress_per, %d max_steps\n", nper, most_steps);
+  step_times.SetDimensions(nper, most_steps, 1, 1, -1.0);
+}
+
+void ConverterFactory::parseBCF() {
+  std::printf("Generic parseBCF\n");
+  FILE* f = bcf_unit == -1 ? nullptr : unit_stream(bcf_unit);
+  if (f == nullptr) {
+    std::printf("BCF file not found. Conversion cannot complete.\n");
+    return;
+  }
+  if (!oxu::GridSizeAcceptable(nlay, nrow, ncol)) {
+    std::printf("BCF : no grid to read the flow package for.\n");
+    return;
+  }
+
+  // First line: seven fields of ten characters. A line that ends early leaves the remaining
+  // fields empty (MODFLOW-88 wrote two).
+  int fields[7] = {};
+  int last = 1;
+  for (int i = 0; i < 7 && last == 1; ++i) {
+    String field;
+    last = read_word(f, field, false, false, true, 10);
+    fields[i] = std::atoi(field.c_str());
+  }
+  if (last == 1) {
+    String rest;
+    read_word(f, rest, true, false, false, 0);
+  }
+  const int steady = fields[0];
+  const int wetting = fields[3];
+
+  // Layer types, as many lines as they take; a two-digit code is averaging x 10 + type.
+  std::vector<int> types;
+  while (static_cast<int>(types.size()) < nlay) {
+    String line;
+    const int end = read_word(f, line, true, false, false, 0);
+    for (const std::string& w : split_words(line)) {
+      if (static_cast<int>(types.size()) < nlay) types.push_back(word_int(w) % 10);
+    }
+    if (end == 0) break;
+  }
+  types.resize(static_cast<std::size_t>(nlay), 0);
+
+  Sk1DArray<double> values(nlay, 0.0);
+  pass_blank_lines(f);
+  parse_record(f, values);  // anisotropy
+
+  values.set_size(ncol, 0.0);
+  pass_blank_lines(f);
+  parse_record(f, values);
+  col_edges.set_size(ncol + 1, 0.0);
+  for (int c = 0; c < ncol; ++c) col_edges.data[c + 1] = col_edges.data[c] + values.data[c];
+
+  values.set_size(nrow, 0.0);
+  pass_blank_lines(f);
+  parse_record(f, values);
+  row_edges.set_size(nrow + 1, 0.0);
+  for (int r = nrow - 1; r >= 0; --r) row_edges.data[r] = row_edges.data[r + 1] + values.data[r];
+
+  const int plane = nrow * ncol;
+  const int surfaces = nlay + 1;
+  elevations.SetDimensions(plane, 1, 1, surfaces, 0.0);
+  double* elev = elevations.data;
+  values.set_size(plane, 0.0);
+  auto read_array = [&]() {
+    pass_blank_lines(f);
+    parse_record(f, values);
+  };
+  auto store = [&](int surface) {
+    for (int i = 0; i < plane; ++i) elev[i * surfaces + surface] = values.data[i];
+  };
+  for (int k = 0; k < nlay; ++k) {
+    const int t = types[k];
+    if (steady == 0) read_array();                   // first storage
+    if (t == 0 || t == 2) read_array();              // transmissivity
+    if (t == 1 || t == 3) read_array();              // hydraulic conductivity
+    if (t == 1 || t == 3) read_array(), store(k + 1);  // bottom
+    if (k < nlay - 1) read_array();                  // vertical conductance
+    if (steady == 0 && (t == 2 || t == 3)) read_array();  // second storage
+    if (t == 2 || t == 3) {
+      read_array();  // top
+      if (k == 0) store(0);
+    }
+    if (t == 1)
+      for (int i = 0; i < plane; ++i) elev[i * surfaces + k] = elev[i * surfaces + k + 1] + 100.0;
+    if (t == 2)
+      for (int i = 0; i < plane; ++i) elev[i * surfaces + k + 1] = elev[i * surfaces + k] - 100.0;
+    if (wetting != 0 && (t == 1 || t == 3)) read_array();  // wetting
+  }
+
+  for (int s = 0; s < surfaces; ++s) {
+    std::printf("\nSurface %d\n", s);
+    for (int r = 0; r < nrow; ++r) {
+      for (int c = 0; c < ncol; ++c) std::printf("%lf ", elev[(r * ncol + c) * surfaces + s]);
+      std::printf("\n");
+    }
+  }
+}
+
+void ConverterFactory::crop_cells() {
+  if (!crop || col_edges.size != ncol + 1 || row_edges.size != nrow + 1 || ibound.count() != nrow * ncol * nlay ||
+      ibound.count() == 0)
+    return;
+  Sk4X4Matrix transform;
+  transform.ZRotDeg(rot_z);
+  transform.Translate(origin_x, origin_y, 0.0);
+  for (int r = 0; r < nrow; ++r) {
+    for (int c = 0; c < ncol; ++c) {
+      double x = col_edges.data[c], y = row_edges.data[r], z = 0.0;
+      transform.transformPoint(x, y, z);
+      if (check_extents(x, y)) continue;
+      for (int k = 0; k < nlay; ++k) {
+        int& status = ibound.data[(r * ncol + c) * nlay + k];
+        if (status == 0) continue;
+        if (status == 1 && k < active_per_layer.size) --active_per_layer.data[k];
+        status = 2;
+      }
+    }
+  }
+}

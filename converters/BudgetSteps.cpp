@@ -1,0 +1,174 @@
+// The cell-by-cell budget reader of ConverterFactory: a first pass indexes where every budget
+// term of every time step lies; each output step then reads its terms by seeking to them.
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "converters/ConverterFactory.h"
+#include "converters/ModflowLimits.h"
+#include "converters/ModflowResultFiles.h"
+
+namespace {
+
+constexpr int kSlots = 12;
+const char* const kSlotNames[kSlots] = {"FLOW RIGHT FACE", "FLOW FRONT FACE", "FLOW LOWER FACE", "STORAGE",
+                                        "CONSTANT HEAD",   "WELLS",           "DRAINS",          "RECHARGE",
+                                        "ET",              "RIVER LEAKAGE",   "HEAD DEP BOUNDS", ""};
+
+// The term slot of a compact record, or -1 for a record of no term.
+int slot_of(const oxu::BudgetRecord& r) {
+  if (!r.compact) return -1;
+  const std::string& l = r.label;
+  switch (r.itype) {
+    case 1:
+      for (int s = 0; s <= 3; ++s)
+        if (l == kSlotNames[s]) return s;
+      return -1;
+    case 2:
+      return 4;
+    case 3:
+    case 4:
+      return l == "RECHARGE" ? 7 : l == "ET" ? 8 : -1;
+    case 5:
+      for (int s : {5, 6, 9, 10})
+        if (l == kSlotNames[s]) return s;
+      return -1;
+    default:
+      return -1;
+  }
+}
+
+}  // namespace
+
+void ConverterFactory::parseCCF_datapos() {
+  std::printf("Generic parseCCF_datapos\t\t\t\t\t\t\t\t\t\t\t\r");
+  budget_index.reset();
+  budget_record_of.clear();
+  FILE* f = budget_unit == -1 ? nullptr : unit_stream(budget_unit);
+  if (f == nullptr) {
+    std::printf("%s file not found\n", ccf_file.GetFilePath().c_str());
+    return;
+  }
+  const int nj = step_times.data != nullptr ? step_times.nj : 0;
+  if (!oxu::GridSizeAcceptable(nlay, nrow, ncol) || nper < 1 || nj < 1 || step_times.ni != nper) {
+    std::printf("Budget file not read: no grid or time steps to read it for.\n");
+    return;
+  }
+  budget_positions.SetDimensions(nper, nj, 1, kSlots, -1);
+  budget_record_of.assign(static_cast<std::size_t>(nper) * nj * kSlots, -1);
+  has_head_dep_bounds = has_wells = has_drains = has_recharge = has_et = has_river_leakage = false;
+
+  String name = ccf_file.GetFilePath();
+  if (name.GetLength() == 0) name.Format("unit %d", budget_unit);
+  auto index = std::make_shared<oxu::BudgetResultFile>(f, oxu::Reporter::console(), name.c_str(),
+                                                       oxu::bin::Grid{ncol, nrow, nlay});
+  index->scan();
+  bool* const flags[kSlots] = {&out_ccf_cells, &out_ccf_cells, &out_ccf_cells,       &has_storage,
+                               &has_constant_head, &has_wells, &has_drains,         &has_recharge,
+                               &has_et,         &has_river_leakage, &has_head_dep_bounds, nullptr};
+  const auto& records = index->records();
+  for (std::size_t r = 0; r < records.size(); ++r) {
+    const int slot = slot_of(records[r]);
+    if (slot < 0) continue;
+    const int i = records[r].kper - 1, j = records[r].kstp - 1;
+    if (i < 0 || i >= nper || j < 0 || j >= nj) {
+      std::printf("MODFLOW::read_CCF %s of stress period %d, time step %d lies outside the %d periods of %d "
+                  "steps; term skipped\n",
+                  records[r].label.c_str(), records[r].kper, records[r].kstp, nper, nj);
+      continue;
+    }
+    *flags[slot] = true;
+    budget_record_of[(static_cast<std::size_t>(i) * nj + j) * kSlots + slot] = static_cast<long>(r);
+    const int64_t offset = records[r].position.offset + 8;  // the TEXT field
+    budget_positions(i, j, 0, slot) = offset <= INT_MAX ? static_cast<int>(offset) : INT_MAX;
+  }
+  budget_index = index;
+}
+
+void ConverterFactory::parseCCF_data() {
+  std::printf("Generic parseCCF_data\t\t\t\t\t\t\t\t\t\t\t\t\r");
+  const int nj = step_times.data != nullptr ? step_times.nj : 0;
+  int pi = -1, pj = -1;
+  for (int i = 0; i < nper && pi < 0; ++i) {
+    for (int j = 0; j < nj; ++j) {
+      if (step_times(i, j, 0, 0) == current_time) {
+        pi = i;
+        pj = j;
+        break;
+      }
+    }
+  }
+  if (pi < 0) return;
+  const std::size_t base = (static_cast<std::size_t>(pi) * nj + pj) * kSlots;
+  if (budget_index == nullptr || base + kSlots > budget_record_of.size() || !oxu::GridSizeAcceptable(nlay, nrow, ncol))
+    return;
+
+  const int plane = nrow * ncol;
+  const int cells = plane * nlay;
+  oxu::bin::BudgetHeader header;
+  oxu::bin::BudgetBody body;
+  // Reads the term of a slot; false, with a message, when the step holds none or it is damaged.
+  auto term = [&](int slot) {
+    const long r = budget_record_of[base + slot];
+    if (r < 0) {
+      std::printf("MODFLOW::read_CCF no %s in stress period %d, time step %d; term skipped\n", kSlotNames[slot],
+                  pi + 1, pj + 1);
+      return false;
+    }
+    if (!budget_index->read(static_cast<std::size_t>(r), header, body)) {
+      std::printf("MODFLOW::read_CCF %s of stress period %d, time step %d cannot be read; term skipped\n",
+                  kSlotNames[slot], pi + 1, pj + 1);
+      return false;
+    }
+    return true;
+  };
+  auto list = [&](int slot, SkArray<float>& target) {
+    if (!term(slot)) return;
+    const int nlist = static_cast<int>(body.cells.size());
+    const int nval = body.nval;
+    target.SetDimensions(nlist, 1, 1, 4, 0.0f);
+    for (int e = 0; e < nlist; ++e) {
+      int layer = 0, row = 0, col = 0;
+      get_cell_pos(body.cells[e] - 1, layer, row, col);
+      float* out = target.data + static_cast<std::size_t>(e) * 4;
+      out[0] = static_cast<float>(col);
+      out[1] = static_cast<float>(row);
+      out[2] = static_cast<float>(layer);
+      out[3] = body.values[static_cast<std::size_t>(e) * nval];
+    }
+  };
+  auto areal = [&](int slot, SkArray<float>& target) {
+    if (!term(slot)) return;
+    target.SetDimensions(plane, 1, 1, 2, 0.0f);
+    if (body.values.size() != static_cast<std::size_t>(plane)) return;
+    const bool layered = header.itype == 3 && body.layers.size() == static_cast<std::size_t>(plane);
+    for (int n = 0; n < plane; ++n) {
+      target.data[2 * n] = layered ? static_cast<float>(body.layers[n] - 1) : 0.0f;
+      target.data[2 * n + 1] = body.values[n];
+    }
+  };
+
+  if (out_ccf_cells) {
+    face_flows.SetDimensions(cells, 1, 1, 3, 0.0f);
+    const int dirs[3] = {dir_x, dir_y, dir_z};
+    for (int s = 0; s < 3; ++s) {
+      if (!term(s) || body.values.size() != static_cast<std::size_t>(cells)) continue;
+      const float dir = static_cast<float>(dirs[s]);
+      for (int n = 0; n < cells; ++n) face_flows.data[static_cast<std::size_t>(n) * 3 + s] = body.values[n] * dir;
+    }
+  }
+  if (!out_flow_data) return;
+  if (has_storage && term(3)) {
+    storage.set_size(cells, 0.0f);
+    if (body.values.size() == static_cast<std::size_t>(cells))
+      std::memcpy(storage.data, body.values.data(), sizeof(float) * cells);
+  }
+  if (has_constant_head) list(4, constant_head);
+  if (has_recharge) areal(7, recharge);
+  if (has_et) areal(8, et);
+  if (has_drains) list(6, drains);
+  if (has_river_leakage) list(9, river_leakage);
+  if (has_head_dep_bounds) list(10, head_dep_bounds);
+  if (has_wells) list(5, wells);
+}

@@ -1,0 +1,135 @@
+// The binary head file reader of ConverterFactory: a first pass indexes every time step of the
+// file once; each output step then reads its heads by seeking straight to that step's records,
+// replacing dry cells and heads below their cell's bottom.
+#include <algorithm>
+#include <climits>
+#include <memory>
+#include <vector>
+
+#include "converters/ConverterFactory.h"
+#include "converters/ModflowLimits.h"
+#include "converters/ModflowResultFiles.h"
+
+namespace {
+
+void print_record(const oxu::bin::ArrayHeader& h) {
+  std::printf("[%d %d][%lf %lf][%s][%d %d %d]\n", h.kstp, h.kper, h.pertim, h.totim, h.text.c_str(), h.ncol,
+              h.nrow, h.ilay);
+}
+
+// The time-step table entry (i, j) of a step's numbers, or false when they lie outside it.
+bool table_entry(int kper, int kstp, int nper, int nj, int& i, int& j) {
+  i = kper - 1;
+  j = kstp - 1;
+  return i >= 0 && i < nper && j >= 0 && j < nj;
+}
+
+}  // namespace
+
+void ConverterFactory::parseHED_datapos() {
+  std::printf("ConverterFactory! parseHED_datapos\t\t\t\t\t\t\t\t\r");
+  std::printf("Reading head with %d stress_periods and %d tot_timesteps\n", nper, total_steps);
+  head_index.reset();
+  head_step_of.clear();
+  head_bottoms.clear();
+  FILE* f = head_unit == -1 ? nullptr : unit_stream(head_unit);
+  const int nj = step_times.data != nullptr ? step_times.nj : 0;
+  if (f == nullptr || !oxu::GridSizeAcceptable(nlay, nrow, ncol) || nper < 1 || nj < 1 ||
+      step_times.ni != nper) {
+    std::printf("Head file not read: no grid or time steps to read it for.\n");
+    return;
+  }
+  head_positions.SetDimensions(nper, nj, 1, 1, -1);
+  head_step_of.assign(static_cast<std::size_t>(nper) * nj, -1);
+  String name = hed_file.GetFilePath();
+  if (name.GetLength() == 0) name.Format("unit %d", head_unit);
+  auto index = std::make_shared<oxu::ArrayResultFile>(f, oxu::bin::ArrayKind::Head, oxu::Reporter::console(),
+                                                      name.c_str(), oxu::bin::Grid{ncol, nrow, nlay});
+  index->scan([&](const oxu::bin::ArrayHeader& h, bool first) {
+    if (!first) return;
+    int i = 0, j = 0;
+    if (!table_entry(h.kper, h.kstp, nper, nj, i, j)) {
+      std::printf("Head file: stress period %d, time step %d lies outside the %d periods of %d steps; step "
+                  "skipped\n",
+                  h.kper, h.kstp, nper, nj);
+      return;
+    }
+    std::printf("Attempting to set value in time conversion %d, %d, to %lf\n", i, j, h.totim);
+    print_record(h);
+    step_times(i, j, 0, 0) = h.totim;
+    head_step_of[static_cast<std::size_t>(i) * nj + j] = static_cast<long>(index->steps().size()) - 1;
+    const int64_t offset = h.position.offset;
+    head_positions(i, j, 0, 0) = offset <= INT_MAX ? static_cast<int>(offset) : INT_MAX;
+  });
+  head_index = index;
+}
+
+void ConverterFactory::parseHED_data() {
+  std::printf("ConverterFactory parseHED_data\t\t\t\t\t\t\t\t\t\r");
+  const int nj = step_times.data != nullptr ? step_times.nj : 0;
+  long step = -2;
+  for (int i = 0; i < nper && step == -2; ++i) {
+    for (int j = 0; j < nj; ++j) {
+      if (step_times(i, j, 0, 0) == current_time) {
+        const std::size_t e = static_cast<std::size_t>(i) * nj + j;
+        step = e < head_step_of.size() ? head_step_of[e] : -1;
+        break;
+      }
+    }
+  }
+  if (step == -2) return;
+  if (head_index == nullptr || step < 0 || !oxu::GridSizeAcceptable(nlay, nrow, ncol)) {
+    std::printf("Head data not found.\r");
+    return;
+  }
+
+  const int plane = nrow * ncol;
+  const std::size_t cells = static_cast<std::size_t>(plane) * nlay;
+  if (head_bottoms.size() != cells) {
+    // The bottom of every cell's layer, laid out like the heads; taken once per head file.
+    head_bottoms.assign(cells, 0.0);
+    const int surfaces = nlay + 1;
+    if (elevations.data != nullptr && elevations.count() == plane * surfaces) {
+      for (int l = 0; l < nlay; ++l)
+        for (int n = 0; n < plane; ++n)
+          head_bottoms[static_cast<std::size_t>(l) * plane + n] = elevations.data[n * surfaces + l + 1];
+    }
+  }
+  heads.set_size(static_cast<int>(cells), 0.0f);
+  float* out_all = heads.data;
+  if (out_all == nullptr) return;
+
+  struct Below {
+    int cell, layer;
+  };
+  std::vector<Below> below;
+  std::vector<char> filled(static_cast<std::size_t>(nlay), 0);
+  int expected = 0;
+  head_index->read_step(static_cast<std::size_t>(step), [&](const oxu::bin::ArrayHeader& h, const float* v) {
+    print_record(h);
+    const int layer = h.ilay - 1;
+    if (layer != expected) std::printf("Layer check failed\n");
+    ++expected;
+    // A second record of a layer in the same step (a drawdown after the heads) is not heads.
+    if (filled[layer]) return;
+    filled[layer] = 1;
+    float* out = out_all + static_cast<std::size_t>(layer) * plane;
+    const double* bottom = head_bottoms.data() + static_cast<std::size_t>(layer) * plane;
+    for (int n = 0; n < plane; ++n) {
+      float value = v[n];
+      const double b = bottom[n];
+      if (value > 100000.0f) value = static_cast<float>(b - 10.0);
+      if (value == -888.0f) {
+        out[n] = static_cast<float>(b);
+        continue;
+      }
+      out[n] = value;
+      if (static_cast<double>(value) < b) below.push_back(Below{n, layer});
+    }
+  });
+  // From the last entry back, so that a column of such cells takes the first regular head below.
+  for (auto e = below.rbegin(); e != below.rend(); ++e) {
+    const std::size_t at = static_cast<std::size_t>(e->layer) * plane + e->cell;
+    out_all[at] = e->layer == nlay - 1 ? static_cast<float>(head_bottoms[at]) : out_all[at + plane];
+  }
+}

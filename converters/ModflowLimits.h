@@ -1,0 +1,25 @@
+// The largest MODFLOW models the converters take: grids and time-step tables beyond these are
+// refused with a message rather than allocated.
+#pragma once
+
+namespace oxu {
+
+constexpr int kMaxUnitNumber = 9999;
+constexpr long long kMaxGridCells = 20'000'000;
+constexpr long long kMaxStepEntries = 10'000'000;
+
+inline bool UnitNumberAcceptable(int unit) { return unit >= 0 && unit <= kMaxUnitNumber; }
+
+// Every dimension at least 1 and the cells, with one surface more than layers, within the limit.
+inline bool GridSizeAcceptable(int nlay, int nrow, int ncol) {
+  if (nlay < 1 || nrow < 1 || ncol < 1) return false;
+  const long long plane = static_cast<long long>(nrow) * ncol;
+  return plane <= kMaxGridCells && plane * (static_cast<long long>(nlay) + 1) <= kMaxGridCells;
+}
+
+// A table of nper stress periods by the largest step count.
+inline bool StepTableAcceptable(int nper, int most_steps) {
+  return nper >= 1 && most_steps >= 1 && static_cast<long long>(nper) * most_steps <= kMaxStepEntries;
+}
+
+}  // namespace oxu

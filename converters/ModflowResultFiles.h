@@ -1,0 +1,101 @@
+// Indexes of MODFLOW's binary result files: a head (or concentration) file and a cell-by-cell
+// budget file are walked once, each record's header and 64-bit position kept, and a time step's
+// records are then read by seeking straight to them. The converter classes and the project
+// conversion library read the same files through these classes; what differs between them
+// (where messages go, how steps are matched, what is stored) stays with the caller.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "converters/BinaryRecords.h"
+#include "project/Reporter.h"
+
+namespace oxu {
+
+// One layer record of a head or concentration file.
+struct ArrayRecord {
+  int32_t ntrans = 0, kstp = 0, kper = 0, ilay = 0;
+  double pertim = 0.0, totim = 0.0;
+  bin::Position position;  // the record's header
+};
+
+// The records of one time step: a run of consecutive records with the same step numbers.
+struct ArrayStep {
+  int32_t ntrans = 0, kstp = 0, kper = 0;
+  double pertim = 0.0, totim = 0.0;
+  std::size_t first = 0, count = 0;  // records [first, first + count)
+  bool gaps = false;                 // records left out lie between them
+};
+
+class ArrayResultFile {
+ public:
+  // `grid` gives the extent of every record (NCOL, NROW) and the layers (1..nlay) it may name.
+  ArrayResultFile(FILE* fp, bin::ArrayKind kind, const Reporter& reporter, std::string name, bin::Grid grid);
+
+  using RecordSeen = std::function<void(const bin::ArrayHeader&, bool first_of_step)>;
+  // Finds the file's form and walks it once. A record whose layer lies outside the grid is
+  // reported and left out; a damaged record ends the walk with a message, keeping the steps
+  // before it. False only when the file is of no known form.
+  bool scan(const RecordSeen& seen = nullptr);
+
+  const std::vector<ArrayStep>& steps() const { return steps_; }
+  const std::vector<ArrayRecord>& records() const { return records_; }
+
+  using LayerRead = std::function<void(const bin::ArrayHeader&, const float* values)>;
+  // Reads the records of step s in file order, NCOL x NROW values each. False, with a message,
+  // when the file no longer holds them.
+  bool read_step(std::size_t s, const LayerRead& layer);
+
+  // The first step whose time, in single precision, equals `time`; -1 when none does.
+  long find_time(float time) const;
+
+ private:
+  bin::ArrayFile file_;
+  const Reporter& reporter_;
+  std::string name_;
+  int nlay_;
+  std::vector<ArrayRecord> records_;
+  std::vector<ArrayStep> steps_;
+  std::vector<float> values_;
+};
+
+// One record of a budget file.
+struct BudgetRecord {
+  int32_t kstp = 0, kper = 0;
+  bool compact = false;
+  int32_t itype = 0;  // 0 for a record in the full form
+  double totim = 0.0;
+  std::string label;  // TEXT without surrounding blanks, tabs and line ends
+  bin::Position position;
+};
+
+class BudgetResultFile {
+ public:
+  // Records must match the grid's NCOL, NROW and number of layers.
+  BudgetResultFile(FILE* fp, const Reporter& reporter, std::string name, bin::Grid grid);
+
+  // Finds the file's form and walks it once, keeping every record. A record type outside 0..5
+  // is reported ("MODFLOW::read_CCF found unidentified case %d\n") and ends the walk, as does a
+  // damaged record (with a message). False only when the file is of no known form.
+  bool scan();
+
+  const std::vector<BudgetRecord>& records() const { return records_; }
+
+  // Reads the body of record r. False, with a message, when it is damaged or cut short.
+  bool read(std::size_t r, bin::BudgetHeader& header, bin::BudgetBody& body);
+
+ private:
+  bin::BudgetFile file_;
+  const Reporter& reporter_;
+  std::string name_;
+  std::vector<BudgetRecord> records_;
+};
+
+// The label without surrounding line ends, tabs and blanks.
+std::string TrimLabel(const std::string& text);
+
+}  // namespace oxu

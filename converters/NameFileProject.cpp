@@ -1,0 +1,158 @@
+// The project reader of a plain MODFLOW name-file project: the name file with every file it
+// lists, the basic and flow packages, the first passes over the head and budget files, and the
+// MT3D concentration files named after the project.
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "converters/BinaryRecords.h"
+#include "converters/ConverterFactory.h"
+#include "converters/ModelPath.h"
+#include "converters/ModflowLimits.h"
+#include "foundation/SkFileReader.h"
+
+bool ConverterFactory::set_unit_stream(int unit, FILE* stream) {
+  if (!oxu::UnitNumberAcceptable(unit)) {
+    if (stream != nullptr) std::fclose(stream);
+    return false;
+  }
+  if (unit >= unit_files.size && !unit_files.resize(unit + 1, nullptr)) {
+    if (stream != nullptr) std::fclose(stream);
+    return false;
+  }
+  FILE*& entry = unit_files.data[unit];
+  if (entry != nullptr && entry != stream) std::fclose(entry);
+  entry = stream;
+  return stream != nullptr;
+}
+
+void ConverterFactory::parseNAM() {
+  std::printf("Generic parseNAM\t\t\t\t\t\t\t\t\t\t\t\t\t\r");
+  if (!nam_file.FileExists()) {
+    std::printf("MODFLOW:: No NAM file detected.\n");
+    return;
+  }
+  SkFileReader reader;
+  if (!reader.Open(nam_file.DiskPath())) {
+    std::printf("MODFLOW:: Error opening NAM file.\n");
+    return;
+  }
+  const String delimiters("\r\n\t ,");
+  const String folder = nam_file.GetDirectoryName();
+  while (reader.ReadLine(delimiters, true, true, false) >= 0) {
+    if (reader.WordsFound() == 0) continue;
+    const String type = reader.GetWord(0);
+    const String unitWord = reader.GetWord(1);
+    const String name = reader.GetWord(2);
+    char* end = nullptr;
+    const long unit = std::strtol(unitWord.c_str(), &end, 10);
+    if (reader.WordsFound() < 3 || unitWord.GetLength() == 0 || *end != '\0' || unit < 0 ||
+        unit > oxu::kMaxUnitNumber) {
+      std::printf("MODFLOW:: Name file line %d [%s] names no unit 0 to %d and a file; line skipped.\n",
+                  reader.CurrentLineNumber(), reader.CurrentLine().c_str(), oxu::kMaxUnitNumber);
+      continue;
+    }
+    const SkFile path = oxu::ResolveModelPath(folder, name.c_str());
+    const String fullPath = path.GetFilePath();
+    const char* full = fullPath.c_str();
+    const int u = static_cast<int>(unit);
+    if (strcasecmp(type.c_str(), "BAS") == 0) {
+      bas_unit = u;
+      if (!set_unit_stream(u, oxu::OpenModelFile(path, false))) std::printf("Error opening file [%s]\n", full);
+    } else if (strcasecmp(type.c_str(), "BCF") == 0) {
+      bcf_unit = u;
+      std::printf("found bcf [%s]\n", full);
+      if (!set_unit_stream(u, oxu::OpenModelFile(path, false))) std::printf("Error opening file [%s]\n", full);
+    } else if (strcasecmp(type.c_str(), "DATA(BINARY)") == 0) {
+      const int dot = name.ReverseFind('.');
+      const String extension = dot < 0 ? name : name.Mid(dot + 1, name.GetLength());
+      if (extension == "hds" || extension == "hed") head_unit = u;
+      if (extension == "cbb" || extension == "bud") budget_unit = u;
+      set_unit_stream(u, oxu::OpenModelFile(path, true));
+    } else {
+      set_unit_stream(u, oxu::OpenModelFile(path, false));
+    }
+  }
+  reader.Close();
+}
+
+void ConverterFactory::parsePROJECT() {
+  std::printf("Generic parsePROJECT\t\t\t\t\t\t\t\t\t\t\t\t\r");
+  const String extension = project_file.GetFileExtension();
+  if (strcasecmp(extension.c_str(), "nam") == 0 || strcasecmp(extension.c_str(), "mfn") == 0) {
+    nam_file = project_file;
+    parseNAM();
+  }
+  parseBA6();
+  parseBCF();
+  crop_cells();
+
+  if ((head_unit == -1 ? nullptr : unit_stream(head_unit)) == nullptr) {
+    out_head_nodes = false;
+    out_head_cells = false;
+  }
+  if (out_head_nodes || out_head_cells) parseHED_datapos();
+
+  FILE* budget = budget_unit == -1 ? nullptr : unit_stream(budget_unit);
+  if (budget != nullptr && out_ccf_cells) {
+    if (oxu::bin::IsLinkFile(budget)) {
+      mt3d_link = 1;
+      parseMT3D_CCF_datapos();
+    } else {
+      parseCCF_datapos();
+    }
+  } else {
+    out_ccf_cells = false;
+    out_flow_data = false;
+  }
+
+  if (out_mt3d) {
+    std::printf("Determing MT3D file names\n");
+    conc_files.resize(std::max(50, conc_files.size), nullptr);
+    const String folder = project_file.GetDirectoryName();
+    const String title = project_file.GetFileTitle();
+    auto name_in = [&](int style, int n) {
+      String name;
+      if (style == 0) {
+        name.Format("%s%d.ucn", title.c_str(), n);
+      } else if (style == 1) {
+        name.Format("%s.%03d.ucn", title.c_str(), n);
+      } else {
+        name.Format("%s%03d.ucn", title.c_str(), n);
+      }
+      SkFile file;
+      file.SetFileAndPath(folder, name);
+      return file;
+    };
+    int style = 0;
+    for (int n = 1; n <= 999;) {
+      SkFile file = name_in(style, n);
+      if (!file.FileExists()) {
+        file = name_in(1, n);
+        if (file.FileExists()) {
+          style = 1;
+        } else {
+          file = name_in(2, n);
+          if (!file.FileExists()) break;
+          style = 2;
+        }
+      }
+      FILE* stream = oxu::OpenModelFile(file, true);
+      if (stream == nullptr) {
+        std::printf("MT3D : Write_File - Error opening %s for input\n", file.GetFilePath().c_str());
+        out_mt3d = false;
+        n = n / 10 * 10 + 10;
+        continue;
+      }
+      FILE*& slot = conc_files[species_count];
+      if (slot != nullptr) std::fclose(slot);
+      slot = stream;
+      ++species_count;
+      ++n;
+    }
+    conc_files.resize(species_count, nullptr);
+  }
+  std::printf("Project parsed writing to OXU file formats\n");
+}

@@ -1,0 +1,124 @@
+#include "converters/PorosityReader.h"
+
+#include "converters/ConverterFactory.h"
+#include "converters/ModelPath.h"
+#include "converters/ModflowLimits.h"
+#include "foundation/SkFileReader.h"
+
+namespace oxu {
+
+namespace {
+
+const String kDelimiters("\r\n\t ,");
+
+bool next_line(SkFileReader& reader) { return reader.ReadLine(kDelimiters, true, true, false) >= 0; }
+
+// The current line is an array's control line: passes over the array (its `count` values when
+// it is listed) and leaves the next array's control line current. False at the end of the file.
+bool pass_array(SkFileReader& reader, long long count) {
+  if (reader.GetWord(0) == "0") return next_line(reader);
+  if (!next_line(reader)) return false;
+  long long passed = 0;
+  while (passed < count) {
+    passed += reader.WordsFound();
+    if (!next_line(reader)) return false;
+  }
+  return true;
+}
+
+// Reads the porosity arrays of all layers, the current line being the first control line.
+void read_arrays(SkFileReader& reader, int nrow, int ncol, int nlay, double* values, const Reporter& reporter) {
+  const long long plane = static_cast<long long>(nrow) * ncol;
+  bool more = true;
+  for (int k = 0; k < nlay && more; ++k) {
+    double* layer = values + plane * k;
+    if (reader.GetWord(0) == "0") {
+      double value = 0.0;
+      if (reader.WordToDouble(1, value))
+        for (long long n = 0; n < plane; ++n) layer[n] = value;
+      more = next_line(reader);
+      continue;
+    }
+    more = next_line(reader);
+    for (int r = 0; r < nrow && more; ++r) {
+      int c = 0;
+      while (c < ncol && more) {
+        const int found = reader.WordsFound() < 10 ? reader.WordsFound() : 10;
+        for (int w = 0; w < found; ++w) {
+          // Values past the row's end fall into the next cells of the layer, never past it.
+          const long long at = static_cast<long long>(r) * ncol + c + w;
+          double value = 0.0;
+          if (at < plane && reader.WordToDouble(w, value)) layer[at] = value;
+        }
+        c += found;
+        more = next_line(reader);
+      }
+      if (!more && (c < ncol || r < nrow - 1)) {
+        reporter.error("MODFLOW::read_POR porosity array of layer %d ends with the file\n", k + 1);
+        return;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+bool ReadPorosity(const SkFile& source, int nrow, int ncol, int nlay, double* values, const Reporter& reporter) {
+  if (values == nullptr || !GridSizeAcceptable(nlay, nrow, ncol)) return false;
+  SkFileReader reader;
+  if (source.GetFileExtension() == "mts") {
+    if (!reader.Open(source.DiskPath())) {
+      reporter.error("MODFLOW::read_POR error opening .mts file\n");
+      return false;
+    }
+    String btn;
+    while (next_line(reader)) {
+      if (reader.GetWord(0) == "BTN") {
+        btn = reader.GetWord(1);
+        break;
+      }
+    }
+    reader.Close();
+    const SkFile transport = ResolveModelPath(source.GetDirectoryName(), btn.c_str());
+    if (btn.GetLength() == 0 || !reader.Open(transport.DiskPath())) {
+      reporter.error("MODFLOW::read_POR error opening .mts file\n");
+      return false;
+    }
+    for (int l = 0; l < 7; ++l) next_line(reader);
+    const long long plane = static_cast<long long>(nrow) * ncol;
+    const long long counts[3] = {ncol, nrow, plane};
+    for (int a = 0; a < nlay + 3; ++a) {
+      if (!pass_array(reader, a < 3 ? counts[a] : plane)) {
+        reporter.error("MODFLOW::read_POR basic transport file ends before its porosity arrays\n");
+        reader.Close();
+        return false;
+      }
+    }
+  } else {
+    if (reader.Open(source.DiskPath())) {
+      while (next_line(reader) && reader.GetWord(0) != "POROSITY") {
+      }
+    }
+    if (!reader.isOpened() || reader.isEOF() || !next_line(reader)) {
+      reporter.error("MODFLOW::read_POR no porosity values found in .ptk file\n");
+      reader.Close();
+      return false;
+    }
+  }
+  read_arrays(reader, nrow, ncol, nlay, values, reporter);
+  reader.Close();
+  return true;
+}
+
+}  // namespace oxu
+
+void ConverterFactory::parsePOR() {
+  std::printf("Generic parsePOR\t\t\t\t\t\t\t\t\t\t\t\t\t\r");
+  if (!por_file.FileExists()) {
+    std::printf("POR file does not exist.\n");
+    return;
+  }
+  if (!oxu::GridSizeAcceptable(nlay, nrow, ncol)) return;
+  por_values.set_size(nrow * ncol * nlay, 0.0);
+  oxu::ReadPorosity(por_file, nrow, ncol, nlay, por_values.data, oxu::Reporter::console());
+}

@@ -1,0 +1,319 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "converters/ConverterProbe.h"
+#include "converters/TestData.h"
+#include "foundation/TempDir.h"
+#include "converters/PlainModflowReader.h"
+
+namespace {
+
+// The basic package of a 2-layer, 3-row, 2-column model with two stress periods; its unit list
+// would name unit 11 for the flow package.
+const char* const kBas =
+    "heading one\r\n"
+    "heading two\r\n"
+    "         2         3         2         2         4\r\n"
+    " 11 12  0  0  0  0  0  0 19  0  0 22\r\n"
+    "         0         0     IAPART,ISTRT\r\n"
+    "         1         1(2I3)                       3    IBOUND-1\r\n"
+    " -1  1\r\n"
+    "  3  0\r\n"
+    "  1  1 \r\n"
+    "         0         1                                 IBOUND-2\r\n"
+    "    999.99\r\n"
+    "         0        0.                                 HEAD-1\r\n"
+    "         0        0.                                 HEAD-2\r\n"
+    "       10.         5       1.2     PERLEN,NSTP,TSMULT\r\n"
+    "       20.         3        1.\r\n";
+
+// Its flow package, with a MODFLOW-88 first line of two fields and two-digit layer types (a
+// type 1 layer over a type 3 layer).
+const char* const kBcf =
+    "         1         0\r\n"
+    "11 13\r\n"
+    "         0        1.                                  TRPY\r\n"
+    "        11         1(2F4.0)                           DELR\r\n"
+    "  1.  2.\r\n"
+    "        11         1(3F4.0)                           DELC\r\n"
+    "  1.  2.  3.\r\n"
+    "         0        5.                                  HY-1\r\n"
+    "         0       10.                                  BOT-1\r\n"
+    "         0        .1                                  VCONT-1\r\n"
+    "         0        5.                                  HY-2\r\n"
+    "         0        0.                                  BOT-2\r\n"
+    "         0       50.                                  TOP-2\r\n";
+
+std::vector<int> statuses(ConverterFactory& f, int layer) {
+  std::vector<int> out;
+  for (int i = 0; i < f.nrow * f.ncol; ++i) out.push_back(f.ibound(i, 0, 0, layer));
+  return out;
+}
+
+std::vector<double> edges(const Sk1DArray<double>& a) { return std::vector<double>(a.data, a.data + a.size); }
+
+struct Project {
+  TempDir dir;
+  std::string nam;
+  explicit Project(const std::string& name_file) {
+    WriteBytes(dir / "model.bas", kBas);
+    WriteBytes(dir / "model.bcf", kBcf);
+    WriteBytes(dir / "model.hds", "");
+    WriteBytes(dir / "model.cbb", "");
+    nam = dir / "model.nam";
+    WriteBytes(nam, name_file);
+    // Read-only inputs convert all the same.
+    for (const char* n : {"model.bas", "model.bcf", "model.hds", "model.cbb", "model.nam"})
+      ::chmod((dir / n).c_str(), 0444);
+  }
+};
+
+TEST(ModflowPackages, NameFileBasicAndFlowPackages) {
+  Project p(
+      "# units\n"
+      "LIST 6 model.lst\n"
+      "BAS 1 model.bas\n"
+      "BCF 11 model.bcf\n"
+      "BAS 2000000000 model.bas\n"
+      "WEL 12\n"
+      "OC x model.oc\n"
+      "DATA(BINARY) 30 model.hds\n"
+      "DATA(BINARY) 31 model.cbb\n"
+      "DATA(BINARY) 31 C:\\runs\\model.cbb\n"
+      "DATA(BINARY) 32 MODEL.HDS\n");
+  ConverterProbe f;
+  f.project_file.SetFile(p.nam.c_str());
+  f.out_flow_data = true;
+  testing::internal::CaptureStdout();
+  f.parsePROJECT();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Name file line 5 [BAS 2000000000 model.bas] names no unit"), std::string::npos) << out;
+  EXPECT_NE(out.find("Name file line 6 [WEL 12]"), std::string::npos);
+  EXPECT_NE(out.find("Name file line 7 [OC x model.oc]"), std::string::npos);
+  EXPECT_NE(out.find("found bcf ["), std::string::npos);
+  EXPECT_EQ(f.bas_unit, 1);
+  EXPECT_EQ(f.bcf_unit, 11);
+  EXPECT_EQ(f.head_unit, 30);
+  EXPECT_EQ(f.budget_unit, 31);
+  EXPECT_EQ(f.unit_files.size, 100);
+  EXPECT_NE(f.unit_files[30], nullptr);
+  EXPECT_NE(f.unit_files[31], nullptr);
+  EXPECT_NE(f.unit_files[32], nullptr);  // capitals: opened, not taken as the head file
+
+  EXPECT_EQ(f.nlay, 2);
+  EXPECT_EQ(f.nrow, 3);
+  EXPECT_EQ(f.ncol, 2);
+  EXPECT_EQ(f.nper, 2);
+  EXPECT_EQ(statuses(f, 0), (std::vector<int>{1, 1, 3, 0, 1, 1}));
+  EXPECT_EQ(statuses(f, 1), (std::vector<int>{1, 1, 1, 1, 1, 1}));
+  EXPECT_EQ(f.active_per_layer[0], 4);
+  EXPECT_EQ(f.active_per_layer[1], 6);
+  EXPECT_EQ(f.total_steps, 8);
+  EXPECT_EQ(f.periods[0].length, 10.0);
+  EXPECT_EQ(f.periods[1].nstp, 3);
+  EXPECT_EQ(f.step_times.ni, 2);
+  EXPECT_EQ(f.step_times.nj, 5);
+  EXPECT_EQ(f.step_times(1, 4, 0, 0), -1.0);
+
+  EXPECT_EQ(edges(f.col_edges), (std::vector<double>{0, 1, 3}));
+  EXPECT_EQ(edges(f.row_edges), (std::vector<double>{6, 5, 3, 0}));
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(f.elevations(i, 0, 0, 0), 110.0);  // type 1: 100 above its bottom
+    EXPECT_EQ(f.elevations(i, 0, 0, 1), 10.0);
+    EXPECT_EQ(f.elevations(i, 0, 0, 2), 0.0);
+  }
+  // No head output asked for, no budget output asked for: both switched off.
+  EXPECT_FALSE(f.out_flow_data);
+  EXPECT_FALSE(f.out_ccf_cells);
+}
+
+TEST(ModflowPackages, CropRunsOnTheCellEdges) {
+  for (const double xmax : {1.0, 0.999}) {
+    SCOPED_TRACE(xmax);
+    Project p("BAS 1 model.bas\nBCF 11 model.bcf\n");
+    ConverterProbe f;
+    f.project_file.SetFile(p.nam.c_str());
+    f.crop = true;
+    f.xmin = 0.0;
+    f.xmax = xmax;
+    f.ymin = 0.0;
+    f.ymax = 6.0;
+    testing::internal::CaptureStdout();
+    f.parsePROJECT();
+    testing::internal::GetCapturedStdout();
+    if (xmax == 1.0) {
+      EXPECT_EQ(statuses(f, 0), (std::vector<int>{1, 1, 3, 0, 1, 1}));
+      EXPECT_EQ(f.active_per_layer[0], 4);
+    } else {
+      EXPECT_EQ(statuses(f, 0), (std::vector<int>{1, 2, 3, 0, 1, 2}));
+      EXPECT_EQ(statuses(f, 1), (std::vector<int>{1, 2, 1, 2, 1, 2}));
+      EXPECT_EQ(f.active_per_layer[0], 2);
+      EXPECT_EQ(f.active_per_layer[1], 3);
+    }
+  }
+}
+
+TEST(ModflowPackages, UnitListWithoutNameFileOpensProjectNamedFiles) {
+  TempDir dir;
+  WriteBytes(dir / "model.bas", kBas);
+  WriteBytes(dir / "model.bcf", kBcf);
+  WriteBytes(dir / "model.hed", "");
+  ConverterProbe f;
+  f.project_file.SetFile((dir / "model.bas").c_str());
+  f.bas_unit = 1;
+  ASSERT_TRUE(f.set_unit_stream(1, std::fopen((dir / "model.bas").c_str(), "r")));
+  testing::internal::CaptureStdout();
+  f.parseBA6();
+  f.parseBCF();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(f.bcf_unit, 11);
+  EXPECT_EQ(f.head_unit, 99);
+  EXPECT_NE(f.unit_files[11], nullptr);
+  EXPECT_NE(f.unit_files[99], nullptr);
+  EXPECT_EQ(edges(f.col_edges), (std::vector<double>{0, 1, 3}));
+}
+
+// Dimensions, stress periods and step counts that cannot make a model are refused before
+// anything is sized by them.
+TEST(ModflowPackages, AbsurdGridsAndPeriodsAreRefused) {
+  struct Case {
+    const char* dims;
+    const char* periods;
+    int nlay, nper, total;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"100000 100000 100000 1 4", "1. 1 1.", 0, 0, 0, "cannot be converted"},
+      {"2000000000 2000000000 2000000000 1 4", "1. 1 1.", 0, 0, 0, "cannot be converted"},
+      {"0 2 2 1 4", "1. 1 1.", 0, 0, 0, "cannot be converted"},
+      {"1 2 2 0 4", "1. 1 1.", 0, 0, 0, "cannot be converted"},
+      {"1 2 2 -3 4", "1. 1 1.", 0, 0, 0, "cannot be converted"},
+      {"1 2 2 2 4", "1. 0 1.\n2. 1 1.", 1, 0, 0, "stress period 1 has 0 time steps"},
+      {"1 2 2 3 4", "1. 2 1.", 1, 1, 2, "stress period 2 has 0 time steps"},
+      {"1 2 2 2 4", "1. 2000000000 1.\n2. 1 1.", 1, 0, 0, "stress period 1 has 2000000000 time steps"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dims);
+    TempDir dir;
+    const std::string bas = std::string("a\nb\n") + c.dims + "\nFREE\n0 0\nCONSTANT 1\n0\nCONSTANT 0\n" + c.periods + "\n";
+    WriteBytes(dir / "m.bas", bas);
+    ConverterProbe f;
+    f.bas_unit = 1;
+    f.set_unit_stream(1, std::fopen((dir / "m.bas").c_str(), "r"));
+    testing::internal::CaptureStdout();
+    f.parseBA6();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find(c.message), std::string::npos) << out;
+    EXPECT_EQ(f.nlay, c.nlay);
+    EXPECT_EQ(f.nper, c.nper);
+    EXPECT_EQ(f.total_steps, c.total);
+  }
+}
+
+TEST(ModflowPackages, ConcentrationFilesInTheirNamingStyles) {
+  struct Case {
+    std::vector<std::string> files;
+    int species;
+  };
+  const Case cases[] = {
+      {{"model1.ucn", "model2.ucn", "model3.ucn", "model4.ucn", "model5.ucn", "model6.ucn", "model7.ucn", "model8.ucn",
+        "model9.ucn", "model10.ucn", "model11.ucn", "model12.ucn"},
+       12},
+      {{"model001.ucn", "model002.ucn"}, 2},
+      {{"model.001.ucn", "model.002.ucn", "model.004.ucn"}, 2},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    WriteBytes(dir / "model.nam", "LIST 6 model.lst\n");
+    for (const auto& n : c.files) WriteBytes(dir / n, n);
+    ConverterProbe f;
+    f.project_file.SetFile((dir / "model.nam").c_str());
+    f.out_mt3d = true;
+    testing::internal::CaptureStdout();
+    f.parsePROJECT();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Determing MT3D file names\n"), std::string::npos);
+    ASSERT_EQ(f.species_count, c.species);
+    ASSERT_EQ(f.conc_files.size, c.species);
+    for (int s = 0; s < c.species; ++s) {
+      char text[32] = {};
+      ASSERT_NE(f.conc_files[s], nullptr);
+      ASSERT_GT(std::fread(text, 1, sizeof text - 1, f.conc_files[s]), 0u);
+      EXPECT_EQ(text, c.files[s]);
+    }
+  }
+}
+
+// The independent reading of the IBOUND arrays of the real basic package: the 15 rows of 21
+// values after each "IBOUND-k" control line.
+std::vector<std::vector<int>> plain_ibound(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::vector<int>> layers;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.find("IBOUND-") == std::string::npos) continue;
+    std::vector<int> layer;
+    for (int r = 0; r < 15 && std::getline(in, line); ++r) {
+      std::istringstream words(line);
+      int v;
+      while (words >> v) layer.push_back(v == -1 ? 1 : v);
+    }
+    layers.push_back(layer);
+  }
+  return layers;
+}
+
+// The MODFLOW-96 example, its head file named as the name-file reader expects.
+TEST(ModflowPackages, RealModflow96Example) {
+  TempDir dir;
+  const std::string src = ModflowData("mf96-mt3d-p07/");
+  for (const auto& e : std::filesystem::directory_iterator(src)) {
+    std::string name = e.path().filename().string();
+    if (name == "p7.ufh") name = "p7.hds";
+    std::filesystem::copy_file(e.path(), dir / name);
+  }
+  std::string nam = ReadBytes(dir / "p7mf.nam");
+  nam.replace(nam.find("p7.UFH"), 6, "p7.hds");
+  WriteBytes(dir / "p7mf.nam", nam);
+
+  ConverterProbe f;
+  f.project_file.SetFile((dir / "p7mf.nam").c_str());
+  f.out_head_nodes = true;
+  testing::internal::CaptureStdout();
+  f.parsePROJECT();
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(f.nlay, 8);
+  ASSERT_EQ(f.nrow, 15);
+  ASSERT_EQ(f.ncol, 21);
+  EXPECT_EQ(f.nper, 1);
+  EXPECT_EQ(f.total_steps, 1);
+  for (int c = 0; c <= 21; ++c) EXPECT_EQ(f.col_edges[c], 10.0 * c);
+  for (int r = 0; r <= 15; ++r) EXPECT_EQ(f.row_edges[r], 150.0 - 10.0 * r);
+  const auto ibound = plain_ibound(dir / "p7.bas");
+  ASSERT_EQ(ibound.size(), 8u);
+  for (int k = 0; k < 8; ++k) {
+    EXPECT_EQ(statuses(f, k), ibound[k]) << "layer " << k + 1;
+    EXPECT_EQ(f.active_per_layer[k], 315);
+  }
+
+  ASSERT_EQ(f.step_times(0, 0, 0, 0), 1.0);
+  f.current_time = 1.0;
+  testing::internal::CaptureStdout();
+  f.parseHED_data();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.find("Layer check failed"), std::string::npos);
+  const auto plain = plain::ReadHeads(dir / "p7.hds", true);
+  ASSERT_EQ(plain.size(), 8u);
+  ASSERT_EQ(f.heads.size, 8 * 315);
+  for (const auto& layer : plain)
+    for (int n = 0; n < 315; ++n) ASSERT_EQ(f.heads[(layer.ilay - 1) * 315 + n], layer.values[n]);
+}
+
+}  // namespace
