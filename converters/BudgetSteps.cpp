@@ -45,6 +45,7 @@ void ConverterFactory::parseCCF_datapos() {
   std::printf("Generic parseCCF_datapos\t\t\t\t\t\t\t\t\t\t\t\r");
   budget_index.reset();
   budget_record_of.clear();
+  budget_faces_seen = 0;
   FILE* f = budget_unit == -1 ? nullptr : unit_stream(budget_unit);
   if (f == nullptr) {
     std::printf("%s file not found\n", ccf_file.GetFilePath().c_str());
@@ -79,6 +80,7 @@ void ConverterFactory::parseCCF_datapos() {
       continue;
     }
     *flags[slot] = true;
+    if (slot < 3) budget_faces_seen |= 1u << slot;
     budget_record_of[(static_cast<std::size_t>(i) * nj + j) * kSlots + slot] = static_cast<long>(r);
     const int64_t offset = records[r].position.offset + 8;  // the TEXT field
     budget_positions(i, j, 0, slot) = offset <= INT_MAX ? static_cast<int>(offset) : INT_MAX;
@@ -112,6 +114,8 @@ void ConverterFactory::parseCCF_data() {
   auto term = [&](int slot) {
     const long r = budget_record_of[base + slot];
     if (r < 0) {
+      // A face the file never holds (the lower face of a one-layer model) goes unmentioned.
+      if (slot < 3 && (budget_faces_seen & (1u << slot)) == 0) return false;
       std::printf("MODFLOW::read_CCF no %s in stress period %d, time step %d; term skipped\n", kSlotNames[slot],
                   pi + 1, pj + 1);
       return false;

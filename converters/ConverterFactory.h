@@ -137,6 +137,7 @@ class ConverterFactory {
   std::vector<double> head_bottoms;  // bottom of each cell's layer, by cell index, for the head pass
   std::shared_ptr<oxu::BudgetResultFile> budget_index;
   std::vector<long> budget_record_of;
+  unsigned budget_faces_seen = 0;  // bit s: the face flow of slot s stands in some step
 
  protected:
   // Model file tokenizer.
