@@ -26,11 +26,16 @@ bool pass_array(SkFileReader& reader, long long count) {
   return true;
 }
 
-// Reads the porosity arrays of all layers, the current line being the first control line.
+// Reads the porosity arrays of all layers, the current line being the first control line. An
+// array that ends with the file is reported; the cells it did not reach keep their values.
 void read_arrays(SkFileReader& reader, int nrow, int ncol, int nlay, double* values, const Reporter& reporter) {
   const long long plane = static_cast<long long>(nrow) * ncol;
-  bool more = true;
-  for (int k = 0; k < nlay && more; ++k) {
+  bool more = true;  // the current line is a line of the file
+  auto ended = [&](int k) {
+    reporter.error("MODFLOW::read_POR porosity array of layer %d ends with the file\n", k + 1);
+  };
+  for (int k = 0; k < nlay; ++k) {
+    if (!more) return ended(k);
     double* layer = values + plane * k;
     if (reader.GetWord(0) == "0") {
       double value = 0.0;
@@ -40,9 +45,9 @@ void read_arrays(SkFileReader& reader, int nrow, int ncol, int nlay, double* val
       continue;
     }
     more = next_line(reader);
-    for (int r = 0; r < nrow && more; ++r) {
-      int c = 0;
-      while (c < ncol && more) {
+    for (int r = 0; r < nrow; ++r) {
+      for (int c = 0; c < ncol;) {
+        if (!more) return ended(k);
         const int found = reader.WordsFound() < 10 ? reader.WordsFound() : 10;
         for (int w = 0; w < found; ++w) {
           // Values past the row's end fall into the next cells of the layer, never past it.
@@ -52,10 +57,6 @@ void read_arrays(SkFileReader& reader, int nrow, int ncol, int nlay, double* val
         }
         c += found;
         more = next_line(reader);
-      }
-      if (!more && (c < ncol || r < nrow - 1)) {
-        reporter.error("MODFLOW::read_POR porosity array of layer %d ends with the file\n", k + 1);
-        return;
       }
     }
   }
