@@ -1,5 +1,6 @@
 // The cell-by-cell budget reader of ConverterFactory: a first pass indexes where every budget
 // term of every time step lies; each output step then reads its terms by seeking to them.
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -36,6 +37,16 @@ int slot_of(const oxu::BudgetRecord& r) {
       return -1;
     default:
       return -1;
+  }
+}
+
+// out[3k + s] = v_s[k] * d_s for the three faces.
+void interleave3(float* __restrict out, const float* __restrict a, const float* __restrict b,
+                 const float* __restrict c, float da, float db, float dc, int64_t n) {
+  for (int64_t k = 0; k < n; ++k) {
+    out[k * 3] = a[k] * da;
+    out[k * 3 + 1] = b[k] * db;
+    out[k * 3 + 2] = c[k] * dc;
   }
 }
 
@@ -110,21 +121,27 @@ void ConverterFactory::parseCCF_data() {
   const int cells = plane * nlay;
   oxu::bin::BudgetHeader header;
   oxu::bin::BudgetBody body;
-  // Reads the term of a slot; false, with a message, when the step holds none or it is damaged.
-  auto term = [&](int slot) {
+  // The budget record of a slot in this step, or -1, with a message, when it holds none.
+  auto record = [&](int slot) -> long {
     const long r = budget_record_of[base + slot];
     if (r < 0) {
       // A face the file never holds (the lower face of a one-layer model) goes unmentioned.
-      if (slot < 3 && (budget_faces_seen & (1u << slot)) == 0) return false;
+      if (slot < 3 && (budget_faces_seen & (1u << slot)) == 0) return -1;
       std::printf("MODFLOW::read_CCF no %s in stress period %d, time step %d; term skipped\n", kSlotNames[slot],
                   pi + 1, pj + 1);
-      return false;
     }
-    if (!budget_index->read(static_cast<std::size_t>(r), header, body)) {
-      std::printf("MODFLOW::read_CCF %s of stress period %d, time step %d cannot be read; term skipped\n",
-                  kSlotNames[slot], pi + 1, pj + 1);
-      return false;
-    }
+    return r;
+  };
+  auto unreadable = [&](int slot) {
+    std::printf("MODFLOW::read_CCF %s of stress period %d, time step %d cannot be read; term skipped\n",
+                kSlotNames[slot], pi + 1, pj + 1);
+    return false;
+  };
+  // Reads the term of a slot; false, with a message, when the step holds none or it is damaged.
+  auto term = [&](int slot) {
+    const long r = record(slot);
+    if (r < 0) return false;
+    if (!budget_index->read(static_cast<std::size_t>(r), header, body)) return unreadable(slot);
     return true;
   };
   auto list = [&](int slot, SkArray<float>& target) {
@@ -144,8 +161,12 @@ void ConverterFactory::parseCCF_data() {
   };
   auto areal = [&](int slot, SkArray<float>& target) {
     if (!term(slot)) return;
-    target.SetDimensions(plane, 1, 1, 2, 0.0f);
-    if (body.values.size() != static_cast<std::size_t>(plane)) return;
+    if (target.ni != plane || target.nv != 2 || target.count() != plane * 2) target.SetDimensions(plane, 1, 1, 2, 0.0f);
+    if (target.data == nullptr) return;
+    if (body.values.size() != static_cast<std::size_t>(plane)) {
+      std::fill(target.data, target.data + 2 * plane, 0.0f);
+      return;
+    }
     const bool layered = header.itype == 3 && body.layers.size() == static_cast<std::size_t>(plane);
     for (int n = 0; n < plane; ++n) {
       target.data[2 * n] = layered ? static_cast<float>(body.layers[n] - 1) : 0.0f;
@@ -154,19 +175,44 @@ void ConverterFactory::parseCCF_data() {
   };
 
   if (out_ccf_cells) {
-    face_flows.SetDimensions(cells, 1, 1, 3, 0.0f);
-    const int dirs[3] = {dir_x, dir_y, dir_z};
-    for (int s = 0; s < 3; ++s) {
-      if (!term(s) || body.values.size() != static_cast<std::size_t>(cells)) continue;
-      const float dir = static_cast<float>(dirs[s]);
-      for (int n = 0; n < cells; ++n) face_flows.data[static_cast<std::size_t>(n) * 3 + s] = body.values[n] * dir;
+    if (face_flows.ni != cells || face_flows.nv != 3 || face_flows.count() != cells * 3)
+      face_flows.SetDimensions(cells, 1, 1, 3, 0.0f);
+    float* faces = face_flows.data;
+    if (faces != nullptr) {
+      const float dir[3] = {static_cast<float>(dir_x), static_cast<float>(dir_y), static_cast<float>(dir_z)};
+      long r[3];
+      bool ok[3];
+      for (int s = 0; s < 3; ++s) r[s] = record(s);
+      // The three faces side by side, so that each cell's three values are written together.
+      budget_index->read_arrays(r, ok, 3, cells, [&](int64_t first, const float* const v[], int64_t n) {
+        float* out = faces + first * 3;
+        if (v[0] != nullptr && v[1] != nullptr && v[2] != nullptr) {
+          interleave3(out, v[0], v[1], v[2], dir[0], dir[1], dir[2], n);
+          return;
+        }
+        for (int s = 0; s < 3; ++s) {
+          const float* in = v[s];
+          for (int64_t k = 0; k < n; ++k) out[k * 3 + s] = in != nullptr ? in[k] * dir[s] : 0.0f;
+        }
+      });
+      for (int s = 0; s < 3; ++s) {
+        if (r[s] >= 0 && !ok[s]) {
+          unreadable(s);
+          for (int n = 0; n < cells; ++n) faces[static_cast<std::size_t>(n) * 3 + s] = 0.0f;
+        }
+      }
     }
   }
   if (!out_flow_data) return;
-  if (has_storage && term(3)) {
-    storage.set_size(cells, 0.0f);
-    if (body.values.size() == static_cast<std::size_t>(cells))
-      std::memcpy(storage.data, body.values.data(), sizeof(float) * cells);
+  if (has_storage) {
+    const long r = record(3);
+    if (r >= 0) {
+      if (storage.size != cells) storage.set_size(cells, 0.0f);
+      if (storage.data != nullptr && !budget_index->read_array(static_cast<std::size_t>(r), cells, storage.data)) {
+        unreadable(3);
+        std::fill(storage.data, storage.data + storage.size, 0.0f);
+      }
+    }
   }
   if (has_constant_head) list(4, constant_head);
   if (has_recharge) areal(7, recharge);

@@ -135,6 +135,7 @@ class ConverterFactory {
   std::shared_ptr<oxu::ArrayResultFile> head_index;
   std::vector<long> head_step_of;
   std::vector<double> head_bottoms;  // bottom of each cell's layer, by cell index, for the head pass
+  std::vector<float> head_bottoms_up;  // the same rounded up to single precision
   std::shared_ptr<oxu::BudgetResultFile> budget_index;
   std::vector<long> budget_record_of;
   unsigned budget_faces_seen = 0;  // bit s: the face flow of slot s stands in some step

@@ -3,6 +3,8 @@
 // replacing dry cells and heads below their cell's bottom.
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -86,7 +88,8 @@ void ConverterFactory::parseHED_data() {
   const int plane = nrow * ncol;
   const std::size_t cells = static_cast<std::size_t>(plane) * nlay;
   if (head_bottoms.size() != cells) {
-    // The bottom of every cell's layer, laid out like the heads; taken once per head file.
+    // The bottom of every cell's layer, laid out like the heads, taken once per head file; and
+    // the same rounded up to single precision, which a head compares with as a double would.
     head_bottoms.assign(cells, 0.0);
     const int surfaces = nlay + 1;
     if (elevations.data != nullptr && elevations.count() == plane * surfaces) {
@@ -94,8 +97,15 @@ void ConverterFactory::parseHED_data() {
         for (int n = 0; n < plane; ++n)
           head_bottoms[static_cast<std::size_t>(l) * plane + n] = elevations.data[n * surfaces + l + 1];
     }
+    head_bottoms_up.resize(cells);
+    for (std::size_t n = 0; n < cells; ++n) {
+      float up = static_cast<float>(head_bottoms[n]);
+      if (static_cast<double>(up) < head_bottoms[n]) up = std::nextafter(up, std::numeric_limits<float>::infinity());
+      head_bottoms_up[n] = up;
+    }
   }
-  heads.set_size(static_cast<int>(cells), 0.0f);
+  // Every layer is replaced; one the step does not hold reads 0.0.
+  if (heads.size != static_cast<int>(cells)) heads.set_size(static_cast<int>(cells), 0.0f);
   float* out_all = heads.data;
   if (out_all == nullptr) return;
 
@@ -105,28 +115,49 @@ void ConverterFactory::parseHED_data() {
   std::vector<Below> below;
   std::vector<char> filled(static_cast<std::size_t>(nlay), 0);
   int expected = 0;
-  head_index->read_step(static_cast<std::size_t>(step), [&](const oxu::bin::ArrayHeader& h, const float* v) {
+  auto target = [&](const oxu::bin::ArrayHeader& h) -> float* {
     print_record(h);
     const int layer = h.ilay - 1;
     if (layer != expected) std::printf("Layer check failed\n");
     ++expected;
     // A second record of a layer in the same step (a drawdown after the heads) is not heads.
-    if (filled[layer]) return;
+    if (filled[layer]) return nullptr;
+    return out_all + static_cast<std::size_t>(layer) * plane;
+  };
+  auto process = [&](const oxu::bin::ArrayHeader& h, const float*) {
+    const int layer = h.ilay - 1;
     filled[layer] = 1;
     float* out = out_all + static_cast<std::size_t>(layer) * plane;
-    const double* bottom = head_bottoms.data() + static_cast<std::size_t>(layer) * plane;
-    for (int n = 0; n < plane; ++n) {
-      float value = v[n];
-      const double b = bottom[n];
-      if (value > 100000.0f) value = static_cast<float>(b - 10.0);
-      if (value == -888.0f) {
-        out[n] = static_cast<float>(b);
-        continue;
+    const std::size_t base = static_cast<std::size_t>(layer) * plane;
+    const float* up = head_bottoms_up.data() + base;
+    constexpr int kBlock = 256;
+    for (int n0 = 0; n0 < plane; n0 += kBlock) {
+      const int n1 = plane - n0 < kBlock ? plane : n0 + kBlock;
+      // Most blocks hold only regular heads at or above their bottoms: tested without branches.
+      int unusual = 0;
+      for (int n = n0; n < n1; ++n)
+        unusual |= static_cast<int>(out[n] > 100000.0f) | static_cast<int>(out[n] == -888.0f) |
+                   static_cast<int>(out[n] < up[n]);
+      if (unusual == 0) continue;
+      for (int n = n0; n < n1; ++n) {
+        const float value = out[n];
+        if (!(value > 100000.0f || value == -888.0f || value < up[n])) continue;
+        const double b = head_bottoms[base + n];
+        const float h2 = value > 100000.0f ? static_cast<float>(b - 10.0) : value;
+        if (h2 == -888.0f) {
+          out[n] = static_cast<float>(b);
+          continue;
+        }
+        out[n] = h2;
+        if (static_cast<double>(h2) < b) below.push_back(Below{n, layer});
       }
-      out[n] = value;
-      if (static_cast<double>(value) < b) below.push_back(Below{n, layer});
     }
-  });
+  };
+  if (!head_index->read_step(static_cast<std::size_t>(step), process, target)) {
+    // A layer cut short holds what was read of it.
+  }
+  for (int l = 0; l < nlay; ++l)
+    if (!filled[l]) std::fill(out_all + static_cast<std::size_t>(l) * plane, out_all + static_cast<std::size_t>(l + 1) * plane, 0.0f);
   // From the last entry back, so that a column of such cells takes the first regular head below.
   for (auto e = below.rbegin(); e != below.rend(); ++e) {
     const std::size_t at = static_cast<std::size_t>(e->layer) * plane + e->cell;

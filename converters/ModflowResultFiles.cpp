@@ -48,7 +48,7 @@ bool ArrayResultFile::scan(const RecordSeen& seen) {
   return true;
 }
 
-bool ArrayResultFile::read_step(std::size_t s, const LayerRead& layer) {
+bool ArrayResultFile::read_step(std::size_t s, const LayerRead& layer, const LayerTarget& target) {
   if (s >= steps_.size()) return false;
   const ArrayStep& step = steps_[s];
   if (!file_.seek(records_[step.first].position)) return false;
@@ -60,9 +60,19 @@ bool ArrayResultFile::read_step(std::size_t s, const LayerRead& layer) {
       if (!file_.failed()) reporter_.error("Binary file [%s] : step records missing\n", name_.c_str());
       return false;
     }
-    values_.resize(static_cast<std::size_t>(h.ncol) * static_cast<std::size_t>(h.nrow));
-    if (!file_.read_values(values_.data())) return false;
-    if (layer) layer(h, values_.data());
+    float* out = nullptr;
+    if (target) {
+      out = target(h);
+      if (out == nullptr) {
+        if (!file_.skip_values()) return false;
+        continue;
+      }
+    } else {
+      values_.resize(static_cast<std::size_t>(h.ncol) * static_cast<std::size_t>(h.nrow));
+      out = values_.data();
+    }
+    if (!file_.read_values(out)) return false;
+    if (layer) layer(h, out);
   }
   return true;
 }
@@ -107,6 +117,63 @@ bool BudgetResultFile::read(std::size_t r, bin::BudgetHeader& header, bin::Budge
     return false;
   }
   return file_.read_body(header, body);
+}
+
+bool BudgetResultFile::open_array(std::size_t r, int64_t cells) {
+  bin::BudgetHeader h;
+  if (r >= records_.size() || !file_.seek(records_[r].position)) return false;
+  if (!file_.next(h)) {
+    if (!file_.failed()) reporter_.error("Binary file [%s] : budget record missing\n", name_.c_str());
+    return false;
+  }
+  if ((h.compact && h.itype != 0 && h.itype != 1) || h.cells() != cells) {
+    reporter_.error("Binary file [%s] : budget record %s is no array of %lld cells\n", name_.c_str(),
+                    TrimLabel(h.text).c_str(), static_cast<long long>(cells));
+    return false;
+  }
+  if (!file_.reader().can_hold(cells, file_.layout().real_size())) {
+    reporter_.error("Binary file [%s] : budget values cut short by the end of the file\n", name_.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool BudgetResultFile::read_array(std::size_t r, int64_t cells, float* out) {
+  if (!open_array(r, cells)) return false;
+  if (!file_.reader().read_reals(out, cells)) {
+    reporter_.error("Binary file [%s] : budget values cut short by the end of the file\n", name_.c_str());
+    return false;
+  }
+  return true;
+}
+
+void BudgetResultFile::read_arrays(const long* r, bool* ok, int n, int64_t cells, const Chunks& chunk) {
+  // Large chunks: each costs a seek and a read per record.
+  constexpr int64_t kChunk = 64 * 1024;
+  chunks_.resize(static_cast<std::size_t>(n));
+  std::vector<bin::Position> at(static_cast<std::size_t>(n));
+  std::vector<const float*> values(static_cast<std::size_t>(n), nullptr);
+  for (int i = 0; i < n; ++i) {
+    ok[i] = r[i] >= 0 && open_array(static_cast<std::size_t>(r[i]), cells);
+    if (ok[i]) at[i] = file_.tell();
+  }
+  for (int64_t first = 0; first < cells; first += kChunk) {
+    const int64_t count = cells - first < kChunk ? cells - first : kChunk;
+    for (int i = 0; i < n; ++i) {
+      values[i] = nullptr;
+      if (!ok[i]) continue;
+      chunks_[i].resize(kChunk);
+      // can_hold was checked for the whole record when it was opened.
+      if (!file_.seek(at[i]) || !file_.reader().read_reals(chunks_[i].data(), count)) {
+        reporter_.error("Binary file [%s] : budget values cut short by the end of the file\n", name_.c_str());
+        ok[i] = false;
+        continue;
+      }
+      at[i] = file_.tell();
+      values[i] = chunks_[i].data();
+    }
+    chunk(first, values.data(), count);
+  }
 }
 
 }  // namespace oxu

@@ -46,9 +46,12 @@ class ArrayResultFile {
   const std::vector<ArrayRecord>& records() const { return records_; }
 
   using LayerRead = std::function<void(const bin::ArrayHeader&, const float* values)>;
-  // Reads the records of step s in file order, NCOL x NROW values each. False, with a message,
-  // when the file no longer holds them.
-  bool read_step(std::size_t s, const LayerRead& layer);
+  using LayerTarget = std::function<float*(const bin::ArrayHeader&)>;
+  // Reads the records of step s in file order, NCOL x NROW values each, and hands each to
+  // `layer`. `target`, when given, names where a record's values go (null: the record is passed
+  // over); otherwise they go to a buffer of the reader. False, with a message, when the file no
+  // longer holds them.
+  bool read_step(std::size_t s, const LayerRead& layer, const LayerTarget& target = nullptr);
 
   // The first step whose time, in single precision, equals `time`; -1 when none does.
   long find_time(float time) const;
@@ -87,12 +90,24 @@ class BudgetResultFile {
 
   // Reads the body of record r. False, with a message, when it is damaged or cut short.
   bool read(std::size_t r, bin::BudgetHeader& header, bin::BudgetBody& body);
+  // Reads the values of record r, an array of `cells` values (full form, or compact of type 0
+  // or 1), into `out`. False, with a message, for a record of another kind or size, or one cut
+  // short.
+  bool read_array(std::size_t r, int64_t cells, float* out);
+  using Chunks = std::function<void(int64_t first, const float* const values[], int64_t count)>;
+  // Reads several array records side by side, in chunks: `chunk` sees values [first, first +
+  // count) of each record named in `r` (-1: none; null in `values`). `ok` tells which records
+  // were read; a record that cannot be read is reported and left out before any chunk.
+  void read_arrays(const long* r, bool* ok, int n, int64_t cells, const Chunks& chunk);
 
  private:
   bin::BudgetFile file_;
   const Reporter& reporter_;
   std::string name_;
   std::vector<BudgetRecord> records_;
+  std::vector<std::vector<float>> chunks_;
+
+  bool open_array(std::size_t r, int64_t cells);
 };
 
 // The label without surrounding line ends, tabs and blanks.

@@ -77,7 +77,9 @@ TEST(Porosity, SourcesAndTheirFailures) {
     } else {
       EXPECT_TRUE(HookCapture::errors().empty());
     }
-    if (c.values) EXPECT_EQ(values, expected());
+    if (c.values) {
+      EXPECT_EQ(values, expected());
+    }
   }
 }
 

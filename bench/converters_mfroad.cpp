@@ -1,0 +1,208 @@
+// Reading every time step of a generated binary head file (1 GB) and its compact budget file
+// through the converter's first passes and per-step readers, beside a plain read() of the same
+// files in the same run. Goals: at most 1.2 times the plain read, and the cost per step flat as
+// the number of steps grows (the same grid with a tenth of the steps runs beside it).
+// OXU_BENCH_HEAD_MB sets another head file size (in MiB).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "converters/ConverterFactory.h"
+
+namespace {
+
+constexpr int kCols = 200;
+constexpr int kRows = 125;
+constexpr int kLayers = 10;
+constexpr int kPlane = kCols * kRows;
+constexpr int kCells = kPlane * kLayers;
+
+void put_int(FILE* f, int v) { std::fwrite(&v, 4, 1, f); }
+void put_float(FILE* f, float v) { std::fwrite(&v, 4, 1, f); }
+void put_label(FILE* f, const char* text) {
+  char label[17];
+  std::snprintf(label, sizeof label, "%16s", text);
+  std::fwrite(label, 1, 16, f);
+}
+
+// A head file and a budget file of `steps` time steps in one stress period.
+class ResultFiles {
+ public:
+  explicit ResultFiles(int steps) : steps_(steps) {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/oxu-bench-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) return;
+    folder_ = pattern;
+    heads_ = folder_ + "/m.hds";
+    budget_ = folder_ + "/m.cbb";
+    FILE* h = std::fopen(heads_.c_str(), "wb");
+    FILE* b = std::fopen(budget_.c_str(), "wb");
+    if (h == nullptr || b == nullptr) return;
+    std::vector<float> values(kCells);
+    for (int n = 0; n < kCells; ++n) values[n] = 10.0f + static_cast<float>(n % 97);
+    for (int s = 1; s <= steps; ++s) {
+      for (int l = 1; l <= kLayers; ++l) {
+        put_int(h, s);
+        put_int(h, 1);
+        put_float(h, static_cast<float>(s));
+        put_float(h, static_cast<float>(s));
+        put_label(h, "HEAD");
+        put_int(h, kCols);
+        put_int(h, kRows);
+        put_int(h, l);
+        std::fwrite(values.data() + (l - 1) * kPlane, 4, kPlane, h);
+      }
+      auto header = [&](const char* label, int itype) {
+        put_int(b, s);
+        put_int(b, 1);
+        put_label(b, label);
+        put_int(b, kCols);
+        put_int(b, kRows);
+        put_int(b, -kLayers);
+        put_int(b, itype);
+        for (int i = 0; i < 3; ++i) put_float(b, static_cast<float>(s));
+      };
+      for (const char* label : {"FLOW RIGHT FACE", "FLOW FRONT FACE", "FLOW LOWER FACE", "STORAGE"}) {
+        header(label, 1);
+        std::fwrite(values.data(), 4, kCells, b);
+      }
+      header("CONSTANT HEAD", 2);
+      put_int(b, 100);
+      for (int e = 0; e < 100; ++e) put_int(b, e * 97 + 1), put_float(b, 1.0f);
+      header("WELLS", 5);
+      put_int(b, 1);
+      put_int(b, 50);
+      for (int e = 0; e < 50; ++e) put_int(b, e * 31 + 1), put_float(b, 2.0f);
+      header("RECHARGE", 3);
+      for (int n = 0; n < kPlane; ++n) put_int(b, 1);
+      std::fwrite(values.data(), 4, kPlane, b);
+    }
+    std::fclose(h);
+    std::fclose(b);
+    bytes_ = file_size(heads_) + file_size(budget_);
+  }
+  ~ResultFiles() {
+    std::remove(heads_.c_str());
+    std::remove(budget_.c_str());
+    if (!folder_.empty()) ::rmdir(folder_.c_str());
+  }
+  static long long file_size(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return 0;
+    std::fseek(f, 0, SEEK_END);
+    const long long n = ftello(f);
+    std::fclose(f);
+    return n;
+  }
+  int steps_;
+  std::string folder_, heads_, budget_;
+  long long bytes_ = 0;
+};
+
+int steps_for(int tenth) {
+  const char* mb = std::getenv("OXU_BENCH_HEAD_MB");
+  const long long bytes = (mb != nullptr ? std::atoll(mb) : 1024LL) << 20;
+  const long long step = static_cast<long long>(kLayers) * (44 + 4LL * kPlane);
+  const long long steps = bytes / step / (tenth ? 10 : 1);
+  return steps < 1 ? 1 : static_cast<int>(steps);
+}
+
+ResultFiles& files(int tenth) {
+  static std::map<int, std::unique_ptr<ResultFiles>> made;
+  auto& f = made[tenth];
+  if (!f) f = std::make_unique<ResultFiles>(steps_for(tenth));
+  return *f;
+}
+
+// The trace lines of the readers go to /dev/null while they run.
+class QuietStdout {
+ public:
+  QuietStdout() {
+    std::fflush(stdout);
+    saved_ = ::dup(1);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::close(null);
+  }
+  ~QuietStdout() {
+    std::fflush(stdout);
+    ::dup2(saved_, 1);
+    ::close(saved_);
+  }
+
+ private:
+  int saved_;
+};
+
+void BM_PlainRead(benchmark::State& state) {
+  ResultFiles& f = files(static_cast<int>(state.range(0)));
+  std::vector<char> buffer(1 << 20);
+  for (auto _ : state) {
+    long long total = 0;
+    for (const std::string* path : {&f.heads_, &f.budget_}) {
+      const int fd = ::open(path->c_str(), O_RDONLY);
+      for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) total += n;
+      ::close(fd);
+    }
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetBytesProcessed(state.iterations() * f.bytes_);
+  state.counters["per_step"] = benchmark::Counter(f.steps_, benchmark::Counter::kIsIterationInvariantRate |
+                                                                benchmark::Counter::kInvert);
+}
+
+void BM_ConverterAllSteps(benchmark::State& state) {
+  ResultFiles& f = files(static_cast<int>(state.range(0)));
+  double checksum = 0.0;
+  for (auto _ : state) {
+    // The grid is the project reader's work: not timed.
+    state.PauseTiming();
+    QuietStdout quiet;
+    auto owned = std::make_unique<ConverterFactory>();
+    ConverterFactory& c = *owned;
+    c.nlay = kLayers;
+    c.nrow = kRows;
+    c.ncol = kCols;
+    c.nper = 1;
+    c.total_steps = f.steps_;
+    c.step_times.SetDimensions(1, f.steps_, 1, 1, -1.0);
+    c.elevations.SetDimensions(kPlane, 1, 1, kLayers + 1, 0.0);
+    c.out_head_nodes = c.out_ccf_cells = c.out_flow_data = true;
+    c.head_unit = 30;
+    c.budget_unit = 31;
+    c.unit_files[30] = std::fopen(f.heads_.c_str(), "rb");
+    c.unit_files[31] = std::fopen(f.budget_.c_str(), "rb");
+    state.ResumeTiming();
+    c.parseHED_datapos();
+    c.parseCCF_datapos();
+    for (int s = 0; s < f.steps_; ++s) {
+      c.current_time = c.step_times(0, s, 0, 0);
+      c.parseHED_data();
+      c.parseCCF_data();
+      checksum += c.heads[s % kCells] + c.face_flows(s % kCells, 0, 0, 0);
+    }
+    state.PauseTiming();
+    owned.reset();
+    state.ResumeTiming();
+  }
+  benchmark::DoNotOptimize(checksum);
+  state.SetBytesProcessed(state.iterations() * f.bytes_);
+  state.counters["per_step"] = benchmark::Counter(f.steps_, benchmark::Counter::kIsIterationInvariantRate |
+                                                                benchmark::Counter::kInvert);
+}
+
+// Argument 0: the 1 GB head file; 1: a tenth of its steps.
+BENCHMARK(BM_PlainRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConverterAllSteps)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
