@@ -97,22 +97,14 @@ void ConverterFactory::parseCCF_datapos() {
     budget_positions(i, j, 0, slot) = offset <= INT_MAX ? static_cast<int>(offset) : INT_MAX;
   }
   budget_index = index;
+  index_step_times();
 }
 
 void ConverterFactory::parseCCF_data() {
   std::printf("Generic parseCCF_data\t\t\t\t\t\t\t\t\t\t\t\t\r");
   const int nj = step_times.data != nullptr ? step_times.nj : 0;
-  int pi = -1, pj = -1;
-  for (int i = 0; i < nper && pi < 0; ++i) {
-    for (int j = 0; j < nj; ++j) {
-      if (step_times(i, j, 0, 0) == current_time) {
-        pi = i;
-        pj = j;
-        break;
-      }
-    }
-  }
-  if (pi < 0) return;
+  int pi = 0, pj = 0;
+  if (!find_step(pi, pj)) return;
   const std::size_t base = (static_cast<std::size_t>(pi) * nj + pj) * kSlots;
   if (budget_index == nullptr || base + kSlots > budget_record_of.size() || !oxu::GridSizeAcceptable(nlay, nrow, ncol))
     return;

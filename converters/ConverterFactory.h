@@ -139,6 +139,7 @@ class ConverterFactory {
   std::shared_ptr<oxu::BudgetResultFile> budget_index;
   std::vector<long> budget_record_of;
   unsigned budget_faces_seen = 0;  // bit s: the face flow of slot s stands in some step
+  std::vector<std::pair<double, long>> step_order;  // (time, first table entry of that time), by time
 
  protected:
   // Model file tokenizer.
@@ -156,6 +157,11 @@ class ConverterFactory {
   // Gives status 2 to the cells whose corner lies outside the crop window; run once the cell
   // edges are known.
   void crop_cells();
+  // Sorts the entries of step_times by time, so that a step is found without a walk of the table.
+  void index_step_times();
+  // The first entry (stress period i, time step j) of step_times, in period and step order,
+  // whose time equals current_time exactly.
+  bool find_step(int& i, int& j);
 
   // Grid geometry.
   // True when cropping is off or (x, y) lies in the crop window, bounds included.

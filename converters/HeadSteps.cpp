@@ -28,6 +28,40 @@ bool table_entry(int kper, int kstp, int nper, int nj, int& i, int& j) {
 
 }  // namespace
 
+void ConverterFactory::index_step_times() {
+  step_order.clear();
+  if (step_times.data == nullptr) return;
+  const int n = step_times.count();
+  step_order.reserve(static_cast<std::size_t>(n));
+  for (int e = 0; e < n; ++e)
+    if (!std::isnan(step_times.data[e])) step_order.emplace_back(step_times.data[e], e);
+  // Entry e of the table is (i, j) = (e % ni, e / ni); period and step order is i * nj + j.
+  const int ni = step_times.ni, nj = step_times.nj;
+  auto order = [&](long e) { return (e % ni) * static_cast<long>(nj) + e / ni; };
+  std::sort(step_order.begin(), step_order.end(), [&](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    return order(a.second) < order(b.second);
+  });
+}
+
+bool ConverterFactory::find_step(int& i, int& j) {
+  if (step_times.data == nullptr) return false;
+  const int ni = step_times.ni;
+  const auto at = std::lower_bound(step_order.begin(), step_order.end(), current_time,
+                                   [](const auto& entry, double t) { return entry.first < t; });
+  if (at != step_order.end() && at->first == current_time && at->second < step_times.count() &&
+      step_times.data[at->second] == current_time) {
+    i = static_cast<int>(at->second % ni);
+    j = static_cast<int>(at->second / ni);
+    return true;
+  }
+  // The table changed since it was sorted, or holds no such time: walk it.
+  for (i = 0; i < nper && i < ni; ++i)
+    for (j = 0; j < step_times.nj; ++j)
+      if (step_times(i, j, 0, 0) == current_time) return true;
+  return false;
+}
+
 void ConverterFactory::parseHED_datapos() {
   std::printf("ConverterFactory! parseHED_datapos\t\t\t\t\t\t\t\t\r");
   std::printf("Reading head with %d stress_periods and %d tot_timesteps\n", nper, total_steps);
@@ -64,22 +98,16 @@ void ConverterFactory::parseHED_datapos() {
     head_positions(i, j, 0, 0) = offset <= INT_MAX ? static_cast<int>(offset) : INT_MAX;
   });
   head_index = index;
+  index_step_times();
 }
 
 void ConverterFactory::parseHED_data() {
   std::printf("ConverterFactory parseHED_data\t\t\t\t\t\t\t\t\t\r");
   const int nj = step_times.data != nullptr ? step_times.nj : 0;
-  long step = -2;
-  for (int i = 0; i < nper && step == -2; ++i) {
-    for (int j = 0; j < nj; ++j) {
-      if (step_times(i, j, 0, 0) == current_time) {
-        const std::size_t e = static_cast<std::size_t>(i) * nj + j;
-        step = e < head_step_of.size() ? head_step_of[e] : -1;
-        break;
-      }
-    }
-  }
-  if (step == -2) return;
+  int i = 0, j = 0;
+  if (!find_step(i, j)) return;
+  const std::size_t e = static_cast<std::size_t>(i) * nj + j;
+  const long step = e < head_step_of.size() ? head_step_of[e] : -1;
   if (head_index == nullptr || step < 0 || !oxu::GridSizeAcceptable(nlay, nrow, ncol)) {
     std::printf("Head data not found.\r");
     return;
