@@ -134,6 +134,23 @@ TEST(ModflowPackages, NameFileBasicAndFlowPackages) {
   EXPECT_FALSE(f.out_ccf_cells);
 }
 
+// A budget file that starts with the link tag in any case is a flow-transport link file; without
+// a head file both head outputs are switched off.
+TEST(ModflowPackages, LinkTagAndMissingHeadFile) {
+  Project p("BAS 1 model.bas\nBCF 11 model.bcf\nDATA(BINARY) 31 link.cbb\n");
+  WriteBytes(p.dir / "link.cbb", std::string("mt3d4.00.00") + std::string(84, '\0'));
+  ConverterProbe f;
+  f.project_file.SetFile(p.nam.c_str());
+  f.out_head_nodes = f.out_head_cells = f.out_ccf_cells = f.out_flow_data = true;
+  testing::internal::CaptureStdout();
+  f.parsePROJECT();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(f.mt3d_link, 1);
+  EXPECT_TRUE(f.out_ccf_cells);
+  EXPECT_FALSE(f.out_head_nodes || f.out_head_cells);
+  EXPECT_EQ(out.find("parseHED_datapos"), std::string::npos);
+}
+
 TEST(ModflowPackages, CropRunsOnTheCellEdges) {
   for (const double xmax : {1.0, 0.999}) {
     SCOPED_TRACE(xmax);
