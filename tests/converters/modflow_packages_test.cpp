@@ -234,6 +234,25 @@ TEST(ModflowPackages, AbsurdGridsAndPeriodsAreRefused) {
   }
 }
 
+// Package files cut anywhere read what they hold; nothing hangs or reads past the grid.
+TEST(ModflowPackages, TruncatedPackagesEndCleanly) {
+  const std::string bas = kBas, bcf = kBcf;
+  for (int cut = 0; cut < 20; ++cut) {
+    SCOPED_TRACE(cut);
+    Project p("BAS 1 model.bas\nBCF 11 model.bcf\n");
+    for (const char* n : {"model.bas", "model.bcf"}) ::chmod((p.dir / n).c_str(), 0644);
+    WriteBytes(p.dir / "model.bas", bas.substr(0, bas.size() * cut / 20 + cut % 4));
+    WriteBytes(p.dir / "model.bcf", bcf.substr(0, bcf.size() * (19 - cut) / 20));
+    ConverterProbe f;
+    f.project_file.SetFile(p.nam.c_str());
+    testing::internal::CaptureStdout();
+    f.parsePROJECT();
+    testing::internal::GetCapturedStdout();
+    EXPECT_LE(f.nlay * f.nrow * f.ncol, 12);
+    EXPECT_LE(f.total_steps, 8);
+  }
+}
+
 TEST(ModflowPackages, ConcentrationFilesInTheirNamingStyles) {
   struct Case {
     std::vector<std::string> files;
