@@ -1,0 +1,63 @@
+// The file router: on each tick of the network's timer, while the main window is shown, moves
+// one pending file name (model file, then view script, then journal) from the Application values
+// to the module that handles it, and passes on the window-raise request and the title prefix.
+#include <cstdio>
+
+#include "player/modules/ObjectHandle.h"
+#include "player/modules/PlayerMethods.h"
+
+namespace {
+
+// Writes `text` to `sub` inside a change context on the router's own object.
+void write_pushed(const ObjectHandle& h, const char* sub, const String& text) {
+  OMpush_ctx(h.object, 0, 0, 0);
+  h.set_string(sub, text.c_str());
+  OMpop_ctx(h.object);
+}
+
+}  // namespace
+
+int OXUhandleKDsystem(OMobj_id id, int mask, int seq) {
+  ObjectHandle h(id, mask, seq);  // quiet
+  int visible = 0;
+  if (OMget_name_int_val(id, OMstr_to_name("visible"), &visible) != 1 || visible == 0) return 1;
+  if (h.get_bool("inActivate")) {
+    h.set_int("inActivate", 0);
+    h.set_int("outActivate", 1);
+  }
+  String title = h.get_string("inTitle");
+  if (title.length() > 0) {
+    h.set_string("inTitle", "");
+    write_pushed(h, "outTitle", title);
+  }
+  String file = h.get_string("inFile");
+  if (file.length() > 0) {
+    std::printf("Setting KD file to [%s]\n", file.c_str());
+    h.set_string("inFile", "");
+    write_pushed(h, "outFile", file);
+    return 1;
+  }
+  file = h.get_string("inKDV");
+  if (file.length() > 0) {
+    std::printf("Setting KDV file to [%s]\n", file.c_str());
+    h.set_string("inKDV", "");
+    write_pushed(h, "outKDV", file);
+    return 1;
+  }
+  file = h.get_string("inAKD");
+  if (file.length() > 0) {
+    std::printf("Setting AKD file to [%s]\n", file.c_str());
+    h.set_string("inAKD", "");
+    write_pushed(h, "outAKD", file);
+    h.set_int("startAKD", 1);
+  }
+  return 1;
+}
+
+int Exiter(OMobj_id id, int, int) {
+  OMobj_id active = OMfind_subobj(id, OMstr_to_name("active"), 1);
+  int value = 0;
+  if (!OMis_null_obj(active) && OMget_int_val(active, &value) == 1 && value == 0) return 1;
+  OMexit(0);
+  return 1;
+}

@@ -1,0 +1,190 @@
+#include "player/network/NetworkParts.h"
+
+// The camera values and the Az-El page of the control panel.
+const char* const kNetworkAzEl = R"NET(
+    macro Az_El {
+      int vis = 1;
+      float elevVal = 90.0;
+      float scaleVal = 1.0;
+      float dialVal = 50.0;
+      float aziVal => multiply_rw(dialVal, 3.6);
+      float rollDialVal = 0.0;
+      float rollVal => multiply_rw(rollDialVal, 3.6);
+      int AzEl_Mult;
+      int toTop = 0;
+      int doRNC = Playback_TAVO.doRNC + MM.do;
+      int ring_y = scale.y + scale.height + 4;
+      module Handle_AzEl {
+        int set_to_top_view = Az_El.toTop;
+        int do_seek = 0;
+        int do_RNC = Az_El.doRNC;
+        float azimuth = Az_El.aziVal;
+        float elevation = Az_El.elevVal;
+        float roll = Az_El.rollVal;
+        float scale = Az_El.scaleVal;
+        group+nonotify &top_obj => Iscene.Top;
+        group+nonotify &view_in => geom_player.in_view;
+        int+nonotify suppress_draw = 0;
+        int+nonotify update = 0;
+        method+notify_val Handle_AzEl = "Handle_AzEl";
+      };
+      module FixAzElMult {
+        int active = 1;
+        int+req input = switch((aziVal >= 0) + 1, aziVal / 360 - 1, aziVal / 360);
+        int+nonotify output => AzEl_Mult;
+        method+notify_val+notify_inst OXUcopy_if_different = "OXUcopy_if_different";
+      };
+      loop loop_spin_cw {
+        run = Spincw.set;
+        start_val = UIazimuth_dial.value;
+        end_val = UIazimuth_dial.value + 100;
+        incr = 0.8333333333;
+        count => UIazimuth_dial.value;
+      };
+      loop loop_spin_ccw {
+        run = Spinccw.set;
+        start_val = UIazimuth_dial.value;
+        end_val = UIazimuth_dial.value - 100;
+        incr = -1.0 * loop_spin_cw.incr;
+        count => UIazimuth_dial.value;
+      };
+      UIlabel scale_factor_label { parent => control_panelUI.az_el_panel; x = 37; y = 4; width = 75; height = 15; label = "Scale Factor"; };
+      UIslider scale {
+        parent => control_panelUI.az_el_panel;
+        x = 39; y = scale_factor_label.y + scale_factor_label.height; width = 6.5 * 25 + 4; height = 16;
+        min = 0.01; max = 25.0; decimalPoints = 2; increment = 0.1; title = "Scale Factor"; showValue = 0;
+        immediateMode = Immed_toggle.set;
+        value => scaleVal;
+      };
+      UIfield scale_field {
+        parent => control_panelUI.az_el_panel;
+        width = 37; height = 17; x = scale.x + scale.width - width; y = scale.y + scale.height;
+        decimalPoints = 2; value => scaleVal; min = 0.01; max = 25.0;
+      };
+      UIbutton MM {
+        parent => control_panelUI.az_el_panel;
+        x = scale.x + scale.width + 1; y = scale_factor_label.y + 3; width = 30; height = 30;
+        pixmap = "CenterButton.bmp"; message = "Center Model using Azimuth and Elevation";
+      };
+      UIbutton top_view_btn {
+        parent => control_panelUI.az_el_panel;
+        x = MM.x + MM.width; y = MM.y; width = 30; height = 30;
+        pixmap = "TopViewButton.bmp"; message = "Set to Top View";
+        do => toTop;
+      };
+      UIbutton AZ0 { parent => control_panelUI.az_el_panel; x = 4 * 25; y = ring_y + 0 * 25; width = 25; height = 25; label = str_format("%d", 0 + 360 * AzEl_Mult); };
+      UIbutton AZ15 { parent => control_panelUI.az_el_panel; x = 5 * 25; y = ring_y + 0 * 25; width = 25; height = 25; label = str_format("%d", 15 + 360 * AzEl_Mult); };
+      UIbutton AZ30 { parent => control_panelUI.az_el_panel; x = 6 * 25; y = ring_y + 0 * 25; width = 25; height = 25; label = str_format("%d", 30 + 360 * AzEl_Mult); };
+      UIbutton AZ45 { parent => control_panelUI.az_el_panel; x = 6 * 25; y = ring_y + 1 * 25; width = 25; height = 25; label = str_format("%d", 45 + 360 * AzEl_Mult); };
+      UIbutton AZ60 { parent => control_panelUI.az_el_panel; x = 6 * 25; y = ring_y + 2 * 25; width = 25; height = 25; label = str_format("%d", 60 + 360 * AzEl_Mult); };
+      UIbutton AZ75 { parent => control_panelUI.az_el_panel; x = 6 * 25; y = ring_y + 3 * 25; width = 25; height = 25; label = str_format("%d", 75 + 360 * AzEl_Mult); };
+      UIbutton AZ90 { parent => control_panelUI.az_el_panel; x = 6 * 25; y = ring_y + 4 * 25; width = 25; height = 25; label = str_format("%d", 90 + 360 * AzEl_Mult); };
+      UIbutton AZ105 { parent => control_panelUI.az_el_panel; x = 6 * 25; y = ring_y + 5 * 25; width = 25; height = 25; label = str_format("%d", 105 + 360 * AzEl_Mult); };
+      UIbutton AZ120 { parent => control_panelUI.az_el_panel; x = 6 * 25; y = ring_y + 6 * 25; width = 25; height = 25; label = str_format("%d", 120 + 360 * AzEl_Mult); };
+      UIbutton AZ135 { parent => control_panelUI.az_el_panel; x = 5 * 25; y = ring_y + 6 * 25; width = 25; height = 25; label = str_format("%d", 135 + 360 * AzEl_Mult); };
+      UIbutton AZ150 { parent => control_panelUI.az_el_panel; x = 4 * 25; y = ring_y + 6 * 25; width = 25; height = 25; label = str_format("%d", 150 + 360 * AzEl_Mult); };
+      UIbutton AZ165 { parent => control_panelUI.az_el_panel; x = 3 * 25; y = ring_y + 6 * 25; width = 25; height = 25; label = str_format("%d", 165 + 360 * AzEl_Mult); };
+      UIbutton AZ180 { parent => control_panelUI.az_el_panel; x = 2 * 25; y = ring_y + 6 * 25; width = 25; height = 25; label = str_format("%d", 180 + 360 * AzEl_Mult); };
+      UIbutton AZ195 { parent => control_panelUI.az_el_panel; x = 1 * 25; y = ring_y + 6 * 25; width = 25; height = 25; label = str_format("%d", 195 + 360 * AzEl_Mult); };
+      UIbutton AZ210 { parent => control_panelUI.az_el_panel; x = 0 * 25; y = ring_y + 6 * 25; width = 25; height = 25; label = str_format("%d", 210 + 360 * AzEl_Mult); };
+      UIbutton AZ225 { parent => control_panelUI.az_el_panel; x = 0 * 25; y = ring_y + 5 * 25; width = 25; height = 25; label = str_format("%d", 225 + 360 * AzEl_Mult); };
+      UIbutton AZ240 { parent => control_panelUI.az_el_panel; x = 0 * 25; y = ring_y + 4 * 25; width = 25; height = 25; label = str_format("%d", 240 + 360 * AzEl_Mult); };
+      UIbutton AZ255 { parent => control_panelUI.az_el_panel; x = 0 * 25; y = ring_y + 3 * 25; width = 25; height = 25; label = str_format("%d", 255 + 360 * AzEl_Mult); };
+      UIbutton AZ270 { parent => control_panelUI.az_el_panel; x = 0 * 25; y = ring_y + 2 * 25; width = 25; height = 25; label = str_format("%d", 270 + 360 * AzEl_Mult); };
+      UIbutton AZ285 { parent => control_panelUI.az_el_panel; x = 0 * 25; y = ring_y + 1 * 25; width = 25; height = 25; label = str_format("%d", 285 + 360 * AzEl_Mult); };
+      UIbutton AZ300 { parent => control_panelUI.az_el_panel; x = 0 * 25; y = ring_y + 0 * 25; width = 25; height = 25; label = str_format("%d", 300 + 360 * AzEl_Mult); };
+      UIbutton AZ315 { parent => control_panelUI.az_el_panel; x = 1 * 25; y = ring_y + 0 * 25; width = 25; height = 25; label = str_format("%d", 315 + 360 * AzEl_Mult); };
+      UIbutton AZ330 { parent => control_panelUI.az_el_panel; x = 2 * 25; y = ring_y + 0 * 25; width = 25; height = 25; label = str_format("%d", 330 + 360 * AzEl_Mult); };
+      UIbutton AZ345 { parent => control_panelUI.az_el_panel; x = 3 * 25; y = ring_y + 0 * 25; width = 25; height = 25; label = str_format("%d", 345 + 360 * AzEl_Mult); };
+      group Az_dial_UI {
+        UTIL_METHODS.FloatMUX azimuth {
+        input_0 = AZ0.do;
+        input_1 = AZ15.do;
+        input_2 = AZ30.do;
+        input_3 = AZ45.do;
+        input_4 = AZ60.do;
+        input_5 = AZ75.do;
+        input_6 = AZ90.do;
+        input_7 = AZ105.do;
+        input_8 = AZ120.do;
+        input_9 = AZ135.do;
+        input_10 = AZ150.do;
+        input_11 = AZ165.do;
+        input_12 = AZ180.do;
+        input_13 = AZ195.do;
+        input_14 = AZ210.do;
+        input_15 = AZ225.do;
+        input_16 = AZ240.do;
+        input_17 = AZ255.do;
+        input_18 = AZ270.do;
+        input_19 = AZ285.do;
+        input_20 = AZ300.do;
+        input_21 = AZ315.do;
+        input_22 = AZ330.do;
+        input_23 = AZ345.do;
+          float tmp => add_rw(Az_El.aziVal, Az_El.AzEl_Mult * -360);
+          output => multiply_rw(tmp, 1 / 15.0);
+        };
+      };
+      UIdial UIazimuth_dial {
+        parent => control_panelUI.az_el_panel;
+        x = 1.5 * 25 + 5; y = ring_y + 1.5 * 25 + 3; width = 4 * 25 - 9; height = 4 * 25 - 5;
+        valuePerRev = 360; numTicks = 8; showValue = 0;
+        value => dialVal;
+      };
+      UIlabel AZ_lbl { parent => control_panelUI.az_el_panel; x = AZ135.x + 30; y = 180; width = 60; height = 15; label = "Azimuth"; };
+      UIfield UIazimuth_field {
+        parent => control_panelUI.az_el_panel;
+        x = AZ135.x + 30; y = AZ_lbl.y + 16; width = 48; height = 17; decimalPoints = 1;
+        value => multiply_rw(dialVal, 3.6);
+      };
+      UIlabel elev_label { parent => control_panelUI.az_el_panel; x = 7 * 25 + 40; y = ring_y; width = 30; height = 15; label = "Elev"; };
+      UIslider ELslide {
+        parent => control_panelUI.az_el_panel;
+        x = elev_label.x; y = elev_label.y + 16; width = 16; height = 135; vertical = 1;
+        min = -90.0; max = 90.0; decimalPoints = 1; increment = 10.0; title = "Elev"; showValue = 0;
+        value => elevVal;
+      };
+      UIfield UIelev_field {
+        parent => control_panelUI.az_el_panel;
+        x = ELslide.x + 18; y = ELslide.y + 60 - value * 0.48; width = 32; height = 17; decimalPoints = 1;
+        value => elevVal;
+      };
+      UItoggle Spincw { parent => control_panelUI.az_el_panel; x = 2; y = ring_y; width = 20; height = 20; label = ">"; active = 1 - Spinccw.set; };
+      UItoggle Spinccw { parent => control_panelUI.az_el_panel; x = 2; y = ring_y + 22; width = 20; height = 20; label = "<"; active = 1 - Spincw.set; };
+      UIlabel spin_lbl { parent => control_panelUI.az_el_panel; x = 2; y = ring_y + 44; width = 30; height = 15; label = "spin"; };
+      UIlabel steps_lbl { parent => control_panelUI.az_el_panel; x = 2; y = ring_y + 60; width = 30; height = 15; label = "steps"; };
+      UIfield Spin_inc {
+        parent => control_panelUI.az_el_panel;
+        x = 2; y = ring_y + 76; width = 30; height = 17; decimalPoints = 1;
+        value => multiply_rw(loop_spin_cw.incr, 3.6);
+      };
+      UIlabel roll_lbl { parent => control_panelUI.az_el_panel; x = 2; y = ring_y + 96; width = 30; height = 15; label = "Roll:"; };
+      UIfield roll { parent => control_panelUI.az_el_panel; x = 2; y = ring_y + 112; width = 30; height = 17; decimalPoints = 1; value => rollVal; };
+      UIdial roll_dial {
+        parent => control_panelUI.az_el_panel;
+        x = 2; y = ring_y + 132; width = 35; height = 35; valuePerRev = 360; numTicks = 8;
+        value => rollDialVal;
+      };
+      UItoggle Immed_toggle { parent => control_panelUI.az_el_panel; visible = 0; label = "Immediate"; set = 1; };
+      UIlabel zoom_lbl { parent => control_panelUI.az_el_panel; visible = 0; label = "zoom *"; };
+      UIfield zoom_inc { parent => control_panelUI.az_el_panel; visible = 0; value = 2.0; };
+      UIlabel zoom_loop_lbl { parent => control_panelUI.az_el_panel; visible = 0; label = "repeat"; };
+      UIfield zoom_loop { parent => control_panelUI.az_el_panel; visible = 0; value = 1.0; };
+    };
+    macro AE_xform {
+      float float = 50.0;
+      float azimuth => multiply_rw(float, 3.6);
+      float elev = 30;
+      int vis = 1;
+      float scale = 1.0;
+      group az_edit { float z_rot = 180.0 - azimuth; float scale = AE_xform.scale; int absolute = 1; float abs_z_rot = 0.0; float abs_scale = 1.0; };
+      group el_edit { float x_rot = elev - 90; float scale = AE_xform.scale; int absolute = 1; float abs_x_rot = -60.0; float abs_scale = 1.0; };
+      group az_xform { float mat[16]; };
+      group el_xform { float mat[16]; };
+      group temp { float mat[16]; };
+      group merge_mat { float mat[16]; };
+      group DVswitch { int index = vis; };
+      group &xform_out => DVswitch;
+    };
+)NET";

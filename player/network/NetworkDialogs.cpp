@@ -1,0 +1,193 @@
+#include "player/network/NetworkParts.h"
+
+// The settings dialog, the scene editors with the advanced settings window, and the end of
+// Playback_TAVO.
+const char* const kNetworkDialogs = R"NET(
+    macro configureUI {
+      UIshell shell {
+        x = UIdisplay.width * 0.51 - 310; y = UIdisplay.height * 0.57; width = 310; height = 400;
+        visible => control_panelUI.config_settings.do;
+        title = name_of(Playback_TAVO);
+      };
+      UIpanel panel { parent => shell; x = 0; y = 0; width = shell.clientWidth; height = shell.clientHeight; bgcolor = Colors.ToolAreaColor.background; };
+      UIoptionMenu renderer_options { parent => panel; x = 5; y = 5; width = 290; height = 24; title = "Default Renderer     "; strings = {"Software", "OpenGL"}; selectedItem => config_options.renderer; };
+      UIlabel background_color_lbl { parent => panel; x = 5; y = renderer_options.y + 29; width = 103; height = 24; label = "Background Color:"; };
+      UTIL_METHODS.UIcolorButton bg_color_button { parent => panel; x = 113; y = background_color_lbl.y; height = 24; };
+      bg_color_button.OXUcolor.red => config_options.background_red;
+      bg_color_button.OXUcolor.green => config_options.background_green;
+      bg_color_button.OXUcolor.blue => config_options.background_blue;
+      UItoggle info_toggle { parent => panel; x = 5; y = background_color_lbl.y + 29; width = 290; height = UIdisplay.lineHeight; label = "Show Info by default"; set => config_options.show_info; };
+      UItoggle onTop_toggle { parent => panel; x = 5; y = info_toggle.y + info_toggle.height + 5; width = 290; height = UIdisplay.lineHeight; label = "TAVO Player always on top"; set => config_options.topmost; };
+      UIframe window_frame { parent => panel; x = 5; y = onTop_toggle.y + onTop_toggle.height + 5; width = 290; height = 85; };
+      UIoptionMenu window_options { parent => window_frame; x = 2; y = 2; width = 280; height = 24; title = "Default Window Settings"; strings = {"Auto Position", "Full Screen", "Set Size/Pos"}; selectedItem => config_options.window_settings; };
+      UIlabel start_pos_lbl { parent => window_frame; x = 2; y = 30; width = 130; height = 20; alignment = 2; label = "Startup Position (X/Y):"; active = window_options.selectedItem == 2; };
+      UIfield start_x_field { parent => window_frame; x = 135; y = 30; width = 60; height = 20; decimalPoints = 0; mode = 1; value => config_options.start_x; active = window_options.selectedItem == 2; };
+      UIfield start_y_field { parent => window_frame; x = 200; y = 30; width = 60; height = 20; decimalPoints = 0; mode = 1; value => config_options.start_y; active = window_options.selectedItem == 2; };
+      UIlabel start_size_lbl { parent => window_frame; x = 2; y = 55; width = 130; height = 20; alignment = 2; label = "Startup Size (W/H):"; active = window_options.selectedItem == 2; };
+      UIfield start_w_field { parent => window_frame; x = 135; y = 55; width = 60; height = 20; decimalPoints = 0; mode = 1; value => config_options.start_w; active = window_options.selectedItem == 2; };
+      UIfield start_h_field { parent => window_frame; x = 200; y = 55; width = 60; height = 20; decimalPoints = 0; mode = 1; value => config_options.start_h; active = window_options.selectedItem == 2; };
+      UIframe run_settings_frame { parent => panel; x = 5; y = window_frame.y + window_frame.height + 5; width = 290; height = 45; };
+      UIoptionMenu run_options { parent => run_settings_frame; x = 2; y = 9; width = 135; height = 24; title = "Run:"; strings = {"Once", "Cycle", "Bounce"}; selectedItem => config_options.run_option; };
+      UIlabel run_delay_label { parent => run_settings_frame; x = 142; y = 0; width = 140; height = 15; label = str_format("Delay (Seconds):  %.2f", config_options.delay); };
+      UIslider run_delay { parent => run_settings_frame; x = 142; y = 16; width = 140; height = 16; min = 0.0; max = 3.0; decimalPoints = 2; increment = 0.1; showValue = 0; value => config_options.delay; };
+      UIframe audio_frm { parent => panel; x = 5; y = run_settings_frame.y + run_settings_frame.height + 5; width = 290; height = 50; };
+      UItoggle audio_toggle { parent => audio_frm; x = 2; y = 2; width = 90; height = UIdisplay.lineHeight; label = "Enable Audio"; set => Application.SystemInformation.VolumeInfo.HandleAudio.enable; };
+      UIlabel audio_val_lbl { parent => audio_frm; x = audio_frm.width - 80; y = 2; width = 75; height = UIdisplay.lineHeight; label = str_format("Volume:  %.2f", audio_slider.value); active = audio_toggle.set; };
+      UIslider audio_slider { parent => audio_frm; x = 2; y = 24; width = 284; height = 16; min = 0.0; max = 1.0; immediateMode = 1; showValue = 0; decimalPoints = 2; value => Application.SystemInformation.VolumeInfo.HandleAudio.volume; active = audio_toggle.set; };
+      UIbutton write_config_btn { parent => panel; x = 5; y = audio_frm.y + audio_frm.height + 5; width = 290; height = 24; label = "Write Settings to Config"; do => config_options.accept; };
+      UIbutton Reset_config_btn { parent => panel; x = 5; y = write_config_btn.y + 29; width = 290; height = 24; label = "Reset Config to Default"; do => config_options.reset; };
+      module config_options {
+        int accept;
+        int reset;
+        int+nonotify renderer = Uscene_editor.View_Editor.GDview_edit.renderer;
+        float+nonotify background_red = Iscene.View.View.back_col[0];
+        float+nonotify background_green = Iscene.View.View.back_col[1];
+        float+nonotify background_blue = Iscene.View.View.back_col[2];
+        int+nonotify show_info = 0;
+        int+nonotify topmost = Application.topmost;
+        int+nonotify window_settings = 0;
+        int+nonotify start_x = ViewUI.Shell.x;
+        int+nonotify start_y = ViewUI.Shell.y;
+        int+nonotify start_w = ViewUI.Shell.width;
+        int+nonotify start_h = ViewUI.Shell.height;
+        int+nonotify control_width = control_panelUI.control_width;
+        int+nonotify run_option = control_panelUI.RunOption_KDV.selectedItem;
+        double+nonotify delay = control_panelUI.delay.value;
+        int+nonotify enable_audio = Application.SystemInformation.VolumeInfo.HandleAudio.enable;
+        float+nonotify volume = Application.SystemInformation.VolumeInfo.HandleAudio.volume;
+        int+nonotify output_start_x;
+        int+nonotify output_start_y;
+        int+nonotify output_start_w;
+        int+nonotify output_start_h;
+        int+nonotify trigger_fullscreen = Playback_TAVO.window_fullscreen;
+        string+nonotify output_string;
+        int+nonotify output_update;
+        method+notify_val+notify_inst Configure_XML_TAVO = "Configure_XML_TAVO";
+      };
+      parse_v update_output_parse_v {
+        trigger = config_options.output_update;
+        v_commands => config_options.output_string;
+        relative => configureUI;
+        on_inst = 0;
+      };
+      parse_v window_output_parse_v {
+        trigger = config_options.output_update;
+        active = config_options.window_settings == 2;
+        v_commands = "ViewUI.Shell.x = configureUI.config_options.output_start_x;ViewUI.Shell.y = configureUI.config_options.output_start_y;ViewUI.Shell.width = configureUI.config_options.output_start_w;ViewUI.Shell.height = configureUI.config_options.output_start_h;";
+        relative => Playback_TAVO;
+        on_inst = 0;
+      };
+      UTIL_METHODS.OXUMakeWindowTopmost MakeTopmost {
+        WindowIn => configureUI.shell;
+        activate = 1;
+        topmost = Application.topmost;
+      };
+    };
+)NET"
+R"NET(
+    group Uscene_editor {
+      UIshell edit_shell {
+        x = 691; y = 89; width = 345; height = 365;
+        visible = control_panelUI.view_settings_toggle.set;
+        title = name_of(Playback_TAVO) + ": " + "Advanced Settings";
+      };
+      UIpanel advanced_panel { parent => edit_shell; x = 0; y = 0; width = edit_shell.width; height = edit_shell.height - 55; bgcolor = Colors.ToolAreaColor.background; };
+      UIframe advanced_frm { parent => advanced_panel; x = 2; y = 2; width = advanced_panel.width - 20; height = advanced_panel.height - 5; };
+      UIradioBox advanced_radio { parent => advanced_frm; x = 30; y = 2; width = 250; height = 24; strings = {"View Settings", "Light Settings"}; itemWidth = 120; horizontal = 1; selectedItem = 0; };
+      UTIL_METHODS.OXUMakeWindowTopmost MakeTopmost {
+        WindowIn => Uscene_editor.edit_shell;
+        activate = 1;
+        topmost = Application.topmost;
+      };
+      group View_Editor {
+        group GDview_edit {
+          int renderer => Iscene.View.View.renderer;
+          float back_col[3] => Iscene.View.View.back_col;
+        };
+        group GDobj_sel { string curr_obj = "Top"; };
+        group IUI {
+          group General {
+            UIpanel general_panel { parent => advanced_frm; x = 2; y = 30; width = advanced_frm.width - 4; height = advanced_frm.height - 34; visible = advanced_radio.selectedItem == 0; };
+            UIlabel viewer_size_lbl { parent => general_panel; x = 5; y = 2; width = 250; height = 18; label = "Current Viewer Size: " + Iscene.View.ViewUI.ViewWindow.width + " x " + Iscene.View.ViewUI.ViewWindow.height; };
+            UIlabel bg_note { parent => general_panel; x = 5; y = 22; width = 300; height = 18; label = "NOTE: Only unlocked background KD files allow color changes."; };
+            group IUI {
+              UIframe frameSetSize { parent => general_panel; x = 5; y = 44; width = general_panel.width - 10; height = 85; };
+              UIlabel aspect_lbl { parent => frameSetSize; x = 2; y = 2; width = 80; height = 24; label = "Aspect Ratio:"; };
+              UIoptionMenu aspect_option {
+                parent => frameSetSize; x = 85; y = 2; width = 200; height = 24;
+                strings = {"Custom", "1080p / 720p / 16:9", "480i / 480p / 4:3", "1:1", "3:2 (NTSC DVD)", "5:4 (PAL DVD)"};
+                selectedItem => ViewerSetSize.option;
+              };
+              UIlabel size_lbl { parent => frameSetSize; x = 2; y = 30; width = 80; height = 20; label = "Viewer Size:"; };
+              UIfield ViewerWidth { parent => frameSetSize; x = 85; y = 30; width = 60; height = 20; min = 0; max = 10000; decimalPoints = 0; value => ViewerSetSize.width; };
+              UIfield ViewerHeight { parent => frameSetSize; x = 150; y = 30; width = 60; height = 20; min = 0; max = 10000; decimalPoints = 0; value => ViewerSetSize.height; active = aspect_option.selectedItem == 0; };
+              UIbutton buttonUpdateViewer { parent => frameSetSize; x = 2; y = 55; width = 150; height = 24; label = "Set Viewer Size"; do => ViewerSetSize.accept; };
+              module ViewerSetSize {
+                int+req accept;
+                int+nonotify option = 0;
+                int+nonotify width = 640;
+                int+nonotify height = 480;
+                int+nonotify borderShiftHeight = Application.SystemInformation.WindowsInfo.WindowBorderHeight
+                  + (1 - do_fullscreen) * (bottom_panel_height + Application.SystemInformation.WindowsInfo.WindowMenuHeight);
+                int+nonotify borderShiftWidth = Application.SystemInformation.WindowsInfo.WindowBorderWidth;
+                group+nonotify &shell => ViewUI.Shell;
+                method+notify_val+notify_inst OXUupdateViewerShell = "OXUupdateViewerShell";
+              };
+              parse_v close_panel_on_update_parseV {
+                trigger = buttonUpdateViewer.do;
+                v_commands = "ViewUI.FlipbookControls.info_KDV.set = 0;";
+                relative => Playback_TAVO;
+                on_inst = 0;
+              };
+            };
+          };
+        };
+      };
+      group Track_Editor {
+        group TransformSelect { group Transform_Light { int do; }; };
+        group RNC { group RNC { int do; }; };
+        group TrackInter { int vscroll => Iscene.View.ViewUI.ViewWindow.vscroll; };
+        group xform_wheel { float scale = 1.0; };
+        parse_v Do_WheelScale {
+          trigger = TrackInter.vscroll;
+          active = TrackInter.vscroll > 0;
+          v_commands = "xform_wheel.scale = switch(TrackInter.vscroll, xform_wheel.scale*1.1, xform_wheel.scale/1.1);";
+          on_inst = 0;
+        };
+      };
+      group Light_Editor {
+        group TransformLight { int do; };
+        group IUI { group General { group IUI { int Transform_int = 0; }; }; };
+        group Light_panel {
+          UIpanel light_panel { parent => advanced_frm; x = 2; y = 30; width = advanced_frm.width - 4; height = advanced_frm.height - 34; visible = advanced_radio.selectedItem == 1; };
+          UIlabel light_lbl { parent => light_panel; x = 5; y = 2; width = 250; height = 18; label = "Light 1"; };
+          UItoggle light_on { parent => light_panel; x = 5; y = 24; width = 150; height = 18; label = "Light On"; set => Iscene.Lights.Light0.state; };
+        };
+      };
+      group Camera_Editor {
+        group GDcamera_edit {
+          float up[3] = {0, 1, 0};
+          float from[3] = {0, 0, 12};
+          float at[3] = {0, 0, 0};
+          int perspec = 0;
+          float fov = 45;
+          float hither = 1;
+          int auto_norm = 0;
+          float front = -88;
+          float back = 112.0;
+          float from_z = from[2];
+        };
+        group IUI { group Lens { group IUI { group Perspective { int set => GDcamera_edit.perspec; }; }; }; };
+      };
+      group Object_Editor {
+        parse_v fixSpec {
+          v_commands = "Iscene.Top.Props.material = {0.301,0.702,0.,20.};";
+          relative => Playback_TAVO;
+        };
+      };
+      group Datamap_Editor { };
+      group Graph_Editor { };
+      group Print_Editor { };
+    };
+  };
+)NET";

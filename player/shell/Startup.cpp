@@ -1,0 +1,65 @@
+#include "player/shell/Startup.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "kit/kernel/om.h"
+#include "kit/ui/ui_templates.h"
+#include "player/modules/PlayerMethods.h"
+#include "player/network/ApplicationNetwork.h"
+#include "player/shell/CommandLine.h"
+
+namespace {
+
+// The kernel line this player is built for.
+constexpr int kMajor = 73;
+constexpr int kMinor = 1;
+
+void check_kernel_version() {
+  if (OMmajor_version == kMajor && OMminor_version >= kMinor) return;
+  if (std::getenv("XP_SUPPRESS_VERSION_WARNINGS") != nullptr) return;
+  bool newer = OMmajor_version > kMajor || (OMmajor_version == kMajor && OMminor_version > kMinor);
+  char found[32];
+  std::snprintf(found, sizeof found, "%d.%d", OMmajor_version, OMminor_version);
+  const char* path = std::getenv("LD_LIBRARY_PATH");
+  std::printf(
+      "WARNING: this version of RED/Uruzuzu is designed to use version %d.%d of\ndynamic load library \"%s\", but this "
+      "version is %s: it is %d.%d.\nIt is likely that this library was found in the following place:\n %s\nIf this is "
+      "incorrect, please edit your %s env. variable.\n\n",
+      kMajor, kMinor, "uruzuzu", newer ? "newer" : "older", OMmajor_version, OMminor_version, path ? path : "",
+      "LD_LIBRARY_PATH");
+  (void)found;
+}
+
+}  // namespace
+
+bool RegisterNetworkAndMethods() {
+  // The kit's widget templates come with its base initialisation; the player's own names are
+  // bound before the restore, because the kernel runs the at-instance methods as the restore ends.
+  kitui::ui_templates_init();
+  int count = 0;
+  const PlayerMethod* methods = player_methods(&count);
+  for (int i = 0; i < count; ++i) OMadd_named_func(methods[i].func, OMstr_to_name(methods[i].name));
+  return OMbrestore_mem(OMinst_obj, application_network_text().c_str(), 0) == 1;
+}
+
+int StartKit(const std::string& arguments) {
+  std::vector<char> buffer(4096, '\0');
+  arguments.copy(buffer.data(), buffer.size() - 1);
+  OMpre_init(nullptr, 0, buffer.data(), 1);
+  check_kernel_version();
+  OMset_my_proc_name(OMstr_to_name("uruzuzu"));
+  OMset_init_state(0);
+  OMbase_init();
+  RegisterNetworkAndMethods();
+  OMfinish_init();
+  return 1;
+}
+
+void OpenCommandLineFile(std::string& file) {
+  OMobj_id app = OMfind_subobj(OMinst_obj, OMstr_to_name("Application"), 0);
+  const char* value = file_value_for(file);
+  OMset_name_str_val(app, OMstr_to_name(value), file.c_str());
+  OMset_name_int_val(app, OMstr_to_name("activate"), 1);
+}

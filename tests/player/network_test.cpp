@@ -1,0 +1,69 @@
+// The application network restored by the player's start-up registration: its values right
+// after start-up, its links and the method names it uses.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kit/kernel/err.h"
+#include "kit/kernel/event_loop.h"
+#include "kit/kernel/om.h"
+#include "kit/kernel/om_kernel.h"
+#include "player/shell/Startup.h"
+#include "player_fixture.h"
+
+namespace {
+
+TEST_F(PlayerNet, StartsWithoutErrorsAndWithTheDocumentedValues) {
+  EXPECT_TRUE(errors().empty()) << errors().front();
+  EXPECT_EQ(gets("Application.filename"), "");
+  EXPECT_EQ(geti("Application.activate"), 1);
+  EXPECT_EQ(geti("Application.Playback_TAVO.ViewUI.Shell.visible"), 0);
+  EXPECT_EQ(gets("Application.Playback_TAVO.geom_player.LoadFile.filename"), "");
+  EXPECT_EQ(geti("Application.timer.TimeStep"), 500);
+  EXPECT_EQ(geti("Application.Playback_TAVO.bottom_panel_height"), 39);
+  EXPECT_EQ(gets("Application.Playback_TAVO.ViewUI.Shell.title"), "Tavo Model Player");
+  EXPECT_DOUBLE_EQ(getr("Application.SystemInformation.VolumeInfo.HandleAudio.volume"), 0.8f);
+  EXPECT_EQ(gets("Application.Playback_TAVO.ViewUI.FlipbookControls.curFrame_lbl.label"), "State 1 of 0");
+  EXPECT_DOUBLE_EQ(getr("Application.Playback_TAVO.Az_El.aziVal"), 180.0);
+  EXPECT_EQ(geti("Application.Playback_TAVO.control_panelUI.control_width"), 0);
+}
+
+TEST_F(PlayerNet, InfoToggleOpensTheLeftPanelAndMovesTheView) {
+  set_shell_size(1000, 700);
+  EXPECT_EQ(geti("Application.Playback_TAVO.Iscene.View.ViewUI.ViewWindow.x"), 0);
+  EXPECT_EQ(geti("Application.Playback_TAVO.Iscene.View.ViewUI.ViewWindow.width"), 1000);
+  EXPECT_EQ(geti("Application.Playback_TAVO.Iscene.View.ViewUI.ViewWindow.height"), 661);
+  seti("Application.Playback_TAVO.ViewUI.FlipbookControls.info_KDV.set", 1);
+  EXPECT_EQ(geti("Application.Playback_TAVO.control_panelUI.control_width"), 298);
+  EXPECT_EQ(geti("Application.Playback_TAVO.Iscene.View.ViewUI.ViewWindow.x"), 298);
+  EXPECT_EQ(geti("Application.Playback_TAVO.Iscene.View.ViewUI.ViewWindow.width"), 702);
+  seti("Application.Playback_TAVO.do_fullscreen", 1);
+  EXPECT_EQ(geti("Application.Playback_TAVO.Iscene.View.ViewUI.ViewWindow.height"), 700);
+  EXPECT_EQ(geti("Application.Playback_TAVO.ViewUI.FlipbookControls.control_panel.visible"), 0);
+}
+
+TEST_F(PlayerNet, FrameSliderAndLabelFollowTheReplayModule) {
+  seti("Application.Playback_TAVO.geom_player.GeomRep.CTotalFrames", 12);
+  EXPECT_EQ(gets("Application.Playback_TAVO.ViewUI.FlipbookControls.curFrame_lbl.label"), "State 1 of 12");
+  EXPECT_DOUBLE_EQ(getr("Application.Playback_TAVO.ViewUI.FlipbookControls.curFrame.max"), 12.0);
+  EXPECT_DOUBLE_EQ(getr("Application.Playback_TAVO.ViewUI.FlipbookControls.curFrame.value"), 1.0);
+  setr("Application.Playback_TAVO.ViewUI.FlipbookControls.curFrame.value", 5);
+  EXPECT_EQ(geti("Application.Playback_TAVO.geom_player.GeomRep.CCurrentFrame"), 4);
+  EXPECT_EQ(gets("Application.Playback_TAVO.ViewUI.FlipbookControls.curFrame_lbl.label"), "State 5 of 12");
+}
+
+TEST_F(PlayerNet, ExactlyOnePlayButtonShowsAndTheTitleFollowsTheModel) {
+  const std::string bar = "Application.Playback_TAVO.ViewUI.FlipbookControls.";
+  EXPECT_EQ(geti(bar + "Play_KDV.visible") + geti(bar + "Play_KDV_inactive.visible"), 1);
+  EXPECT_EQ(geti(bar + "Stop_KDV.visible"), 0);
+  sets("Application.Playback_TAVO.geom_player.georepParam.filename", "c:\\m\\site.kd");
+  EXPECT_EQ(gets("Application.Playback_TAVO.ViewUI.Shell.title"), "Tavo Model Player  [c:\\m\\site.kd]");
+}
+
+TEST_F(PlayerNet, DelaySliderShowsSecondsOfAMillisecondParameter) {
+  setr("Application.Playback_TAVO.control_panelUI.delay.value", 0.3);
+  EXPECT_EQ(geti("Application.Playback_TAVO.geom_player.georepParam.delay"), 300);
+  EXPECT_EQ(gets("Application.Playback_TAVO.control_panelUI.delay_label.label"), "Delay (Seconds):  0.30");
+}
+}  // namespace
