@@ -1,0 +1,75 @@
+// The kit argument string, the file to open and the forwarded command line.
+#include <gtest/gtest.h>
+
+#include "player/shell/CommandLine.h"
+#include "player_fixture.h"
+
+namespace {
+
+struct Case {
+  const char* line;
+  bool named;
+  const char* file;
+  const char* tail;  // what follows the quoted program path in the kit arguments
+};
+
+TEST(CommandLine, FileToOpenAndKitArguments) {
+  const Case cases[] = {
+      {"\"/opt/oxu/bin/oxu_ikv\" C:\\Models\\Site.KD", true, "C:\\Models\\Site.KD", " -silent -novcp"},
+      {"/opt/oxu/bin/oxu_ikv", false, "", " -silent -novcp"},
+      {"/opt/oxu/bin/oxu_ikv \"D:\\a b\\tour.KDV\"", true, "D:\\a b\\tour.KDV", " -silent -novcp"},
+      {"\"p\" -showconsoleverbose x.kd", true, "x.kd", " -silent -vcp -verbose"},
+      {"\"p\" -showconsole x.kd", true, "x.kd", " -silent -vcp"},
+      {"\"p\" -newwindow -dev /m/my-device.kd", true, "/m/myice.kd", " -silent -novcp"},
+      {"\"p\" -newwindow", false, "", " -silent -novcp"},
+      {"\"unterminated x.kd", true, "unterminated x.kd", " -silent -novcp"},
+      {"\"p\"   \t\r\n", false, "", " -silent -novcp"},
+  };
+  for (const Case& c : cases) {
+    KitArguments k = build_kit_arguments(c.line, "\"/q\"");
+    EXPECT_EQ(k.file_named, c.named) << c.line;
+    EXPECT_EQ(k.file, c.file) << c.line;
+    EXPECT_EQ(k.arguments, std::string("\"/q\"") + c.tail) << c.line;
+  }
+}
+
+TEST(CommandLine, ForwardedLines) {
+  EXPECT_EQ(forwarded_file("\"/bin/oxu_ikv\" /m/a.kd"), "/m/a.kd");
+  EXPECT_EQ(forwarded_file("/bin/oxu_ikv"), "") << "no blank, no tab, no quote: no file";
+  EXPECT_EQ(forwarded_file("/bin/oxu_ikv\t/m/b.kd"), "/m/b.kd");
+  EXPECT_EQ(forwarded_file("\"p\" -showconsoleverbose -newwindow -dev"), "");
+  EXPECT_EQ(forwarded_file("\"p\" \"/m/c d.kdv\""), "/m/c d.kdv");
+  EXPECT_EQ(forwarded_file(""), "");
+}
+
+TEST(CommandLine, ProgramPathAndJoin) {
+  EXPECT_EQ(quoted_program_path("\"/nonexistent dir/x\" a"), "\"/nonexistent dir/x\"");
+  EXPECT_EQ(quoted_program_path("/nonexistent/y\tb"), "\"/nonexistent/y\"");
+  char a0[] = "/usr/bin/oxu_ikv", a1[] = "/m/a b.kd", a2[] = "-newwindow";
+  char* argv[] = {a0, a1, a2};
+  EXPECT_EQ(join_command_line(3, argv), "\"/usr/bin/oxu_ikv\" \"/m/a b.kd\" -newwindow");
+}
+
+TEST_F(PlayerNet, OpenedFilesGoToTheirValueLowerCased) {
+  struct Route {
+    const char* file;
+    const char* value;
+    const char* stored;
+  } routes[] = {
+      {"C:\\Models\\Site.KD", "Application.filename", "c:\\models\\site.kd"},
+      {"D:\\a b\\tour.KDV", "Application._kdv_file", "d:\\a b\\tour.kdv"},
+      {"/j/Run.AKD", "Application.akd_file", "/j/run.akd"},
+      {"/j/notes.txt", "Application.filename", "/j/notes.txt"},
+      {"kd", "Application.filename", "kd"},
+  };
+  for (const Route& r : routes) {
+    seti("Application.activate", 0);
+    std::string f = r.file;
+    OpenCommandLineFile(f);
+    EXPECT_EQ(f, r.stored);
+    EXPECT_EQ(gets(r.value), r.stored) << r.file;
+    EXPECT_EQ(geti("Application.activate"), 1);
+  }
+}
+
+}  // namespace
