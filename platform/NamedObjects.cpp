@@ -1,0 +1,120 @@
+#include "platform/NamedObjects.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace platform {
+
+namespace {
+
+// Opens (or creates) a shared-memory object of the current user; -1 when it cannot be had or
+// belongs to someone else.
+int open_user_shm(const std::string& name) {
+  int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool lock_fd(int fd, int how) {
+  while (flock(fd, how) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string user_object_name(const std::string& name) {
+  std::string clean;
+  for (char c : name) clean += (c == '/' ? '_' : c);
+  return "/oxu-" + std::to_string(static_cast<unsigned long>(geteuid())) + "-" + clean;
+}
+
+InstanceLock::InstanceLock(const std::string& name) : name_(user_object_name(name)) {
+  fd_ = open_user_shm(name_);
+  if (fd_ >= 0) held_ = lock_fd(fd_, LOCK_EX | LOCK_NB);
+}
+
+InstanceLock::~InstanceLock() {
+  if (fd_ >= 0) close(fd_);  // releases the lock
+}
+
+void InstanceLock::unlink() { shm_unlink(name_.c_str()); }
+
+NamedEvent::NamedEvent(const std::string& name) : name_(user_object_name(name)) {
+  sem_t* s = sem_open(name_.c_str(), O_CREAT, 0600, 0);
+  if (s == SEM_FAILED) return;
+  // Named semaphores live as files of the shared-memory folder: refuse one of another user.
+  struct stat st;
+  std::string file = "/dev/shm/sem." + name_.substr(1);
+  if (lstat(file.c_str(), &st) == 0 && (st.st_uid != geteuid() || (st.st_mode & 077) != 0)) {
+    sem_close(s);
+    return;
+  }
+  sem_ = s;
+}
+
+NamedEvent::~NamedEvent() {
+  if (sem_ != nullptr) sem_close(sem_);
+}
+
+void NamedEvent::signal() {
+  if (sem_ != nullptr) sem_post(sem_);
+}
+
+bool NamedEvent::wait() {
+  if (sem_ == nullptr) return false;
+  while (sem_wait(sem_) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+void NamedEvent::drain() {
+  if (sem_ == nullptr) return;
+  while (sem_trywait(sem_) == 0) {
+  }
+}
+
+void NamedEvent::unlink() { sem_unlink(name_.c_str()); }
+
+SharedBlock::SharedBlock(const std::string& name, std::size_t size) : name_(user_object_name(name)), size_(size) {
+  fd_ = open_user_shm(name_);
+  if (fd_ < 0) return;
+  struct stat st;
+  if (fstat(fd_, &st) != 0 || (static_cast<std::size_t>(st.st_size) != size && ftruncate(fd_, static_cast<off_t>(size)) != 0)) {
+    close(fd_);
+    fd_ = -1;
+    return;
+  }
+  void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+  if (p == MAP_FAILED) {
+    close(fd_);
+    fd_ = -1;
+    return;
+  }
+  data_ = static_cast<char*>(p);
+}
+
+SharedBlock::~SharedBlock() {
+  if (data_ != nullptr) munmap(data_, size_);
+  if (fd_ >= 0) close(fd_);
+}
+
+bool SharedBlock::lock() { return fd_ >= 0 && lock_fd(fd_, LOCK_EX); }
+void SharedBlock::unlock() {
+  if (fd_ >= 0) flock(fd_, LOCK_UN);
+}
+void SharedBlock::unlink() { shm_unlink(name_.c_str()); }
+
+}  // namespace platform

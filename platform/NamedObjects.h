@@ -1,0 +1,76 @@
+// Named objects shared between the processes of one user: a lock that marks the running
+// instance (released by the system when its holder ends, also by a crash), a wake-up event and a
+// fixed-size shared block with its own lock. Names live in a per-user namespace: each carries the
+// user id and is made with mode 0600, and an object owned by someone else is refused.
+#pragma once
+
+#include <semaphore.h>
+
+#include <cstddef>
+#include <string>
+
+namespace platform {
+
+// The system name of `name` in the current user's namespace ("/oxu-<uid>-<name>").
+std::string user_object_name(const std::string& name);
+
+// An exclusive lock held for the life of the object; a crashed holder releases it.
+class InstanceLock {
+ public:
+  explicit InstanceLock(const std::string& name);
+  ~InstanceLock();
+  InstanceLock(const InstanceLock&) = delete;
+  InstanceLock& operator=(const InstanceLock&) = delete;
+  bool valid() const { return fd_ >= 0; }
+  // True when this object took the lock (no other live holder).
+  bool held() const { return held_; }
+  void unlink();
+
+ private:
+  std::string name_;
+  int fd_ = -1;
+  bool held_ = false;
+};
+
+// A counting wake-up event (a named semaphore).
+class NamedEvent {
+ public:
+  explicit NamedEvent(const std::string& name);
+  ~NamedEvent();
+  NamedEvent(const NamedEvent&) = delete;
+  NamedEvent& operator=(const NamedEvent&) = delete;
+  bool valid() const { return sem_ != nullptr; }
+  void signal();
+  // Waits without limit; false when the wait failed.
+  bool wait();
+  // Drops signals left from earlier runs.
+  void drain();
+  void unlink();
+
+ private:
+  std::string name_;
+  sem_t* sem_ = nullptr;
+};
+
+// A shared block of `size` bytes with a lock that a crashed holder releases.
+class SharedBlock {
+ public:
+  SharedBlock(const std::string& name, std::size_t size);
+  ~SharedBlock();
+  SharedBlock(const SharedBlock&) = delete;
+  SharedBlock& operator=(const SharedBlock&) = delete;
+  bool valid() const { return data_ != nullptr; }
+  bool lock();
+  void unlock();
+  char* data() { return data_; }
+  std::size_t size() const { return size_; }
+  void unlink();
+
+ private:
+  std::string name_;
+  int fd_ = -1;
+  char* data_ = nullptr;
+  std::size_t size_;
+};
+
+}  // namespace platform

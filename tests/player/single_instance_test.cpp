@@ -1,0 +1,102 @@
+// One instance per id: a later start hands its command line to the first and ends; long lines
+// are not forwarded; a killed first instance does not block the next start; other ids run side
+// by side.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "player/shell/SingleInstance.h"
+
+namespace {
+
+// Collects forwarded lines from the listener thread.
+struct Inbox {
+  std::mutex m;
+  std::condition_variable cv;
+  std::vector<std::string> lines;
+  SingleInstance::WakeUp sink() {
+    return [this](const std::string& line) {
+      std::lock_guard<std::mutex> g(m);
+      lines.push_back(line);
+      cv.notify_all();
+    };
+  }
+  bool wait_for(std::size_t n) {
+    std::unique_lock<std::mutex> g(m);
+    return cv.wait_for(g, std::chrono::seconds(10), [&] { return lines.size() >= n; });
+  }
+};
+
+TEST(SingleInstance, LaterStartsForwardTheirLineAndEnd) {
+  std::string id = "test-" + new_uuid_string();
+  Inbox inbox;
+  SingleInstance first;
+  ASSERT_TRUE(first.Create(id, "\"/bin/oxu_ikv\"", inbox.sink(), true));
+  {
+    SingleInstance second;
+    EXPECT_FALSE(second.Create(id, "\"/bin/oxu_ikv\" /m/a.kd", nullptr));
+  }
+  ASSERT_TRUE(inbox.wait_for(1));
+  EXPECT_EQ(inbox.lines[0], "\"/bin/oxu_ikv\" /m/a.kd");
+  {
+    SingleInstance third;
+    EXPECT_FALSE(third.Create(id, "\"/bin/oxu_ikv\" " + std::string(300, 'x'), nullptr));
+  }
+  ASSERT_TRUE(inbox.wait_for(2));
+  EXPECT_EQ(inbox.lines[1], "") << "a line of 256 characters or more is not forwarded";
+  // Another id runs side by side.
+  SingleInstance other;
+  EXPECT_TRUE(other.Create("test-" + new_uuid_string(), "x", nullptr, true));
+}
+
+TEST(SingleInstance, BlockHoldsAtMost255Characters) {
+  std::string id = "test-" + new_uuid_string();
+  SingleInstanceData data(id);
+  ASSERT_TRUE(data.valid());
+  data.Write(std::string(255, 'a'));
+  EXPECT_EQ(data.Read().size(), 255u);
+  SingleInstanceData again(id);  // every start clears the block
+  EXPECT_EQ(data.Read(), "");
+  data.Write(std::string(256, 'b'));
+  EXPECT_EQ(data.Read(), "");
+  data.unlink();
+}
+
+TEST(SingleInstance, AKilledFirstInstanceDoesNotStopTheNextStart) {
+  std::string id = "test-" + new_uuid_string();
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(ready[0]);
+    auto* first = new SingleInstance();  // never destroyed: the process is killed
+    char ok = first->Create(id, "child", nullptr) ? '1' : '0';
+    if (write(ready[1], &ok, 1) != 1) _exit(2);
+    for (;;) pause();
+  }
+  close(ready[1]);
+  char ok = 0;
+  ASSERT_EQ(read(ready[0], &ok, 1), 1);
+  close(ready[0]);
+  ASSERT_EQ(ok, '1');
+  {
+    SingleInstance while_alive;
+    EXPECT_FALSE(while_alive.Create(id, "\"p\" /m/x.kd", nullptr));
+  }
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  Inbox inbox;
+  SingleInstance next;
+  EXPECT_TRUE(next.Create(id, "next", inbox.sink(), true)) << "the lock died with its holder";
+  EXPECT_TRUE(inbox.lines.empty()) << "signals left by the dead instance are dropped";
+}
+
+}  // namespace
