@@ -1,0 +1,541 @@
+#include "kit/ui/WidgetLayer.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDial>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QToolButton>
+#include <QWidget>
+#include <cmath>
+#include <cstdlib>
+#include <unordered_map>
+
+#include "kit/kernel/om_kernel.h"
+
+namespace kitui {
+
+enum class Kind { Shell, Panel, Frame, Scrolled, Label, Button, Toggle, Command, Option, Radio, Slider, Dial, Text, Field, List, Info };
+
+struct WidgetLayer::Bound {
+  OMobj_id id;
+  Kind kind;
+  QWidget* widget = nullptr;
+  QWidget* parent = nullptr;
+  OMobj_id parent_id = OMnull_obj;
+  std::vector<QRadioButton*> radios;
+  double scale = 1.0;  // sliders: steps per unit
+  std::string strings_key;
+  std::string style_key;
+  QRect last_rect;  // shells: the place last taken from the network
+};
+
+namespace {
+
+OMobj_id sub(OMobj_id g, const char* name) { return OMfind_subobj(g, OMstr_to_name(name), 0); }
+
+int int_of(OMobj_id g, const char* name, int fallback = 0) {
+  int v;
+  return OMget_int_val(sub(g, name), &v) == 1 ? v : fallback;
+}
+double real_of(OMobj_id g, const char* name, double fallback = 0.0) {
+  double v;
+  return OMget_real_val(sub(g, name), &v) == 1 ? v : fallback;
+}
+std::string str_of(OMobj_id g, const char* name) {
+  char* p = nullptr;
+  if (OMget_str_val(sub(g, name), &p, 0) != 1 || p == nullptr) return std::string();
+  std::string s(p);
+  std::free(p);
+  return s;
+}
+std::vector<std::string> strings_of(OMobj_id g, const char* name) {
+  std::vector<std::string> out;
+  OMobj_id a = sub(g, name);
+  int n = 0;
+  if (OMget_array_size(a, &n) != 1) return out;
+  for (int i = 0; i < n && i < 100000; ++i) {
+    char* t = OMret_str_array_val(a, i, nullptr, 0);
+    out.emplace_back(t ? t : "");
+    std::free(t);
+  }
+  return out;
+}
+
+const std::unordered_map<std::string, Kind>& kinds() {
+  static const std::unordered_map<std::string, Kind> k = {
+      {"UIshell", Kind::Shell},   {"UIpanel", Kind::Panel},       {"UIframe", Kind::Frame},   {"UIscrolledWindow", Kind::Scrolled},
+      {"UIlabel", Kind::Label},   {"UIbutton", Kind::Button},     {"UItoggle", Kind::Toggle}, {"UIcommand", Kind::Command},
+      {"UIoptionMenu", Kind::Option}, {"UIradioBox", Kind::Radio}, {"UIslider", Kind::Slider}, {"UIdial", Kind::Dial},
+      {"UItext", Kind::Text},     {"UIfield", Kind::Field},       {"UIlist", Kind::List},     {"UIinfoDialog", Kind::Info}};
+  return k;
+}
+
+// The kit widget template an object is made from, through the chain of templates it copies.
+bool widget_kind(const uruzuzu::Object& o, Kind& kind) {
+  auto& k = uruzuzu::Kernel::get();
+  const uruzuzu::Object* at = &o;
+  for (int depth = 0; at != nullptr && depth < 64; ++depth) {
+    if (at->is_template || depth > 0) {
+      auto it = kinds().find(k.name_text(at->name));
+      if (it != kinds().end() && at->parent == k.templ_root()) {  // the kit's template area
+        kind = it->second;
+        return true;
+      }
+    }
+    if (at->origin == 0 || at->origin == at->ix) break;
+    at = k.obj(at->origin);
+  }
+  return false;
+}
+
+}  // namespace
+
+WidgetLayer::WidgetLayer() = default;
+WidgetLayer::~WidgetLayer() {
+  // Top-level widgets own their children.
+  for (auto& b : bound_)
+    if (b->widget != nullptr && b->parent == nullptr) delete b->widget;
+}
+
+void WidgetLayer::wrote() {
+  if (syncing_) return;
+  sync();
+  if (after_write_) after_write_();
+}
+
+QWidget* WidgetLayer::widget_of(OMobj_id id) const {
+  for (auto& b : bound_)
+    if (OMequal_objs(b->id, id)) return b->widget;
+  return nullptr;
+}
+
+QWidget* WidgetLayer::widget_of(const char* path) const { return widget_of(OMfind_str_subobj(OMinst_obj, path, 0)); }
+
+void WidgetLayer::raise(OMobj_id shell) {
+  if (QWidget* w = widget_of(shell)) {
+    w->raise();
+    w->activateWindow();
+  }
+}
+
+void WidgetLayer::build(OMobj_id root, const std::string& pixmaps) {
+  pixmaps_ = pixmaps;
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    OMobj_id display = OMfind_str_subobj(OMinst_obj, "UIdisplay", 0);
+    QRect g = screen->geometry();
+    OMset_name_int_val(display, OMstr_to_name("width"), g.width());
+    OMset_name_int_val(display, OMstr_to_name("height"), g.height());
+  }
+  auto& k = uruzuzu::Kernel::get();
+  uruzuzu::Object* top = k.obj(root);
+  if (top == nullptr) return;
+  // Every widget object, in network order.
+  std::vector<uruzuzu::ObjIx> stack{top->ix};
+  std::vector<uruzuzu::ObjIx> order;
+  while (!stack.empty()) {
+    uruzuzu::ObjIx ix = stack.back();
+    stack.pop_back();
+    const uruzuzu::Object* o = k.obj(ix);
+    if (o == nullptr || o->is_template || o->kind == uruzuzu::Kind::Library) continue;
+    order.push_back(ix);
+    for (auto c = o->children.rbegin(); c != o->children.rend(); ++c) stack.push_back(*c);
+  }
+  std::unordered_map<uruzuzu::ObjIx, Bound*> by_ix;
+  for (uruzuzu::ObjIx ix : order) {
+    const uruzuzu::Object* o = k.obj(ix);
+    Kind kind;
+    if (o->kind == uruzuzu::Kind::Value || !widget_kind(*o, kind)) continue;
+    auto b = std::make_unique<Bound>();
+    b->id = uruzuzu::Kernel::id_of(ix);
+    b->kind = kind;
+    by_ix[ix] = b.get();
+    bound_.push_back(std::move(b));
+  }
+  // Parents: the object that `parent` refers to, else the nearest widget above.
+  for (auto& b : bound_) {
+    if (b->kind == Kind::Shell || b->kind == Kind::Info) continue;
+    OMobj_id target;
+    uruzuzu::ObjIx pix = 0;
+    if (OMget_obj_val(sub(b->id, "parent"), &target) == 1 && !OMis_null_obj(target) &&
+        !OMequal_objs(target, sub(b->id, "parent"))) {
+      if (const uruzuzu::Object* t = k.obj(target)) pix = t->ix;
+    }
+    if (pix == 0 || by_ix.find(pix) == by_ix.end()) {
+      const uruzuzu::Object* o = k.obj(b->id);
+      for (uruzuzu::ObjIx up = o->parent; up != 0; up = k.obj(up)->parent) {
+        if (by_ix.count(up)) {
+          pix = up;
+          break;
+        }
+      }
+    }
+    if (pix != 0 && by_ix.count(pix)) b->parent_id = uruzuzu::Kernel::id_of(pix);
+  }
+  // Widgets, parents first.
+  std::vector<Bound*> pending;
+  for (auto& b : bound_) pending.push_back(b.get());
+  for (int round = 0; round < 64 && !pending.empty(); ++round) {
+    std::vector<Bound*> later;
+    for (Bound* b : pending) {
+      if (!OMis_null_obj(b->parent_id)) {
+        QWidget* p = widget_of(b->parent_id);
+        if (p == nullptr) {
+          later.push_back(b);
+          continue;
+        }
+        b->parent = p;
+      }
+      make(*b);
+    }
+    pending.swap(later);
+  }
+  sync();
+}
+
+void WidgetLayer::make(Bound& b) {
+  QWidget* w = nullptr;
+  OMobj_id id = b.id;
+  switch (b.kind) {
+    case Kind::Shell: {
+      w = new QWidget(nullptr, Qt::Window);
+      w->installEventFilter(this);
+      break;
+    }
+    case Kind::Info: {
+      auto* l = new QLabel(nullptr, Qt::Dialog);
+      l->setAlignment(Qt::AlignCenter);
+      l->setWordWrap(true);
+      l->installEventFilter(this);
+      w = l;
+      break;
+    }
+    case Kind::Panel:
+    case Kind::Scrolled:
+      w = new QWidget(b.parent);
+      w->setAutoFillBackground(true);
+      break;
+    case Kind::Frame: {
+      auto* f = new QFrame(b.parent);
+      f->setFrameShape(QFrame::StyledPanel);
+      f->setAutoFillBackground(true);
+      w = f;
+      break;
+    }
+    case Kind::Label:
+      w = new QLabel(b.parent);
+      break;
+    case Kind::Button:
+    case Kind::Command: {
+      auto* btn = new QPushButton(b.parent);
+      QObject::connect(btn, &QPushButton::clicked, this, [this, id] {
+        OMset_name_int_val(id, OMstr_to_name("do"), 1);
+        wrote();
+      });
+      w = btn;
+      break;
+    }
+    case Kind::Toggle: {
+      QAbstractButton* t;
+      if (str_of(id, "pixmap").empty()) {
+        t = new QCheckBox(b.parent);
+      } else {
+        auto* tb = new QToolButton(b.parent);
+        tb->setCheckable(true);
+        t = tb;
+      }
+      QObject::connect(t, &QAbstractButton::toggled, this, [this, id](bool on) {
+        OMset_name_int_val(id, OMstr_to_name("set"), on ? 1 : 0);
+        wrote();
+      });
+      w = t;
+      break;
+    }
+    case Kind::Option: {
+      auto* c = new QComboBox(b.parent);
+      QObject::connect(c, qOverload<int>(&QComboBox::activated), this, [this, id](int i) {
+        OMset_name_int_val(id, OMstr_to_name("selectedItem"), i);
+        wrote();
+      });
+      w = c;
+      break;
+    }
+    case Kind::Radio:
+      w = new QWidget(b.parent);
+      new QHBoxLayout(w);
+      w->layout()->setContentsMargins(0, 0, 0, 0);
+      break;
+    case Kind::Slider: {
+      auto* s = new QSlider(int_of(id, "vertical") ? Qt::Vertical : Qt::Horizontal, b.parent);
+      b.scale = std::pow(10.0, int_of(id, "decimalPoints", 1));
+      double scale = b.scale;
+      QObject::connect(s, &QSlider::valueChanged, this, [this, id, scale](int v) {
+        if (syncing_) return;
+        OMset_name_real_val(id, OMstr_to_name("value"), v / scale);
+        wrote();
+      });
+      w = s;
+      break;
+    }
+    case Kind::Dial: {
+      auto* d = new QDial(b.parent);
+      d->setWrapping(true);
+      d->setNotchesVisible(true);
+      QObject::connect(d, &QDial::valueChanged, this, [this, id](int v) {
+        if (syncing_) return;
+        OMset_name_real_val(id, OMstr_to_name("value"), v / 10.0);
+        wrote();
+      });
+      w = d;
+      break;
+    }
+    case Kind::Text: {
+      if (int_of(id, "multiLine")) {
+        auto* t = new QPlainTextEdit(b.parent);
+        t->setReadOnly(int_of(id, "outputOnly") != 0);
+        w = t;
+      } else {
+        auto* t = new QLineEdit(b.parent);
+        t->setReadOnly(int_of(id, "outputOnly") != 0);
+        QObject::connect(t, &QLineEdit::editingFinished, this, [this, id, t] {
+          if (syncing_) return;
+          OMset_name_str_val(id, OMstr_to_name("text"), t->text().toUtf8().constData());
+          wrote();
+        });
+        w = t;
+      }
+      break;
+    }
+    case Kind::Field: {
+      auto* f = new QDoubleSpinBox(b.parent);
+      f->setButtonSymbols(QAbstractSpinBox::NoButtons);
+      f->setDecimals(int_of(id, "decimalPoints", 1));
+      f->setRange(real_of(id, "min", -1e9), real_of(id, "max", 1e9));
+      QObject::connect(f, &QDoubleSpinBox::editingFinished, this, [this, id, f] {
+        if (syncing_) return;
+        OMset_name_real_val(id, OMstr_to_name("value"), f->value());
+        wrote();
+      });
+      w = f;
+      break;
+    }
+    case Kind::List: {
+      auto* l = new QListWidget(b.parent);
+      QObject::connect(l, &QListWidget::currentRowChanged, this, [this, id](int row) {
+        if (syncing_) return;
+        OMset_name_int_val(id, OMstr_to_name("selectedItem"), row);
+        wrote();
+      });
+      w = l;
+      break;
+    }
+  }
+  w->setObjectName(QString::fromUtf8(OMret_obj_name(id)));
+  b.widget = w;
+}
+
+void WidgetLayer::apply(Bound& b) {
+  QWidget* w = b.widget;
+  OMobj_id id = b.id;
+  QSignalBlocker block(w);
+  int x = int_of(id, "x"), y = int_of(id, "y");
+  int width = std::max(0, int_of(id, "width", 100)), height = std::max(0, int_of(id, "height", 24));
+  bool visible = int_of(id, "visible", 1) != 0;
+  std::string label = str_of(id, "label");
+  std::string pixmap = str_of(id, "pixmap");
+  std::string bg = str_of(id, "bgcolor");
+  if (b.kind == Kind::Shell) {
+    if (w->windowTitle().toStdString() != str_of(id, "title")) w->setWindowTitle(QString::fromStdString(str_of(id, "title")));
+    QRect rect(x, y, width, height);
+    if (rect != b.last_rect) {
+      b.last_rect = rect;
+      w->setGeometry(rect);
+    }
+    if (w->isVisible() != visible) w->setVisible(visible);
+    return;
+  }
+  if (b.kind == Kind::Info) {
+    w->setWindowTitle(QString::fromStdString(str_of(id, "title")));
+    static_cast<QLabel*>(w)->setText(QString::fromStdString(str_of(id, "message")));
+    w->setGeometry(x, y, width, height);
+    w->setVisible(visible);
+    return;
+  }
+  if (w->geometry() != QRect(x, y, width, height)) w->setGeometry(x, y, width, height);
+  w->setEnabled(int_of(id, "active", 1) != 0);
+  std::string style = bg.empty() ? std::string() : "background-color: " + bg + ";";
+  if (style != b.style_key) {
+    b.style_key = style;
+    if (!bg.empty()) {
+      QPalette pal = w->palette();
+      pal.setColor(QPalette::Window, QColor(QString::fromStdString(bg)));
+      pal.setColor(QPalette::Base, QColor(QString::fromStdString(bg)));
+      pal.setColor(QPalette::Button, QColor(QString::fromStdString(bg)));
+      w->setPalette(pal);
+    }
+  }
+  switch (b.kind) {
+    case Kind::Label:
+      static_cast<QLabel*>(w)->setText(QString::fromStdString(label));
+      static_cast<QLabel*>(w)->setAlignment(int_of(id, "alignment") == 2 ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
+      break;
+    case Kind::Button:
+    case Kind::Command:
+    case Kind::Toggle: {
+      auto* btn = static_cast<QAbstractButton*>(w);
+      QPixmap picture;
+      if (!pixmap.empty()) picture.load(QString::fromStdString(pixmaps_ + "/" + pixmap));
+      if (!picture.isNull()) {
+        btn->setIcon(QIcon(picture));
+        btn->setIconSize(QSize(std::max(1, width - 6), std::max(1, height - 6)));
+        btn->setText(QString());
+        btn->setToolTip(QString::fromStdString(label.empty() ? str_of(id, "message") : label));
+      } else {
+        btn->setText(QString::fromStdString(label));
+      }
+      if (b.kind == Kind::Toggle) btn->setChecked(int_of(id, "set") != 0);
+      break;
+    }
+    case Kind::Option: {
+      auto* c = static_cast<QComboBox*>(w);
+      auto items = strings_of(id, "strings");
+      std::string key;
+      for (auto& s : items) key += s + '\n';
+      if (key != b.strings_key) {
+        b.strings_key = key;
+        c->clear();
+        for (auto& s : items) c->addItem(QString::fromStdString(s));
+      }
+      c->setCurrentIndex(int_of(id, "selectedItem"));
+      break;
+    }
+    case Kind::Radio: {
+      auto items = strings_of(id, "strings");
+      std::string key;
+      for (auto& s : items) key += s + '\n';
+      if (key != b.strings_key) {
+        b.strings_key = key;
+        for (QRadioButton* r : b.radios) delete r;
+        b.radios.clear();
+        for (std::size_t i = 0; i < items.size(); ++i) {
+          auto* r = new QRadioButton(QString::fromStdString(items[i]), w);
+          w->layout()->addWidget(r);
+          int index = static_cast<int>(i);
+          QObject::connect(r, &QRadioButton::clicked, this, [this, id, index] {
+            OMset_name_int_val(id, OMstr_to_name("selectedItem"), index);
+            wrote();
+          });
+          b.radios.push_back(r);
+        }
+      }
+      int sel = int_of(id, "selectedItem");
+      for (std::size_t i = 0; i < b.radios.size(); ++i) {
+        QSignalBlocker rb(b.radios[i]);
+        b.radios[i]->setChecked(static_cast<int>(i) == sel);
+      }
+      break;
+    }
+    case Kind::Slider: {
+      auto* s = static_cast<QSlider*>(w);
+      double lo = real_of(id, "min"), hi = real_of(id, "max");
+      s->setRange(static_cast<int>(std::lround(lo * b.scale)), static_cast<int>(std::lround(std::max(lo, hi) * b.scale)));
+      s->setValue(static_cast<int>(std::lround(real_of(id, "value") * b.scale)));
+      break;
+    }
+    case Kind::Dial: {
+      auto* d = static_cast<QDial*>(w);
+      d->setRange(0, static_cast<int>(real_of(id, "valuePerRev", 360.0) * 10));
+      d->setValue(static_cast<int>(std::lround(real_of(id, "value") * 10)));
+      break;
+    }
+    case Kind::Text: {
+      QString text = QString::fromStdString(str_of(id, "text"));
+      if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
+        if (p->toPlainText() != text) p->setPlainText(text);
+      } else if (auto* l = qobject_cast<QLineEdit*>(w)) {
+        if (!l->hasFocus() && l->text() != text) l->setText(text);
+      }
+      break;
+    }
+    case Kind::Field: {
+      auto* f = static_cast<QDoubleSpinBox*>(w);
+      if (!f->hasFocus()) f->setValue(real_of(id, "value"));
+      break;
+    }
+    case Kind::List: {
+      auto* l = static_cast<QListWidget*>(w);
+      auto items = strings_of(id, "strings");
+      std::string key;
+      for (auto& s : items) key += s + '\n';
+      if (key != b.strings_key) {
+        b.strings_key = key;
+        l->clear();
+        for (auto& s : items) l->addItem(QString::fromStdString(s));
+      }
+      l->setCurrentRow(int_of(id, "selectedItem", -1));
+      break;
+    }
+    default:
+      break;
+  }
+  w->setVisible(visible);
+}
+
+void WidgetLayer::sync() {
+  if (syncing_) return;
+  syncing_ = true;
+  for (auto& b : bound_)
+    if (b->widget != nullptr) apply(*b);
+  syncing_ = false;
+}
+
+bool WidgetLayer::eventFilter(QObject* watched, QEvent* event) {
+  if (syncing_) return false;
+  for (auto& b : bound_) {
+    if (b->widget != watched) continue;
+    OMobj_id id = b->id;
+    switch (event->type()) {
+      case QEvent::Close:
+        OMset_name_int_val(id, OMstr_to_name("visible"), 0);
+        wrote();
+        break;
+      case QEvent::Show:
+        if (int_of(id, "visible") == 0) {
+          OMset_name_int_val(id, OMstr_to_name("visible"), 1);
+          wrote();
+        }
+        break;
+      case QEvent::Resize:
+        if (b->kind == Kind::Shell) {
+          QSize s = b->widget->size();
+          OMpush_ctx(id, 0, 0, 0);
+          OMset_name_int_val(id, OMstr_to_name("clientWidth"), s.width());
+          OMset_name_int_val(id, OMstr_to_name("clientHeight"), s.height());
+          OMpop_ctx(id);
+          wrote();
+        }
+        break;
+      default:
+        break;
+    }
+    break;
+  }
+  return false;
+}
+
+}  // namespace kitui

@@ -1,0 +1,54 @@
+// The widget layer: makes a Qt widget for every object of a network made from one of the kit's
+// widget templates, places it by its x, y, width and height inside its parent widget, shows it
+// by its visible and active values and in its colours, and keeps widget and values in step: a
+// user's action writes the bound value, a changed value updates the widget at the next sync.
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/kernel/om.h"
+
+class QWidget;
+
+namespace kitui {
+
+class WidgetLayer : public QObject {
+
+ public:
+  WidgetLayer();
+  ~WidgetLayer() override;
+
+  // Writes the first display's size into UIdisplay and makes the widgets of every widget object
+  // below `root`; `pixmaps` is the folder of the button pictures.
+  void build(OMobj_id root, const std::string& pixmaps);
+  // Brings every widget in step with its values.
+  void sync();
+  // Called after a user's action wrote into the network (the kernel may have work to do).
+  void set_after_write(std::function<void()> after) { after_write_ = std::move(after); }
+  // The widget of a widget object (null when it has none).
+  QWidget* widget_of(OMobj_id id) const;
+  QWidget* widget_of(const char* path) const;
+  // Brings the top-level window of `shell` to the front.
+  void raise(OMobj_id shell);
+
+  struct Bound;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void make(Bound& b);
+  void apply(Bound& b);
+  void wrote();
+
+  std::vector<std::unique_ptr<Bound>> bound_;
+  std::function<void()> after_write_;
+  std::string pixmaps_;
+  bool syncing_ = false;
+};
+
+}  // namespace kitui

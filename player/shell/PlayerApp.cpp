@@ -1,0 +1,109 @@
+#include "player/shell/PlayerApp.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <cstdio>
+#include <QTimer>
+#include <memory>
+#include <string>
+
+#include "foundation/RuntimeType.h"
+#include "kit/kernel/event_loop.h"
+#include "kit/kernel/om.h"
+#include "kit/ui/WidgetLayer.h"
+#include "player/shell/CommandLine.h"
+#include "player/shell/Oxu4AVBinding.h"
+#include "player/shell/SingleInstance.h"
+#include "player/shell/Startup.h"
+
+namespace {
+
+std::string program_folder() {
+  char buffer[4096];
+  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return ".";
+  std::string path(buffer, static_cast<std::size_t>(n));
+  return path.substr(0, path.rfind('/'));
+}
+
+// Drives the kernel's event loop from Qt: runs its work, then waits until its next timer or a
+// request from another thread.
+class KernelPump {
+ public:
+  KernelPump(QApplication& app, kitui::WidgetLayer& ui) : app_(app), ui_(ui) {
+    timer_.setSingleShot(true);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { run(); });
+    uruzuzu::EventLoop::get().set_wakeup([this] { QMetaObject::invokeMethod(&timer_, [this] { run(); }, Qt::QueuedConnection); });
+  }
+  ~KernelPump() { uruzuzu::EventLoop::get().set_wakeup(nullptr); }
+
+  void run() {
+    auto& loop = uruzuzu::EventLoop::get();
+    loop.process();
+    ui_.sync();
+    if (loop.exiting()) {
+      app_.quit();
+      return;
+    }
+    int64_t ms = loop.ms_until_due();
+    if (ms >= 0) timer_.start(static_cast<int>(std::min<int64_t>(ms, 1 << 30)));
+  }
+
+ private:
+  QApplication& app_;
+  kitui::WidgetLayer& ui_;
+  QTimer timer_;
+};
+
+}  // namespace
+
+int RunPlayer(int argc, char** argv) {
+  setvbuf(stdout, nullptr, _IOLBF, 0);  // diagnostics reach a console or a log line by line
+  const std::string commandLine = join_command_line(argc, argv);
+  SetRuntimeType("-tavo");
+
+  // The file kept for forwarded lines that name none: written only on the main thread.
+  auto kept = std::make_shared<std::string>();
+  kitui::WidgetLayer* ui_ptr = nullptr;
+  auto wake = [kept, &ui_ptr](const std::string& line) {
+    std::string file = forwarded_file(line);  // parsed here, as data; the network is written on the main thread
+    uruzuzu::EventLoop::get().post([kept, file, &ui_ptr] {
+      if (!file.empty()) *kept = file;
+      if (ui_ptr != nullptr) ui_ptr->raise(OMfind_str_subobj(OMinst_obj, "Application.Playback_TAVO.ViewUI.Shell", 0));
+      OpenCommandLineFile(*kept);
+    });
+  };
+  bool newWindow = commandLine.find("-newwindow") != std::string::npos;
+  std::string id = newWindow ? new_uuid_string() : std::string(kPlayerInstanceId);
+  auto instance = std::make_unique<SingleInstance>();
+  if (!instance->Create(id, commandLine, wake, newWindow)) return 0;
+
+  const std::string quoted = quoted_program_path(commandLine);
+  QApplication app(argc, argv);
+  LoadOxu4AV();
+
+  KitArguments kit = build_kit_arguments(commandLine, quoted);
+  StartKit(kit.arguments);
+  int code = 1;
+  {
+    kitui::WidgetLayer ui;
+    ui.build(OMinst_obj, program_folder() + "/../runtime/pixmaps");
+    ui_ptr = &ui;
+    KernelPump pump(app, ui);
+    ui.set_after_write([&pump] { pump.run(); });
+    OMobj_id shell = OMfind_str_subobj(OMinst_obj, "Application.Playback_TAVO.ViewUI.Shell", 0);
+    OMset_name_int_val(shell, OMstr_to_name("visible"), 1);
+    if (kit.file_named) {
+      *kept = kit.file;
+      OpenCommandLineFile(*kept);
+    }
+    pump.run();
+    if (!uruzuzu::EventLoop::get().exiting()) app.exec();
+    // No forwarded line reaches a network that is going away.
+    instance.reset();
+    ui_ptr = nullptr;
+  }
+  uruzuzu::EventLoop::get().reset();
+  return code;
+}

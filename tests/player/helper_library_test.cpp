@@ -1,0 +1,70 @@
+// The run-time helper library: its date functions, and the start-up binding that ends the
+// player with exit code -1 when the library or one of its entry points is missing.
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <dlfcn.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+#include "player/shell/Oxu4AVBinding.h"
+#include "process_util.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kLib = std::string(OXU_BUILD_DIR) + "/lib/";
+
+TEST(HelperLibrary, BindsAllEntryPointsAndDatesReadBack) {
+  EXPECT_EQ(BindOxu4AV(kLib + "nothing-here.so"), 0);
+  EXPECT_EQ(BindOxu4AV(kLib + "liboxu4av_incomplete.so"), -1);
+  EXPECT_EQ(pShowMessage, nullptr) << "no partial binding remains";
+  ASSERT_EQ(BindOxu4AV(kLib + "liboxu4av.so"), 1);
+  double day = 0;
+  ASSERT_EQ(pDatePartsToNumber(&day, 6, 18, 2012), 1);
+  EXPECT_DOUBLE_EQ(day, 41078.0);
+  char text[64], second[64];
+  ASSERT_EQ(pNumberToTimeStrFormat(text, day, "c", second), 1);
+  EXPECT_STREQ(text, "6/18/2012");
+  EXPECT_EQ(pDatePartsToNumber(&day, 13, 1, 2012), 0);
+  EXPECT_EQ(pNumberToTimeStrFormat(text, 1e300, "c", second), 0);
+  EXPECT_EQ(pShowMessage(0, 0, 400, 100, 1, 50, "no windows without an application"), 0);
+}
+
+// An installation folder with the program and the build's libraries, the helper library
+// replaced by `helper` (or left out when empty).
+std::string install_with(const std::string& helper) {
+  char tmpl[] = "/tmp/oxu-install-XXXXXX";
+  std::string root = mkdtemp(tmpl);
+  fs::create_directories(root + "/bin");
+  fs::create_directories(root + "/lib");
+  fs::copy_file(OXU_PLAYER_EXE, root + "/bin/oxu_ikv");
+  for (const auto& e : fs::directory_iterator(kLib)) {
+    std::string name = e.path().filename().string();
+    if (name.rfind("liboxu4av", 0) == 0) continue;
+    fs::create_symlink(e.path(), root + "/lib/" + name);
+  }
+  if (!helper.empty()) fs::create_symlink(kLib + helper, root + "/lib/liboxu4av.so");
+  return root;
+}
+
+TEST(HelperLibrary, MissingLibraryOrEntryPointEndsStartUpWithMinusOne) {
+  struct Case {
+    const char* helper;
+    const char* message;
+  } cases[] = {{"", "Error loading Oxu4AV.dll.  Aborting."},
+               {"liboxu4av_incomplete.so", "Error loading functions from Oxu4AV.dll.  Aborting."}};
+  for (const Case& c : cases) {
+    std::string root = install_with(c.helper);
+    Child p = spawn({root + "/bin/oxu_ikv", "-newwindow"}, {"QT_QPA_PLATFORM=offscreen", "OXU_DIALOGS_AUTOCLOSE=1"},
+                    root + "/out", root + "/err");
+    ASSERT_GT(p.pid, 0);
+    EXPECT_EQ(wait_exit(p, 60), 255) << c.message;
+    EXPECT_NE(slurp(root + "/err").find(std::string("Error!: ") + c.message), std::string::npos) << slurp(root + "/err");
+    fs::remove_all(root);
+  }
+}
+
+}  // namespace

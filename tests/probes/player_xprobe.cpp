@@ -1,0 +1,117 @@
+// A small X client for the player's window tests:
+//   player_xprobe find <title> <timeout-ms>   prints the id of a top-level window whose title
+//                                             starts with <title> (exit 1 when none appears)
+//   player_xprobe count <title>                prints how many such windows there are
+//   player_xprobe shot <window> <file.ppm>     writes the window's picture
+//   player_xprobe close <window>               asks the window to close (WM_DELETE_WINDOW)
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <time.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string title_of(Display* d, Window w) {
+  Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+  Atom net = XInternAtom(d, "_NET_WM_NAME", False);
+  Atom type;
+  int format;
+  unsigned long n, after;
+  unsigned char* data = nullptr;
+  std::string t;
+  if (XGetWindowProperty(d, w, net, 0, 1024, False, utf8, &type, &format, &n, &after, &data) == Success && data) {
+    t.assign(reinterpret_cast<char*>(data), n);
+    XFree(data);
+    return t;
+  }
+  char* name = nullptr;
+  if (XFetchName(d, w, &name) && name) {
+    t = name;
+    XFree(name);
+  }
+  return t;
+}
+
+void collect(Display* d, Window w, const std::string& prefix, std::vector<Window>& out) {
+  XWindowAttributes a;
+  if (XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable && title_of(d, w).rfind(prefix, 0) == 0) out.push_back(w);
+  Window root, parent, *kids = nullptr;
+  unsigned n = 0;
+  if (XQueryTree(d, w, &root, &parent, &kids, &n)) {
+    for (unsigned i = 0; i < n; ++i) collect(d, kids[i], prefix, out);
+    if (kids) XFree(kids);
+  }
+}
+
+std::vector<Window> find(Display* d, const std::string& prefix) {
+  std::vector<Window> out;
+  collect(d, DefaultRootWindow(d), prefix, out);
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return 2;
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return 3;
+  std::string cmd = argv[1];
+  int rc = 0;
+  if (cmd == "find" && argc == 4) {
+    long limit = std::atol(argv[3]);
+    timespec step{0, 20 * 1000 * 1000};
+    rc = 1;
+    for (long waited = 0; waited <= limit; waited += 20) {
+      auto found = find(d, argv[2]);
+      if (!found.empty()) {
+        std::printf("%lu %s\n", static_cast<unsigned long>(found[0]), title_of(d, found[0]).c_str());
+        rc = 0;
+        break;
+      }
+      nanosleep(&step, nullptr);
+    }
+  } else if (cmd == "count") {
+    std::printf("%zu\n", find(d, argv[2]).size());
+  } else if (cmd == "shot" && argc == 4) {
+    Window w = std::strtoul(argv[2], nullptr, 10);
+    XWindowAttributes a;
+    XGetWindowAttributes(d, w, &a);
+    XImage* img = XGetImage(d, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+    FILE* f = img ? std::fopen(argv[3], "wb") : nullptr;
+    if (!f) {
+      rc = 1;
+    } else {
+      std::fprintf(f, "P6\n%d %d\n255\n", a.width, a.height);
+      for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+          unsigned long p = XGetPixel(img, x, y);
+          unsigned char rgb[3] = {static_cast<unsigned char>((p >> 16) & 255), static_cast<unsigned char>((p >> 8) & 255),
+                                  static_cast<unsigned char>(p & 255)};
+          std::fwrite(rgb, 1, 3, f);
+        }
+      std::fclose(f);
+      XDestroyImage(img);
+    }
+  } else if (cmd == "close") {
+    Window w = std::strtoul(argv[2], nullptr, 10);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, w, False, NoEventMask, &e);
+    XFlush(d);
+  } else {
+    rc = 2;
+  }
+  XCloseDisplay(d);
+  return rc;
+}
