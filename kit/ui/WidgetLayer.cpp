@@ -43,6 +43,7 @@ struct WidgetLayer::Bound {
   std::string strings_key;
   std::string style_key;
   QRect last_rect;  // shells: the place last taken from the network
+  bool resized = false;  // shells: a new client size waits to be written
 };
 
 namespace {
@@ -498,17 +499,43 @@ void WidgetLayer::apply(Bound& b) {
 
 void WidgetLayer::sync() {
   if (syncing_) return;
-  syncing_ = true;
-  for (auto& b : bound_)
-    if (b->widget != nullptr) apply(*b);
-  syncing_ = false;
+  // Placing shells resizes them; their new client sizes are written after the pass and the
+  // widgets placed again (a few rounds at most).
+  for (int round = 0; round < 4; ++round) {
+    syncing_ = true;
+    for (auto& b : bound_)
+      if (b->widget != nullptr) apply(*b);
+    syncing_ = false;
+    bool again = false;
+    for (auto& b : bound_) {
+      if (!b->resized) continue;
+      b->resized = false;
+      again = write_client_size(*b) || again;
+    }
+    if (!again) break;
+  }
+}
+
+bool WidgetLayer::write_client_size(Bound& b) {
+  QSize s = b.widget->size();
+  if (int_of(b.id, "clientWidth") == s.width() && int_of(b.id, "clientHeight") == s.height()) return false;
+  OMpush_ctx(b.id, 0, 0, 0);
+  OMset_name_int_val(b.id, OMstr_to_name("clientWidth"), s.width());
+  OMset_name_int_val(b.id, OMstr_to_name("clientHeight"), s.height());
+  OMpop_ctx(b.id);
+  return true;
 }
 
 bool WidgetLayer::eventFilter(QObject* watched, QEvent* event) {
-  if (syncing_) return false;
   for (auto& b : bound_) {
     if (b->widget != watched) continue;
     OMobj_id id = b->id;
+    if (event->type() == QEvent::Resize && b->kind == Kind::Shell) {
+      b->resized = true;
+      if (!syncing_) wrote();
+      break;
+    }
+    if (syncing_) break;
     switch (event->type()) {
       case QEvent::Close:
         OMset_name_int_val(id, OMstr_to_name("visible"), 0);
@@ -517,16 +544,6 @@ bool WidgetLayer::eventFilter(QObject* watched, QEvent* event) {
       case QEvent::Show:
         if (int_of(id, "visible") == 0) {
           OMset_name_int_val(id, OMstr_to_name("visible"), 1);
-          wrote();
-        }
-        break;
-      case QEvent::Resize:
-        if (b->kind == Kind::Shell) {
-          QSize s = b->widget->size();
-          OMpush_ctx(id, 0, 0, 0);
-          OMset_name_int_val(id, OMstr_to_name("clientWidth"), s.width());
-          OMset_name_int_val(id, OMstr_to_name("clientHeight"), s.height());
-          OMpop_ctx(id);
           wrote();
         }
         break;

@@ -44,6 +44,7 @@ class WidgetLayer : public QObject {
   void make(Bound& b);
   void apply(Bound& b);
   void wrote();
+  bool write_client_size(Bound& b);
 
   std::vector<std::unique_ptr<Bound>> bound_;
   std::function<void()> after_write_;

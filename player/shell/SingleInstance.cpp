@@ -48,7 +48,7 @@ std::string SingleInstanceData::Read() {
   return text;
 }
 
-bool SingleInstance::Create(const std::string& id, const std::string& commandLine, WakeUp wake, bool removeNamesAtEnd) {
+bool SingleInstance::Create(const std::string& id, const std::string& commandLine, WakeUp wake, bool privateId) {
   data_ = std::make_unique<SingleInstanceData>(id);
   event_ = std::make_unique<platform::NamedEvent>(id + "-Event");
   lock_ = std::make_unique<platform::InstanceLock>(id + "-Instance-Lock");
@@ -64,8 +64,13 @@ bool SingleInstance::Create(const std::string& id, const std::string& commandLin
     return false;
   }
   event_->drain();  // signals left by starts that found a crashed first instance
+  if (privateId) {
+    // No other start will ever name this id: the names go now, the objects live while open.
+    event_->unlink();
+    data_->unlink();
+    lock_->unlink();
+  }
   wake_ = std::move(wake);
-  remove_names_ = removeNamesAtEnd;
   listener_ = std::thread([this] { Listen(); });
   return true;
 }
@@ -83,10 +88,5 @@ SingleInstance::~SingleInstance() {
     stop_.store(true);
     event_->signal();  // reaches the listener whether it waits or hands a line over right now
     listener_.join();
-  }
-  if (remove_names_ && lock_ && lock_->held()) {
-    event_->unlink();
-    data_->unlink();
-    lock_->unlink();
   }
 }

@@ -42,7 +42,8 @@ class SingleInstance {
 
   // True for the first instance (listener running; `wake` is called on the listener thread with
   // each forwarded line); false for a later instance (its command line forwarded) and on failure.
-  bool Create(const std::string& id, const std::string& commandLine, WakeUp wake, bool removeNamesAtEnd = false);
+  // A private id (a fresh UUID) is used by no other start: its names are removed at once.
+  bool Create(const std::string& id, const std::string& commandLine, WakeUp wake, bool privateId = false);
 
  private:
   void Listen();
@@ -53,5 +54,4 @@ class SingleInstance {
   WakeUp wake_;
   std::thread listener_;
   std::atomic<bool> stop_{false};
-  bool remove_names_ = false;
 };

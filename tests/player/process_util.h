@@ -17,15 +17,37 @@
 
 extern char** environ;
 
+// A child process; one still running when its test ends is killed.
 struct Child {
   pid_t pid = -1;
   std::string out, err;  // files of standard output and error
+  Child() = default;
+  Child(Child&& o) noexcept : pid(o.pid), out(std::move(o.out)), err(std::move(o.err)) { o.pid = -1; }
+  Child& operator=(Child&& o) noexcept {
+    std::swap(pid, o.pid);
+    out.swap(o.out);
+    err.swap(o.err);
+    return *this;
+  }
+  ~Child() {
+    if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
 };
 
 inline Child spawn(const std::vector<std::string>& args, const std::vector<std::string>& extra_env, const std::string& out,
                    const std::string& err) {
+  // The extra entries replace inherited ones of the same name.
   std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  for (char** e = environ; *e; ++e) {
+    std::string entry = *e;
+    std::string name = entry.substr(0, entry.find('=') + 1);
+    bool replaced = false;
+    for (const auto& x : extra_env) replaced = replaced || x.rfind(name, 0) == 0;
+    if (!replaced) env.push_back(entry);
+  }
   for (const auto& e : extra_env) env.push_back(e);
   std::vector<char*> argv, envp;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -51,10 +73,15 @@ inline int wait_exit(Child& c, int seconds) {
   for (;;) {
     int status = 0;
     pid_t r = waitpid(c.pid, &status, WNOHANG);
-    if (r == c.pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -100 - WTERMSIG(status);
+    if (r == c.pid) {
+      c.pid = -1;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -100 - WTERMSIG(status);
+    }
+    if (r < 0) return -1001;
     if (std::chrono::steady_clock::now() > until) {
       kill(c.pid, SIGKILL);
       waitpid(c.pid, &status, 0);
+      c.pid = -1;
       return -1000;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -38,7 +38,7 @@ TEST(SingleInstance, LaterStartsForwardTheirLineAndEnd) {
   std::string id = "test-" + new_uuid_string();
   Inbox inbox;
   SingleInstance first;
-  ASSERT_TRUE(first.Create(id, "\"/bin/oxu_ikv\"", inbox.sink(), true));
+  ASSERT_TRUE(first.Create(id, "\"/bin/oxu_ikv\"", inbox.sink()));
   {
     SingleInstance second;
     EXPECT_FALSE(second.Create(id, "\"/bin/oxu_ikv\" /m/a.kd", nullptr));
@@ -54,6 +54,16 @@ TEST(SingleInstance, LaterStartsForwardTheirLineAndEnd) {
   // Another id runs side by side.
   SingleInstance other;
   EXPECT_TRUE(other.Create("test-" + new_uuid_string(), "x", nullptr, true));
+  // A private id is gone from the namespace at once: a start with it becomes a first instance.
+  std::string lone = "test-" + new_uuid_string();
+  SingleInstance alone;
+  ASSERT_TRUE(alone.Create(lone, "x", nullptr, true));
+  SingleInstance again;
+  EXPECT_TRUE(again.Create(lone, "y", nullptr, true));
+  // The shared id's names.
+  SingleInstanceData(id).unlink();
+  platform::NamedEvent(id + "-Event").unlink();
+  platform::InstanceLock(id + "-Instance-Lock").unlink();
 }
 
 TEST(SingleInstance, BlockHoldsAtMost255Characters) {

@@ -1,0 +1,144 @@
+// The player on a virtual X display: its window and title, a screenshot kept as a test artifact,
+// a second start handing its file to the first, side-by-side starts with -newwindow, a killed
+// first instance that does not stop the next start, and the exit code 1 of closing the window.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "process_util.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kTitle = "Tavo Model Player";
+
+// A virtual display for the whole suite.
+class Display : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (access("/usr/bin/Xvfb", X_OK) != 0) return;
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    std::string fd = std::to_string(fds[1]);
+    std::vector<std::string> args = {"/usr/bin/Xvfb", "-displayfd", fd, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    xvfb_ = fork();
+    if (xvfb_ == 0) {
+      close(fds[0]);
+      int devnull = open("/dev/null", O_WRONLY);
+      dup2(devnull, 2);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(fds[1]);
+    char buf[32] = {0};
+    ssize_t n = read(fds[0], buf, sizeof buf - 1);
+    close(fds[0]);
+    if (n > 0) display_ = std::string(":") + std::to_string(std::atoi(buf));
+  }
+  static void TearDownTestSuite() {
+    if (xvfb_ > 0) {
+      kill(xvfb_, SIGTERM);
+      waitpid(xvfb_, nullptr, 0);
+    }
+  }
+  void SetUp() override {
+    if (display_.empty()) GTEST_SKIP() << "no Xvfb";
+    char tmpl[] = "/tmp/oxu-xvfb-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+  }
+  void TearDown() override {
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+  std::vector<std::string> env() const {
+    return {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb", "OXU_DIALOGS_AUTOCLOSE=1", "XDG_RUNTIME_DIR=" + dir_};
+  }
+  Child start(const std::vector<std::string>& args, const std::string& tag) {
+    std::vector<std::string> all = {OXU_PLAYER_EXE};
+    all.insert(all.end(), args.begin(), args.end());
+    return spawn(all, env(), dir_ + "/" + tag + ".out", dir_ + "/" + tag + ".err");
+  }
+  std::string probe(const std::string& args) {
+    return run_output("DISPLAY=" + display_ + " " + OXU_XPROBE + " " + args + " 2>/dev/null");
+  }
+  std::string find_window(int ms = 30000) {
+    std::string out = probe(std::string("find '") + kTitle + "' " + std::to_string(ms));
+    return out.substr(0, out.find(' '));
+  }
+  int count_windows() { return std::atoi(probe(std::string("count '") + kTitle + "'").c_str()); }
+  // Closes the player's window and answers its exit code.
+  int close_and_wait(Child& c, const std::string& window) {
+    probe("close " + window);
+    return wait_exit(c, 60);
+  }
+
+  static pid_t xvfb_;
+  static std::string display_;
+  std::string dir_;
+};
+pid_t Display::xvfb_ = -1;
+std::string Display::display_;
+
+TEST_F(Display, StartsWithItsTitleKeepsAScreenshotAndEndsWithOne) {
+  Child first = start({"-newwindow"}, "first");
+  std::string window = find_window();
+  ASSERT_FALSE(window.empty()) << slurp(first.err);
+  EXPECT_NE(probe("find '" + std::string(kTitle) + "' 0").find(std::string(" ") + kTitle), std::string::npos);
+  fs::create_directories(std::string(OXU_BUILD_DIR) + "/tests/artifacts");
+  std::string shot = std::string(OXU_BUILD_DIR) + "/tests/artifacts/player_main_window.ppm";
+  probe("shot " + window + " " + shot);
+  EXPECT_GT(fs::exists(shot) ? fs::file_size(shot) : 0, 1000u);
+  EXPECT_EQ(close_and_wait(first, window), 1);
+}
+
+TEST_F(Display, OneInstanceTakesTheFilesOfLaterStartsAndSurvivesNoCrash) {
+  // All starts with the fixed instance id are in this one test.
+  Child first = start({}, "first");
+  std::string window = find_window();
+  ASSERT_FALSE(window.empty()) << slurp(first.err);
+  Child second = start({"/models/Second.KD"}, "second");
+  EXPECT_EQ(wait_exit(second, 60), 0) << "a later start ends";
+  EXPECT_TRUE(wait_for_text(first.out, "Setting KD file to [/models/second.kd]", 30)) << slurp(first.out);
+  Child third = start({}, "third");
+  EXPECT_EQ(wait_exit(third, 60), 0);
+  // The killed first instance does not stop the next start.
+  pid_t dead = first.pid;
+  kill(dead, SIGKILL);
+  wait_exit(first, 10);
+  Child next = start({}, "next");
+  std::string next_window = find_window();
+  ASSERT_FALSE(next_window.empty()) << slurp(next.err);
+  EXPECT_EQ(close_and_wait(next, next_window), 1);
+}
+
+TEST_F(Display, NewWindowStartsRunSideBySide) {
+  Child a = start({"-newwindow"}, "a");
+  Child b = start({"-newwindow"}, "b");
+  std::string wa = find_window();
+  ASSERT_FALSE(wa.empty());
+  bool both = false;
+  for (int i = 0; i < 1500 && !both; ++i) {
+    both = count_windows() >= 2;
+    if (!both) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(both) << slurp(b.err);
+  // Orderly ends release the named objects of both ids.
+  probe("close " + wa);
+  std::string wb;
+  for (int i = 0; i < 1500; ++i) {
+    wb = find_window(0);
+    if (!wb.empty() && wb != wa) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  probe("close " + wb);
+  EXPECT_EQ(wait_exit(a, 60), 1);
+  EXPECT_EQ(wait_exit(b, 60), 1);
+}
+
+}  // namespace
