@@ -178,13 +178,32 @@ const char* const kNetworkAzEl = R"NET(
       float elev = 30;
       int vis = 1;
       float scale = 1.0;
-      group az_edit { float z_rot = 180.0 - azimuth; float scale = AE_xform.scale; int absolute = 1; float abs_z_rot = 0.0; float abs_scale = 1.0; };
-      group el_edit { float x_rot = elev - 90; float scale = AE_xform.scale; int absolute = 1; float abs_x_rot = -60.0; float abs_scale = 1.0; };
-      group az_xform { float mat[16]; };
-      group el_xform { float mat[16]; };
-      group temp { float mat[16]; };
-      group merge_mat { float mat[16]; };
-      group DVswitch { int index = vis; };
-      group &xform_out => DVswitch;
+      GDxform_templ az_xform { };
+      GDxform_templ el_xform { };
+      GDxform_templ temp { };
+      GDxform_templ merge_mat { };
+      GDxform_edit az_edit {
+        xform => az_xform;
+        absolute = 1;
+        abs_z_rot = 0.0;
+        abs_scale = 1.0;
+        z_rot = 180.0 - azimuth;
+        scale = AE_xform.scale;
+      };
+      GDxform_edit el_edit {
+        xform => el_xform;
+        absolute = 1;
+        abs_x_rot = -60.0;
+        abs_scale = 1.0;
+        x_rot = elev - 90;
+        scale = AE_xform.scale;
+      };
+      DVconcat_xform concat_az_el { in1 => az_xform; in2 => el_xform; };
+      DVconcat_xform concat_temp { in1 => concat_az_el.out; in2 => temp; };
+      DVswitch DVswitch {
+        index = vis;
+        in => val_list(temp, merge_mat);
+      };
+      group &xform_out => DVswitch.out;
     };
 )NET";

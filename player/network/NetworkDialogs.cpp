@@ -165,17 +165,8 @@ R"NET(
         };
       };
       group Camera_Editor {
-        group GDcamera_edit {
-          float up[3] = {0, 1, 0};
-          float from[3] = {0, 0, 12};
-          float at[3] = {0, 0, 0};
-          int perspec = 0;
-          float fov = 45;
-          float hither = 1;
-          int auto_norm = 0;
-          float front = -88;
-          float back = 112.0;
-          float from_z = from[2];
+        GDcamera_edit GDcamera_edit {
+          view => Iscene.View.View;
         };
         group IUI { group Lens { group IUI { group Perspective { int set => GDcamera_edit.perspec; }; }; }; };
       };

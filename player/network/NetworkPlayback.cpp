@@ -173,7 +173,7 @@ R"NET(
     group Iscene {
       group Top {
         group Props { float material[] = {0.5, 0.5, 0.5, 10.0}; };
-        group Xform { float mat[16]; };
+        GDxform_templ Xform { };
       };
       group Lights {
         group Light0 { int type = 0; int state = 1; };
@@ -189,13 +189,13 @@ R"NET(
         };
       };
       group View {
-        group View {
-          int renderer = 1;
-          int refresh = 1;
-          int output_enabled = 0;
-          int video = 0;
-          float back_col[3] = {0, 0, 0};
-          group &picked_camera => Iscene.Camera.Camera;
+        GDview_templ View {
+          renderer = 1;
+          refresh = 1;
+          output_enabled = 0;
+          video = 0;
+          back_col = {0, 0, 0};
+          group+nonotify &picked_camera => Iscene.Camera.Camera;
         };
         group FieldOutput {
           int flip = 1;
@@ -215,9 +215,9 @@ R"NET(
         };
       };
     };
-    group Scene_Select {
-      int selected = 0;
-      group &curr_view => Iscene.View.View;
+    GDview_selector Scene_Select {
+      index = 0;
+      views => val_list(Iscene.View.View);
     };
 )NET"
 R"NET(

@@ -5,12 +5,16 @@
 #include <QApplication>
 #include <cstdio>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <memory>
 #include <string>
 
 #include "foundation/RuntimeType.h"
+#include "kit/gd/gd.h"
+#include "kit/gd/gd_window.h"
 #include "kit/kernel/event_loop.h"
 #include "kit/kernel/om.h"
+#include "kit/kernel/om_kernel.h"
 #include "kit/ui/WidgetLayer.h"
 #include "player/shell/CommandLine.h"
 #include "player/shell/Oxu4AVBinding.h"
@@ -90,6 +94,16 @@ int RunPlayer(int argc, char** argv) {
     kitui::WidgetLayer ui;
     ui.build(OMinst_obj, program_folder() + "/../runtime/pixmaps");
     ui_ptr = &ui;
+    // The 3-D view fills its place in the main window.
+    std::unique_ptr<gd::ViewWindow> view_window;
+    OMobj_id view_id = OMfind_str_subobj(OMinst_obj, "Application.Playback_TAVO.Iscene.View.View", 0);
+    auto* view = static_cast<GDview*>(GDget_local(view_id, GDview_init));
+    if (QWidget* place = ui.widget_of("Application.Playback_TAVO.Iscene.View.ViewUI.ViewWindow"); place && view) {
+      auto* layout = new QVBoxLayout(place);
+      layout->setContentsMargins(0, 0, 0, 0);
+      view_window = std::make_unique<gd::ViewWindow>(view, place);
+      layout->addWidget(view_window.get());
+    }
     KernelPump pump(app, ui);
     ui.set_after_write([&pump] { pump.run(); });
     OMobj_id shell = OMfind_str_subobj(OMinst_obj, "Application.Playback_TAVO.ViewUI.Shell", 0);
@@ -103,7 +117,10 @@ int RunPlayer(int argc, char** argv) {
     // No forwarded line reaches a network that is going away.
     instance.reset();
     ui_ptr = nullptr;
+    view_window.reset();  // before its view
   }
+  // The network goes with its removal methods (they free what the modules and views hold).
+  uruzuzu::Kernel::reset();
   uruzuzu::EventLoop::get().reset();
   return code;
 }

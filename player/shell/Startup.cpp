@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "kit/gd/gd_modules.h"
 #include "kit/kernel/om.h"
 #include "kit/ui/ui_templates.h"
 #include "player/modules/PlayerMethods.h"
@@ -35,9 +36,10 @@ void check_kernel_version() {
 }  // namespace
 
 bool RegisterNetworkAndMethods() {
-  // The kit's widget templates come with its base initialisation; the player's own names are
+  // The kit's widget and graphics-display templates come with its base initialisation; the player's own names are
   // bound before the restore, because the kernel runs the at-instance methods as the restore ends.
   kitui::ui_templates_init();
+  GDkit_init();
   int count = 0;
   const PlayerMethod* methods = player_methods(&count);
   for (int i = 0; i < count; ++i) OMadd_named_func(methods[i].func, OMstr_to_name(methods[i].name));

@@ -52,7 +52,10 @@ class PlayerNet : public ::testing::Test {
     OMbase_init();
     ASSERT_TRUE(RegisterNetworkAndMethods()) << (errors().empty() ? "" : errors().front());
   }
-  void TearDown() override { ERRset_handler(nullptr); }
+  void TearDown() override {
+    uruzuzu::Kernel::reset();  // removal methods free what views and modules hold
+    ERRset_handler(nullptr);
+  }
   void set_shell_size(int w, int h) {
     seti("Application.Playback_TAVO.ViewUI.Shell.clientWidth", w);
     seti("Application.Playback_TAVO.ViewUI.Shell.clientHeight", h);

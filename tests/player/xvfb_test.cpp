@@ -57,7 +57,12 @@ class Display : public ::testing::Test {
     if (!dir_.empty()) fs::remove_all(dir_);
   }
   std::vector<std::string> env() const {
-    return {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb", "OXU_DIALOGS_AUTOCLOSE=1", "XDG_RUNTIME_DIR=" + dir_};
+    // The X keyboard library reads bounded texts that are not terminated: no strict string
+    // checks for the program on a display. Mesa's drivers allocate from code they generate at
+    // run time, which no suppression can name: the player's own leaks are checked by the tests
+    // that run it without a display.
+    return {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb", "OXU_DIALOGS_AUTOCLOSE=1", "XDG_RUNTIME_DIR=" + dir_,
+            "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_string_checks=0"};
   }
   Child start(const std::vector<std::string>& args, const std::string& tag) {
     std::vector<std::string> all = {OXU_PLAYER_EXE};
@@ -94,7 +99,7 @@ TEST_F(Display, StartsWithItsTitleKeepsAScreenshotAndEndsWithOne) {
   std::string shot = std::string(OXU_BUILD_DIR) + "/tests/artifacts/player_main_window.ppm";
   probe("shot " + window + " " + shot);
   EXPECT_GT(fs::exists(shot) ? fs::file_size(shot) : 0, 1000u);
-  EXPECT_EQ(close_and_wait(first, window), 1);
+  EXPECT_EQ(close_and_wait(first, window), 1) << slurp(first.err);
 }
 
 TEST_F(Display, OneInstanceTakesTheFilesOfLaterStartsAndSurvivesNoCrash) {

@@ -17,6 +17,9 @@
 
 namespace {
 
+// Windows come and go while they are looked at: errors about vanished windows are ignored.
+int ignore_errors(Display*, XErrorEvent*) { return 0; }
+
 std::string title_of(Display* d, Window w) {
   Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
   Atom net = XInternAtom(d, "_NET_WM_NAME", False);
@@ -40,6 +43,7 @@ std::string title_of(Display* d, Window w) {
 
 void collect(Display* d, Window w, const std::string& prefix, std::vector<Window>& out) {
   XWindowAttributes a;
+  a.map_state = IsUnmapped;
   if (XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable && title_of(d, w).rfind(prefix, 0) == 0) out.push_back(w);
   Window root, parent, *kids = nullptr;
   unsigned n = 0;
@@ -61,6 +65,7 @@ int main(int argc, char** argv) {
   if (argc < 3) return 2;
   Display* d = XOpenDisplay(nullptr);
   if (!d) return 3;
+  XSetErrorHandler(&ignore_errors);
   std::string cmd = argv[1];
   int rc = 0;
   if (cmd == "find" && argc == 4) {
@@ -80,7 +85,7 @@ int main(int argc, char** argv) {
     std::printf("%zu\n", find(d, argv[2]).size());
   } else if (cmd == "shot" && argc == 4) {
     Window w = std::strtoul(argv[2], nullptr, 10);
-    XWindowAttributes a;
+    XWindowAttributes a{};
     XGetWindowAttributes(d, w, &a);
     XImage* img = XGetImage(d, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
     FILE* f = img ? std::fopen(argv[3], "wb") : nullptr;
