@@ -2,6 +2,7 @@
 // a second start handing its file to the first, side-by-side starts with -newwindow, a killed
 // first instance that does not stop the next start, and the exit code 1 of closing the window.
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,6 +22,10 @@ class Display : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (access("/usr/bin/Xvfb", X_OK) != 0) return;
+    // One virtual display at a time: these tests run as separate processes side by side.
+    std::string lock = "/tmp/oxu-player-xvfb-" + std::to_string(getuid()) + ".lock";
+    lock_ = open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (lock_ >= 0) flock(lock_, LOCK_EX);
     int fds[2];
     if (pipe(fds) != 0) return;
     std::string fd = std::to_string(fds[1]);
@@ -47,6 +52,7 @@ class Display : public ::testing::Test {
       kill(xvfb_, SIGTERM);
       waitpid(xvfb_, nullptr, 0);
     }
+    if (lock_ >= 0) close(lock_);
   }
   void SetUp() override {
     if (display_.empty()) GTEST_SKIP() << "no Xvfb";
@@ -84,10 +90,12 @@ class Display : public ::testing::Test {
   }
 
   static pid_t xvfb_;
+  static int lock_;
   static std::string display_;
   std::string dir_;
 };
 pid_t Display::xvfb_ = -1;
+int Display::lock_ = -1;
 std::string Display::display_;
 
 TEST_F(Display, StartsWithItsTitleKeepsAScreenshotAndEndsWithOne) {
