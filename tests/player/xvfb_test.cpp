@@ -78,9 +78,15 @@ class Display : public ::testing::Test {
   std::string probe(const std::string& args) {
     return run_output("DISPLAY=" + display_ + " " + OXU_XPROBE + " " + args + " 2>/dev/null");
   }
-  std::string find_window(int ms = 30000) {
-    std::string out = probe(std::string("find '") + kTitle + "' " + std::to_string(ms));
-    return out.substr(0, out.find(' '));
+  // The first window titled so, looked for until `ms` have passed (the probe may also fail to
+  // reach a display that is busy starting; it is then asked again).
+  std::string find_window(int ms = 60000) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    do {
+      std::string out = probe(std::string("find '") + kTitle + "' 500");
+      if (!out.empty()) return out.substr(0, out.find(' '));
+    } while (std::chrono::steady_clock::now() < until);
+    return std::string();
   }
   int count_windows() { return std::atoi(probe(std::string("count '") + kTitle + "'").c_str()); }
   // Closes the player's window and answers its exit code.
