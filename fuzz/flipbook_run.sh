@@ -2,11 +2,7 @@
 # Builds the flipbook record fuzz target with clang (libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs it briefly over its generated seed corpus.
 set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build="${OXU_FUZZ_BUILD_DIR:-$root/build/fuzz}"
-seconds="${OXU_FUZZ_SECONDS:-30}"
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DOXU_SANITIZE=ON -DOXU_FUZZ=ON -DOXU_TESTS=OFF -DOXU_BENCH=OFF >/dev/null
+source "$(dirname "${BASH_SOURCE[0]}")/build.sh"
 cmake --build "$build" --target fuzz_flipbook_record gfagen
 corpus="$build/corpus/flipbook_record"
 rm -rf "$corpus"

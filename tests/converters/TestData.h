@@ -1,6 +1,22 @@
 // Test helper: paths of the real outside model files.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
+#include "foundation/TempDir.h"
+
 inline std::string ModflowData(const std::string& name) { return std::string(OXU_TESTDATA_DIR) + "/modflow/" + name; }
+
+// Copies the MODFLOW-96 example into `dir` under the names its readers expect: the heads file
+// "p7.ufh" becomes "p7.hds", and the name file is changed to match.
+inline void CopyModflow96Example(const TempDir& dir) {
+  for (const auto& e : std::filesystem::directory_iterator(ModflowData("mf96-mt3d-p07/"))) {
+    std::string name = e.path().filename().string();
+    if (name == "p7.ufh") name = "p7.hds";
+    std::filesystem::copy_file(e.path(), dir / name);
+  }
+  std::string nam = ReadBytes(dir / "p7mf.nam");
+  nam.replace(nam.find("p7.UFH"), 6, "p7.hds");
+  WriteBytes(dir / "p7mf.nam", nam);
+}

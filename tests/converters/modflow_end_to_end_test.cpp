@@ -30,14 +30,7 @@ std::vector<std::string> lines_of(const std::string& path) {
 // read-only inputs, heads as cell data in the step's field file.
 TEST(ModflowEndToEnd, RealModflow96Example) {
   TempDir dir;
-  for (const auto& e : std::filesystem::directory_iterator(ModflowData("mf96-mt3d-p07/"))) {
-    std::string name = e.path().filename().string();
-    if (name == "p7.ufh") name = "p7.hds";
-    std::filesystem::copy_file(e.path(), dir / name);
-  }
-  std::string nam = ReadBytes(dir / "p7mf.nam");
-  nam.replace(nam.find("p7.UFH"), 6, "p7.hds");
-  WriteBytes(dir / "p7mf.nam", nam);
+  CopyModflow96Example(dir);
   for (const auto& e : std::filesystem::directory_iterator(dir.path()))
     std::filesystem::permissions(e.path(), std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
 

@@ -274,15 +274,7 @@ std::vector<std::vector<int>> plain_ibound(const std::string& path) {
 // The MODFLOW-96 example, its head file named as the name-file reader expects.
 TEST(ModflowPackages, RealModflow96Example) {
   TempDir dir;
-  const std::string src = ModflowData("mf96-mt3d-p07/");
-  for (const auto& e : std::filesystem::directory_iterator(src)) {
-    std::string name = e.path().filename().string();
-    if (name == "p7.ufh") name = "p7.hds";
-    std::filesystem::copy_file(e.path(), dir / name);
-  }
-  std::string nam = ReadBytes(dir / "p7mf.nam");
-  nam.replace(nam.find("p7.UFH"), 6, "p7.hds");
-  WriteBytes(dir / "p7mf.nam", nam);
+  CopyModflow96Example(dir);
 
   ConverterProbe f;
   f.project_file.SetFile((dir / "p7mf.nam").c_str());
