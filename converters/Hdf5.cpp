@@ -1,0 +1,518 @@
+#include "converters/Hdf5.h"
+
+#include <hdf5.h>
+
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
+
+namespace oxu::h5 {
+
+static_assert(std::is_same_v<Id, hid_t>, "Id must be HDF5's hid_t");
+static_assert(std::is_same_v<int (*)(Id, void*), H5E_auto2_t>, "error callback type");
+
+namespace {
+
+// The flag values of H5F_ACC_RDONLY; the macro itself runs HDF5's aborting version check.
+constexpr unsigned kReadOnly = 0x0000u;
+// Longest link name accepted when listing a group.
+constexpr ssize_t kMaxNameLength = 65535;
+
+std::vector<std::string> SplitPath(const std::string& path) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (char ch : path) {
+    if (ch == '/') {
+      if (!part.empty() && part != ".") parts.push_back(part);
+      part.clear();
+    } else {
+      part += ch;
+    }
+  }
+  if (!part.empty() && part != ".") parts.push_back(part);
+  return parts;
+}
+
+Kind KindOfId(hid_t id) {
+  switch (H5Iget_type(id)) {
+    case H5I_FILE:
+    case H5I_GROUP:
+      return Kind::kGroup;
+    case H5I_DATASET:
+      return Kind::kDataset;
+    case H5I_DATATYPE:
+      return Kind::kNamedType;
+    default:
+      return Kind::kOther;
+  }
+}
+
+const char* KindName(Kind kind) {
+  switch (kind) {
+    case Kind::kMissing:
+      return "missing";
+    case Kind::kGroup:
+      return "a group";
+    case Kind::kDataset:
+      return "a data set";
+    case Kind::kNamedType:
+      return "a named type";
+    default:
+      return "another kind of object";
+  }
+}
+
+// Walks `path` below `loc` one link at a time (hard and soft links only; external links
+// would open other files) and opens its last object into `object`.
+Kind OpenObject(hid_t loc, const std::string& path, Handle& object) {
+  object.reset();
+  const bool absolute = !path.empty() && path[0] == '/';
+  const std::vector<std::string> parts = SplitPath(path);
+  std::string prefix = absolute ? "/" : "";
+  if (parts.empty()) {
+    object.reset(H5Oopen(loc, absolute ? "/" : ".", H5P_DEFAULT));
+    return object ? KindOfId(object.get()) : Kind::kMissing;
+  }
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (!prefix.empty() && prefix.back() != '/') prefix += '/';
+    prefix += parts[i];
+    if (H5Lexists(loc, prefix.c_str(), H5P_DEFAULT) <= 0) return Kind::kMissing;
+    H5L_info_t link{};
+    if (H5Lget_info(loc, prefix.c_str(), &link, H5P_DEFAULT) < 0) return Kind::kMissing;
+    if (link.type != H5L_TYPE_HARD && link.type != H5L_TYPE_SOFT) return Kind::kOther;
+    Handle opened(H5Oopen(loc, prefix.c_str(), H5P_DEFAULT));
+    if (!opened) return Kind::kMissing;
+    const Kind kind = KindOfId(opened.get());
+    if (i + 1 == parts.size()) {
+      object = std::move(opened);
+      return kind;
+    }
+    if (kind != Kind::kGroup) return Kind::kMissing;
+  }
+  return Kind::kMissing;
+}
+
+bool OpenKind(hid_t loc, const std::string& path, Kind wanted, Handle& out, std::string& why) {
+  QuietErrors quiet;
+  out.reset();
+  Handle object;
+  const Kind kind = OpenObject(loc, path, object);
+  if (kind == wanted) {
+    out = std::move(object);
+    return true;
+  }
+  why = "\"" + path + "\" is " + (kind == Kind::kMissing ? "missing" : KindName(kind)) +
+        ", not " + KindName(wanted);
+  return false;
+}
+
+// A data set or an attribute: what is read from.
+struct Source {
+  hid_t id;
+  bool attribute;
+  Handle type() const { return Handle(attribute ? H5Aget_type(id) : H5Dget_type(id)); }
+  Handle space() const { return Handle(attribute ? H5Aget_space(id) : H5Dget_space(id)); }
+  bool read(hid_t mem_type, void* buffer) const {
+    return (attribute ? H5Aread(id, mem_type, buffer)
+                      : H5Dread(id, mem_type, H5S_ALL, H5S_ALL, H5P_DEFAULT, buffer)) >= 0;
+  }
+};
+
+// The dimensions and element count of a space, checked against the limits.
+bool CheckedExtent(hid_t space, int wanted_rank, std::uint64_t max_elements,
+                   std::vector<std::uint64_t>& dims, std::uint64_t& count, std::string& why) {
+  dims.clear();
+  count = 0;
+  const H5S_class_t cls = H5Sget_simple_extent_type(space);
+  int rank = 0;
+  if (cls == H5S_NULL) {
+    dims.push_back(0);
+    rank = 1;
+  } else if (cls == H5S_SCALAR) {
+    count = 1;
+  } else if (cls == H5S_SIMPLE) {
+    rank = H5Sget_simple_extent_ndims(space);
+    if (rank < 0 || rank > H5S_MAX_RANK) {
+      why = "the data space has no valid rank";
+      return false;
+    }
+    hsize_t raw[H5S_MAX_RANK] = {};
+    if (rank > 0 && H5Sget_simple_extent_dims(space, raw, nullptr) != rank) {
+      why = "the dimensions cannot be read";
+      return false;
+    }
+    dims.assign(raw, raw + rank);
+    count = 1;
+    bool empty = false;
+    for (std::uint64_t d : dims) empty = empty || d == 0;
+    if (empty) {
+      count = 0;
+    } else {
+      for (std::uint64_t d : dims) {
+        if (count > max_elements / d) {
+          why = "more than " + std::to_string(max_elements) + " elements";
+          return false;
+        }
+        count *= d;
+      }
+    }
+  } else {
+    why = "the data space has no valid extent";
+    return false;
+  }
+  if (wanted_rank >= 0 && rank != wanted_rank) {
+    why = "rank " + std::to_string(rank) + " where rank " + std::to_string(wanted_rank) +
+          " is expected";
+    return false;
+  }
+  if (count > max_elements) {
+    why = "more than " + std::to_string(max_elements) + " elements";
+    return false;
+  }
+  return true;
+}
+
+template <typename T>
+bool ReadNumbers(const Source& src, hid_t mem_type, bool floats_allowed, std::vector<T>& values,
+                 const ArrayLimits& limits, std::string& why,
+                 std::vector<std::uint64_t>* dims_out) {
+  QuietErrors quiet;
+  values.clear();
+  Handle type = src.type();
+  Handle space = src.space();
+  if (!type || !space) {
+    why = "the element type or data space cannot be read";
+    return false;
+  }
+  const H5T_class_t cls = H5Tget_class(type.get());
+  if (cls != H5T_INTEGER && !(floats_allowed && cls == H5T_FLOAT)) {
+    why = floats_allowed ? "the elements are not numbers" : "the elements are not integers";
+    return false;
+  }
+  std::vector<std::uint64_t> dims;
+  std::uint64_t count = 0;
+  if (!CheckedExtent(space.get(), limits.rank, limits.max_elements, dims, count, why))
+    return false;
+  std::vector<T> buffer(static_cast<std::size_t>(count));
+  if (count > 0 && !src.read(mem_type, buffer.data())) {
+    why = "the values cannot be read";
+    return false;
+  }
+  values = std::move(buffer);
+  if (dims_out) *dims_out = std::move(dims);
+  return true;
+}
+
+bool ReadStringElements(const Source& src, std::vector<std::string>& values,
+                        const StringLimits& limits, std::string& why) {
+  QuietErrors quiet;
+  values.clear();
+  Handle type = src.type();
+  Handle space = src.space();
+  if (!type || !space) {
+    why = "the element type or data space cannot be read";
+    return false;
+  }
+  if (H5Tget_class(type.get()) != H5T_STRING) {
+    why = "the elements are not strings";
+    return false;
+  }
+  std::vector<std::uint64_t> dims;
+  std::uint64_t count = 0;
+  if (!CheckedExtent(space.get(), limits.rank, limits.max_elements, dims, count, why))
+    return false;
+  const htri_t variable = H5Tis_variable_str(type.get());
+  if (variable < 0) {
+    why = "the string type cannot be read";
+    return false;
+  }
+  const H5T_cset_t cset = H5Tget_cset(type.get());
+  std::vector<std::string> out;
+  out.reserve(static_cast<std::size_t>(count));
+  if (variable > 0) {
+    Handle mem(H5Tcopy(H5T_C_S1));
+    if (!mem || H5Tset_size(mem.get(), H5T_VARIABLE) < 0 || H5Tset_cset(mem.get(), cset) < 0) {
+      why = "no memory type for the strings";
+      return false;
+    }
+    std::vector<char*> texts(static_cast<std::size_t>(count), nullptr);
+    if (count > 0 && !src.read(mem.get(), texts.data())) {
+      why = "the strings cannot be read";
+      return false;
+    }
+    bool too_long = false;
+    for (const char* text : texts) {
+      const std::size_t n = text ? strnlen(text, limits.max_length + 1) : 0;
+      too_long = too_long || n > limits.max_length;
+      if (!too_long) out.emplace_back(text ? text : "", n);
+    }
+    if (count > 0) H5Dvlen_reclaim(mem.get(), space.get(), H5P_DEFAULT, texts.data());
+    if (too_long) {
+      why = "a string longer than " + std::to_string(limits.max_length) + " bytes";
+      return false;
+    }
+  } else {
+    const std::size_t size = H5Tget_size(type.get());
+    if (size == 0 || size > limits.max_length) {
+      why = "string elements of " + std::to_string(size) + " bytes exceed " +
+            std::to_string(limits.max_length) + " bytes";
+      return false;
+    }
+    // One byte more than stored, so that every element ends with a zero byte in memory.
+    const std::size_t slot = size + 1;
+    Handle mem(H5Tcopy(type.get()));
+    if (!mem || H5Tset_size(mem.get(), slot) < 0 ||
+        H5Tset_strpad(mem.get(), H5T_STR_NULLTERM) < 0) {
+      why = "no memory type for the strings";
+      return false;
+    }
+    std::vector<char> buffer(static_cast<std::size_t>(count) * slot, '\0');
+    if (count > 0 && !src.read(mem.get(), buffer.data())) {
+      why = "the strings cannot be read";
+      return false;
+    }
+    for (std::uint64_t i = 0; i < count; ++i) {
+      const char* text = buffer.data() + i * slot;
+      out.emplace_back(text, strnlen(text, size));
+    }
+  }
+  values = std::move(out);
+  return true;
+}
+
+bool OneString(std::vector<std::string>& values, std::string& value, std::string& why) {
+  if (values.size() != 1) {
+    why = std::to_string(values.size()) + " strings where one is expected";
+    return false;
+  }
+  value = std::move(values[0]);
+  return true;
+}
+
+bool OpenAttribute(hid_t object, const std::string& name, Handle& attr, std::string& why) {
+  if (H5Aexists(object, name.c_str()) <= 0) {
+    why = "no attribute \"" + name + "\"";
+    return false;
+  }
+  attr.reset(H5Aopen(object, name.c_str(), H5P_DEFAULT));
+  if (!attr) {
+    why = "the attribute \"" + name + "\" cannot be opened";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void Handle::reset(Id id) {
+  if (id_ >= 0 && H5Iis_valid(id_) > 0) H5Idec_ref(id_);
+  id_ = id;
+}
+
+QuietErrors::QuietErrors() {
+  H5E_auto2_t func = nullptr;
+  void* data = nullptr;
+  if (H5Eget_auto2(H5E_DEFAULT, &func, &data) >= 0) {
+    func_ = func;
+    data_ = data;
+    saved_ = true;
+  }
+  H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+}
+
+QuietErrors::~QuietErrors() {
+  if (saved_) H5Eset_auto2(H5E_DEFAULT, func_, data_);
+}
+
+bool IsHdf5File(const std::string& path) {
+  QuietErrors quiet;
+  return H5Fis_hdf5(path.c_str()) > 0;
+}
+
+bool OpenFile(const std::string& path, Handle& file, std::string& why) {
+  QuietErrors quiet;
+  file.reset();
+  if (H5Fis_hdf5(path.c_str()) <= 0) {
+    why = "\"" + path + "\" is not an HDF5 file";
+    return false;
+  }
+  Handle access(H5Pcreate(H5P_FILE_ACCESS));
+#if H5_VERSION_GE(1, 10, 7)
+  // Nothing is written: no lock is needed, and file systems without locks must not fail.
+  if (access) H5Pset_file_locking(access.get(), false, true);
+#endif
+  file.reset(H5Fopen(path.c_str(), kReadOnly, access ? access.get() : H5P_DEFAULT));
+  if (!file) {
+    why = "\"" + path + "\" cannot be opened as an HDF5 file";
+    return false;
+  }
+  return true;
+}
+
+Kind KindAt(Id loc, const std::string& path) {
+  QuietErrors quiet;
+  Handle object;
+  return OpenObject(loc, path, object);
+}
+
+bool OpenGroup(Id loc, const std::string& path, Handle& group, std::string& why) {
+  return OpenKind(loc, path, Kind::kGroup, group, why);
+}
+
+bool OpenDataset(Id loc, const std::string& path, Handle& dataset, std::string& why) {
+  return OpenKind(loc, path, Kind::kDataset, dataset, why);
+}
+
+bool ListMembers(Id group, std::vector<std::string>& names, std::string& why,
+                 std::size_t max_members) {
+  QuietErrors quiet;
+  names.clear();
+  H5G_info_t info{};
+  if (H5Gget_info(group, &info) < 0) {
+    why = "not a group";
+    return false;
+  }
+  if (info.nlinks > max_members) {
+    why = "more than " + std::to_string(max_members) + " members";
+    return false;
+  }
+  std::vector<std::string> out;
+  out.reserve(static_cast<std::size_t>(info.nlinks));
+  for (hsize_t i = 0; i < info.nlinks; ++i) {
+    const ssize_t length =
+        H5Lget_name_by_idx(group, ".", H5_INDEX_NAME, H5_ITER_INC, i, nullptr, 0, H5P_DEFAULT);
+    if (length < 0 || length > kMaxNameLength) {
+      why = "a member name cannot be read";
+      return false;
+    }
+    std::string name(static_cast<std::size_t>(length) + 1, '\0');
+    if (H5Lget_name_by_idx(group, ".", H5_INDEX_NAME, H5_ITER_INC, i, name.data(), name.size(),
+                           H5P_DEFAULT) != length) {
+      why = "a member name cannot be read";
+      return false;
+    }
+    name.resize(strnlen(name.data(), static_cast<std::size_t>(length)));
+    out.push_back(std::move(name));
+  }
+  std::sort(out.begin(), out.end());
+  names = std::move(out);
+  return true;
+}
+
+bool DatasetShape(Id dataset, std::vector<std::uint64_t>& dims, std::string& why) {
+  QuietErrors quiet;
+  Handle space(H5Dget_space(dataset));
+  if (!space) {
+    why = "not a data set";
+    return false;
+  }
+  std::uint64_t count = 0;
+  return CheckedExtent(space.get(), -1, UINT64_MAX, dims, count, why);
+}
+
+bool ReadDoubles(Id dataset, std::vector<double>& values, const ArrayLimits& limits,
+                 std::string& why, std::vector<std::uint64_t>* dims) {
+  return ReadNumbers(Source{dataset, false}, H5T_NATIVE_DOUBLE, true, values, limits, why, dims);
+}
+
+bool ReadInts(Id dataset, std::vector<int>& values, const ArrayLimits& limits, std::string& why,
+              std::vector<std::uint64_t>* dims) {
+  return ReadNumbers(Source{dataset, false}, H5T_NATIVE_INT, false, values, limits, why, dims);
+}
+
+bool ReadStrings(Id dataset, std::vector<std::string>& values, const StringLimits& limits,
+                 std::string& why) {
+  return ReadStringElements(Source{dataset, false}, values, limits, why);
+}
+
+bool ReadDoubles(Id loc, const std::string& path, std::vector<double>& values,
+                 const ArrayLimits& limits, std::string& why, std::vector<std::uint64_t>* dims) {
+  values.clear();
+  Handle dataset;
+  if (!OpenDataset(loc, path, dataset, why)) return false;
+  if (ReadDoubles(dataset.get(), values, limits, why, dims)) return true;
+  why = "\"" + path + "\": " + why;
+  return false;
+}
+
+bool ReadInts(Id loc, const std::string& path, std::vector<int>& values, const ArrayLimits& limits,
+              std::string& why, std::vector<std::uint64_t>* dims) {
+  values.clear();
+  Handle dataset;
+  if (!OpenDataset(loc, path, dataset, why)) return false;
+  if (ReadInts(dataset.get(), values, limits, why, dims)) return true;
+  why = "\"" + path + "\": " + why;
+  return false;
+}
+
+bool ReadStrings(Id loc, const std::string& path, std::vector<std::string>& values,
+                 const StringLimits& limits, std::string& why) {
+  values.clear();
+  Handle dataset;
+  if (!OpenDataset(loc, path, dataset, why)) return false;
+  if (ReadStrings(dataset.get(), values, limits, why)) return true;
+  why = "\"" + path + "\": " + why;
+  return false;
+}
+
+bool ReadString(Id loc, const std::string& path, std::string& value, std::string& why,
+                std::size_t max_length) {
+  std::vector<std::string> values;
+  if (!ReadStrings(loc, path, values, StringLimits{-1, 1, max_length}, why)) return false;
+  if (OneString(values, value, why)) return true;
+  why = "\"" + path + "\": " + why;
+  return false;
+}
+
+bool HasAttribute(Id object, const std::string& name) {
+  QuietErrors quiet;
+  return H5Aexists(object, name.c_str()) > 0;
+}
+
+bool ReadAttributeDoubles(Id object, const std::string& name, std::vector<double>& values,
+                          const ArrayLimits& limits, std::string& why) {
+  QuietErrors quiet;
+  values.clear();
+  Handle attr;
+  if (!OpenAttribute(object, name, attr, why)) return false;
+  if (ReadNumbers(Source{attr.get(), true}, H5T_NATIVE_DOUBLE, true, values, limits, why,
+                  nullptr))
+    return true;
+  why = "attribute \"" + name + "\": " + why;
+  return false;
+}
+
+bool ReadAttributeInts(Id object, const std::string& name, std::vector<int>& values,
+                       const ArrayLimits& limits, std::string& why) {
+  QuietErrors quiet;
+  values.clear();
+  Handle attr;
+  if (!OpenAttribute(object, name, attr, why)) return false;
+  if (ReadNumbers(Source{attr.get(), true}, H5T_NATIVE_INT, false, values, limits, why, nullptr))
+    return true;
+  why = "attribute \"" + name + "\": " + why;
+  return false;
+}
+
+bool ReadAttributeStrings(Id object, const std::string& name, std::vector<std::string>& values,
+                          const StringLimits& limits, std::string& why) {
+  QuietErrors quiet;
+  values.clear();
+  Handle attr;
+  if (!OpenAttribute(object, name, attr, why)) return false;
+  if (ReadStringElements(Source{attr.get(), true}, values, limits, why)) return true;
+  why = "attribute \"" + name + "\": " + why;
+  return false;
+}
+
+bool ReadAttributeString(Id object, const std::string& name, std::string& value,
+                         std::string& why, std::size_t max_length) {
+  std::vector<std::string> values;
+  if (!ReadAttributeStrings(object, name, values, StringLimits{-1, 1, max_length}, why))
+    return false;
+  if (OneString(values, value, why)) return true;
+  why = "attribute \"" + name + "\": " + why;
+  return false;
+}
+
+}  // namespace oxu::h5
