@@ -73,17 +73,18 @@ void write_pre_geology(TextOut& out, PgfDialect dialect, std::span<const std::st
     out.lf(r.x).blank().lf(r.y).blank().lf(r.z).blank().d(r.material).blank().text(r.boring).end();
 }
 
-void write_geo_pre_geology(TextOut& out, std::span<const std::string> names, std::string_view units,
-                           std::span<const PgfTextRow> rows) {
+void write_geo_pgf_head(TextOut& out, std::span<const std::string> names, std::string_view units) {
   out.line("OXU\\IKV GEOtoPGF converted pre-geology file.");
   out.text("Elevation");
   for (const std::string& name : names) out.blank().text(name);
   if (!units.empty()) out.blank().text(units);
   out.end();
-  out.d(static_cast<int>(rows.size())).text(" 1").end();
-  for (const PgfTextRow& r : rows)
-    out.text(r.x).blank().text(r.y).blank().text(r.z).blank().text(r.material).blank().text(r.label).end();
-  out.end();
+  out.line("$$ 1");
+}
+
+void write_geo_pgf_row(TextOut& out, std::string_view x, std::string_view y, std::string_view z,
+                       std::string_view material, std::string_view label) {
+  out.text(x).blank().text(y).blank().text(z).blank().text(material).blank().text(label).end();
 }
 
 std::string clean_file_name(std::string_view name, bool dropQuotes) {

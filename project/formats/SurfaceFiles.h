@@ -50,13 +50,12 @@ enum class PgfDialect { Hdf5, Text };
 // The borehole builder's dialects: names each followed by one blank; rows "%lf %lf %lf %d %s".
 void write_pre_geology(TextOut& out, PgfDialect dialect, std::span<const std::string> names, int count,
                        std::span<const PgfRow> rows);
-// The geology converter's dialect: names after single blanks and the units word when given;
-// rows copied as text (x, y, z, material word, label); one empty line at the end.
-struct PgfTextRow {
-  std::string x, y, z, material, label;
-};
-void write_geo_pre_geology(TextOut& out, std::span<const std::string> names, std::string_view units,
-                           std::span<const PgfTextRow> rows);
+// The geology converter's dialect, written as a stream: the title, the names line (names after
+// single blanks, then the units word when given) and the count line held as the placeholder
+// "$$ 1", since the row count is known only at the end; then the rows, copied as text.
+void write_geo_pgf_head(TextOut& out, std::span<const std::string> names, std::string_view units);
+void write_geo_pgf_row(TextOut& out, std::string_view x, std::string_view y, std::string_view z,
+                       std::string_view material, std::string_view label);
 
 // The name of a surface or scatter file cleaned as its writers do: blanks and tabs become "_";
 // double quotes are removed when dropQuotes is set.

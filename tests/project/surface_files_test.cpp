@@ -74,8 +74,11 @@ TEST(PreGeology, BoreholeDialectsAndGeologyDialect) {
                   "1.000000 2.000000 30.000000 0 B1", "1.000000 2.000000 20.000000 -1 B1"}));
   EXPECT_EQ(Written(dir, [&](TextOut& o) { write_pre_geology(o, PgfDialect::Text, names, 0, {}); }),
             CrLf({"GMStoOXU generated pgf file", "Elevation sand clay ", "0 1"}));
-  const std::vector<PgfTextRow> text = {{"10", "20.5", "100.000000", "sand", "W-1"}};
-  EXPECT_EQ(Written(dir, [&](TextOut& o) { write_geo_pre_geology(o, names, "ft", text); }),
-            CrLf({"OXU\\IKV GEOtoPGF converted pre-geology file.", "Elevation sand clay ft", "1 1",
-                  "10 20.5 100.000000 sand W-1", ""}));
+  EXPECT_EQ(Written(dir,
+                    [&](TextOut& o) {
+                      write_geo_pgf_head(o, names, "ft");
+                      write_geo_pgf_row(o, "10", "20.5", "100.000000", "sand", "W-1");
+                    }),
+            CrLf({"OXU\\IKV GEOtoPGF converted pre-geology file.", "Elevation sand clay ft", "$$ 1",
+                  "10 20.5 100.000000 sand W-1"}));
 }
