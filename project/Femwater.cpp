@@ -102,7 +102,7 @@ bool FemwaterRun::find_solution(const std::vector<String>& files, SkFile& soluti
   const String folder = owner_.project_file.GetDirectoryName();
   for (const std::string& name : names) {
     SkFile file = oxu::ResolveModelPath(folder, name.c_str());
-    if (file.GetExtension() == String("fws")) solution = file;
+    if (std::string(file.GetFileExtension().c_str()) == "fws") solution = file;
   }
   return true;
 }
@@ -137,7 +137,7 @@ bool FemwaterRun::read_solution(const SkFile& solution, SkFile& mesh) {
 bool FemwaterRun::read_mesh(const SkFile& mesh) {
   SkFileReader in;
   if (mesh.GetFilePath().GetLength() == 0 || !in.Open(mesh.DiskPath())) {
-    report_error("Cannot open %s, conversion aborted.\n", mesh.GetFilePath().c_str());
+    report_error("Cannot open %s, conversion aborted.\n", mesh.DiskPath());
     return false;
   }
   int bad = 0;
