@@ -3,6 +3,10 @@
 // its kind is not converted yet.
 #pragma once
 
+#include <vector>
+
+#include "foundation/SkFile.h"
+#include "foundation/String.h"
 #include "project/FileBuilder.h"
 
 #define OXU_DECLARE_BUILDER(Name)      \
@@ -19,6 +23,40 @@ OXU_DECLARE_BUILDER(SCAT3Dbuilder)
 OXU_DECLARE_BUILDER(SCAT2Dbuilder)
 OXU_DECLARE_BUILDER(GRID2Dbuilder)
 OXU_DECLARE_BUILDER(TINbuilder)
-OXU_DECLARE_BUILDER(BOREbuilder)
 
 #undef OXU_DECLARE_BUILDER
+
+// One material of a GMS material file: its place among the file's materials, its name (blanks
+// and tabs made "_") and the number the file gives it.
+struct Material {
+  int position = 0;
+  String name;
+  int number = 0;
+};
+
+// One contact of a borehole: its point, and the material of the interval that ends at it (the
+// top contact keeps its own).
+struct BoreContact {
+  double x = 0, y = 0, z = 0, material = 0;
+};
+
+struct Bore {
+  std::vector<BoreContact> contacts;
+  String name;
+};
+
+// The boreholes of a project, written as one pre-geology file.
+class BOREbuilder : public FileBuilder {
+ public:
+  bool Write_File() override;
+  // Appends the "MN" lines of a material file to `materials`; false when the file cannot be
+  // opened or an "MN" line has no number.
+  bool Parse_Mat(SkFile file);
+
+  std::vector<Material> materials;
+  std::vector<Bore> bores;
+
+ private:
+  bool write_hdf5();
+  bool write_text();
+};

@@ -19,4 +19,3 @@ bool SCAT3Dbuilder::Write_File() { return not_yet("SCAT3D", *this); }
 bool SCAT2Dbuilder::Write_File() { return not_yet("SCAT2D", *this); }
 bool GRID2Dbuilder::Write_File() { return not_yet("GRID2D", *this); }
 bool TINbuilder::Write_File() { return not_yet("TIN", *this); }
-bool BOREbuilder::Write_File() { return not_yet("BOREHOLE", *this); }
