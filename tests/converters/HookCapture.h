@@ -11,8 +11,15 @@ class HookCapture {
   HookCapture() {
     errors().clear();
     statuses().clear();
-    GMS_SetErrorFunc([](const char* m) { errors().emplace_back(m); });
-    GMS_SetStatusFunc([](const char* m) { statuses().emplace_back(m); });
+    all().clear();
+    GMS_SetErrorFunc([](const char* m) {
+      errors().emplace_back(m);
+      all().emplace_back(m);
+    });
+    GMS_SetStatusFunc([](const char* m) {
+      statuses().emplace_back(m);
+      all().emplace_back(m);
+    });
   }
   ~HookCapture() {
     GMS_SetErrorFunc(nullptr);
@@ -26,6 +33,11 @@ class HookCapture {
     return list;
   }
   static std::vector<std::string>& statuses() {
+    static std::vector<std::string> list;
+    return list;
+  }
+  // Errors and statuses together, in the order they came.
+  static std::vector<std::string>& all() {
     static std::vector<std::string> list;
     return list;
   }

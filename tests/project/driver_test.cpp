@@ -21,16 +21,17 @@ std::string Lower(std::string s) {
 
 const std::string kRule = std::string(60, '_') + "\n";
 
-const std::vector<std::string> kNotYet = {
-    "MODFLOW : Write_File - MODFLOW data are not converted yet",
-    "MT3D : Write_File - MT3D data are not converted yet",
-    "FEMWATER : Write_File - FEMWATER data are not converted yet",
-    "IMAGE : Write_File - IMAGE data are not converted yet",
-    "SCAT2D : Write_File - SCAT2D data are not converted yet",
-    "SCAT3D : Write_File - SCAT3D data are not converted yet",
-    "TIN : Write_File - TIN data are not converted yet",
-    "GRID2D : Write_File - GRID2D data are not converted yet",
-    "BOREHOLE : Write_File - BOREHOLE data are not converted yet"};
+// Each builder's messages name its kind; the builders run in this order.
+const std::vector<std::vector<std::string>> kBuilderMarks = {
+    {"MODFLOW"}, {"MT3D"}, {"FEMWATER"}, {"IMAGE"}, {"SCAT2D"}, {"SCAT3D"}, {"TIN"}, {"GRID2D"}, {"BORE", "Bore"}};
+
+// The index of the first message after `from` that names one of the marks; -1 when none does.
+int FirstMention(const std::vector<std::string>& messages, std::size_t from, const std::vector<std::string>& marks) {
+  for (std::size_t i = from; i < messages.size(); ++i)
+    for (const std::string& m : marks)
+      if (messages[i].find(m) != std::string::npos) return static_cast<int>(i);
+  return -1;
+}
 
 bool StartsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
 
@@ -58,8 +59,7 @@ TEST(ProjectDriver, TextProjectLinesAreEchoedAndRoutedAndBuildersRunInOrder) {
   EXPECT_TRUE(c.parse_header());
 
   const std::string base = Lower(dir.path()) + "/";
-  EXPECT_EQ(hooks.statuses(),
-            (std::vector<std::string>{"Opening file", Lower(project), "Old file type", "file opened normally\n",
+  const std::vector<std::string> head = {"Opening file", Lower(project), "Old file type", "file opened normally\n",
                                       "Using compressed .efz file format.", kRule, "Parsing Project file.\n\n",
                                       "MODFLOW model.mfs", "MODFLOW file detected! model.mfs\n",
                                       "modflow lower.mfs", "MODFLOWX prefix.mfs", "STNGS settings.ini",
@@ -67,7 +67,9 @@ TEST(ProjectDriver, TextProjectLinesAreEchoedAndRoutedAndBuildersRunInOrder) {
                                       "TIN file detected! \n", "MT3DSOL \"My Model.mts\"",
                                       "MODFLOW file detected! My Model.mts\n", "GRID2D grid.2dg",
                                       "GRID2D file detected! grid.2dg\n",
-                                      " - Project file read - Converting files\n"}));
+                                      " - Project file read - Converting files\n"};
+  ASSERT_GE(hooks.statuses().size(), head.size());
+  EXPECT_EQ(std::vector<std::string>(hooks.statuses().begin(), hooks.statuses().begin() + head.size()), head);
   ASSERT_EQ(c.modflow_builder.files.size(), 2u);
   EXPECT_EQ(std::string(c.modflow_builder.files[0].c_str()), base + "model.mfs");
   EXPECT_EQ(std::string(c.modflow_builder.files[1].c_str()), base + "my model.mts");
@@ -78,8 +80,16 @@ TEST(ProjectDriver, TextProjectLinesAreEchoedAndRoutedAndBuildersRunInOrder) {
   ASSERT_EQ(c.grid2d_builder.files.size(), 1u);
   EXPECT_EQ(std::string(c.settings_file.GetFilePath().c_str()), base + "settings.ini");
 
-  ASSERT_EQ(hooks.errors().size(), kNotYet.size());
-  for (std::size_t i = 0; i < kNotYet.size(); ++i) EXPECT_TRUE(StartsWith(hooks.errors()[i], kNotYet[i])) << i;
+  // Every builder runs, in the fixed order.
+  const auto& all = hooks.all();
+  const auto start = std::find(all.begin(), all.end(), " - Project file read - Converting files\n");
+  ASSERT_NE(start, all.end());
+  std::size_t from = static_cast<std::size_t>(start - all.begin()) + 1;
+  for (const auto& marks : kBuilderMarks) {
+    const int at = FirstMention(all, from, marks);
+    ASSERT_GE(at, 0) << marks[0];
+    from = static_cast<std::size_t>(at) + 1;
+  }
 }
 
 TEST(ProjectDriver, OptionLinesAndDisabledKinds) {

@@ -46,8 +46,9 @@ TEST(HostProgram, ConvertsAGeneratedProjectThroughTheCInterface) {
                             "STATUS: FEMWATER file detected! mesh.3dm\n|", "STATUS: JUNK line|",
                             "STATUS: BOREHOLE file detected! b.bor\n|",
                             "STATUS:  - Project file read - Converting files\n|",
-                            "ERROR: MODFLOW : Write_File", "ERROR: FEMWATER : Write_File",
-                            "ERROR: BOREHOLE : Write_File"}));
+                            "ERROR: MODFLOW : Write_File",
+                            "STATUS: Project contains no FEMWATER data, conversion complete.\n|",
+                            "STATUS: Project contains no BORE data, conversion complete.\n|"}));
   // Kinds switched off do not run.
   EXPECT_EQ(out.find("ERROR: SCAT3D"), std::string::npos);
   EXPECT_EQ(out.find("ERROR: MT3D"), std::string::npos);
