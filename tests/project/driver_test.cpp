@@ -25,7 +25,6 @@ const std::vector<std::string> kNotYet = {
     "MODFLOW : Write_File - MODFLOW data are not converted yet",
     "MT3D : Write_File - MT3D data are not converted yet",
     "FEMWATER : Write_File - FEMWATER data are not converted yet",
-    "IMAGE : Write_File - IMAGE data are not converted yet",
     "SCAT2D : Write_File - SCAT2D data are not converted yet",
     "SCAT3D : Write_File - SCAT3D data are not converted yet",
     "TIN : Write_File - TIN data are not converted yet",
@@ -67,7 +66,9 @@ TEST(ProjectDriver, TextProjectLinesAreEchoedAndRoutedAndBuildersRunInOrder) {
                                       "TIN file detected! \n", "MT3DSOL \"My Model.mts\"",
                                       "MODFLOW file detected! My Model.mts\n", "GRID2D grid.2dg",
                                       "GRID2D file detected! grid.2dg\n",
-                                      " - Project file read - Converting files\n"}));
+                                      " - Project file read - Converting files\n", kRule + "\n",
+                                      "Converting Image data to GCP and Image Files\n",
+                                      "Project contains no  IMAGE data, conversion complete.\n"}));
   ASSERT_EQ(c.modflow_builder.files.size(), 2u);
   EXPECT_EQ(std::string(c.modflow_builder.files[0].c_str()), base + "model.mfs");
   EXPECT_EQ(std::string(c.modflow_builder.files[1].c_str()), base + "my model.mts");
