@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "converters/Hdf5.h"
 #include "foundation/GeoRef.h"
 #include "foundation/SkFileReader.h"
 #include "platform/image/ImageFile.h"
@@ -24,6 +26,8 @@ namespace {
 
 const char* const kSeparators = "\r\n\t ,";
 const char* const kNoImages = "Project contains no  IMAGE data, conversion complete.\n";
+// The most entries of an image group's "Name" table that are read (only the first is used).
+constexpr std::uint64_t kMaxNames = 1u << 16;
 
 // The folder part of a path on disk ("" for a bare name).
 std::string folder_of(const std::string& path) {
@@ -240,8 +244,19 @@ bool IMAGEbuilder::Write_File() {
       report_status("Invalid Model Data.\n");
       return false;
     }
-    report_error("Image : Write_File - HDF5 image groups are not converted yet\n");
-    return false;
+    // The image's name: the first entry of the group's "Name" table, beside the project file.
+    std::vector<std::string> names;
+    std::string why;
+    const oxu::h5::StringLimits limits{-1, kMaxNames, 4096};
+    if (!oxu::h5::ReadStrings(c.hdf5_group, "Name", names, limits, why)) {
+      report_error("Image : Write_File - Unable to read the image name: %s\n", why.c_str());
+      return false;
+    }
+    if (names.empty()) {
+      report_status("%s", kNoImages);
+      return true;
+    }
+    image.SetFileAndPath(c.project_file.GetDirectoryName(), String(names.front().c_str()));
   } else {
     if (files.empty()) {
       report_status("%s", kNoImages);

@@ -1,16 +1,19 @@
 // The image builder: images copied with their world files, image description files turned into
-// ground-control-point files, and the faults of the copy and the size read kept out.
+// ground-control-point files, image groups of HDF5 projects, and the faults of the copy and the
+// size read kept out.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 
+#include "converters/Hdf5.h"
 #include "converters/HookCapture.h"
 #include "project/GMStoOXU.h"
 #include "project/OutputName.h"
 #include "project/ProjectTestUtil.h"
 #include "project/builders/ImageBuilder.h"
+#include "tools/hdf5/h5_fixture.h"
 #include "tools/image/image_fixture.h"
 
 using platform::ImageFormat;
@@ -282,4 +285,67 @@ TEST(ImageBuilder, NamesFromTheProjectStayInTheOutputFolder) {
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(p.dir.path())) ++files;
   EXPECT_EQ(files, 3u);  // project, out, up.jpg: nothing written beside the output folder
   EXPECT_TRUE(hooks.errors().empty()) << hooks.errors()[0];
+}
+
+TEST(ImageBuilder, Hdf5ImageGroupNamesTheImage) {
+  // Image groups of an HDF5 project: the first entry of "Name" beside the project file is
+  // copied with its world file, and no control-point file is written.
+  TempDir dir;
+  const std::string project = dir / "site.gpr";
+  {
+    h5fix::File f(project);
+    f.strings("Images/aerial/Name", {"Aerial.tif", "other.tif"})
+        .vlen_strings("Images/photo/Name", {"photo.jpg"})
+        .strings("Images/none/Name", {}, 8)
+        .group("Images/nameless")
+        .doubles("Images/numbers/Name", {1.0});
+    ASSERT_TRUE(f.ok()) << f.error();
+  }
+  ASSERT_TRUE(imagefixture::write_image(dir / "Aerial.tif", ImageFormat::Tiff, 8, 6));
+  WriteBytes(dir / "aerial.tfw", "1\n0\n0\n-1\n100\n200\n");
+  ASSERT_TRUE(imagefixture::write_image(dir / "photo.jpg", ImageFormat::Jpeg, 8, 6));
+  const std::string out = dir / "out";
+  std::filesystem::create_directory(out);
+
+  oxu::h5::Handle file;
+  std::string why;
+  ASSERT_TRUE(oxu::h5::OpenFile(project, file, why)) << why;
+  GMStoOXU c;
+  c.project_file.SetFile(project.c_str());
+  c.set_destination(out.c_str());
+  c.use_subfolders = true;
+  c.hdf5_project = true;
+  auto run = [&](const char* group) {
+    oxu::h5::Handle g;
+    EXPECT_TRUE(oxu::h5::OpenGroup(file.get(), std::string("Images/") + group, g, why)) << why;
+    c.hdf5_group = g.get();
+    return c.image_builder.Write_File();
+  };
+
+  HookCapture hooks;
+  EXPECT_TRUE(run("aerial"));
+  EXPECT_EQ(ReadAll(out + "/images/aerial.tif"), ReadAll(dir / "Aerial.tif"));
+  EXPECT_EQ(ReadAll(out + "/images/aerial.tfw"), "1\n0\n0\n-1\n100\n200\n");
+  EXPECT_FALSE(Exists(out + "/images/other.tif"));
+  EXPECT_FALSE(Exists(out + "/images/aerial.gcp"));
+  EXPECT_TRUE(run("photo"));
+  EXPECT_TRUE(Exists(out + "/images/photo.jpg"));
+  EXPECT_TRUE(hooks.errors().empty());
+  EXPECT_EQ(hooks.statuses(),
+            (std::vector<std::string>{kRule, kHeading, "Copied IMAGE file : aerial.tif\n",
+                                      "Copied IMAGE world file : aerial.tfw\n", kRule, kHeading,
+                                      "Copied IMAGE file : photo.jpg\n"}));
+
+  // An empty table is nothing to convert; a missing or numeric one, and no group, fail.
+  HookCapture again;
+  EXPECT_TRUE(run("none"));
+  EXPECT_EQ(again.statuses().back(), "Project contains no  IMAGE data, conversion complete.\n");
+  EXPECT_FALSE(run("nameless"));
+  EXPECT_FALSE(run("numbers"));
+  ASSERT_EQ(again.errors().size(), 2u);
+  for (const std::string& e : again.errors())
+    EXPECT_EQ(e.rfind("Image : Write_File - Unable to read the image name: ", 0), 0u) << e;
+  c.hdf5_group = -1;
+  EXPECT_FALSE(c.image_builder.Write_File());
+  EXPECT_EQ(again.statuses().back(), "Invalid Model Data.\n");
 }
