@@ -103,13 +103,16 @@ std::string WriteGmsProject(const GmsProject& p) {
   ok = ok && WriteText(base + ".mfn", "DIS 29 " + p.title + ".dis\nBAS6 1 " + p.title + ".ba6\nDATA(BINARY) 30 " +
                                           p.title + ".hed\nDATA(BINARY) 40 " + p.title + ".ccf\n");
   // The top in the array file (its multiplier 2.0 is not applied), the bottoms as text.
+  const std::string top = p.text_arrays ? "INTERNAL 1.0 (FREE) -1\n100 101 102 103\n104 105 106 107\n"
+                                          "108 109 110 111\n"
+                                        : "HDF5 2.0 0 " + arrays + " Arrays/top\n";
+  const std::string status = p.text_arrays ? "INTERNAL 1 (FREE) -1\n1 1 1 1\n1 -1 1 1\n1 1 1 0\n"
+                                           : "HDF5 1 0 " + arrays + " Arrays/ibound1\n";
   ok = ok && WriteText(base + ".dis",
                        "# MODFLOW DIS\n2 3 4 1 4 2\n0 0\nINTERNAL 1.0 (FREE) -1\n10 20 30 40\n"
-                       "INTERNAL 1.0 (FREE) -1\n5 6 7\nHDF5 2.0 0 " + arrays + " Arrays/top\nCONSTANT 50\n"
+                       "INTERNAL 1.0 (FREE) -1\n5 6 7\n" + top + "CONSTANT 50\n"
                        "INTERNAL 1.0 (FREE) -1\n10 10 10 10\n10 10 10 10\n10 10 10 10\n1.0 2 1.0 TR\n");
-  ok = ok && WriteText(base + ".ba6",
-                       "# MODFLOW BAS6\nFREE\nHDF5 1 0 " + arrays + " Arrays/ibound1\nCONSTANT 1\n-999.0\n"
-                       "CONSTANT 0\nCONSTANT 0\n");
+  ok = ok && WriteText(base + ".ba6", "# MODFLOW BAS6\nFREE\n" + status + "CONSTANT 1\n-999.0\nCONSTANT 0\nCONSTANT 0\n");
   if (p.heads) {
     oxu::fixtures::BinaryWriter heads(false, false);
     for (int s = 1; s <= 2; ++s)

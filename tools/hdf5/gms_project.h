@@ -37,6 +37,9 @@ struct GmsProject {
   // The file list; empty: the superfile "<title>.mfs".
   std::vector<std::string> file_list;
   bool heads = true;   // write "<title>.hed"
+  // The arrays of the grid files as text ("INTERNAL") in place of "HDF5" lines: a GMS text
+  // project with the superfile as its project file.
+  bool text_arrays = false;
   bool budget = true;  // write "<title>.ccf"
 };
 
