@@ -49,7 +49,7 @@ std::string convert(ConverterFactory& f, const std::string& project, int* flags 
 
 // The heads of the active cells of step s in a field file: layers first to last, rows from the
 // last, columns from the first; cell 11 of layer 0 is inactive.
-void expect_heads(const std::string& field_file, int step) {
+void expect_heads(const std::string& field_file, int step, int dir_x = 1) {
   const auto field = lines_of(field_file);
   const auto start = std::find(field.begin(), field.end(), "CELL_DATA_START");
   ASSERT_NE(start, field.end());
@@ -63,7 +63,7 @@ void expect_heads(const std::string& field_file, int step) {
         double h = 0, fx = 0, fy = 0, fz = 0;
         row >> h >> fx >> fy >> fz;
         EXPECT_NEAR(h, h5fix::GmsHead(step, l, r * 4 + c), 1e-6) << l << " " << r << " " << c;
-        EXPECT_EQ(fx, step);
+        EXPECT_EQ(fx, dir_x * step);
         EXPECT_EQ(fy, -step);
         EXPECT_EQ(fz, step);
       }
@@ -279,6 +279,20 @@ TEST(GmsHdf5Project, BudgetOnlyAndMissingFiles) {
   EXPECT_TRUE(f.out_head_nodes);
   h5fix::File again(project);
   EXPECT_TRUE(again.ok());
+}
+
+// An "IJK" line with "-x" reverses the right-face flows, besides the front-face flows.
+TEST(GmsHdf5Project, AxisSignsOfTheFaceFlows) {
+  TempDir dir;
+  h5fix::GmsProject p = project_in(dir);
+  p.ijk = "IJK 3 4 2 -x";
+  const std::string project = h5fix::WriteGmsProject(p);
+  GMS_HDF5_Converter f;
+  const std::string out = convert(f, project);
+  EXPECT_NE(out.find("Project written to OXU file formats.\n"), std::string::npos) << out;
+  EXPECT_EQ(f.dir_x, -1);
+  EXPECT_EQ(f.dir_y, -1);
+  expect_heads(dir / "modflow/mod_site_2_000.eff", 2, -1);
 }
 
 }  // namespace

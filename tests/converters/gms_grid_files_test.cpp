@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "converters/GmsGridFiles.h"
+#include "converters/HookCapture.h"
 #include "foundation/TempDir.h"
 #include "tools/hdf5/h5_fixture.h"
 
@@ -236,6 +237,25 @@ TEST(GmsHdf5Arrays, SurfacesAndStatuses) {
   EXPECT_EQ(b.status.active, (std::vector<int>{3, 0}));
   EXPECT_EQ(b.out, "GMS_HDF5_Converter : Write_File - Error reading HDF5 array [reals] of [" +
                        std::string(SkFile(b.dir.path().c_str()).GetFilePath().c_str()) + "/st.h5]: \"reals\": the elements are not integers\n");
+}
+
+// The project library's readers: messages to the error hook, no message for files that cannot
+// be opened or for other control words.
+TEST(GmsGridFiles, MessagesThroughTheHooks) {
+  HookCapture hooks;
+  GridRules rules;
+  rules.report = &oxu::Reporter::hooks();
+  rules.texts.dis_open_failed = nullptr;
+  rules.texts.bas_other_word = nullptr;
+  Dis d;
+  EXPECT_EQ(d.read("2 3\n", rules), DisStage::kOpened);
+  EXPECT_EQ(ReadDis(SkFile((d.dir / "none.dis").c_str()), rules, d.grid), DisStage::kNotOpened);
+  Bas b;
+  b.read("FREE\nEXTERNAL\nCONSTANT\n", rules);
+  EXPECT_EQ(d.out + b.out, "");
+  EXPECT_EQ(HookCapture::errors(),
+            (std::vector<std::string>{"MODFLOW : Write_File - Error reading translation coordinates! \n2 3\n",
+                                      "MODFLOW : Write_File - Error reading cell status on line 3!\nCONSTANT\n"}));
 }
 
 }  // namespace

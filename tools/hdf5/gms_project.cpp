@@ -98,7 +98,7 @@ std::string WriteGmsProject(const GmsProject& p) {
   const std::string arrays = p.damage == GmsDamage::kArrayFileMissing ? "absent.h5" : p.title + "_arrays.h5";
   bool ok = WriteProjectFile(p, base + ".h5") && WriteArrays(p, base + "_arrays.h5");
   ok = ok && WriteText(base + ".mfs",
-                       "MFS\nNAME 1 " + p.title + ".mfn\nIJK 3 4 2 -y\nORIG 1000 2000 0\nROTZ 0\n"
+                       "MFS\nNAME 1 " + p.title + ".mfn\n" + p.ijk + "\nORIG 1000 2000 0\nROTZ 0\n"
                        "REFTIME 0 0 2004 6 15 12 30 0\nUNITS ft d\nDMAT 3\n");
   ok = ok && WriteText(base + ".mfn", "DIS 29 " + p.title + ".dis\nBAS6 1 " + p.title + ".ba6\nDATA(BINARY) 30 " +
                                           p.title + ".hed\nDATA(BINARY) 40 " + p.title + ".ccf\n");

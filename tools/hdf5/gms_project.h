@@ -36,6 +36,7 @@ struct GmsProject {
   GmsDamage damage = GmsDamage::kNone;
   // The file list; empty: the superfile "<title>.mfs".
   std::vector<std::string> file_list;
+  std::string ijk = "IJK 3 4 2 -y";  // the superfile's axis line
   bool heads = true;   // write "<title>.hed"
   // The arrays of the grid files as text ("INTERNAL") in place of "HDF5" lines: a GMS text
   // project with the superfile as its project file.
