@@ -163,3 +163,29 @@ void GMS_HDF5_Converter::parseBA6() {
   std::printf("GMS_HDF5_Converter parseBA6\t\t\t\t\t\t\t\t\t\t\t\r");
   oxu::gms::ReadModelBas6(*this, Hdf5GridRules());
 }
+
+// The head file is entry 1 and the budget file entry 0 of unit_files (head_unit and budget_unit
+// name them); the passes are those of the base converter.
+void GMS_HDF5_Converter::parseHED_datapos() {
+  std::printf("MODFLOW2000 parseHED_datapos\t\t\t\t\t\t\t\t\r");
+  ConverterFactory::parseHED_datapos();
+}
+
+void GMS_HDF5_Converter::parseHED_data() {
+  std::printf("MODFLOW2000_Converter parseHED_data\t\t\t\t\t\t\t\t\t\r");
+  ConverterFactory::parseHED_data();
+}
+
+void GMS_HDF5_Converter::parseCCF_datapos() {
+  std::printf("MODFLOW2000 parseCCF_datapos\t\t\t\t\t\t\t\t\t\t\t\r");
+  ConverterFactory::parseCCF_datapos();
+}
+
+void GMS_HDF5_Converter::parseCCF_data() {
+  std::printf("MODFLOW2000 parseCCF\t\t\t\t\t\t\t\t\t\t\t\t\t\r");
+  if (unit_files.size < 1 || unit_files.data[0] == nullptr) {
+    std::printf("%s file not found\n", ccf_file.GetFilePath().c_str());
+    return;
+  }
+  ConverterFactory::parseCCF_data();
+}

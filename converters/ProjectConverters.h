@@ -25,6 +25,10 @@ class GMS_HDF5_Converter : public ConverterFactory {
  public:
   GMS_HDF5_Converter() = default;
   void parsePROJECT() override;
+  void parseCCF_data() override;
+  void parseCCF_datapos() override;
+  void parseHED_datapos() override;
+  void parseHED_data() override;
   void parseBA6() override;
   // Slots 14 to 16.
   virtual void parseMFS();

@@ -279,6 +279,11 @@ TEST(GmsHdf5Project, BudgetOnlyAndMissingFiles) {
   EXPECT_TRUE(f.out_head_nodes);
   h5fix::File again(project);
   EXPECT_TRUE(again.ok());
+  // The budget data pass without a budget file.
+  testing::internal::CaptureStdout();
+  f.parseCCF_data();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "MODFLOW2000 parseCCF\t\t\t\t\t\t\t\t\t\t\t\t\t\r" +
+                                                        lower_path(dir / "site.ccf") + " file not found\n");
 }
 
 // An "IJK" line with "-x" reverses the right-face flows, besides the front-face flows.
