@@ -91,25 +91,7 @@ void GMS_HDF5_Converter::parsePROJECT() {
   for (int p = 0; p < periods.size; ++p) most_steps = std::max(most_steps, periods.data[p].nstp);
   if (periods.size == nper && nper > 0 && most_steps > 0) step_times.SetDimensions(nper, most_steps, 1, 1, -1.0);
 
-  for (int i = 0; i < unit_files.size; ++i) {
-    if (unit_files.data[i] != nullptr) std::fclose(unit_files.data[i]);
-    unit_files.data[i] = nullptr;
-  }
-  unit_files.set_size(2, nullptr);
-  budget_unit = 0;
-  head_unit = 1;
-  FILE* budget = oxu::OpenModelFile(ccf_file, true);
-  if (budget == nullptr) {
-    std::printf("%s file not found\n", ccf_file.GetFilePath().c_str());
-    return;
-  }
-  unit_files.data[0] = budget;
-  FILE* heads = oxu::OpenModelFile(hed_file, true);
-  if (heads == nullptr) {
-    std::printf("%s file not found\n", hed_file.GetFilePath().c_str());
-    return;
-  }
-  unit_files.data[1] = heads;
+  if (!oxu::gms::OpenResultFiles(*this)) return;
   std::printf("opened [%s] hed file\n", hed_file.GetFilePath().c_str());
 
   if (out_head_nodes || out_head_cells) parseHED_datapos();

@@ -1,10 +1,26 @@
 #include "converters/GmsModel.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "converters/GmsIndexFiles.h"
+#include "converters/ModelPath.h"
 
 namespace oxu::gms {
+namespace {
+
+// The superfile's values that ConverterFactory holds under the same names.
+template <typename From, typename To>
+void CopyPlacement(const From& f, To& t) {
+  t.dir_x = f.dir_x, t.dir_y = f.dir_y, t.dir_z = f.dir_z;
+  t.origin_x = f.origin_x, t.origin_y = f.origin_y, t.origin_z = f.origin_z;
+  t.rot_z = f.rot_z;
+  t.ref_time = f.ref_time;
+  t.length_units = f.length_units;
+  t.time_units = f.time_units;
+}
+
+}  // namespace
 
 void ReadModelSuperfile(ConverterFactory& m) {
   SuperfileRules rules;
@@ -12,21 +28,11 @@ void ReadModelSuperfile(ConverterFactory& m) {
   rules.open_failed = "MODFLOW:: Error opening MFS file.\n";
   SuperfileValues v;
   v.name_file = m.mfn_file;
-  v.dir_x = m.dir_x, v.dir_y = m.dir_y, v.dir_z = m.dir_z;
-  v.origin_x = m.origin_x, v.origin_y = m.origin_y, v.origin_z = m.origin_z;
-  v.rot_z = m.rot_z;
-  v.ref_time = m.ref_time;
-  v.length_units = m.length_units;
-  v.time_units = m.time_units;
+  CopyPlacement(m, v);
   v.material_ids.assign(m.material_ids.data, m.material_ids.data + std::max(0, m.material_ids.size));
   ReadSuperfile(m.mfs_file, rules, v);
   m.mfn_file = v.name_file;
-  m.dir_x = v.dir_x, m.dir_y = v.dir_y, m.dir_z = v.dir_z;
-  m.origin_x = v.origin_x, m.origin_y = v.origin_y, m.origin_z = v.origin_z;
-  m.rot_z = v.rot_z;
-  m.ref_time = v.ref_time;
-  m.length_units = v.length_units;
-  m.time_units = v.time_units;
+  CopyPlacement(v, m);
   const int n = static_cast<int>(std::min<std::size_t>(v.material_ids.size(), 1u << 30));
   if (n != m.material_ids.size) m.material_ids.set_size(n, 0);
   for (int i = 0; i < n && i < m.material_ids.size; ++i) m.material_ids.data[i] = v.material_ids[i];
@@ -86,6 +92,26 @@ void ReadModelBas6(ConverterFactory& m, const GridRules& rules) {
       m.ibound.SetDimensions(m.nrow * m.ncol, 1, 1, m.nlay, 0);
     if (m.ibound.data != nullptr) std::copy(out.status.begin(), out.status.end(), m.ibound.data);
   }
+}
+
+bool OpenResultFiles(ConverterFactory& m) {
+  for (int i = 0; i < m.unit_files.size; ++i) {
+    if (m.unit_files.data[i] != nullptr) std::fclose(m.unit_files.data[i]);
+    m.unit_files.data[i] = nullptr;
+  }
+  m.unit_files.set_size(2, nullptr);
+  m.budget_unit = 0;
+  m.head_unit = 1;
+  // Both read-only: neither is ever written, so write-protected files are as good.
+  for (const SkFile* file : {&m.ccf_file, &m.hed_file}) {
+    FILE* stream = OpenModelFile(*file, true);
+    if (stream == nullptr) {
+      std::printf("%s file not found\n", file->GetFilePath().c_str());
+      return false;
+    }
+    m.unit_files.data[file == &m.ccf_file ? m.budget_unit : m.head_unit] = stream;
+  }
+  return true;
 }
 
 }  // namespace oxu::gms

@@ -11,6 +11,7 @@
 
 #include "converters/Converter.h"
 #include "converters/ProjectConverters.h"
+#include "converters/TestData.h"
 #include "foundation/TempDir.h"
 #include "tools/hdf5/gms_project.h"
 #include "tools/hdf5/h5_fixture.h"
@@ -19,15 +20,6 @@ namespace {
 
 using h5fix::GmsDamage;
 
-std::vector<std::string> lines_of(const std::string& path) {
-  std::istringstream in(ReadBytes(path));
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
 
 h5fix::GmsProject project_in(const TempDir& dir) {
   h5fix::GmsProject p;
@@ -50,7 +42,7 @@ std::string convert(ConverterFactory& f, const std::string& project, int* flags 
 // The heads of the active cells of step s in a field file: layers first to last, rows from the
 // last, columns from the first; cell 11 of layer 0 is inactive.
 void expect_heads(const std::string& field_file, int step, int dir_x = 1) {
-  const auto field = lines_of(field_file);
+  const auto field = ReadLines(field_file);
   const auto start = std::find(field.begin(), field.end(), "CELL_DATA_START");
   ASSERT_NE(start, field.end());
   ASSERT_EQ(field.end() - start - 1, 23);
@@ -94,7 +86,7 @@ TEST(GmsTextProject, ConvertsEndToEnd) {
   EXPECT_EQ(f.active_per_layer.data[0], 11);
   EXPECT_EQ(f.mt3d_link, 0);
   ASSERT_EQ(f.unit_files.size, 2);
-  EXPECT_EQ(lines_of(dir / "modflow/mod_site.tcf").size(), 2u);
+  EXPECT_EQ(ReadLines(dir / "modflow/mod_site.tcf").size(), 2u);
   expect_heads(dir / "modflow/mod_site_1_000.eff", 1);
   expect_heads(dir / "modflow/mod_site_2_000.eff", 2);
 }
@@ -158,7 +150,7 @@ TEST(GmsHdf5Project, ConvertsEndToEnd) {
   EXPECT_EQ(f.ibound(5, 0, 0, 0), 1);
   EXPECT_EQ(f.ibound(11, 0, 0, 0), 0);
   EXPECT_EQ(f.active_per_layer.data[0], 11);
-  EXPECT_EQ(lines_of(dir / "modflow/mod_site.tcf").size(), 2u);
+  EXPECT_EQ(ReadLines(dir / "modflow/mod_site.tcf").size(), 2u);
   expect_heads(dir / "modflow/mod_site_1_000.eff", 1);
   expect_heads(dir / "modflow/mod_site_2_000.eff", 2);
   // The project file is closed again: it can be written over.
