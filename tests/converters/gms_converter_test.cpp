@@ -195,30 +195,12 @@ TEST(GmsHdf5Project, FileList) {
 }
 
 // Damaged projects fail with a message and leave the conversion running on what was read.
-TEST(GmsHdf5Project, DamagedVariants) {
-  const struct {
-    GmsDamage damage;
-    const char* message;  // "" for a variant that reads correctly
-  } cases[] = {
-      {GmsDamage::kListAsNumbers, "Error reading the model's file list: \"3DGridModule/3DGrid 0/MODFLOW Model 0/"
-                                  "Name File\": the elements are not strings\n"},
-      {GmsDamage::kListAsGroup, "Error reading the model's file list: \"3DGridModule/3DGrid 0/MODFLOW Model 0/Name "
-                                "File\" is a group, not a data set\n"},
-      {GmsDamage::kListVariableLength, ""},
-      {GmsDamage::kNoModel, "MODFLOW:: No mfs file detected.\n"},
-      {GmsDamage::kModuleIsDataset, "MODFLOW:: No mfs file detected.\n"},
-      {GmsDamage::kGridIsDataset, "MODFLOW:: No mfs file detected.\n"},
-      {GmsDamage::kModuleLowerCase, "MODFLOW:: No mfs file detected.\n"},
-      {GmsDamage::kNotHdf5, "MODFLOW:: No mfs file detected.\n"},
-      {GmsDamage::kTopAsStrings, "Error reading HDF5 array [Arrays/top] of ["},
-      {GmsDamage::kTopAsFloat32, ""},
-      {GmsDamage::kTopOversized, "\"Arrays/top\": more than 12 elements\n"},
-      {GmsDamage::kTopShort, ""},
-      {GmsDamage::kTopMissing, "\"Arrays/top\" is missing, not a data set\n"},
-      {GmsDamage::kArrayFileMissing, "absent.h5\" is not an HDF5 file\n"},
-      {GmsDamage::kStatusAsFloats, "\"Arrays/ibound1\": the elements are not integers\n"},
-      {GmsDamage::kStatusAsInt16, ""},
-  };
+struct Damaged {
+  GmsDamage damage;
+  const char* message;  // "" for a variant that reads correctly
+};
+
+void convert_damaged(const std::vector<Damaged>& cases) {
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.damage));
     TempDir dir;
@@ -244,6 +226,34 @@ TEST(GmsHdf5Project, DamagedVariants) {
       EXPECT_EQ(f.active_per_layer.data[0], 11);
     }
   }
+}
+
+TEST(GmsHdf5Project, DamagedProjectFiles) {
+  convert_damaged({
+      {GmsDamage::kListAsNumbers, "Error reading the model's file list: \"3DGridModule/3DGrid 0/MODFLOW Model 0/"
+                                  "Name File\": the elements are not strings\n"},
+      {GmsDamage::kListAsGroup, "Error reading the model's file list: \"3DGridModule/3DGrid 0/MODFLOW Model 0/Name "
+                                "File\" is a group, not a data set\n"},
+      {GmsDamage::kListVariableLength, ""},
+      {GmsDamage::kNoModel, "MODFLOW:: No mfs file detected.\n"},
+      {GmsDamage::kModuleIsDataset, "MODFLOW:: No mfs file detected.\n"},
+      {GmsDamage::kGridIsDataset, "MODFLOW:: No mfs file detected.\n"},
+      {GmsDamage::kModuleLowerCase, "MODFLOW:: No mfs file detected.\n"},
+      {GmsDamage::kNotHdf5, "MODFLOW:: No mfs file detected.\n"},
+  });
+}
+
+TEST(GmsHdf5Project, DamagedArrayFiles) {
+  convert_damaged({
+      {GmsDamage::kTopAsStrings, "Error reading HDF5 array [Arrays/top] of ["},
+      {GmsDamage::kTopAsFloat32, ""},
+      {GmsDamage::kTopOversized, "\"Arrays/top\": more than 12 elements\n"},
+      {GmsDamage::kTopShort, ""},
+      {GmsDamage::kTopMissing, "\"Arrays/top\" is missing, not a data set\n"},
+      {GmsDamage::kArrayFileMissing, "absent.h5\" is not an HDF5 file\n"},
+      {GmsDamage::kStatusAsFloats, "\"Arrays/ibound1\": the elements are not integers\n"},
+      {GmsDamage::kStatusAsInt16, ""},
+  });
 }
 
 // Without head output the time-step table still has the shape of the stress periods (no step
