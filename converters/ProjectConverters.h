@@ -5,14 +5,35 @@
 
 #include "converters/ConverterFactory.h"
 
+// A GMS text project: the superfile names the GMS name file, which names the grid files and
+// the binary head and budget files.
 class GMS_Converter : public ConverterFactory {
  public:
   GMS_Converter() = default;
+  void parsePROJECT() override;
+  void parseBA6() override;
+  // Slots 14 to 16.
+  virtual void parseMFS();
+  virtual void parseMFN();
+  virtual void parseDIS();
 };
 
+// A GMS HDF5 project: the data set "Name File" of its first MODFLOW model lists the superfile
+// (or name file), the species file and the porosity file; arrays of the grid files may lie in
+// HDF5 files.
 class GMS_HDF5_Converter : public ConverterFactory {
  public:
   GMS_HDF5_Converter() = default;
+  void parsePROJECT() override;
+  void parseCCF_data() override;
+  void parseCCF_datapos() override;
+  void parseHED_datapos() override;
+  void parseHED_data() override;
+  void parseBA6() override;
+  // Slots 14 to 16.
+  virtual void parseMFS();
+  virtual void parseMFN();
+  virtual void parseDIS();
 };
 
 class MODFLOW2000_Converter : public ConverterFactory {

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "foundation/TempDir.h"
 
@@ -19,4 +21,15 @@ inline void CopyModflow96Example(const TempDir& dir) {
   std::string nam = ReadBytes(dir / "p7mf.nam");
   nam.replace(nam.find("p7.UFH"), 6, "p7.hds");
   WriteBytes(dir / "p7mf.nam", nam);
+}
+
+// The lines of a text file without their CR LF ends.
+inline std::vector<std::string> ReadLines(const std::string& path) {
+  std::istringstream in(ReadBytes(path));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
 }

@@ -1,0 +1,239 @@
+#include "converters/GmsGridFiles.h"
+
+#include <string>
+
+#include "converters/Hdf5.h"
+#include "converters/ModelPath.h"
+#include "converters/ModflowLimits.h"
+#include "foundation/Sk4X4Matrix.h"
+#include "foundation/SkFileReader.h"
+
+namespace oxu::gms {
+namespace {
+
+const String kDelimiters("\r\n\t ,");
+
+int NextLine(SkFileReader& reader) { return reader.ReadLine(kDelimiters, true, true, false); }
+
+// The array of an "HDF5" control line: at most `plane` values of the data set named by words 3
+// and 4. A file or data set that cannot be read is reported and gives no values.
+void ReadHdf5Layer(SkFileReader& reader, const String& folder, const GridRules& rules, std::size_t plane,
+                   std::vector<double>* reals, std::vector<int>* ints) {
+  const SkFile file = ResolveModelPath(folder, reader.GetWord(3).c_str());
+  const std::string path = reader.GetWord(4).c_str();
+  std::string why;
+  h5::Handle h5file;
+  const h5::ArrayLimits limits{-1, plane};
+  bool ok = false;
+  if (reader.GetWord(3).GetLength() == 0 || path.empty()) {
+    why = "the line names no file and data set";
+  } else if (h5::OpenFile(file.DiskPath(), h5file, why)) {
+    ok = reals != nullptr ? h5::ReadDoubles(h5file.get(), path, *reals, limits, why)
+                          : h5::ReadInts(h5file.get(), path, *ints, limits, why);
+  }
+  if (!ok) {
+    if (reals != nullptr) reals->clear();
+    if (ints != nullptr) ints->clear();
+    rules.report->error("%s : Write_File - Error reading HDF5 array [%s] of [%s]: %s\n", rules.texts.kind,
+                        path.c_str(), file.GetFilePath().c_str(), why.c_str());
+  }
+}
+
+}  // namespace
+
+DisStage ReadDis(const SkFile& dis, const GridRules& rules, DisGrid& g) {
+  const Reporter& report = *rules.report;
+  const GridTexts& t = rules.texts;
+  g.reached = DisStage::kNotOpened;
+  SkFileReader reader;
+  if (!reader.Open(dis.DiskPath())) {
+    if (t.dis_open_failed != nullptr) report.error("%s", t.dis_open_failed);
+    return g.reached;
+  }
+  g.reached = DisStage::kOpened;
+  auto fail = [&](const char* message, const char* text) {
+    report.error(message, text);
+    reader.Close();
+    return g.reached;
+  };
+
+  // Heading: NLAY NROW NCOL NPER.
+  int words = NextLine(reader);
+  while (words >= 0 && reader.GetWord(0) == "#") words = NextLine(reader);
+  int dims[4] = {};
+  for (int i = 0; i < 4; ++i)
+    if (!reader.WordToInt(i, dims[i])) return fail(t.heading_error, reader.CurrentLine().c_str());
+  if (!GridSizeAcceptable(dims[0], dims[1], dims[2]) || dims[3] < 0 || dims[3] > kMaxStepEntries) {
+    report.error("%s : Write_File - Grid of %d layers, %d rows, %d columns and %d stress periods cannot be "
+                 "converted.\n",
+                 t.kind, dims[0], dims[1], dims[2], dims[3]);
+    reader.Close();
+    return g.reached;
+  }
+  g.nlay = dims[0];
+  g.nrow = dims[1];
+  g.ncol = dims[2];
+  g.nper = dims[3];
+  g.reached = DisStage::kHeading;
+  if (rules.after_heading) rules.after_heading(g.nlay, g.nrow, g.ncol);
+
+  // Column widths: the third line, all on it.
+  for (int i = 0; i < 3; ++i) NextLine(reader);
+  std::vector<double> widths(static_cast<std::size_t>(g.ncol));
+  for (int c = 0; c < g.ncol; ++c)
+    if (!reader.WordToDouble(c, widths[c])) return fail(t.column_error, reader.CurrentLine().c_str());
+  g.col_edges.assign(static_cast<std::size_t>(g.ncol) + 1, 0.0);
+  for (int c = 0; c < g.ncol; ++c) g.col_edges[c + 1] = g.col_edges[c] + widths[c];
+  g.reached = DisStage::kColumns;
+
+  // Row widths: the second line after that.
+  for (int i = 0; i < 2; ++i) NextLine(reader);
+  widths.assign(static_cast<std::size_t>(g.nrow), 0.0);
+  for (int r = 0; r < g.nrow; ++r)
+    if (!reader.WordToDouble(r, widths[r])) return fail(t.row_error, reader.CurrentLine().c_str());
+  g.row_edges.assign(static_cast<std::size_t>(g.nrow) + 1, 0.0);
+  if (rules.rows_from_top) {
+    for (int r = g.nrow - 1; r >= 0; --r) g.row_edges[r] = g.row_edges[r + 1] + widths[r];
+  } else {
+    for (int r = 0; r < g.nrow; ++r) g.row_edges[r + 1] = g.row_edges[r] + widths[r];
+  }
+
+  const std::size_t plane = static_cast<std::size_t>(g.nrow) * g.ncol;
+  const int surfaces = g.nlay + 1;
+  g.elevations.assign(plane * surfaces, 0.0);
+  g.periods.assign(static_cast<std::size_t>(g.nper), Period{});
+  g.reached = DisStage::kSized;
+  const String folder = dis.GetDirectoryName();
+  std::vector<double> values;
+  for (int s = 0; s < surfaces; ++s) {
+    NextLine(reader);
+    const String control = reader.GetWord(0);
+    auto at = [&](std::size_t cell) -> double& { return g.elevations[cell * surfaces + s]; };
+    if (control == "HDF5" && rules.hdf5_arrays) {
+      ReadHdf5Layer(reader, folder, rules, plane, &values, nullptr);
+      for (std::size_t i = 0; i < values.size(); ++i) at(i) = values[i];
+    } else if (control == "INTERNAL") {
+      for (int r = 0; r < g.nrow; ++r) {
+        NextLine(reader);
+        for (int c = 0; c < g.ncol; ++c)
+          if (!reader.WordToDouble(c, at(static_cast<std::size_t>(r) * g.ncol + c)))
+            return fail(t.elevation_error, reader.GetWord(c).c_str());
+      }
+    } else if (control == "CONSTANT") {
+      double value = 0.0;
+      if (!reader.WordToDouble(1, value)) return fail(t.elevation_error, reader.GetWord(1).c_str());
+      for (std::size_t i = 0; i < plane; ++i) at(i) = value;
+    }
+  }
+  g.reached = DisStage::kElevations;
+
+  // Stress periods: PERLEN and NSTP; a missing word leaves its member at 0.
+  long long total = 0;
+  int most = 0;
+  g.total_length = 0.0;
+  for (auto& period : g.periods) {
+    NextLine(reader);
+    reader.WordToDouble(0, period.length);
+    reader.WordToInt(1, period.nstp);
+    if (period.nstp < 0) period.nstp = 0;
+    g.total_length += period.length;
+    total += period.nstp;
+    if (period.nstp > most) most = period.nstp;
+  }
+  reader.Close();
+  if (total > kMaxStepEntries || static_cast<long long>(g.nper) * most > kMaxStepEntries) {
+    report.error("%s : Write_File - %d stress periods of up to %d time steps cannot be converted.\n", t.kind,
+                 g.nper, most);
+    return g.reached;
+  }
+  g.total_steps = static_cast<int>(total);
+  g.most_steps = most;
+  g.reached = DisStage::kComplete;
+  return g.reached;
+}
+
+BasResult ReadBas6(const SkFile& bas, const GridRules& rules, const BasGrid& grid, BasStatus& out) {
+  const Reporter& report = *rules.report;
+  const GridTexts& t = rules.texts;
+  SkFileReader reader;
+  if (!reader.Open(bas.DiskPath())) {
+    if (t.bas_open_failed != nullptr) report.error("%s", t.bas_open_failed);
+    return BasResult::kNotOpened;
+  }
+  const int nlay = grid.nlay, nrow = grid.nrow, ncol = grid.ncol;
+  const bool sized = GridSizeAcceptable(nlay, nrow, ncol) && grid.col_edges != nullptr &&
+                     grid.row_edges != nullptr && grid.col_edges->size() == static_cast<std::size_t>(ncol) + 1 &&
+                     grid.row_edges->size() == static_cast<std::size_t>(nrow) + 1;
+  out.active.assign(sized ? static_cast<std::size_t>(nlay) : 0, 0);
+  out.status.clear();
+  if (!sized) {
+    // No grid at all (the discretisation file was not read): nothing to read.
+    if (nlay == 0 && nrow == 0 && ncol == 0) {
+      reader.Close();
+      return BasResult::kDone;
+    }
+    report.error("%s : Write_File - No grid to read the cell status for.\n", t.kind);
+    reader.Close();
+    return BasResult::kStopped;
+  }
+  const std::size_t plane = static_cast<std::size_t>(nrow) * ncol;
+  out.status.assign(plane * nlay, 0);
+
+  Sk4X4Matrix transform;
+  transform.ZRotDeg(grid.rot_z);
+  transform.Translate(grid.origin_x, grid.origin_y, 0.0);
+  auto settle = [&](int r, int c, int l, int v) {
+    if (v == -1) v = 1;
+    if (v != 0) {
+      double x = (*grid.col_edges)[c], y = (*grid.row_edges)[r], z = 0.0;
+      transform.transformPoint(x, y, z);
+      if (grid.inside && !grid.inside(x, y)) v = 2;
+    }
+    out.status[(static_cast<std::size_t>(r) * ncol + c) * nlay + l] = v;
+    if (v == 1) ++out.active[l];
+  };
+
+  int words = NextLine(reader);
+  while (words >= 0 && reader.GetWord(0) != "FREE") words = NextLine(reader);
+
+  const String folder = bas.GetDirectoryName();
+  std::vector<int> values;
+  auto fail = [&]() {
+    report.error(t.status_error, reader.CurrentLineNumber(), reader.CurrentLine().c_str());
+    reader.Close();
+    return BasResult::kStopped;
+  };
+  for (int l = 0; l < nlay; ++l) {
+    out.active[l] = 0;
+    NextLine(reader);
+    const String control = reader.GetWord(0);
+    if (control == "HDF5" && rules.hdf5_arrays) {
+      ReadHdf5Layer(reader, folder, rules, plane, nullptr, &values);
+      for (int r = 0; r < nrow; ++r)
+        for (int c = 0; c < ncol; ++c) {
+          const std::size_t i = static_cast<std::size_t>(r) * ncol + c;
+          settle(r, c, l, i < values.size() ? values[i] : 0);
+        }
+    } else if (control == "INTERNAL") {
+      for (int r = 0; r < nrow; ++r) {
+        NextLine(reader);
+        for (int c = 0; c < ncol; ++c) {
+          int v = 0;
+          if (!reader.WordToInt(c, v)) return fail();
+          settle(r, c, l, v);
+        }
+      }
+    } else if (control == "CONSTANT") {
+      int v = 0;
+      if (!reader.WordToInt(1, v)) return fail();
+      for (int r = 0; r < nrow; ++r)
+        for (int c = 0; c < ncol; ++c) settle(r, c, l, v);
+    } else if (t.bas_other_word != nullptr) {
+      report.error("%s", t.bas_other_word);
+    }
+  }
+  reader.Close();
+  return BasResult::kDone;
+}
+
+}  // namespace oxu::gms

@@ -1,0 +1,173 @@
+// GMS_HDF5_Converter: the project reader of a GMS HDF5 project (the file list of its first
+// MODFLOW model), and its superfile, name-file, discretisation and basic package steps, whose
+// arrays may lie in HDF5 files.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "converters/GmsModel.h"
+#include "converters/Hdf5.h"
+#include "converters/ModelPath.h"
+#include "converters/ProjectConverters.h"
+
+namespace {
+
+// Where the file list of the first MODFLOW model of the first 3-D grid lies.
+constexpr const char* kGridModule = "3DGridModule";
+constexpr const char* kNameFile = "3DGridModule/3DGrid 0/MODFLOW Model 0/Name File";
+// Bounds of the file list: entries and bytes per name.
+constexpr std::uint64_t kMaxListEntries = 10000;
+constexpr std::size_t kMaxNameLength = 4096;
+
+// The file names listed in the project's "Name File" data set; none when the project is not
+// an HDF5 file or holds no such list (reported when the list is there but unreadable).
+std::vector<std::string> ReadFileList(const SkFile& project) {
+  std::vector<std::string> names;
+  namespace h5 = oxu::h5;
+  h5::Handle file;
+  std::string why;
+  if (!h5::OpenFile(project.DiskPath(), file, why)) return names;
+  if (h5::KindAt(file.get(), kGridModule) != h5::Kind::kGroup) return names;
+  if (h5::KindAt(file.get(), kNameFile) == h5::Kind::kMissing) return names;
+  if (!h5::ReadStrings(file.get(), kNameFile, names, {-1, kMaxListEntries, kMaxNameLength}, why)) {
+    std::printf("GMS_HDF5_Converter : parsePROJECT - Error reading the model's file list: %s\n", why.c_str());
+    names.clear();
+  }
+  return names;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+oxu::gms::GridRules Hdf5GridRules() {
+  oxu::gms::GridRules rules;
+  rules.hdf5_arrays = true;
+  auto& t = rules.texts;
+  t.kind = "GMS_HDF5_Converter";
+  t.heading_error = "GMS_HDF5_Converter : Write_File - Error reading translation coordinates! \n%s\n";
+  t.column_error = "GMS_HDF5_Converter : Write_File - Error reading column coordinates! \n%s\n";
+  t.row_error = "GMS_HDF5_Converter : Write_File - Error reading row coordinates! \n%s\n";
+  t.elevation_error = "GMS_HDF5_Converter : Write_File - Error reading cell elevation! \n%s\n";
+  t.bas_open_failed = "BA6 File not detected.\n";
+  return rules;
+}
+
+}  // namespace
+
+void GMS_HDF5_Converter::parsePROJECT() {
+  std::printf("GMS_HDF5_Converter parsePROJECT\t\t\t\t\t\t\t\t\t\t\r");
+  const String folder = project_file.GetDirectoryName();
+  for (const std::string& entry : ReadFileList(project_file)) {
+    const std::string name = Lower(entry);
+    const String extension = SkFile(name.c_str()).GetFileExtension();
+    if (extension == "mfs") {
+      mfs_file = oxu::ResolveModelPath(folder, name.c_str());
+    } else if (extension == "mfn") {
+      std::string superfile = name;
+      for (std::size_t at = superfile.find("mfn"); at != std::string::npos; at = superfile.find("mfn", at + 3))
+        superfile.replace(at, 3, "mfs");
+      mfs_file = oxu::ResolveModelPath(folder, superfile.c_str());
+    } else if (extension == "mts") {
+      por_file = oxu::ResolveModelPath(folder, name.c_str());
+      mts_file = por_file;
+    } else if (extension == "ptk") {
+      if (!por_file.FileExists()) por_file = oxu::ResolveModelPath(folder, name.c_str());
+    }
+  }
+
+  parseMFS();
+  parseMFN();
+  parseDIS();
+  parseBA6();
+  parsePOR();
+
+  // The time steps come from the head file's scan; without it the table still has the shape of
+  // the stress periods, every entry -1.0 (no step).
+  int most_steps = 0;
+  for (int p = 0; p < periods.size; ++p) most_steps = std::max(most_steps, periods.data[p].nstp);
+  if (periods.size == nper && nper > 0 && most_steps > 0) step_times.SetDimensions(nper, most_steps, 1, 1, -1.0);
+
+  if (!oxu::gms::OpenResultFiles(*this)) return;
+  std::printf("opened [%s] hed file\n", hed_file.GetFilePath().c_str());
+
+  if (out_head_nodes || out_head_cells) parseHED_datapos();
+  if (unit_files.data[0] != nullptr && out_ccf_cells) parseCCF_datapos();
+
+  if (out_mt3d) {
+    parseMTS();
+    for (int i = 0; i < conc_files.size; ++i) {
+      if (conc_files.data[i] != nullptr) std::fclose(conc_files.data[i]);
+      conc_files.data[i] = nullptr;
+    }
+    conc_files.set_size(std::max(0, species_count), nullptr);
+    const String title = project_file.GetFileTitle();
+    for (int i = 0; i < conc_files.size; ++i) {
+      String name;
+      name.Format("%s_MT3DMS\\%s00%d.con", title.c_str(), title.c_str(), i + 1);
+      const SkFile file = oxu::ResolveModelPath(folder, name.c_str());
+      FILE* stream = oxu::OpenModelFile(file, true);
+      if (stream == nullptr) {
+        std::printf("MT3D : Write_File - Error opening %s for input\n", file.GetFilePath().c_str());
+        out_mt3d = false;
+        break;
+      }
+      conc_files.data[i] = stream;
+      unsigned char version[4];
+      if (std::fread(version, 1, sizeof version, stream) != sizeof version) {
+        std::printf("MT3D : Write_File - Invalid Version number in species file [%d]\t\n", i);
+        out_mt3d = false;
+        break;
+      }
+    }
+  }
+}
+
+void GMS_HDF5_Converter::parseMFS() {
+  std::printf("GMS_HDF5_Converter parseMFS\t\t\t\t\t\t\t\t\t\t\t\r");
+  oxu::gms::ReadModelSuperfile(*this);
+}
+
+void GMS_HDF5_Converter::parseMFN() {
+  std::printf("GMS_HDF5_Converter parseMFN\t\t\t\t\t\t\t\t\t\t\t\r");
+  oxu::gms::ReadModelNameFile(*this);
+}
+
+void GMS_HDF5_Converter::parseDIS() {
+  std::printf("GMS_HDF5_Converter parseDIS\t\t\t\t\t\t\t\t\t\t\t\r");
+  oxu::gms::ReadModelDis(*this, Hdf5GridRules(), false);
+}
+
+void GMS_HDF5_Converter::parseBA6() {
+  std::printf("GMS_HDF5_Converter parseBA6\t\t\t\t\t\t\t\t\t\t\t\r");
+  oxu::gms::ReadModelBas6(*this, Hdf5GridRules());
+}
+
+// The head file is entry 1 and the budget file entry 0 of unit_files (head_unit and budget_unit
+// name them); the passes are those of the base converter.
+void GMS_HDF5_Converter::parseHED_datapos() {
+  std::printf("MODFLOW2000 parseHED_datapos\t\t\t\t\t\t\t\t\r");
+  ConverterFactory::parseHED_datapos();
+}
+
+void GMS_HDF5_Converter::parseHED_data() {
+  std::printf("MODFLOW2000_Converter parseHED_data\t\t\t\t\t\t\t\t\t\r");
+  ConverterFactory::parseHED_data();
+}
+
+void GMS_HDF5_Converter::parseCCF_datapos() {
+  std::printf("MODFLOW2000 parseCCF_datapos\t\t\t\t\t\t\t\t\t\t\t\r");
+  ConverterFactory::parseCCF_datapos();
+}
+
+void GMS_HDF5_Converter::parseCCF_data() {
+  std::printf("MODFLOW2000 parseCCF\t\t\t\t\t\t\t\t\t\t\t\t\t\r");
+  if (unit_files.size < 1 || unit_files.data[0] == nullptr) {
+    std::printf("%s file not found\n", ccf_file.GetFilePath().c_str());
+    return;
+  }
+  ConverterFactory::parseCCF_data();
+}

@@ -1,0 +1,114 @@
+#include "converters/GmsIndexFiles.h"
+
+#include "converters/ModelPath.h"
+#include "foundation/SkFileReader.h"
+
+namespace oxu::gms {
+namespace {
+
+const String kDelimiters("\r\n\t ,");
+
+int NextLine(SkFileReader& reader) { return reader.ReadLine(kDelimiters, true, true, false); }
+
+}  // namespace
+
+ReadResult ReadSuperfile(const SkFile& superfile, const SuperfileRules& rules, SuperfileValues& v) {
+  const Reporter& report = *rules.report;
+  if (rules.missing != nullptr && !superfile.FileExists()) {
+    report.error("%s", rules.missing);
+    return ReadResult::kMissing;
+  }
+  SkFileReader reader;
+  if (!reader.Open(superfile.DiskPath())) {
+    if (rules.open_failed != nullptr) report.error("%s", rules.open_failed);
+    return ReadResult::kOpenFailed;
+  }
+  const String folder = superfile.GetDirectoryName();
+  auto stop = [&](const char* message) {
+    report.error(message, reader.CurrentLine().c_str());
+    reader.Close();
+    return ReadResult::kStopped;
+  };
+
+  int words = NextLine(reader);
+  while (words >= 0) {
+    const String key = reader.GetWord(0);
+    if (key == "NAME") {
+      v.name_file = ResolveModelPath(folder, reader.GetWord(2).c_str());
+    } else if (key == "IJK") {
+      if (rules.ijk == IjkRule::kWordOneY) {
+        if (reader.GetWord(1) == "-y") v.dir_y = -1;
+      } else {
+        for (int i = 0; i < reader.WordsFound(); ++i) {
+          const String w = reader.GetWord(i);
+          if (w == "-y") v.dir_y = -1;
+          if (w == "-x") v.dir_x = -1;
+          if (w == "-z") v.dir_z = -1;
+        }
+      }
+    } else if (key == "ORIG") {
+      if (!reader.WordToDouble(1, v.origin_x) || !reader.WordToDouble(2, v.origin_y) ||
+          !reader.WordToDouble(3, v.origin_z))
+        return stop(rules.translation_error);
+    } else if (key == "ROTZ") {
+      if (!reader.WordToDouble(1, v.rot_z)) return stop(rules.translation_error);
+    } else if (key == "REFTIME" && rules.reftime_error != nullptr) {
+      int parts[6] = {};
+      for (int i = 0; i < 6; ++i)
+        if (!reader.WordToInt(3 + i, parts[i])) return stop(rules.reftime_error);
+      v.ref_time = DateFromParts(parts[0], parts[1], parts[2], parts[3], parts[4], parts[5]);
+    } else if (key == "UNITS" && rules.units) {
+      v.length_units = reader.GetWord(1);
+      v.time_units = reader.GetWord(2);
+    } else if (key == "DMAT" && rules.dmat != DefaultMaterial::kIgnored) {
+      int id = 0;
+      if (reader.WordToInt(1, id)) {
+        if (rules.dmat == DefaultMaterial::kAppend) {
+          v.material_ids.push_back(id);
+        } else {
+          if (v.material_ids.empty()) v.material_ids.push_back(0);
+          v.material_ids[0] = id;
+        }
+      }
+    } else if (key == "MAT" && rules.material_block) {
+      // The ids, one per line, up to the "MPSC" line (consumed) or the end of the file.
+      for (words = NextLine(reader); words >= 0 && reader.GetWord(0) != "MPSC"; words = NextLine(reader)) {
+        int id = 0;
+        if (reader.WordToInt(0, id)) v.material_ids.push_back(id);
+      }
+      if (words < 0) break;
+    }
+    words = NextLine(reader);
+  }
+  reader.Close();
+  return ReadResult::kDone;
+}
+
+bool ReadNameFile(const SkFile& name_file, const NameFileRules& rules, NameFileEntries& entries) {
+  if (!name_file.FileExists()) {
+    rules.report->error("%s", rules.missing);
+    return false;
+  }
+  SkFileReader reader;
+  // A name file that cannot be opened reads as an empty one.
+  if (!reader.Open(name_file.DiskPath())) return true;
+  const String folder = name_file.GetDirectoryName();
+  const String binary_folder = rules.binary_folder.GetLength() > 0 ? rules.binary_folder : folder;
+  while (NextLine(reader) >= 0) {
+    const String key = reader.GetWord(0);
+    if (key == "DIS") {
+      entries.dis_file = ResolveModelPath(folder, reader.GetWord(2).c_str());
+    } else if (key == "BAS6") {
+      entries.bas6_file = ResolveModelPath(folder, reader.GetWord(2).c_str());
+    } else if (key == "DATA(BINARY)" && rules.binary_files) {
+      const SkFile file = ResolveModelPath(binary_folder, reader.GetWord(2).c_str());
+      const String extension = file.GetFileExtension();
+      if (extension == "hed") entries.heads_file = file;
+      if (extension == "ccf") entries.budget_file = file;
+    }
+  }
+  reader.Close();
+  return true;
+}
+
+}  // namespace oxu::gms

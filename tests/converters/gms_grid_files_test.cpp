@@ -1,0 +1,261 @@
+// The GMS discretisation and basic package readers: INTERNAL, CONSTANT and HDF5 arrays, the
+// stress periods, cell status rules, cropping and the failure messages.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "converters/GmsGridFiles.h"
+#include "converters/HookCapture.h"
+#include "foundation/TempDir.h"
+#include "tools/hdf5/h5_fixture.h"
+
+using namespace oxu::gms;
+
+namespace {
+
+const char* const kHead = "# DIS\n2 3 4 3 4 2\n0 0\nINTERNAL 1.0 (FREE) -1\n10 20 30 40\nINTERNAL 1.0 (FREE) -1\n5 6 7\n";
+
+struct Dis {
+  TempDir dir;
+  DisGrid grid;
+  std::string out;
+  DisStage read(const std::string& text, GridRules rules = GridRules{}) {
+    WriteBytes(dir / "m.dis", text);
+    testing::internal::CaptureStdout();
+    const DisStage s = ReadDis(SkFile((dir / "m.dis").c_str()), rules, grid);
+    out = testing::internal::GetCapturedStdout();
+    return s;
+  }
+  double elev(int cell, int surface) const { return grid.elevations[cell * (grid.nlay + 1) + surface]; }
+};
+
+TEST(GmsDis, GridSurfacesAndPeriods) {
+  Dis d;
+  ASSERT_EQ(d.read(std::string(kHead) +
+                   "CONSTANT 100\nEXTERNAL 40 1.0 (FREE) -1\nINTERNAL 1.0 (FREE) -1\n1 2 3 4\n5 6 7 8\n9 10 11 12\n"
+                   "10.0 1 1.0 SS\n20.0 5 1.0 TR\n30.0 3 1.0 TR\n"),
+            DisStage::kComplete)
+      << d.out;
+  EXPECT_EQ(d.out, "");
+  EXPECT_EQ(d.grid.nlay, 2);
+  EXPECT_EQ(d.grid.nrow, 3);
+  EXPECT_EQ(d.grid.ncol, 4);
+  EXPECT_EQ(d.grid.col_edges, (std::vector<double>{0, 10, 30, 60, 100}));
+  EXPECT_EQ(d.grid.row_edges, (std::vector<double>{18, 13, 7, 0}));
+  // Surface 1's control word is unknown: it stays 0 and the next line is surface 2's control.
+  for (int i = 0; i < 12; ++i) {
+    EXPECT_EQ(d.elev(i, 0), 100.0);
+    EXPECT_EQ(d.elev(i, 1), 0.0);
+    EXPECT_EQ(d.elev(i, 2), i + 1.0);
+  }
+  EXPECT_EQ(d.grid.total_steps, 9);
+  EXPECT_EQ(d.grid.most_steps, 5);
+  EXPECT_EQ(d.grid.total_length, 60.0);
+  ASSERT_EQ(d.grid.periods.size(), 3u);
+  EXPECT_EQ(d.grid.periods[1].length, 20.0);
+  EXPECT_EQ(d.grid.periods[1].nstp, 5);
+
+  GridRules rising;
+  rising.rows_from_top = false;
+  d.read(std::string(kHead) + "CONSTANT 1\nCONSTANT 2\nCONSTANT 3\n", rising);
+  EXPECT_EQ(d.grid.row_edges, (std::vector<double>{0, 5, 11, 18}));
+}
+
+TEST(GmsDis, FailuresStopWhereTheyHappen) {
+  const struct {
+    std::string text;
+    DisStage stage;
+    const char* message;
+  } cases[] = {
+      {"2 3 4\n", DisStage::kOpened, "MODFLOW : Write_File - Error reading translation coordinates! \n2 3 4\n"},
+      {"2 3 4 1\n0 0\nINTERNAL\n10 20\n30 40\n", DisStage::kHeading,
+       "MODFLOW : Write_File - Error reading column coordinates! \n10 20\n"},
+      {"2 3 4 1\n0 0\nI\n10 20 30 40\nI\n5 6\n", DisStage::kColumns,
+       "MODFLOW : Write_File - Error reading row coordinates! \n5 6\n"},
+      {std::string(kHead) + "CONSTANT\n", DisStage::kSized,
+       "MODFLOW : Write_File - Error reading cell elevation! \n\n"},
+      {std::string(kHead) + "INTERNAL\n1 2 3 4\n5 6 7\n", DisStage::kSized,
+       "MODFLOW : Write_File - Error reading cell elevation! \n\n"},
+      {"2000000 3000 4000 1\n", DisStage::kOpened,
+       "MODFLOW : Write_File - Grid of 2000000 layers, 3000 rows, 4000 columns and 1 stress periods cannot be "
+       "converted.\n"},
+      {"1 1 1 2\n0\nI\n1\nI\n1\nCONSTANT 1\nCONSTANT 0\n1 2000000000\n1 2000000000\n", DisStage::kElevations,
+       "MODFLOW : Write_File - 2 stress periods of up to 2000000000 time steps cannot be converted.\n"},
+  };
+  for (const auto& c : cases) {
+    Dis d;
+    EXPECT_EQ(d.read(c.text), c.stage) << c.text;
+    EXPECT_EQ(d.out, c.message);
+  }
+  Dis d;
+  GridRules silent;
+  silent.texts.dis_open_failed = nullptr;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(ReadDis(SkFile((d.dir / "none.dis").c_str()), GridRules{}, d.grid), DisStage::kNotOpened);
+  EXPECT_EQ(ReadDis(SkFile((d.dir / "none.dis").c_str()), silent, d.grid), DisStage::kNotOpened);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "DIS file not detected.\n");
+}
+
+struct Bas {
+  TempDir dir;
+  std::vector<double> cols{0, 10, 20, 30}, rows{20, 10, 0};
+  BasGrid grid;
+  BasStatus status;
+  std::string out;
+  Bas() {
+    grid.nlay = 2, grid.nrow = 2, grid.ncol = 3;
+    grid.col_edges = &cols;
+    grid.row_edges = &rows;
+  }
+  BasResult read(const std::string& text, const GridRules& rules = GridRules{}) {
+    WriteBytes(dir / "m.ba6", text);
+    testing::internal::CaptureStdout();
+    const BasResult r = ReadBas6(SkFile((dir / "m.ba6").c_str()), rules, grid, status);
+    out = testing::internal::GetCapturedStdout();
+    return r;
+  }
+  int at(int r, int c, int l) const { return status.status[(r * 3 + c) * 2 + l]; }
+};
+
+TEST(GmsBas6, StatusRulesAndCounts) {
+  Bas b;
+  ASSERT_EQ(b.read("# BAS6\nFREE\nINTERNAL 1 (FREE) -1\n1 -1 5\n0 1 -2\nCONSTANT 1\n-999\n"), BasResult::kDone);
+  EXPECT_EQ(b.out, "");
+  EXPECT_EQ(b.at(0, 1, 0), 1);
+  EXPECT_EQ(b.at(0, 2, 0), 5);
+  EXPECT_EQ(b.at(1, 2, 0), -2);
+  EXPECT_EQ(b.status.active, (std::vector<int>{3, 6}));
+
+  // Crop window x 0..20 (inclusive), y 0..20: corners at x = 30 fall outside; with a rotation
+  // of 90 degrees the point (10, 0) goes to (0, 10).
+  b.grid.inside = [](double x, double y) { return x >= 0 && x <= 20 && y >= 0 && y <= 20; };
+  b.read("FREE\nCONSTANT 1\nCONSTANT 0\n");
+  EXPECT_EQ(b.at(0, 2, 0), 1);  // corner (20, 20): on the border, inside
+  EXPECT_EQ(b.status.active, (std::vector<int>{6, 0}));
+  b.cols = {0, 10, 30, 40};
+  b.read("FREE\nCONSTANT 1\nCONSTANT 0\n");
+  EXPECT_EQ(b.at(0, 2, 0), 2);
+  EXPECT_EQ(b.at(1, 2, 0), 2);
+  EXPECT_EQ(b.status.active, (std::vector<int>{4, 0}));
+  // Only the corner (10, 0) is turned onto (0, 10) by 90 degrees.
+  b.rows = {0, 0, 0};
+  b.grid.rot_z = 90.0;
+  b.grid.inside = [](double x, double y) { return std::abs(x) < 1e-9 && std::abs(y - 10) < 1e-9; };
+  b.read("FREE\nCONSTANT 1\nCONSTANT 0\n");
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(b.at(r, c, 0), c == 1 ? 1 : 2) << r << " " << c;
+  EXPECT_EQ(b.status.active, (std::vector<int>{2, 0}));
+}
+
+TEST(GmsBas6, FailuresAndOtherControlWords) {
+  Bas b;
+  EXPECT_EQ(b.read("1 1 1\nFREE\nINTERNAL\n1 1 1\n1 1\n"), BasResult::kStopped);
+  EXPECT_EQ(b.out, "MODFLOW : Write_File - Error reading cell status on line 5!\n1 1\n");
+  // The cells read before the failure count; the later layers do not.
+  EXPECT_EQ(b.status.active, (std::vector<int>{5, 0}));
+  EXPECT_EQ(b.read("FREE\nCONSTANT\n"), BasResult::kStopped);
+  EXPECT_EQ(b.out, "MODFLOW : Write_File - Error reading cell status on line 2!\nCONSTANT\n");
+  // No FREE line: every layer reports its missing control line.
+  EXPECT_EQ(b.read("INTERNAL\n1 1 1\n1 1 1\n"), BasResult::kDone);
+  EXPECT_EQ(b.out, "Error reading ba6 file\nError reading ba6 file\n");
+  EXPECT_EQ(b.status.active, (std::vector<int>{0, 0}));
+  GridRules silent;
+  silent.texts.bas_other_word = nullptr;
+  b.read("FREE\nhdf5 1 0 a.h5 x\nCONSTANT 1\n", silent);
+  EXPECT_EQ(b.out, "");
+  EXPECT_EQ(b.status.active, (std::vector<int>{0, 6}));
+}
+
+// HDF5 array lines: word 3 the file beside the text file, word 4 the data set; no multiplier;
+// values converted to the native types; short arrays leave the rest at 0; unreadable arrays
+// are reported and leave the layer at 0 without stopping the file.
+TEST(GmsHdf5Arrays, SurfacesAndStatuses) {
+  Dis d;
+  {
+    h5fix::File f(d.dir / "tops.h5");
+    f.doubles("Arrays/top", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {3, 4})
+        .numbers("Arrays/f32", std::vector<double>(12, 2.5), h5fix::Stored::kF32)
+        .doubles("Arrays/short", {7, 7, 7})
+        .doubles("Arrays/big", std::vector<double>(13, 1.0))
+        .strings("Arrays/text", {"1"})
+        .numbers("Arrays/status", {1, -1, 0, 5, 1, 1}, h5fix::Stored::kI16)
+        .doubles("Arrays/real_status", {1, 1, 1, 1, 1, 1});
+    ASSERT_TRUE(f.ok()) << f.error();
+  }
+  GridRules rules;
+  rules.hdf5_arrays = true;
+  rules.texts.kind = "GMS_HDF5_Converter";
+  ASSERT_EQ(d.read(std::string(kHead) + "HDF5 2.0 0 tops.h5 Arrays/top\nHDF5 1 0 tops.h5 Arrays/short\n"
+                                        "HDF5 1 0 TOPS.H5 /Arrays/f32\n1 1\n1 1\n1 1\n",
+                   rules),
+            DisStage::kComplete)
+      << d.out;
+  EXPECT_EQ(d.out, "");
+  for (int i = 0; i < 12; ++i) {
+    EXPECT_EQ(d.elev(i, 0), i + 1.0);
+    EXPECT_EQ(d.elev(i, 1), i < 3 ? 7.0 : 0.0);
+    EXPECT_EQ(d.elev(i, 2), 2.5);
+  }
+
+  // Paths in messages are the normalised, lower-cased ones.
+  const std::string folder = SkFile(d.dir.path().c_str()).GetFilePath().c_str();
+  const std::string disk = d.dir.path();
+  ASSERT_EQ(d.read(std::string(kHead) + "HDF5 1 0 tops.h5 Arrays/big\nHDF5 1 0 tops.h5 Arrays/text\n"
+                                        "HDF5 1 0 none.h5 Arrays/top\n1 1\n1 1\n1 1\n",
+                   rules),
+            DisStage::kComplete);
+  EXPECT_EQ(d.out,
+            "GMS_HDF5_Converter : Write_File - Error reading HDF5 array [Arrays/big] of [" + folder +
+                "/tops.h5]: \"Arrays/big\": more than 12 elements\n"
+                "GMS_HDF5_Converter : Write_File - Error reading HDF5 array [Arrays/text] of [" + folder +
+                "/tops.h5]: \"Arrays/text\": the elements are not numbers\n"
+                "GMS_HDF5_Converter : Write_File - Error reading HDF5 array [Arrays/top] of [" + folder +
+                "/none.h5]: \"" + disk + "/none.h5\" is not an HDF5 file\n");
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(d.elev(i, 0), 0.0);
+
+  // Without HDF5 arrays (the text project's reader), and with a lower-case word, the line is
+  // an unknown control line.
+  d.read(std::string(kHead) + "HDF5 1 0 tops.h5 Arrays/top\nhdf5 1 0 tops.h5 Arrays/top\nCONSTANT 1\n1 1\n");
+  EXPECT_EQ(d.elev(0, 0), 0.0);
+  EXPECT_EQ(d.elev(0, 2), 1.0);
+
+  Bas b;
+  {
+    h5fix::File f(b.dir / "st.h5");
+    f.numbers("status", {1, -1, 0, 5, 1, 1}, h5fix::Stored::kI16).doubles("reals", {1, 1, 1, 1, 1, 1});
+    ASSERT_TRUE(f.ok());
+  }
+  b.grid.inside = [](double x, double) { return x < 15; };
+  ASSERT_EQ(b.read("FREE\nHDF5 1 0 st.h5 status\nHDF5 1 0 st.h5 reals\n", rules), BasResult::kDone);
+  EXPECT_EQ(b.at(0, 0, 0), 1);
+  EXPECT_EQ(b.at(0, 1, 0), 1);  // -1 stored as 1
+  EXPECT_EQ(b.at(0, 2, 0), 0);
+  EXPECT_EQ(b.at(1, 0, 0), 5);
+  EXPECT_EQ(b.at(1, 2, 0), 2);  // corner x = 20 outside
+  EXPECT_EQ(b.status.active, (std::vector<int>{3, 0}));
+  EXPECT_EQ(b.out, "GMS_HDF5_Converter : Write_File - Error reading HDF5 array [reals] of [" +
+                       std::string(SkFile(b.dir.path().c_str()).GetFilePath().c_str()) + "/st.h5]: \"reals\": the elements are not integers\n");
+}
+
+// The project library's readers: messages to the error hook, no message for files that cannot
+// be opened or for other control words.
+TEST(GmsGridFiles, MessagesThroughTheHooks) {
+  HookCapture hooks;
+  GridRules rules;
+  rules.report = &oxu::Reporter::hooks();
+  rules.texts.dis_open_failed = nullptr;
+  rules.texts.bas_other_word = nullptr;
+  Dis d;
+  EXPECT_EQ(d.read("2 3\n", rules), DisStage::kOpened);
+  EXPECT_EQ(ReadDis(SkFile((d.dir / "none.dis").c_str()), rules, d.grid), DisStage::kNotOpened);
+  Bas b;
+  b.read("FREE\nEXTERNAL\nCONSTANT\n", rules);
+  EXPECT_EQ(d.out + b.out, "");
+  EXPECT_EQ(HookCapture::errors(),
+            (std::vector<std::string>{"MODFLOW : Write_File - Error reading translation coordinates! \n2 3\n",
+                                      "MODFLOW : Write_File - Error reading cell status on line 3!\nCONSTANT\n"}));
+}
+
+}  // namespace
