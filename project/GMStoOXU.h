@@ -14,6 +14,10 @@
 #include "project/Builders.h"
 #include "project/GMSDataSet.h"
 
+namespace oxu::cards {
+class GmsCardFile;
+}
+
 class GMStoOXU {
  public:
   GMStoOXU();
@@ -27,8 +31,16 @@ class GMStoOXU {
   // The conversion: reads the project and runs the builders. False only when a text project
   // cannot be opened.
   bool parse_header();
-  // Reads a data-set file named relative to the project's folder into `datasets`.
-  void Add_Dataset(const char* name);
+  // Reads a data-set file named relative to the project's folder into `datasets`: binary when
+  // it begins with the word 3000 or 28, ASCII (plain or gzip) otherwise. Data sets read before
+  // a failure stay.
+  bool Add_Dataset(const char* name);
+  bool read_ascii(const char* path);
+  bool read_binary(const char* path);
+
+  // The value of the key in the section "Units" of the settings file, or the default; at most
+  // size - 1 (and at most 19) characters and a terminating zero.
+  void lookup_units(const char* key, const char* def, char* buffer, std::size_t size = 20) const;
 
   // True when cropping is off or the point lies in the box (bounds included; NaN is inside).
   bool inside_extents(double x, double y) const;
@@ -74,6 +86,7 @@ class GMStoOXU {
   bool parse_text_project();
   void parse_hdf5_project();
   void route_line(class SkFileReader& reader);
+  bool data_parse(oxu::cards::GmsCardFile& file, oxu::GMSDataSet& set);
 };
 
 extern "C" {

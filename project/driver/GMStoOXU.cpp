@@ -91,12 +91,6 @@ std::string GMStoOXU::output_path(const std::string& folder, const std::string& 
   return folder + "/" + low;
 }
 
-void GMStoOXU::Add_Dataset(const char* name) {
-  // Data-set files are read by their own conversion, which is not built yet.
-  SkFile file(project_file.GetDirectoryName(), String(name));
-  report_error("GMStoOXU : Add_Dataset - data-set files are not converted yet [%s]\n", file.GetFilePath().c_str());
-}
-
 // ---- the C interface ----
 
 namespace {

@@ -116,7 +116,7 @@ TEST(ProjectDriver, OptionLinesAndDisabledKinds) {
   EXPECT_NE(std::find(hooks.statuses().begin(), hooks.statuses().end(), "DATA file detected! heads.dat\n"),
             hooks.statuses().end());
   ASSERT_EQ(hooks.errors().size(), 1u);
-  EXPECT_TRUE(StartsWith(hooks.errors()[0], "GMStoOXU : Add_Dataset - data-set files are not converted yet"));
+  EXPECT_EQ(hooks.errors()[0], "GMStoOXU : read_binary - Error opening " + Lower(dir / "heads.dat") + " for input\n");
   GMStoOXU_delete(h);
 }
 

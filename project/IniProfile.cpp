@@ -1,0 +1,57 @@
+#include "project/IniProfile.h"
+
+#include <strings.h>
+
+#include <fstream>
+
+namespace oxu {
+
+namespace {
+
+std::string_view trimmed(std::string_view s) {
+  const auto first = s.find_first_not_of(" \t\r\n\f\v");
+  if (first == std::string_view::npos) return {};
+  const auto last = s.find_last_not_of(" \t\r\n\f\v");
+  return s.substr(first, last - first + 1);
+}
+
+bool same_name(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadProfileString(const char* path, std::string_view section, std::string_view key) {
+  if (path == nullptr) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  section = trimmed(section);
+  key = trimmed(key);
+  bool inSection = false;
+  bool seenSection = false;
+  std::string raw;
+  while (std::getline(in, raw)) {
+    // A lone CR ends a line as well.
+    std::string_view rest(raw);
+    while (!rest.empty()) {
+      const auto cr = rest.find('\r');
+      const std::string_view line = trimmed(rest.substr(0, cr));
+      rest = cr == std::string_view::npos ? std::string_view() : rest.substr(cr + 1);
+      if (!line.empty() && line.front() == '[') {
+        const auto close = line.find(']');
+        const std::string_view name = trimmed(line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+        if (inSection) return std::nullopt;  // the first section of the name has ended
+        inSection = !seenSection && same_name(name, section);
+        seenSection = seenSection || inSection;
+        continue;
+      }
+      if (!inSection) continue;
+      const auto eq = line.find('=');
+      if (eq == std::string_view::npos) continue;
+      if (same_name(trimmed(line.substr(0, eq)), key)) return std::string(trimmed(line.substr(eq + 1)));
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace oxu

@@ -1,0 +1,357 @@
+// GMS data-set files: ASCII (plain or gzip) and binary (plain or framed), each holding one or
+// more data sets of one kind of model object. Every count a file gives is checked against what
+// the file can still hold before a time step is sized from it.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "converters/GmsCardFile.h"
+#include "foundation/SkFileReader.h"
+#include "project/GMStoOXU.h"
+#include "project/HostHooks.h"
+#include "project/IniProfile.h"
+
+using oxu::GMSDataSet;
+using oxu::TimeStep;
+using oxu::cards::Card;
+using oxu::cards::GmsCardFile;
+using oxu::cards::Next;
+
+namespace {
+
+const char* const kSeparators = "\r\n\t ,";
+
+// A step without stored statuses still gets one per cell; so that a file cannot ask for more
+// of them than its values could cover, a cell count is bounded by this many cells per value
+// (meshes have at most a few cells per node) or by the bytes the file can still deliver.
+constexpr int64_t kCellsPerValue = 8;
+
+int object_type_code(const std::string& word) {
+  static const char* const kWords[] = {"tin", "bhole", "mesh2d", "grid2d", "scat2d", "mesh3d", "grid3d", "scat3d"};
+  for (int i = 0; i < 8; ++i)
+    if (word == kWords[i]) return i + 1;
+  return 0;
+}
+
+// The most text bytes the file can deliver: its size, or what deflate can expand it to when
+// it is gzip-compressed.
+int64_t text_capacity(const char* path) {
+  struct stat st;
+  if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  const int64_t size = st.st_size;
+  unsigned char magic[2] = {0, 0};
+  if (FILE* fp = std::fopen(path, "rb")) {
+    if (std::fread(magic, 1, 2, fp) != 2) magic[0] = 0;
+    std::fclose(fp);
+  }
+  constexpr int64_t kDeflateRatio = 1032;
+  if (magic[0] == 0x1f && magic[1] == 0x8b)
+    return size > std::numeric_limits<int64_t>::max() / kDeflateRatio ? std::numeric_limits<int64_t>::max()
+                                                                       : size * kDeflateRatio;
+  return size;
+}
+
+bool cells_fit(int64_t cells, bool stored, int64_t storedLimit, int64_t values, int64_t capacity) {
+  if (cells < 0) return false;
+  return stored ? cells <= storedLimit : cells <= std::max(capacity, kCellsPerValue * values);
+}
+
+// Statuses of a step read without them: those of the step read before where it had the cell
+// and was active, all active when there was none.
+std::vector<unsigned char> inherited(const std::vector<unsigned char>* previous, int cells) {
+  std::vector<unsigned char> status(static_cast<std::size_t>(std::max(cells, 0)), 1);
+  if (previous)
+    for (std::size_t i = 0; i < status.size(); ++i) status[i] = i < previous->size() && (*previous)[i] == 1;
+  return status;
+}
+
+}  // namespace
+
+bool GMStoOXU::Add_Dataset(const char* name) {
+  const char* given = name ? name : "";
+  const SkFile file(project_file.GetDirectoryName(), String(given));
+  FILE* fp = std::fopen(file.DiskPath(), "rb");
+  if (fp == nullptr) {
+    report_error("GMStoOXU : read_binary - Error opening %s for input\n", file.GetFilePath().c_str());
+    return false;
+  }
+  unsigned char b[4];
+  int32_t first = 0;
+  if (std::fread(b, 1, 4, fp) == 4) first = static_cast<int32_t>(b[0] | b[1] << 8 | b[2] << 16 | uint32_t(b[3]) << 24);
+  std::fclose(fp);
+  if (first == 3000 || first == 28) {
+    if (!read_binary(file.DiskPath())) {
+      report_error("GMStoOXU : Add_Dataset - Error adding binary dataset %s\n", given);
+      return false;
+    }
+  } else if (!read_ascii(file.DiskPath())) {
+    report_error("GMStoOXU : Add_Dataset - Error adding ascii dataset %s\n", given);
+    return false;
+  }
+  report_status("DATA file added! %s\n", given);
+  return true;
+}
+
+// ---- ASCII ----
+
+bool GMStoOXU::read_ascii(const char* path) {
+  const SkFile file(path);
+  const std::string shown = file.GetFilePath().c_str();
+  SkFileReader reader;
+  if (!reader.Open(file.DiskPath())) {
+    report_error("GMStoOXU : read_ascii - Error opening %s for input\n", shown.c_str());
+    return false;
+  }
+  const int64_t capacity = text_capacity(file.DiskPath());
+  const String separators(kSeparators);
+  auto next = [&] { return reader.ReadLine(separators, true, true, false); };
+  auto word = [&](int i) { return std::string(reader.GetWord(i).c_str()); };
+  auto fail = [&](const char* message) {
+    report_error("%s", message);
+    reader.Close();
+    return false;
+  };
+
+  try {
+    next();
+    if (word(0) != "DATASET") {
+      report_error("GMStoOXU : read_ascii - Missing -DATASET- in data file %s\n", word(0).c_str());
+      reader.Close();
+      return false;
+    }
+    next();
+    if (word(0) != "OBJTYPE") return fail("GMStoOXU : read_ascii - Missing -OBJTYPE- in data file\n");
+    const int objectType = object_type_code(word(1));
+    double referenceTime = 0.0;
+    next();
+    if (word(0) == "REFTIME") {
+      reader.WordToDouble(1, referenceTime);
+      next();
+    }
+
+    // A file whose first data set is begun by neither keyword holds scalars.
+    int components = 1;
+    double places[8] = {};
+    std::vector<unsigned char> previous;
+    bool hasPrevious = false;
+    for (;;) {
+      if (!reader.isOpened() || reader.isEOF()) {
+        reader.Close();
+        return true;
+      }
+      if (word(0) == "BEGVEC") components = 3;
+      if (word(0) == "BEGSCL") components = 1;
+      GMSDataSet* set = new_dataset();
+      set->reference_time = referenceTime;
+      set->object_type = objectType;
+
+      while (word(0) != "TS") {
+        if (next() < 0) {
+          reader.Close();
+          return true;
+        }
+        const std::string key = word(0);
+        if (key == "ACTTS") set->has_activity = true;
+        else if (key == "OBJID") reader.WordToInt(1, set->object_id);
+        else if (key == "VECTYPE") reader.WordToInt(1, set->vector_type);
+        else if (key == "ND") reader.WordToInt(1, set->num_values);
+        else if (key == "NC") reader.WordToInt(1, set->num_cells);
+        else if (key == "NAME") set->set_name(word(1).c_str());
+      }
+
+      const bool statuses = word(1) == "1";
+      double time = 0.0;
+      reader.WordToDouble(2, time);
+      const int64_t values = set->num_values;
+      const int64_t cells = set->num_cells;
+      // Every value and stored status takes a line of its own.
+      if (values < 0 || values > capacity) return fail("GMStoOXU : read_ascii - Invalid Number of data values\n");
+      if (!cells_fit(cells, statuses, capacity, values, capacity))
+        return fail("GMStoOXU : read_ascii - Invalid Number of cells\n");
+      std::vector<unsigned char> status;
+      if (!statuses) status = inherited(hasPrevious ? &previous : nullptr, set->num_cells);
+
+      TimeStep* step = set->add_time_step(time);
+      if (statuses) {
+        for (int64_t i = 0; i < cells; ++i) {
+          if (next() < 0) return fail("GMStoOXU : read_ascii - Invalid Number of Cell components\n");
+          int flag = 0;
+          reader.WordToInt(0, flag);
+          step->status[static_cast<std::size_t>(i)] = flag != 0;
+        }
+      } else {
+        step->status = std::move(status);
+      }
+      for (int64_t v = 0; v < values; ++v) {
+        const int n = next();
+        if (n < 0) return fail("GMStoOXU : read_ascii - Invalid Number of Data components\n");
+        for (int w = 0; w < std::min(n, 8); ++w) reader.WordToDouble(w, places[w]);
+        step->num_components = n;
+        oxu::ValueArray value(static_cast<std::size_t>(components));
+        std::copy(places, places + components, value.data());
+        step->value_arrays[static_cast<std::size_t>(v)] = std::move(value);
+      }
+      previous = step->status;
+      hasPrevious = true;
+
+      next();
+      if (word(0) != "ENDDS") return fail("GMStoOXU : read_ascii - End of Data values not reached\n");
+      next();
+    }
+  } catch (const std::bad_alloc&) {
+    report_error("GMStoOXU : read_ascii - Not enough memory to read %s\n", shown.c_str());
+    reader.Close();
+    return false;
+  }
+}
+
+// ---- binary ----
+
+bool GMStoOXU::read_binary(const char* path) {
+  const SkFile file(path);
+  const std::string shown = file.GetFilePath().c_str();
+  GmsCardFile cards(oxu::cards::dataset_rules());
+  if (!cards.open(file.DiskPath(), shown)) {
+    report_error("GMStoOXU : read_binary - Error opening %s for input\n", shown.c_str());
+    return false;
+  }
+  int32_t version = 0;
+  if (!cards.read_word(version)) {
+    report_error("GMStoOXU : read_binary - Invalid Version number in %s\n", shown.c_str());
+    return false;
+  }
+  if (version != 3000) {
+    // A framed file: the version record's byte count comes first.
+    if (!cards.read_word(version)) {
+      report_error("GMStoOXU : read_binary - Invalid Version number in %s\n", shown.c_str());
+      return false;
+    }
+    if (version != 3000) {
+      report_error("GMStoOXU : read_binary - Unsupported Version number %d in %s\n", version, shown.c_str());
+      return false;
+    }
+    cards.set_framed(true);
+  }
+
+  try {
+    int objectType = 0;
+    Card card;
+    for (;;) {
+      const Next got = cards.next(oxu::cards::dataset_top_cards(), card);
+      if (got == Next::End) return true;
+      if (got == Next::Failed) return false;
+      if (got == Next::Unknown) continue;
+      if (card.id == 100) objectType = card.number;
+      if (card.id != 130 && card.id != 140) continue;
+      GMSDataSet* set = new_dataset();
+      set->num_components = card.id == 130 ? 1 : 3;
+      set->object_type = objectType;
+      if (!data_parse(cards, *set)) {
+        if (card.id == 130)
+          report_error("GMStoOXU : read_binary - Error Parsing Data file : %s\n", shown.c_str());
+        else
+          report_error("GMStoOXU : read_binary - Error Parsing Data Set : %s\n", set->name);
+        return false;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    report_error("GMStoOXU : read_binary - Not enough memory to read %s\n", shown.c_str());
+    return false;
+  }
+}
+
+bool GMStoOXU::data_parse(GmsCardFile& file, GMSDataSet& set) {
+  std::vector<unsigned char> previous;
+  bool hasPrevious = false;
+  std::vector<double> chunk;
+  Card card;
+  for (;;) {
+    const Next got = file.next(oxu::cards::dataset_body_cards(), card);
+    if (got == Next::End || got == Next::Failed) return false;
+    if (got == Next::Unknown) continue;
+    switch (card.id) {
+      case 150: set.vector_type = card.number; break;
+      case 160: set.object_id = card.number; break;
+      case 170:
+        if (card.number < 0) {
+          report_error("GMStoOXU : data_parse - Invalid Number of data values\n");
+          return false;
+        }
+        set.num_values = card.number;
+        break;
+      case 180:
+        if (card.number < 0) {
+          report_error("GMStoOXU : data_parse - Invalid Number of cells\n");
+          return false;
+        }
+        set.num_cells = card.number;
+        break;
+      case 190: set.set_name(card.text.c_str()); break;
+      case 210: return true;
+      case 220: set.has_activity = true; break;
+      case 200: {
+        // Every value and stored status takes at least a byte of what is left; a file cut short
+        // inside them is said as such below.
+        const int64_t values = set.num_values;
+        const int64_t cells = set.num_cells;
+        const int64_t components = set.num_components;
+        const int64_t left = file.bytes_left();
+        if (values > left) {
+          report_error("GMStoOXU : data_parse - Invalid Number of data values\n");
+          return false;
+        }
+        if (!cells_fit(cells, card.statuses, left, values, left)) {
+          report_error("GMStoOXU : data_parse - Invalid Number of cells\n");
+          return false;
+        }
+        std::vector<unsigned char> status;
+        if (!card.statuses) status = inherited(hasPrevious ? &previous : nullptr, set.num_cells);
+        TimeStep* step = set.add_time_step(card.value);
+        if (card.statuses) {
+          if (!file.read_statuses(cells, step->status.data())) return false;
+        } else {
+          step->status = std::move(status);
+        }
+        // Values in chunks; each value's array is made when its first component arrives.
+        const int64_t total = values * components;
+        for (int64_t done = 0; done < total;) {
+          chunk.resize(static_cast<std::size_t>(std::min<int64_t>(total - done, 1 << 14)));
+          int64_t got = 0;
+          const bool ok = file.read_values(chunk.data(), static_cast<int64_t>(chunk.size()), &got);
+          for (int64_t k = 0; k < got; ++k, ++done) {
+            auto& value = step->value_arrays[static_cast<std::size_t>(done / components)];
+            if (done % components == 0) value = oxu::ValueArray(static_cast<std::size_t>(components));
+            value.data()[done % components] = chunk[static_cast<std::size_t>(k)];
+          }
+          if (!ok) {
+            report_error("Dataset %s data value [%d][%d]\n", set.name, static_cast<int>(done / components),
+                         static_cast<int>(done % components));
+            return false;
+          }
+        }
+        previous = step->status;
+        hasPrevious = true;
+        if (!file.end_step()) return false;
+        break;
+      }
+      default: break;  // 195, 197, 230: read and dropped
+    }
+  }
+}
+
+// ---- settings ----
+
+void GMStoOXU::lookup_units(const char* key, const char* def, char* buffer, std::size_t size) const {
+  if (buffer == nullptr || size == 0) return;
+  std::string value = def ? def : "";
+  if (const auto found = oxu::ReadProfileString(settings_file.DiskPath(), "Units", key ? key : "")) value = *found;
+  const std::size_t n = std::min({value.size(), size - 1, std::size_t{19}});
+  std::memcpy(buffer, value.data(), n);
+  buffer[n] = '\0';
+}

@@ -1,0 +1,364 @@
+// GMS data-set files read into the converter's data sets: binary files in every form (plain and
+// framed, reals of 4 and 8 bytes, flags of 1, 2 and 4), ASCII files plain and gzip, status
+// inheritance, and damaged or hostile files refused with a message.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+
+#include "converters/HookCapture.h"
+#include "project/GMStoOXU.h"
+#include "project/ProjectTestUtil.h"
+#include "tools/project/GmsDataSetFixture.h"
+
+using gmsfix::BinaryForm;
+using gmsfix::DataSet;
+using oxu::GMSDataSet;
+using oxu::TimeStep;
+
+namespace {
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+// A converter whose project lies in a fresh folder, so that Add_Dataset finds files there.
+struct Project {
+  TempDir dir;
+  GMStoOXU c;
+  Project() { c.project_file.SetFile((dir / "p.gpr").c_str()); }
+  std::string write(const std::string& name, const std::string& bytes) {
+    WriteBytes(dir / name, bytes);
+    return Lower(dir / name);
+  }
+  GMSDataSet& set(std::size_t i) { return **std::next(c.datasets.begin(), static_cast<long>(i)); }
+};
+
+// The steps of a data set by time.
+std::map<double, TimeStep*> Steps(GMSDataSet& d) {
+  std::map<double, TimeStep*> steps;
+  d.rewind();
+  while (TimeStep* s = d.next_time_step()) steps[s->time] = s;
+  return steps;
+}
+
+std::vector<int> Statuses(const TimeStep* s) { return std::vector<int>(s->status.begin(), s->status.end()); }
+
+std::vector<double> Values(const TimeStep* s) {
+  std::vector<double> out;
+  for (int i = 0; i < s->num_values; ++i) {
+    const oxu::ValueArray v = s->values(i);
+    for (std::size_t c = 0; c < v.size(); ++c) out.push_back(v.component(c));
+  }
+  return out;
+}
+
+DataSet Scalar() {
+  DataSet d;
+  d.object_id = 2;
+  d.values = 3;
+  d.cells = 2;
+  d.name = "Head";
+  d.actts = true;
+  d.steps = {{0.0, {1, 0}, {0.1, 2.5, -3.0}}, {10.0, {}, {4.0, 5.0, 6.0}}};
+  return d;
+}
+
+DataSet Vector() {
+  DataSet d;
+  d.components = 3;
+  d.object_id = 5;
+  d.values = 2;
+  d.cells = 1;
+  d.name = "Velocity";
+  d.steps = {{1.0, {}, {1, 2, 3, 4, 5, 6}}};
+  return d;
+}
+
+}  // namespace
+
+TEST(DataSetFiles, BinaryFilesOfEveryFormReadAlike) {
+  for (bool framed : {false, true}) {
+    for (int real : {4, 8}) {
+      for (int flag : {1, 2, 4}) {
+        SCOPED_TRACE(testing::Message() << "framed " << framed << " real " << real << " flag " << flag);
+        HookCapture hooks;
+        Project p;
+        const std::string path = p.write("Heads.dat", gmsfix::BinaryFile({Scalar(), Vector()}, 7, {framed, real, flag}));
+        EXPECT_TRUE(p.c.Add_Dataset("Heads.dat"));
+        EXPECT_EQ(hooks.statuses(), std::vector<std::string>{"DATA file added! Heads.dat\n"});
+        // In a framed file the byte count that opens the second data set's first record is
+        // read as a card number.
+        const std::vector<std::string> expected =
+            framed ? std::vector<std::string>{"GMStoOXU : read_binary - Invalid Card [4] found in " + path + "\n"}
+                   : std::vector<std::string>{};
+        EXPECT_EQ(hooks.errors(), expected);
+        ASSERT_EQ(p.c.datasets.size(), 2u);
+
+        GMSDataSet& head = p.set(0);
+        EXPECT_STREQ(head.name, "Head");
+        EXPECT_EQ(head.object_type, 7);
+        EXPECT_NEAR(head.key(), 2.07, 1e-12);
+        EXPECT_EQ(head.num_components, 1);
+        EXPECT_TRUE(head.has_activity);
+        auto steps = Steps(head);
+        ASSERT_EQ(steps.size(), 2u);
+        const double tenth = real == 4 ? static_cast<double>(0.1f) : 0.1;
+        EXPECT_EQ(Values(steps[0.0]), (std::vector<double>{tenth, 2.5, -3.0}));
+        EXPECT_EQ(Statuses(steps[0.0]), (std::vector<int>{1, 0}));
+        EXPECT_EQ(Statuses(steps[10.0]), (std::vector<int>{1, 0}));  // inherited
+        EXPECT_EQ(Values(steps[10.0]), (std::vector<double>{4, 5, 6}));
+
+        GMSDataSet& vel = p.set(1);
+        EXPECT_STREQ(vel.name, "Velocity");
+        EXPECT_EQ(vel.num_components, 3);
+        EXPECT_NEAR(vel.key(), 5.07, 1e-12);
+        steps = Steps(vel);
+        ASSERT_EQ(steps.size(), 1u);
+        EXPECT_EQ(Statuses(steps[1.0]), (std::vector<int>{1}));  // first step of its data set
+        EXPECT_EQ(Values(steps[1.0]), (std::vector<double>{1, 2, 3, 4, 5, 6}));
+      }
+    }
+  }
+}
+
+TEST(DataSetFiles, BinaryVersionsAndStrayCards) {
+  HookCapture hooks;
+  Project p;
+  std::string bytes = gmsfix::CardWriter({}).i32(28).i32(3001).str();
+  std::string path = p.write("v.dat", bytes);
+  EXPECT_FALSE(p.c.Add_Dataset("v.dat"));
+  EXPECT_EQ(hooks.errors(), (std::vector<std::string>{
+                                "GMStoOXU : read_binary - Unsupported Version number 3001 in " + path + "\n",
+                                "GMStoOXU : Add_Dataset - Error adding binary dataset v.dat\n"}));
+  EXPECT_TRUE(p.c.datasets.empty());
+
+  // 999 between data sets is said and passed over; 999 and 100 inside a body are ignored.
+  HookCapture again;
+  gmsfix::CardWriter w({false, 8, 1});
+  w.i32(3000).i32(100).i32(1).i32(110).i32(8).i32(120).i32(1).i32(999).i32(130).i32(999).i32(100).i32(170).i32(1);
+  w.i32(200).flag(0).real(2.0).real(42.0).i32(210);
+  path = p.write("stray.dat", w.str());
+  EXPECT_TRUE(p.c.Add_Dataset("stray.dat"));
+  EXPECT_EQ(again.errors(),
+            std::vector<std::string>{"GMStoOXU : read_binary - Invalid Card [999] found in " + path + "\n"});
+  ASSERT_EQ(p.c.datasets.size(), 1u);
+  EXPECT_EQ(p.set(0).object_type, 1);
+  EXPECT_EQ(Values(Steps(p.set(0))[2.0]), std::vector<double>{42.0});
+}
+
+TEST(DataSetFiles, BinaryStepsOfOneTimeReplaceAndInheritSafely) {
+  HookCapture hooks;
+  Project p;
+  DataSet d = Scalar();
+  d.steps = {{1.0, {0, 1}, {1, 2, 3}}, {1.0, {}, {7, 8, 9}}};
+  p.write("same.dat", gmsfix::BinaryFile({d}, 3, {}));
+  EXPECT_TRUE(p.c.Add_Dataset("same.dat"));
+  auto steps = Steps(p.set(0));
+  ASSERT_EQ(steps.size(), 1u);
+  EXPECT_EQ(Statuses(steps[1.0]), (std::vector<int>{0, 1}));
+  EXPECT_EQ(Values(steps[1.0]), (std::vector<double>{7, 8, 9}));
+}
+
+TEST(DataSetFiles, TruncatedBinaryFilesFailWithTheirMessage) {
+  {
+    HookCapture quiet;
+    Project p;
+    for (bool framed : {false, true}) {
+      const std::string whole = gmsfix::BinaryFile({Scalar(), Vector()}, 7, {framed, 4, 1});
+      for (std::size_t n = 0; n < whole.size(); n += framed ? 3 : 5) {
+        WriteBytes(p.dir / "cut.dat", whole.substr(0, n));
+        quiet.errors().clear();
+        if (!p.c.read_binary((p.dir / "cut.dat").c_str())) {
+          EXPECT_FALSE(quiet.errors().empty()) << n;
+        }
+        ASSERT_LE(p.c.datasets.size(), 2u);
+        p.c.datasets.clear();
+      }
+    }
+  }
+  // Ends inside a body: the scalar's message names the file, the vector's its data set.
+  const std::string plain = gmsfix::BinaryFile({Scalar()}, 7, {});
+  HookCapture hooks;
+  Project p;
+  std::string path = p.write("s.dat", plain.substr(0, plain.size() - 4));
+  EXPECT_FALSE(p.c.Add_Dataset("s.dat"));
+  EXPECT_EQ(hooks.errors(), (std::vector<std::string>{"GMStoOXU : read_binary - Error Parsing Data file : " + path + "\n",
+                                                       "GMStoOXU : Add_Dataset - Error adding binary dataset s.dat\n"}));
+  const std::string vec = gmsfix::BinaryFile({Vector()}, 7, {});
+  HookCapture again;
+  p.write("v.dat", vec.substr(0, vec.size() - 6));
+  EXPECT_FALSE(p.c.Add_Dataset("v.dat"));
+  EXPECT_EQ(again.errors(), (std::vector<std::string>{"GMStoOXU : data_parse - Invalid Data Value\n",
+                                                       "Dataset Velocity data value [1][2]\n",
+                                                       "GMStoOXU : read_binary - Error Parsing Data Set : Velocity\n",
+                                                       "GMStoOXU : Add_Dataset - Error adding binary dataset v.dat\n"}));
+  // What was read stays: the data set, its step and its first value.
+  ASSERT_EQ(p.c.datasets.size(), 2u);
+  EXPECT_EQ(Values(Steps(p.set(1))[1.0]), (std::vector<double>{1, 2, 3, 4, 5, 0}));
+}
+
+TEST(DataSetFiles, HostileBinaryCountsAndSizesAreRefused) {
+  struct Case {
+    const char* what;
+    int values, cells, flagSize;
+    bool statuses;
+    std::vector<std::string> errors;
+  };
+  const std::vector<Case> cases = {
+      {"negative ND", -1, 1, 1, false, {"GMStoOXU : data_parse - Invalid Number of data values\n"}},
+      {"negative NC", 1, -5, 1, false, {"GMStoOXU : data_parse - Invalid Number of cells\n"}},
+      {"ND beyond the file", 0x7fffffff, 1, 1, false, {"GMStoOXU : data_parse - Invalid Number of data values\n"}},
+      {"stored NC beyond the file", 1, 1000, 1, true, {"GMStoOXU : data_parse - Invalid Number of cells\n"}},
+      {"inherited NC beyond any mesh", 1, 0x7fffffff, 1, false, {"GMStoOXU : data_parse - Invalid Number of cells\n"}},
+      {"flag size 3", 1, 1, 3, false,
+       {"read_double_value : size 3 not supported\n", "GMStoOXU : data_parse - Invalid Reference Time\n"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    HookCapture hooks;
+    Project p;
+    gmsfix::CardWriter w({false, 4, k.flagSize == 3 ? 4 : k.flagSize});
+    w.i32(3000).i32(110).i32(4).i32(120).i32(k.flagSize).i32(130).i32(170).i32(k.values).i32(180).i32(k.cells);
+    w.i32(200).flag(k.statuses ? 1 : 0).real(0.0).flag(1).real(1.0).i32(210);
+    const std::string path = p.write("bad.dat", w.str());
+    EXPECT_FALSE(p.c.Add_Dataset("bad.dat"));
+    std::vector<std::string> errors = k.errors;
+    errors.push_back("GMStoOXU : read_binary - Error Parsing Data file : " + path + "\n");
+    errors.push_back("GMStoOXU : Add_Dataset - Error adding binary dataset bad.dat\n");
+    EXPECT_EQ(hooks.errors(), errors);
+  }
+  // A real size of 0 (no card 110) fails at the step's time with the size message.
+  HookCapture hooks;
+  Project p;
+  p.write("nosize.dat", gmsfix::CardWriter({}).i32(3000).i32(120).i32(1).i32(130).i32(200).flag(0).i32(0).str());
+  EXPECT_FALSE(p.c.Add_Dataset("nosize.dat"));
+  ASSERT_GE(hooks.errors().size(), 2u);
+  EXPECT_EQ(hooks.errors()[0], "read_double_value : size 0 not supported\n");
+  EXPECT_EQ(hooks.errors()[1], "GMStoOXU : data_parse - Invalid Time Size Time\n");
+}
+
+TEST(DataSetFiles, AsciiScalarStepWithStatuses) {
+  HookCapture hooks;
+  Project p;
+  p.write("a.dat",
+          "DATASET\r\nOBJTYPE grid3d\r\nREFTIME 2.5\r\nBEGSCL\r\nOBJID 2\r\nND 3\r\nNC 2\r\nNAME \"Head one\"\r\n"
+          "MAPTS\r\nTS 1 0.0\r\n1\r\n0\r\n1.5\r\n2.5 9 9\r\n3.5\r\nENDDS\r\n");
+  EXPECT_TRUE(p.c.Add_Dataset("a.dat"));
+  EXPECT_TRUE(hooks.errors().empty());
+  ASSERT_EQ(p.c.datasets.size(), 1u);
+  GMSDataSet& d = p.set(0);
+  EXPECT_STREQ(d.name, "Head one");
+  EXPECT_NEAR(d.key(), 2.07, 1e-12);
+  EXPECT_EQ(d.reference_time, 2.5);
+  EXPECT_FALSE(d.has_activity);
+  auto steps = Steps(d);
+  ASSERT_EQ(steps.size(), 1u);
+  EXPECT_EQ(Statuses(steps[0.0]), (std::vector<int>{1, 0}));
+  EXPECT_EQ(Values(steps[0.0]), (std::vector<double>{1.5, 2.5, 3.5}));
+  EXPECT_EQ(steps[0.0]->num_components, 1);  // the word count of the last value line
+}
+
+TEST(DataSetFiles, AsciiStatusesAreInheritedAcrossTheFilesDataSets) {
+  HookCapture hooks;
+  Project p;
+  // The first data set has neither BEGSCL nor BEGVEC: it holds scalars (its first line, like
+  // a BEGSCL line, is not read as a header line). The second inherits
+  // the first one's statuses; the vector set holds three components per value, and a value
+  // line that lacks a word keeps the word of the line before.
+  p.write("b.dat",
+          "DATASET\nOBJTYPE tin\nVECTYPE 0\nND 2\nNC 3\nTS 0 1\n5\n6\nENDDS\n"
+          "BEGSCL\nND 1\nNC 3\nTS 1 2\n0\n1\n1\n7\nENDDS\n"
+          "BEGSCL\nND 1\nNC 4\nTS 0 3\n8\nENDDS\n"
+          "BEGVEC\nND 2\nNC 1\nTS 0 4\n1 2 3\n4 5\nENDDS\n");
+  EXPECT_TRUE(p.c.Add_Dataset("b.dat"));
+  EXPECT_TRUE(hooks.errors().empty());
+  ASSERT_EQ(p.c.datasets.size(), 4u);
+  EXPECT_EQ(p.set(0).object_type, 1);
+  EXPECT_EQ(Statuses(Steps(p.set(0))[1.0]), (std::vector<int>{1, 1, 1}));
+  EXPECT_EQ(Values(Steps(p.set(0))[1.0]), (std::vector<double>{5, 6}));
+  EXPECT_EQ(Statuses(Steps(p.set(2))[3.0]), (std::vector<int>{0, 1, 1, 0}));
+  TimeStep* v = Steps(p.set(3))[4.0];
+  EXPECT_EQ(Values(v), (std::vector<double>{1, 2, 3, 4, 5, 3}));
+  EXPECT_EQ(v->num_components, 2);
+  EXPECT_EQ(p.set(3).num_components, 1);  // the data set's own count is not set from the line
+}
+
+TEST(DataSetFiles, AsciiFailuresKeepWhatWasRead) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> errors;
+    std::size_t sets, steps;
+  };
+  const std::vector<Case> cases = {
+      {"", {"GMStoOXU : read_ascii - Missing -DATASET- in data file \n"}, 0, 0},
+      {"ab", {"GMStoOXU : read_ascii - Missing -DATASET- in data file ab\n"}, 0, 0},
+      {"DATASET\nTIN\n", {"GMStoOXU : read_ascii - Missing -OBJTYPE- in data file\n"}, 0, 0},
+      {"DATASET\nOBJTYPE tin\nBEGSCL\nND 1\nNC 0\nTS 0 1\n1\nTS 0 2\n2\nENDDS\n",
+       {"GMStoOXU : read_ascii - End of Data values not reached\n"}, 1, 1},
+      {"DATASET\nOBJTYPE tin\nBEGSCL\nND 1\nNC 2\nTS 1 1\n1\n", {"GMStoOXU : read_ascii - Invalid Number of Cell components\n"}, 1, 1},
+      {"DATASET\nOBJTYPE tin\nBEGSCL\nND 3\nNC 0\nTS 0 1\n1\n", {"GMStoOXU : read_ascii - Invalid Number of Data components\n"}, 1, 1},
+      {"DATASET\nOBJTYPE tin\nBEGSCL\nND -2\nTS 0 1\n", {"GMStoOXU : read_ascii - Invalid Number of data values\n"}, 1, 0},
+      {"DATASET\nOBJTYPE tin\nBEGSCL\nND 2000000000\nTS 0 1\n", {"GMStoOXU : read_ascii - Invalid Number of data values\n"}, 1, 0},
+      {"DATASET\nOBJTYPE tin\nBEGSCL\nND 1\nNC 2000000000\nTS 0 1\n1\n", {"GMStoOXU : read_ascii - Invalid Number of cells\n"}, 1, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.text);
+    HookCapture hooks;
+    Project p;
+    p.write("f.dat", k.text);
+    EXPECT_FALSE(p.c.Add_Dataset("f.dat"));
+    std::vector<std::string> errors = k.errors;
+    errors.push_back("GMStoOXU : Add_Dataset - Error adding ascii dataset f.dat\n");
+    EXPECT_EQ(hooks.errors(), errors);
+    ASSERT_EQ(p.c.datasets.size(), k.sets);
+    if (k.sets) {
+      EXPECT_EQ(p.set(0).step_count(), k.steps);
+    }
+  }
+}
+
+TEST(DataSetFiles, GzipAsciiReadsLikePlainAndMissingFilesAreSaid) {
+  HookCapture hooks;
+  Project p;
+  DataSet scalar = Scalar();
+  scalar.steps.resize(1);  // an ASCII data set holds one step
+  WriteGzip(p.dir / "z.dat", gmsfix::AsciiFile({scalar, Vector()}, 7));
+  EXPECT_TRUE(p.c.Add_Dataset("z.dat"));
+  EXPECT_TRUE(hooks.errors().empty());
+  ASSERT_EQ(p.c.datasets.size(), 2u);
+  auto steps = Steps(p.set(0));
+  ASSERT_EQ(steps.size(), 1u);
+  EXPECT_EQ(Values(steps[0.0]), (std::vector<double>{0.1, 2.5, -3.0}));
+  EXPECT_EQ(Statuses(steps[0.0]), (std::vector<int>{1, 0}));
+  EXPECT_TRUE(p.set(0).has_activity);
+  EXPECT_EQ(Values(Steps(p.set(1))[1.0]), (std::vector<double>{1, 2, 3, 4, 5, 6}));
+
+  HookCapture again;
+  EXPECT_FALSE(p.c.Add_Dataset("Gone.dat"));
+  EXPECT_EQ(again.errors(), std::vector<std::string>{"GMStoOXU : read_binary - Error opening " +
+                                                     Lower(p.dir / "gone.dat") + " for input\n"});
+}
+
+TEST(DataSetFiles, ProjectDataLinesAreReadBeforeTheBuildersRun) {
+  HookCapture hooks;
+  Project p;
+  p.write("heads.dat", gmsfix::BinaryFile({Scalar()}, 4, {true, 8, 2}));
+  WriteBytes(p.dir / "q.gpr", "GRID2D g.2dg\nDATA heads.dat\nDATA other.dat\n");
+  p.c.project_file.SetFile((p.dir / "q.gpr").c_str());
+  p.c.set_destination(p.dir.path().c_str());
+  p.c.do_modflow = p.c.do_mt3d = p.c.do_femwater = p.c.do_image = p.c.do_scat2d = p.c.do_scat3d = p.c.do_tin =
+      p.c.do_borehole = false;
+  EXPECT_TRUE(p.c.parse_header());
+  const auto& s = hooks.statuses();
+  const auto added = std::find(s.begin(), s.end(), "DATA file added! heads.dat\n");
+  ASSERT_NE(added, s.end());
+  EXPECT_EQ(*std::prev(added), "DATA file detected! heads.dat\n");
+  ASSERT_EQ(p.c.datasets.size(), 1u);
+  EXPECT_EQ(p.c.count_datasets_with_id(2.04), 1);
+  ASSERT_GE(hooks.errors().size(), 2u);
+  EXPECT_EQ(hooks.errors()[0], "GMStoOXU : read_binary - Error opening " + Lower(p.dir / "other.dat") + " for input\n");
+}
