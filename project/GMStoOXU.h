@@ -17,6 +17,9 @@
 namespace oxu::cards {
 class GmsCardFile;
 }
+namespace oxu::h5 {
+class Handle;
+}
 
 class GMStoOXU {
  public:
@@ -41,6 +44,9 @@ class GMStoOXU {
   // The value of the key in the section "Units" of the settings file, or the default; at most
   // size - 1 (and at most 19) characters and a terminating zero.
   void lookup_units(const char* key, const char* def, char* buffer, std::size_t size = 20) const;
+  // The value of the key in the "Ini" group of an HDF5 project, searched from the section's
+  // entry on; empty (and said) when missing. Usable while the builders of an HDF5 run run.
+  void lookup_property(const String& section, const String& key, String& result) const;
 
   // True when cropping is off or the point lies in the box (bounds included; NaN is inside).
   bool inside_extents(double x, double y) const;
@@ -87,6 +93,11 @@ class GMStoOXU {
   void parse_hdf5_project();
   void route_line(class SkFileReader& reader);
   bool data_parse(oxu::cards::GmsCardFile& file, oxu::GMSDataSet& set);
+  // The two walks over an HDF5 project's root group, one member at a time.
+  int read_material_names(std::int64_t root, const std::string& name, oxu::h5::Handle& ini);
+  bool read_material_table(std::int64_t group, const std::string& path);
+  int scan_hdf5_modules(std::int64_t root, const std::string& name);
+  void run_builder(FileBuilder& builder, std::int64_t group);
 };
 
 extern "C" {

@@ -1,29 +1,15 @@
 // The project driver: tells an HDF5 project from a text project, routes every keyword line of a
 // text project to the builder of its kind, and runs the builders in their fixed order.
-#include <hdf5.h>
-
 #include <cstring>
-#include <type_traits>
 
+#include "converters/Hdf5.h"
 #include "foundation/SkFileReader.h"
 #include "project/GMStoOXU.h"
 #include "project/HostHooks.h"
 
-static_assert(std::is_same_v<hid_t, std::int64_t>, "HDF5 identifiers are 64-bit");
-
 namespace {
 
 const char* const kSeparators = "\r\n\t ,";
-
-// HDF5 prints its own error stack on standard error unless told not to; the project driver
-// reports through the hooks only.
-void quiet_hdf5() {
-  static const bool done = [] {
-    H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
-    return true;
-  }();
-  (void)done;
-}
 
 }  // namespace
 
@@ -34,29 +20,11 @@ bool GMStoOXU::parse_header() {
   report_status("Opening file");
   report_status("%s", project_file.GetFilePath().c_str());
 
-  quiet_hdf5();
-  htri_t isHdf5 = -1;
-  if (project_file.FileExists()) isHdf5 = H5Fis_hdf5(project_file.DiskPath());
-  if (isHdf5 > 0) {
+  if (project_file.FileExists() && oxu::h5::IsHdf5File(project_file.DiskPath())) {
     parse_hdf5_project();
     return true;
   }
   return parse_text_project();
-}
-
-void GMStoOXU::parse_hdf5_project() {
-  const hid_t file = H5Fopen(project_file.DiskPath(), H5F_ACC_RDONLY, H5P_DEFAULT);
-  report_status("New file type");
-  hdf5_project = true;
-  if (file >= 0) {
-    // The material table and the walk of the project's modules belong to the HDF5 project
-    // scan, which is not built yet.
-    report_error("GMStoOXU : parse_header - HDF5 projects are not converted yet [%s]\n",
-                 project_file.GetFileName().c_str());
-    H5Fclose(file);
-  }
-  if (ini_group >= 0) H5Gclose(ini_group);
-  ini_group = -1;
 }
 
 bool GMStoOXU::parse_text_project() {

@@ -159,7 +159,8 @@ TEST(ProjectDriver, Hdf5ProjectIsToldByItsHeader) {
   EXPECT_TRUE(c.hdf5_project);
   EXPECT_EQ(hooks.statuses(), (std::vector<std::string>{"Opening file", Lower(project), "New file type"}));
   ASSERT_EQ(hooks.errors().size(), 1u);
-  EXPECT_TRUE(StartsWith(hooks.errors()[0], "GMStoOXU : parse_header - HDF5 projects are not converted yet"));
+  // Its "Solutions" group holds no solution table.
+  EXPECT_TRUE(StartsWith(hooks.errors()[0], "GMStoOXU : parse_header - HDF5 group [Solutions] skipped: "));
 }
 
 TEST(ProjectDriver, BinaryGarbageIsReadAsATextProjectWithoutHarm) {

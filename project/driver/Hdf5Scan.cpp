@@ -1,0 +1,169 @@
+// The HDF5 road of the project driver: the root group's members in name order, walked twice.
+// The first walk reads the material table and keeps the "Ini" group; the second hands every
+// module group (or every object group inside a module) to the builder of its kind. Every read
+// goes through the checked HDF5 layer; a group that cannot be read is reported and skipped.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "converters/Hdf5.h"
+#include "project/GMStoOXU.h"
+#include "project/HostHooks.h"
+
+namespace h5 = oxu::h5;
+
+namespace {
+
+// Bounds of the tables of a project file: one-dimensional, at most this many entries.
+constexpr std::uint64_t kMaxEntries = 1u << 22;
+const h5::ArrayLimits kTable{1, kMaxEntries};
+const h5::StringLimits kStrings{1, kMaxEntries, 4096};
+
+void skipped(const std::string& group, const std::string& why) {
+  report_error("GMStoOXU : parse_header - HDF5 group [%s] skipped: %s\n", group.c_str(), why.c_str());
+}
+
+}  // namespace
+
+void GMStoOXU::parse_hdf5_project() {
+  h5::Handle file;
+  std::string why;
+  const bool opened = h5::OpenFile(project_file.DiskPath(), file, why);
+  report_status("New file type");
+  hdf5_project = true;
+  if (!opened) {
+    // A file HDF5 recognises but cannot open: nothing to walk.
+    report_error("GMStoOXU : parse_header - Error opening project file [%s]!\n", project_file.GetFileName().c_str());
+    return;
+  }
+  std::vector<std::string> members;
+  if (!h5::ListMembers(file.get(), members, why)) {
+    skipped("/", why);
+    return;
+  }
+  h5::Handle ini;
+  for (const std::string& name : members) read_material_names(file.get(), name, ini);
+  ini_group = ini.get();
+  for (const std::string& name : members) scan_hdf5_modules(file.get(), name);
+  file.reset();
+  ini.reset();
+  ini_group = -1;
+}
+
+int GMStoOXU::read_material_names(std::int64_t root, const std::string& name, h5::Handle& ini) {
+  if (h5::KindAt(root, name) != h5::Kind::kGroup) return 0;
+  h5::Handle group;
+  std::string why;
+  if (!h5::OpenGroup(root, name, group, why)) {
+    skipped(name, why);
+    return 0;
+  }
+  // The walk goes on past "Ini": "Material" sorts after it.
+  if (name == "Ini" && !ini) ini = std::move(group);
+  else if (name == "Material") read_material_table(group.get(), name);
+  return 0;
+}
+
+bool GMStoOXU::read_material_table(std::int64_t group, const std::string& path) {
+  std::vector<int> ids;
+  std::vector<std::string> names;
+  std::string why;
+  if (!h5::ReadInts(group, "Id", ids, kTable, why) || !h5::ReadStrings(group, "Name", names, kStrings, why)) {
+    skipped(path, why);
+    return false;
+  }
+  // Both tables lose their first entry; the ids keep their count, the last one twice.
+  const int n = static_cast<int>(ids.size());
+  material_ids.set_size(n, 0);
+  for (int i = 0; i < n; ++i) material_ids.data[i] = ids[static_cast<std::size_t>(i + 1 < n ? i + 1 : i)];
+  const int m = static_cast<int>(names.size());
+  material_names.set_size(m, String(""));
+  for (int i = 0; i + 1 < m; ++i) material_names.data[i] = String(names[static_cast<std::size_t>(i + 1)].c_str());
+  return true;
+}
+
+void GMStoOXU::run_builder(FileBuilder& builder, std::int64_t group) {
+  hdf5_group = group;
+  builder.Write_File();
+}
+
+int GMStoOXU::scan_hdf5_modules(std::int64_t root, const std::string& name) {
+  if (h5::KindAt(root, name) != h5::Kind::kGroup) return 0;
+  h5::Handle module;
+  std::string why;
+  if (!h5::OpenGroup(root, name, module, why)) {
+    skipped(name, why);
+    return 0;
+  }
+  struct PerObject {
+    const char* module;
+    bool on;
+    FileBuilder* builder;
+  };
+  const PerObject perObject[] = {{"2DScatterModule", do_scat2d, &scat2d_builder},
+                                 {"3DScatterModule", do_scat3d, &scat3d_builder},
+                                 {"TINModule", do_tin, &tin_builder},
+                                 {"Images", do_image, &image_builder}};
+  for (const PerObject& p : perObject) {
+    if (name != p.module) continue;
+    std::vector<std::string> objects;
+    if (!h5::ListMembers(module.get(), objects, why)) {
+      skipped(name, why);
+      return 0;
+    }
+    for (const std::string& object : objects) {
+      if (!p.on) continue;
+      // A member that is no group still runs the builder, which reports the invalid group.
+      h5::Handle group;
+      h5::OpenGroup(module.get(), object, group, why);
+      run_builder(*p.builder, group.get());
+    }
+    return 0;
+  }
+  if (name == "2DGridModule" || name == "BoreholeModule") {
+    const bool grid = name == "2DGridModule";
+    if (grid ? do_grid2d : do_borehole) run_builder(grid ? static_cast<FileBuilder&>(grid2d_builder) : bore_builder, module.get());
+    return 0;
+  }
+  if (name == "Solutions") {
+    std::vector<std::string> solutions;
+    if (!h5::ReadStrings(module.get(), "Solution Type", solutions, kStrings, why)) {
+      skipped(name, why);
+      return 0;
+    }
+    h5::Handle modelFiles;
+    if (!h5::OpenGroup(root, "Model Files", modelFiles, why)) return 0;  // no solution builder runs
+    for (const std::string& s : solutions) {
+      if (do_modflow && s == "MODFSOL") run_builder(modflow_builder, modelFiles.get());
+      if (do_mt3d && s == "MT3DSOL") run_builder(mt3d_builder, modelFiles.get());
+      if (do_femwater && s == "FEMWSOL") run_builder(femw_builder, modelFiles.get());
+    }
+  }
+  return 0;
+}
+
+void GMStoOXU::lookup_property(const String& section, const String& key, String& result) const {
+  result = "";
+  std::vector<std::string> names;
+  std::string why;
+  if (ini_group < 0 || !h5::ReadStrings(ini_group, "Names", names, kStrings, why)) {
+    report_status("Section %s, Key %s, not found.", section.c_str(), key.c_str());
+    return;
+  }
+  bool inSection = false;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (!inSection) inSection = std::strcmp(names[i].c_str(), section.c_str()) == 0;
+    if (!inSection || std::strcmp(names[i].c_str(), key.c_str()) != 0) continue;
+    std::vector<std::string> values;
+    if (!h5::ReadStrings(ini_group, "Values", values, kStrings, why)) {
+      skipped("Ini", why);
+      return;
+    }
+    if (i < values.size())
+      result = values[i].c_str();
+    else
+      report_status("Unmatch ini file found for Section %s, Key %s", section.c_str(), key.c_str());
+    return;
+  }
+  report_status("Section %s, Key %s, not found.", section.c_str(), key.c_str());
+}

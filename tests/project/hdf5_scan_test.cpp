@@ -1,0 +1,197 @@
+// HDF5 projects: the module walk's order and flags, the material table read beside "Ini",
+// property lookups in "Ini", and damaged groups reported and skipped.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "converters/Hdf5.h"
+#include "converters/HookCapture.h"
+#include "project/GMStoOXU.h"
+#include "project/ProjectTestUtil.h"
+#include "tools/hdf5/h5_fixture.h"
+
+namespace {
+
+// The kinds of the builders that ran, in order (the pending builders say their kind first).
+std::vector<std::string> BuildersRun(const std::vector<std::string>& errors) {
+  std::vector<std::string> kinds;
+  for (const std::string& e : errors)
+    if (e.find(" : Write_File - ") != std::string::npos) kinds.push_back(e.substr(0, e.find(' ')));
+  return kinds;
+}
+
+std::vector<std::string> Others(const std::vector<std::string>& errors) {
+  std::vector<std::string> rest;
+  for (const std::string& e : errors)
+    if (e.find(" : Write_File - ") == std::string::npos) rest.push_back(e);
+  return rest;
+}
+
+struct H5Project {
+  TempDir dir;
+  std::string path = dir / "site.gpr";
+  GMStoOXU c;
+  void convert() {
+    c.project_file.SetFile(path.c_str());
+    c.set_destination(dir.path().c_str());
+    EXPECT_TRUE(c.parse_header());
+    EXPECT_TRUE(c.hdf5_project);
+  }
+};
+
+}  // namespace
+
+TEST(Hdf5Scan, ModulesRunTheirBuildersInNameOrder) {
+  HookCapture hooks;
+  H5Project p;
+  {
+    h5fix::File f(p.path);
+    f.group("TINModule/tin b").group("TINModule/tin a").doubles("TINModule/not a group", {1});
+    f.group("2DScatterModule/set 1").group("2DScatterModule/set 2");
+    f.group("Images/photo").group("2DGridModule").group("BoreholeModule").group("Unknown/x");
+    f.strings("Solutions/Solution Type", {"MT3DSOL", "FEMWSOL", "MODFSOL"}).group("Model Files");
+    f.doubles("Zdata", {1, 2});
+    ASSERT_TRUE(f.ok()) << f.error();
+  }
+  p.convert();
+  std::string shown = p.path;
+  std::transform(shown.begin(), shown.end(), shown.begin(), [](unsigned char ch) { return std::tolower(ch); });
+  EXPECT_EQ(hooks.statuses(), (std::vector<std::string>{"Opening file", shown, "New file type"}));
+  // A member of a module that is no group still runs the builder, which says so.
+  EXPECT_EQ(BuildersRun(hooks.errors()),
+            (std::vector<std::string>{"GRID2D", "SCAT2D", "SCAT2D", "BOREHOLE", "IMAGE", "MT3D", "FEMWATER",
+                                      "MODFLOW", "TIN", "TIN", "TIN"}));
+  EXPECT_TRUE(Others(hooks.errors()).empty());
+  EXPECT_EQ(p.c.ini_group, -1);
+}
+
+TEST(Hdf5Scan, FlagsAndAMissingModelFilesGroup) {
+  HookCapture hooks;
+  H5Project p;
+  {
+    h5fix::File f(p.path);
+    f.group("2DScatterModule/set 1").group("TINModule/t").group("2DGridModule");
+    f.vlen_strings("Solutions/Solution Type", {"MODFSOL", "MT3DSOL"});
+    ASSERT_TRUE(f.ok()) << f.error();
+  }
+  p.c.do_scat2d = p.c.do_mt3d = p.c.do_grid2d = false;
+  p.convert();
+  EXPECT_EQ(BuildersRun(hooks.errors()), std::vector<std::string>{"TIN"});  // no "Model Files": no solution runs
+
+  HookCapture again;
+  H5Project q;
+  {
+    h5fix::File f(q.path);
+    f.vlen_strings("Solutions/Solution Type", {"MODFSOL", "MT3DSOL"}).group("Model Files");
+  }
+  q.c.do_mt3d = false;
+  q.convert();
+  EXPECT_EQ(BuildersRun(again.errors()), std::vector<std::string>{"MODFLOW"});
+}
+
+TEST(Hdf5Scan, MaterialIsReadBesideIniAndLooksUp) {
+  for (bool variable : {false, true}) {
+    SCOPED_TRACE(variable ? "variable-length names" : "fixed-length names");
+    HookCapture hooks;
+    H5Project p;
+    {
+      h5fix::File f(p.path);
+      f.strings("Ini/Names", {"Units", "Length Units"}).strings("Ini/Values", {"", "m"});
+      f.ints("Material/Id", {0, 1, 2});
+      if (variable)
+        f.vlen_strings("Material/Name", {"none", "sand", "clay"});
+      else
+        f.strings("Material/Name", {"none", "sand", "clay"}, 16);
+      ASSERT_TRUE(f.ok()) << f.error();
+    }
+    p.convert();
+    ASSERT_EQ(p.c.material_ids.size, 3);
+    EXPECT_EQ((std::vector<int>(p.c.material_ids.data, p.c.material_ids.data + 3)), (std::vector<int>{1, 2, 2}));
+    ASSERT_EQ(p.c.material_names.size, 3);
+    EXPECT_STREQ(p.c.material_names.data[0].c_str(), "sand");
+    EXPECT_STREQ(p.c.material_names.data[1].c_str(), "clay");
+    EXPECT_STREQ(p.c.material_names.data[2].c_str(), "");
+    int index = 0;
+    String name;
+    p.c.lookup_material(2, index, name);
+    EXPECT_EQ(index, 1);
+    EXPECT_STREQ(name.c_str(), "clay");
+    p.c.lookup_material(0, index, name);
+    EXPECT_EQ(index, -1);
+    EXPECT_STREQ(name.c_str(), "");
+    EXPECT_TRUE(Others(hooks.errors()).empty());
+  }
+}
+
+TEST(Hdf5Scan, PropertiesAreLookedUpInTheIniGroup) {
+  TempDir dir;
+  const std::string path = dir / "ini.h5";
+  {
+    h5fix::File f(path);
+    f.strings("Ini/Names", {"Display", "Length Units", "Units", "Mass Units", "Length Units", "Other", "Time Units"});
+    f.strings("Ini/Values", {"", "inches", "", "kg", "m", "", "d"}, 8);
+    f.strings("Short/Names", {"Units", "Length Units"}).strings("Short/Values", {""});
+    f.ints("Bad/Names", {1, 2});
+    ASSERT_TRUE(f.ok()) << f.error();
+  }
+  oxu::h5::Handle file, ini, shortIni, bad;
+  std::string why;
+  ASSERT_TRUE(oxu::h5::OpenFile(path, file, why)) << why;
+  ASSERT_TRUE(oxu::h5::OpenGroup(file.get(), "Ini", ini, why));
+  ASSERT_TRUE(oxu::h5::OpenGroup(file.get(), "Short", shortIni, why));
+  ASSERT_TRUE(oxu::h5::OpenGroup(file.get(), "Bad", bad, why));
+
+  HookCapture hooks;
+  GMStoOXU c;
+  String value;
+  c.lookup_property("Units", "Length Units", value);  // no "Ini" group
+  EXPECT_STREQ(value.c_str(), "");
+  c.ini_group = ini.get();
+  c.lookup_property("Units", "Length Units", value);
+  EXPECT_STREQ(value.c_str(), "m");
+  c.lookup_property("Units", "Time Units", value);  // searched on past the next section
+  EXPECT_STREQ(value.c_str(), "d");
+  c.lookup_property("Units", "Concentration Units", value);
+  EXPECT_STREQ(value.c_str(), "");
+  c.ini_group = shortIni.get();
+  c.lookup_property("Units", "Length Units", value);
+  c.ini_group = bad.get();
+  c.lookup_property("Units", "Length Units", value);
+  c.ini_group = -1;
+  EXPECT_EQ(hooks.statuses(), (std::vector<std::string>{"Section Units, Key Length Units, not found.",
+                                                        "Section Units, Key Concentration Units, not found.",
+                                                        "Unmatch ini file found for Section Units, Key Length Units",
+                                                        "Section Units, Key Length Units, not found."}));
+}
+
+TEST(Hdf5Scan, DamagedGroupsAreSaidAndSkipped) {
+  HookCapture hooks;
+  H5Project p;
+  {
+    h5fix::File f(p.path);
+    f.ints("Material/Id", {0, 1, 2}, {3, 1});  // two-dimensional
+    f.strings("Material/Name", {"a", "b", "c"});
+    f.ints("Solutions/Solution Type", {1, 2}).group("Model Files");
+    f.group("TINModule/t");
+    ASSERT_TRUE(f.ok()) << f.error();
+  }
+  p.convert();
+  EXPECT_EQ(p.c.material_ids.size, 0);
+  EXPECT_EQ(p.c.material_names.size, 0);
+  EXPECT_EQ(BuildersRun(hooks.errors()), std::vector<std::string>{"TIN"});
+  const auto others = Others(hooks.errors());
+  ASSERT_EQ(others.size(), 2u);
+  EXPECT_EQ(others[0].rfind("GMStoOXU : parse_header - HDF5 group [Material] skipped: ", 0), 0u) << others[0];
+  EXPECT_EQ(others[1].rfind("GMStoOXU : parse_header - HDF5 group [Solutions] skipped: ", 0), 0u) << others[1];
+
+  // Every cut of a small project either opens or is a text project; nothing breaks.
+  const std::string whole = ReadAll(p.path);
+  HookCapture quiet;
+  for (std::size_t n : {std::size_t{8}, whole.size() / 4, whole.size() / 2, whole.size() - 16}) {
+    H5Project cut;
+    WriteBytes(cut.path, whole.substr(0, n));
+    cut.c.project_file.SetFile(cut.path.c_str());
+    cut.c.parse_header();
+  }
+}
