@@ -112,9 +112,11 @@ Next GmsCardFile::next(const CardTable& table, Card& card) {
   card = Card{};
   step_ = nullptr;
   if (!read_word(card.id)) return Next::End;
-  const auto found = std::find_if(table.cards.begin(), table.cards.end(),
-                                  [&](const CardSpec& s) { return s.id == card.id; });
-  if (found == table.cards.end()) {
+  const CardSpec* found = nullptr;
+  for (std::span<const CardSpec> part : {table.cards, table.more})
+    for (const CardSpec& s : part)
+      if (found == nullptr && s.id == card.id) found = &s;
+  if (found == nullptr) {
     if (table.unknown) rules_.reporter->error(table.unknown, card.id, label_.c_str());
     return Next::Unknown;
   }
@@ -268,27 +270,20 @@ const CardSpec kDatasetBody[] = {
 #undef GMS_TOP
 #undef GMS_BODY
 
-// The two concentration readers share their cards; they differ in a few messages.
-const CardSpec kMt3d[] = {
+// The two concentration readers share their cards but the first three, whose messages differ.
+const CardSpec kMt3dHeader[] = {
     {100, CardData::Int, 0, {"MT3D : Write_File - Invalid Type in %s\n", Arg::Label}, 0, nullptr},
     {110, CardData::RealSize, 0, {"MT3D : Write_File - Invalid Floating Type size in %s\n", Arg::Label}, 0, nullptr},
     {120, CardData::FlagSize, 0, {"MT3D : Write_File - Invalid status flag size in %s\n", Arg::Label}, 0, nullptr},
-    {130, CardData::None, 0, {}, 0, nullptr},
-    {160, CardData::Int, 0, {"MT3D : Write - FileInvalid Object ID\n"}, 0, nullptr},
-    {170, CardData::Int, 0, {"MT3D : Write File - Invalid Number of data values\n"}, 0, nullptr},
-    {180, CardData::Int, 0, {"MT3D : Write File - FileInvalid Number of cells\n"}, 0, nullptr},
-    {190, CardData::Bytes, 40, {"MT3D : Write File - FileInvalid Object name\n"}, 0, nullptr},
-    {195, CardData::Bytes, 4, {"MT3D : Write File - Invalid Reference Time\n"}, 0, nullptr},
-    {200, CardData::Step, 0, {}, 0, nullptr},
-    {210, CardData::None, 0, {}, 0, nullptr},
-    {220, CardData::Real, 0, {"MT3D : Write File - Invalid ACTTS Value %f\n", Arg::Value}, 0, nullptr},
-    {230, CardData::Real, 0, {"MT3D : Write File - Invalid MAPTS Value %f\n", Arg::Value}, 0, nullptr},
 };
 
-const CardSpec kConcentration[] = {
+const CardSpec kConcentrationHeader[] = {
     {100, CardData::Int, 0, {"MT3D : Write_File - Invalid Type\n"}, 0, nullptr},
     {110, CardData::RealSize, 0, {"MT3D : Write_File - Invalid Floating Type\n"}, 0, nullptr},
     {120, CardData::FlagSize, 0, {"MT3D : Write_File - Invalid status flag size"}, 0, nullptr},
+};
+
+const CardSpec kConcentrationBody[] = {
     {130, CardData::None, 0, {}, 0, nullptr},
     {160, CardData::Int, 0, {"MT3D : Write - FileInvalid Object ID\n"}, 0, nullptr},
     {170, CardData::Int, 0, {"MT3D : Write File - Invalid Number of data values\n"}, 0, nullptr},
@@ -326,39 +321,45 @@ const CardTable& dataset_body_cards() {
   return table;
 }
 
+namespace {
+
+// The concentration readers take 4-byte reals and flags of 1 to 4 bytes, and differ in their
+// channel and in how they name the file.
+CardRules concentration_rules_with(const Reporter& reporter, const char* unsupported, const char* missing) {
+  return {&reporter,
+          size_bit(4),
+          kSmallFlags,
+          unsupported,
+          missing,
+          {"MT3D : Write File - Invalid Reference Time\n"},
+          {"MT3D : Write File - Invalid Time Size Time\n"},
+          {"MT3D : Write File - Invalid Cell Status\n"},
+          {"MT3D - Write FileInvalid Data Value %f\n", Arg::Value}};
+}
+
+}  // namespace
+
 const CardRules& mt3d_rules() {
-  static const CardRules rules{&Reporter::hooks(),
-                               size_bit(4),
-                               kSmallFlags,
-                               "MT3D : Write File - Unsupported value size %d in %s\n",
-                               "MT3D : Write File - Values before their sizes in %s\n",
-                               {"MT3D : Write File - Invalid Reference Time\n"},
-                               {"MT3D : Write File - Invalid Time Size Time\n"},
-                               {"MT3D : Write File - Invalid Cell Status\n"},
-                               {"MT3D - Write FileInvalid Data Value %f\n", Arg::Value}};
+  static const CardRules rules =
+      concentration_rules_with(Reporter::hooks(), "MT3D : Write File - Unsupported value size %d in %s\n",
+                               "MT3D : Write File - Values before their sizes in %s\n");
   return rules;
 }
 
 const CardTable& mt3d_cards() {
-  static const CardTable table{kMt3d, "MT3D : Write File - Invalid Card [%d] found in %s\n"};
+  static const CardTable table{kMt3dHeader, "MT3D : Write File - Invalid Card [%d] found in %s\n", kConcentrationBody};
   return table;
 }
 
 const CardRules& concentration_rules() {
-  static const CardRules rules{&Reporter::console(),
-                               size_bit(4),
-                               kSmallFlags,
-                               "MT3D : Write File - Unsupported value size %d\n",
-                               "MT3D : Write File - Values before their sizes\n",
-                               {"MT3D : Write File - Invalid Reference Time\n"},
-                               {"MT3D : Write File - Invalid Time Size Time\n"},
-                               {"MT3D : Write File - Invalid Cell Status\n"},
-                               {"MT3D - Write FileInvalid Data Value %f\n", Arg::Value}};
+  static const CardRules rules =
+      concentration_rules_with(Reporter::console(), "MT3D : Write File - Unsupported value size %d\n",
+                               "MT3D : Write File - Values before their sizes\n");
   return rules;
 }
 
 const CardTable& concentration_cards() {
-  static const CardTable table{kConcentration, "MT3D : Write File - Invalid Card [%d] found\n"};
+  static const CardTable table{kConcentrationHeader, "MT3D : Write File - Invalid Card [%d] found\n", kConcentrationBody};
   return table;
 }
 

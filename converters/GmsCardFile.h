@@ -58,6 +58,8 @@ struct CardTable {
   // Said of a card number the table lacks, with the number ("%d") and the label ("%s"); null:
   // such a card is passed over in silence. Either way nothing after the number is read.
   const char* unknown;
+  // Further cards, looked up after `cards` (shared by tables that differ in a few cards).
+  std::span<const CardSpec> more = {};
 };
 
 // Size codes: 1 an unsigned byte, 2 a signed 16-bit integer, 3 an unsigned 24-bit integer,

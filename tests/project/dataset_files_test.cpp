@@ -56,27 +56,8 @@ std::vector<double> Values(const TimeStep* s) {
   return out;
 }
 
-DataSet Scalar() {
-  DataSet d;
-  d.object_id = 2;
-  d.values = 3;
-  d.cells = 2;
-  d.name = "Head";
-  d.actts = true;
-  d.steps = {{0.0, {1, 0}, {0.1, 2.5, -3.0}}, {10.0, {}, {4.0, 5.0, 6.0}}};
-  return d;
-}
-
-DataSet Vector() {
-  DataSet d;
-  d.components = 3;
-  d.object_id = 5;
-  d.values = 2;
-  d.cells = 1;
-  d.name = "Velocity";
-  d.steps = {{1.0, {}, {1, 2, 3, 4, 5, 6}}};
-  return d;
-}
+DataSet Scalar() { return gmsfix::SampleScalar(); }
+DataSet Vector() { return gmsfix::SampleVector(); }
 
 }  // namespace
 

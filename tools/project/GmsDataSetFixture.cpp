@@ -101,26 +101,38 @@ std::string AsciiFile(const std::vector<DataSet>& sets, int objectType) {
   return t;
 }
 
+DataSet SampleScalar() {
+  DataSet d;
+  d.object_id = 2;
+  d.values = 3;
+  d.cells = 2;
+  d.name = "Head";
+  d.actts = true;
+  d.steps = {{0.0, {1, 0}, {0.1, 2.5, -3.0}}, {10.0, {}, {4.0, 5.0, 6.0}}};
+  return d;
+}
+
+DataSet SampleVector() {
+  DataSet d;
+  d.components = 3;
+  d.object_id = 5;
+  d.values = 2;
+  d.cells = 1;
+  d.name = "Velocity";
+  d.steps = {{1.0, {}, {1, 2, 3, 4, 5, 6}}};
+  return d;
+}
+
 std::vector<std::string> Corpus() {
-  DataSet scalar;
-  scalar.object_id = 2;
-  scalar.values = 3;
-  scalar.cells = 2;
-  scalar.name = "Head";
-  scalar.actts = true;
-  scalar.steps = {{0.0, {1, 0}, {1.5, 2.5, 3.5}}, {10.0, {}, {4.0, 5.0, 6.0}}};
-  DataSet vector;
-  vector.components = 3;
-  vector.object_id = 2;
-  vector.values = 2;
-  vector.cells = 2;
-  vector.name = "Velocity";
-  vector.steps = {{1.0, {}, {1, 2, 3, 4, 5, 6}}};
+  const DataSet scalar = SampleScalar();
+  const DataSet vector = SampleVector();
+  DataSet oneStep = scalar;
+  oneStep.steps.resize(1);  // an ASCII data set holds one step
   std::vector<std::string> out;
   for (bool framed : {false, true})
     for (int real : {4, 8})
       for (int flag : {1, 2, 4}) out.push_back(BinaryFile({scalar, vector}, 7, {framed, real, flag}));
-  out.push_back(AsciiFile({scalar, vector}, 7));
+  out.push_back(AsciiFile({oneStep, vector}, 7));
   out.push_back(AsciiFile({scalar}, 1));
   return out;
 }

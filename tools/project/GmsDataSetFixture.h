@@ -57,6 +57,13 @@ std::string BinaryFile(const std::vector<DataSet>& sets, int objectType, BinaryF
 // The same data sets as an ASCII file (object type word from the code, "grid3d" for 7).
 std::string AsciiFile(const std::vector<DataSet>& sets, int objectType);
 
+// Two small data sets: "Head", scalar, object id 2, three values and two cells, with ACTTS
+// and two steps (0.0 with statuses 1 0 and values 0.1 2.5 -3; 10.0 without statuses, values
+// 4 5 6); "Velocity", vector, object id 5, two values and one cell, one step at 1.0 without
+// statuses (values 1 to 6).
+DataSet SampleScalar();
+DataSet SampleVector();
+
 // Small files of every form, for seed corpora.
 std::vector<std::string> Corpus();
 
