@@ -20,6 +20,8 @@ class SkFileReader;
 namespace oxu {
 class ArrayResultFile;
 class BudgetResultFile;
+class LinkFileIndex;
+class ConcentrationStreams;
 }  // namespace oxu
 
 struct StressPeriod {
@@ -140,6 +142,10 @@ class ConverterFactory {
   std::vector<long> budget_record_of;
   unsigned budget_faces_seen = 0;  // bit s: the face flow of slot s stands in some step
   std::vector<std::pair<double, long>> step_order;  // (time, first table entry of that time), by time
+  // The MT3D flow-transport link file as its first pass indexed it (64-bit positions).
+  std::shared_ptr<oxu::LinkFileIndex> link_index;
+  // The reading state of the open concentration files, one per entry of conc_files.
+  std::shared_ptr<oxu::ConcentrationStreams> conc_streams;
 
  protected:
   // Model file tokenizer.
@@ -154,6 +160,10 @@ class ConverterFactory {
   bool skip(SkFileReader& reader, int words, int lines);
 
   void parseBCF();
+  // Opens the MT3D concentration files beside the project, named after its title with the
+  // species number ("<title>1.ucn", "<title>.001.ucn" or "<title>001.ucn"), into conc_files,
+  // counting species_count on.
+  void open_concentration_files();
   // Gives status 2 to the cells whose corner lies outside the crop window; run once the cell
   // edges are known.
   void crop_cells();

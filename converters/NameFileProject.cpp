@@ -110,49 +110,53 @@ void ConverterFactory::parsePROJECT() {
 
   if (out_mt3d) {
     std::printf("Determing MT3D file names\n");
-    conc_files.resize(std::max(50, conc_files.size), nullptr);
-    const String folder = project_file.GetDirectoryName();
-    const String title = project_file.GetFileTitle();
-    auto name_in = [&](int style, int n) {
-      String name;
-      if (style == 0) {
-        name.Format("%s%d.ucn", title.c_str(), n);
-      } else if (style == 1) {
-        name.Format("%s.%03d.ucn", title.c_str(), n);
-      } else {
-        name.Format("%s%03d.ucn", title.c_str(), n);
-      }
-      SkFile file;
-      file.SetFileAndPath(folder, name);
-      return file;
-    };
-    int style = 0;
-    for (int n = 1; n <= 999;) {
-      SkFile file = name_in(style, n);
-      if (!file.FileExists()) {
-        file = name_in(1, n);
-        if (file.FileExists()) {
-          style = 1;
-        } else {
-          file = name_in(2, n);
-          if (!file.FileExists()) break;
-          style = 2;
-        }
-      }
-      FILE* stream = oxu::OpenModelFile(file, true);
-      if (stream == nullptr) {
-        std::printf("MT3D : Write_File - Error opening %s for input\n", file.GetFilePath().c_str());
-        out_mt3d = false;
-        n = n / 10 * 10 + 10;
-        continue;
-      }
-      FILE*& slot = conc_files[species_count];
-      if (slot != nullptr) std::fclose(slot);
-      slot = stream;
-      ++species_count;
-      ++n;
-    }
-    conc_files.resize(species_count, nullptr);
+    open_concentration_files();
   }
   std::printf("Project parsed writing to OXU file formats\n");
+}
+
+void ConverterFactory::open_concentration_files() {
+  conc_files.resize(std::max(50, conc_files.size), nullptr);
+  const String folder = project_file.GetDirectoryName();
+  const String title = project_file.GetFileTitle();
+  auto name_in = [&](int style, int n) {
+    String name;
+    if (style == 0) {
+      name.Format("%s%d.ucn", title.c_str(), n);
+    } else if (style == 1) {
+      name.Format("%s.%03d.ucn", title.c_str(), n);
+    } else {
+      name.Format("%s%03d.ucn", title.c_str(), n);
+    }
+    SkFile file;
+    file.SetFileAndPath(folder, name);
+    return file;
+  };
+  int style = 0;
+  for (int n = 1; n <= 999;) {
+    SkFile file = name_in(style, n);
+    if (!file.FileExists()) {
+      file = name_in(1, n);
+      if (file.FileExists()) {
+        style = 1;
+      } else {
+        file = name_in(2, n);
+        if (!file.FileExists()) break;
+        style = 2;
+      }
+    }
+    FILE* stream = oxu::OpenModelFile(file, true);
+    if (stream == nullptr) {
+      std::printf("MT3D : Write_File - Error opening %s for input\n", file.GetFilePath().c_str());
+      out_mt3d = false;
+      n = n / 10 * 10 + 10;
+      continue;
+    }
+    FILE*& slot = conc_files[species_count];
+    if (slot != nullptr) std::fclose(slot);
+    slot = stream;
+    ++species_count;
+    ++n;
+  }
+  conc_files.resize(species_count, nullptr);
 }
