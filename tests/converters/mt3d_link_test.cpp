@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -29,11 +31,13 @@ class LinkProbe : public ConverterFactory {
     nrow = rows, ncol = cols, nlay = lays;
     out_ccf_cells = out_flow_data = true;
   }
-  void open_link(const std::string& path) {
+  void open_link(const std::string& path) { open_stream(std::fopen(path.c_str(), "rb")); }
+  void open_stream(FILE* f) {
     budget_unit = 40;
-    set_unit_stream(40, std::fopen(path.c_str(), "rb"));
+    set_unit_stream(40, f);
   }
   std::string scan() {
+    if (!capture) return parseMT3D_CCF_datapos(), "";
     testing::internal::CaptureStdout();
     parseMT3D_CCF_datapos();
     return testing::internal::GetCapturedStdout();
@@ -46,6 +50,7 @@ class LinkProbe : public ConverterFactory {
   }
   std::string read(double time) {
     current_time = time;
+    if (!capture) return parseMT3D_CCF_data(), "";
     testing::internal::CaptureStdout();
     parseMT3D_CCF_data();
     return testing::internal::GetCapturedStdout();
@@ -53,7 +58,20 @@ class LinkProbe : public ConverterFactory {
   std::vector<float> list(const SkArray<float>& a) const {
     return a.data == nullptr ? std::vector<float>{} : std::vector<float>(a.data, a.data + a.count());
   }
+  bool capture = true;  // false: the caller captures the output of many calls at once
 };
+
+// A stream over bytes held in memory.
+FILE* memory_stream(const std::string& bytes) {
+  const int fd = ::memfd_create("link", 0);
+  if (fd < 0) return nullptr;
+  if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+    ::close(fd);
+    return nullptr;
+  }
+  ::lseek(fd, 0, SEEK_SET);
+  return ::fdopen(fd, "rb");
+}
 
 bool has(const std::string& out, const char* text) { return out.find(text) != std::string::npos; }
 
@@ -325,12 +343,12 @@ TEST(Mt3dLink, EveryTruncationFailsCleanly) {
       w.end();
     }
     const std::string bytes = w.str();
+    testing::internal::CaptureStdout();
     for (std::size_t size = 0; size <= bytes.size(); ++size) {
       SCOPED_TRACE(testing::Message() << "markers " << markers << " size " << size);
-      TempDir dir;
-      WriteBytes(dir / "m.ftl", bytes.substr(0, size));
       LinkProbe f(1, 2, 1);
-      f.open_link(dir / "m.ftl");
+      f.capture = false;
+      f.open_stream(memory_stream(bytes.substr(0, size)));
       f.scan();
       ASSERT_LE(f.total_steps, 2);
       f.steps(2, {0, 1});
@@ -345,6 +363,7 @@ TEST(Mt3dLink, EveryTruncationFailsCleanly) {
         EXPECT_EQ(f.list(f.et), (std::vector<float>{0, 0.1f, 0, 0.2f}));
       }
     }
+    testing::internal::GetCapturedStdout();
   }
 }
 
