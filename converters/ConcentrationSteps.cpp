@@ -1,6 +1,7 @@
 // The MT3D species file and concentration readers of ConverterFactory: the species names,
 // reference time and time unit of a project, and the transport steps of its concentration files
 // (one per species), read one step of every species per call, in file order.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,13 +13,13 @@
 
 namespace oxu {
 
-// The reading state of the concentration files: the form found for each file and the file it
-// was found for.
+// The reading state of the concentration files: a reader in the form found for each file and
+// the file it was found for.
 class ConcentrationStreams {
  public:
   struct Stream {
     FILE* fp = nullptr;
-    std::unique_ptr<bin::ArrayFile> file;
+    std::unique_ptr<bin::RecordReader> reader;
   };
   std::vector<Stream> streams;
   std::vector<float> values;
@@ -74,15 +75,22 @@ int ConverterFactory::parseConcentration(SkArray<double>& conc, float& time) {
     FILE* f = s < conc_files.size ? conc_files.data[s] : nullptr;
     if (f == nullptr) return 0;  // a file that ended or never opened has no more steps
     oxu::ConcentrationStreams::Stream& stream = state.streams[static_cast<std::size_t>(s)];
-    if (stream.fp != f || stream.file == nullptr) {
+    if (stream.fp != f || stream.reader == nullptr) {
+      // The form from the first bytes: a record marker of a single- or double-precision header
+      // (44 or 48 bytes), or none. Concentration files without markers hold single precision.
       stream.fp = f;
-      String name;
-      name.Format("concentration file %d", s + 1);
-      stream.file = std::make_unique<oxu::bin::ArrayFile>(f, oxu::bin::ArrayKind::Concentration,
-                                                         oxu::Reporter::console(), name.c_str());
-      if (!stream.file->detect()) return 0;
+      unsigned char first[4] = {};
+      const long at = std::ftell(f);
+      const bool peeked = std::fread(first, 1, 4, f) == 4;
+      std::clearerr(f);
+      std::fseek(f, at < 0 ? 0 : at, SEEK_SET);
+      const int32_t length = static_cast<int32_t>(first[0] | first[1] << 8 | first[2] << 16 |
+                                                  static_cast<uint32_t>(first[3]) << 24);
+      oxu::bin::Layout layout;
+      if (peeked && (length == 44 || length == 48)) layout = oxu::bin::Layout{true, length == 48};
+      stream.reader = std::make_unique<oxu::bin::RecordReader>(f, layout);
     }
-    oxu::bin::RecordReader& r = stream.file->reader();
+    oxu::bin::RecordReader& r = *stream.reader;
     for (;;) {
       int32_t ntrans = 0, kstp = 0, kper = 0, ncol_read = 0, nrow_read = 0, ilay = 0;
       double total = 0.0;

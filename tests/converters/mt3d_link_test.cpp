@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -13,6 +11,7 @@
 
 #include "converters/Converter.h"
 #include "converters/ConverterFactory.h"
+#include "converters/MemoryStream.h"
 #include "converters/PlainModflowReader.h"
 #include "converters/TestData.h"
 #include "foundation/TempDir.h"
@@ -60,18 +59,6 @@ class LinkProbe : public ConverterFactory {
   }
   bool capture = true;  // false: the caller captures the output of many calls at once
 };
-
-// A stream over bytes held in memory.
-FILE* memory_stream(const std::string& bytes) {
-  const int fd = ::memfd_create("link", 0);
-  if (fd < 0) return nullptr;
-  if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
-    ::close(fd);
-    return nullptr;
-  }
-  ::lseek(fd, 0, SEEK_SET);
-  return ::fdopen(fd, "rb");
-}
 
 bool has(const std::string& out, const char* text) { return out.find(text) != std::string::npos; }
 
@@ -348,7 +335,7 @@ TEST(Mt3dLink, EveryTruncationFailsCleanly) {
       SCOPED_TRACE(testing::Message() << "markers " << markers << " size " << size);
       LinkProbe f(1, 2, 1);
       f.capture = false;
-      f.open_stream(memory_stream(bytes.substr(0, size)));
+      f.open_stream(MemoryStream(bytes.substr(0, size)));
       f.scan();
       ASSERT_LE(f.total_steps, 2);
       f.steps(2, {0, 1});
