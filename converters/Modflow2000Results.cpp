@@ -28,7 +28,7 @@ int label_slot(const std::string& label, std::initializer_list<int> slots) {
 
 // The term slot of a budget record, or -1 for a record of no term.
 int slot_of(const oxu::BudgetRecord& r) {
-  if (!r.compact) return label_slot(r.label, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+  if (!r.compact || r.itype == 0) return label_slot(r.label, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
   switch (r.itype) {
     case 1:
       return label_slot(r.label, {0, 1, 2, 3});
