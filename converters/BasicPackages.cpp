@@ -106,24 +106,7 @@ void ConverterFactory::parseBA6() {
     parse_record(f, values);
   }
 
-  total_steps = 0;
-  int most_steps = 0;
-  for (int p = 0; p < nper; ++p) {
-    const std::vector<std::string> period = record_line();
-    const int nstp = oxu::WordInt(oxu::WordOf(period, 1));
-    if (period.empty() || nstp < 1 || !oxu::StepTableAcceptable(p + 1, std::max(most_steps, nstp))) {
-      std::printf("BAS : stress period %d has %d time steps; the periods from it on are not converted.\n", p + 1,
-                  nstp);
-      nper = p;
-      periods.resize(nper, StressPeriod{});
-      break;
-    }
-    periods.data[p].length = std::atof(period[0].c_str());
-    periods.data[p].nstp = nstp;
-    if (nstp > most_steps) most_steps = nstp;
-    total_steps += nstp;
-  }
-
+  const int most_steps = read_stress_periods(record_line, "BAS");
   std::printf("setting time conversion size to %d stress_per, %d max_steps\n", nper, most_steps);
   step_times.SetDimensions(nper, most_steps, 1, 1, -1.0);
 }
@@ -172,17 +155,8 @@ void ConverterFactory::parseBCF() {
   oxu::PassBlankLines(f);
   parse_record(f, values);  // anisotropy
 
-  values.set_size(ncol, 0.0);
-  oxu::PassBlankLines(f);
-  parse_record(f, values);
-  col_edges.set_size(ncol + 1, 0.0);
-  for (int c = 0; c < ncol; ++c) col_edges.data[c + 1] = col_edges.data[c] + values.data[c];
-
-  values.set_size(nrow, 0.0);
-  oxu::PassBlankLines(f);
-  parse_record(f, values);
-  row_edges.set_size(nrow + 1, 0.0);
-  for (int r = nrow - 1; r >= 0; --r) row_edges.data[r] = row_edges.data[r + 1] + values.data[r];
+  read_cell_edges(f, ncol, col_edges, false);
+  read_cell_edges(f, nrow, row_edges, true);
 
   const int plane = nrow * ncol;
   const int surfaces = nlay + 1;
@@ -244,4 +218,42 @@ void ConverterFactory::crop_cells() {
       }
     }
   }
+}
+
+void ConverterFactory::read_cell_edges(FILE* file, int n, Sk1DArray<double>& edges, bool from_far_end) {
+  Sk1DArray<double> widths(n, 0.0);
+  oxu::PassBlankLines(file);
+  parse_record(file, widths);
+  edges.set_size(0, 0.0);
+  edges.set_size(n + 1, 0.0);
+  if (from_far_end) {
+    for (int i = n - 1; i >= 0; --i) edges.data[i] = edges.data[i + 1] + widths.data[i];
+  } else {
+    for (int i = 0; i < n; ++i) edges.data[i + 1] = edges.data[i] + widths.data[i];
+  }
+}
+
+int ConverterFactory::read_stress_periods(const std::function<std::vector<std::string>()>& record,
+                                          const char* package) {
+  periods.set_size(0, StressPeriod{});
+  periods.set_size(nper, StressPeriod{});
+  total_steps = 0;
+  int most_steps = 0;
+  for (int p = 0; p < nper; ++p) {
+    const std::vector<std::string> period = record();
+    const int nstp = oxu::WordInt(oxu::WordOf(period, 1));
+    if (period.empty() || nstp < 1 || !oxu::StepTableAcceptable(p + 1, std::max(most_steps, nstp)) ||
+        total_steps > oxu::kMaxStepEntries - nstp) {
+      std::printf("%s : stress period %d has %d time steps; the periods from it on are not converted.\n", package,
+                  p + 1, nstp);
+      nper = p;
+      periods.resize(nper, StressPeriod{});
+      break;
+    }
+    periods.data[p].length = std::atof(period[0].c_str());
+    periods.data[p].nstp = nstp;
+    most_steps = std::max(most_steps, nstp);
+    total_steps += nstp;
+  }
+  return most_steps;
 }

@@ -72,29 +72,15 @@ void MODFLOW2000_Converter::parseDIS() {
   laycbd.resize(static_cast<std::size_t>(nlay), 0);
   // The last layer's flag must be 0; a bed below it is read all the same.
 
-  Sk1DArray<double> values(ncol, 0.0);
-  oxu::PassBlankLines(f);
-  parse_record(f, values);
-  col_edges.set_size(ncol + 1, 0.0);
-  for (int c = 0; c < ncol; ++c) col_edges.data[c + 1] = col_edges.data[c] + values.data[c];
-
-  values.set_size(nrow, 0.0);
-  oxu::PassBlankLines(f);
-  parse_record(f, values);
-  row_edges.set_size(nrow + 1, 0.0);
-  if (dir_y == -1) {
-    for (int r = nrow - 1; r >= 0; --r) row_edges.data[r] = row_edges.data[r + 1] + values.data[r];
-  } else {
-    for (int r = 0; r < nrow; ++r) row_edges.data[r + 1] = row_edges.data[r] + values.data[r];
-  }
+  read_cell_edges(f, ncol, col_edges, false);
+  // With the y axis reversed the rows are measured from the far end: row 0 lies at the largest y.
+  read_cell_edges(f, nrow, row_edges, dir_y == -1);
 
   const int plane = nrow * ncol;
   const int surfaces = nlay + 1;
   elevations.SetDimensions(plane, 1, 1, surfaces, 0.0);
   ibound.SetDimensions(plane, 1, 1, nlay, 0);
-  periods.set_size(0, StressPeriod{});
-  periods.set_size(nper, StressPeriod{});
-  values.set_size(plane, 0.0);
+  Sk1DArray<double> values(plane, 0.0);
   auto surface = [&](int m) {
     oxu::PassBlankLines(f);
     parse_record(f, values);
@@ -107,24 +93,7 @@ void MODFLOW2000_Converter::parseDIS() {
     if (laycbd[static_cast<std::size_t>(k)] != 0) surface(-1);
   }
 
-  total_steps = 0;
-  int most_steps = 0;
-  for (int p = 0; p < nper; ++p) {
-    const std::vector<std::string> period = record();
-    const int nstp = oxu::WordInt(oxu::WordOf(period, 1));
-    if (period.empty() || nstp < 1 || !oxu::StepTableAcceptable(p + 1, std::max(most_steps, nstp)) ||
-        total_steps > oxu::kMaxStepEntries - nstp) {
-      std::printf("DIS : stress period %d has %d time steps; the periods from it on are not converted.\n", p + 1,
-                  nstp);
-      nper = p;
-      periods.resize(nper, StressPeriod{});
-      break;
-    }
-    periods.data[p].length = std::atof(period[0].c_str());
-    periods.data[p].nstp = nstp;
-    most_steps = std::max(most_steps, nstp);
-    total_steps += nstp;
-  }
+  read_stress_periods(record, "DIS");
 }
 
 void MODFLOW2000_Converter::parseBA6() {

@@ -4,22 +4,14 @@
 #include <strings.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "converters/BinaryRecords.h"
 #include "converters/ModelPath.h"
 #include "converters/ModflowLimits.h"
 #include "converters/ProjectConverters.h"
-#include "foundation/SkFileReader.h"
 
 namespace {
-
-std::string folder_of(const std::string& path) {
-  const auto at = path.find_last_of('/');
-  if (at == std::string::npos) return ".";
-  return at == 0 ? "/" : path.substr(0, at);
-}
 
 // The length of an open file, or 0 when it cannot be told.
 long long file_length(FILE* f) {
@@ -37,7 +29,7 @@ void MODFLOW2000_Converter::parsePROJECT() {
 
   log_directory = project_file.GetDirectoryName();
   // The log lies beside the project as it is on disk.
-  const std::string logPath = folder_of(project_file.DiskPath()) + "/conversion_log.txt";
+  const std::string logPath = oxu::FolderOf(project_file.DiskPath()) + "/conversion_log.txt";
   log_file = std::fopen(logPath.c_str(), "w");
   std::printf("printed to [%s]\n", logPath.c_str());
 
@@ -65,35 +57,8 @@ void MODFLOW2000_Converter::parsePROJECT() {
 
 void MODFLOW2000_Converter::parseNAM() {
   std::printf("MODFLOW2000_Converter parseNAM\t\t\t\t\t\t\t\t\t\t\r");
-  if (!nam_file.FileExists()) {
-    std::printf("MODFLOW:: No NAM file detected.\n");
-    return;
-  }
-  SkFileReader reader;
-  if (!reader.Open(nam_file.DiskPath())) {
-    std::printf("MODFLOW:: Error opening NAM file.\n");
-    return;
-  }
-  const String delimiters("\r\n\t ,");
-  const String folder = nam_file.GetDirectoryName();
   long long longest = 0;  // the longest "hds" file so far
-  while (reader.ReadLine(delimiters, true, true, false) >= 0) {
-    if (reader.WordsFound() == 0) continue;
-    const String type = reader.GetWord(0);
-    const String unitWord = reader.GetWord(1);
-    const String name = reader.GetWord(2);
-    // A line without a unit number and a file name sets no unit: it would take over another
-    // unit's entry.
-    char* end = nullptr;
-    const double unitValue = unitWord.GetLength() > 0 ? std::strtod(unitWord.c_str(), &end) : -1.0;
-    if (reader.WordsFound() < 3 || unitWord.GetLength() == 0 || *end != '\0' || !(unitValue >= 0.0) ||
-        unitValue >= oxu::kMaxUnitNumber + 1.0) {
-      std::printf("MODFLOW:: Name file line %d [%s] names no unit 0 to %d and a file; line skipped.\n",
-                  reader.CurrentLineNumber(), reader.CurrentLine().c_str(), oxu::kMaxUnitNumber);
-      continue;
-    }
-    const int unit = static_cast<int>(unitValue);
-    const SkFile path = oxu::ResolveModelPath(folder, name.c_str());
+  read_name_file([&](const String& type, int unit, const String& name, const SkFile& path) {
     const String fullPath = path.GetFilePath();
     const char* full = fullPath.c_str();
     auto open = [&](bool binary, const char* message) {
@@ -137,6 +102,5 @@ void MODFLOW2000_Converter::parseNAM() {
     } else {
       open(false, "Error opening [%s], data not used.\n");
     }
-  }
-  reader.Close();
+  });
 }

@@ -9,26 +9,11 @@
 #include <vector>
 
 #include "converters/ConverterFactory.h"
+#include "converters/ModelPath.h"
 #include "converters/ModflowLimits.h"
 #include "converters/TimeUnits.h"
 #include "project/formats/FieldFile.h"
 #include "project/formats/SideFiles.h"
-
-namespace {
-
-std::string folder_of(const std::string& path) {
-  const auto at = path.find_last_of('/');
-  if (at == std::string::npos) return ".";
-  return at == 0 ? "/" : path.substr(0, at);
-}
-
-std::string lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
-}  // namespace
 
 void ConverterFactory::write_MT3D(SkFile& xyz, SkFile& conn, bool compress, int nnodes, Results& map,
                                   SkArray<double>& nodes) {
@@ -43,11 +28,11 @@ void ConverterFactory::write_MT3D(SkFile& xyz, SkFile& conn, bool compress, int 
     std::printf("MT3D : Write_File - No grid to write concentrations for.\n");
     return;
   }
-  const std::string folder = folder_of(project_file.DiskPath()) + "/mt3d";
+  const std::string folder = oxu::FolderOf(project_file.DiskPath()) + "/mt3d";
   ::mkdir(folder.c_str(), 0777);  // an existing folder is no failure
   const std::string title = project_file.GetFileTitle().c_str();
   const std::string tcfName = "MT3D_" + title + ".tcf";
-  const std::string tcfPath = folder + "/" + lower(tcfName);
+  const std::string tcfPath = folder + "/" + oxu::LowerCase(tcfName);
   oxu::formats::TextOut tcf;
   if (!tcf.open(tcfPath, false)) {
     std::printf("MT3D : Write_File - Cannot open %s for writing.\n", tcfPath.c_str());
@@ -107,7 +92,7 @@ void ConverterFactory::write_MT3D(SkFile& xyz, SkFile& conn, bool compress, int 
     const String date = oxu::DateText(oxu::AddDays(reference, static_cast<double>(time) * factor));
     oxu::formats::write_time_control_step(tcf, date.c_str(), name);
 
-    const std::string path = folder + "/" + lower(name);
+    const std::string path = folder + "/" + oxu::LowerCase(name);
     oxu::formats::FieldFileWriter out;
     if (!out.open(path, compress)) {
       std::printf("MT3D : Write File - Cannot open %s for writing.\n", path.c_str());

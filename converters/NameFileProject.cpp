@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdlib>
 #include <string>
 
@@ -28,36 +29,44 @@ bool ConverterFactory::set_unit_stream(int unit, FILE* stream) {
   return stream != nullptr;
 }
 
-void ConverterFactory::parseNAM() {
-  std::printf("Generic parseNAM\t\t\t\t\t\t\t\t\t\t\t\t\t\r");
+bool ConverterFactory::read_name_file(
+    const std::function<void(const String& type, int unit, const String& name, const SkFile& path)>& entry) {
   if (!nam_file.FileExists()) {
     std::printf("MODFLOW:: No NAM file detected.\n");
-    return;
+    return false;
   }
   SkFileReader reader;
   if (!reader.Open(nam_file.DiskPath())) {
     std::printf("MODFLOW:: Error opening NAM file.\n");
-    return;
+    return false;
   }
   const String delimiters("\r\n\t ,");
   const String folder = nam_file.GetDirectoryName();
   while (reader.ReadLine(delimiters, true, true, false) >= 0) {
     if (reader.WordsFound() == 0) continue;
-    const String type = reader.GetWord(0);
     const String unitWord = reader.GetWord(1);
-    const String name = reader.GetWord(2);
     char* end = nullptr;
     const long unit = std::strtol(unitWord.c_str(), &end, 10);
+    // A line without a unit number and a file name sets no unit: it would take over another
+    // unit's entry.
     if (reader.WordsFound() < 3 || unitWord.GetLength() == 0 || *end != '\0' || unit < 0 ||
         unit > oxu::kMaxUnitNumber) {
       std::printf("MODFLOW:: Name file line %d [%s] names no unit 0 to %d and a file; line skipped.\n",
                   reader.CurrentLineNumber(), reader.CurrentLine().c_str(), oxu::kMaxUnitNumber);
       continue;
     }
-    const SkFile path = oxu::ResolveModelPath(folder, name.c_str());
+    const String name = reader.GetWord(2);
+    entry(reader.GetWord(0), static_cast<int>(unit), name, oxu::ResolveModelPath(folder, name.c_str()));
+  }
+  reader.Close();
+  return true;
+}
+
+void ConverterFactory::parseNAM() {
+  std::printf("Generic parseNAM\t\t\t\t\t\t\t\t\t\t\t\t\t\r");
+  read_name_file([&](const String& type, int u, const String& name, const SkFile& path) {
     const String fullPath = path.GetFilePath();
     const char* full = fullPath.c_str();
-    const int u = static_cast<int>(unit);
     if (strcasecmp(type.c_str(), "BAS") == 0) {
       bas_unit = u;
       if (!set_unit_stream(u, oxu::OpenModelFile(path, false))) std::printf("Error opening file [%s]\n", full);
@@ -74,8 +83,7 @@ void ConverterFactory::parseNAM() {
     } else {
       set_unit_stream(u, oxu::OpenModelFile(path, false));
     }
-  }
-  reader.Close();
+  });
 }
 
 void ConverterFactory::parsePROJECT() {

@@ -69,14 +69,7 @@ class BinaryWriter {
 
   // The header of a compact budget record (NLAY written negative) with its ITYPE.
   void budget_header(int kstp, int kper, const std::string& text, int ncol, int nrow, int nlay, int itype) {
-    begin();
-    put_int(kstp);
-    put_int(kper);
-    put_label(text);
-    put_int(ncol);
-    put_int(nrow);
-    put_int(-nlay);
-    end();
+    full_budget_header(kstp, kper, text, ncol, nrow, -nlay);
     begin();
     put_int(itype);
     put_real(1.0);

@@ -20,19 +20,9 @@ using oxu::fixtures::BinaryWriter;
 
 bool has(const std::string& out, const char* text) { return out.find(text) != std::string::npos; }
 
-std::vector<std::string> lines_of(const std::string& path) {
-  std::istringstream in(ReadBytes(path));
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
 // The lines after CELL_DATA_START of a field file, first value of each.
 std::vector<double> cell_values(const std::string& path, int column = 0) {
-  const auto lines = lines_of(path);
+  const auto lines = ReadLines(path);
   std::vector<double> out;
   auto at = std::find(lines.begin(), lines.end(), "CELL_DATA_START");
   if (at == lines.end()) return out;
@@ -111,7 +101,7 @@ TEST(Modflow2000, RealProjectEndToEnd) {
   // Every transport step of both species.
   const auto a = plain::ReadConcentrations(dir / "MT3D001.UCN", false);
   const auto b = plain::ReadConcentrations(dir / "MT3D001S.UCN", false);
-  const auto tcf = lines_of(dir / "mt3d/mt3d_z0mf2k.tcf");
+  const auto tcf = ReadLines(dir / "mt3d/mt3d_z0mf2k.tcf");
   ASSERT_EQ(tcf.size(), a.size());
   for (std::size_t k = 0; k < a.size(); ++k) {
     SCOPED_TRACE(tcf[k]);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "converters/ModelFixture.h"
+#include "converters/TestData.h"
 #include "tools/ModflowBinaryFixtures.h"
 
 namespace {
@@ -21,16 +22,6 @@ std::string gunzip_file(const std::string& path) {
   for (int n; (n = gzread(gz, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
   gzclose(gz);
   return text;
-}
-
-std::vector<std::string> lines_of(const std::string& path) {
-  std::istringstream in(ReadBytes(path));
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
 }
 
 // A model of 2 x 2 cells in one layer, cell (row 0, column 1) inactive, whose MT3D output is
@@ -73,14 +64,14 @@ TEST(Mt3dWriter, StepFilesAndTimeControl) {
   const std::string out = f.run();
   EXPECT_NE(out.find("Writing MT3D Output files :\n   MT3D_site_0_500000.eff\n"), std::string::npos) << out;
 
-  const auto tcf = lines_of(f.mt3d("mt3d_site.tcf"));
+  const auto tcf = ReadLines(f.mt3d("mt3d_site.tcf"));
   ASSERT_EQ(tcf.size(), 2u);
   // 0.5 h after the reference: 30 minutes.
   const oxu::AutomationDate ref = oxu::DateFromParts(2000, 1, 1, 0, 0, 0);
   EXPECT_EQ(tcf[0], std::string(oxu::DateText(oxu::AddDays(ref, 0.5 / 24)).c_str()) + ", MT3D_site_0_500000.eff, -1");
   EXPECT_EQ(tcf[1], std::string(oxu::DateText(oxu::AddDays(ref, 10.0 / 24)).c_str()) + ", MT3D_site_10_000000.eff, -1");
 
-  const auto field = lines_of(f.mt3d("mt3d_site_0_500000.eff"));
+  const auto field = ReadLines(f.mt3d("mt3d_site_0_500000.eff"));
   const std::vector<std::string> head = {
       "# GMStoOXU generated MT3D concentration field file",
       "DEFINITION Mesh+Node_Data+Cell_Data",
@@ -107,7 +98,7 @@ TEST(Mt3dWriter, StepFilesAndTimeControl) {
   // Every cell, the rows from the last; the inactive cell is an empty line.
   EXPECT_EQ(std::vector<std::string>(cells + 1, field.end()),
             (std::vector<std::string>{"3.000000 102.000000 ", "4.000000 103.000000 ", "1.000000 100.000000 ", ""}));
-  const auto second = lines_of(f.mt3d("mt3d_site_10_000000.eff"));
+  const auto second = ReadLines(f.mt3d("mt3d_site_10_000000.eff"));
   EXPECT_EQ(second.back(), "");
   EXPECT_EQ(second[second.size() - 2], "11.000000 110.000000 ");
 }
