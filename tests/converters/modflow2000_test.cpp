@@ -460,3 +460,50 @@ TEST(Modflow2000, LinkFileAsBudget) {
 }
 
 }  // namespace
+
+namespace {
+
+// A generated MODFLOW-2000 project with the compact budget of every record type, converted whole:
+// heads and face flows in the step's field file, every flow-data section in the flow data.
+TEST(Modflow2000, GeneratedProjectConvertedWhole) {
+  TempDir dir;
+  WriteBytes(dir / "model.nam", "LIST 6 model.lst\nDIS 10 model.dis\nBAS6 11 model.ba6\n"
+                                "DATA(BINARY) 30 model.hds\nDATA(BINARY) 31 model.cbb\n");
+  WriteBytes(dir / "model.dis", "2 2 2 1 4 2\n0 0\nCONSTANT 10\nCONSTANT 10\nCONSTANT 100\nCONSTANT 50\n"
+                                "CONSTANT 0\n1.0 1 1.0 SS\n");
+  WriteBytes(dir / "model.ba6", "FREE\nCONSTANT 1\nCONSTANT 1\n-999.0\n");
+  BinaryWriter heads(false, false);
+  heads.head_record(1, 1, 1.0, 1.0, 2, 2, 1, 60.0f);
+  heads.head_record(1, 1, 1.0, 1.0, 2, 2, 2, 10.0f);
+  WriteBytes(dir / "model.hds", heads.str());
+  WriteBytes(dir / "model.cbb", budget_file(Form::Compact));
+
+  MODFLOW2000_Converter f;
+  SkFile project((dir / "model.nam").c_str());
+  //            elev geo  headN ccf top  bot  mat  por  headC flow mt3d
+  int flags[] = {0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0};
+  testing::internal::CaptureStdout();
+  Converter().create_converter(f, project, 0, nullptr, false, flags, false, 0, 0, 0, 0);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Project written to OXU file formats.\n"), std::string::npos) << out;
+  EXPECT_FALSE(has(out, "skipped")) << out;
+
+  const auto lines = LinesOf(dir / "modflow/mod_model_1_000.eff");
+  auto at = std::find(lines.begin(), lines.end(), "CELL_DATA_START");
+  ASSERT_EQ(lines.end() - at, 9);
+  for (int n : {2, 3, 0, 1, 6, 7, 4, 5}) {
+    std::istringstream row(*++at);
+    double h, fx, fy, fz;
+    row >> h >> fx >> fy >> fz;
+    EXPECT_EQ(h, (n < 4 ? 60.0 : 10.0) + n % 4) << n;
+    EXPECT_EQ(fx, 1.0 + n);
+    EXPECT_EQ(fy, -(10.0 + n));
+    EXPECT_EQ(fz, 20.0 + n);
+  }
+  const auto flow = LinesOf(dir / "modflow/flow_data.dwr");
+  for (const char* section :
+       {"DRAINS", "WELLS", "CONSTANT_HEAD", "GENERAL_HEAD", "RIVER_LEAKAGE", "RECHARGE", "ET", "STORAGE"})
+    EXPECT_NE(std::find(flow.begin(), flow.end(), section), flow.end()) << section;
+}
+
+}  // namespace
