@@ -488,7 +488,7 @@ TEST(Modflow2000, GeneratedProjectConvertedWhole) {
   EXPECT_NE(out.find("Project written to OXU file formats.\n"), std::string::npos) << out;
   EXPECT_FALSE(has(out, "skipped")) << out;
 
-  const auto lines = LinesOf(dir / "modflow/mod_model_1_000.eff");
+  const auto lines = ReadLines(dir / "modflow/mod_model_1_000.eff");
   auto at = std::find(lines.begin(), lines.end(), "CELL_DATA_START");
   ASSERT_EQ(lines.end() - at, 9);
   for (int n : {2, 3, 0, 1, 6, 7, 4, 5}) {
@@ -500,7 +500,7 @@ TEST(Modflow2000, GeneratedProjectConvertedWhole) {
     EXPECT_EQ(fy, -(10.0 + n));
     EXPECT_EQ(fz, 20.0 + n);
   }
-  const auto flow = LinesOf(dir / "modflow/flow_data.dwr");
+  const auto flow = ReadLines(dir / "modflow/flow_data.dwr");
   for (const char* section :
        {"DRAINS", "WELLS", "CONSTANT_HEAD", "GENERAL_HEAD", "RIVER_LEAKAGE", "RECHARGE", "ET", "STORAGE"})
     EXPECT_NE(std::find(flow.begin(), flow.end(), section), flow.end()) << section;
