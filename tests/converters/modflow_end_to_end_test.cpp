@@ -35,21 +35,13 @@ TEST(ModflowEndToEnd, RealModflow96Example) {
   EXPECT_FALSE(f.out_ccf_cells);
   EXPECT_FALSE(f.out_flow_data);
 
-<<<<<<< HEAD
   const auto tcf = ReadLines(dir / "modflow/mod_p7mf.tcf");
-=======
-  const auto tcf = ReadLines(dir / "modflow/mod_p7mf.tcf");
->>>>>>> 6810036 (One name-file walk, one cell-edge and one stress-period reader for both project readers; shared path helpers and test line reader)
   ASSERT_EQ(tcf.size(), 1u);
   EXPECT_NE(tcf[0].find(", MOD_p7mf_1_000.eff, -1"), std::string::npos) << tcf[0];
 
   // One line per active cell after CELL_DATA_START, written with six decimals: the heads of the
   // file, layer by layer, the rows from the last.
-<<<<<<< HEAD
   const auto field = ReadLines(dir / "modflow/mod_p7mf_1_000.eff");
-=======
-  const auto field = ReadLines(dir / "modflow/mod_p7mf_1_000.eff");
->>>>>>> 6810036 (One name-file walk, one cell-edge and one stress-period reader for both project readers; shared path helpers and test line reader)
   const auto start = std::find(field.begin(), field.end(), "CELL_DATA_START");
   ASSERT_NE(start, field.end());
   const auto plain = plain::ReadHeads(dir / "p7.hds", true);
@@ -109,22 +101,14 @@ TEST(ModflowEndToEnd, EveryStepOfAGeneratedProject) {
   EXPECT_NE(out.find("Project written to OXU file formats.\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("term skipped"), std::string::npos) << out;
 
-<<<<<<< HEAD
   const auto tcf = ReadLines(dir / "modflow/mod_model.tcf");
-=======
-  const auto tcf = ReadLines(dir / "modflow/mod_model.tcf");
->>>>>>> 6810036 (One name-file walk, one cell-edge and one stress-period reader for both project readers; shared path helpers and test line reader)
   ASSERT_EQ(tcf.size(), 8u);
   for (int s = 1; s <= 8; ++s) {
     SCOPED_TRACE(s);
     const std::string name = "MOD_model_" + std::to_string(s) + "_000.eff";
     EXPECT_NE(tcf[s - 1].find(", " + name + ", -1"), std::string::npos) << tcf[s - 1];
     // Active cells, layer by layer, the rows from the last: head and the three face flows.
-<<<<<<< HEAD
     const auto field = ReadLines(dir / ("modflow/mod_model_" + std::to_string(s) + "_000.eff"));
-=======
-    const auto field = ReadLines(dir / ("modflow/mod_model_" + std::to_string(s) + "_000.eff"));
->>>>>>> 6810036 (One name-file walk, one cell-edge and one stress-period reader for both project readers; shared path helpers and test line reader)
     const auto start = std::find(field.begin(), field.end(), "CELL_DATA_START");
     ASSERT_NE(start, field.end());
     const std::vector<std::pair<int, int>> cells = {{0, 4}, {0, 5}, {0, 0}, {0, 1}, {1, 4},
