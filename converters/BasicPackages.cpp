@@ -13,52 +13,8 @@
 #include "converters/ConverterFactory.h"
 #include "converters/ModelPath.h"
 #include "converters/ModflowLimits.h"
+#include "converters/RecordWords.h"
 #include "foundation/Sk4X4Matrix.h"
-
-namespace {
-
-// The words of a record line: split at blanks, tabs and commas; "#" starts a comment.
-std::vector<std::string> split_words(const String& line) {
-  std::vector<std::string> words;
-  std::string word;
-  for (const char* p = line.c_str(); *p != '\0' && *p != '#'; ++p) {
-    if (*p == ' ' || *p == '\t' || *p == ',' || *p == '\r' || *p == '\n') {
-      if (!word.empty()) words.push_back(word);
-      word.clear();
-    } else {
-      word += *p;
-    }
-  }
-  if (!word.empty()) words.push_back(word);
-  return words;
-}
-
-// A whole number as C atoi reads it, clamped to the range of int instead of overflowing.
-int word_int(const std::string& word) {
-  const long long v = std::strtoll(word.c_str(), nullptr, 10);
-  if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-  if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-  return static_cast<int>(v);
-}
-
-// A value read from an array, truncated toward zero; values beyond int (and NaN) give 0.
-int value_int(double v) {
-  if (!(v > -2147483648.0 && v < 2147483648.0)) return 0;
-  return static_cast<int>(v);
-}
-
-// Passes over blanks and tabs and over lines holding nothing else, so that an array control
-// record is read from its first word even when the values before it ended in blanks.
-void pass_blank_lines(FILE* f) {
-  for (;;) {
-    const int c = std::fgetc(f);
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
-    if (c != EOF) std::ungetc(c, f);
-    return;
-  }
-}
-
-}  // namespace
 
 void ConverterFactory::parseBA6() {
   std::printf("Generic parseBAS\n");
@@ -71,10 +27,7 @@ void ConverterFactory::parseBA6() {
   auto record_line = [&]() {
     String line;
     read_word(f, line, true, false, false, 0);
-    return split_words(line);
-  };
-  auto word_of = [](const std::vector<std::string>& words, std::size_t i) {
-    return i < words.size() ? words[i] : std::string();
+    return oxu::SplitRecordWords(line);
   };
 
   active_per_layer.set_size(nlay > 0 ? nlay : 0, 0);
@@ -85,10 +38,10 @@ void ConverterFactory::parseBA6() {
   read_word(f, heading, true, false, false, 0);
 
   const std::vector<std::string> dims = record_line();
-  const int layers = word_int(word_of(dims, 0));
-  const int rows = word_int(word_of(dims, 1));
-  const int cols = word_int(word_of(dims, 2));
-  const int periods_read = word_int(word_of(dims, 3));
+  const int layers = oxu::WordInt(oxu::WordOf(dims, 0));
+  const int rows = oxu::WordInt(oxu::WordOf(dims, 1));
+  const int cols = oxu::WordInt(oxu::WordOf(dims, 2));
+  const int periods_read = oxu::WordInt(oxu::WordOf(dims, 3));
   if (!oxu::GridSizeAcceptable(layers, rows, cols) || periods_read < 1) {
     std::printf("BAS : grid of %d layers, %d rows, %d columns and %d stress periods cannot be converted.\n",
                 layers, rows, cols, periods_read);
@@ -101,7 +54,7 @@ void ConverterFactory::parseBA6() {
   nper = periods_read;
 
   const std::vector<std::string> options = record_line();
-  const std::string option = word_of(options, 0);
+  const std::string option = oxu::WordOf(options, 0);
   if (strcasecmp(option.c_str(), "CHTOCH") == 0) {
     std::printf("CHTOCH option is ignored.\n");
   } else if (strcasecmp(option.c_str(), "XSECTION") == 0) {
@@ -110,7 +63,7 @@ void ConverterFactory::parseBA6() {
   } else if (!option.empty() && strcasecmp(option.c_str(), "FREE") != 0 && !nam_file.FileExists()) {
     // The unit list of a package without a name file: the first unit is the block-centred flow
     // package, named after the project like the head file.
-    const int unit = word_int(option);
+    const int unit = oxu::WordInt(option);
     if (!oxu::UnitNumberAcceptable(unit)) {
       std::printf("BAS : unit number %s of the flow package is not usable, BCF data not used.\n", option.c_str());
     } else {
@@ -137,10 +90,10 @@ void ConverterFactory::parseBA6() {
   active_per_layer.resize(nlay, 0);
   Sk1DArray<double> values(plane, 0.0);
   for (int k = 0; k < nlay; ++k) {
-    pass_blank_lines(f);
+    oxu::PassBlankLines(f);
     parse_record(f, values);
     for (int i = 0; i < plane; ++i) {
-      int status = value_int(values.data[i]);
+      int status = oxu::ValueInt(values.data[i]);
       if (status == -1) status = 1;
       ibound.data[i * nlay + k] = status;
       if (status == 1) ++active_per_layer.data[k];
@@ -149,28 +102,11 @@ void ConverterFactory::parseBA6() {
 
   record_line();  // the head value of inactive cells
   for (int k = 0; k < nlay; ++k) {
-    pass_blank_lines(f);
+    oxu::PassBlankLines(f);
     parse_record(f, values);
   }
 
-  total_steps = 0;
-  int most_steps = 0;
-  for (int p = 0; p < nper; ++p) {
-    const std::vector<std::string> period = record_line();
-    const int nstp = word_int(word_of(period, 1));
-    if (period.empty() || nstp < 1 || !oxu::StepTableAcceptable(p + 1, std::max(most_steps, nstp))) {
-      std::printf("BAS : stress period %d has %d time steps; the periods from it on are not converted.\n", p + 1,
-                  nstp);
-      nper = p;
-      periods.resize(nper, StressPeriod{});
-      break;
-    }
-    periods.data[p].length = std::atof(period[0].c_str());
-    periods.data[p].nstp = nstp;
-    if (nstp > most_steps) most_steps = nstp;
-    total_steps += nstp;
-  }
-
+  const int most_steps = read_stress_periods(record_line, "BAS");
   std::printf("setting time conversion size to %d stress_per, %d max_steps\n", nper, most_steps);
   step_times.SetDimensions(nper, most_steps, 1, 1, -1.0);
 }
@@ -208,28 +144,19 @@ void ConverterFactory::parseBCF() {
   while (static_cast<int>(types.size()) < nlay) {
     String line;
     const int end = read_word(f, line, true, false, false, 0);
-    for (const std::string& w : split_words(line)) {
-      if (static_cast<int>(types.size()) < nlay) types.push_back(word_int(w) % 10);
+    for (const std::string& w : oxu::SplitRecordWords(line)) {
+      if (static_cast<int>(types.size()) < nlay) types.push_back(oxu::WordInt(w) % 10);
     }
     if (end == 0) break;
   }
   types.resize(static_cast<std::size_t>(nlay), 0);
 
   Sk1DArray<double> values(nlay, 0.0);
-  pass_blank_lines(f);
+  oxu::PassBlankLines(f);
   parse_record(f, values);  // anisotropy
 
-  values.set_size(ncol, 0.0);
-  pass_blank_lines(f);
-  parse_record(f, values);
-  col_edges.set_size(ncol + 1, 0.0);
-  for (int c = 0; c < ncol; ++c) col_edges.data[c + 1] = col_edges.data[c] + values.data[c];
-
-  values.set_size(nrow, 0.0);
-  pass_blank_lines(f);
-  parse_record(f, values);
-  row_edges.set_size(nrow + 1, 0.0);
-  for (int r = nrow - 1; r >= 0; --r) row_edges.data[r] = row_edges.data[r + 1] + values.data[r];
+  read_cell_edges(f, ncol, col_edges, false);
+  read_cell_edges(f, nrow, row_edges, true);
 
   const int plane = nrow * ncol;
   const int surfaces = nlay + 1;
@@ -237,7 +164,7 @@ void ConverterFactory::parseBCF() {
   double* elev = elevations.data;
   values.set_size(plane, 0.0);
   auto read_array = [&]() {
-    pass_blank_lines(f);
+    oxu::PassBlankLines(f);
     parse_record(f, values);
   };
   auto store = [&](int surface) {
@@ -291,4 +218,42 @@ void ConverterFactory::crop_cells() {
       }
     }
   }
+}
+
+void ConverterFactory::read_cell_edges(FILE* file, int n, Sk1DArray<double>& edges, bool from_far_end) {
+  Sk1DArray<double> widths(n, 0.0);
+  oxu::PassBlankLines(file);
+  parse_record(file, widths);
+  edges.set_size(0, 0.0);
+  edges.set_size(n + 1, 0.0);
+  if (from_far_end) {
+    for (int i = n - 1; i >= 0; --i) edges.data[i] = edges.data[i + 1] + widths.data[i];
+  } else {
+    for (int i = 0; i < n; ++i) edges.data[i + 1] = edges.data[i] + widths.data[i];
+  }
+}
+
+int ConverterFactory::read_stress_periods(const std::function<std::vector<std::string>()>& record,
+                                          const char* package) {
+  periods.set_size(0, StressPeriod{});
+  periods.set_size(nper, StressPeriod{});
+  total_steps = 0;
+  int most_steps = 0;
+  for (int p = 0; p < nper; ++p) {
+    const std::vector<std::string> period = record();
+    const int nstp = oxu::WordInt(oxu::WordOf(period, 1));
+    if (period.empty() || nstp < 1 || !oxu::StepTableAcceptable(p + 1, std::max(most_steps, nstp)) ||
+        total_steps > oxu::kMaxStepEntries - nstp) {
+      std::printf("%s : stress period %d has %d time steps; the periods from it on are not converted.\n", package,
+                  p + 1, nstp);
+      nper = p;
+      periods.resize(nper, StressPeriod{});
+      break;
+    }
+    periods.data[p].length = std::atof(period[0].c_str());
+    periods.data[p].nstp = nstp;
+    most_steps = std::max(most_steps, nstp);
+    total_steps += nstp;
+  }
+  return most_steps;
 }

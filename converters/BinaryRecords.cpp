@@ -502,7 +502,10 @@ bool LinkFile::read_header(LinkHeader& header) {
   if (!markers && !is_link_tag(bytes)) return fail("not a flow-transport link file");
   reader_.seek(start);
   reader_.set_layout({markers, false});
-  int count = 21;
+  // The integers after the tag: 9 in the "MT3D3.00.99" form, 21 in the "MT3D4.00.00" form. A
+  // file with markers gives their count by its record length.
+  const char* tag = markers ? bytes + 4 : bytes;
+  int count = strncasecmp(tag, "MT3D3.00.99", 11) == 0 ? 9 : 21;
   if (markers) {
     int32_t length = 0;
     std::memcpy(&length, bytes, 4);

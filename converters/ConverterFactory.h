@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "converters/AutomationDate.h"
@@ -20,6 +22,8 @@ class SkFileReader;
 namespace oxu {
 class ArrayResultFile;
 class BudgetResultFile;
+class LinkFileIndex;
+class ConcentrationStreams;
 }  // namespace oxu
 
 struct StressPeriod {
@@ -140,6 +144,10 @@ class ConverterFactory {
   std::vector<long> budget_record_of;
   unsigned budget_faces_seen = 0;  // bit s: the face flow of slot s stands in some step
   std::vector<std::pair<double, long>> step_order;  // (time, first table entry of that time), by time
+  // The MT3D flow-transport link file as its first pass indexed it (64-bit positions).
+  std::shared_ptr<oxu::LinkFileIndex> link_index;
+  // The reading state of the open concentration files, one per entry of conc_files.
+  std::shared_ptr<oxu::ConcentrationStreams> conc_streams;
 
  protected:
   // Model file tokenizer.
@@ -154,6 +162,24 @@ class ConverterFactory {
   bool skip(SkFileReader& reader, int words, int lines);
 
   void parseBCF();
+  // Reads one array of n cell widths (DELR or DELC) into n + 1 edges: from 0.0 upward, or, from
+  // the far end, from the last edge (0.0) back to the first.
+  void read_cell_edges(FILE* file, int n, Sk1DArray<double>& edges, bool from_far_end);
+  // Reads nper stress periods (PERLEN and NSTP first), one record each from `record`, into
+  // periods and total_steps. A period without time steps, or one that makes the step table too
+  // large, ends the periods before it with a message naming `package`. The most steps of a
+  // period.
+  int read_stress_periods(const std::function<std::vector<std::string>()>& record, const char* package);
+  // Reads nam_file line by line (file type, unit number, file name; the delimiters "\r\n\t ,",
+  // comment lines skipped). A line without a unit number 0 to 9999 or a file name is skipped
+  // with a message; `entry` gets every other line with the file's path resolved against the name
+  // file's folder. False, with a message, when there is no name file or it cannot be opened.
+  bool read_name_file(
+      const std::function<void(const String& type, int unit, const String& name, const SkFile& path)>& entry);
+  // Opens the MT3D concentration files beside the project, named after its title with the
+  // species number ("<title>1.ucn", "<title>.001.ucn" or "<title>001.ucn"), into conc_files,
+  // counting species_count on.
+  void open_concentration_files();
   // Gives status 2 to the cells whose corner lies outside the crop window; run once the cell
   // edges are known.
   void crop_cells();

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "converters/ConverterFactory.h"
+#include "converters/ModelPath.h"
 #include "converters/NodeMesh.h"
 #include "converters/TimeUnits.h"
 #include "project/formats/FieldFile.h"
@@ -39,19 +40,6 @@ class ConsoleProgress : public MeshProgress {
 
 void print_cannot_open(const std::string& path) {
   std::printf("MODFLOW : Write_File - Cannot open %s for writing.\n", path.c_str());
-}
-
-// The folder part of a path, without the separator.
-std::string folder_of(const std::string& path) {
-  const auto at = path.find_last_of('/');
-  if (at == std::string::npos) return ".";
-  return at == 0 ? "/" : path.substr(0, at);
-}
-
-std::string lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
 }
 
 class ModelOutput {
@@ -329,7 +317,7 @@ void ModelOutput::write_side_files() {
     });
     finish(out, path, true);
   }
-  path = modflow_ + "/" + lower("MOD_" + title_ + ".por");
+  path = modflow_ + "/" + LowerCase("MOD_" + title_ + ".por");
   if (f.out_porosity && open_side(out, path)) {
     out.line("# GMStoOXU generated cell porosity value file");
     const Sk1DArray<double>& pv = f.por_values;
@@ -349,7 +337,7 @@ void ModelOutput::write_side_files() {
 void ModelOutput::run() {
   ConverterFactory& f = f_;
   std::printf("Writing to OXU\t\t\t\t\t\t\t\t\t\t\t\t\t\t\r");
-  const std::string base = folder_of(f.project_file.DiskPath());
+  const std::string base = FolderOf(f.project_file.DiskPath());
   title_ = f.project_file.GetFileTitle().c_str();
   porosity_defaults();
   f.origin_z = 0.0;
@@ -385,7 +373,7 @@ void ModelOutput::run() {
 
   modflow_ = base + "/modflow";
   ::mkdir(modflow_.c_str(), 0777);
-  const std::string tcfPath = modflow_ + "/" + lower("MOD_" + title_ + ".tcf");
+  const std::string tcfPath = modflow_ + "/" + LowerCase("MOD_" + title_ + ".tcf");
   const std::string flowPath = modflow_ + (f.compress ? "/flow_data.dwz" : "/flow_data.dwr");
   TextOut tcf, flow;
   if (!tcf.open(tcfPath, false)) {
@@ -419,7 +407,7 @@ void ModelOutput::run() {
         if (*p == '.') *p = '_';
       const std::string date = DateText(AddDays(f.ref_time, t * factor)).c_str();
       const std::string name = "MOD_" + title_ + "_" + timeText + (f.compress ? ".efz" : ".eff");
-      const std::string path = modflow_ + "/" + lower(name);
+      const std::string path = modflow_ + "/" + LowerCase(name);
       std::printf("   %s\n", name.c_str());
       if (!field.open(path, f.compress)) {
         print_cannot_open(path);

@@ -30,4 +30,16 @@ FILE* OpenModelFile(const SkFile& file, bool binary) {
   return std::fopen(file.DiskPath(), binary ? "rb" : "r");
 }
 
+std::string FolderOf(const std::string& path) {
+  const auto at = path.find_last_of('/');
+  if (at == std::string::npos) return ".";
+  return at == 0 ? "/" : path.substr(0, at);
+}
+
+std::string LowerCase(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
 }  // namespace oxu

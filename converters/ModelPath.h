@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "foundation/SkFile.h"
 #include "foundation/String.h"
@@ -15,5 +16,9 @@ namespace oxu {
 SkFile ResolveModelPath(const String& folder, const char* name);
 // Opens a model input read-only ("r", or "rb" for binary files) under its path on disk.
 FILE* OpenModelFile(const SkFile& file, bool binary);
+// The folder part of a path on disk, without the separator ("." for a bare name).
+std::string FolderOf(const std::string& path);
+// The text with A to Z made lower case (the names of the files the converters create).
+std::string LowerCase(std::string text);
 
 }  // namespace oxu

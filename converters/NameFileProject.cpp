@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdlib>
 #include <string>
 
@@ -28,36 +29,44 @@ bool ConverterFactory::set_unit_stream(int unit, FILE* stream) {
   return stream != nullptr;
 }
 
-void ConverterFactory::parseNAM() {
-  std::printf("Generic parseNAM\t\t\t\t\t\t\t\t\t\t\t\t\t\r");
+bool ConverterFactory::read_name_file(
+    const std::function<void(const String& type, int unit, const String& name, const SkFile& path)>& entry) {
   if (!nam_file.FileExists()) {
     std::printf("MODFLOW:: No NAM file detected.\n");
-    return;
+    return false;
   }
   SkFileReader reader;
   if (!reader.Open(nam_file.DiskPath())) {
     std::printf("MODFLOW:: Error opening NAM file.\n");
-    return;
+    return false;
   }
   const String delimiters("\r\n\t ,");
   const String folder = nam_file.GetDirectoryName();
   while (reader.ReadLine(delimiters, true, true, false) >= 0) {
     if (reader.WordsFound() == 0) continue;
-    const String type = reader.GetWord(0);
     const String unitWord = reader.GetWord(1);
-    const String name = reader.GetWord(2);
     char* end = nullptr;
     const long unit = std::strtol(unitWord.c_str(), &end, 10);
+    // A line without a unit number and a file name sets no unit: it would take over another
+    // unit's entry.
     if (reader.WordsFound() < 3 || unitWord.GetLength() == 0 || *end != '\0' || unit < 0 ||
         unit > oxu::kMaxUnitNumber) {
       std::printf("MODFLOW:: Name file line %d [%s] names no unit 0 to %d and a file; line skipped.\n",
                   reader.CurrentLineNumber(), reader.CurrentLine().c_str(), oxu::kMaxUnitNumber);
       continue;
     }
-    const SkFile path = oxu::ResolveModelPath(folder, name.c_str());
+    const String name = reader.GetWord(2);
+    entry(reader.GetWord(0), static_cast<int>(unit), name, oxu::ResolveModelPath(folder, name.c_str()));
+  }
+  reader.Close();
+  return true;
+}
+
+void ConverterFactory::parseNAM() {
+  std::printf("Generic parseNAM\t\t\t\t\t\t\t\t\t\t\t\t\t\r");
+  read_name_file([&](const String& type, int u, const String& name, const SkFile& path) {
     const String fullPath = path.GetFilePath();
     const char* full = fullPath.c_str();
-    const int u = static_cast<int>(unit);
     if (strcasecmp(type.c_str(), "BAS") == 0) {
       bas_unit = u;
       if (!set_unit_stream(u, oxu::OpenModelFile(path, false))) std::printf("Error opening file [%s]\n", full);
@@ -74,8 +83,7 @@ void ConverterFactory::parseNAM() {
     } else {
       set_unit_stream(u, oxu::OpenModelFile(path, false));
     }
-  }
-  reader.Close();
+  });
 }
 
 void ConverterFactory::parsePROJECT() {
@@ -110,49 +118,53 @@ void ConverterFactory::parsePROJECT() {
 
   if (out_mt3d) {
     std::printf("Determing MT3D file names\n");
-    conc_files.resize(std::max(50, conc_files.size), nullptr);
-    const String folder = project_file.GetDirectoryName();
-    const String title = project_file.GetFileTitle();
-    auto name_in = [&](int style, int n) {
-      String name;
-      if (style == 0) {
-        name.Format("%s%d.ucn", title.c_str(), n);
-      } else if (style == 1) {
-        name.Format("%s.%03d.ucn", title.c_str(), n);
-      } else {
-        name.Format("%s%03d.ucn", title.c_str(), n);
-      }
-      SkFile file;
-      file.SetFileAndPath(folder, name);
-      return file;
-    };
-    int style = 0;
-    for (int n = 1; n <= 999;) {
-      SkFile file = name_in(style, n);
-      if (!file.FileExists()) {
-        file = name_in(1, n);
-        if (file.FileExists()) {
-          style = 1;
-        } else {
-          file = name_in(2, n);
-          if (!file.FileExists()) break;
-          style = 2;
-        }
-      }
-      FILE* stream = oxu::OpenModelFile(file, true);
-      if (stream == nullptr) {
-        std::printf("MT3D : Write_File - Error opening %s for input\n", file.GetFilePath().c_str());
-        out_mt3d = false;
-        n = n / 10 * 10 + 10;
-        continue;
-      }
-      FILE*& slot = conc_files[species_count];
-      if (slot != nullptr) std::fclose(slot);
-      slot = stream;
-      ++species_count;
-      ++n;
-    }
-    conc_files.resize(species_count, nullptr);
+    open_concentration_files();
   }
   std::printf("Project parsed writing to OXU file formats\n");
+}
+
+void ConverterFactory::open_concentration_files() {
+  conc_files.resize(std::max(50, conc_files.size), nullptr);
+  const String folder = project_file.GetDirectoryName();
+  const String title = project_file.GetFileTitle();
+  auto name_in = [&](int style, int n) {
+    String name;
+    if (style == 0) {
+      name.Format("%s%d.ucn", title.c_str(), n);
+    } else if (style == 1) {
+      name.Format("%s.%03d.ucn", title.c_str(), n);
+    } else {
+      name.Format("%s%03d.ucn", title.c_str(), n);
+    }
+    SkFile file;
+    file.SetFileAndPath(folder, name);
+    return file;
+  };
+  int style = 0;
+  for (int n = 1; n <= 999;) {
+    SkFile file = name_in(style, n);
+    if (!file.FileExists()) {
+      file = name_in(1, n);
+      if (file.FileExists()) {
+        style = 1;
+      } else {
+        file = name_in(2, n);
+        if (!file.FileExists()) break;
+        style = 2;
+      }
+    }
+    FILE* stream = oxu::OpenModelFile(file, true);
+    if (stream == nullptr) {
+      std::printf("MT3D : Write_File - Error opening %s for input\n", file.GetFilePath().c_str());
+      out_mt3d = false;
+      n = n / 10 * 10 + 10;
+      continue;
+    }
+    FILE*& slot = conc_files[species_count];
+    if (slot != nullptr) std::fclose(slot);
+    slot = stream;
+    ++species_count;
+    ++n;
+  }
+  conc_files.resize(species_count, nullptr);
 }

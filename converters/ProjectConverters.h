@@ -36,9 +36,26 @@ class GMS_HDF5_Converter : public ConverterFactory {
   virtual void parseDIS();
 };
 
+// A MODFLOW-2000 model given by its name file: discretisation and basic packages, binary heads,
+// a cell-by-cell budget (compact or full form) or an MT3D flow-transport link file, and the MT3D
+// concentration files named after the project.
 class MODFLOW2000_Converter : public ConverterFactory {
  public:
   MODFLOW2000_Converter() = default;
+  ~MODFLOW2000_Converter() = default;
+
+  void parsePROJECT() override;
+  void parseNAM() override;
+  void parseCCF_data() override;
+  void parseCCF_datapos() override;
+  void parseHED_datapos() override;
+  void parseHED_data() override;
+  void parseBA6() override;
+  void parsePOR() override;
+  // Slot 14: the discretisation file.
+  virtual void parseDIS();
+
+  String log_directory;
 };
 
 class Visual_MODFLOW_Converter : public ConverterFactory {

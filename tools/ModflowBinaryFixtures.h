@@ -1,6 +1,6 @@
-// Fixture writer for binary model files: builds head, concentration and budget records in
-// memory, with or without Fortran record markers and in single or double precision, for tests
-// and benchmarks.
+// Fixture writer for binary model files: builds head, concentration, budget and flow-transport
+// link records in memory, with or without Fortran record markers and in single or double
+// precision, for tests and benchmarks.
 #pragma once
 
 #include <cstdint>
@@ -69,20 +69,62 @@ class BinaryWriter {
 
   // The header of a compact budget record (NLAY written negative) with its ITYPE.
   void budget_header(int kstp, int kper, const std::string& text, int ncol, int nrow, int nlay, int itype) {
-    begin();
-    put_int(kstp);
-    put_int(kper);
-    put_label(text);
-    put_int(ncol);
-    put_int(nrow);
-    put_int(-nlay);
-    end();
+    full_budget_header(kstp, kper, text, ncol, nrow, -nlay);
     begin();
     put_int(itype);
     put_real(1.0);
     put_real(1.0);
     put_real(1.0);
     end();
+  }
+
+  // The header of a full-form budget record (NLAY written positive); the cell values follow.
+  void full_budget_header(int kstp, int kper, const std::string& text, int ncol, int nrow, int nlay) {
+    begin();
+    put_int(kstp);
+    put_int(kper);
+    put_label(text);
+    put_int(ncol);
+    put_int(nrow);
+    put_int(nlay);
+    end();
+  }
+
+  // The head of an MT3D flow-transport link file: the tag and `count` integers, the ninth nper.
+  void link_header(const std::string& tag, int count, int nper) {
+    begin();
+    put_label(tag, 11);
+    for (int i = 1; i <= count; ++i) put_int(i == 9 ? nper : 0);
+    end();
+  }
+  // The header of one link record (its body follows in the record's own framing).
+  void link_record(int kper, int kstp, int ncol, int nrow, int nlay, const std::string& label) {
+    begin();
+    put_int(kper);
+    put_int(kstp);
+    put_int(ncol);
+    put_int(nrow);
+    put_int(nlay);
+    put_label(label);
+    end();
+  }
+  // One layer record of a concentration file with its values.
+  void conc_record(int ntrans, int kstp, int kper, float time, int ncol, int nrow, int ilay,
+                   const std::vector<float>& values) {
+    begin();
+    put_int(ntrans);
+    put_int(kstp);
+    put_int(kper);
+    put_real(time);
+    put_label("   CONCENTRATION");
+    put_int(ncol);
+    put_int(nrow);
+    put_int(ilay);
+    end();
+    begin();
+    for (float v : values) put_real(v);
+    end();
+    mark_boundary();
   }
 
   const std::vector<unsigned char>& bytes() const { return bytes_; }

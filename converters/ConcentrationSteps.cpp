@@ -1,0 +1,145 @@
+// The MT3D species file and concentration readers of ConverterFactory: the species names,
+// reference time and time unit of a project, and the transport steps of its concentration files
+// (one per species), read one step of every species per call, in file order.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "converters/BinaryRecords.h"
+#include "converters/ConverterFactory.h"
+#include "converters/ModflowLimits.h"
+#include "converters/SpeciesFile.h"
+
+namespace oxu {
+
+// The reading state of the concentration files: a reader in the form found for each file and
+// the file it was found for.
+class ConcentrationStreams {
+ public:
+  struct Stream {
+    FILE* fp = nullptr;
+    std::unique_ptr<bin::RecordReader> reader;
+  };
+  std::vector<Stream> streams;
+  std::vector<float> values;
+};
+
+}  // namespace oxu
+
+void ConverterFactory::parseMTS() {
+  std::printf("GMS_HDF5_Converter parseMTS\n");
+  if (!mts_file.FileExists()) {
+    std::printf("Project contains no MT3D data.\n");
+    out_mt3d = false;
+    return;
+  }
+  oxu::SpeciesFileRules rules;
+  rules.units_word = 1;
+  rules.reftime_error = "MT3D : parseMTS - Error reading Reference Time, reference time not used! \n%s\n";
+  rules.short_reftime_fails = false;
+  oxu::SpeciesFile species;
+  if (oxu::ReadSpeciesFile(mts_file, rules, species, oxu::Reporter::console()) !=
+      oxu::SpeciesFileResult::Read) {
+    out_mt3d = false;
+    return;
+  }
+  for (const std::string& name : species.names) {
+    ++species_count;
+    species_names.push_back(name.c_str());
+  }
+  if (species.has_ref_time) mt3d_ref_time = species.ref_time;
+  if (species.has_units) mt3d_time_units = species.units.c_str();
+  species_names.push_back("End of species list\n");
+}
+
+int ConverterFactory::parseConcentration(SkArray<double>& conc, float& time) {
+  if (species_count <= 0) return 0;
+  if (!oxu::GridSizeAcceptable(nlay, nrow, ncol)) {
+    std::printf("MT3D : parseConcentration - No grid to read concentrations for\n");
+    return 0;
+  }
+  const int plane = nrow * ncol;
+  const long long cells = static_cast<long long>(plane) * nlay;
+  if (conc.data == nullptr || conc.ni < cells || conc.nj < species_count || conc.nk < 1 || conc.nv != 1) {
+    std::printf("MT3D : parseConcentration - The concentration table does not hold %lld cells of %d species\n",
+                cells, species_count);
+    return 0;
+  }
+  if (conc_streams == nullptr) conc_streams = std::make_shared<oxu::ConcentrationStreams>();
+  oxu::ConcentrationStreams& state = *conc_streams;
+  if (static_cast<int>(state.streams.size()) < species_count) state.streams.resize(species_count);
+  state.values.resize(static_cast<std::size_t>(plane));
+
+  for (int s = 0; s < species_count; ++s) {
+    FILE* f = s < conc_files.size ? conc_files.data[s] : nullptr;
+    if (f == nullptr) return 0;  // a file that ended or never opened has no more steps
+    oxu::ConcentrationStreams::Stream& stream = state.streams[static_cast<std::size_t>(s)];
+    if (stream.fp != f || stream.reader == nullptr) {
+      // The form from the first bytes: a record marker of a single- or double-precision header
+      // (44 or 48 bytes), or none. Concentration files without markers hold single precision.
+      stream.fp = f;
+      unsigned char first[4] = {};
+      const long at = std::ftell(f);
+      const bool peeked = std::fread(first, 1, 4, f) == 4;
+      std::clearerr(f);
+      std::fseek(f, at < 0 ? 0 : at, SEEK_SET);
+      const int32_t length = static_cast<int32_t>(first[0] | first[1] << 8 | first[2] << 16 |
+                                                  static_cast<uint32_t>(first[3]) << 24);
+      oxu::bin::Layout layout;
+      if (peeked && (length == 44 || length == 48)) layout = oxu::bin::Layout{true, length == 48};
+      stream.reader = std::make_unique<oxu::bin::RecordReader>(f, layout);
+    }
+    oxu::bin::RecordReader& r = *stream.reader;
+    for (;;) {
+      int32_t ntrans = 0, kstp = 0, kper = 0, ncol_read = 0, nrow_read = 0, ilay = 0;
+      double total = 0.0;
+      std::string text;
+      if (!r.read_int(ntrans)) {
+        if (r.at_end()) {
+          // A clean end: the file is closed and forgotten.
+          std::fclose(f);
+          conc_files.data[s] = nullptr;
+          stream = {};
+        } else {
+          std::printf("MT3D : parseConcentration - Invalid Transport Step\n");
+        }
+        return 0;
+      }
+      const char* problem = nullptr;
+      if (!r.read_int(kstp)) {
+        problem = "MT3D : parseConcentration - Invalid Timestep Index\n";
+      } else if (!r.read_int(kper)) {
+        problem = "MT3D : parseConcentration - Invalid Time Period Index\n";
+      } else if (!r.read_real(total)) {
+        problem = "MT3D : parseConcentration - Invalid Time\n";
+      } else if ((time = static_cast<float>(total), !r.read_label(text))) {
+        problem = "MT3D : parseConcentration - Invalid Text\n";
+      } else if (!r.read_int(ncol_read)) {
+        problem = "MT3D : parseConcentration - Invalid NCOL\n";
+      } else if (!r.read_int(nrow_read)) {
+        problem = "MT3D : parseConcentration - Invalid NROWx\n";
+      } else if (!r.read_int(ilay)) {
+        problem = "MT3D : parseConcentration - Invalid ILAY\n";
+      }
+      if (problem != nullptr) {
+        std::printf("%s", problem);
+        return 0;
+      }
+      if (ncol_read != ncol || nrow_read != nrow || ilay < 1 || ilay > nlay) {
+        std::printf("MT3D : parseConcentration - Record of %d columns, %d rows, layer %d does not fit the grid of "
+                    "%d columns, %d rows, %d layers\n",
+                    ncol_read, nrow_read, ilay, ncol, nrow, nlay);
+        return 0;
+      }
+      if (!r.read_reals(state.values.data(), plane)) {
+        std::printf("MT3D : parseConcentration - Invalid concentration value\n");
+        return 0;
+      }
+      double* out = conc.data + static_cast<std::size_t>(s) * conc.ni + static_cast<std::size_t>(ilay - 1) * plane;
+      for (int p = 0; p < plane; ++p) out[p] = state.values[static_cast<std::size_t>(p)];
+      if (ilay == nlay) break;
+    }
+  }
+  return 1;
+}

@@ -1,0 +1,272 @@
+// The MT3D flow-transport link file reader of ConverterFactory: a first pass indexes where every
+// term record of every (stress period, time step) starts; each output step then reads its terms
+// by seeking straight to them. The file's form (record markers or none) is found from its
+// first bytes, its header length from its version tag, and every count is checked against the
+// grid and the bytes left before anything is sized by it.
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "converters/BinaryRecords.h"
+#include "converters/ConverterFactory.h"
+#include "converters/ModflowLimits.h"
+
+namespace oxu {
+
+// The link file with the record of each term of each step.
+class LinkFileIndex {
+ public:
+  LinkFileIndex(FILE* fp, std::string name) : file(fp, Reporter::console(), std::move(name)) {}
+
+  bin::LinkFile file;
+  int nj = 0;  // time steps per stress period in the keys
+  // (key, record start), key = (stress period * nj + time step) * slots + slot, all from 0;
+  // sorted by key, the last record of a key kept.
+  std::vector<std::pair<long long, bin::Position>> records;
+
+  const bin::Position* find(int i, int j, int slot) const;
+};
+
+}  // namespace oxu
+
+namespace {
+
+constexpr int kSlots = 12;
+// The most (stress period, time step) entries of the position table: step numbers that would
+// make it larger are refused rather than allocated.
+constexpr long long kMaxLinkSteps = 1'000'000;
+
+struct Term {
+  const char* label;
+  int slot;  // -1: no slot
+};
+
+// The labels of the link file with their slots; STR and RES are skipped with a message.
+constexpr Term kTerms[] = {{"THKSAT", -1}, {"QXX", 0}, {"QYY", 1}, {"QZZ", 2},  {"STO", 3},
+                           {"CNH", 4},     {"WEL", 5}, {"DRN", 6}, {"RCH", 7},  {"EVT", 8},
+                           {"RIV", 9},     {"GHB", 10}, {"STR", -1}, {"RES", -1}, {"FHB", 11}};
+
+const char* const kSlotLabels[kSlots] = {"QXX", "QYY", "QZZ", "STO", "CNH", "WEL",
+                                         "DRN", "RCH", "EVT", "RIV", "GHB", "FHB"};
+
+const Term* term_of(const std::string& label) {
+  for (const Term& t : kTerms)
+    if (label == t.label) return &t;
+  return nullptr;
+}
+
+}  // namespace
+
+const oxu::bin::Position* oxu::LinkFileIndex::find(int i, int j, int slot) const {
+  const long long key = (static_cast<long long>(i) * nj + j) * kSlots + slot;
+  const auto at = std::lower_bound(records.begin(), records.end(), key,
+                                   [](const auto& r, long long k) { return r.first < k; });
+  return at != records.end() && at->first == key ? &at->second : nullptr;
+}
+
+void ConverterFactory::parseMT3D_CCF_datapos() {
+  std::printf("Generic parseMT3D_FLO_datapos\t\t\t\t\t\t\t\t\t\t\r");
+  FILE* f = budget_unit == -1 ? nullptr : unit_stream(budget_unit);
+  if (f == nullptr) {
+    std::printf("%s file not found\n", ccf_file.GetFilePath().c_str());
+    return;
+  }
+  link_index.reset();
+  if (!oxu::GridSizeAcceptable(nlay, nrow, ncol)) {
+    std::printf("MT3D link file not read: no grid to read it for.\n");
+    return;
+  }
+  std::fseek(f, 0, SEEK_SET);
+  String name = ccf_file.GetFilePath();
+  if (name.GetLength() == 0) name.Format("unit %d", budget_unit);
+  auto index = std::make_shared<oxu::LinkFileIndex>(f, name.c_str());
+  oxu::bin::LinkFile& file = index->file;
+  file.set_grid(oxu::bin::Grid{ncol, nrow, nlay});
+  oxu::bin::LinkHeader header;
+  if (!file.read_header(header)) return;
+  if (header.nper < 1 || header.nper > kMaxLinkSteps) {
+    std::printf("MT3D link file [%s] names %d stress periods. File not read.\n", name.c_str(), header.nper);
+    return;
+  }
+  nper = header.nper;
+  has_head_dep_bounds = has_wells = has_drains = has_recharge = has_et = has_river_leakage = false;
+
+  bool* const flags[kSlots] = {&out_ccf_cells, &out_ccf_cells, &out_ccf_cells, &has_storage,
+                               &has_constant_head, &has_wells, &has_drains, &has_recharge,
+                               &has_et, &has_river_leakage, &has_head_dep_bounds, nullptr};
+  struct Found {
+    int i, j, slot;
+    oxu::bin::Position position, ncol_position;
+  };
+  std::vector<Found> found;
+  int largest = 0;
+  oxu::bin::LinkRecordHeader h;
+  while (file.next(h)) {
+    const Term* term = term_of(h.label);
+    if (term != nullptr && (h.label == "STR" || h.label == "RES")) {
+      // The message only for a list that holds points.
+      const oxu::bin::Position at = file.tell();
+      int32_t count = 0;
+      if (file.reader().read_int(count) && count > 0)
+        std::printf(h.label == "STR" ? "Stream data not supported... Skipping.\n"
+                                     : "Reservoir data not supported... Skipping.\n");
+      if (!file.seek(at)) break;
+    }
+    if (term != nullptr && term->slot >= 0) {
+      const bool inTable = h.kper >= 1 && h.kper <= nper && h.kstp >= 1 &&
+                           static_cast<long long>(nper) * h.kstp <= kMaxLinkSteps;
+      if (!inTable) {
+        std::printf("MT3D link file: %s of stress period %d, time step %d lies outside the %d periods of at "
+                    "most %lld steps; term skipped\n",
+                    h.label.c_str(), h.kper, h.kstp, nper, kMaxLinkSteps / nper);
+      } else {
+        if (flags[term->slot] != nullptr) *flags[term->slot] = true;
+        largest = std::max(largest, static_cast<int>(h.kstp));
+        found.push_back(Found{h.kper - 1, h.kstp - 1, term->slot, h.position, h.ncol_position});
+      }
+    }
+    if (!file.skip_body(h)) break;
+  }
+
+  total_steps = largest;
+  budget_positions.SetDimensions(nper, total_steps, 1, kSlots, -1);
+  index->nj = total_steps;
+  index->records.reserve(found.size());
+  for (const Found& r : found) {
+    const int64_t offset = r.ncol_position.offset;
+    budget_positions(r.i, r.j, 0, r.slot) = offset <= INT_MAX ? static_cast<int>(offset) : INT_MAX;
+    index->records.emplace_back((static_cast<long long>(r.i) * total_steps + r.j) * kSlots + r.slot, r.position);
+  }
+  // A later record of the same term and step replaces the earlier one.
+  std::stable_sort(index->records.begin(), index->records.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::pair<long long, oxu::bin::Position>> kept;
+  kept.reserve(index->records.size());
+  for (std::size_t k = 0; k < index->records.size(); ++k)
+    if (k + 1 == index->records.size() || index->records[k + 1].first != index->records[k].first)
+      kept.push_back(index->records[k]);
+  index->records.swap(kept);
+  link_index = index;
+}
+
+void ConverterFactory::parseMT3D_CCF_data() {
+  std::printf("Generic parseMT3D_FLO_data\t\t\t\t\t\t\t\t\t\t\t\r");
+  int pi = 0, pj = 0;
+  if (!find_step(pi, pj)) return;
+  if (link_index == nullptr || !oxu::GridSizeAcceptable(nlay, nrow, ncol)) return;
+  oxu::LinkFileIndex& index = *link_index;
+  oxu::bin::LinkFile& file = index.file;
+  const int plane = nrow * ncol;
+  const int cells = plane * nlay;
+  oxu::bin::LinkRecordHeader h;
+
+  // Seeks to the term's record of this step and reads its header.
+  auto open = [&](int slot) {
+    const oxu::bin::Position* at = pj < index.nj ? index.find(pi, pj, slot) : nullptr;
+    if (at == nullptr || !file.seek(*at)) {
+      std::printf("Error seeking CCF data position\n");
+      return false;
+    }
+    return file.next(h);
+  };
+  auto unreadable = [&](int slot) {
+    std::printf("MT3D link file: %s of stress period %d, time step %d cannot be read; term skipped\n",
+                kSlotLabels[slot], pi + 1, pj + 1);
+  };
+  std::vector<float> values;
+  std::vector<oxu::bin::LinkPoint> points;
+
+  if (out_ccf_cells) {
+    face_flows.SetDimensions(cells, 1, 1, 3, 0.0f);
+    for (int s = 0; s < 3 && face_flows.data != nullptr; ++s) {
+      if (!open(s)) continue;
+      const bool body = s == 0 ? h.ncol > 1 : s == 1 ? h.nrow > 1 : h.nlay > 1;
+      if (!body) continue;
+      if (!file.read_array(h, values) || values.size() != static_cast<std::size_t>(cells)) {
+        unreadable(s);
+        continue;
+      }
+      for (int n = 0; n < cells; ++n) face_flows.data[static_cast<std::size_t>(n) * 3 + s] = values[n];
+    }
+  }
+  if (!out_flow_data) return;
+
+  if (has_storage && open(3)) {
+    storage.set_size(0, 0.0f);
+    storage.set_size(cells, 0.0f);
+    if (!file.read_array(h, values) || values.size() != static_cast<std::size_t>(cells) || storage.data == nullptr)
+      unreadable(3);
+    else
+      std::copy(values.begin(), values.end(), storage.data);
+  }
+
+  // A point list; false when the step holds none or it cannot be read, and `empty` when its count
+  // is 0 or less.
+  auto list = [&](int slot, SkArray<float>& target, bool& empty) {
+    empty = false;
+    if (!open(slot)) return false;
+    if (!file.read_points(points)) {
+      unreadable(slot);
+      return false;
+    }
+    empty = points.empty();
+    if (empty) return false;
+    target.SetDimensions(static_cast<int>(points.size()), 1, 1, 4, 0.0f);
+    if (target.data == nullptr) return false;
+    for (std::size_t e = 0; e < points.size(); ++e) {
+      float* out = target.data + e * 4;
+      out[0] = static_cast<float>(points[e].column - 1);
+      out[1] = static_cast<float>(points[e].row - 1);
+      out[2] = static_cast<float>(points[e].layer - 1);
+      out[3] = points[e].value;
+    }
+    return true;
+  };
+  bool empty = false;
+  if (has_constant_head) {
+    list(4, constant_head, empty);
+    if (empty) has_constant_head = false;
+  }
+  if (has_wells) {
+    list(5, wells, empty);
+    if (empty) has_wells = false;
+  }
+  if (has_drains) list(6, drains, empty);  // an empty list keeps the drains of the step before
+
+  auto areal = [&](int slot, SkArray<float>& target) {
+    if (!open(slot)) return;
+    target.SetDimensions(plane, 1, 1, 2, 0.0f);
+    if (target.data == nullptr) return;
+    oxu::bin::RecordReader& r = file.reader();
+    std::vector<int32_t> layers(static_cast<std::size_t>(plane));
+    values.resize(static_cast<std::size_t>(plane));
+    if (!r.can_hold(plane, 8) || !r.read_ints(layers.data(), plane) || !r.read_reals(values.data(), plane)) {
+      unreadable(slot);
+      return;
+    }
+    for (int n = 0; n < plane; ++n) {
+      if (layers[n] < 1 || layers[n] > nlay) {
+        std::printf("MT3D link file: %s of stress period %d, time step %d names layer %d of %d; term skipped\n",
+                    kSlotLabels[slot], pi + 1, pj + 1, layers[n], nlay);
+        std::fill(target.data, target.data + 2 * plane, 0.0f);
+        return;
+      }
+      target.data[2 * n] = static_cast<float>(layers[n] - 1);
+      target.data[2 * n + 1] = values[n];
+    }
+  };
+  if (has_recharge) areal(7, recharge);
+  if (has_et) areal(8, et);
+
+  if (has_river_leakage) {
+    list(9, river_leakage, empty);
+    if (empty) has_river_leakage = false;
+  }
+  if (has_head_dep_bounds) {
+    list(10, head_dep_bounds, empty);
+    if (empty) has_head_dep_bounds = false;
+  }
+}

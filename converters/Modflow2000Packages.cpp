@@ -1,0 +1,147 @@
+// The discretisation and basic package readers of MODFLOW2000_Converter: grid size, units, cell
+// widths, layer surfaces, stress periods and cell status with cropping. Items that MODFLOW reads
+// as one line (the dimensions, the options, each stress period) are read as one line, so that
+// text after their values is passed over; comment lines before them are skipped.
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "converters/ModflowLimits.h"
+#include "converters/ProjectConverters.h"
+#include "converters/RecordWords.h"
+#include "foundation/Sk4X4Matrix.h"
+
+namespace {
+
+// The next line of `f` that holds words ("#" starts a comment); none at the end of the file.
+template <class ReadLine>
+std::vector<std::string> next_record(ReadLine read_line) {
+  for (;;) {
+    String line;
+    const int end = read_line(line);
+    std::vector<std::string> words = oxu::SplitRecordWords(line);
+    if (!words.empty() || end == 0) return words;
+  }
+}
+
+}  // namespace
+
+void MODFLOW2000_Converter::parseDIS() {
+  std::printf("MODFLOW2000_Converter parseDIS\n");
+  FILE* f = dis_unit == -1 ? nullptr : unit_stream(dis_unit);
+  if (f == nullptr) {
+    std::printf("DIS file not detected.\n");
+    return;
+  }
+  auto read_line = [&](String& line) { return read_word(f, line, true, false, false, 0); };
+  auto record = [&]() { return next_record(read_line); };
+
+  const std::vector<std::string> item1 = record();
+  const int layers = oxu::WordInt(oxu::WordOf(item1, 0));
+  const int rows = oxu::WordInt(oxu::WordOf(item1, 1));
+  const int cols = oxu::WordInt(oxu::WordOf(item1, 2));
+  const int periods_read = oxu::WordInt(oxu::WordOf(item1, 3));
+  if (!oxu::GridSizeAcceptable(layers, rows, cols) || periods_read < 1) {
+    std::printf("DIS : grid of %d layers, %d rows, %d columns and %d stress periods cannot be converted.\n", layers,
+                rows, cols, periods_read);
+    return;
+  }
+  nlay = layers;
+  nrow = rows;
+  ncol = cols;
+  nper = periods_read;
+  static const char* const times[] = {"undefined", "seconds", "minutes", "hours", "days", "years"};
+  static const char* const lengths[] = {"undefined", "feet", "meters", "centimeters"};
+  const int itmuni = oxu::WordInt(oxu::WordOf(item1, 4));
+  const int lenuni = oxu::WordInt(oxu::WordOf(item1, 5));
+  if (itmuni >= 0 && itmuni <= 5) time_units = times[itmuni];
+  if (lenuni >= 0 && lenuni <= 3) length_units = lengths[lenuni];
+
+  // LAYCBD: one flag per layer, on as many lines as they take. A layer with a confining bed
+  // below it has one more bottom array.
+  std::vector<int> laycbd;
+  while (static_cast<int>(laycbd.size()) < nlay) {
+    const std::vector<std::string> words = record();
+    if (words.empty()) break;
+    for (const std::string& w : words)
+      if (static_cast<int>(laycbd.size()) < nlay) laycbd.push_back(oxu::WordInt(w));
+  }
+  laycbd.resize(static_cast<std::size_t>(nlay), 0);
+  // The last layer's flag must be 0; a bed below it is read all the same.
+
+  read_cell_edges(f, ncol, col_edges, false);
+  // With the y axis reversed the rows are measured from the far end: row 0 lies at the largest y.
+  read_cell_edges(f, nrow, row_edges, dir_y == -1);
+
+  const int plane = nrow * ncol;
+  const int surfaces = nlay + 1;
+  elevations.SetDimensions(plane, 1, 1, surfaces, 0.0);
+  ibound.SetDimensions(plane, 1, 1, nlay, 0);
+  Sk1DArray<double> values(plane, 0.0);
+  auto surface = [&](int m) {
+    oxu::PassBlankLines(f);
+    parse_record(f, values);
+    if (m < 0) return;  // the bottom of a confining bed
+    for (int i = 0; i < plane; ++i) elevations.data[i * surfaces + m] = values.data[i];
+  };
+  surface(0);
+  for (int k = 0; k < nlay; ++k) {
+    surface(k + 1);
+    if (laycbd[static_cast<std::size_t>(k)] != 0) surface(-1);
+  }
+
+  read_stress_periods(record, "DIS");
+}
+
+void MODFLOW2000_Converter::parseBA6() {
+  std::printf("MODFLOW2000_Converter parseBA6\n");
+  FILE* f = bas_unit == -1 ? nullptr : unit_stream(bas_unit);
+  if (f == nullptr) {
+    std::printf("BA6 file not found. Conversion cannot complete.\n");
+    return;
+  }
+  const long long plane = static_cast<long long>(nrow) * ncol;
+  if (!oxu::GridSizeAcceptable(nlay, nrow, ncol) || ibound.data == nullptr || ibound.count() != plane * nlay ||
+      col_edges.size != ncol + 1 || row_edges.size != nrow + 1) {
+    std::printf("BA6 : no grid to read the basic package for.\n");
+    return;
+  }
+  active_per_layer.set_size(0, 0);
+  active_per_layer.set_size(nlay, 0);
+  origin_z = 0.0;
+  Sk4X4Matrix transform;
+  transform.ZRotDeg(rot_z);
+  transform.Translate(origin_x, origin_y, origin_z);
+
+  auto read_line = [&](String& line) { return read_word(f, line, true, false, false, 0); };
+  const std::vector<std::string> options = next_record(read_line);
+  for (const std::string& option : options) {
+    if (strcasecmp(option.c_str(), "XSECTION") == 0) {
+      std::printf("MODFLOW2000-XSECTION option is not supported.\n");
+      return;
+    }
+  }
+
+  Sk1DArray<double> values(static_cast<int>(plane), 0.0);
+  for (int l = 0; l < nlay; ++l) {
+    oxu::PassBlankLines(f);
+    parse_record(f, values);
+    for (int r = 0; r < nrow; ++r) {
+      for (int c = 0; c < ncol; ++c) {
+        const int i = r * ncol + c;
+        int status = oxu::ValueInt(values.data[i]);
+        if (status == -1) status = 1;
+        if (status != 0) {
+          double x = col_edges.data[c], y = row_edges.data[r], z = 0.0;
+          transform.transformPoint(x, y, z);
+          if (!check_extents(x, y)) status = 2;
+        }
+        ibound.data[i * nlay + l] = status;
+        if (status == 1) ++active_per_layer.data[l];
+      }
+    }
+  }
+}

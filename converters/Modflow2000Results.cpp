@@ -1,0 +1,301 @@
+// The binary head and cell-by-cell budget readers of MODFLOW2000_Converter. Each file is indexed
+// once with 64-bit positions; each output step then reads its records by seeking straight to
+// them. Budget files in the compact form and in the full form (every term a labelled 3-D
+// array, MODFLOW's default) are both read; a full-form record of a list or areal term is turned
+// into the term's list or layer-and-rate table.
+#include <algorithm>
+#include <climits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "converters/ModflowLimits.h"
+#include "converters/ModflowResultFiles.h"
+#include "converters/ProjectConverters.h"
+
+namespace {
+
+constexpr int kSlots = 12;
+const char* const kSlotNames[kSlots] = {"FLOW RIGHT FACE", "FLOW FRONT FACE", "FLOW LOWER FACE", "STORAGE",
+                                        "CONSTANT HEAD",   "WELLS",           "DRAINS",          "RECHARGE",
+                                        "ET",              "RIVER LEAKAGE",   "HEAD DEP BOUNDS", ""};
+
+int label_slot(const std::string& label, std::initializer_list<int> slots) {
+  for (int s : slots)
+    if (label == kSlotNames[s]) return s;
+  return -1;
+}
+
+// The term slot of a budget record, or -1 for a record of no term.
+int slot_of(const oxu::BudgetRecord& r) {
+  if (!r.compact || r.itype == 0) return label_slot(r.label, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+  switch (r.itype) {
+    case 1:
+      return label_slot(r.label, {0, 1, 2, 3});
+    case 2:
+      return 4;
+    case 3:
+    case 4:
+      return label_slot(r.label, {7, 8});
+    case 5:
+      return label_slot(r.label, {5, 6, 9, 10});
+    default:
+      return -1;
+  }
+}
+
+// The step table entry (i, j) of a record's numbers, or false when they lie outside it.
+bool table_entry(int kper, int kstp, int nper, int nj, int& i, int& j) {
+  i = kper - 1;
+  j = kstp - 1;
+  return i >= 0 && i < nper && j >= 0 && j < nj;
+}
+
+}  // namespace
+
+void MODFLOW2000_Converter::parseHED_datapos() {
+  std::printf("MODFLOW2000_Converter parseHED_datapos\t\t\t\t\t\t\t\t\r");
+  head_index.reset();
+  head_step_of.clear();
+  if (!oxu::StepTableAcceptable(nper, total_steps)) {
+    std::printf("Head file not read: no time steps to read it for.\n");
+    return;
+  }
+  head_positions.SetDimensions(nper, total_steps, 1, 1, -1);
+  step_times.SetDimensions(nper, total_steps, 1, 1, -1.0);
+  index_step_times();
+  FILE* f = head_unit == -1 ? nullptr : unit_stream(head_unit);
+  if (f == nullptr || !oxu::GridSizeAcceptable(nlay, nrow, ncol)) return;
+  std::fseek(f, 0, SEEK_SET);
+  head_step_of.assign(static_cast<std::size_t>(nper) * total_steps, -1);
+  String name = hed_file.GetFilePath();
+  if (name.GetLength() == 0) name.Format("unit %d", head_unit);
+  auto index = std::make_shared<oxu::ArrayResultFile>(f, oxu::bin::ArrayKind::Head, oxu::Reporter::console(),
+                                                      name.c_str(), oxu::bin::Grid{ncol, nrow, nlay});
+  index->scan([&](const oxu::bin::ArrayHeader& h, bool first) {
+    if (!first) return;
+    int i = 0, j = 0;
+    if (!table_entry(h.kper, h.kstp, nper, total_steps, i, j)) {
+      std::printf("Head file: stress period %d, time step %d lies outside the %d periods of %d steps; step "
+                  "skipped\n",
+                  h.kper, h.kstp, nper, total_steps);
+      return;
+    }
+    step_times(i, j, 0, 0) = h.totim;
+    head_step_of[static_cast<std::size_t>(i) * total_steps + j] = static_cast<long>(index->steps().size()) - 1;
+    const int64_t offset = h.position.offset;
+    head_positions(i, j, 0, 0) = offset <= INT_MAX ? static_cast<int>(offset) : INT_MAX;
+  });
+  head_index = index;
+  index_step_times();
+}
+
+void MODFLOW2000_Converter::parseHED_data() {
+  std::printf("MODFLOW2000_Converter parseHED_data\t\t\t\t\t\t\t\t\t\r");
+  int i = 0, j = 0;
+  if (!find_step(i, j)) return;
+  const std::size_t e = static_cast<std::size_t>(i) * step_times.nj + j;
+  const long step = e < head_step_of.size() ? head_step_of[e] : -1;
+  if (head_positions.data == nullptr || head_index == nullptr || step < 0 ||
+      !oxu::GridSizeAcceptable(nlay, nrow, ncol)) {
+    std::printf("Head data not found.\r");
+    return;
+  }
+  const int plane = nrow * ncol;
+  const int cells = plane * nlay;
+  const int surfaces = nlay + 1;
+  const bool elevated = elevations.data != nullptr && elevations.count() == plane * surfaces;
+  auto elevation = [&](int cell2d, int surface) {
+    return elevated ? elevations.data[cell2d * surfaces + surface] : 0.0;
+  };
+  heads.set_size(0, 0.0f);
+  heads.set_size(cells, 0.0f);
+  if (heads.data == nullptr) return;
+
+  std::vector<int> dry;  // 3-D cell indices, in reading order
+  std::vector<char> filled(static_cast<std::size_t>(nlay), 0);
+  int expected = 0;
+  auto target = [&](const oxu::bin::ArrayHeader& h) -> float* {
+    if (h.ilay - 1 != expected) std::printf("Layer check failed\n");
+    ++expected;
+    // A second record of a layer in the same step (a drawdown after the heads) is not heads.
+    if (filled[static_cast<std::size_t>(h.ilay - 1)]) return nullptr;
+    return heads.data + static_cast<std::size_t>(h.ilay - 1) * plane;
+  };
+  auto layer = [&](const oxu::bin::ArrayHeader& h, const float* values) {
+    const int l = h.ilay - 1;
+    filled[static_cast<std::size_t>(l)] = 1;
+    float* out = heads.data + static_cast<std::size_t>(l) * plane;
+    for (int n = 0; n < plane; ++n) {
+      const double b = elevation(n, h.ilay);
+      if (values[n] == -888.0f) {
+        out[n] = static_cast<float>(b);
+      } else if (static_cast<double>(values[n]) < b) {
+        dry.push_back(l * plane + n);
+      }
+    }
+  };
+  head_index->read_step(static_cast<std::size_t>(step), layer, target);
+  // From the last remembered back, so that a column of dry cells takes the first head below
+  // that is not dry, or the model base.
+  for (auto at = dry.rbegin(); at != dry.rend(); ++at) {
+    const int l = *at / plane, n = *at % plane;
+    heads.data[*at] = l == nlay - 1 ? static_cast<float>(elevation(n, nlay)) : heads.data[*at + plane];
+  }
+}
+
+void MODFLOW2000_Converter::parseCCF_datapos() {
+  std::printf("MODFLOW2000_Converter parseCCF_datapos\t\t\t\t\t\t\t\t\t\t\t\r");
+  has_head_dep_bounds = has_wells = has_drains = has_recharge = has_et = has_river_leakage = false;
+  budget_index.reset();
+  budget_record_of.clear();
+  FILE* f = budget_unit == -1 ? nullptr : unit_stream(budget_unit);
+  if (f == nullptr || !oxu::GridSizeAcceptable(nlay, nrow, ncol) || !oxu::StepTableAcceptable(nper, total_steps)) {
+    std::printf("Budget file not read: no grid or time steps to read it for.\n");
+    return;
+  }
+  const int nj = total_steps;
+  budget_positions.SetDimensions(nper, nj, 1, kSlots, -1);
+  budget_record_of.assign(static_cast<std::size_t>(nper) * nj * kSlots, -1);
+  std::fseek(f, 0, SEEK_SET);
+  String name = ccf_file.GetFilePath();
+  if (name.GetLength() == 0) name.Format("unit %d", budget_unit);
+  auto index = std::make_shared<oxu::BudgetResultFile>(f, oxu::Reporter::console(), name.c_str(),
+                                                       oxu::bin::Grid{ncol, nrow, nlay});
+  index->scan();
+  bool* const flags[kSlots] = {&out_ccf_cells, &out_ccf_cells, &out_ccf_cells,       &has_storage,
+                               &has_constant_head, &has_wells, &has_drains,         &has_recharge,
+                               &has_et,         &has_river_leakage, &has_head_dep_bounds, nullptr};
+  const auto& records = index->records();
+  for (std::size_t r = 0; r < records.size(); ++r) {
+    const int slot = slot_of(records[r]);
+    if (slot < 0) continue;
+    int i = 0, j = 0;
+    if (!table_entry(records[r].kper, records[r].kstp, nper, nj, i, j)) {
+      std::printf("MODFLOW::read_CCF %s of stress period %d, time step %d lies outside the %d periods of %d "
+                  "steps; term skipped\n",
+                  records[r].label.c_str(), records[r].kper, records[r].kstp, nper, nj);
+      continue;
+    }
+    *flags[slot] = true;
+    budget_record_of[(static_cast<std::size_t>(i) * nj + j) * kSlots + slot] = static_cast<long>(r);
+    const int64_t offset = records[r].position.offset + 8;  // the TEXT field
+    budget_positions(i, j, 0, slot) = offset <= INT_MAX ? static_cast<int>(offset) : INT_MAX;
+  }
+  budget_index = index;
+}
+
+void MODFLOW2000_Converter::parseCCF_data() {
+  std::printf("MODFLOW2000_Converter parseCCF\t\t\t\t\t\t\t\t\t\t\t\t\t\r");
+  FILE* f = budget_unit == -1 ? nullptr : unit_stream(budget_unit);
+  if (f == nullptr) {
+    std::printf("%s file not found\n", ccf_file.GetFilePath().c_str());
+    return;
+  }
+  int pi = 0, pj = 0;
+  if (!find_step(pi, pj)) return;
+  const int nj = budget_positions.data != nullptr ? budget_positions.nj : 0;
+  const std::size_t base = (static_cast<std::size_t>(pi) * nj + pj) * kSlots;
+  if (budget_index == nullptr || pj >= nj || base + kSlots > budget_record_of.size() ||
+      !oxu::GridSizeAcceptable(nlay, nrow, ncol))
+    return;
+
+  const int plane = nrow * ncol;
+  const int cells = plane * nlay;
+  oxu::bin::BudgetHeader header;
+  oxu::bin::BudgetBody body;
+  // Reads the term of a slot; false, with a message, when the step holds none or it is damaged.
+  auto term = [&](int slot) {
+    const long r = budget_record_of[base + slot];
+    if (r < 0) {
+      std::printf("MODFLOW::read_CCF no %s in stress period %d, time step %d; term skipped\n", kSlotNames[slot],
+                  pi + 1, pj + 1);
+      return false;
+    }
+    if (!budget_index->read(static_cast<std::size_t>(r), header, body)) {
+      std::printf("MODFLOW::read_CCF %s of stress period %d, time step %d cannot be read; term skipped\n",
+                  kSlotNames[slot], pi + 1, pj + 1);
+      return false;
+    }
+    return true;
+  };
+  // A record of one value per cell: the full form, or compact type 0 or 1.
+  auto is_array = [&]() { return !header.compact || header.itype == 0 || header.itype == 1; };
+  auto cell_array = [&]() { return is_array() && body.values.size() == static_cast<std::size_t>(cells); };
+
+  if (out_ccf_cells) {
+    face_flows.SetDimensions(cells, 1, 1, 3, 0.0f);
+    const float dir[3] = {static_cast<float>(dir_x), static_cast<float>(dir_y), static_cast<float>(dir_z)};
+    for (int s = 0; s < 3 && face_flows.data != nullptr; ++s) {
+      if (budget_record_of[base + s] < 0 || !term(s) || !cell_array()) continue;
+      for (int n = 0; n < cells; ++n) face_flows.data[static_cast<std::size_t>(n) * 3 + s] = body.values[n] * dir[s];
+    }
+  }
+  if (!out_flow_data) return;
+
+  if (has_storage && term(3) && cell_array()) {
+    storage.set_size(0, 0.0f);
+    storage.set_size(cells, 0.0f);
+    if (storage.data != nullptr) std::copy(body.values.begin(), body.values.end(), storage.data);
+  }
+
+  // A list term: the entries of a list record, or the cells of a 3-D array whose value is not 0.
+  auto list = [&](int slot, SkArray<float>& target) {
+    if (!term(slot)) return;
+    std::vector<std::pair<int, float>> entries;  // (ICELL - 1, first value)
+    if (is_array()) {
+      for (int n = 0; n < static_cast<int>(body.values.size()); ++n)
+        if (body.values[n] != 0.0f) entries.emplace_back(n, body.values[n]);
+    } else if (header.itype == 2 || header.itype == 5) {
+      for (std::size_t e = 0; e < body.cells.size(); ++e)
+        entries.emplace_back(body.cells[e] - 1, body.values[e * static_cast<std::size_t>(body.nval)]);
+    } else {
+      std::printf("MODFLOW::read_CCF %s of stress period %d, time step %d is no list; term skipped\n",
+                  kSlotNames[slot], pi + 1, pj + 1);
+      return;
+    }
+    target.SetDimensions(static_cast<int>(entries.size()), 1, 1, 4, 0.0f);
+    for (std::size_t e = 0; e < entries.size() && target.data != nullptr; ++e) {
+      int layer = 0, row = 0, col = 0;
+      get_cell_pos(entries[e].first, layer, row, col);
+      float* out = target.data + e * 4;
+      out[0] = static_cast<float>(col);
+      out[1] = static_cast<float>(row);
+      out[2] = static_cast<float>(layer);
+      out[3] = entries[e].second;
+    }
+  };
+  // An areal term: layer and rate per column and row. A 3-D array gives each column and row the
+  // first layer from the top whose value is not 0.
+  auto areal = [&](int slot, SkArray<float>& target) {
+    if (!term(slot)) return;
+    target.SetDimensions(plane, 1, 1, 2, 0.0f);
+    if (target.data == nullptr) return;
+    if (is_array()) {
+      if (!cell_array()) return;
+      for (int n = 0; n < plane; ++n)
+        for (int l = 0; l < nlay; ++l) {
+          const float v = body.values[static_cast<std::size_t>(l) * plane + n];
+          if (v == 0.0f) continue;
+          target.data[2 * n] = static_cast<float>(l);
+          target.data[2 * n + 1] = v;
+          break;
+        }
+      return;
+    }
+    if (body.values.size() != static_cast<std::size_t>(plane)) return;
+    const bool layered = header.itype == 3 && body.layers.size() == static_cast<std::size_t>(plane);
+    for (int n = 0; n < plane; ++n) {
+      target.data[2 * n] = layered ? static_cast<float>(body.layers[n] - 1) : 0.0f;
+      target.data[2 * n + 1] = body.values[n];
+    }
+  };
+
+  if (has_constant_head) list(4, constant_head);
+  if (has_recharge) areal(7, recharge);
+  if (has_et) areal(8, et);
+  if (has_drains) list(6, drains);
+  if (has_river_leakage) list(9, river_leakage);
+  if (has_head_dep_bounds) list(10, head_dep_bounds);
+  if (has_wells) list(5, wells);
+}

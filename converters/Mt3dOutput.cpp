@@ -1,0 +1,129 @@
+// write_MT3D: the MT3D concentrations of a converted project, one field file per transport step
+// in the folder "mt3d" beside the project and one time-control file listing the steps with
+// their dates. The field files refer to the node coordinate and connectivity files that
+// write_to_OXU writes into the folder "general".
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "converters/ConverterFactory.h"
+#include "converters/ModelPath.h"
+#include "converters/ModflowLimits.h"
+#include "converters/TimeUnits.h"
+#include "project/formats/FieldFile.h"
+#include "project/formats/SideFiles.h"
+
+void ConverterFactory::write_MT3D(SkFile& xyz, SkFile& conn, bool compress, int nnodes, Results& map,
+                                  SkArray<double>& nodes) {
+  if (species_count <= 0) {
+    std::printf("MT3D : Write_File - Concentration data not found.\n");
+    return;
+  }
+  const long long plane = static_cast<long long>(nrow) * ncol;
+  if (!oxu::GridSizeAcceptable(nlay, nrow, ncol) || ibound.data == nullptr || ibound.ni < plane ||
+      ibound.nv < nlay || nodes.data == nullptr || nodes.ni != ncol + 1 || nodes.nj != nrow + 1 ||
+      nodes.nk != 2 * nlay || nodes.nv != 4) {
+    std::printf("MT3D : Write_File - No grid to write concentrations for.\n");
+    return;
+  }
+  const std::string folder = oxu::FolderOf(project_file.DiskPath()) + "/mt3d";
+  ::mkdir(folder.c_str(), 0777);  // an existing folder is no failure
+  const std::string title = project_file.GetFileTitle().c_str();
+  const std::string tcfName = "MT3D_" + title + ".tcf";
+  const std::string tcfPath = folder + "/" + oxu::LowerCase(tcfName);
+  oxu::formats::TextOut tcf;
+  if (!tcf.open(tcfPath, false)) {
+    std::printf("MT3D : Write_File - Cannot open %s for writing.\n", tcfPath.c_str());
+    return;
+  }
+
+  double factor = 1.0;
+  if (!oxu::ModelTimeUnitDays(mt3d_time_units.c_str(), factor))
+    std::printf("MT3D : Write_File - Unknown time unit [%s], counted as days.\n", mt3d_time_units.c_str());
+  const int cells = static_cast<int>(plane) * nlay;
+  SkArray<double> conc;
+  if (!conc.SetDimensions(cells, species_count, 1, 1, 0.0) || conc.data == nullptr) {
+    std::printf("MT3D : Write_File - Not enough memory for %d species.\n", species_count);
+    return;
+  }
+  float time = -1.0f;
+  std::printf("Writing MT3D Output files :\n");
+
+  // What every step file shares: the cell sets, the active cells in the order of the cell lines,
+  // and the nodes written with their weights.
+  oxu::formats::Mt3dStepFile file;
+  file.nnodes = nnodes;
+  file.species = species_count;
+  for (const String& name : species_names) file.speciesNames.push_back(name.c_str());
+  file.xyzName = xyz.GetFileName().c_str();
+  file.connName = conn.GetFileName().c_str();
+  file.activePerLayer.assign(static_cast<std::size_t>(nlay), 0);
+  std::vector<int> cellOrder;
+  std::vector<unsigned char> active;
+  cellOrder.reserve(static_cast<std::size_t>(cells));
+  active.reserve(static_cast<std::size_t>(cells));
+  for (int l = 0; l < nlay; ++l)
+    for (int r = nrow - 1; r >= 0; --r)
+      for (int c = 0; c < ncol; ++c) {
+        const bool on = ibound.data[(static_cast<long long>(r) * ncol + c) * ibound.nv + l] == 1;
+        file.activePerLayer[static_cast<std::size_t>(l)] += on;
+        active.push_back(on ? 1 : 0);
+        cellOrder.push_back((l * nrow + r) * ncol + c);
+      }
+  std::vector<long long> nodeOrder;
+  for (int l = 0; l < nlay; ++l)
+    for (int t = 0; t < 2; ++t)
+      for (int r = nrow; r >= 0; --r)
+        for (int c = 0; c <= ncol; ++c)
+          if (nodes(c, r, 2 * l + t, 3) == 1.0)
+            nodeOrder.push_back((static_cast<long long>(2 * l + t) * (nrow + 1) + r) * (ncol + 1) + c);
+  file.nodeRowCount = static_cast<int>(nodeOrder.size());
+  file.cellActive = active;
+
+  const std::size_t ns = static_cast<std::size_t>(species_count);
+  std::vector<double> nodeValues(nodeOrder.size() * ns), cellValues(cellOrder.size() * ns);
+  while (parseConcentration(conc, time) != 0) {
+    const std::string name = oxu::formats::mt3d_step_file_name(title, time, compress);
+    std::printf("   %s\n", name.c_str());
+    // The reference time's mark is not consulted: the sum counts as a date.
+    const oxu::AutomationDate reference{mt3d_ref_time.value, true};
+    const String date = oxu::DateText(oxu::AddDays(reference, static_cast<double>(time) * factor));
+    oxu::formats::write_time_control_step(tcf, date.c_str(), name);
+
+    const std::string path = folder + "/" + oxu::LowerCase(name);
+    oxu::formats::FieldFileWriter out;
+    if (!out.open(path, compress)) {
+      std::printf("MT3D : Write File - Cannot open %s for writing.\n", path.c_str());
+      continue;
+    }
+    for (std::size_t n = 0; n < nodeOrder.size(); ++n) {
+      const int node = static_cast<int>(nodeOrder[n]);
+      const int pairs = node < map.total_nodes() ? map.result_size(node) : 0;
+      for (std::size_t s = 0; s < ns; ++s) nodeValues[n * ns + s] = 0.0;
+      for (int p = 0; p < pairs; ++p) {
+        int cell = 0;
+        double weight = 0.0;
+        map.result(node, p, cell, weight);
+        if (cell < 0 || cell >= cells) continue;
+        for (std::size_t s = 0; s < ns; ++s)
+          nodeValues[n * ns + s] += weight * conc.data[s * static_cast<std::size_t>(cells) + cell];
+      }
+    }
+    for (std::size_t k = 0; k < cellOrder.size(); ++k)
+      for (std::size_t s = 0; s < ns; ++s)
+        cellValues[k * ns + s] = conc.data[s * static_cast<std::size_t>(cells) + cellOrder[k]];
+    file.nodeValues = nodeValues;
+    file.cellValues = cellValues;
+    oxu::formats::write_mt3d_step(out, file);
+    out.close();
+    if (out.failed()) {
+      std::printf("MT3D : Write File - Cannot write %s, the file is removed.\n", path.c_str());
+      ::unlink(path.c_str());
+    }
+  }
+  const std::string written = tcf.name();
+  tcf.close();
+  std::printf("   %s\n", written.c_str());
+}

@@ -1,0 +1,61 @@
+// Helpers of the text package readers: the words of a record line, whole numbers as C atoi reads
+// them without overflow, array values taken as integers, and passing over blank lines before an
+// array control record.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "foundation/String.h"
+
+namespace oxu {
+
+// The words of a record line: split at blanks, tabs and commas; "#" starts a comment.
+inline std::vector<std::string> SplitRecordWords(const String& line) {
+  std::vector<std::string> words;
+  std::string word;
+  for (const char* p = line.c_str(); *p != '\0' && *p != '#'; ++p) {
+    if (*p == ' ' || *p == '\t' || *p == ',' || *p == '\r' || *p == '\n') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word += *p;
+    }
+  }
+  if (!word.empty()) words.push_back(word);
+  return words;
+}
+
+inline std::string WordOf(const std::vector<std::string>& words, std::size_t i) {
+  return i < words.size() ? words[i] : std::string();
+}
+
+// A whole number as C atoi reads it, clamped to the range of int instead of overflowing.
+inline int WordInt(const std::string& word) {
+  const long long v = std::strtoll(word.c_str(), nullptr, 10);
+  if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+  if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+  return static_cast<int>(v);
+}
+
+// A value read from an array, truncated toward zero; values beyond int (and NaN) give 0.
+inline int ValueInt(double v) {
+  if (!(v > -2147483648.0 && v < 2147483648.0)) return 0;
+  return static_cast<int>(v);
+}
+
+// Passes over blanks and tabs and over lines holding nothing else, so that an array control
+// record is read from its first word even when the values before it ended in blanks.
+inline void PassBlankLines(FILE* f) {
+  for (;;) {
+    const int c = std::fgetc(f);
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+    if (c != EOF) std::ungetc(c, f);
+    return;
+  }
+}
+
+}  // namespace oxu

@@ -1,0 +1,41 @@
+#include "converters/SpeciesFile.h"
+
+#include "foundation/SkFileReader.h"
+
+namespace oxu {
+
+SpeciesFileResult ReadSpeciesFile(const SkFile& file, const SpeciesFileRules& rules, SpeciesFile& out,
+                                  const Reporter& reporter) {
+  SkFileReader reader;
+  if (!file.FileExists() || !reader.Open(file.DiskPath())) {
+    reporter.error(rules.open_error, file.GetFileName().c_str());
+    return SpeciesFileResult::CannotOpen;
+  }
+  const String delimiters("\r\n\t ,");
+  while (reader.ReadLine(delimiters, true, true, false) >= 0) {
+    if (reader.WordsFound() == 0) continue;
+    const String key = reader.GetWord(0);
+    if (key == "SPC") {
+      out.names.push_back(reader.GetWord(1).c_str());
+    } else if (key == "REFTIME") {
+      int parts[6] = {};
+      bool complete = reader.WordsFound() >= 9;
+      for (int i = 0; i < 6 && complete; ++i) complete = reader.WordToInt(3 + i, parts[i]);
+      if (!complete) {
+        reporter.error(rules.reftime_error, reader.CurrentLine().c_str());
+        if (rules.short_reftime_fails) return SpeciesFileResult::BadReferenceTime;
+        out.ref_time.valid = false;
+        out.has_ref_time = true;
+        continue;
+      }
+      out.ref_time = DateFromParts(parts[0], parts[1], parts[2], parts[3], parts[4], parts[5]);
+      out.has_ref_time = true;
+    } else if (key == "UNITS") {
+      out.units = reader.GetWord(rules.units_word).c_str();
+      out.has_units = true;
+    }
+  }
+  return SpeciesFileResult::Read;
+}
+
+}  // namespace oxu

@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "converters/ConverterFactory.h"
+#include "converters/HookCapture.h"
+#include "converters/MemoryStream.h"
+#include "converters/PlainModflowReader.h"
+#include "converters/SpeciesFile.h"
+#include "converters/TestData.h"
+#include "foundation/TempDir.h"
+#include "tools/ModflowBinaryFixtures.h"
+
+namespace {
+
+using oxu::fixtures::BinaryWriter;
+
+bool has(const std::string& out, const char* text) { return out.find(text) != std::string::npos; }
+
+// A factory with a grid and open concentration files, one per species.
+struct ConcProbe : ConverterFactory {
+  ConcProbe(int rows, int cols, int lays, const std::vector<std::string>& files) {
+    std::vector<FILE*> streams;
+    for (const auto& path : files) streams.push_back(std::fopen(path.c_str(), "rb"));
+    set(rows, cols, lays, streams);
+  }
+  ConcProbe(int rows, int cols, int lays, FILE* stream) { set(rows, cols, lays, {stream}); }
+  void set(int rows, int cols, int lays, const std::vector<FILE*>& streams) {
+    nrow = rows, ncol = cols, nlay = lays;
+    for (FILE* f : streams) conc_files[species_count++] = f;
+    conc.SetDimensions(rows * cols * lays, species_count, 1, 1, 0.0);
+  }
+  // One call; its output in `out`.
+  int next() {
+    testing::internal::CaptureStdout();
+    const int r = parseConcentration(conc, time);
+    out = testing::internal::GetCapturedStdout();
+    return r;
+  }
+  SkArray<double> conc;
+  float time = -1.0f;
+  std::string out;
+};
+
+// The real concentration files of the MODFLOW-2000 example, dissolved and sorbed phase read as
+// two species side by side: every step equal to an independent reader, then a silent end after
+// which the files are closed and forgotten.
+TEST(Mt3dConcentration, RealFilesWithAndWithoutSorbedPhase) {
+  const std::string dissolved = ModflowData("mf2k-mt3d-zeroth/MT3D001.UCN");
+  const std::string sorbed = ModflowData("mf2k-mt3d-zeroth/MT3D001S.UCN");
+  const auto a = plain::ReadConcentrations(dissolved, false);
+  const auto b = plain::ReadConcentrations(sorbed, false);
+  ASSERT_EQ(a.size(), 5u);
+  ASSERT_EQ(b.size(), 5u);
+  ConcProbe f(1, 101, 1, {dissolved, sorbed});
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    SCOPED_TRACE(k);
+    ASSERT_EQ(f.next(), 1) << f.out;
+    EXPECT_EQ(f.out, "");
+    EXPECT_EQ(f.time, b[k].time);  // the last record read: the sorbed phase
+    for (int n = 0; n < 101; ++n) {
+      ASSERT_EQ(f.conc(n, 0, 0, 0), a[k].values[n]) << n;
+      ASSERT_EQ(f.conc(n, 1, 0, 0), b[k].values[n]) << n;
+    }
+  }
+  EXPECT_EQ(f.next(), 0);
+  EXPECT_EQ(f.out, "");
+  EXPECT_EQ(f.conc_files[0], nullptr);
+  EXPECT_EQ(f.next(), 0);
+  EXPECT_EQ(f.out, "");
+}
+
+// The MODFLOW-96 example's concentration file has record markers and eight layers a step.
+TEST(Mt3dConcentration, RealFileWithRecordMarkers) {
+  const std::string path = ModflowData("mf96-mt3d-p07/MT3D001.UCN");
+  const auto plain = plain::ReadConcentrations(path, true);
+  ASSERT_EQ(plain.size() % 8, 0u);
+  ConcProbe f(15, 21, 8, {path});
+  for (std::size_t step = 0; step < plain.size() / 8; ++step) {
+    ASSERT_EQ(f.next(), 1) << f.out;
+    for (int l = 0; l < 8; ++l) {
+      const auto& rec = plain[step * 8 + l];
+      ASSERT_EQ(rec.ilay, l + 1);
+      EXPECT_EQ(f.time, plain[step * 8 + 7].time);
+      for (int p = 0; p < 315; ++p) ASSERT_EQ(f.conc(l * 315 + p, 0, 0, 0), rec.values[p]);
+    }
+  }
+  EXPECT_EQ(f.next(), 0);
+  EXPECT_EQ(f.out, "");
+}
+
+// Two layers of 2 x 1 cells, two steps.
+std::string two_steps(bool markers, int ncol = 2, int nrow = 1, int second_layer = 2) {
+  BinaryWriter w(markers, false);
+  for (int s = 1; s <= 2; ++s)
+    for (int l = 1; l <= 2; ++l)
+      w.conc_record(s, 1, 1, 5.0f * s, ncol, nrow, l == 2 ? second_layer : 1,
+                    std::vector<float>(static_cast<std::size_t>(ncol * nrow), 10.0f * s + l));
+  return w.str();
+}
+
+// A file cut inside a header field or the values: that field's message and 0; the steps before
+// the cut were delivered whole.
+TEST(Mt3dConcentration, TruncatedFilesNameTheirField) {
+  const std::string bytes = two_steps(false);
+  struct Case {
+    std::size_t size;
+    const char* message;
+  };
+  const Case cases[] = {{0, ""},
+                        {2, "Invalid Transport Step"},
+                        {6, "Invalid Timestep Index"},
+                        {10, "Invalid Time Period Index"},
+                        {14, "Invalid Time\n"},
+                        {20, "Invalid Text"},
+                        {34, "Invalid NCOL"},
+                        {38, "Invalid NROWx"},
+                        {42, "Invalid ILAY"},
+                        {48, "Invalid concentration value"},
+                        {52 + 50, "Invalid concentration value"},
+                        {104, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    ConcProbe f(1, 2, 2, MemoryStream(bytes.substr(0, c.size)));
+    int steps = 0;
+    while (f.next() == 1) ++steps;
+    EXPECT_EQ(steps, c.size >= 104 ? 1 : 0);
+    if (*c.message == '\0') {
+      EXPECT_EQ(f.out, "");
+    } else {
+      EXPECT_TRUE(has(f.out, c.message)) << f.out;
+    }
+  }
+  // Every cut, with and without markers: whole steps only, never a crash.
+  for (const bool markers : {false, true}) {
+    const std::string all = two_steps(markers);
+    testing::internal::CaptureStdout();
+    for (std::size_t size = 0; size <= all.size(); ++size) {
+      ConcProbe f(1, 2, 2, MemoryStream(all.substr(0, size)));
+      int steps = 0;
+      while (f.parseConcentration(f.conc, f.time) == 1) ++steps;
+      ASSERT_LE(steps, size == all.size() ? 2 : 1) << size;
+      if (size == all.size()) {
+        EXPECT_EQ(f.conc(3, 0, 0, 0), 22.0);
+      }
+    }
+    testing::internal::GetCapturedStdout();
+  }
+}
+
+// Records whose extent or layer does not fit the grid are refused before any value is stored.
+TEST(Mt3dConcentration, RecordsMustFitTheGrid) {
+  struct Case {
+    int ncol, nrow, layer;
+  };
+  for (const Case& c : {Case{3, 1, 2}, Case{2, 2, 2}, Case{2, 1, 3}, Case{2, 1, 0}}) {
+    SCOPED_TRACE(testing::Message() << c.ncol << " " << c.nrow << " " << c.layer);
+    TempDir dir;
+    WriteBytes(dir / "m.ucn", two_steps(false, c.ncol, c.nrow, c.layer));
+    ConcProbe f(1, 2, 2, {dir / "m.ucn"});
+    int steps = 0;
+    while (f.next() == 1) ++steps;
+    EXPECT_EQ(steps, 0);
+    EXPECT_TRUE(has(f.out, "does not fit the grid")) << f.out;
+  }
+  // A table too small for the species is refused as well.
+  TempDir dir;
+  WriteBytes(dir / "m.ucn", two_steps(false));
+  ConcProbe f(1, 2, 2, {dir / "m.ucn"});
+  f.conc.SetDimensions(3, 1, 1, 1, 0.0);
+  EXPECT_EQ(f.next(), 0);
+  EXPECT_TRUE(has(f.out, "does not hold")) << f.out;
+}
+
+// With two species the values of species 1 land beside those of species 0.
+TEST(Mt3dConcentration, SpeciesSideBySide) {
+  TempDir dir;
+  WriteBytes(dir / "a.ucn", two_steps(false));
+  BinaryWriter w(true, true);  // the second in double precision with markers
+  for (int l = 1; l <= 2; ++l) w.conc_record(1, 1, 1, 7.0f, 2, 1, l, {100.0f + l, 200.0f + l});
+  WriteBytes(dir / "b.ucn", w.str());
+  ConcProbe f(1, 2, 2, {dir / "a.ucn", dir / "b.ucn"});
+  ASSERT_EQ(f.next(), 1) << f.out;
+  EXPECT_EQ(f.time, 7.0f);
+  EXPECT_EQ(f.conc(0, 0, 0, 0), 11.0);
+  EXPECT_EQ(f.conc(3, 0, 0, 0), 12.0);
+  EXPECT_EQ(f.conc(0, 1, 0, 0), 101.0);
+  EXPECT_EQ(f.conc(1, 1, 0, 0), 201.0);
+  EXPECT_EQ(f.conc(3, 1, 0, 0), 202.0);
+  // The second species has no second step: the call ends with 0.
+  EXPECT_EQ(f.next(), 0);
+}
+
+struct MtsProbe : ConverterFactory {
+  std::string parse() {
+    testing::internal::CaptureStdout();
+    parseMTS();
+    return testing::internal::GetCapturedStdout();
+  }
+};
+
+TEST(Mt3dSpeciesFile, SpeciesReferenceTimeAndUnits) {
+  TempDir dir;
+  WriteBytes(dir / "site.mts",
+             "# species file\r\nCON 1\r\nSPC \"Tracer A\"\r\nSPC Salt\r\nSPC heat extra\r\nspc ignored\r\n"
+             "REFTIME x y 2000 1 2 3 4 5\r\nUNITS h\r\nOTHER 1\r\n");
+  MtsProbe f;
+  f.out_mt3d = true;
+  f.mts_file.SetFile((dir / "site.mts").c_str());
+  EXPECT_EQ(f.parse(), "GMS_HDF5_Converter parseMTS\n");
+  EXPECT_EQ(f.species_count, 3);
+  ASSERT_EQ(f.species_names.size(), 4u);
+  EXPECT_EQ(f.species_names[0], "Tracer A");
+  EXPECT_EQ(f.species_names[2], "heat");
+  EXPECT_EQ(f.species_names[3], "End of species list\n");
+  EXPECT_TRUE(f.mt3d_ref_time.valid);
+  EXPECT_EQ(f.mt3d_ref_time.value, oxu::DateFromParts(2000, 1, 2, 3, 4, 5).value);
+  EXPECT_EQ(f.mt3d_time_units, "h");
+  EXPECT_TRUE(f.out_mt3d);
+
+  // 30 February is no date; a short line marks the time invalid with a message.
+  WriteBytes(dir / "bad.mts", "SPC a\nREFTIME 0 0 2001 2 30 0 0 0\nUNITS d\n");
+  MtsProbe g;
+  g.mts_file.SetFile((dir / "bad.mts").c_str());
+  g.parse();
+  EXPECT_FALSE(g.mt3d_ref_time.valid);
+  EXPECT_EQ(g.mt3d_time_units, "d");
+  WriteBytes(dir / "short.mts", "REFTIME 0 0 2001 2\nSPC a\n");
+  MtsProbe h;
+  const std::string out = (h.mts_file.SetFile((dir / "short.mts").c_str()), h.parse());
+  EXPECT_TRUE(has(out, "Reference Time")) << out;
+  EXPECT_FALSE(h.mt3d_ref_time.valid);
+  EXPECT_EQ(h.species_count, 1);
+
+  // No species file: no MT3D output.
+  MtsProbe none;
+  none.out_mt3d = true;
+  none.mts_file.SetFile((dir / "missing.mts").c_str());
+  EXPECT_TRUE(has(none.parse(), "Project contains no MT3D data.\n"));
+  EXPECT_FALSE(none.out_mt3d);
+  EXPECT_TRUE(none.species_names.empty());
+}
+
+// The same reader under the project builder's rules: the unit in word 2, a short reference-time
+// line ends the reading, messages through the hooks.
+TEST(Mt3dSpeciesFile, BuilderRules) {
+  HookCapture capture;
+  TempDir dir;
+  WriteBytes(dir / "Plume.mts", "SPC a\nUNITS time d\nREFTIME 0 0 2001\nSPC b\n");
+  oxu::SpeciesFile file;
+  oxu::SpeciesFileRules rules;
+  rules.units_word = 2;
+  EXPECT_EQ(oxu::ReadSpeciesFile(SkFile((dir / "Plume.mts").c_str()), rules, file, oxu::Reporter::hooks()),
+            oxu::SpeciesFileResult::BadReferenceTime);
+  EXPECT_EQ(file.units, "d");
+  EXPECT_EQ(file.names, std::vector<std::string>{"a"});
+  ASSERT_EQ(HookCapture::errors().size(), 1u);
+  EXPECT_EQ(HookCapture::errors()[0], "MT3D : Write_File - Error reading Reference Time! \nREFTIME 0 0 2001\n");
+  EXPECT_EQ(oxu::ReadSpeciesFile(SkFile((dir / "none.mts").c_str()), rules, file, oxu::Reporter::hooks()),
+            oxu::SpeciesFileResult::CannotOpen);
+  EXPECT_EQ(HookCapture::errors()[1], "MT3D : Write_File - Error opening .mts file [none.mts]\n");
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "converters/ModelFixture.h"
+#include "converters/TestData.h"
+#include "tools/ModflowBinaryFixtures.h"
+
+namespace {
+
+using oxu::fixtures::BinaryWriter;
+
+// The text of a gzip-compressed file.
+std::string gunzip_file(const std::string& path) {
+  std::string text;
+  gzFile gz = gzopen(path.c_str(), "rb");
+  if (gz == nullptr) return text;
+  char buffer[4096];
+  for (int n; (n = gzread(gz, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  gzclose(gz);
+  return text;
+}
+
+// A model of 2 x 2 cells in one layer, cell (row 0, column 1) inactive, whose MT3D output is
+// written by the converter's own writer.
+class Mt3dModel : public ModelFixture {
+ public:
+  Mt3dModel() : ModelFixture(2, 2, 1) {
+    status(0, 1, 0) = 0;
+    count_active();
+    out_mt3d = true;
+    mt3d_ref_time = oxu::DateFromParts(2000, 1, 1, 0, 0, 0);
+    mt3d_time_units = "h";
+  }
+  void write_MT3D(SkFile& xyz, SkFile& conn, bool compressed, int nodes, Results& weights,
+                  SkArray<double>& grid) override {
+    mt3d_nodes = nodes;
+    ConverterFactory::write_MT3D(xyz, conn, compressed, nodes, weights, grid);
+  }
+  // A concentration file per species: at time t every cell n holds base + 10 * step + n.
+  void species(const std::vector<float>& bases, const std::vector<float>& times) {
+    for (std::size_t s = 0; s < bases.size(); ++s) {
+      BinaryWriter w(false, false);
+      for (std::size_t k = 0; k < times.size(); ++k) {
+        std::vector<float> v;
+        for (int n = 0; n < 4; ++n) v.push_back(bases[s] + 10.0f * k + n);
+        w.conc_record(static_cast<int>(k) + 1, 1, 1, times[k], 2, 2, 1, v);
+      }
+      const std::string path = dir / ("s" + std::to_string(s) + ".ucn");
+      WriteBytes(path, w.str());
+      conc_files[species_count++] = std::fopen(path.c_str(), "rb");
+    }
+  }
+  std::string mt3d(const std::string& name) const { return dir / ("mt3d/" + name); }
+};
+
+TEST(Mt3dWriter, StepFilesAndTimeControl) {
+  Mt3dModel f;
+  f.species({1.0f, 100.0f}, {0.5f, 10.0f});
+  f.species_names = {"Tracer", "Salt", "End of species list\n"};
+  const std::string out = f.run();
+  EXPECT_NE(out.find("Writing MT3D Output files :\n   MT3D_site_0_500000.eff\n"), std::string::npos) << out;
+
+  const auto tcf = ReadLines(f.mt3d("mt3d_site.tcf"));
+  ASSERT_EQ(tcf.size(), 2u);
+  // 0.5 h after the reference: 30 minutes.
+  const oxu::AutomationDate ref = oxu::DateFromParts(2000, 1, 1, 0, 0, 0);
+  EXPECT_EQ(tcf[0], std::string(oxu::DateText(oxu::AddDays(ref, 0.5 / 24)).c_str()) + ", MT3D_site_0_500000.eff, -1");
+  EXPECT_EQ(tcf[1], std::string(oxu::DateText(oxu::AddDays(ref, 10.0 / 24)).c_str()) + ", MT3D_site_10_000000.eff, -1");
+
+  const auto field = ReadLines(f.mt3d("mt3d_site_0_500000.eff"));
+  const std::vector<std::string> head = {
+      "# GMStoOXU generated MT3D concentration field file",
+      "DEFINITION Mesh+Node_Data+Cell_Data",
+      "NSPACE 3",
+      "NNODES " + std::to_string(f.mt3d_nodes),
+      "NUM_NODE_DATA 2",
+      "NUM_CELL_DATA 2",
+      "NCELL_SETS 1",
+      "NODES FILE \"..\\GENERAL\\node_coordinates.xyz\" ROW 2 X 1 Y 2 Z 3",
+      "NODE_DATA_DEF 0 \"Tracer\" \"Linear_\" IN_FILE ",
+      "NODE_DATA_DEF 1 \"Salt\" \"Linear_\" IN_FILE ",
+      "CELL_SET_DEF 0 3 Hex \"Layer_0\" FILE \"..\\GENERAL\\connectivity.conn\" ROW 2",
+      "CELL_DATA_DEF 0 \"Tracer\" \"Linear_\" IN_FILE ",
+      "CELL_DATA_DEF 1 \"Salt\" \"Linear_\" IN_FILE ",
+      "NODE_DATA_START"};
+  ASSERT_GT(field.size(), head.size());
+  EXPECT_EQ(std::vector<std::string>(field.begin(), field.begin() + head.size()), head);
+  // One line per active node: the nodes of the three active cells, both sheets.
+  const auto cells = std::find(field.begin(), field.end(), "CELL_DATA_START");
+  ASSERT_NE(cells, field.end());
+  EXPECT_EQ(cells - field.begin() - static_cast<long>(head.size()), f.mt3d_nodes);
+  // The corner node of row 2, column 0 has only cell (1, 0) around it: its value is that cell's.
+  EXPECT_EQ(field[head.size()], "3.000000 102.000000 ");
+  // Every cell, the rows from the last; the inactive cell is an empty line.
+  EXPECT_EQ(std::vector<std::string>(cells + 1, field.end()),
+            (std::vector<std::string>{"3.000000 102.000000 ", "4.000000 103.000000 ", "1.000000 100.000000 ", ""}));
+  const auto second = ReadLines(f.mt3d("mt3d_site_10_000000.eff"));
+  EXPECT_EQ(second.back(), "");
+  EXPECT_EQ(second[second.size() - 2], "11.000000 110.000000 ");
+}
+
+// Without species names the data are named by number; compressed step files; a title with a
+// dot; no species at all writes nothing.
+TEST(Mt3dWriter, NamesAndFileForms) {
+  Mt3dModel f;
+  f.species({1.0f, 2.0f}, {1.5f});
+  const std::string project = f.dir / "site.north.gms";
+  WriteBytes(project, "project\n");
+  f.project_file.SetFile(project.c_str());
+  f.compress = true;
+  const std::string out = f.run();
+  EXPECT_NE(out.find("MT3D_site_north_1_500000.efz"), std::string::npos) << out;
+  const std::string text = gunzip_file(f.mt3d("mt3d_site_north_1_500000.efz"));
+  EXPECT_NE(text.find("NODE_DATA_DEF 1 \"species_1\" \"Linear_\" IN_FILE \r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("CELL_DATA_DEF 0 \"species_0\" \"Linear_\" IN_FILE \r\n"), std::string::npos);
+  EXPECT_NE(ReadBytes(f.mt3d("mt3d_site.north.tcf")).find(", MT3D_site_north_1_500000.efz, -1\r\n"), std::string::npos);
+
+  Mt3dModel none;
+  const std::string nothing = none.run();
+  EXPECT_NE(nothing.find("MT3D : Write_File - Concentration data not found.\n"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(none.dir / "mt3d"));
+}
+
+}  // namespace
