@@ -58,12 +58,16 @@ struct Walk {
   std::vector<DrawItem>* transparent;
 };
 
+// `below` (when given) lists further objects drawn as children of `o`: a camera's flipbook frame
+// below its top object.
 void walk_object(Walk& w, const GDobject* o, const float* parent, const GDprops* props, const int* modes,
-                 int normals_mode) {
+                 int normals_mode, const GDframe* below = nullptr) {
   if (!o || !o->visible) return;
   DrawState st{};
   float local[16];
   if (o->xform && !OMis_null_obj(o->xform->obj_id)) GDxform_update_from_obj(o->xform);
+  if (o->props && !OMis_null_obj(o->props->obj_id)) GDprops_update_from_obj(o->props);
+  if (o->modes && !OMis_null_obj(o->modes->obj_id)) GDmodes_update_from_obj(o->modes);
   GDxform_get_full(o->xform, local);
   MATmat4_multiply(as4(local), as4(parent), as4(st.model));
   st.props = o->props ? o->props : props;
@@ -109,6 +113,9 @@ void walk_object(Walk& w, const GDobject* o, const float* parent, const GDprops*
   if (!w.top) w.top = o;
   for (int i = 0; i < o->nchildren; ++i)
     walk_object(w, o->children ? o->children[i] : nullptr, st.model, st.props, st.mode, st.normals_mode);
+  if (below)
+    for (int i = 0; i < below->nobjs; ++i)
+      walk_object(w, below->objs ? below->objs[i] : nullptr, st.model, st.props, st.mode, st.normals_mode);
   w.top = saved;
 }
 
@@ -120,12 +127,15 @@ void collect_camera(GDview* view, int ci, std::vector<DrawItem>& opaque, std::ve
   int modes[5] = {2, 2, 3, 2, 1};
   Walk w{view, ci, nullptr, &opaque, &transparent};
   const GDprops* props = &default_props();
-  if (c->flipbook && c->flipbook->cur) {
-    GDframe* f = c->flipbook->cur;
+  // The camera's own objects; the current flipbook frame is drawn below the first of them (the
+  // top object), or alone when the camera has none.
+  const GDframe* f = c->flipbook ? c->flipbook->cur : nullptr;
+  if (c->nobjs > 0 && c->objs[0]) {
+    walk_object(w, c->objs[0], id, props, modes, 0, f);
+  } else if (f) {
     for (int i = 0; i < f->nobjs; ++i) walk_object(w, f->objs ? f->objs[i] : nullptr, id, props, modes, 0);
-  } else {
-    for (int i = 0; i < c->nobjs; ++i) walk_object(w, c->objs[i], id, props, modes, 0);
   }
+  for (int i = 1; i < c->nobjs; ++i) walk_object(w, c->objs[i], id, props, modes, 0);
 }
 
 void cross(const float* a, const float* b, float* out) {
