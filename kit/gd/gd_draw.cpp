@@ -1,6 +1,8 @@
 // Checks of primitive records, the camera model and the walk over a view.
 #include "kit/gd/gd_draw.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -290,6 +292,129 @@ void collect_view(GDview* view, std::vector<DrawItem>& out) {
   out.insert(out.end(), transparent.begin(), transparent.end());
 }
 
+bool per_vertex_transparency(const GDprim& p) { return p.trans && p.nverts > 0 && p.trans_n >= p.nverts; }
+
+namespace {
+// The vertex data value i as a double (types 0 and 1 unsigned bytes, 2 shorts, 3 ints, 4 floats,
+// 5 doubles, each of its own size); false for another type or size.
+bool data_value(const GDprim& p, int i, double& out) {
+  const auto* d = static_cast<const unsigned char*>(p.data);
+  switch (p.data_size) {
+    case 1:
+      if (p.data_type > 1) return false;
+      out = d[i];
+      return true;
+    case 2: {
+      if (p.data_type != 2) return false;
+      short v;
+      std::memcpy(&v, d + 2LL * i, 2);
+      out = v;
+      return true;
+    }
+    case 4: {
+      if (p.data_type == 3) {
+        int v;
+        std::memcpy(&v, d + 4LL * i, 4);
+        out = v;
+        return true;
+      }
+      if (p.data_type != 4) return false;
+      float v;
+      std::memcpy(&v, d + 4LL * i, 4);
+      out = v;
+      return true;
+    }
+    case 8: {
+      if (p.data_type != 5) return false;
+      std::memcpy(&out, d + 8LL * i, 8);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+bool colour_mapped(const GDprim& p, const DrawState& st) {
+  if (!st.texture || !st.texture->colormap || !p.data || p.nverts <= 0 || p.data_n < p.nverts) return false;
+  if (p.kind == GD_PRIM_TEXT || p.kind == GD_PRIM_VOLUME || p.kind == GD_PRIM_IMAGE || p.kind == GD_PRIM_IMAGE_TILED)
+    return false;
+  double v;
+  return data_value(p, 0, v);
+}
+}  // namespace
+
+bool vertex_rgba(const GDprim& p, const DrawState& st, std::vector<float>& rgba) {
+  rgba.clear();
+  bool mapped = colour_mapped(p, st), alpha = per_vertex_transparency(p);
+  if (!mapped && !alpha) return false;
+  const GDprops& pr = *st.props;
+  float opacity = 1.0f - std::clamp(pr.trans, 0.0f, 1.0f);
+  rgba.resize(std::size_t(p.nverts) * 4);
+  bool colors = p.colors && p.colors_n >= p.nverts;
+  for (int i = 0; i < p.nverts; ++i) {
+    const float* c = colors ? p.colors + 3 * i : pr.color;
+    std::copy(c, c + 3, &rgba[4 * std::size_t(i)]);
+    rgba[4 * std::size_t(i) + 3] = opacity * (alpha ? 1.0f - std::clamp(p.trans[i], 0.0f, 1.0f) : 1.0f);
+  }
+  if (!mapped) return true;
+  // Byte values index the map; wider values are spread over it from their smallest to their
+  // largest finite value. Entries are A, R, G, B bytes (the A byte is not used).
+  double lo = DBL_MAX, hi = -DBL_MAX, v;
+  bool bytes = p.data_size == 1;
+  if (!bytes)
+    for (int i = 0; i < p.nverts; ++i)
+      if (data_value(p, i, v) && std::isfinite(v)) lo = std::min(lo, v), hi = std::max(hi, v);
+  const unsigned char* map = st.texture->colormap;
+  for (int i = 0; i < p.nverts; ++i) {
+    float* out = &rgba[4 * std::size_t(i)];
+    if (!data_value(p, i, v) || !std::isfinite(v) || (!bytes && lo > hi)) {
+      const float* miss = st.object ? st.object->missing_rgb : nullptr;
+      for (int k = 0; k < 3; ++k) out[k] = miss ? miss[k] : 0.0f;
+      continue;
+    }
+    int index = bytes ? int(v) : (hi > lo ? int(std::lround((v - lo) / (hi - lo) * 255.0)) : 0);
+    index = std::clamp(index, 0, 255);
+    for (int k = 0; k < 3; ++k) out[k] = map[4 * index + 1 + k] / 255.0f;
+  }
+  return true;
+}
+
+void camera_view(const GDcamera& c, const std::vector<DrawItem>& items, int w, int h, float view[16],
+                 float proj[16]) {
+  camera_matrices(c, w, h, view, proj);
+  float k = std::isfinite(c.norm_scale) && c.norm_scale > 0 ? c.norm_scale : 1.0f;
+  float mid[3] = {0, 0, 0};
+  if (c.auto_norm) {
+    // Fit what the camera draws (world coordinates) into a cube of side 6 around the origin.
+    float mn[3] = {FLT_MAX, FLT_MAX, FLT_MAX}, mx[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
+    for (const DrawItem& it : items) {
+      const GDprim& p = *it.prim;
+      bool box = p.kind == GD_PRIM_IMAGE || p.kind == GD_PRIM_IMAGE_TILED || p.kind == GD_PRIM_VOLUME;
+      int n = box ? 2 : p.kind == GD_PRIM_TEXT ? 1 : p.nverts;
+      for (int i = 0; i < n; ++i) {
+        float q[3] = {p.verts[3 * i], p.verts[3 * i + 1], p.verts[3 * i + 2]};
+        MATvec3_mat4_multiply(q, as4(const_cast<float*>(it.state.model)));
+        for (int a = 0; a < 3; ++a) mn[a] = std::min(mn[a], q[a]), mx[a] = std::max(mx[a], q[a]);
+      }
+    }
+    float side = std::max({mx[0] - mn[0], mx[1] - mn[1], mx[2] - mn[2]});
+    if (mn[0] <= mx[0] && std::isfinite(side)) {
+      for (int a = 0; a < 3; ++a) mid[a] = 0.5f * (mn[a] + mx[a]);
+      if (side > 0) k *= 6.0f / side;
+    }
+  }
+  if (k == 1.0f && mid[0] == 0 && mid[1] == 0 && mid[2] == 0) return;
+  float n[16], out[16];
+  identity(n);
+  MATmat4_translate(as4(n), -mid[0], -mid[1], -mid[2]);
+  float s[16];
+  identity(s);
+  s[0] = s[5] = s[10] = k;
+  MATmat4_multiply(as4(n), as4(s), as4(n));
+  MATmat4_multiply(as4(n), as4(view), as4(out));
+  std::memcpy(view, out, sizeof out);
+}
+
 void draw_view(GDview* view, int width, int height, Renderer& r) {
   if (!view) return;
   FrameSetup setup{};
@@ -309,7 +434,12 @@ void draw_view(GDview* view, int width, int height, Renderer& r) {
     opaque.clear();
     transparent.clear();
     collect_camera(view, ci, opaque, transparent);
-    camera_matrices(*c, width, height, setup.view, setup.proj);
+    std::vector<DrawItem> all;
+    if (c->auto_norm) {
+      all = opaque;
+      all.insert(all.end(), transparent.begin(), transparent.end());
+    }
+    camera_view(*c, all, width, height, setup.view, setup.proj);
     r.camera(setup);
     for (const DrawItem& it : opaque) r.draw(*it.prim, it.state);
     for (const DrawItem& it : transparent) r.draw(*it.prim, it.state);

@@ -57,7 +57,7 @@ const std::vector<float>& unit_sphere() {
 GLRenderer::~GLRenderer() = default;
 
 void GLRenderer::release() {
-  for (auto& [key, tex] : textures_) gl_.DeleteTextures(1, &tex);
+  if (!textures_.empty()) gl_.DeleteTextures(GLsizei(textures_.size()), textures_.data());
   textures_.clear();
 }
 
@@ -143,9 +143,13 @@ void GLRenderer::apply_state(const GDprim& p, const DrawState& st, bool lit) {
   // Transparency: one alpha for the primitive, blended with a constant alpha so that colour
   // arrays of three components need no copy.
   float t = prim_transparency(p, pr);
-  if (p.trans && p.trans_n > 0 && pr.trans <= 0) t = p.trans[0];
   alpha_ = 1.0f - (t < 0 ? 0 : t > 1 ? 1 : t);
-  if (alpha_ < 1.0f) {
+  if (!rgba_.empty() && per_vertex_transparency(p)) {
+    // Transparency per vertex: the alpha of the computed colours (the object's included).
+    gl_.Enable(GL_BLEND);
+    gl_.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    gl_.DepthMask(GL_FALSE);
+  } else if (alpha_ < 1.0f) {
     gl_.Enable(GL_BLEND);
     gl_.BlendColor(0, 0, 0, alpha_);
     gl_.BlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
@@ -180,11 +184,15 @@ void GLRenderer::apply_state(const GDprim& p, const DrawState& st, bool lit) {
 void GLRenderer::draw_arrays(const GDprim& p, GLenum mode, bool lit) {
   gl_.EnableClientState(GL_VERTEX_ARRAY);
   gl_.VertexPointer(3, GL_FLOAT, 0, p.verts);
-  bool colors = p.colors && p.colors_n >= p.nverts;
+  bool computed = !rgba_.empty();
+  bool colors = computed || (p.colors && p.colors_n >= p.nverts);
   bool normals = lit && p.normals && p.normals_n >= p.nverts;
   if (colors) {
     gl_.EnableClientState(GL_COLOR_ARRAY);
-    gl_.ColorPointer(3, GL_FLOAT, 0, p.colors);
+    if (computed)
+      gl_.ColorPointer(4, GL_FLOAT, 0, rgba_.data());
+    else
+      gl_.ColorPointer(3, GL_FLOAT, 0, p.colors);
   }
   if (normals) {
     gl_.EnableClientState(GL_NORMAL_ARRAY);
@@ -210,13 +218,23 @@ bool GLRenderer::bind_texture(const GDprim& p, const GDtexture* t) {
     return false;
   }
   static const GLenum kFormats[5] = {0, GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_RGB, GL_RGBA};
+  const unsigned char* texels = t->pixels;
+  std::vector<unsigned char> mapped;
+  if (comps == 1 && t->colormap) {
+    // One-component texels index the texture's colour map (entries A, R, G, B).
+    mapped.resize(std::size_t(w) * std::size_t(h) * 3);
+    for (std::size_t i = 0; i < std::size_t(w) * std::size_t(h); ++i)
+      for (int k = 0; k < 3; ++k) mapped[3 * i + std::size_t(k)] = t->colormap[4 * t->pixels[i] + 1 + k];
+    texels = mapped.data();
+    comps = 3;
+  }
   GLuint tex = 0;
   gl_.GenTextures(1, &tex);
-  textures_[&p] = tex;
+  textures_.push_back(tex);
   gl_.BindTexture(GL_TEXTURE_2D, tex);
   gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, t->words[5] ? GL_LINEAR : GL_NEAREST);
   gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, t->words[5] ? GL_LINEAR : GL_NEAREST);
-  gl_.TexImage2D(GL_TEXTURE_2D, 0, GLint(kFormats[comps]), w, h, 0, kFormats[comps], GL_UNSIGNED_BYTE, t->pixels);
+  gl_.TexImage2D(GL_TEXTURE_2D, 0, GLint(kFormats[comps]), w, h, 0, kFormats[comps], GL_UNSIGNED_BYTE, texels);
   gl_.Enable(GL_TEXTURE_2D);
   gl_.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
   gl_.EnableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -229,11 +247,14 @@ void GLRenderer::draw_cells_immediate(const GDprim& p, bool lit) {
   bool normals = lit && p.normals && p.normals_n >= p.nverts;
   bool cnormals = lit && p.cell_normals && p.cell_normals_n >= p.ncells;
   gl_.Begin(per == 3 ? GL_TRIANGLES : GL_QUADS);
+  bool alpha = !rgba_.empty();
   for (int c = 0; c < p.ncells; ++c) {
-    gl_.Color3fv(p.cell_colors + 3 * c);
+    const float* cc = p.cell_colors + 3 * c;
+    gl_.Color3fv(cc);
     if (cnormals) gl_.Normal3fv(p.cell_normals + 3 * c);
     for (int k = 0; k < per; ++k) {
       int i = p.quad_cells[c * per + k];
+      if (alpha) gl_.Color4f(cc[0], cc[1], cc[2], rgba_[4 * std::size_t(i) + 3]);
       if (normals) gl_.Normal3fv(p.normals + 3 * i);
       gl_.Vertex3fv(p.verts + 3 * i);
     }
@@ -250,7 +271,12 @@ void GLRenderer::draw_polygons(const GDprim& p, bool lit) {
     if (p.cell_colors && p.cell_colors_n > cell) gl_.Color3fv(p.cell_colors + 3 * cell);
     for (int k = 0; k < p.cells[i]; ++k) {
       int v = p.cells[i + 1 + k];
-      if (colors) gl_.Color3fv(p.colors + 3 * v);
+      if (!rgba_.empty()) {
+        const float* c = &rgba_[4 * std::size_t(v)];
+        gl_.Color4f(c[0], c[1], c[2], c[3]);
+      } else if (colors) {
+        gl_.Color3fv(p.colors + 3 * v);
+      }
       if (normals) gl_.Normal3fv(p.normals + 3 * v);
       gl_.Vertex3fv(p.verts + 3 * v);
     }
@@ -282,7 +308,11 @@ void GLRenderer::draw_spheres(const GDprim& p, const DrawState& st) {
   for (int i = 0; i < p.nverts; ++i) {
     float r = p.radii && p.radii_n > i ? p.radii[i] : st.props->dir_pt_size * 0.05f;
     if (!std::isfinite(r) || r <= 0) continue;
-    if (colors) gl_.Color4f(p.colors[3 * i], p.colors[3 * i + 1], p.colors[3 * i + 2], 1);
+    if (!rgba_.empty())
+      gl_.Color4f(rgba_[4 * std::size_t(i)], rgba_[4 * std::size_t(i) + 1], rgba_[4 * std::size_t(i) + 2],
+                  rgba_[4 * std::size_t(i) + 3]);
+    else if (colors)
+      gl_.Color4f(p.colors[3 * i], p.colors[3 * i + 1], p.colors[3 * i + 2], 1);
     gl_.PushMatrix();
     gl_.Translatef(p.verts[3 * i], p.verts[3 * i + 1], p.verts[3 * i + 2]);
     gl_.Scalef(r, r, r);
@@ -302,7 +332,7 @@ void GLRenderer::draw_image(const GDprim& p) {
   }
   GLuint tex = 0;
   gl_.GenTextures(1, &tex);
-  textures_[&p] = tex;
+  textures_.push_back(tex);
   gl_.BindTexture(GL_TEXTURE_2D, tex);
   gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -392,6 +422,7 @@ void GLRenderer::draw(const GDprim& p, const DrawState& st) {
                  p.kind == GD_PRIM_POLYGONS || p.kind == GD_PRIM_SPHERES;
   bool has_normals = (p.normals && p.normals_n >= p.nverts) || (p.cell_normals && p.cell_normals_n >= p.ncells);
   bool lit = surface && (has_normals || p.kind == GD_PRIM_SPHERES) && st.normals_mode != 1;
+  vertex_rgba(p, st, rgba_);
   apply_state(p, st, lit);
   switch (p.kind) {
     case GD_PRIM_POINTS:

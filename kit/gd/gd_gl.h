@@ -7,7 +7,7 @@
 #include <GL/glext.h>
 
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "kit/gd/gd_draw.h"
 
@@ -117,7 +117,8 @@ class GLRenderer : public Renderer {
   FrameSetup setup_{};
   float alpha_ = 1.0f;
   GLint max_texture_ = 0;
-  std::unordered_map<const void*, GLuint> textures_;
+  std::vector<GLuint> textures_;
+  std::vector<float> rgba_;  // computed vertex colours of the primitive being drawn (or empty)
 };
 
 }  // namespace gd

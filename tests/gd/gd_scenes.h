@@ -202,6 +202,54 @@ inline std::vector<NamedScene> picture_scenes() {
                    Prim pr = make_prim(GD_PRIM_TRISTRIP, {1, 0, 0, 1, 1, 0, 4, 0, 0, 4, 1, 0});
                    add_child(top, object_with(pr.cache, props_color(1, 1, 0)));
                  }});
+  out.push_back({"colormap", [](Scene& s) {
+                   // A blue-to-red map: byte data on the left quad, float data on the right.
+                   std::vector<float> v = {-4, -3, 0, -0.5f, -3, 0, -0.5f, 3, 0, -4, 3, 0};
+                   Prim bytes = make_prim(GD_PRIM_QUADS, v);
+                   set_quad_cells(bytes, {0, 1, 2, 3}, 4);
+                   std::vector<unsigned char> b = {0, 255, 255, 0};
+                   bytes.prim->data = arena_copy(bytes.cache, b);
+                   bytes.prim->data_n = 4;
+                   bytes.prim->data_size = 1;
+                   for (float& x : v) x = &x - v.data() < 12 && (&x - v.data()) % 3 == 0 ? x + 4.5f : x;
+                   Prim floats = make_prim(GD_PRIM_QUADS, v);
+                   set_quad_cells(floats, {0, 1, 2, 3}, 4);
+                   std::vector<float> f = {-10, 10, 30, 10};
+                   floats.prim->data = arena_copy(floats.cache, f);
+                   floats.prim->data_n = 4;
+                   floats.prim->data_size = 4;
+                   floats.prim->data_type = 4;
+                   GDtexture* t = GDtexture_alloc();
+                   t->colormap = static_cast<unsigned char*>(ARRalloc_f(nullptr, OM_TYPE_BYTE, 1024, "colour map"));
+                   for (int i = 0; i < 256; ++i) {
+                     unsigned char e[4] = {255, (unsigned char)i, 0, (unsigned char)(255 - i)};
+                     std::memcpy(t->colormap + 4 * i, e, 4);
+                   }
+                   for (const Prim* pr : {&bytes, &floats}) {
+                     GDobject* o = s.add(*pr);
+                     o->texture = t;
+                     GDtexture_ref_inc(t);
+                   }
+                 }});
+  out.push_back({"vertex_transparency", [](Scene& s) {
+                   Prim back = make_prim(GD_PRIM_QUADS, {-3, -3, -1, 3, -3, -1, 3, 0, -1, -3, 0, -1});
+                   set_quad_cells(back, {0, 1, 2, 3}, 4);
+                   s.add(back, props_color(1, 1, 0));
+                   // Opaque on the left, clear on the right.
+                   Prim front = make_prim(GD_PRIM_TRISTRIP, {-3, -2, 1, -3, 2, 1, 3, -2, 1, 3, 2, 1});
+                   std::vector<float> tr = {0, 0, 1, 1};
+                   front.prim->trans = arena_copy(front.cache, tr);
+                   front.prim->trans_n = 4;
+                   s.add(front, props_color(0, 0, 1));
+                 }});
+  out.push_back({"auto_norm", [](Scene& s) {
+                   // A small square far from the origin, fitted into view; norm_scale halves it.
+                   s.camera->auto_norm = 1;
+                   s.camera->norm_scale = 0.5f;
+                   Prim pr = make_prim(GD_PRIM_TRISTRIP, {100, 200, 5, 100, 201, 5, 101, 200, 5, 101, 201, 5},
+                                       {1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 1});
+                   s.add(pr);
+                 }});
   return out;
 }
 
