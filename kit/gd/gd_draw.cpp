@@ -63,7 +63,7 @@ struct Walk {
 // `below` (when given) lists further objects drawn as children of `o`: a camera's flipbook frame
 // below its top object.
 void walk_object(Walk& w, const GDobject* o, const float* parent, const GDprops* props, const int* modes,
-                 int normals_mode, const GDframe* below = nullptr) {
+                 int normals_mode, int outline, const GDframe* below = nullptr) {
   if (!o || !o->visible) return;
   DrawState st{};
   float local[16];
@@ -80,6 +80,7 @@ void walk_object(Walk& w, const GDobject* o, const float* parent, const GDprops*
       if (o->modes->mode[i] != 0) st.mode[i] = o->modes->mode[i];
     if (o->modes->normals != 0) st.normals_mode = o->modes->normals;
   }
+  st.outline = o->modes && o->modes->outline != 0 ? o->modes->outline : outline;
   st.texture = o->texture;
   st.object = o;
   st.top = w.top ? w.top : o;
@@ -114,10 +115,12 @@ void walk_object(Walk& w, const GDobject* o, const float* parent, const GDprops*
   const GDobject* saved = w.top;
   if (!w.top) w.top = o;
   for (int i = 0; i < o->nchildren; ++i)
-    walk_object(w, o->children ? o->children[i] : nullptr, st.model, st.props, st.mode, st.normals_mode);
+    walk_object(w, o->children ? o->children[i] : nullptr, st.model, st.props, st.mode, st.normals_mode,
+                st.outline);
   if (below)
     for (int i = 0; i < below->nobjs; ++i)
-      walk_object(w, below->objs ? below->objs[i] : nullptr, st.model, st.props, st.mode, st.normals_mode);
+      walk_object(w, below->objs ? below->objs[i] : nullptr, st.model, st.props, st.mode, st.normals_mode,
+                  st.outline);
   w.top = saved;
 }
 
@@ -133,11 +136,11 @@ void collect_camera(GDview* view, int ci, std::vector<DrawItem>& opaque, std::ve
   // top object), or alone when the camera has none.
   const GDframe* f = c->flipbook ? c->flipbook->cur : nullptr;
   if (c->nobjs > 0 && c->objs[0]) {
-    walk_object(w, c->objs[0], id, props, modes, 0, f);
+    walk_object(w, c->objs[0], id, props, modes, 0, 0, f);
   } else if (f) {
-    for (int i = 0; i < f->nobjs; ++i) walk_object(w, f->objs ? f->objs[i] : nullptr, id, props, modes, 0);
+    for (int i = 0; i < f->nobjs; ++i) walk_object(w, f->objs ? f->objs[i] : nullptr, id, props, modes, 0, 0);
   }
-  for (int i = 1; i < c->nobjs; ++i) walk_object(w, c->objs[i], id, props, modes, 0);
+  for (int i = 1; i < c->nobjs; ++i) walk_object(w, c->objs[i], id, props, modes, 0, 0);
 }
 
 void cross(const float* a, const float* b, float* out) {
@@ -248,14 +251,23 @@ void camera_matrices(const GDcamera& c, int w, int h, float view[16], float proj
   // Row-vector convention: p_eye = p_world x V; columns of the rotation are s, u, -f.
   float* V = view;
   std::memset(V, 0, 16 * sizeof(float));
+  if (c.kind == GD_CAMERA_2D) {
+    // A 2-D camera looks down -z at `at` with y up; depth plays no part.
+    f[0] = 0, f[1] = 0, f[2] = -1;
+    s[0] = 1, s[1] = 0, s[2] = 0;
+    u[0] = 0, u[1] = 1, u[2] = 0;
+  }
   for (int i = 0; i < 3; ++i) {
     V[i * 4 + 0] = s[i];
     V[i * 4 + 1] = u[i];
     V[i * 4 + 2] = -f[i];
   }
-  V[12] = -(s[0] * c.from[0] + s[1] * c.from[1] + s[2] * c.from[2]);
-  V[13] = -(u[0] * c.from[0] + u[1] * c.from[1] + u[2] * c.from[2]);
-  V[14] = (f[0] * c.from[0] + f[1] * c.from[1] + f[2] * c.from[2]);
+  const float* eye = c.from;
+  float eye2d[3] = {c.at[0], c.at[1], c.at[2] + dist};
+  if (c.kind == GD_CAMERA_2D) eye = eye2d;
+  V[12] = -(s[0] * eye[0] + s[1] * eye[1] + s[2] * eye[2]);
+  V[13] = -(u[0] * eye[0] + u[1] * eye[1] + u[2] * eye[2]);
+  V[14] = (f[0] * eye[0] + f[1] * eye[1] + f[2] * eye[2]);
   V[15] = 1;
 
   float aspect = h > 0 ? float(w) / float(h) : 1.0f;
@@ -264,7 +276,7 @@ void camera_matrices(const GDcamera& c, int w, int h, float view[16], float proj
   float fov = c.fov > 0.5f && c.fov < 179.0f ? c.fov : 45.0f;
   float t = std::tan(fov * 3.14159265358979f / 360.0f);
   std::memset(proj, 0, 16 * sizeof(float));
-  if (c.perspec) {
+  if (c.perspec && c.kind != GD_CAMERA_2D) {
     // Column-vector perspective transposed into the row-vector layout.
     proj[0] = 1.0f / (t * aspect);
     proj[5] = 1.0f / t;
@@ -440,6 +452,7 @@ void draw_view(GDview* view, int width, int height, Renderer& r) {
       all.insert(all.end(), transparent.begin(), transparent.end());
     }
     camera_view(*c, all, width, height, setup.view, setup.proj);
+    setup.camera_kind = c->kind;
     r.camera(setup);
     for (const DrawItem& it : opaque) r.draw(*it.prim, it.state);
     for (const DrawItem& it : transparent) r.draw(*it.prim, it.state);

@@ -14,6 +14,7 @@ struct DrawState {
   const GDprops* props;  // the effective properties (never null)
   int mode[5];           // effective modes per GD_MODE_* slot
   int normals_mode;
+  int outline;  // 2: the edges of surface cells are drawn over them
   const GDtexture* texture;
   const GDobject* object;
   const GDobject* top;  // the top object of the walk
@@ -27,6 +28,7 @@ struct FrameSetup {
   float view[16];  // world to eye, row-vector convention
   float proj[16];  // eye to clip, row-vector convention
   const GDlight* lights;  // four lights, given in eye space
+  int camera_kind;        // GD_CAMERA_3D or GD_CAMERA_2D
 };
 
 class Renderer {

@@ -7,6 +7,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -84,6 +86,11 @@ void GLRenderer::camera(const FrameSetup& setup) {
   gl_.MatrixMode(GL_MODELVIEW);
   gl_.LoadIdentity();
   gl_.Clear(GL_DEPTH_BUFFER_BIT);
+  // A 2-D camera draws in order, without depth.
+  if (setup.camera_kind == GD_CAMERA_2D)
+    gl_.Disable(GL_DEPTH_TEST);
+  else
+    gl_.Enable(GL_DEPTH_TEST);
 }
 
 void GLRenderer::end() {
@@ -171,6 +178,15 @@ void GLRenderer::apply_state(const GDprim& p, const DrawState& st, bool lit) {
       gl_.Disable(GL_CULL_FACE);
   }
   gl_.LineWidth(pr.line_width > 1 ? float(pr.line_width) : 1.0f);
+  // Antialiased lines blend their edge coverage.
+  bool line = p.kind == GD_PRIM_POLYLINE || p.kind == GD_PRIM_DISJOINT_LINES;
+  if (line && pr.line_aa) {
+    gl_.Enable(GL_LINE_SMOOTH);
+    gl_.Enable(GL_BLEND);
+    gl_.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  } else {
+    gl_.Disable(GL_LINE_SMOOTH);
+  }
   if (pr.line_style > 0 && pr.line_style < 4) {
     gl_.Enable(GL_LINE_STIPPLE);
     gl_.LineStipple(1, kStipple[pr.line_style]);
@@ -178,7 +194,7 @@ void GLRenderer::apply_state(const GDprim& p, const DrawState& st, bool lit) {
     gl_.Disable(GL_LINE_STIPPLE);
   }
   gl_.PointSize(pr.dir_pt_size > 1 ? pr.dir_pt_size : 1.0f);
-  gl_.Color4f(pr.color[0], pr.color[1], pr.color[2], 1.0f);
+  gl_.Color4f(pr.color[0], pr.color[1], pr.color[2], line && pr.line_aa ? alpha_ : 1.0f);
 }
 
 void GLRenderer::draw_arrays(const GDprim& p, GLenum mode, bool lit) {
@@ -336,8 +352,12 @@ void GLRenderer::draw_image(const GDprim& p) {
   gl_.BindTexture(GL_TEXTURE_2D, tex);
   gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  // A tiled image repeats `tiling[0]` x `tiling[1]` times over its rectangle.
+  bool tiled = p.kind == GD_PRIM_IMAGE_TILED;
+  float tx = tiled && p.tiling[0] > 1 ? float(std::min(p.tiling[0], 4096)) : 1.0f;
+  float ty = tiled && p.tiling[1] > 1 ? float(std::min(p.tiling[1], 4096)) : 1.0f;
+  gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, tiled ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+  gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, tiled ? GL_REPEAT : GL_CLAMP_TO_EDGE);
   // Four-byte pixels are A, R, G, B in memory; three-byte pixels R, G, B. Row 0 lies at the
   // first corner's y.
   if (p.pixels4 && p.pixels4_n / 4 >= (long long)w * h)
@@ -352,9 +372,9 @@ void GLRenderer::draw_image(const GDprim& p) {
   float c00[3] = {a[0], a[1], a[2]}, c10[3] = {b[0], a[1], a[2]}, c11[3] = {b[0], b[1], b[2]}, c01[3] = {a[0], b[1], b[2]};
   gl_.Begin(GL_QUADS);
   gl_.TexCoord2f(0, 0), gl_.Vertex3fv(c00);
-  gl_.TexCoord2f(1, 0), gl_.Vertex3fv(c10);
-  gl_.TexCoord2f(1, 1), gl_.Vertex3fv(c11);
-  gl_.TexCoord2f(0, 1), gl_.Vertex3fv(c01);
+  gl_.TexCoord2f(tx, 0), gl_.Vertex3fv(c10);
+  gl_.TexCoord2f(tx, ty), gl_.Vertex3fv(c11);
+  gl_.TexCoord2f(0, ty), gl_.Vertex3fv(c01);
   gl_.End();
   gl_.Disable(GL_TEXTURE_2D);
   gl_.BindTexture(GL_TEXTURE_2D, 0);
@@ -421,7 +441,8 @@ void GLRenderer::draw(const GDprim& p, const DrawState& st) {
   bool surface = p.kind == GD_PRIM_TRISTRIP || p.kind == GD_PRIM_TRIANGLES || p.kind == GD_PRIM_QUADS ||
                  p.kind == GD_PRIM_POLYGONS || p.kind == GD_PRIM_SPHERES;
   bool has_normals = (p.normals && p.normals_n >= p.nverts) || (p.cell_normals && p.cell_normals_n >= p.ncells);
-  bool lit = surface && (has_normals || p.kind == GD_PRIM_SPHERES) && st.normals_mode != 1;
+  bool lit = surface && (has_normals || p.kind == GD_PRIM_SPHERES) && st.normals_mode != 1 &&
+             setup_.camera_kind != GD_CAMERA_2D;
   vertex_rgba(p, st, rgba_);
   apply_state(p, st, lit);
   switch (p.kind) {
@@ -478,6 +499,68 @@ void GLRenderer::draw(const GDprim& p, const DrawState& st) {
     default:
       break;
   }
+  if (st.outline == 2) draw_outline(p, st);
+  if (st.mode[GD_MODE_BOUNDS] == 2) draw_bounds(p, st);
+}
+
+void GLRenderer::draw_outline(const GDprim& p, const DrawState& st) {
+  if (p.kind != GD_PRIM_TRISTRIP && p.kind != GD_PRIM_TRIANGLES && p.kind != GD_PRIM_QUADS &&
+      p.kind != GD_PRIM_POLYGONS)
+    return;
+  // Cell edges in the first highlight colour, drawn a little in front of the cells.
+  gl_.Disable(GL_LIGHTING);
+  gl_.Disable(GL_LINE_STIPPLE);
+  gl_.Color4f(st.props->hi1_col[0], st.props->hi1_col[1], st.props->hi1_col[2], alpha_);
+  gl_.PolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+  gl_.Enable(GL_POLYGON_OFFSET_LINE);
+  gl_.PolygonOffset(-1.0f, -1.0f);
+  if (p.kind == GD_PRIM_POLYGONS) {
+    for (int i = 0; i < p.cells_n && p.cells[i] != 0; i += 1 + p.cells[i]) {
+      gl_.Begin(GL_POLYGON);
+      for (int k = 0; k < p.cells[i]; ++k) gl_.Vertex3fv(p.verts + 3 * p.cells[i + 1 + k]);
+      gl_.End();
+    }
+  } else {
+    gl_.EnableClientState(GL_VERTEX_ARRAY);
+    gl_.VertexPointer(3, GL_FLOAT, 0, p.verts);
+    if (p.kind == GD_PRIM_TRISTRIP)
+      gl_.DrawArrays(GL_TRIANGLE_STRIP, 0, p.nverts);
+    else
+      gl_.DrawElements(p.kind == GD_PRIM_TRIANGLES ? GL_TRIANGLES : GL_QUADS,
+                       p.ncells * (p.kind == GD_PRIM_TRIANGLES ? 3 : 4), GL_UNSIGNED_INT, p.quad_cells);
+    gl_.DisableClientState(GL_VERTEX_ARRAY);
+  }
+  gl_.Disable(GL_POLYGON_OFFSET_LINE);
+  gl_.PolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+}
+
+void GLRenderer::draw_bounds(const GDprim& p, const DrawState& st) {
+  bool box = p.kind == GD_PRIM_IMAGE || p.kind == GD_PRIM_IMAGE_TILED || p.kind == GD_PRIM_VOLUME;
+  int n = box ? 2 : p.kind == GD_PRIM_TEXT ? 1 : p.nverts;
+  float mn[3] = {FLT_MAX, FLT_MAX, FLT_MAX}, mx[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
+  for (int i = 0; i < n; ++i)
+    for (int k = 0; k < 3; ++k) {
+      float r = p.kind == GD_PRIM_SPHERES && p.radii && p.radii_n > i && std::isfinite(p.radii[i]) ? p.radii[i] : 0;
+      mn[k] = std::min(mn[k], p.verts[3 * i + k] - r);
+      mx[k] = std::max(mx[k], p.verts[3 * i + k] + r);
+    }
+  if (n <= 0) return;
+  // The twelve edges of the box, unlit, in the object's colour.
+  gl_.Disable(GL_LIGHTING);
+  gl_.Disable(GL_LINE_STIPPLE);
+  gl_.Color4f(st.props->color[0], st.props->color[1], st.props->color[2], alpha_);
+  gl_.Begin(GL_LINES);
+  for (int e = 0; e < 12; ++e) {
+    int axis = e / 4, a = (axis + 1) % 3, b = (axis + 2) % 3;
+    float q[3];
+    q[a] = (e & 1) ? mx[a] : mn[a];
+    q[b] = (e & 2) ? mx[b] : mn[b];
+    q[axis] = mn[axis];
+    gl_.Vertex3fv(q);
+    q[axis] = mx[axis];
+    gl_.Vertex3fv(q);
+  }
+  gl_.End();
 }
 
 }  // namespace gd

@@ -57,6 +57,8 @@ namespace gd {
   X(void, DepthFunc, (GLenum))                                                           \
   X(void, ShadeModel, (GLenum))                                                          \
   X(void, CullFace, (GLenum))                                                            \
+  X(void, PolygonMode, (GLenum, GLenum))                                                 \
+  X(void, PolygonOffset, (GLfloat, GLfloat))                                             \
   X(void, GenTextures, (GLsizei, GLuint*))                                               \
   X(void, DeleteTextures, (GLsizei, const GLuint*))                                      \
   X(void, BindTexture, (GLenum, GLuint))                                                 \
@@ -112,6 +114,10 @@ class GLRenderer : public Renderer {
   void draw_image(const GDprim& p);
   void draw_volume(const GDprim& p);
   void draw_text(const GDprim& p);
+  // The edges of a surface's cells as lines (outline mode).
+  void draw_outline(const GDprim& p, const DrawState& st);
+  // The box around a primitive's vertices (bounds mode).
+  void draw_bounds(const GDprim& p, const DrawState& st);
 
   const GLFuncs& gl_;
   FrameSetup setup_{};

@@ -250,6 +250,55 @@ inline std::vector<NamedScene> picture_scenes() {
                                        {1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 1});
                    s.add(pr);
                  }});
+  out.push_back({"camera_2d", [](Scene& s) {
+                   // Drawn in order without depth: the green square, behind in z, covers the red
+                   // one; the lit cube is drawn flat in x and y.
+                   s.camera->kind = GD_CAMERA_2D;
+                   s.camera->at[0] = 1;
+                   Prim red = make_prim(GD_PRIM_QUADS, {-3, -3, 2, 1, -3, 2, 1, 1, 2, -3, 1, 2});
+                   set_quad_cells(red, {0, 1, 2, 3}, 4);
+                   s.add(red, props_color(1, 0, 0));
+                   Prim green = make_prim(GD_PRIM_QUADS, {-1, -1, -2, 3, -1, -2, 3, 3, -2, -1, 3, -2});
+                   set_quad_cells(green, {0, 1, 2, 3}, 4);
+                   s.add(green, props_color(0, 1, 0));
+                 }});
+  out.push_back({"outline", [](Scene& s) {
+                   GDobject* o = cube_object(s);
+                   o->modes = GDmodes_alloc(OMnull_obj);
+                   GDmodes_ref_inc(o->modes);
+                   GDmodes_set_outline(o->modes, 2);
+                   float white[3] = {1, 1, 1};
+                   GDprops_set_hi1_col(o->props, white);
+                   GDprops_set_line_width(o->props, 2);
+                 }});
+  out.push_back({"bounds", [](Scene& s) {
+                   GDobject* o = s.add(make_prim(GD_PRIM_POINTS, {-3, -2, -1, 0, 0, 0, 3, 2, 1}),
+                                       props_with(0, 1, 1, [](GDprops* p) { GDprops_set_dir_pt_size(p, 4); }));
+                   o->xform = GDxform_alloc(OMnull_obj);
+                   GDxform_ref_inc(o->xform);
+                   float m[16] = {0.8660254f, 0, -0.5f, 0, 0, 1, 0, 0, 0.5f, 0, 0.8660254f, 0, 0, 0, 0, 1};
+                   GDxform_set_matrix(o->xform, m);
+                   o->modes = GDmodes_alloc(OMnull_obj);
+                   GDmodes_ref_inc(o->modes);
+                   o->modes->mode[GD_MODE_BOUNDS] = 2;
+                 }});
+  out.push_back({"line_aa", [](Scene& s) {
+                   s.add(make_prim(GD_PRIM_DISJOINT_LINES, {-4, -3, 0, 4, 2, 0, -4, 3, 0, 3, -4, 0}),
+                         props_with(1, 1, 1, [](GDprops* p) {
+                           GDprops_set_line_width(p, 3);
+                           GDprops_set_line_aa(p, 1);
+                         }));
+                 }});
+  out.push_back({"tiles", [](Scene& s) {
+                   Prim pr = make_prim(GD_PRIM_IMAGE_TILED, {-3, -2, 0, 3, 2, 0});
+                   std::vector<unsigned char> px = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+                   pr.prim->dims[0] = pr.prim->dims[1] = 2;
+                   pr.prim->pixels3 = arena_copy(pr.cache, px);
+                   pr.prim->pixels3_n = 12;
+                   pr.prim->tiling[0] = 3;
+                   pr.prim->tiling[1] = 2;
+                   s.add(pr);
+                 }});
   return out;
 }
 
