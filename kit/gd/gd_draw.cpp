@@ -104,6 +104,7 @@ void walk_object(Walk& w, const GDobject* o, const float* parent, const GDprops*
         if (!check_prim(p)) continue;
         if (p.kind == GD_PRIM_POINTS && st.mode[GD_MODE_POINT] == 1) continue;
         if ((p.kind == GD_PRIM_POLYLINE || p.kind == GD_PRIM_DISJOINT_LINES) && st.mode[GD_MODE_LINE] == 1) continue;
+        if (p.kind == GD_PRIM_VOLUME && st.mode[GD_MODE_VOLUME] == 1) continue;
         if ((p.kind == GD_PRIM_TRISTRIP || p.kind >= GD_PRIM_POLYGONS) && p.kind != GD_PRIM_VOLUME &&
             st.mode[GD_MODE_SURF] == 1)
           continue;
@@ -166,7 +167,8 @@ GDdraw_func draw_func_for_kind(int kind) {
 
 float prim_transparency(const GDprim& prim, const GDprops& props) {
   float t = props.trans;
-  if (prim.trans && prim.trans_n > 0) t = t > 0 ? t : 1e-6f;  // per-vertex transparency blends
+  // Per-vertex transparency and volumes blend: they are drawn after the opaque primitives.
+  if ((prim.trans && prim.trans_n > 0) || prim.kind == GD_PRIM_VOLUME) t = t > 0 ? t : 1e-6f;
   return t < 0 ? 0 : t;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kit/kernel/err.h"
+#include "kit/kernel/mat4.h"
 
 namespace gd {
 
@@ -75,6 +76,7 @@ bool GLRenderer::begin(const FrameSetup& setup) {
   gl_.ColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
   gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
   gl_.GetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture_);
+  gl_.GetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &max_texture_3d_);
   camera(setup);
   return true;
 }
@@ -223,27 +225,69 @@ void GLRenderer::draw_arrays(const GDprim& p, GLenum mode, bool lit) {
   gl_.DisableClientState(GL_VERTEX_ARRAY);
 }
 
+namespace {
+// Texels through a texture's colour map when it has one and one component: R, G, B bytes.
+const unsigned char* through_map(const GDtexture* t, int& comps, std::size_t n, std::vector<unsigned char>& out) {
+  if (comps != 1 || !t->colormap) return t->pixels;
+  out.resize(n * 3);
+  for (std::size_t i = 0; i < n; ++i)
+    for (int k = 0; k < 3; ++k) out[3 * i + std::size_t(k)] = t->colormap[4 * t->pixels[i] + 1 + k];
+  comps = 3;
+  return out.data();
+}
+const GLenum kFormats[5] = {0, GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_RGB, GL_RGBA};
+}  // namespace
+
+GLuint GLRenderer::upload_3d(const unsigned char* texels, int nx, int ny, int nz, GLenum format, bool linear) {
+  if (nx > max_texture_3d_ || ny > max_texture_3d_ || nz > max_texture_3d_) {
+    ERRverror("GD", ERR_NOTICE, "3-D texture of %d x %d x %d texels is larger than the renderer's limit %d, not used",
+              nx, ny, nz, int(max_texture_3d_));
+    return 0;
+  }
+  GLuint tex = 0;
+  gl_.GenTextures(1, &tex);
+  textures_.push_back(tex);
+  gl_.BindTexture(GL_TEXTURE_3D, tex);
+  GLint filter = linear ? GL_LINEAR : GL_NEAREST;
+  gl_.TexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, filter);
+  gl_.TexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, filter);
+  for (GLenum wrap : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R})
+    gl_.TexParameteri(GL_TEXTURE_3D, wrap, GL_CLAMP_TO_EDGE);
+  gl_.TexImage3D(GL_TEXTURE_3D, 0, GLint(format), nx, ny, nz, 0, format, GL_UNSIGNED_BYTE, texels);
+  gl_.Enable(GL_TEXTURE_3D);
+  return tex;
+}
+
+void GLRenderer::unbind_textures() {
+  gl_.DisableClientState(GL_TEXTURE_COORD_ARRAY);
+  gl_.Disable(GL_TEXTURE_2D);
+  gl_.Disable(GL_TEXTURE_3D);
+  gl_.BindTexture(GL_TEXTURE_2D, 0);
+  gl_.BindTexture(GL_TEXTURE_3D, 0);
+}
+
 bool GLRenderer::bind_texture(const GDprim& p, const GDtexture* t) {
-  if (!t || !t->pixels || !p.uv || p.uv_n < 2LL * p.nverts) return false;
-  // Texture words: dimensionality, components, three sizes.
-  int comps = t->words[1], w = t->words[2], h = t->words[3];
-  if (t->words[0] != 2 || comps < 1 || comps > 4 || w <= 0 || h <= 0) return false;
+  if (!t || !t->pixels) return false;
+  // Texture words: dimensionality, components, three sizes; the sixth asks for linear filtering.
+  int dim = t->words[0], comps = t->words[1], w = t->words[2], h = t->words[3], d = t->words[4];
+  if (comps < 1 || comps > 4 || w <= 0 || h <= 0) return false;
+  std::vector<unsigned char> mapped;
+  if (dim == 3) {
+    if (d <= 0 || !p.uvw || p.uvw_n < 3LL * p.nverts) return false;
+    const unsigned char* texels = through_map(t, comps, std::size_t(w) * std::size_t(h) * std::size_t(d), mapped);
+    if (!upload_3d(texels, w, h, d, kFormats[comps], t->words[5] != 0)) return false;
+    gl_.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    gl_.EnableClientState(GL_TEXTURE_COORD_ARRAY);
+    gl_.TexCoordPointer(3, GL_FLOAT, 0, p.uvw);
+    return true;
+  }
+  if (dim != 2 || !p.uv || p.uv_n < 2LL * p.nverts) return false;
   if (w > max_texture_ || h > max_texture_) {
     ERRverror("GD", ERR_NOTICE, "texture of %d x %d texels is larger than the renderer's limit %d, not used", w, h,
               int(max_texture_));
     return false;
   }
-  static const GLenum kFormats[5] = {0, GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_RGB, GL_RGBA};
-  const unsigned char* texels = t->pixels;
-  std::vector<unsigned char> mapped;
-  if (comps == 1 && t->colormap) {
-    // One-component texels index the texture's colour map (entries A, R, G, B).
-    mapped.resize(std::size_t(w) * std::size_t(h) * 3);
-    for (std::size_t i = 0; i < std::size_t(w) * std::size_t(h); ++i)
-      for (int k = 0; k < 3; ++k) mapped[3 * i + std::size_t(k)] = t->colormap[4 * t->pixels[i] + 1 + k];
-    texels = mapped.data();
-    comps = 3;
-  }
+  const unsigned char* texels = through_map(t, comps, std::size_t(w) * std::size_t(h), mapped);
   GLuint tex = 0;
   gl_.GenTextures(1, &tex);
   textures_.push_back(tex);
@@ -380,27 +424,54 @@ void GLRenderer::draw_image(const GDprim& p) {
   gl_.BindTexture(GL_TEXTURE_2D, 0);
 }
 
-void GLRenderer::draw_volume(const GDprim& p) {
-  // Voxels as points in the box between the two corners, grey by their byte value; empty
-  // voxels are left out.
-  const float* a = p.verts;
-  const float* b = p.verts + 3;
-  const auto* v = static_cast<const unsigned char*>(p.data);
+void GLRenderer::draw_volume(const GDprim& p, const DrawState& st) {
+  // The voxels as a 3-D texture of colour and opacity, drawn as slices across the axis nearest
+  // the view direction, from back to front. A voxel's colour is its byte value through the
+  // object's colour map (grey without one); its opacity is the value / 255 times the object's.
   int nx = p.dims[0], ny = p.dims[1], nz = p.dims[2];
+  const auto* v = static_cast<const unsigned char*>(p.data);
+  std::size_t n = std::size_t(nx) * std::size_t(ny) * std::size_t(nz);
+  std::vector<unsigned char> rgba(n * 4);
+  const unsigned char* map = st.texture ? st.texture->colormap : nullptr;
+  for (std::size_t i = 0; i < n; ++i) {
+    unsigned char* o = &rgba[4 * i];
+    for (int k = 0; k < 3; ++k) o[k] = map ? map[4 * v[i] + 1 + k] : v[i];
+    o[3] = v[i];
+  }
+  if (!upload_3d(rgba.data(), nx, ny, nz, GL_RGBA, true)) return;
   gl_.Disable(GL_LIGHTING);
-  gl_.Begin(GL_POINTS);
-  for (int k = 0; k < nz; ++k)
-    for (int j = 0; j < ny; ++j)
-      for (int i = 0; i < nx; ++i) {
-        unsigned char val = v[(long long)(k * ny + j) * nx + i];
-        if (!val) continue;
-        float g = val / 255.0f;
-        gl_.Color4f(g, g, g, 1);
-        float q[3] = {a[0] + (b[0] - a[0]) * (i + 0.5f) / nx, a[1] + (b[1] - a[1]) * (j + 0.5f) / ny,
-                      a[2] + (b[2] - a[2]) * (k + 0.5f) / nz};
-        gl_.Vertex3fv(q);
-      }
+  gl_.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  gl_.Color4f(1, 1, 1, alpha_);
+  gl_.Enable(GL_BLEND);
+  gl_.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  gl_.DepthMask(GL_FALSE);
+  // The object axis along which eye depth changes most; slices are drawn towards the viewer.
+  float mv[16];
+  MATmat4_multiply(reinterpret_cast<const float(*)[4]>(st.model), reinterpret_cast<const float(*)[4]>(setup_.view),
+                   reinterpret_cast<float(*)[4]>(mv));
+  int axis = 0;
+  for (int a = 1; a < 3; ++a)
+    if (std::fabs(mv[a * 4 + 2]) > std::fabs(mv[axis * 4 + 2])) axis = a;
+  bool forward = mv[axis * 4 + 2] > 0;  // eye z grows (towards the viewer) with the coordinate
+  const float* lo = p.verts;
+  const float* hi = p.verts + 3;
+  int dims[3] = {nx, ny, nz};
+  int ns = dims[axis], a1 = (axis + 1) % 3, a2 = (axis + 2) % 3;
+  gl_.Begin(GL_QUADS);
+  for (int k = 0; k < ns; ++k) {
+    int s = forward ? k : ns - 1 - k;
+    float t = (float(s) + 0.5f) / float(ns);
+    static const float kCorners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (const auto& c : kCorners) {
+      float tc[3], q[3];
+      tc[axis] = t, tc[a1] = c[0], tc[a2] = c[1];
+      for (int e = 0; e < 3; ++e) q[e] = lo[e] + (hi[e] - lo[e]) * tc[e];
+      gl_.TexCoord3f(tc[0], tc[1], tc[2]);
+      gl_.Vertex3fv(q);
+    }
+  }
   gl_.End();
+  unbind_textures();
 }
 
 void GLRenderer::draw_text(const GDprim& p) {
@@ -459,11 +530,7 @@ void GLRenderer::draw(const GDprim& p, const DrawState& st) {
     case GD_PRIM_TRISTRIP: {
       bool textured = bind_texture(p, st.texture);
       draw_arrays(p, GL_TRIANGLE_STRIP, lit);
-      if (textured) {
-        gl_.DisableClientState(GL_TEXTURE_COORD_ARRAY);
-        gl_.Disable(GL_TEXTURE_2D);
-        gl_.BindTexture(GL_TEXTURE_2D, 0);
-      }
+      if (textured) unbind_textures();
       break;
     }
     case GD_PRIM_TRIANGLES:
@@ -473,11 +540,7 @@ void GLRenderer::draw(const GDprim& p, const DrawState& st) {
       } else {
         bool textured = bind_texture(p, st.texture);
         draw_arrays(p, p.kind == GD_PRIM_TRIANGLES ? GL_TRIANGLES : GL_QUADS, lit);
-        if (textured) {
-          gl_.DisableClientState(GL_TEXTURE_COORD_ARRAY);
-          gl_.Disable(GL_TEXTURE_2D);
-          gl_.BindTexture(GL_TEXTURE_2D, 0);
-        }
+        if (textured) unbind_textures();
       }
       break;
     case GD_PRIM_POLYGONS:
@@ -491,7 +554,7 @@ void GLRenderer::draw(const GDprim& p, const DrawState& st) {
       draw_image(p);
       break;
     case GD_PRIM_VOLUME:
-      draw_volume(p);
+      draw_volume(p, st);
       break;
     case GD_PRIM_TEXT:
       draw_text(p);

@@ -64,6 +64,8 @@ namespace gd {
   X(void, BindTexture, (GLenum, GLuint))                                                 \
   X(void, TexImage2D, (GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*)) \
   X(void, TexParameteri, (GLenum, GLenum, GLint))                                        \
+  X(void, TexImage3D, (GLenum, GLint, GLint, GLsizei, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*)) \
+  X(void, TexCoord3f, (GLfloat, GLfloat, GLfloat))                                       \
   X(void, TexEnvi, (GLenum, GLenum, GLint))                                              \
   X(void, PixelStorei, (GLenum, GLint))                                                  \
   X(void, ReadPixels, (GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*))           \
@@ -105,14 +107,18 @@ class GLRenderer : public Renderer {
  private:
   void apply_state(const GDprim& prim, const DrawState& st, bool lit);
   void draw_arrays(const GDprim& p, GLenum mode, bool lit);
-  // Binds the object's 2-D texture for a surface with u-v coordinates; false when it has none.
+  // Binds the object's texture for a surface: a 2-D texture with u-v coordinates or a 3-D
+  // texture with u-v-w coordinates; false when it has none that fits.
   bool bind_texture(const GDprim& p, const GDtexture* texture);
   void draw_cells_immediate(const GDprim& p, bool lit);
   void draw_polygons(const GDprim& p, bool lit);
   void draw_segment_lines(const GDprim& p);
   void draw_spheres(const GDprim& p, const DrawState& st);
   void draw_image(const GDprim& p);
-  void draw_volume(const GDprim& p);
+  void draw_volume(const GDprim& p, const DrawState& st);
+  // Uploads a 3-D texture of RGBA texels (nx x ny x nz), bound and enabled; 0 when too large.
+  GLuint upload_3d(const unsigned char* rgba, int nx, int ny, int nz, GLenum format, bool linear);
+  void unbind_textures();
   void draw_text(const GDprim& p);
   // The edges of a surface's cells as lines (outline mode).
   void draw_outline(const GDprim& p, const DrawState& st);
@@ -123,6 +129,7 @@ class GLRenderer : public Renderer {
   FrameSetup setup_{};
   float alpha_ = 1.0f;
   GLint max_texture_ = 0;
+  GLint max_texture_3d_ = 0;
   std::vector<GLuint> textures_;
   std::vector<float> rgba_;  // computed vertex colours of the primitive being drawn (or empty)
 };

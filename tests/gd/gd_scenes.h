@@ -299,6 +299,23 @@ inline std::vector<NamedScene> picture_scenes() {
                    pr.prim->tiling[1] = 2;
                    s.add(pr);
                  }});
+  out.push_back({"texture_3d", [](Scene& s) {
+                   // A square cutting a 2 x 2 x 2 texture diagonally: u-v-w per vertex.
+                   Prim pr = make_prim(GD_PRIM_TRISTRIP, {-3, -3, 0, -3, 3, 0, 3, -3, 0, 3, 3, 0});
+                   std::vector<float> uvw = {0, 0, 0, 0, 1, 1, 1, 0, 0, 1, 1, 1};
+                   pr.prim->uvw = arena_copy(pr.cache, uvw);
+                   pr.prim->uvw_n = 12;
+                   GDobject* o = s.add(pr);
+                   GDtexture* t = GDtexture_alloc();
+                   int words[10] = {3, 3, 2, 2, 2, 0, 0, 0, 0, 0};
+                   std::memcpy(t->words, words, sizeof words);
+                   t->pixels = static_cast<unsigned char*>(ARRalloc_f(nullptr, OM_TYPE_BYTE, 24, "texture"));
+                   const unsigned char px[24] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0,
+                                                 255, 0, 255, 0, 255, 255, 128, 128, 128, 255, 255, 255};
+                   std::memcpy(t->pixels, px, 24);
+                   o->texture = t;
+                   GDtexture_ref_inc(t);
+                 }});
   return out;
 }
 
