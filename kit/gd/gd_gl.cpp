@@ -3,16 +3,13 @@
 // which fixed-function arrays cannot express, are drawn vertex by vertex.
 #include "kit/gd/gd_gl.h"
 
-#include <QFont>
-#include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "kit/gd/gd_text.h"
 #include "kit/kernel/err.h"
 #include "kit/kernel/mat4.h"
 
@@ -474,37 +471,24 @@ void GLRenderer::draw_volume(const GDprim& p, const DrawState& st) {
   unbind_textures();
 }
 
-void GLRenderer::draw_text(const GDprim& p) {
-  // Text is rasterised by Qt (it needs the application's fonts); without an application object
-  // the label's position is marked by a point.
+void GLRenderer::draw_text(const GDprim& p, const DrawState& st) {
+  // The string rasterised by FreeType (12 pixels high, in the object's font), its lower left
+  // corner at the label's position; without a font the position is marked by a point.
   gl_.Disable(GL_LIGHTING);
   float pos[3] = {p.verts[0] + p.label_offset[0], p.verts[1] + p.label_offset[1], p.verts[2] + p.label_offset[2]};
-  if (!QGuiApplication::instance()) {
+  std::string text(static_cast<const char*>(p.data), strnlen(static_cast<const char*>(p.data), size_t(p.data_n)));
+  const float* col = p.colors && p.colors_n >= 1 ? p.colors : st.props->color;
+  TextImage img;
+  if (!rasterise_text(text, st.props->font, 12, col, img)) {
     gl_.Begin(GL_POINTS);
     gl_.Vertex3fv(pos);
     gl_.End();
     return;
   }
-  std::string text(static_cast<const char*>(p.data), strnlen(static_cast<const char*>(p.data), size_t(p.data_n)));
-  QFont font;
-  font.setPixelSize(12);
-  QFontMetrics fm(font);
-  int w = fm.horizontalAdvance(QString::fromUtf8(text.c_str())) + 2, h = fm.height();
-  if (w <= 2 || w > 4096) return;
-  QImage img(w, h, QImage::Format_RGBA8888);
-  img.fill(Qt::transparent);
-  {
-    QPainter painter(&img);
-    painter.setFont(font);
-    QColor col = p.colors ? QColor::fromRgbF(p.colors[0], p.colors[1], p.colors[2]) : QColor(Qt::white);
-    painter.setPen(col);
-    painter.drawText(1, fm.ascent(), QString::fromUtf8(text.c_str()));
-  }
-  img = img.mirrored();
   gl_.RasterPos3fv(pos);
   gl_.Enable(GL_BLEND);
   gl_.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  gl_.DrawPixels(w, h, GL_RGBA, GL_UNSIGNED_BYTE, img.constBits());
+  gl_.DrawPixels(img.width, img.height, GL_RGBA, GL_UNSIGNED_BYTE, img.rgba.data());
   gl_.Disable(GL_BLEND);
 }
 
@@ -557,7 +541,7 @@ void GLRenderer::draw(const GDprim& p, const DrawState& st) {
       draw_volume(p, st);
       break;
     case GD_PRIM_TEXT:
-      draw_text(p);
+      draw_text(p, st);
       break;
     default:
       break;

@@ -119,7 +119,7 @@ class GLRenderer : public Renderer {
   // Uploads a 3-D texture of RGBA texels (nx x ny x nz), bound and enabled; 0 when too large.
   GLuint upload_3d(const unsigned char* rgba, int nx, int ny, int nz, GLenum format, bool linear);
   void unbind_textures();
-  void draw_text(const GDprim& p);
+  void draw_text(const GDprim& p, const DrawState& st);
   // The edges of a surface's cells as lines (outline mode).
   void draw_outline(const GDprim& p, const DrawState& st);
   // The box around a primitive's vertices (bounds mode).

@@ -1,13 +1,15 @@
-// Vertex colours computed by the drawing code: vertex data through a colour map, transparency
-// per vertex; and the camera's normalisation seen by picking.
+// What the drawing code computes: vertex data through a colour map, transparency per vertex,
+// the camera's normalisation seen by picking, and text without a Qt application object.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "gd/gd_scene.h"
 #include "kit/gd/gd_draw.h"
 #include "kit/gd/gd_pick.h"
+#include "kit/gd/gd_text.h"
 
 using namespace gdtest;
 
@@ -124,4 +126,18 @@ TEST(GdColours, PickingSeesTheCamerasNormalisation) {
   EXPECT_NEAR(r.point[0], 100.83, 0.1);
   EXPECT_NEAR(r.point[1], 200.83, 0.1);
   EXPECT_EQ(GDview_pick(s.view, 100, 100, 5, 5, &r), 0);
+}
+
+TEST(GdText, RasterisedWithoutAnApplicationObject) {
+  const float white[3] = {1, 1, 1};
+  gd::TextImage img;
+  ASSERT_TRUE(gd::rasterise_text("Hi", "", 12, white, img));
+  EXPECT_GT(img.width, 4);
+  EXPECT_GT(img.height, 8);
+  ASSERT_EQ(img.rgba.size(), std::size_t(img.width) * std::size_t(img.height) * 4);
+  EXPECT_TRUE(std::any_of(img.rgba.begin(), img.rgba.end(), [](unsigned char c) { return c == 255; }));
+  // Broken UTF-8 and unknown font names still give text; empty and absurdly wide text none.
+  EXPECT_TRUE(gd::rasterise_text(std::string("a\xC3(\xE2\x82", 5), "no such font", 12, white, img));
+  EXPECT_FALSE(gd::rasterise_text("", "", 12, white, img));
+  EXPECT_FALSE(gd::rasterise_text(std::string(3000, 'W'), "", 12, white, img));
 }
