@@ -9,6 +9,7 @@
 
 #include "kit/gd/gd_capture.h"
 #include "kit/gd/gd_draw.h"
+#include "kit/gd/gd_net.h"
 #include "kit/kernel/err.h"
 #include "kit/kernel/mat4.h"
 
@@ -122,39 +123,7 @@ std::vector<Listener>& listeners() {
 using M4 = float[4][4];
 M4& as4(float* m) { return *reinterpret_cast<M4*>(m); }
 
-OMobj_id sub(OMobj_id id, const char* name) { return OMfind_str_subobj(id, name, 0); }
-
-double real_of(OMobj_id id, const char* name, double fallback) {
-  double v;
-  return OMget_real_val(sub(id, name), &v) ? v : fallback;
-}
-int int_of(OMobj_id id, const char* name, int fallback) {
-  int v;
-  return OMget_int_val(sub(id, name), &v) ? v : fallback;
-}
-bool changed(OMobj_id id, const char* name, int seq) {
-  OMobj_id s = sub(id, name);
-  return !OMis_null_obj(s) && OMchanged(s, seq);
-}
-bool read_floats(OMobj_id id, float* out, int n) {
-  int size = 0;
-  if (OMis_null_obj(id) || !OMget_array_size(id, &size) || size < n) return false;
-  for (int i = 0; i < n; ++i) {
-    double v;
-    if (!OMget_rarray_val(id, i, &v)) return false;
-    out[i] = float(v);
-  }
-  return true;
-}
-void write_floats(OMobj_id id, const float* v, int n) {
-  if (!OMis_null_obj(id)) OMset_array(id, OM_TYPE_FLOAT, v, n, 0);
-}
-// The target of a reference value, or null.
-OMobj_id target_of(OMobj_id id, const char* name) {
-  OMobj_id ref = sub(id, name), t = OMnull_obj;
-  if (OMis_null_obj(ref) || !OMget_obj_val(ref, &t) || OMequal_objs(t, ref)) return OMnull_obj;
-  return t;
-}
+using namespace gd::net;
 
 GDview* view_of(OMobj_id module, const char* name) {
   OMobj_id v = target_of(module, name);
@@ -386,15 +355,7 @@ int camera_edit_update(OMobj_id id, int mask, int seq) {
   int ci = int_of(id, "camera_index", 0);
   if (!v || ci < 0 || ci >= v->ncameras || !v->cameras[ci]) return 1;
   GDcamera& c = *v->cameras[ci];
-  read_floats(sub(id, "from"), c.from, 3);
-  read_floats(sub(id, "at"), c.at, 3);
-  read_floats(sub(id, "up"), c.up, 3);
-  c.fov = float(real_of(id, "fov", c.fov));
-  c.perspec = int_of(id, "perspec", c.perspec);
-  c.hither = float(real_of(id, "hither", c.hither));
-  c.yon = float(real_of(id, "yon", c.yon));
-  c.auto_norm = int_of(id, "auto_norm", c.auto_norm);
-  c.norm_scale = float(real_of(id, "norm_scale", c.norm_scale));
+  read_camera(id, c);
   GDview_changed(v);
   return 1;
 }

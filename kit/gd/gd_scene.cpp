@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kit/gd/gd_modules.h"
+#include "kit/gd/gd_net.h"
 #include "kit/gd/gd_pick.h"
 
 namespace {
@@ -179,33 +180,8 @@ macro Uscene_editor {
 };
 )";
 
-OMobj_id sub(OMobj_id id, const char* name) { return OMfind_str_subobj(id, name, 0); }
+using namespace gd::net;
 
-int int_of(OMobj_id id, const char* name, int fallback) {
-  int v;
-  return OMget_int_val(sub(id, name), &v) ? v : fallback;
-}
-double real_of(OMobj_id id, const char* name, double fallback) {
-  double v;
-  return OMget_real_val(sub(id, name), &v) ? v : fallback;
-}
-bool read_floats(OMobj_id id, float* out, int n) {
-  int size = 0;
-  if (OMis_null_obj(id) || !OMget_array_size(id, &size) || size < n) return false;
-  float tmp[16];
-  for (int i = 0; i < n; ++i) {
-    double v;
-    if (!OMget_rarray_val(id, i, &v)) return false;
-    tmp[i] = float(v);
-  }
-  std::memcpy(out, tmp, sizeof(float) * n);
-  return true;
-}
-OMobj_id target_of(OMobj_id id, const char* name) {
-  OMobj_id ref = sub(id, name), t = OMnull_obj;
-  if (OMis_null_obj(ref) || !OMget_obj_val(ref, &t) || OMequal_objs(t, ref)) return OMnull_obj;
-  return t;
-}
 std::uint64_t key_of(OMobj_id id) {
   return (std::uint64_t(std::uint32_t(id.proc_id)) << 32) | std::uint32_t(id.obj_id);
 }
@@ -322,15 +298,7 @@ int camera_update(OMobj_id id, int, int) {
     if (!OMget_array_val(list, i, &e, 0) || OMis_null_obj(e)) continue;
     if (GDobject* o = object_of(e)) GDcamera_add_object(c, o);
   }
-  read_floats(sub(id, "from"), c->from, 3);
-  read_floats(sub(id, "at"), c->at, 3);
-  read_floats(sub(id, "up"), c->up, 3);
-  c->fov = float(real_of(id, "fov", c->fov));
-  c->perspec = int_of(id, "perspec", c->perspec);
-  c->hither = float(real_of(id, "hither", c->hither));
-  c->yon = float(real_of(id, "yon", c->yon));
-  c->auto_norm = int_of(id, "auto_norm", c->auto_norm);
-  c->norm_scale = float(real_of(id, "norm_scale", c->norm_scale));
+  read_camera(id, *c);
   GDview_changed(v);
   return 1;
 }
