@@ -254,6 +254,8 @@ struct GDview {
   int load_pending;
   GDlight lights[4];
   int nredraws;  // redraws requested (GDview_enter_replay and changes)
+  int redraw_held;  // the view module's `mode` is 0: redraws wait until it is 1 again
+  int redraw_pending;
 };
 
 // ---- render caches

@@ -1,6 +1,8 @@
 // Checks of primitive records, the camera model and the walk over a view.
 #include "kit/gd/gd_draw.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -58,12 +60,16 @@ struct Walk {
   std::vector<DrawItem>* transparent;
 };
 
+// `below` (when given) lists further objects drawn as children of `o`: a camera's flipbook frame
+// below its top object.
 void walk_object(Walk& w, const GDobject* o, const float* parent, const GDprops* props, const int* modes,
-                 int normals_mode) {
+                 int normals_mode, int outline, const GDframe* below = nullptr) {
   if (!o || !o->visible) return;
   DrawState st{};
   float local[16];
   if (o->xform && !OMis_null_obj(o->xform->obj_id)) GDxform_update_from_obj(o->xform);
+  if (o->props && !OMis_null_obj(o->props->obj_id)) GDprops_update_from_obj(o->props);
+  if (o->modes && !OMis_null_obj(o->modes->obj_id)) GDmodes_update_from_obj(o->modes);
   GDxform_get_full(o->xform, local);
   MATmat4_multiply(as4(local), as4(parent), as4(st.model));
   st.props = o->props ? o->props : props;
@@ -74,6 +80,7 @@ void walk_object(Walk& w, const GDobject* o, const float* parent, const GDprops*
       if (o->modes->mode[i] != 0) st.mode[i] = o->modes->mode[i];
     if (o->modes->normals != 0) st.normals_mode = o->modes->normals;
   }
+  st.outline = o->modes && o->modes->outline != 0 ? o->modes->outline : outline;
   st.texture = o->texture;
   st.object = o;
   st.top = w.top ? w.top : o;
@@ -97,6 +104,7 @@ void walk_object(Walk& w, const GDobject* o, const float* parent, const GDprops*
         if (!check_prim(p)) continue;
         if (p.kind == GD_PRIM_POINTS && st.mode[GD_MODE_POINT] == 1) continue;
         if ((p.kind == GD_PRIM_POLYLINE || p.kind == GD_PRIM_DISJOINT_LINES) && st.mode[GD_MODE_LINE] == 1) continue;
+        if (p.kind == GD_PRIM_VOLUME && st.mode[GD_MODE_VOLUME] == 1) continue;
         if ((p.kind == GD_PRIM_TRISTRIP || p.kind >= GD_PRIM_POLYGONS) && p.kind != GD_PRIM_VOLUME &&
             st.mode[GD_MODE_SURF] == 1)
           continue;
@@ -108,7 +116,12 @@ void walk_object(Walk& w, const GDobject* o, const float* parent, const GDprops*
   const GDobject* saved = w.top;
   if (!w.top) w.top = o;
   for (int i = 0; i < o->nchildren; ++i)
-    walk_object(w, o->children ? o->children[i] : nullptr, st.model, st.props, st.mode, st.normals_mode);
+    walk_object(w, o->children ? o->children[i] : nullptr, st.model, st.props, st.mode, st.normals_mode,
+                st.outline);
+  if (below)
+    for (int i = 0; i < below->nobjs; ++i)
+      walk_object(w, below->objs ? below->objs[i] : nullptr, st.model, st.props, st.mode, st.normals_mode,
+                  st.outline);
   w.top = saved;
 }
 
@@ -120,12 +133,15 @@ void collect_camera(GDview* view, int ci, std::vector<DrawItem>& opaque, std::ve
   int modes[5] = {2, 2, 3, 2, 1};
   Walk w{view, ci, nullptr, &opaque, &transparent};
   const GDprops* props = &default_props();
-  if (c->flipbook && c->flipbook->cur) {
-    GDframe* f = c->flipbook->cur;
-    for (int i = 0; i < f->nobjs; ++i) walk_object(w, f->objs ? f->objs[i] : nullptr, id, props, modes, 0);
-  } else {
-    for (int i = 0; i < c->nobjs; ++i) walk_object(w, c->objs[i], id, props, modes, 0);
+  // The camera's own objects; the current flipbook frame is drawn below the first of them (the
+  // top object), or alone when the camera has none.
+  const GDframe* f = c->flipbook ? c->flipbook->cur : nullptr;
+  if (c->nobjs > 0 && c->objs[0]) {
+    walk_object(w, c->objs[0], id, props, modes, 0, 0, f);
+  } else if (f) {
+    for (int i = 0; i < f->nobjs; ++i) walk_object(w, f->objs ? f->objs[i] : nullptr, id, props, modes, 0, 0);
   }
+  for (int i = 1; i < c->nobjs; ++i) walk_object(w, c->objs[i], id, props, modes, 0, 0);
 }
 
 void cross(const float* a, const float* b, float* out) {
@@ -151,7 +167,8 @@ GDdraw_func draw_func_for_kind(int kind) {
 
 float prim_transparency(const GDprim& prim, const GDprops& props) {
   float t = props.trans;
-  if (prim.trans && prim.trans_n > 0) t = t > 0 ? t : 1e-6f;  // per-vertex transparency blends
+  // Per-vertex transparency and volumes blend: they are drawn after the opaque primitives.
+  if ((prim.trans && prim.trans_n > 0) || prim.kind == GD_PRIM_VOLUME) t = t > 0 ? t : 1e-6f;
   return t < 0 ? 0 : t;
 }
 
@@ -236,14 +253,23 @@ void camera_matrices(const GDcamera& c, int w, int h, float view[16], float proj
   // Row-vector convention: p_eye = p_world x V; columns of the rotation are s, u, -f.
   float* V = view;
   std::memset(V, 0, 16 * sizeof(float));
+  if (c.kind == GD_CAMERA_2D) {
+    // A 2-D camera looks down -z at `at` with y up; depth plays no part.
+    f[0] = 0, f[1] = 0, f[2] = -1;
+    s[0] = 1, s[1] = 0, s[2] = 0;
+    u[0] = 0, u[1] = 1, u[2] = 0;
+  }
   for (int i = 0; i < 3; ++i) {
     V[i * 4 + 0] = s[i];
     V[i * 4 + 1] = u[i];
     V[i * 4 + 2] = -f[i];
   }
-  V[12] = -(s[0] * c.from[0] + s[1] * c.from[1] + s[2] * c.from[2]);
-  V[13] = -(u[0] * c.from[0] + u[1] * c.from[1] + u[2] * c.from[2]);
-  V[14] = (f[0] * c.from[0] + f[1] * c.from[1] + f[2] * c.from[2]);
+  const float* eye = c.from;
+  float eye2d[3] = {c.at[0], c.at[1], c.at[2] + dist};
+  if (c.kind == GD_CAMERA_2D) eye = eye2d;
+  V[12] = -(s[0] * eye[0] + s[1] * eye[1] + s[2] * eye[2]);
+  V[13] = -(u[0] * eye[0] + u[1] * eye[1] + u[2] * eye[2]);
+  V[14] = (f[0] * eye[0] + f[1] * eye[1] + f[2] * eye[2]);
   V[15] = 1;
 
   float aspect = h > 0 ? float(w) / float(h) : 1.0f;
@@ -252,7 +278,7 @@ void camera_matrices(const GDcamera& c, int w, int h, float view[16], float proj
   float fov = c.fov > 0.5f && c.fov < 179.0f ? c.fov : 45.0f;
   float t = std::tan(fov * 3.14159265358979f / 360.0f);
   std::memset(proj, 0, 16 * sizeof(float));
-  if (c.perspec) {
+  if (c.perspec && c.kind != GD_CAMERA_2D) {
     // Column-vector perspective transposed into the row-vector layout.
     proj[0] = 1.0f / (t * aspect);
     proj[5] = 1.0f / t;
@@ -280,6 +306,129 @@ void collect_view(GDview* view, std::vector<DrawItem>& out) {
   out.insert(out.end(), transparent.begin(), transparent.end());
 }
 
+bool per_vertex_transparency(const GDprim& p) { return p.trans && p.nverts > 0 && p.trans_n >= p.nverts; }
+
+namespace {
+// The vertex data value i as a double (types 0 and 1 unsigned bytes, 2 shorts, 3 ints, 4 floats,
+// 5 doubles, each of its own size); false for another type or size.
+bool data_value(const GDprim& p, int i, double& out) {
+  const auto* d = static_cast<const unsigned char*>(p.data);
+  switch (p.data_size) {
+    case 1:
+      if (p.data_type > 1) return false;
+      out = d[i];
+      return true;
+    case 2: {
+      if (p.data_type != 2) return false;
+      short v;
+      std::memcpy(&v, d + 2LL * i, 2);
+      out = v;
+      return true;
+    }
+    case 4: {
+      if (p.data_type == 3) {
+        int v;
+        std::memcpy(&v, d + 4LL * i, 4);
+        out = v;
+        return true;
+      }
+      if (p.data_type != 4) return false;
+      float v;
+      std::memcpy(&v, d + 4LL * i, 4);
+      out = v;
+      return true;
+    }
+    case 8: {
+      if (p.data_type != 5) return false;
+      std::memcpy(&out, d + 8LL * i, 8);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+bool colour_mapped(const GDprim& p, const DrawState& st) {
+  if (!st.texture || !st.texture->colormap || !p.data || p.nverts <= 0 || p.data_n < p.nverts) return false;
+  if (p.kind == GD_PRIM_TEXT || p.kind == GD_PRIM_VOLUME || p.kind == GD_PRIM_IMAGE || p.kind == GD_PRIM_IMAGE_TILED)
+    return false;
+  double v;
+  return data_value(p, 0, v);
+}
+}  // namespace
+
+bool vertex_rgba(const GDprim& p, const DrawState& st, std::vector<float>& rgba) {
+  rgba.clear();
+  bool mapped = colour_mapped(p, st), alpha = per_vertex_transparency(p);
+  if (!mapped && !alpha) return false;
+  const GDprops& pr = *st.props;
+  float opacity = 1.0f - std::clamp(pr.trans, 0.0f, 1.0f);
+  rgba.resize(std::size_t(p.nverts) * 4);
+  bool colors = p.colors && p.colors_n >= p.nverts;
+  for (int i = 0; i < p.nverts; ++i) {
+    const float* c = colors ? p.colors + 3 * i : pr.color;
+    std::copy(c, c + 3, &rgba[4 * std::size_t(i)]);
+    rgba[4 * std::size_t(i) + 3] = opacity * (alpha ? 1.0f - std::clamp(p.trans[i], 0.0f, 1.0f) : 1.0f);
+  }
+  if (!mapped) return true;
+  // Byte values index the map; wider values are spread over it from their smallest to their
+  // largest finite value. Entries are A, R, G, B bytes (the A byte is not used).
+  double lo = DBL_MAX, hi = -DBL_MAX, v;
+  bool bytes = p.data_size == 1;
+  if (!bytes)
+    for (int i = 0; i < p.nverts; ++i)
+      if (data_value(p, i, v) && std::isfinite(v)) lo = std::min(lo, v), hi = std::max(hi, v);
+  const unsigned char* map = st.texture->colormap;
+  for (int i = 0; i < p.nverts; ++i) {
+    float* out = &rgba[4 * std::size_t(i)];
+    if (!data_value(p, i, v) || !std::isfinite(v) || (!bytes && lo > hi)) {
+      const float* miss = st.object ? st.object->missing_rgb : nullptr;
+      for (int k = 0; k < 3; ++k) out[k] = miss ? miss[k] : 0.0f;
+      continue;
+    }
+    int index = bytes ? int(v) : (hi > lo ? int(std::lround((v - lo) / (hi - lo) * 255.0)) : 0);
+    index = std::clamp(index, 0, 255);
+    for (int k = 0; k < 3; ++k) out[k] = map[4 * index + 1 + k] / 255.0f;
+  }
+  return true;
+}
+
+void camera_view(const GDcamera& c, const std::vector<DrawItem>& items, int w, int h, float view[16],
+                 float proj[16]) {
+  camera_matrices(c, w, h, view, proj);
+  float k = std::isfinite(c.norm_scale) && c.norm_scale > 0 ? c.norm_scale : 1.0f;
+  float mid[3] = {0, 0, 0};
+  if (c.auto_norm) {
+    // Fit what the camera draws (world coordinates) into a cube of side 6 around the origin.
+    float mn[3] = {FLT_MAX, FLT_MAX, FLT_MAX}, mx[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
+    for (const DrawItem& it : items) {
+      const GDprim& p = *it.prim;
+      bool box = p.kind == GD_PRIM_IMAGE || p.kind == GD_PRIM_IMAGE_TILED || p.kind == GD_PRIM_VOLUME;
+      int n = box ? 2 : p.kind == GD_PRIM_TEXT ? 1 : p.nverts;
+      for (int i = 0; i < n; ++i) {
+        float q[3] = {p.verts[3 * i], p.verts[3 * i + 1], p.verts[3 * i + 2]};
+        MATvec3_mat4_multiply(q, as4(const_cast<float*>(it.state.model)));
+        for (int a = 0; a < 3; ++a) mn[a] = std::min(mn[a], q[a]), mx[a] = std::max(mx[a], q[a]);
+      }
+    }
+    float side = std::max({mx[0] - mn[0], mx[1] - mn[1], mx[2] - mn[2]});
+    if (mn[0] <= mx[0] && std::isfinite(side)) {
+      for (int a = 0; a < 3; ++a) mid[a] = 0.5f * (mn[a] + mx[a]);
+      if (side > 0) k *= 6.0f / side;
+    }
+  }
+  if (k == 1.0f && mid[0] == 0 && mid[1] == 0 && mid[2] == 0) return;
+  float n[16], out[16];
+  identity(n);
+  MATmat4_translate(as4(n), -mid[0], -mid[1], -mid[2]);
+  float s[16];
+  identity(s);
+  s[0] = s[5] = s[10] = k;
+  MATmat4_multiply(as4(n), as4(s), as4(n));
+  MATmat4_multiply(as4(n), as4(view), as4(out));
+  std::memcpy(view, out, sizeof out);
+}
+
 void draw_view(GDview* view, int width, int height, Renderer& r) {
   if (!view) return;
   FrameSetup setup{};
@@ -299,7 +448,13 @@ void draw_view(GDview* view, int width, int height, Renderer& r) {
     opaque.clear();
     transparent.clear();
     collect_camera(view, ci, opaque, transparent);
-    camera_matrices(*c, width, height, setup.view, setup.proj);
+    std::vector<DrawItem> all;
+    if (c->auto_norm) {
+      all = opaque;
+      all.insert(all.end(), transparent.begin(), transparent.end());
+    }
+    camera_view(*c, all, width, height, setup.view, setup.proj);
+    setup.camera_kind = c->kind;
     r.camera(setup);
     for (const DrawItem& it : opaque) r.draw(*it.prim, it.state);
     for (const DrawItem& it : transparent) r.draw(*it.prim, it.state);

@@ -14,6 +14,7 @@ struct DrawState {
   const GDprops* props;  // the effective properties (never null)
   int mode[5];           // effective modes per GD_MODE_* slot
   int normals_mode;
+  int outline;  // 2: the edges of surface cells are drawn over them
   const GDtexture* texture;
   const GDobject* object;
   const GDobject* top;  // the top object of the walk
@@ -27,6 +28,7 @@ struct FrameSetup {
   float view[16];  // world to eye, row-vector convention
   float proj[16];  // eye to clip, row-vector convention
   const GDlight* lights;  // four lights, given in eye space
+  int camera_kind;        // GD_CAMERA_3D or GD_CAMERA_2D
 };
 
 class Renderer {
@@ -63,5 +65,17 @@ void collect_view(GDview* view, std::vector<DrawItem>& out);
 
 // Effective transparency of a primitive drawn with `props` (0 when opaque).
 float prim_transparency(const GDprim& prim, const GDprops& props);
+
+// True when the primitive carries one transparency value per vertex.
+bool per_vertex_transparency(const GDprim& prim);
+// Colours of the vertices as R, G, B, A (4 floats a vertex) when they need computing: vertex
+// data mapped through the object's colour map, or transparency per vertex. False (and `rgba`
+// left empty) when neither applies; the plain colour arrays are then drawn as they are.
+bool vertex_rgba(const GDprim& prim, const DrawState& state, std::vector<float>& rgba);
+
+// The camera's matrices with the camera's normalisation (`norm_scale`, `auto_norm`) applied to
+// what it draws; `items` are the camera's primitives (for the extent that `auto_norm` fits).
+void camera_view(const GDcamera& camera, const std::vector<DrawItem>& items, int w, int h, float view[16],
+                 float proj[16]);
 
 }  // namespace gd

@@ -3,15 +3,15 @@
 // which fixed-function arrays cannot express, are drawn vertex by vertex.
 #include "kit/gd/gd_gl.h"
 
-#include <QFont>
-#include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "kit/gd/gd_text.h"
 #include "kit/kernel/err.h"
+#include "kit/kernel/mat4.h"
 
 namespace gd {
 
@@ -57,7 +57,7 @@ const std::vector<float>& unit_sphere() {
 GLRenderer::~GLRenderer() = default;
 
 void GLRenderer::release() {
-  for (auto& [key, tex] : textures_) gl_.DeleteTextures(1, &tex);
+  if (!textures_.empty()) gl_.DeleteTextures(GLsizei(textures_.size()), textures_.data());
   textures_.clear();
 }
 
@@ -73,6 +73,7 @@ bool GLRenderer::begin(const FrameSetup& setup) {
   gl_.ColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
   gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
   gl_.GetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture_);
+  gl_.GetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &max_texture_3d_);
   camera(setup);
   return true;
 }
@@ -84,6 +85,11 @@ void GLRenderer::camera(const FrameSetup& setup) {
   gl_.MatrixMode(GL_MODELVIEW);
   gl_.LoadIdentity();
   gl_.Clear(GL_DEPTH_BUFFER_BIT);
+  // A 2-D camera draws in order, without depth.
+  if (setup.camera_kind == GD_CAMERA_2D)
+    gl_.Disable(GL_DEPTH_TEST);
+  else
+    gl_.Enable(GL_DEPTH_TEST);
 }
 
 void GLRenderer::end() {
@@ -143,9 +149,13 @@ void GLRenderer::apply_state(const GDprim& p, const DrawState& st, bool lit) {
   // Transparency: one alpha for the primitive, blended with a constant alpha so that colour
   // arrays of three components need no copy.
   float t = prim_transparency(p, pr);
-  if (p.trans && p.trans_n > 0 && pr.trans <= 0) t = p.trans[0];
   alpha_ = 1.0f - (t < 0 ? 0 : t > 1 ? 1 : t);
-  if (alpha_ < 1.0f) {
+  if (!rgba_.empty() && per_vertex_transparency(p)) {
+    // Transparency per vertex: the alpha of the computed colours (the object's included).
+    gl_.Enable(GL_BLEND);
+    gl_.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    gl_.DepthMask(GL_FALSE);
+  } else if (alpha_ < 1.0f) {
     gl_.Enable(GL_BLEND);
     gl_.BlendColor(0, 0, 0, alpha_);
     gl_.BlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
@@ -167,6 +177,15 @@ void GLRenderer::apply_state(const GDprim& p, const DrawState& st, bool lit) {
       gl_.Disable(GL_CULL_FACE);
   }
   gl_.LineWidth(pr.line_width > 1 ? float(pr.line_width) : 1.0f);
+  // Antialiased lines blend their edge coverage.
+  bool line = p.kind == GD_PRIM_POLYLINE || p.kind == GD_PRIM_DISJOINT_LINES;
+  if (line && pr.line_aa) {
+    gl_.Enable(GL_LINE_SMOOTH);
+    gl_.Enable(GL_BLEND);
+    gl_.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  } else {
+    gl_.Disable(GL_LINE_SMOOTH);
+  }
   if (pr.line_style > 0 && pr.line_style < 4) {
     gl_.Enable(GL_LINE_STIPPLE);
     gl_.LineStipple(1, kStipple[pr.line_style]);
@@ -174,17 +193,21 @@ void GLRenderer::apply_state(const GDprim& p, const DrawState& st, bool lit) {
     gl_.Disable(GL_LINE_STIPPLE);
   }
   gl_.PointSize(pr.dir_pt_size > 1 ? pr.dir_pt_size : 1.0f);
-  gl_.Color4f(pr.color[0], pr.color[1], pr.color[2], 1.0f);
+  gl_.Color4f(pr.color[0], pr.color[1], pr.color[2], line && pr.line_aa ? alpha_ : 1.0f);
 }
 
 void GLRenderer::draw_arrays(const GDprim& p, GLenum mode, bool lit) {
   gl_.EnableClientState(GL_VERTEX_ARRAY);
   gl_.VertexPointer(3, GL_FLOAT, 0, p.verts);
-  bool colors = p.colors && p.colors_n >= p.nverts;
+  bool computed = !rgba_.empty();
+  bool colors = computed || (p.colors && p.colors_n >= p.nverts);
   bool normals = lit && p.normals && p.normals_n >= p.nverts;
   if (colors) {
     gl_.EnableClientState(GL_COLOR_ARRAY);
-    gl_.ColorPointer(3, GL_FLOAT, 0, p.colors);
+    if (computed)
+      gl_.ColorPointer(4, GL_FLOAT, 0, rgba_.data());
+    else
+      gl_.ColorPointer(3, GL_FLOAT, 0, p.colors);
   }
   if (normals) {
     gl_.EnableClientState(GL_NORMAL_ARRAY);
@@ -199,24 +222,76 @@ void GLRenderer::draw_arrays(const GDprim& p, GLenum mode, bool lit) {
   gl_.DisableClientState(GL_VERTEX_ARRAY);
 }
 
+namespace {
+// Texels through a texture's colour map when it has one and one component: R, G, B bytes.
+const unsigned char* through_map(const GDtexture* t, int& comps, std::size_t n, std::vector<unsigned char>& out) {
+  if (comps != 1 || !t->colormap) return t->pixels;
+  out.resize(n * 3);
+  for (std::size_t i = 0; i < n; ++i)
+    for (int k = 0; k < 3; ++k) out[3 * i + std::size_t(k)] = t->colormap[4 * t->pixels[i] + 1 + k];
+  comps = 3;
+  return out.data();
+}
+const GLenum kFormats[5] = {0, GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_RGB, GL_RGBA};
+}  // namespace
+
+GLuint GLRenderer::upload_3d(const unsigned char* texels, int nx, int ny, int nz, GLenum format, bool linear) {
+  if (nx > max_texture_3d_ || ny > max_texture_3d_ || nz > max_texture_3d_) {
+    ERRverror("GD", ERR_NOTICE, "3-D texture of %d x %d x %d texels is larger than the renderer's limit %d, not used",
+              nx, ny, nz, int(max_texture_3d_));
+    return 0;
+  }
+  GLuint tex = 0;
+  gl_.GenTextures(1, &tex);
+  textures_.push_back(tex);
+  gl_.BindTexture(GL_TEXTURE_3D, tex);
+  GLint filter = linear ? GL_LINEAR : GL_NEAREST;
+  gl_.TexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, filter);
+  gl_.TexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, filter);
+  for (GLenum wrap : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R})
+    gl_.TexParameteri(GL_TEXTURE_3D, wrap, GL_CLAMP_TO_EDGE);
+  gl_.TexImage3D(GL_TEXTURE_3D, 0, GLint(format), nx, ny, nz, 0, format, GL_UNSIGNED_BYTE, texels);
+  gl_.Enable(GL_TEXTURE_3D);
+  return tex;
+}
+
+void GLRenderer::unbind_textures() {
+  gl_.DisableClientState(GL_TEXTURE_COORD_ARRAY);
+  gl_.Disable(GL_TEXTURE_2D);
+  gl_.Disable(GL_TEXTURE_3D);
+  gl_.BindTexture(GL_TEXTURE_2D, 0);
+  gl_.BindTexture(GL_TEXTURE_3D, 0);
+}
+
 bool GLRenderer::bind_texture(const GDprim& p, const GDtexture* t) {
-  if (!t || !t->pixels || !p.uv || p.uv_n < 2LL * p.nverts) return false;
-  // Texture words: dimensionality, components, three sizes.
-  int comps = t->words[1], w = t->words[2], h = t->words[3];
-  if (t->words[0] != 2 || comps < 1 || comps > 4 || w <= 0 || h <= 0) return false;
+  if (!t || !t->pixels) return false;
+  // Texture words: dimensionality, components, three sizes; the sixth asks for linear filtering.
+  int dim = t->words[0], comps = t->words[1], w = t->words[2], h = t->words[3], d = t->words[4];
+  if (comps < 1 || comps > 4 || w <= 0 || h <= 0) return false;
+  std::vector<unsigned char> mapped;
+  if (dim == 3) {
+    if (d <= 0 || !p.uvw || p.uvw_n < 3LL * p.nverts) return false;
+    const unsigned char* texels = through_map(t, comps, std::size_t(w) * std::size_t(h) * std::size_t(d), mapped);
+    if (!upload_3d(texels, w, h, d, kFormats[comps], t->words[5] != 0)) return false;
+    gl_.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    gl_.EnableClientState(GL_TEXTURE_COORD_ARRAY);
+    gl_.TexCoordPointer(3, GL_FLOAT, 0, p.uvw);
+    return true;
+  }
+  if (dim != 2 || !p.uv || p.uv_n < 2LL * p.nverts) return false;
   if (w > max_texture_ || h > max_texture_) {
     ERRverror("GD", ERR_NOTICE, "texture of %d x %d texels is larger than the renderer's limit %d, not used", w, h,
               int(max_texture_));
     return false;
   }
-  static const GLenum kFormats[5] = {0, GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_RGB, GL_RGBA};
+  const unsigned char* texels = through_map(t, comps, std::size_t(w) * std::size_t(h), mapped);
   GLuint tex = 0;
   gl_.GenTextures(1, &tex);
-  textures_[&p] = tex;
+  textures_.push_back(tex);
   gl_.BindTexture(GL_TEXTURE_2D, tex);
   gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, t->words[5] ? GL_LINEAR : GL_NEAREST);
   gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, t->words[5] ? GL_LINEAR : GL_NEAREST);
-  gl_.TexImage2D(GL_TEXTURE_2D, 0, GLint(kFormats[comps]), w, h, 0, kFormats[comps], GL_UNSIGNED_BYTE, t->pixels);
+  gl_.TexImage2D(GL_TEXTURE_2D, 0, GLint(kFormats[comps]), w, h, 0, kFormats[comps], GL_UNSIGNED_BYTE, texels);
   gl_.Enable(GL_TEXTURE_2D);
   gl_.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
   gl_.EnableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -229,11 +304,14 @@ void GLRenderer::draw_cells_immediate(const GDprim& p, bool lit) {
   bool normals = lit && p.normals && p.normals_n >= p.nverts;
   bool cnormals = lit && p.cell_normals && p.cell_normals_n >= p.ncells;
   gl_.Begin(per == 3 ? GL_TRIANGLES : GL_QUADS);
+  bool alpha = !rgba_.empty();
   for (int c = 0; c < p.ncells; ++c) {
-    gl_.Color3fv(p.cell_colors + 3 * c);
+    const float* cc = p.cell_colors + 3 * c;
+    gl_.Color3fv(cc);
     if (cnormals) gl_.Normal3fv(p.cell_normals + 3 * c);
     for (int k = 0; k < per; ++k) {
       int i = p.quad_cells[c * per + k];
+      if (alpha) gl_.Color4f(cc[0], cc[1], cc[2], rgba_[4 * std::size_t(i) + 3]);
       if (normals) gl_.Normal3fv(p.normals + 3 * i);
       gl_.Vertex3fv(p.verts + 3 * i);
     }
@@ -250,7 +328,12 @@ void GLRenderer::draw_polygons(const GDprim& p, bool lit) {
     if (p.cell_colors && p.cell_colors_n > cell) gl_.Color3fv(p.cell_colors + 3 * cell);
     for (int k = 0; k < p.cells[i]; ++k) {
       int v = p.cells[i + 1 + k];
-      if (colors) gl_.Color3fv(p.colors + 3 * v);
+      if (!rgba_.empty()) {
+        const float* c = &rgba_[4 * std::size_t(v)];
+        gl_.Color4f(c[0], c[1], c[2], c[3]);
+      } else if (colors) {
+        gl_.Color3fv(p.colors + 3 * v);
+      }
       if (normals) gl_.Normal3fv(p.normals + 3 * v);
       gl_.Vertex3fv(p.verts + 3 * v);
     }
@@ -282,7 +365,11 @@ void GLRenderer::draw_spheres(const GDprim& p, const DrawState& st) {
   for (int i = 0; i < p.nverts; ++i) {
     float r = p.radii && p.radii_n > i ? p.radii[i] : st.props->dir_pt_size * 0.05f;
     if (!std::isfinite(r) || r <= 0) continue;
-    if (colors) gl_.Color4f(p.colors[3 * i], p.colors[3 * i + 1], p.colors[3 * i + 2], 1);
+    if (!rgba_.empty())
+      gl_.Color4f(rgba_[4 * std::size_t(i)], rgba_[4 * std::size_t(i) + 1], rgba_[4 * std::size_t(i) + 2],
+                  rgba_[4 * std::size_t(i) + 3]);
+    else if (colors)
+      gl_.Color4f(p.colors[3 * i], p.colors[3 * i + 1], p.colors[3 * i + 2], 1);
     gl_.PushMatrix();
     gl_.Translatef(p.verts[3 * i], p.verts[3 * i + 1], p.verts[3 * i + 2]);
     gl_.Scalef(r, r, r);
@@ -302,12 +389,16 @@ void GLRenderer::draw_image(const GDprim& p) {
   }
   GLuint tex = 0;
   gl_.GenTextures(1, &tex);
-  textures_[&p] = tex;
+  textures_.push_back(tex);
   gl_.BindTexture(GL_TEXTURE_2D, tex);
   gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  // A tiled image repeats `tiling[0]` x `tiling[1]` times over its rectangle.
+  bool tiled = p.kind == GD_PRIM_IMAGE_TILED;
+  float tx = tiled && p.tiling[0] > 1 ? float(std::min(p.tiling[0], 4096)) : 1.0f;
+  float ty = tiled && p.tiling[1] > 1 ? float(std::min(p.tiling[1], 4096)) : 1.0f;
+  gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, tiled ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+  gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, tiled ? GL_REPEAT : GL_CLAMP_TO_EDGE);
   // Four-byte pixels are A, R, G, B in memory; three-byte pixels R, G, B. Row 0 lies at the
   // first corner's y.
   if (p.pixels4 && p.pixels4_n / 4 >= (long long)w * h)
@@ -322,68 +413,82 @@ void GLRenderer::draw_image(const GDprim& p) {
   float c00[3] = {a[0], a[1], a[2]}, c10[3] = {b[0], a[1], a[2]}, c11[3] = {b[0], b[1], b[2]}, c01[3] = {a[0], b[1], b[2]};
   gl_.Begin(GL_QUADS);
   gl_.TexCoord2f(0, 0), gl_.Vertex3fv(c00);
-  gl_.TexCoord2f(1, 0), gl_.Vertex3fv(c10);
-  gl_.TexCoord2f(1, 1), gl_.Vertex3fv(c11);
-  gl_.TexCoord2f(0, 1), gl_.Vertex3fv(c01);
+  gl_.TexCoord2f(tx, 0), gl_.Vertex3fv(c10);
+  gl_.TexCoord2f(tx, ty), gl_.Vertex3fv(c11);
+  gl_.TexCoord2f(0, ty), gl_.Vertex3fv(c01);
   gl_.End();
   gl_.Disable(GL_TEXTURE_2D);
   gl_.BindTexture(GL_TEXTURE_2D, 0);
 }
 
-void GLRenderer::draw_volume(const GDprim& p) {
-  // Voxels as points in the box between the two corners, grey by their byte value; empty
-  // voxels are left out.
-  const float* a = p.verts;
-  const float* b = p.verts + 3;
-  const auto* v = static_cast<const unsigned char*>(p.data);
+void GLRenderer::draw_volume(const GDprim& p, const DrawState& st) {
+  // The voxels as a 3-D texture of colour and opacity, drawn as slices across the axis nearest
+  // the view direction, from back to front. A voxel's colour is its byte value through the
+  // object's colour map (grey without one); its opacity is the value / 255 times the object's.
   int nx = p.dims[0], ny = p.dims[1], nz = p.dims[2];
+  const auto* v = static_cast<const unsigned char*>(p.data);
+  std::size_t n = std::size_t(nx) * std::size_t(ny) * std::size_t(nz);
+  std::vector<unsigned char> rgba(n * 4);
+  const unsigned char* map = st.texture ? st.texture->colormap : nullptr;
+  for (std::size_t i = 0; i < n; ++i) {
+    unsigned char* o = &rgba[4 * i];
+    for (int k = 0; k < 3; ++k) o[k] = map ? map[4 * v[i] + 1 + k] : v[i];
+    o[3] = v[i];
+  }
+  if (!upload_3d(rgba.data(), nx, ny, nz, GL_RGBA, true)) return;
   gl_.Disable(GL_LIGHTING);
-  gl_.Begin(GL_POINTS);
-  for (int k = 0; k < nz; ++k)
-    for (int j = 0; j < ny; ++j)
-      for (int i = 0; i < nx; ++i) {
-        unsigned char val = v[(long long)(k * ny + j) * nx + i];
-        if (!val) continue;
-        float g = val / 255.0f;
-        gl_.Color4f(g, g, g, 1);
-        float q[3] = {a[0] + (b[0] - a[0]) * (i + 0.5f) / nx, a[1] + (b[1] - a[1]) * (j + 0.5f) / ny,
-                      a[2] + (b[2] - a[2]) * (k + 0.5f) / nz};
-        gl_.Vertex3fv(q);
-      }
+  gl_.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  gl_.Color4f(1, 1, 1, alpha_);
+  gl_.Enable(GL_BLEND);
+  gl_.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  gl_.DepthMask(GL_FALSE);
+  // The object axis along which eye depth changes most; slices are drawn towards the viewer.
+  float mv[16];
+  MATmat4_multiply(reinterpret_cast<const float(*)[4]>(st.model), reinterpret_cast<const float(*)[4]>(setup_.view),
+                   reinterpret_cast<float(*)[4]>(mv));
+  int axis = 0;
+  for (int a = 1; a < 3; ++a)
+    if (std::fabs(mv[a * 4 + 2]) > std::fabs(mv[axis * 4 + 2])) axis = a;
+  bool forward = mv[axis * 4 + 2] > 0;  // eye z grows (towards the viewer) with the coordinate
+  const float* lo = p.verts;
+  const float* hi = p.verts + 3;
+  int dims[3] = {nx, ny, nz};
+  int ns = dims[axis], a1 = (axis + 1) % 3, a2 = (axis + 2) % 3;
+  gl_.Begin(GL_QUADS);
+  for (int k = 0; k < ns; ++k) {
+    int s = forward ? k : ns - 1 - k;
+    float t = (float(s) + 0.5f) / float(ns);
+    static const float kCorners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (const auto& c : kCorners) {
+      float tc[3], q[3];
+      tc[axis] = t, tc[a1] = c[0], tc[a2] = c[1];
+      for (int e = 0; e < 3; ++e) q[e] = lo[e] + (hi[e] - lo[e]) * tc[e];
+      gl_.TexCoord3f(tc[0], tc[1], tc[2]);
+      gl_.Vertex3fv(q);
+    }
+  }
   gl_.End();
+  unbind_textures();
 }
 
-void GLRenderer::draw_text(const GDprim& p) {
-  // Text is rasterised by Qt (it needs the application's fonts); without an application object
-  // the label's position is marked by a point.
+void GLRenderer::draw_text(const GDprim& p, const DrawState& st) {
+  // The string rasterised by FreeType (12 pixels high, in the object's font), its lower left
+  // corner at the label's position; without a font the position is marked by a point.
   gl_.Disable(GL_LIGHTING);
   float pos[3] = {p.verts[0] + p.label_offset[0], p.verts[1] + p.label_offset[1], p.verts[2] + p.label_offset[2]};
-  if (!QGuiApplication::instance()) {
+  std::string text(static_cast<const char*>(p.data), strnlen(static_cast<const char*>(p.data), size_t(p.data_n)));
+  const float* col = p.colors && p.colors_n >= 1 ? p.colors : st.props->color;
+  TextImage img;
+  if (!rasterise_text(text, st.props->font, 12, col, img)) {
     gl_.Begin(GL_POINTS);
     gl_.Vertex3fv(pos);
     gl_.End();
     return;
   }
-  std::string text(static_cast<const char*>(p.data), strnlen(static_cast<const char*>(p.data), size_t(p.data_n)));
-  QFont font;
-  font.setPixelSize(12);
-  QFontMetrics fm(font);
-  int w = fm.horizontalAdvance(QString::fromUtf8(text.c_str())) + 2, h = fm.height();
-  if (w <= 2 || w > 4096) return;
-  QImage img(w, h, QImage::Format_RGBA8888);
-  img.fill(Qt::transparent);
-  {
-    QPainter painter(&img);
-    painter.setFont(font);
-    QColor col = p.colors ? QColor::fromRgbF(p.colors[0], p.colors[1], p.colors[2]) : QColor(Qt::white);
-    painter.setPen(col);
-    painter.drawText(1, fm.ascent(), QString::fromUtf8(text.c_str()));
-  }
-  img = img.mirrored();
   gl_.RasterPos3fv(pos);
   gl_.Enable(GL_BLEND);
   gl_.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  gl_.DrawPixels(w, h, GL_RGBA, GL_UNSIGNED_BYTE, img.constBits());
+  gl_.DrawPixels(img.width, img.height, GL_RGBA, GL_UNSIGNED_BYTE, img.rgba.data());
   gl_.Disable(GL_BLEND);
 }
 
@@ -391,7 +496,9 @@ void GLRenderer::draw(const GDprim& p, const DrawState& st) {
   bool surface = p.kind == GD_PRIM_TRISTRIP || p.kind == GD_PRIM_TRIANGLES || p.kind == GD_PRIM_QUADS ||
                  p.kind == GD_PRIM_POLYGONS || p.kind == GD_PRIM_SPHERES;
   bool has_normals = (p.normals && p.normals_n >= p.nverts) || (p.cell_normals && p.cell_normals_n >= p.ncells);
-  bool lit = surface && (has_normals || p.kind == GD_PRIM_SPHERES) && st.normals_mode != 1;
+  bool lit = surface && (has_normals || p.kind == GD_PRIM_SPHERES) && st.normals_mode != 1 &&
+             setup_.camera_kind != GD_CAMERA_2D;
+  vertex_rgba(p, st, rgba_);
   apply_state(p, st, lit);
   switch (p.kind) {
     case GD_PRIM_POINTS:
@@ -407,11 +514,7 @@ void GLRenderer::draw(const GDprim& p, const DrawState& st) {
     case GD_PRIM_TRISTRIP: {
       bool textured = bind_texture(p, st.texture);
       draw_arrays(p, GL_TRIANGLE_STRIP, lit);
-      if (textured) {
-        gl_.DisableClientState(GL_TEXTURE_COORD_ARRAY);
-        gl_.Disable(GL_TEXTURE_2D);
-        gl_.BindTexture(GL_TEXTURE_2D, 0);
-      }
+      if (textured) unbind_textures();
       break;
     }
     case GD_PRIM_TRIANGLES:
@@ -421,11 +524,7 @@ void GLRenderer::draw(const GDprim& p, const DrawState& st) {
       } else {
         bool textured = bind_texture(p, st.texture);
         draw_arrays(p, p.kind == GD_PRIM_TRIANGLES ? GL_TRIANGLES : GL_QUADS, lit);
-        if (textured) {
-          gl_.DisableClientState(GL_TEXTURE_COORD_ARRAY);
-          gl_.Disable(GL_TEXTURE_2D);
-          gl_.BindTexture(GL_TEXTURE_2D, 0);
-        }
+        if (textured) unbind_textures();
       }
       break;
     case GD_PRIM_POLYGONS:
@@ -439,14 +538,76 @@ void GLRenderer::draw(const GDprim& p, const DrawState& st) {
       draw_image(p);
       break;
     case GD_PRIM_VOLUME:
-      draw_volume(p);
+      draw_volume(p, st);
       break;
     case GD_PRIM_TEXT:
-      draw_text(p);
+      draw_text(p, st);
       break;
     default:
       break;
   }
+  if (st.outline == 2) draw_outline(p, st);
+  if (st.mode[GD_MODE_BOUNDS] == 2) draw_bounds(p, st);
+}
+
+void GLRenderer::draw_outline(const GDprim& p, const DrawState& st) {
+  if (p.kind != GD_PRIM_TRISTRIP && p.kind != GD_PRIM_TRIANGLES && p.kind != GD_PRIM_QUADS &&
+      p.kind != GD_PRIM_POLYGONS)
+    return;
+  // Cell edges in the first highlight colour, drawn a little in front of the cells.
+  gl_.Disable(GL_LIGHTING);
+  gl_.Disable(GL_LINE_STIPPLE);
+  gl_.Color4f(st.props->hi1_col[0], st.props->hi1_col[1], st.props->hi1_col[2], alpha_);
+  gl_.PolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+  gl_.Enable(GL_POLYGON_OFFSET_LINE);
+  gl_.PolygonOffset(-1.0f, -1.0f);
+  if (p.kind == GD_PRIM_POLYGONS) {
+    for (int i = 0; i < p.cells_n && p.cells[i] != 0; i += 1 + p.cells[i]) {
+      gl_.Begin(GL_POLYGON);
+      for (int k = 0; k < p.cells[i]; ++k) gl_.Vertex3fv(p.verts + 3 * p.cells[i + 1 + k]);
+      gl_.End();
+    }
+  } else {
+    gl_.EnableClientState(GL_VERTEX_ARRAY);
+    gl_.VertexPointer(3, GL_FLOAT, 0, p.verts);
+    if (p.kind == GD_PRIM_TRISTRIP)
+      gl_.DrawArrays(GL_TRIANGLE_STRIP, 0, p.nverts);
+    else
+      gl_.DrawElements(p.kind == GD_PRIM_TRIANGLES ? GL_TRIANGLES : GL_QUADS,
+                       p.ncells * (p.kind == GD_PRIM_TRIANGLES ? 3 : 4), GL_UNSIGNED_INT, p.quad_cells);
+    gl_.DisableClientState(GL_VERTEX_ARRAY);
+  }
+  gl_.Disable(GL_POLYGON_OFFSET_LINE);
+  gl_.PolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+}
+
+void GLRenderer::draw_bounds(const GDprim& p, const DrawState& st) {
+  bool box = p.kind == GD_PRIM_IMAGE || p.kind == GD_PRIM_IMAGE_TILED || p.kind == GD_PRIM_VOLUME;
+  int n = box ? 2 : p.kind == GD_PRIM_TEXT ? 1 : p.nverts;
+  float mn[3] = {FLT_MAX, FLT_MAX, FLT_MAX}, mx[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
+  for (int i = 0; i < n; ++i)
+    for (int k = 0; k < 3; ++k) {
+      float r = p.kind == GD_PRIM_SPHERES && p.radii && p.radii_n > i && std::isfinite(p.radii[i]) ? p.radii[i] : 0;
+      mn[k] = std::min(mn[k], p.verts[3 * i + k] - r);
+      mx[k] = std::max(mx[k], p.verts[3 * i + k] + r);
+    }
+  if (n <= 0) return;
+  // The twelve edges of the box, unlit, in the object's colour.
+  gl_.Disable(GL_LIGHTING);
+  gl_.Disable(GL_LINE_STIPPLE);
+  gl_.Color4f(st.props->color[0], st.props->color[1], st.props->color[2], alpha_);
+  gl_.Begin(GL_LINES);
+  for (int e = 0; e < 12; ++e) {
+    int axis = e / 4, a = (axis + 1) % 3, b = (axis + 2) % 3;
+    float q[3];
+    q[a] = (e & 1) ? mx[a] : mn[a];
+    q[b] = (e & 2) ? mx[b] : mn[b];
+    q[axis] = mn[axis];
+    gl_.Vertex3fv(q);
+    q[axis] = mx[axis];
+    gl_.Vertex3fv(q);
+  }
+  gl_.End();
 }
 
 }  // namespace gd

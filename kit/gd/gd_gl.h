@@ -7,7 +7,7 @@
 #include <GL/glext.h>
 
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "kit/gd/gd_draw.h"
 
@@ -57,11 +57,15 @@ namespace gd {
   X(void, DepthFunc, (GLenum))                                                           \
   X(void, ShadeModel, (GLenum))                                                          \
   X(void, CullFace, (GLenum))                                                            \
+  X(void, PolygonMode, (GLenum, GLenum))                                                 \
+  X(void, PolygonOffset, (GLfloat, GLfloat))                                             \
   X(void, GenTextures, (GLsizei, GLuint*))                                               \
   X(void, DeleteTextures, (GLsizei, const GLuint*))                                      \
   X(void, BindTexture, (GLenum, GLuint))                                                 \
   X(void, TexImage2D, (GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*)) \
   X(void, TexParameteri, (GLenum, GLenum, GLint))                                        \
+  X(void, TexImage3D, (GLenum, GLint, GLint, GLsizei, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*)) \
+  X(void, TexCoord3f, (GLfloat, GLfloat, GLfloat))                                       \
   X(void, TexEnvi, (GLenum, GLenum, GLint))                                              \
   X(void, PixelStorei, (GLenum, GLint))                                                  \
   X(void, ReadPixels, (GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*))           \
@@ -103,21 +107,31 @@ class GLRenderer : public Renderer {
  private:
   void apply_state(const GDprim& prim, const DrawState& st, bool lit);
   void draw_arrays(const GDprim& p, GLenum mode, bool lit);
-  // Binds the object's 2-D texture for a surface with u-v coordinates; false when it has none.
+  // Binds the object's texture for a surface: a 2-D texture with u-v coordinates or a 3-D
+  // texture with u-v-w coordinates; false when it has none that fits.
   bool bind_texture(const GDprim& p, const GDtexture* texture);
   void draw_cells_immediate(const GDprim& p, bool lit);
   void draw_polygons(const GDprim& p, bool lit);
   void draw_segment_lines(const GDprim& p);
   void draw_spheres(const GDprim& p, const DrawState& st);
   void draw_image(const GDprim& p);
-  void draw_volume(const GDprim& p);
-  void draw_text(const GDprim& p);
+  void draw_volume(const GDprim& p, const DrawState& st);
+  // Uploads a 3-D texture of RGBA texels (nx x ny x nz), bound and enabled; 0 when too large.
+  GLuint upload_3d(const unsigned char* rgba, int nx, int ny, int nz, GLenum format, bool linear);
+  void unbind_textures();
+  void draw_text(const GDprim& p, const DrawState& st);
+  // The edges of a surface's cells as lines (outline mode).
+  void draw_outline(const GDprim& p, const DrawState& st);
+  // The box around a primitive's vertices (bounds mode).
+  void draw_bounds(const GDprim& p, const DrawState& st);
 
   const GLFuncs& gl_;
   FrameSetup setup_{};
   float alpha_ = 1.0f;
   GLint max_texture_ = 0;
-  std::unordered_map<const void*, GLuint> textures_;
+  GLint max_texture_3d_ = 0;
+  std::vector<GLuint> textures_;
+  std::vector<float> rgba_;  // computed vertex colours of the primitive being drawn (or empty)
 };
 
 }  // namespace gd

@@ -9,6 +9,7 @@
 
 #include "kit/gd/gd_capture.h"
 #include "kit/gd/gd_draw.h"
+#include "kit/gd/gd_net.h"
 #include "kit/kernel/err.h"
 #include "kit/kernel/mat4.h"
 
@@ -78,6 +79,7 @@ module GDcamera_edit {
   float back = 100.;
   int auto_norm = 0;
   float norm_scale = 1.;
+  group+nonotify &camera;
   method+notify_val+notify_inst update = "GDcamera_edit_update";
 };
 // Concatenation: out = in1 then in2.
@@ -121,39 +123,7 @@ std::vector<Listener>& listeners() {
 using M4 = float[4][4];
 M4& as4(float* m) { return *reinterpret_cast<M4*>(m); }
 
-OMobj_id sub(OMobj_id id, const char* name) { return OMfind_str_subobj(id, name, 0); }
-
-double real_of(OMobj_id id, const char* name, double fallback) {
-  double v;
-  return OMget_real_val(sub(id, name), &v) ? v : fallback;
-}
-int int_of(OMobj_id id, const char* name, int fallback) {
-  int v;
-  return OMget_int_val(sub(id, name), &v) ? v : fallback;
-}
-bool changed(OMobj_id id, const char* name, int seq) {
-  OMobj_id s = sub(id, name);
-  return !OMis_null_obj(s) && OMchanged(s, seq);
-}
-bool read_floats(OMobj_id id, float* out, int n) {
-  int size = 0;
-  if (OMis_null_obj(id) || !OMget_array_size(id, &size) || size < n) return false;
-  for (int i = 0; i < n; ++i) {
-    double v;
-    if (!OMget_rarray_val(id, i, &v)) return false;
-    out[i] = float(v);
-  }
-  return true;
-}
-void write_floats(OMobj_id id, const float* v, int n) {
-  if (!OMis_null_obj(id)) OMset_array(id, OM_TYPE_FLOAT, v, n, 0);
-}
-// The target of a reference value, or null.
-OMobj_id target_of(OMobj_id id, const char* name) {
-  OMobj_id ref = sub(id, name), t = OMnull_obj;
-  if (OMis_null_obj(ref) || !OMget_obj_val(ref, &t) || OMequal_objs(t, ref)) return OMnull_obj;
-  return t;
-}
+using namespace gd::net;
 
 GDview* view_of(OMobj_id module, const char* name) {
   OMobj_id v = target_of(module, name);
@@ -179,6 +149,8 @@ int view_update(OMobj_id id, int mask, int seq) {
   if (!v) return 0;
   v->renderer = int_of(id, "renderer", v->renderer) != 0 ? GD_RENDERER_OPENGL : GD_RENDERER_SOFTWARE;
   read_floats(sub(id, "back_col"), v->back_col, 3);
+  // Mode 0 holds the redraws; back at 1 the view redraws once.
+  v->redraw_held = int_of(id, "mode", 1) == 0;
   if (changed(id, "clear", seq) && int_of(id, "clear", 0)) GDview_capture_clear(sub(id, "output"));
   bool capture = int_of(id, "output_enabled", 0) && (changed(id, "refresh", seq) || changed(id, "output_enabled", seq));
   if (capture) GDview_capture(v, int_of(id, "width", 0), int_of(id, "height", 0), sub(id, "output"));
@@ -332,7 +304,14 @@ bool scene_extent(GDview* v, float* mn, float* mx) {
 int track_edit_update(OMobj_id id, int, int seq) {
   OMobj_id xe = target_of(id, "xform_edit");
   GDview* v = view_of(id, "view");
-  if (changed(id, "reset", seq) && int_of(id, "reset", 0) && !OMis_null_obj(xe)) OMset_int_val(sub(xe, "reset"), 1);
+  // Reset: the editor's absolute values become the identity (what its own reset does), written
+  // as values so that a normalise and a centre of the same round come after it.
+  if (changed(id, "reset", seq) && int_of(id, "reset", 0) && !OMis_null_obj(xe)) {
+    for (const char* n : {"abs_x_rot", "abs_y_rot", "abs_z_rot", "abs_x_trans", "abs_y_trans", "abs_z_trans",
+                          "abs_x_cent", "abs_y_cent", "abs_z_cent"})
+      OMset_real_val(sub(xe, n), 0.0);
+    OMset_real_val(sub(xe, "abs_scale"), 1.0);
+  }
   float mn[3], mx[3];
   bool have = v && scene_extent(v, mn, mx);
   if (changed(id, "normalize", seq) && int_of(id, "normalize", 0) && have && !OMis_null_obj(xe)) {
@@ -356,21 +335,27 @@ int camera_edit_update(OMobj_id id, int mask, int seq) {
       write_floats(sub(id, "from"), from, 3);
     }
   }
+  // `front` and `back` become the editor's own `hither` and `yon`.
+  if (changed(id, "front", seq)) OMset_real_val(sub(id, "hither"), real_of(id, "front", 1));
+  if (changed(id, "back", seq)) OMset_real_val(sub(id, "yon"), real_of(id, "back", 100));
+  OMobj_id cam = target_of(id, "camera");
+  if (!OMis_null_obj(cam)) {
+    // A camera module takes the values; it hands them to its camera.
+    OMpush_ctx(id, 0, 0, 0);
+    for (const char* n : {"from", "at", "up"}) {
+      float v3[3];
+      if (read_floats(sub(id, n), v3, 3)) write_floats(sub(cam, n), v3, 3);
+    }
+    for (const char* n : {"fov", "hither", "yon", "norm_scale"}) OMset_real_val(sub(cam, n), real_of(id, n, 0));
+    for (const char* n : {"perspec", "auto_norm"}) OMset_int_val(sub(cam, n), int_of(id, n, 0));
+    OMpop_ctx(id);
+    return 1;
+  }
   GDview* v = view_of(id, "view");
   int ci = int_of(id, "camera_index", 0);
   if (!v || ci < 0 || ci >= v->ncameras || !v->cameras[ci]) return 1;
   GDcamera& c = *v->cameras[ci];
-  read_floats(sub(id, "from"), c.from, 3);
-  read_floats(sub(id, "at"), c.at, 3);
-  read_floats(sub(id, "up"), c.up, 3);
-  c.fov = float(real_of(id, "fov", c.fov));
-  c.perspec = int_of(id, "perspec", c.perspec);
-  c.hither = float(real_of(id, "hither", c.hither));
-  c.yon = float(real_of(id, "yon", c.yon));
-  if (changed(id, "front", seq)) c.hither = float(real_of(id, "front", c.hither));
-  if (changed(id, "back", seq)) c.yon = float(real_of(id, "back", c.yon));
-  c.auto_norm = int_of(id, "auto_norm", c.auto_norm);
-  c.norm_scale = float(real_of(id, "norm_scale", c.norm_scale));
+  read_camera(id, c);
   GDview_changed(v);
   return 1;
 }
@@ -430,9 +415,10 @@ int GDkit_init(void) {
   OMadd_named_func(&concat_update, OMstr_to_name("DVconcat_xform_update"));
   OMadd_named_func(&switch_update, OMstr_to_name("DVswitch_update"));
   OMadd_named_func(&selector_update, OMstr_to_name("GDview_selector_update"));
-  if (OMis_null_obj(OMfind_subobj(OMtempl_obj, OMstr_to_name("GDview_templ"), 0)))
-    return OMbrestore_mem(OMtempl_obj, kTemplates, 0);
-  return 1;
+  if (OMis_null_obj(OMfind_subobj(OMtempl_obj, OMstr_to_name("GDview_templ"), 0)) &&
+      !OMbrestore_mem(OMtempl_obj, kTemplates, 0))
+    return 0;
+  return GDscene_init();
 }
 
 void GDview_add_changed_listener(GDview_changed_func func, void* data) {
@@ -447,6 +433,11 @@ void GDview_remove_changed_listener(GDview_changed_func func, void* data) {
 
 void GDview_changed(GDview* view) {
   if (!view) return;
+  if (view->redraw_held) {
+    view->redraw_pending = 1;
+    return;
+  }
+  view->redraw_pending = 0;
   std::vector<Listener> copy = listeners();  // a listener may remove itself
   for (const Listener& x : copy) x.func(view, x.data);
 }

@@ -1,6 +1,7 @@
 // The graphics display's network side: the templates of views, transforms, the transform,
-// track and camera editors, the transform concatenation, the switch and the view selector, and
-// their registered methods (rules in kit/gd/README.md).
+// track and camera editors, the transform concatenation, the switch and the view selector, the
+// scene modules (objects, cameras, lights, properties, modes, the 3-D scene and the scene-editor
+// suite), and their registered methods (rules in kit/gd/README.md).
 #pragma once
 
 #include "kit/gd/gd.h"
@@ -17,4 +18,10 @@ void GDview_changed(GDview* view);
 // Reads a transform's network values (`mat`, `xlate`, `center`) into the structure when it has a
 // network object.
 void GDxform_update_from_obj(GDxform* xform);
+// Likewise properties (`col`, `material`, `spec_col`, `trans`, line and point values) and modes
+// (`mode[5]`, `normals`, `outline`).
+void GDprops_update_from_obj(GDprops* props);
+void GDmodes_update_from_obj(GDmodes* modes);
+// Registers the scene modules and restores their templates (called by GDkit_init).
+int GDscene_init(void);
 }

@@ -144,11 +144,22 @@ int GDview_pick(GDview* view, int w, int h, int x, int y, GDpick_result* out) {
   float nx = 2 * px / float(w) - 1, ny = 1 - 2 * py / float(h);
   Best best;
   std::vector<float> ts;
+  // Each camera's matrices, with its normalisation of what it draws.
+  std::vector<std::vector<float>> cams(std::size_t(view->ncameras));
+  for (int ci = 0; ci < view->ncameras; ++ci) {
+    if (!view->cameras[ci]) continue;
+    std::vector<gd::DrawItem> mine;
+    for (const gd::DrawItem& it : items)
+      if (it.state.camera == ci) mine.push_back(it);
+    cams[std::size_t(ci)].resize(32);
+    gd::camera_view(*view->cameras[ci], mine, w, h, cams[std::size_t(ci)].data(), cams[std::size_t(ci)].data() + 16);
+  }
   for (const gd::DrawItem& it : items) {
     GDcamera* cam = view->cameras[it.state.camera];
     if (!cam) continue;
     float vw[16], pr[16], mv[16], mvp[16], inv[16];
-    gd::camera_matrices(*cam, w, h, vw, pr);
+    std::memcpy(vw, cams[std::size_t(it.state.camera)].data(), sizeof vw);
+    std::memcpy(pr, cams[std::size_t(it.state.camera)].data() + 16, sizeof pr);
     MATmat4_multiply(as4(const_cast<float*>(it.state.model)), as4(vw), as4(mv));
     MATmat4_multiply(as4(mv), as4(pr), as4(mvp));
     if (!MATmat4_inverse(as4(inv), as4(mvp))) continue;

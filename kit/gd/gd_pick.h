@@ -28,4 +28,9 @@ int GDview_pick(GDview* view, int width, int height, int x, int y, GDpick_result
 // reference `field_id` (to the picked object's network object). Values missing in the network
 // are skipped. 1 when `npicked` was written.
 int GDpick_write(OMobj_id pick_info, const GDpick_result* result);
+
+// Writes a result into the `pick_info` of the nearest network object (the picked object's own,
+// else its top object's) and points the view module's `picked_obj` at that object. 1 when
+// written.
+int GDview_pick_select(GDview* view, const GDpick_result* result);
 }

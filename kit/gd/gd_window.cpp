@@ -107,13 +107,15 @@ void ViewWindow::paintEvent(QPaintEvent*) {
 int ViewWindow::pick_at(int x, int y) {
   GDpick_result r;
   int hit = GDview_pick(view_, width(), height(), x, y, &r);
-  if (!OMis_null_obj(pick_info_)) GDpick_write(pick_info_, &r);
+  if (!OMis_null_obj(pick_info_))
+    GDpick_write(pick_info_, &r);
+  else
+    GDview_pick_select(view_, &r);
   return hit;
 }
 
 void ViewWindow::mousePressEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton && !OMis_null_obj(pick_info_))
-    pick_at(int(e->position().x()), int(e->position().y()));
+  if (e->button() == Qt::LeftButton) pick_at(int(e->position().x()), int(e->position().y()));
   QWidget::mousePressEvent(e);
 }
 

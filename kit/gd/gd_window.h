@@ -23,7 +23,8 @@ class ViewWindow : public QWidget {
   // The picture as shown: the OpenGL framebuffer or the software picture, upright.
   QImage picture();
   // A click picks what lies under the pointer and writes it into this pick_info group
-  // (GDpick_write); a null id turns that off.
+  // (GDpick_write); with a null id (the default) into the picked network object's own
+  // (GDview_pick_select).
   void set_pick_info(OMobj_id pick_info) { pick_info_ = pick_info; }
   // Picks at window position (x, y) and writes the result; 1 when something was hit.
   int pick_at(int x, int y);

@@ -202,6 +202,120 @@ inline std::vector<NamedScene> picture_scenes() {
                    Prim pr = make_prim(GD_PRIM_TRISTRIP, {1, 0, 0, 1, 1, 0, 4, 0, 0, 4, 1, 0});
                    add_child(top, object_with(pr.cache, props_color(1, 1, 0)));
                  }});
+  out.push_back({"colormap", [](Scene& s) {
+                   // A blue-to-red map: byte data on the left quad, float data on the right.
+                   std::vector<float> v = {-4, -3, 0, -0.5f, -3, 0, -0.5f, 3, 0, -4, 3, 0};
+                   Prim bytes = make_prim(GD_PRIM_QUADS, v);
+                   set_quad_cells(bytes, {0, 1, 2, 3}, 4);
+                   std::vector<unsigned char> b = {0, 255, 255, 0};
+                   bytes.prim->data = arena_copy(bytes.cache, b);
+                   bytes.prim->data_n = 4;
+                   bytes.prim->data_size = 1;
+                   for (float& x : v) x = &x - v.data() < 12 && (&x - v.data()) % 3 == 0 ? x + 4.5f : x;
+                   Prim floats = make_prim(GD_PRIM_QUADS, v);
+                   set_quad_cells(floats, {0, 1, 2, 3}, 4);
+                   std::vector<float> f = {-10, 10, 30, 10};
+                   floats.prim->data = arena_copy(floats.cache, f);
+                   floats.prim->data_n = 4;
+                   floats.prim->data_size = 4;
+                   floats.prim->data_type = 4;
+                   GDtexture* t = GDtexture_alloc();
+                   t->colormap = static_cast<unsigned char*>(ARRalloc_f(nullptr, OM_TYPE_BYTE, 1024, "colour map"));
+                   for (int i = 0; i < 256; ++i) {
+                     unsigned char e[4] = {255, (unsigned char)i, 0, (unsigned char)(255 - i)};
+                     std::memcpy(t->colormap + 4 * i, e, 4);
+                   }
+                   for (const Prim* pr : {&bytes, &floats}) {
+                     GDobject* o = s.add(*pr);
+                     o->texture = t;
+                     GDtexture_ref_inc(t);
+                   }
+                 }});
+  out.push_back({"vertex_transparency", [](Scene& s) {
+                   Prim back = make_prim(GD_PRIM_QUADS, {-3, -3, -1, 3, -3, -1, 3, 0, -1, -3, 0, -1});
+                   set_quad_cells(back, {0, 1, 2, 3}, 4);
+                   s.add(back, props_color(1, 1, 0));
+                   // Opaque on the left, clear on the right.
+                   Prim front = make_prim(GD_PRIM_TRISTRIP, {-3, -2, 1, -3, 2, 1, 3, -2, 1, 3, 2, 1});
+                   std::vector<float> tr = {0, 0, 1, 1};
+                   front.prim->trans = arena_copy(front.cache, tr);
+                   front.prim->trans_n = 4;
+                   s.add(front, props_color(0, 0, 1));
+                 }});
+  out.push_back({"auto_norm", [](Scene& s) {
+                   // A small square far from the origin, fitted into view; norm_scale halves it.
+                   s.camera->auto_norm = 1;
+                   s.camera->norm_scale = 0.5f;
+                   Prim pr = make_prim(GD_PRIM_TRISTRIP, {100, 200, 5, 100, 201, 5, 101, 200, 5, 101, 201, 5},
+                                       {1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 1});
+                   s.add(pr);
+                 }});
+  out.push_back({"camera_2d", [](Scene& s) {
+                   // Drawn in order without depth: the green square, behind in z, covers the red
+                   // one; the lit cube is drawn flat in x and y.
+                   s.camera->kind = GD_CAMERA_2D;
+                   s.camera->at[0] = 1;
+                   Prim red = make_prim(GD_PRIM_QUADS, {-3, -3, 2, 1, -3, 2, 1, 1, 2, -3, 1, 2});
+                   set_quad_cells(red, {0, 1, 2, 3}, 4);
+                   s.add(red, props_color(1, 0, 0));
+                   Prim green = make_prim(GD_PRIM_QUADS, {-1, -1, -2, 3, -1, -2, 3, 3, -2, -1, 3, -2});
+                   set_quad_cells(green, {0, 1, 2, 3}, 4);
+                   s.add(green, props_color(0, 1, 0));
+                 }});
+  out.push_back({"outline", [](Scene& s) {
+                   GDobject* o = cube_object(s);
+                   o->modes = GDmodes_alloc(OMnull_obj);
+                   GDmodes_ref_inc(o->modes);
+                   GDmodes_set_outline(o->modes, 2);
+                   float white[3] = {1, 1, 1};
+                   GDprops_set_hi1_col(o->props, white);
+                   GDprops_set_line_width(o->props, 2);
+                 }});
+  out.push_back({"bounds", [](Scene& s) {
+                   GDobject* o = s.add(make_prim(GD_PRIM_POINTS, {-3, -2, -1, 0, 0, 0, 3, 2, 1}),
+                                       props_with(0, 1, 1, [](GDprops* p) { GDprops_set_dir_pt_size(p, 4); }));
+                   o->xform = GDxform_alloc(OMnull_obj);
+                   GDxform_ref_inc(o->xform);
+                   float m[16] = {0.8660254f, 0, -0.5f, 0, 0, 1, 0, 0, 0.5f, 0, 0.8660254f, 0, 0, 0, 0, 1};
+                   GDxform_set_matrix(o->xform, m);
+                   o->modes = GDmodes_alloc(OMnull_obj);
+                   GDmodes_ref_inc(o->modes);
+                   o->modes->mode[GD_MODE_BOUNDS] = 2;
+                 }});
+  out.push_back({"line_aa", [](Scene& s) {
+                   s.add(make_prim(GD_PRIM_DISJOINT_LINES, {-4, -3, 0, 4, 2, 0, -4, 3, 0, 3, -4, 0}),
+                         props_with(1, 1, 1, [](GDprops* p) {
+                           GDprops_set_line_width(p, 3);
+                           GDprops_set_line_aa(p, 1);
+                         }));
+                 }});
+  out.push_back({"tiles", [](Scene& s) {
+                   Prim pr = make_prim(GD_PRIM_IMAGE_TILED, {-3, -2, 0, 3, 2, 0});
+                   std::vector<unsigned char> px = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+                   pr.prim->dims[0] = pr.prim->dims[1] = 2;
+                   pr.prim->pixels3 = arena_copy(pr.cache, px);
+                   pr.prim->pixels3_n = 12;
+                   pr.prim->tiling[0] = 3;
+                   pr.prim->tiling[1] = 2;
+                   s.add(pr);
+                 }});
+  out.push_back({"texture_3d", [](Scene& s) {
+                   // A square cutting a 2 x 2 x 2 texture diagonally: u-v-w per vertex.
+                   Prim pr = make_prim(GD_PRIM_TRISTRIP, {-3, -3, 0, -3, 3, 0, 3, -3, 0, 3, 3, 0});
+                   std::vector<float> uvw = {0, 0, 0, 0, 1, 1, 1, 0, 0, 1, 1, 1};
+                   pr.prim->uvw = arena_copy(pr.cache, uvw);
+                   pr.prim->uvw_n = 12;
+                   GDobject* o = s.add(pr);
+                   GDtexture* t = GDtexture_alloc();
+                   int words[10] = {3, 3, 2, 2, 2, 0, 0, 0, 0, 0};
+                   std::memcpy(t->words, words, sizeof words);
+                   t->pixels = static_cast<unsigned char*>(ARRalloc_f(nullptr, OM_TYPE_BYTE, 24, "texture"));
+                   const unsigned char px[24] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0,
+                                                 255, 0, 255, 0, 255, 255, 128, 128, 128, 255, 255, 255};
+                   std::memcpy(t->pixels, px, 24);
+                   o->texture = t;
+                   GDtexture_ref_inc(t);
+                 }});
   return out;
 }
 
