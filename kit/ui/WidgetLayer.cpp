@@ -44,6 +44,8 @@ struct WidgetLayer::Bound {
   std::string style_key;
   QRect last_rect;  // shells: the place last taken from the network
   bool resized = false;  // shells: a new client size waits to be written
+  Bound* window = nullptr;  // the shell or dialog it sits in (itself for those); null for none
+  std::string pixmap_key;  // buttons: the picture shown, as "<name> <width>x<height>"
 };
 
 namespace {
@@ -188,9 +190,29 @@ void WidgetLayer::build(OMobj_id root, const std::string& pixmaps) {
     }
     if (pix != 0 && by_ix.count(pix)) b->parent_id = uruzuzu::Kernel::id_of(pix);
   }
-  // Widgets, parents first.
+  // The window of each widget: its windows' widgets are made when it is first shown.
+  for (auto& b : bound_) {
+    Bound* at = b.get();
+    for (int depth = 0; at != nullptr && depth < 256; ++depth) {
+      if (at->kind == Kind::Shell || at->kind == Kind::Info) {
+        b->window = at;
+        break;
+      }
+      if (OMis_null_obj(at->parent_id)) break;
+      auto it = by_ix.find(k.obj(at->parent_id)->ix);
+      at = it == by_ix.end() ? nullptr : it->second;
+    }
+  }
+  // Widgets outside any window are made now.
+  make_all(nullptr);
+  sync();
+}
+
+void WidgetLayer::make_all(Bound* window) {
+  // Parents first.
   std::vector<Bound*> pending;
-  for (auto& b : bound_) pending.push_back(b.get());
+  for (auto& b : bound_)
+    if (b->window == window && b->widget == nullptr) pending.push_back(b.get());
   for (int round = 0; round < 64 && !pending.empty(); ++round) {
     std::vector<Bound*> later;
     for (Bound* b : pending) {
@@ -206,7 +228,17 @@ void WidgetLayer::build(OMobj_id root, const std::string& pixmaps) {
     }
     pending.swap(later);
   }
-  sync();
+}
+
+bool WidgetLayer::made(OMobj_id window) const {
+  for (auto& b : bound_)
+    if (b->window == b.get() && OMequal_objs(b->id, window)) return b->widget != nullptr;
+  return false;
+}
+
+void WidgetLayer::make_window(OMobj_id window) {
+  for (auto& b : bound_)
+    if (b->window == b.get() && OMequal_objs(b->id, window) && b->widget == nullptr) make_all(b.get());
 }
 
 void WidgetLayer::make(Bound& b) {
@@ -399,11 +431,16 @@ void WidgetLayer::apply(Bound& b) {
     case Kind::Command:
     case Kind::Toggle: {
       auto* btn = static_cast<QAbstractButton*>(w);
-      QPixmap picture;
-      if (!pixmap.empty()) picture.load(QString::fromStdString(pixmaps_ + "/" + pixmap));
-      if (!picture.isNull()) {
-        btn->setIcon(QIcon(picture));
+      // The picture is read when it or the button's size changes.
+      std::string key = pixmap.empty() ? std::string() : pixmap + ' ' + std::to_string(width) + 'x' + std::to_string(height);
+      if (key != b.pixmap_key) {
+        b.pixmap_key = key;
+        QPixmap picture;
+        if (!pixmap.empty()) picture.load(QString::fromStdString(pixmaps_ + "/" + pixmap));
+        btn->setIcon(picture.isNull() ? QIcon() : QIcon(picture));
         btn->setIconSize(QSize(std::max(1, width - 6), std::max(1, height - 6)));
+      }
+      if (!btn->icon().isNull()) {
         btn->setText(QString());
         btn->setToolTip(QString::fromStdString(label.empty() ? str_of(id, "message") : label));
       } else {
@@ -502,6 +539,9 @@ void WidgetLayer::sync() {
   // Placing shells resizes them; their new client sizes are written after the pass and the
   // widgets placed again (a few rounds at most).
   for (int round = 0; round < 4; ++round) {
+    // A window's widgets are made when it is first to be shown.
+    for (auto& b : bound_)
+      if (b->window == b.get() && b->widget == nullptr && int_of(b->id, "visible", 1) != 0) make_all(b.get());
     syncing_ = true;
     for (auto& b : bound_)
       if (b->widget != nullptr) apply(*b);

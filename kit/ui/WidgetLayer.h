@@ -22,9 +22,13 @@ class WidgetLayer : public QObject {
   WidgetLayer();
   ~WidgetLayer() override;
 
-  // Writes the first display's size into UIdisplay and makes the widgets of every widget object
-  // below `root`; `pixmaps` is the folder of the button pictures.
+  // Writes the first display's size into UIdisplay and binds every widget object below `root`;
+  // `pixmaps` is the folder of the button pictures. The widgets of a window (shell or dialog)
+  // are made when it is first to be shown; those outside any window at once.
   void build(OMobj_id root, const std::string& pixmaps);
+  // Whether the widgets of `window` have been made; makes them now.
+  bool made(OMobj_id window) const;
+  void make_window(OMobj_id window);
   // Brings every widget in step with its values.
   void sync();
   // Called after a user's action wrote into the network (the kernel may have work to do).
@@ -42,6 +46,7 @@ class WidgetLayer : public QObject {
 
  private:
   void make(Bound& b);
+  void make_all(Bound* window);
   void apply(Bound& b);
   void wrote();
   bool write_client_size(Bound& b);
