@@ -10,6 +10,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -436,7 +437,12 @@ void WidgetLayer::apply(Bound& b) {
       if (key != b.pixmap_key) {
         b.pixmap_key = key;
         QPixmap picture;
-        if (!pixmap.empty()) picture.load(QString::fromStdString(pixmaps_ + "/" + pixmap));
+        if (!pixmap.empty()) {
+          // The pictures are bitmaps: read as such, without asking every image plug-in.
+          QImageReader reader(QString::fromStdString(pixmaps_ + "/" + pixmap), "bmp");
+          reader.setAutoDetectImageFormat(false);
+          picture = QPixmap::fromImage(reader.read());
+        }
         btn->setIcon(picture.isNull() ? QIcon() : QIcon(picture));
         btn->setIconSize(QSize(std::max(1, width - 6), std::max(1, height - 6)));
       }
