@@ -23,6 +23,7 @@
 #include <QSlider>
 #include <QToolButton>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <unordered_map>
@@ -45,7 +46,8 @@ struct WidgetLayer::Bound {
   std::string style_key;
   QRect last_rect;  // shells: the place last taken from the network
   bool resized = false;  // shells: a new client size waits to be written
-  Bound* window = nullptr;  // the shell or dialog it sits in (itself for those); null for none
+  Bound* up = nullptr;  // the widget object it is placed in (null for windows)
+  bool opened = false;  // shown at least once: its children are made
   std::string pixmap_key;  // buttons: the picture shown, as "<name> <width>x<height>"
 };
 
@@ -191,56 +193,47 @@ void WidgetLayer::build(OMobj_id root, const std::string& pixmaps) {
     }
     if (pix != 0 && by_ix.count(pix)) b->parent_id = uruzuzu::Kernel::id_of(pix);
   }
-  // The window of each widget: its windows' widgets are made when it is first shown.
+  // Each widget's parent widget object, and an order with parents first (a widget whose parents
+  // refer to each other in a ring is never made).
   for (auto& b : bound_) {
-    Bound* at = b.get();
-    for (int depth = 0; at != nullptr && depth < 256; ++depth) {
-      if (at->kind == Kind::Shell || at->kind == Kind::Info) {
-        b->window = at;
-        break;
-      }
-      if (OMis_null_obj(at->parent_id)) break;
-      auto it = by_ix.find(k.obj(at->parent_id)->ix);
-      at = it == by_ix.end() ? nullptr : it->second;
-    }
+    if (OMis_null_obj(b->parent_id)) continue;
+    auto it = by_ix.find(k.obj(b->parent_id)->ix);
+    if (it != by_ix.end()) b->up = it->second;
   }
-  // Widgets outside any window are made now.
-  make_all(nullptr);
+  std::vector<std::pair<int, Bound*>> by_depth;
+  for (auto& b : bound_) {
+    int depth = 0;
+    const Bound* at = b.get();
+    while (at->up != nullptr && depth <= static_cast<int>(bound_.size())) {
+      at = at->up;
+      ++depth;
+    }
+    if (depth <= static_cast<int>(bound_.size())) by_depth.emplace_back(depth, b.get());
+  }
+  std::stable_sort(by_depth.begin(), by_depth.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  for (auto& [depth, b] : by_depth) order_.push_back(b);
   sync();
 }
 
-void WidgetLayer::make_all(Bound* window) {
-  // Parents first.
-  std::vector<Bound*> pending;
-  for (auto& b : bound_)
-    if (b->window == window && b->widget == nullptr) pending.push_back(b.get());
-  for (int round = 0; round < 64 && !pending.empty(); ++round) {
-    std::vector<Bound*> later;
-    for (Bound* b : pending) {
-      if (!OMis_null_obj(b->parent_id)) {
-        QWidget* p = widget_of(b->parent_id);
-        if (p == nullptr) {
-          later.push_back(b);
-          continue;
-        }
-        b->parent = p;
-      }
+void WidgetLayer::make_due() {
+  // A window's widgets are made when it is first to be shown, a panel's children when the panel
+  // is first shown; widgets outside any window at once.
+  for (Bound* b : order_) {
+    if (b->widget == nullptr) {
+      bool due;
+      if (b->up == nullptr)
+        due = (b->kind != Kind::Shell && b->kind != Kind::Info) || int_of(b->id, "visible", 1) != 0;
+      else
+        due = b->up->widget != nullptr && b->up->opened;
+      if (!due) continue;
+      b->parent = b->up != nullptr ? b->up->widget : nullptr;
       make(*b);
     }
-    pending.swap(later);
+    if (!b->opened) b->opened = int_of(b->id, "visible", 1) != 0;
   }
 }
 
-bool WidgetLayer::made(OMobj_id window) const {
-  for (auto& b : bound_)
-    if (b->window == b.get() && OMequal_objs(b->id, window)) return b->widget != nullptr;
-  return false;
-}
-
-void WidgetLayer::make_window(OMobj_id window) {
-  for (auto& b : bound_)
-    if (b->window == b.get() && OMequal_objs(b->id, window) && b->widget == nullptr) make_all(b.get());
-}
+bool WidgetLayer::made(OMobj_id id) const { return widget_of(id) != nullptr; }
 
 void WidgetLayer::make(Bound& b) {
   QWidget* w = nullptr;
@@ -545,9 +538,7 @@ void WidgetLayer::sync() {
   // Placing shells resizes them; their new client sizes are written after the pass and the
   // widgets placed again (a few rounds at most).
   for (int round = 0; round < 4; ++round) {
-    // A window's widgets are made when it is first to be shown.
-    for (auto& b : bound_)
-      if (b->window == b.get() && b->widget == nullptr && int_of(b->id, "visible", 1) != 0) make_all(b.get());
+    make_due();
     syncing_ = true;
     for (auto& b : bound_)
       if (b->widget != nullptr) apply(*b);

@@ -23,12 +23,12 @@ class WidgetLayer : public QObject {
   ~WidgetLayer() override;
 
   // Writes the first display's size into UIdisplay and binds every widget object below `root`;
-  // `pixmaps` is the folder of the button pictures. The widgets of a window (shell or dialog)
-  // are made when it is first to be shown; those outside any window at once.
+  // `pixmaps` is the folder of the button pictures. Widgets are made as they are due: a window's
+  // (shell or dialog) when it is first to be shown, a panel's children when the panel is first
+  // shown, widgets outside any window at once.
   void build(OMobj_id root, const std::string& pixmaps);
-  // Whether the widgets of `window` have been made; makes them now.
-  bool made(OMobj_id window) const;
-  void make_window(OMobj_id window);
+  // Whether the widget of a widget object has been made.
+  bool made(OMobj_id id) const;
   // Brings every widget in step with its values.
   void sync();
   // Called after a user's action wrote into the network (the kernel may have work to do).
@@ -46,12 +46,13 @@ class WidgetLayer : public QObject {
 
  private:
   void make(Bound& b);
-  void make_all(Bound* window);
+  void make_due();
   void apply(Bound& b);
   void wrote();
   bool write_client_size(Bound& b);
 
   std::vector<std::unique_ptr<Bound>> bound_;
+  std::vector<Bound*> order_;  // parents first
   std::function<void()> after_write_;
   std::string pixmaps_;
   bool syncing_ = false;

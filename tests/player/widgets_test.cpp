@@ -111,6 +111,15 @@ TEST_F(Widgets, HiddenWindowsAreMadeWhenFirstShown) {
   EXPECT_EQ(w("Application.Playback_TAVO.Uscene_editor.advanced_radio"), nullptr);
   EXPECT_FALSE(ui->made(at(config)));
   EXPECT_TRUE(ui->made(at("Application.Playback_TAVO.ViewUI.Shell")));
+  // The left panel's controls wait for the panel, the other editors' panels for their choice.
+  EXPECT_FALSE(ui->made(at("Application.Playback_TAVO.control_panelUI.filename_lbl")));
+  EXPECT_FALSE(ui->made(at("Application.Playback_TAVO.Az_El.AZ90")));
+  seti(kBar + "info_KDV.set", 1);
+  ui->sync();
+  for (const char* path : {"Application.Playback_TAVO.control_panelUI.filename_lbl", "Application.Playback_TAVO.Az_El.AZ90"}) {
+    ASSERT_TRUE(ui->made(at(path))) << path;
+    EXPECT_TRUE(w(path)->isVisible()) << path;
+  }
 
   seti("Application.Playback_TAVO.control_panelUI.view_settings_toggle.set", 1);
   ui->sync();
@@ -121,6 +130,8 @@ TEST_F(Widgets, HiddenWindowsAreMadeWhenFirstShown) {
   EXPECT_EQ(shell->windowTitle().toStdString(), "Playback_TAVO: Advanced Settings");
   EXPECT_NE(w("Application.Playback_TAVO.Uscene_editor.advanced_radio"), nullptr);
   EXPECT_FALSE(ui->made(at(config))) << "only the window shown is made";
+  EXPECT_TRUE(ui->made(at("Application.Playback_TAVO.Uscene_editor.View_Editor.IUI.General.IUI.aspect_option")));
+  EXPECT_FALSE(ui->made(at("Application.Playback_TAVO.Uscene_editor.Camera_Editor.Camera_panel.fov_field")));
   // Hidden again, it keeps its widgets.
   seti("Application.Playback_TAVO.control_panelUI.view_settings_toggle.set", 0);
   ui->sync();
@@ -156,8 +167,13 @@ TEST_F(Widgets, AdvancedSettingsPanelsEditTheirValues) {
     }
     ui->sync();
     for (int i = 0; i < 5; ++i) {
-      ASSERT_NE(w(panels[i]), nullptr) << panels[i];
-      EXPECT_EQ(w(panels[i])->isVisible(), i == choice) << "choice " << choice << ", " << panels[i];
+      QWidget* panel = w(panels[i]);
+      if (i == choice) {
+        ASSERT_NE(panel, nullptr) << panels[i];
+        EXPECT_TRUE(panel->isVisible()) << panels[i];
+      } else {
+        EXPECT_TRUE(panel == nullptr || !panel->isVisible()) << "choice " << choice << ", " << panels[i];
+      }
     }
     EXPECT_EQ(editors->isVisible(), choice < 4);
   }
