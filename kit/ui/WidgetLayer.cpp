@@ -10,6 +10,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -22,6 +23,7 @@
 #include <QSlider>
 #include <QToolButton>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <unordered_map>
@@ -44,6 +46,9 @@ struct WidgetLayer::Bound {
   std::string style_key;
   QRect last_rect;  // shells: the place last taken from the network
   bool resized = false;  // shells: a new client size waits to be written
+  Bound* up = nullptr;  // the widget object it is placed in (null for windows)
+  bool opened = false;  // shown at least once: its children are made
+  std::string pixmap_key;  // buttons: the picture shown, as "<name> <width>x<height>"
 };
 
 namespace {
@@ -188,26 +193,47 @@ void WidgetLayer::build(OMobj_id root, const std::string& pixmaps) {
     }
     if (pix != 0 && by_ix.count(pix)) b->parent_id = uruzuzu::Kernel::id_of(pix);
   }
-  // Widgets, parents first.
-  std::vector<Bound*> pending;
-  for (auto& b : bound_) pending.push_back(b.get());
-  for (int round = 0; round < 64 && !pending.empty(); ++round) {
-    std::vector<Bound*> later;
-    for (Bound* b : pending) {
-      if (!OMis_null_obj(b->parent_id)) {
-        QWidget* p = widget_of(b->parent_id);
-        if (p == nullptr) {
-          later.push_back(b);
-          continue;
-        }
-        b->parent = p;
-      }
-      make(*b);
-    }
-    pending.swap(later);
+  // Each widget's parent widget object, and an order with parents first (a widget whose parents
+  // refer to each other in a ring is never made).
+  for (auto& b : bound_) {
+    if (OMis_null_obj(b->parent_id)) continue;
+    auto it = by_ix.find(k.obj(b->parent_id)->ix);
+    if (it != by_ix.end()) b->up = it->second;
   }
+  std::vector<std::pair<int, Bound*>> by_depth;
+  for (auto& b : bound_) {
+    int depth = 0;
+    const Bound* at = b.get();
+    while (at->up != nullptr && depth <= static_cast<int>(bound_.size())) {
+      at = at->up;
+      ++depth;
+    }
+    if (depth <= static_cast<int>(bound_.size())) by_depth.emplace_back(depth, b.get());
+  }
+  std::stable_sort(by_depth.begin(), by_depth.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  for (auto& [depth, b] : by_depth) order_.push_back(b);
   sync();
 }
+
+void WidgetLayer::make_due() {
+  // A window's widgets are made when it is first to be shown, a panel's children when the panel
+  // is first shown; widgets outside any window at once.
+  for (Bound* b : order_) {
+    if (b->widget == nullptr) {
+      bool due;
+      if (b->up == nullptr)
+        due = (b->kind != Kind::Shell && b->kind != Kind::Info) || int_of(b->id, "visible", 1) != 0;
+      else
+        due = b->up->widget != nullptr && b->up->opened;
+      if (!due) continue;
+      b->parent = b->up != nullptr ? b->up->widget : nullptr;
+      make(*b);
+    }
+    if (!b->opened) b->opened = int_of(b->id, "visible", 1) != 0;
+  }
+}
+
+bool WidgetLayer::made(OMobj_id id) const { return widget_of(id) != nullptr; }
 
 void WidgetLayer::make(Bound& b) {
   QWidget* w = nullptr;
@@ -399,11 +425,21 @@ void WidgetLayer::apply(Bound& b) {
     case Kind::Command:
     case Kind::Toggle: {
       auto* btn = static_cast<QAbstractButton*>(w);
-      QPixmap picture;
-      if (!pixmap.empty()) picture.load(QString::fromStdString(pixmaps_ + "/" + pixmap));
-      if (!picture.isNull()) {
-        btn->setIcon(QIcon(picture));
+      // The picture is read when it or the button's size changes.
+      std::string key = pixmap.empty() ? std::string() : pixmap + ' ' + std::to_string(width) + 'x' + std::to_string(height);
+      if (key != b.pixmap_key) {
+        b.pixmap_key = key;
+        QPixmap picture;
+        if (!pixmap.empty()) {
+          // The pictures are bitmaps: read as such, without asking every image plug-in.
+          QImageReader reader(QString::fromStdString(pixmaps_ + "/" + pixmap), "bmp");
+          reader.setAutoDetectImageFormat(false);
+          picture = QPixmap::fromImage(reader.read());
+        }
+        btn->setIcon(picture.isNull() ? QIcon() : QIcon(picture));
         btn->setIconSize(QSize(std::max(1, width - 6), std::max(1, height - 6)));
+      }
+      if (!btn->icon().isNull()) {
         btn->setText(QString());
         btn->setToolTip(QString::fromStdString(label.empty() ? str_of(id, "message") : label));
       } else {
@@ -502,6 +538,7 @@ void WidgetLayer::sync() {
   // Placing shells resizes them; their new client sizes are written after the pass and the
   // widgets placed again (a few rounds at most).
   for (int round = 0; round < 4; ++round) {
+    make_due();
     syncing_ = true;
     for (auto& b : bound_)
       if (b->widget != nullptr) apply(*b);

@@ -22,9 +22,13 @@ class WidgetLayer : public QObject {
   WidgetLayer();
   ~WidgetLayer() override;
 
-  // Writes the first display's size into UIdisplay and makes the widgets of every widget object
-  // below `root`; `pixmaps` is the folder of the button pictures.
+  // Writes the first display's size into UIdisplay and binds every widget object below `root`;
+  // `pixmaps` is the folder of the button pictures. Widgets are made as they are due: a window's
+  // (shell or dialog) when it is first to be shown, a panel's children when the panel is first
+  // shown, widgets outside any window at once.
   void build(OMobj_id root, const std::string& pixmaps);
+  // Whether the widget of a widget object has been made.
+  bool made(OMobj_id id) const;
   // Brings every widget in step with its values.
   void sync();
   // Called after a user's action wrote into the network (the kernel may have work to do).
@@ -42,11 +46,13 @@ class WidgetLayer : public QObject {
 
  private:
   void make(Bound& b);
+  void make_due();
   void apply(Bound& b);
   void wrote();
   bool write_client_size(Bound& b);
 
   std::vector<std::unique_ptr<Bound>> bound_;
+  std::vector<Bound*> order_;  // parents first
   std::function<void()> after_write_;
   std::string pixmaps_;
   bool syncing_ = false;

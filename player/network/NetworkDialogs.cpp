@@ -94,6 +94,13 @@ R"NET(
       UIpanel advanced_panel { parent => edit_shell; x = 0; y = 0; width = edit_shell.width; height = edit_shell.height - 55; bgcolor = Colors.ToolAreaColor.background; };
       UIframe advanced_frm { parent => advanced_panel; x = 2; y = 2; width = advanced_panel.width - 20; height = advanced_panel.height - 5; };
       UIradioBox advanced_radio { parent => advanced_frm; x = 30; y = 2; width = 250; height = 24; strings = {"View Settings", "Light Settings"}; itemWidth = 120; horizontal = 1; selectedItem = 0; };
+      // The view settings hold the panels of the view, camera, track and object editors, one at a time.
+      UIlabel editor_lbl { parent => advanced_frm; x = 5; y = 30; width = 50; height = 24; label = "Editor:"; visible = advanced_radio.selectedItem == 0; };
+      UIoptionMenu editor_options {
+        parent => advanced_frm; x = 60; y = 30; width = 200; height = 24;
+        strings = {"General", "Camera", "Transform", "Object"}; selectedItem = 0;
+        visible = advanced_radio.selectedItem == 0;
+      };
       UTIL_METHODS.OXUMakeWindowTopmost MakeTopmost {
         WindowIn => Uscene_editor.edit_shell;
         activate = 1;
@@ -107,7 +114,7 @@ R"NET(
         group GDobj_sel { string curr_obj = "Top"; };
         group IUI {
           group General {
-            UIpanel general_panel { parent => advanced_frm; x = 2; y = 30; width = advanced_frm.width - 4; height = advanced_frm.height - 34; visible = advanced_radio.selectedItem == 0; };
+            UIpanel general_panel { parent => advanced_frm; x = 2; y = 58; width = advanced_frm.width - 4; height = advanced_frm.height - 62; visible = advanced_radio.selectedItem == 0 && editor_options.selectedItem == 0; };
             UIlabel viewer_size_lbl { parent => general_panel; x = 5; y = 2; width = 250; height = 18; label = "Current Viewer Size: " + Iscene.View.ViewUI.ViewWindow.width + " x " + Iscene.View.ViewUI.ViewWindow.height; };
             UIlabel bg_note { parent => general_panel; x = 5; y = 22; width = 300; height = 18; label = "NOTE: Only unlocked background KD files allow color changes."; };
             group IUI {
@@ -139,6 +146,18 @@ R"NET(
                 relative => Playback_TAVO;
                 on_inst = 0;
               };
+              UIlabel renderer_lbl { parent => general_panel; x = 5; y = frameSetSize.y + frameSetSize.height + 5; width = 80; height = 24; label = "Renderer:"; };
+              UIoptionMenu renderer_options {
+                parent => general_panel; x = 90; y = renderer_lbl.y; width = 200; height = 24;
+                strings = {"Software", "OpenGL"}; selectedItem => GDview_edit.renderer;
+              };
+              UIlabel background_lbl { parent => general_panel; x = 5; y = renderer_lbl.y + 29; width = 150; height = 18; label = "Background Color:"; };
+              UIlabel back_red_lbl { parent => general_panel; x = 5; y = background_lbl.y + 20; width = 12; height = 16; label = "R"; };
+              UIslider back_red { parent => general_panel; x = 18; y = back_red_lbl.y; width = 80; height = 16; min = 0.0; max = 1.0; decimalPoints = 2; showValue = 0; value => GDview_edit.back_col[0]; };
+              UIlabel back_green_lbl { parent => general_panel; x = 105; y = back_red_lbl.y; width = 12; height = 16; label = "G"; };
+              UIslider back_green { parent => general_panel; x = 118; y = back_red_lbl.y; width = 80; height = 16; min = 0.0; max = 1.0; decimalPoints = 2; showValue = 0; value => GDview_edit.back_col[1]; };
+              UIlabel back_blue_lbl { parent => general_panel; x = 205; y = back_red_lbl.y; width = 12; height = 16; label = "B"; };
+              UIslider back_blue { parent => general_panel; x = 218; y = back_red_lbl.y; width = 80; height = 16; min = 0.0; max = 1.0; decimalPoints = 2; showValue = 0; value => GDview_edit.back_col[2]; };
             };
           };
         };
@@ -148,6 +167,12 @@ R"NET(
         group RNC { group RNC { int do; }; };
         group TrackInter { int vscroll => Iscene.View.ViewUI.ViewWindow.vscroll; };
         group xform_wheel { float scale = 1.0; };
+        group Track_panel {
+          UIpanel track_panel { parent => advanced_frm; x = 2; y = 58; width = advanced_frm.width - 4; height = advanced_frm.height - 62; visible = advanced_radio.selectedItem == 0 && editor_options.selectedItem == 2; };
+          UIbutton rnc_btn { parent => track_panel; x = 5; y = 5; width = 200; height = 24; label = "Reset / Normalize / Center"; do => RNC.RNC.do; };
+          UIlabel wheel_lbl { parent => track_panel; x = 5; y = 34; width = 130; height = 20; label = "Wheel Zoom Scale:"; };
+          UIfield wheel_scale { parent => track_panel; x = 140; y = 34; width = 60; height = 20; min = 0.0; max = 1000.0; decimalPoints = 3; value => xform_wheel.scale; };
+        };
         parse_v Do_WheelScale {
           trigger = TrackInter.vscroll;
           active = TrackInter.vscroll > 0;
@@ -160,8 +185,12 @@ R"NET(
         group IUI { group General { group IUI { int Transform_int = 0; }; }; };
         group Light_panel {
           UIpanel light_panel { parent => advanced_frm; x = 2; y = 30; width = advanced_frm.width - 4; height = advanced_frm.height - 34; visible = advanced_radio.selectedItem == 1; };
-          UIlabel light_lbl { parent => light_panel; x = 5; y = 2; width = 250; height = 18; label = "Light 1"; };
-          UItoggle light_on { parent => light_panel; x = 5; y = 24; width = 150; height = 18; label = "Light On"; set => Iscene.Lights.Light0.state; };
+          UIlabel light_lbl { parent => light_panel; x = 5; y = 2; width = 250; height = 18; label = "Lights"; };
+          UItoggle light_on { parent => light_panel; x = 5; y = 24; width = 150; height = 18; label = "Light 1 On"; set => Iscene.Lights.Light0.state; };
+          UItoggle light2_on { parent => light_panel; x = 5; y = 46; width = 150; height = 18; label = "Light 2 On"; set => Iscene.Lights.Light1.state; };
+          UItoggle light3_on { parent => light_panel; x = 5; y = 68; width = 150; height = 18; label = "Light 3 On"; set => Iscene.Lights.Light2.state; };
+          UItoggle light4_on { parent => light_panel; x = 5; y = 90; width = 150; height = 18; label = "Light 4 On"; set => Iscene.Lights.Light3.state; };
+          UIbutton transform_light_btn { parent => light_panel; x = 5; y = 115; width = 150; height = 24; label = "Transform Light"; do => TransformLight.do; };
         };
       };
       group Camera_Editor {
@@ -169,11 +198,36 @@ R"NET(
           view => Iscene.View.View;
         };
         group IUI { group Lens { group IUI { group Perspective { int set => GDcamera_edit.perspec; }; }; }; };
+        group Camera_panel {
+          UIpanel camera_panel { parent => advanced_frm; x = 2; y = 58; width = advanced_frm.width - 4; height = advanced_frm.height - 62; visible = advanced_radio.selectedItem == 0 && editor_options.selectedItem == 1; };
+          UItoggle perspective_toggle { parent => camera_panel; x = 5; y = 5; width = 150; height = 18; label = "Perspective"; set => IUI.Lens.IUI.Perspective.set; };
+          UIlabel fov_lbl { parent => camera_panel; x = 5; y = 28; width = 100; height = 20; label = "Field of View:"; active = perspective_toggle.set; };
+          UIfield fov_field { parent => camera_panel; x = 110; y = 28; width = 70; height = 20; min = 0.0; max = 180.0; decimalPoints = 3; value => GDcamera_edit.fov; active = perspective_toggle.set; };
+          UIlabel from_z_lbl { parent => camera_panel; x = 5; y = 53; width = 100; height = 20; label = "Eye Distance:"; };
+          UIfield from_z_field { parent => camera_panel; x = 110; y = 53; width = 70; height = 20; decimalPoints = 3; value => GDcamera_edit.from_z; };
+          UIlabel hither_lbl { parent => camera_panel; x = 5; y = 78; width = 100; height = 20; label = "Hither:"; };
+          UIfield hither_field { parent => camera_panel; x = 110; y = 78; width = 70; height = 20; decimalPoints = 3; value => GDcamera_edit.hither; };
+          UIlabel front_lbl { parent => camera_panel; x = 5; y = 103; width = 100; height = 20; label = "Front Clip:"; };
+          UIfield front_field { parent => camera_panel; x = 110; y = 103; width = 70; height = 20; decimalPoints = 3; value => GDcamera_edit.front; };
+          UIlabel back_lbl { parent => camera_panel; x = 5; y = 128; width = 100; height = 20; label = "Back Clip:"; };
+          UIfield back_field { parent => camera_panel; x = 110; y = 128; width = 70; height = 20; decimalPoints = 3; value => GDcamera_edit.back; };
+          UItoggle auto_norm_toggle { parent => camera_panel; x = 5; y = 153; width = 150; height = 18; label = "Auto Normalize"; set => GDcamera_edit.auto_norm; };
+        };
       };
       group Object_Editor {
         parse_v fixSpec {
           v_commands = "Iscene.Top.Props.material = {0.301,0.702,0.,20.};";
           relative => Playback_TAVO;
+        };
+        group Object_panel {
+          UIpanel object_panel { parent => advanced_frm; x = 2; y = 58; width = advanced_frm.width - 4; height = advanced_frm.height - 62; visible = advanced_radio.selectedItem == 0 && editor_options.selectedItem == 3; };
+          UIlabel curr_obj_lbl { parent => object_panel; x = 5; y = 5; width = 100; height = 20; label = "Current Object:"; };
+          UItext curr_obj_text { parent => object_panel; x = 110; y = 5; width = 180; height = 20; text => View_Editor.GDobj_sel.curr_obj; };
+          UIlabel material_lbl { parent => object_panel; x = 5; y = 32; width = 280; height = 18; label = "Material (ambient, diffuse, specular, gloss):"; };
+          UIfield ambient_field { parent => object_panel; x = 5; y = 52; width = 60; height = 20; min = 0.0; max = 1.0; decimalPoints = 3; value => Iscene.Top.Props.material[0]; };
+          UIfield diffuse_field { parent => object_panel; x = 70; y = 52; width = 60; height = 20; min = 0.0; max = 1.0; decimalPoints = 3; value => Iscene.Top.Props.material[1]; };
+          UIfield specular_field { parent => object_panel; x = 135; y = 52; width = 60; height = 20; min = 0.0; max = 1.0; decimalPoints = 3; value => Iscene.Top.Props.material[2]; };
+          UIfield gloss_field { parent => object_panel; x = 200; y = 52; width = 60; height = 20; min = 0.0; max = 200.0; decimalPoints = 1; value => Iscene.Top.Props.material[3]; };
         };
       };
       group Datamap_Editor { };

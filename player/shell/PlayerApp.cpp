@@ -11,7 +11,6 @@
 
 #include "foundation/RuntimeType.h"
 #include "kit/gd/gd.h"
-#include "kit/gd/gd_window.h"
 #include "kit/kernel/event_loop.h"
 #include "kit/kernel/om.h"
 #include "kit/kernel/om_kernel.h"
@@ -20,6 +19,7 @@
 #include "player/shell/Oxu4AVBinding.h"
 #include "player/shell/SingleInstance.h"
 #include "player/shell/Startup.h"
+#include "player/shell/ViewPlace.h"
 
 namespace {
 
@@ -94,20 +94,23 @@ int RunPlayer(int argc, char** argv) {
     kitui::WidgetLayer ui;
     ui.build(OMinst_obj, program_folder() + "/../runtime/pixmaps");
     ui_ptr = &ui;
+    KernelPump pump(app, ui);
+    ui.set_after_write([&pump] { pump.run(); });
+    // The main window is shown once the network is instanced (its widgets are made now).
+    OMobj_id shell = OMfind_str_subobj(OMinst_obj, "Application.Playback_TAVO.ViewUI.Shell", 0);
+    OMset_name_int_val(shell, OMstr_to_name("visible"), 1);
+    ui.sync();
     // The 3-D view fills its place in the main window.
-    std::unique_ptr<gd::ViewWindow> view_window;
+    std::unique_ptr<ViewPlace> view_place;
     OMobj_id view_id = OMfind_str_subobj(OMinst_obj, "Application.Playback_TAVO.Iscene.View.View", 0);
     auto* view = static_cast<GDview*>(GDget_local(view_id, GDview_init));
     if (QWidget* place = ui.widget_of("Application.Playback_TAVO.Iscene.View.ViewUI.ViewWindow"); place && view) {
       auto* layout = new QVBoxLayout(place);
       layout->setContentsMargins(0, 0, 0, 0);
-      view_window = std::make_unique<gd::ViewWindow>(view, place);
-      layout->addWidget(view_window.get());
+      view_place = std::make_unique<ViewPlace>(view, place);
+      layout->addWidget(view_place.get());
+      view_place->show();
     }
-    KernelPump pump(app, ui);
-    ui.set_after_write([&pump] { pump.run(); });
-    OMobj_id shell = OMfind_str_subobj(OMinst_obj, "Application.Playback_TAVO.ViewUI.Shell", 0);
-    OMset_name_int_val(shell, OMstr_to_name("visible"), 1);
     if (kit.file_named) {
       *kept = kit.file;
       OpenCommandLineFile(*kept);
@@ -117,7 +120,7 @@ int RunPlayer(int argc, char** argv) {
     // No forwarded line reaches a network that is going away.
     instance.reset();
     ui_ptr = nullptr;
-    view_window.reset();  // before its view
+    view_place.reset();  // before its view
   }
   // The network goes with its removal methods (they free what the modules and views hold).
   uruzuzu::Kernel::reset();

@@ -1,13 +1,21 @@
 // The widget layer over the restored network, without a display (offscreen): the main window's
 // title and controls, the info toggle opening the left panel at 298, closing the main window
-// ending the loop.
+// ending the loop, hidden windows made when first shown, the advanced settings panels, the view's
+// place before the scene has anything to draw.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QSlider>
 #include <QWidget>
 #include <cstdlib>
 
+#include "kit/gd/gd.h"
 #include "kit/ui/WidgetLayer.h"
+#include "player/shell/ViewPlace.h"
 #include "player_fixture.h"
 
 namespace {
@@ -93,6 +101,166 @@ TEST_F(Widgets, ClosingTheMainWindowEndsTheLoop) {
   w("Application.Playback_TAVO.ViewUI.Shell")->close();
   EXPECT_EQ(geti(kShell + "visible"), 0);
   EXPECT_TRUE(uruzuzu::EventLoop::get().exiting());
+}
+
+TEST_F(Widgets, HiddenWindowsAreMadeWhenFirstShown) {
+  const std::string edit = "Application.Playback_TAVO.Uscene_editor.edit_shell";
+  const std::string config = "Application.Playback_TAVO.configureUI.shell";
+  EXPECT_FALSE(ui->made(at(edit)));
+  EXPECT_EQ(w(edit), nullptr);
+  EXPECT_EQ(w("Application.Playback_TAVO.Uscene_editor.advanced_radio"), nullptr);
+  EXPECT_FALSE(ui->made(at(config)));
+  EXPECT_TRUE(ui->made(at("Application.Playback_TAVO.ViewUI.Shell")));
+  // The left panel's controls wait for the panel, the other editors' panels for their choice.
+  EXPECT_FALSE(ui->made(at("Application.Playback_TAVO.control_panelUI.filename_lbl")));
+  EXPECT_FALSE(ui->made(at("Application.Playback_TAVO.Az_El.AZ90")));
+  seti(kBar + "info_KDV.set", 1);
+  ui->sync();
+  for (const char* path : {"Application.Playback_TAVO.control_panelUI.filename_lbl", "Application.Playback_TAVO.Az_El.AZ90"}) {
+    ASSERT_TRUE(ui->made(at(path))) << path;
+    EXPECT_TRUE(w(path)->isVisible()) << path;
+  }
+
+  seti("Application.Playback_TAVO.control_panelUI.view_settings_toggle.set", 1);
+  ui->sync();
+  ASSERT_TRUE(ui->made(at(edit)));
+  QWidget* shell = w(edit);
+  ASSERT_NE(shell, nullptr);
+  EXPECT_TRUE(shell->isVisible());
+  EXPECT_EQ(shell->windowTitle().toStdString(), "Playback_TAVO: Advanced Settings");
+  EXPECT_NE(w("Application.Playback_TAVO.Uscene_editor.advanced_radio"), nullptr);
+  EXPECT_FALSE(ui->made(at(config))) << "only the window shown is made";
+  EXPECT_TRUE(ui->made(at("Application.Playback_TAVO.Uscene_editor.View_Editor.IUI.General.IUI.aspect_option")));
+  EXPECT_FALSE(ui->made(at("Application.Playback_TAVO.Uscene_editor.Camera_Editor.Camera_panel.fov_field")));
+  // Hidden again, it keeps its widgets.
+  seti("Application.Playback_TAVO.control_panelUI.view_settings_toggle.set", 0);
+  ui->sync();
+  EXPECT_FALSE(shell->isVisible());
+  EXPECT_EQ(w(edit), shell);
+}
+
+double real_element(const std::string& path, int index) {
+  double v = -999.0;
+  EXPECT_EQ(OMget_rarray_val(at(path), index, &v), 1) << path;
+  return v;
+}
+
+// The panels of the view, camera, track, object and light editors: each shows while its choice
+// is made, and its controls write the editors' values.
+TEST_F(Widgets, AdvancedSettingsPanelsEditTheirValues) {
+  const std::string P = "Application.Playback_TAVO.";
+  const std::string E = P + "Uscene_editor.";
+  seti(P + "control_panelUI.view_settings_toggle.set", 1);
+  ui->sync();
+  const std::string panels[] = {E + "View_Editor.IUI.General.general_panel", E + "Camera_Editor.Camera_panel.camera_panel",
+                                E + "Track_Editor.Track_panel.track_panel", E + "Object_Editor.Object_panel.object_panel",
+                                E + "Light_Editor.Light_panel.light_panel"};
+  auto* editors = qobject_cast<QComboBox*>(w(E + "editor_options"));
+  ASSERT_NE(editors, nullptr);
+  EXPECT_EQ(editors->count(), 4);
+  for (int choice = 0; choice < 5; ++choice) {
+    if (choice < 4) {
+      seti(E + "advanced_radio.selectedItem", 0);
+      editors->activated(choice);  // as the user's choice
+    } else {
+      seti(E + "advanced_radio.selectedItem", 1);
+    }
+    ui->sync();
+    for (int i = 0; i < 5; ++i) {
+      QWidget* panel = w(panels[i]);
+      if (i == choice) {
+        ASSERT_NE(panel, nullptr) << panels[i];
+        EXPECT_TRUE(panel->isVisible()) << panels[i];
+      } else {
+        EXPECT_TRUE(panel == nullptr || !panel->isVisible()) << "choice " << choice << ", " << panels[i];
+      }
+    }
+    EXPECT_EQ(editors->isVisible(), choice < 4);
+  }
+
+  struct FieldCase {
+    std::string field;
+    double value;
+    std::string bound;  // a value, or "<array>[<index>]"
+  };
+  const FieldCase fields[] = {
+      {E + "Camera_Editor.Camera_panel.fov_field", 30.5, E + "Camera_Editor.GDcamera_edit.fov"},
+      {E + "Camera_Editor.Camera_panel.from_z_field", 20.0, E + "Camera_Editor.GDcamera_edit.from_z"},
+      {E + "Camera_Editor.Camera_panel.back_field", 150.0, E + "Camera_Editor.GDcamera_edit.back"},
+      {E + "Track_Editor.Track_panel.wheel_scale", 2.5, E + "Track_Editor.xform_wheel.scale"},
+      {E + "Object_Editor.Object_panel.diffuse_field", 0.25, P + "Iscene.Top.Props.material[1]"},
+      {E + "View_Editor.IUI.General.IUI.ViewerWidth", 800, E + "View_Editor.IUI.General.IUI.ViewerSetSize.width"},
+  };
+  for (const FieldCase& c : fields) {
+    auto* f = qobject_cast<QDoubleSpinBox*>(w(c.field));
+    ASSERT_NE(f, nullptr) << c.field;
+    f->setValue(c.value);
+    f->editingFinished();
+    auto open = c.bound.find('[');
+    double got = open == std::string::npos ? getr(c.bound)
+                                           : real_element(c.bound.substr(0, open), std::stoi(c.bound.substr(open + 1)));
+    EXPECT_NEAR(got, c.value, 1e-4) << c.field;
+  }
+
+  struct ToggleCase {
+    std::string toggle;
+    std::string bound;
+  };
+  const ToggleCase toggles[] = {
+      {E + "Camera_Editor.Camera_panel.perspective_toggle", E + "Camera_Editor.GDcamera_edit.perspec"},
+      {E + "Camera_Editor.Camera_panel.auto_norm_toggle", E + "Camera_Editor.GDcamera_edit.auto_norm"},
+      {E + "Light_Editor.Light_panel.light3_on", P + "Iscene.Lights.Light2.state"},
+  };
+  for (const ToggleCase& c : toggles) {
+    auto* t = qobject_cast<QAbstractButton*>(w(c.toggle));
+    ASSERT_NE(t, nullptr) << c.toggle;
+    int before = geti(c.bound);
+    t->click();
+    EXPECT_EQ(geti(c.bound), before == 0 ? 1 : 0) << c.toggle;
+  }
+  EXPECT_TRUE(w(E + "Camera_Editor.Camera_panel.fov_field")->isEnabled()) << "the field of view while perspective is on";
+
+  // The background sliders write the view's colour; the renderer menu the view's renderer.
+  auto* green = qobject_cast<QSlider*>(w(E + "View_Editor.IUI.General.IUI.back_green"));
+  ASSERT_NE(green, nullptr);
+  green->setValue(50);
+  EXPECT_NEAR(real_element(P + "Iscene.View.View.back_col", 1), 0.5, 1e-6);
+  auto* renderer = qobject_cast<QComboBox*>(w(E + "View_Editor.IUI.General.IUI.renderer_options"));
+  ASSERT_NE(renderer, nullptr);
+  renderer->activated(0);
+  EXPECT_EQ(geti(P + "Iscene.View.View.renderer"), 0);
+
+  // The current object's name is shown and written back.
+  auto* object = qobject_cast<QLineEdit*>(w(E + "Object_Editor.Object_panel.curr_obj_text"));
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(object->text().toStdString(), "Top");
+  object->setText("Top.Child");
+  object->editingFinished();
+  EXPECT_EQ(gets(E + "View_Editor.GDobj_sel.curr_obj"), "Top.Child");
+
+  // The light editor's button raises the light transform of the track editor.
+  auto* transform = qobject_cast<QAbstractButton*>(w(E + "Light_Editor.Light_panel.transform_light_btn"));
+  ASSERT_NE(transform, nullptr);
+  int count = geti(E + "Light_Editor.IUI.General.IUI.Transform_int");
+  transform->click();
+  uruzuzu::EventLoop::get().process();
+  EXPECT_EQ(geti(E + "Light_Editor.IUI.General.IUI.Transform_int"), count + 1);
+}
+
+TEST_F(Widgets, ViewPlaceMakesNoRendererForAnEmptyScene) {
+  auto* view = static_cast<GDview*>(GDget_local(at("Application.Playback_TAVO.Iscene.View.View"), GDview_init));
+  ASSERT_NE(view, nullptr);
+  QWidget* place = w("Application.Playback_TAVO.Iscene.View.ViewUI.ViewWindow");
+  ASSERT_NE(place, nullptr);
+  ViewPlace vp(view, place);
+  vp.resize(40, 30);
+  seti("Application.Playback_TAVO.Iscene.View.View.renderer", 1);
+  seti("Application.Playback_TAVO.Iscene.View.View.refresh", 1);
+  uruzuzu::EventLoop::get().process();
+  QApplication::processEvents();
+  EXPECT_EQ(vp.view_window(), nullptr) << "nothing to draw: no renderer yet";
+  QImage shown = vp.grab().toImage();
+  EXPECT_EQ(shown.pixelColor(20, 15), QColor(0, 0, 0)) << "the view's background colour";
 }
 
 }  // namespace
