@@ -640,7 +640,11 @@ ObjIx Kernel::merged(ObjIx a, ObjIx b) {
   if (!obj(merge_area_)) merge_area_ = create(root(), name_token("__merged"), Kind::Group);
   ObjIx m = create(merge_area_, name_token("m" + std::to_string(merges_.size() + 1)), Kind::Group);
   merges_[{a, b}] = m;
-  if (!fill_merged(m, a, b, 0)) return 0;
+  if (!fill_merged(m, a, b, 0)) {
+    merges_.erase({a, b});
+    remove(m);
+    return 0;
+  }
   return m;
 }
 
@@ -658,13 +662,18 @@ bool Kernel::fill_merged(ObjIx m, ObjIx a, ObjIx b, int depth) {
     const Object* o = obj(follow(c));
     return o && o->kind != Kind::Value && o->kind != Kind::Method;
   };
+  auto is_plain_group = [&](ObjIx c) {
+    const Object* o = obj(c);
+    return o && o->kind != Kind::Value && o->kind != Kind::Method;
+  };
   for (OMobj_name n : names) {
     ObjIx ca = child(a, n), cb = child(b, n);
     const Object* cm = obj(ca ? ca : cb);
-    if (ca && cb && is_group(ca) && is_group(cb)) {
-      // Two groups of one name merge in turn, into a group of the merged one.
+    if (ca && cb && is_plain_group(ca) && is_plain_group(cb)) {
+      // Two groups of one name merge in turn, into a group of the merged one (references are
+      // not followed here, so that a reference to a parent cannot make the merge endless).
       ObjIx inner = create(m, n, Kind::Group);
-      if (!fill_merged(inner, follow(ca), follow(cb), depth + 1)) return false;
+      if (!fill_merged(inner, ca, cb, depth + 1)) return false;
       continue;
     }
     auto operand = [&](ObjIx target) {
@@ -678,7 +687,7 @@ bool Kernel::fill_merged(ObjIx m, ObjIx a, ObjIx b, int depth) {
     o.declared_type = OM_TYPE_UNSET;
     ExprP expr;
     if (is_group(ca ? ca : cb)) {
-      // A group only one side has: a reference to it.
+      // A group only one side has (or a's, when a's is a group): a reference to it.
       o.is_ref = true;
       o.declared_type = OM_TYPE_OBJ;
       auto e = std::make_shared<Expr>();
@@ -753,7 +762,8 @@ bool Kernel::write_through(const Expr& e, ObjIx scope, const Data& value, OmErro
         if (std::fabs(r - whole) <= 1e-9 * std::max(1.0, std::fabs(r))) r = whole;
         return write_through(*e.args[0], scope, Data::Real(r), err, depth + 1);
       }
-      if (e.str == "merge" || e.str == "val_list") break;
+      // merge(a, b) shows a once a has a value: a write goes to a.
+      if (e.str == "merge") return write_through(*e.args[0], scope, value, err, depth + 1);
       break;
     default:
       break;

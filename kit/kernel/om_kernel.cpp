@@ -489,7 +489,7 @@ bool Kernel::invertible(const Expr& e) {
     case Op::ArrayLit:
       return std::all_of(e.args.begin(), e.args.end(), [](const ExprP& a) { return invertible(*a); });
     case Op::Call:
-      return (e.str == "add_rw" || e.str == "multiply_rw") && invertible(*e.args[0]);
+      return (e.str == "add_rw" || e.str == "multiply_rw" || e.str == "merge") && invertible(*e.args[0]);
     default:
       return false;
   }

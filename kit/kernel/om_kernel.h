@@ -119,7 +119,7 @@ class Kernel {
   // A value declared +read without +write: nothing may write it, only its link computes it.
   static bool read_only(const Object& o) { return (o.attrs & (ATTR_READ | ATTR_WRITE)) == ATTR_READ; }
   // Whether writing a link's result can reach the objects it reads (single paths, add_rw,
-  // multiply_rw, array literals of such); a write to any other link replaces it.
+  // multiply_rw, merge, array literals of such); a write to any other link replaces it.
   static bool invertible(const Expr& e);
 
   // Evaluation of links (om_eval.cpp).

@@ -128,11 +128,23 @@ TEST_F(Expressions, MergeOfGroupsTakesTheFirstGroupsValuesOverTheSecond) {
   OMset_int_val(at("M.over.a"), 2);
   for (const Case& c : {Case{"M.a", 2}, Case{"M.b", 21}, Case{"M.c", 4}, Case{"M.scalar", 4}})
     EXPECT_EQ(geti(c.path), c.want) << c.path;
-  // Its subobjects are found through the reference, as any group's; a write to a value only one
-  // group has reaches it.
+  // Its subobjects are found through the reference, as any group's; writes reach the group
+  // whose value shows (a value both have: the first group's).
   EXPECT_EQ(geti("M.m.b"), 21);
   ASSERT_TRUE(OMset_int_val(at("M.m.b"), 22));
   EXPECT_EQ(geti("M.base.b"), 22);
+  ASSERT_TRUE(OMset_int_val(at("M.m.c"), 6));
+  EXPECT_EQ(geti("M.over.c"), 6);
+  EXPECT_EQ(geti("M.base.c"), 30);
+  ASSERT_TRUE(OMset_int_val(at("M.scalar"), 8));
+  EXPECT_EQ(geti("M.over.c"), 8);
+  // References that lead back up are kept as references, so such groups merge too.
+  restore(R"(
+    group A { group &self => A; group B { group &up => A; int v = 1; }; };
+    group &mm => merge(A, A);
+    int v = mm.B.up.B.v;
+  )");
+  EXPECT_EQ(geti("v"), 1);
   EXPECT_TRUE(errors().empty()) << errors().front();
 }
 
