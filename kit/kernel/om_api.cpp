@@ -279,7 +279,10 @@ int OMget_str_val(OMobj_id id, char** buffer, int max) {
   Data d;
   if (!buffer || !read_value(id, d) || d.size() != 1) return 0;
   std::string text;
-  if (d.type == OM_TYPE_STRING) text = d.str[0];
+  const Object* o = K().obj(id);
+  if (o->choices && d.is_numeric() && d.num[0] >= 0 && d.num[0] < static_cast<double>(o->choices->size()))
+    text = (*o->choices)[static_cast<std::size_t>(d.num[0])];  // an enum reads as its choice's text
+  else if (d.type == OM_TYPE_STRING) text = d.str[0];
   else if (d.is_numeric()) text = uruzuzu::number_text(d.num[0], d.is_int());
   else return 0;
   if (!*buffer) {

@@ -19,7 +19,7 @@ struct PathSeg {
 };
 
 enum class Op : uint8_t {
-  Num, Str, Path, ObjConst, ArrayLit, Index, Neg, Not,
+  Num, Str, Path, ObjConst, ObjVal, ArrayLit, Index, Neg, Not,
   Add, Sub, Mul, Div, Mod, Eq, Ne, Lt, Gt, Le, Ge, And, Or,
   Call
 };
@@ -31,7 +31,7 @@ struct Expr {
   bool is_int = false;       // Num
   double num = 0;            // Num
   std::string str;           // Str, Call (function name)
-  ObjIx obj = 0;             // ObjConst
+  ObjIx obj = 0;             // ObjConst (the object itself), ObjVal (its value, as a path gives it)
   std::vector<PathSeg> path; // Path
   std::vector<ExprP> args;   // operands, elements, arguments
 };

@@ -199,7 +199,7 @@ static ObjIx step_into(const Kernel& k, ObjIx ix, EvalContext& ctx) {
 
 ObjIx Kernel::resolve(const Expr& e, ObjIx scope, EvalContext& ctx, long* element) const {
   if (element) *element = -1;
-  if (e.op == Op::ObjConst) return obj(e.obj) ? e.obj : 0;
+  if (e.op == Op::ObjConst || e.op == Op::ObjVal) return obj(e.obj) ? e.obj : 0;
   if (e.op != Op::Path || e.path.empty()) {
     ctx.fail(e, "a name is needed here");
     return 0;
@@ -293,6 +293,7 @@ bool Kernel::evaluate(const Expr& e, ObjIx scope, EvalContext& ctx, Data& out) c
     case Op::ObjConst:
       out = Data::Obj(obj(e.obj) ? e.obj : 0);
       return true;
+    case Op::ObjVal:
     case Op::Path: {
       long element = -1;
       ObjIx ix = resolve(e, scope, ctx, &element);
@@ -610,11 +611,104 @@ bool Kernel::call(const Expr& e, ObjIx scope, EvalContext& ctx, Data& out) const
   if (f == "merge") {
     Data a, b;
     if (!eval(0, a) || !eval(1, b)) return false;
-    out = a.valid ? a : b;
+    ObjIx ga = group_in(a), gb = group_in(b);
+    if (ga && gb) {
+      ObjIx m = const_cast<Kernel*>(this)->merged(ga, gb);
+      if (!m) {
+        ctx.fail(e, "merge: groups nested too deeply");
+        return false;
+      }
+      out = Data::Obj(m);
+      return true;
+    }
+    out = a.valid ? a : b;  // values: a's value over b's
     return true;
   }
   ctx.fail(e, "unknown function '" + f + "'");
   return false;
+}
+
+ObjIx Kernel::group_in(const Data& d) const {
+  if (!d.valid || d.type != OM_TYPE_OBJ || d.obj.size() != 1) return 0;
+  ObjIx ix = follow(d.obj[0]);
+  const Object* o = obj(ix);
+  return o && o->kind != Kind::Value && o->kind != Kind::Method ? ix : 0;
+}
+
+ObjIx Kernel::merged(ObjIx a, ObjIx b) {
+  if (auto it = merges_.find({a, b}); it != merges_.end() && obj(it->second)) return it->second;
+  if (!obj(merge_area_)) merge_area_ = create(root(), name_token("__merged"), Kind::Group);
+  ObjIx m = create(merge_area_, name_token("m" + std::to_string(merges_.size() + 1)), Kind::Group);
+  merges_[{a, b}] = m;
+  if (!fill_merged(m, a, b, 0)) {
+    merges_.erase({a, b});
+    remove(m);
+    return 0;
+  }
+  return m;
+}
+
+bool Kernel::fill_merged(ObjIx m, ObjIx a, ObjIx b, int depth) {
+  if (depth > 64) return false;
+  // b's subobjects in b's order, then those only a has; a's take the place of b's.
+  std::vector<OMobj_name> names;
+  for (ObjIx g : {b, a})
+    for (ObjIx c : obj(g)->children) {
+      const Object* co = obj(c);
+      if (co->kind != Kind::Method && std::find(names.begin(), names.end(), co->name) == names.end())
+        names.push_back(co->name);
+    }
+  auto is_group = [&](ObjIx c) {
+    const Object* o = obj(follow(c));
+    return o && o->kind != Kind::Value && o->kind != Kind::Method;
+  };
+  auto is_plain_group = [&](ObjIx c) {
+    const Object* o = obj(c);
+    return o && o->kind != Kind::Value && o->kind != Kind::Method;
+  };
+  for (OMobj_name n : names) {
+    ObjIx ca = child(a, n), cb = child(b, n);
+    const Object* cm = obj(ca ? ca : cb);
+    if (ca && cb && is_plain_group(ca) && is_plain_group(cb)) {
+      // Two groups of one name merge in turn, into a group of the merged one (references are
+      // not followed here, so that a reference to a parent cannot make the merge endless).
+      ObjIx inner = create(m, n, Kind::Group);
+      if (!fill_merged(inner, ca, cb, depth + 1)) return false;
+      continue;
+    }
+    auto operand = [&](ObjIx target) {
+      auto e = std::make_shared<Expr>();
+      e->op = Op::ObjVal;
+      e->obj = target;
+      return e;
+    };
+    ObjIx v = create(m, n, Kind::Value);
+    Object& o = *obj(v);
+    o.declared_type = OM_TYPE_UNSET;
+    ExprP expr;
+    if (is_group(ca ? ca : cb)) {
+      // A group only one side has (or a's, when a's is a group): a reference to it.
+      o.is_ref = true;
+      o.declared_type = OM_TYPE_OBJ;
+      auto e = std::make_shared<Expr>();
+      e->op = Op::ObjConst;
+      e->obj = follow(ca ? ca : cb);
+      expr = e;
+    } else if (ca && cb && !is_group(cb)) {
+      auto e = std::make_shared<Expr>();
+      e->op = Op::Call;
+      e->str = "merge";
+      e->args = {operand(ca), operand(cb)};
+      expr = e;
+    } else {
+      expr = operand(ca ? ca : cb);
+    }
+    o.data.array = cm->data.array;
+    connect(v, 2, expr, nullptr, false);
+    o.pending = false;
+    recompute(v, nullptr);
+  }
+  return true;
 }
 
 bool Kernel::write_through(const Expr& e, ObjIx scope, const Data& value, OmError* err, int depth) {
@@ -628,7 +722,8 @@ bool Kernel::write_through(const Expr& e, ObjIx scope, const Data& value, OmErro
   };
   switch (e.op) {
     case Op::Path:
-    case Op::ObjConst: {
+    case Op::ObjConst:
+    case Op::ObjVal: {
       EvalContext ctx;
       ctx.record = false;
       long element = -1;
@@ -667,7 +762,8 @@ bool Kernel::write_through(const Expr& e, ObjIx scope, const Data& value, OmErro
         if (std::fabs(r - whole) <= 1e-9 * std::max(1.0, std::fabs(r))) r = whole;
         return write_through(*e.args[0], scope, Data::Real(r), err, depth + 1);
       }
-      if (e.str == "merge" || e.str == "val_list") break;
+      // merge(a, b) shows a once a has a value: a write goes to a.
+      if (e.str == "merge") return write_through(*e.args[0], scope, value, err, depth + 1);
       break;
     default:
       break;

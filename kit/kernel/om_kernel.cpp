@@ -199,6 +199,8 @@ void Kernel::copy_subtree(const Object& top, ObjIx parent, std::vector<ObjIx>& m
     OMobj_name name;
   };
   std::vector<Item> stack{{top.ix, parent, name}};
+  std::unordered_map<ObjIx, ObjIx> copy_of;  // template object -> its copy
+  std::vector<std::pair<ObjIx, ObjIx>> scoped;  // copies whose links have a scope of their own
   while (!stack.empty()) {
     Item it = stack.back();
     stack.pop_back();
@@ -206,6 +208,8 @@ void Kernel::copy_subtree(const Object& top, ObjIx parent, std::vector<ObjIx>& m
     if (!from) continue;
     ObjIx ix = create(it.parent, it.name ? it.name : from->name, from->kind);
     made.push_back(ix);
+    copy_of.emplace(it.from, ix);
+    if (from->scope) scoped.emplace_back(ix, from->scope);
     Object& o = *obj(ix);
     o.is_ref = from->is_ref;
     o.ref_type = from->ref_type;
@@ -215,6 +219,7 @@ void Kernel::copy_subtree(const Object& top, ObjIx parent, std::vector<ObjIx>& m
     o.declared_type = from->declared_type;
     o.link = from->link;
     o.expr = from->expr;
+    o.choices = from->choices;
     o.func = from->func;
     o.line = from->line;
     o.col = from->col;
@@ -224,6 +229,21 @@ void Kernel::copy_subtree(const Object& top, ObjIx parent, std::vector<ObjIx>& m
       pending_links_.push_back(ix);
     }
     for (auto c = from->children.rbegin(); c != from->children.rend(); ++c) stack.push_back(Item{*c, ix, 0});
+  }
+  // A link made from a group other than the value's parent ("Button.x = x;" at the level of a
+  // template) keeps its place relative to the copy: a scope inside the template becomes the same
+  // object of the copy, a scope above it the object as many levels above the copy.
+  for (auto [ix, scope] : scoped) {
+    Object& o = *obj(ix);
+    ObjIx mapped = scope;
+    if (auto found = copy_of.find(scope); found != copy_of.end()) {
+      mapped = found->second;
+    } else if (is_inside(top.ix, scope)) {
+      ObjIx up = made.front();
+      for (ObjIx s = top.ix; s != scope && up; s = obj(s)->parent) up = obj(up)->parent;
+      if (up) mapped = up;
+    }
+    o.scope = mapped == o.parent ? 0 : mapped;
   }
   for (ObjIx ix : made) refresh_methods(ix);
 }
@@ -351,7 +371,7 @@ bool Kernel::recompute(ObjIx ix, OmError* err) {
         break;
       }
     }
-  } else if (!convert(v, o.declared_type, o.data.array || v.array, stored, &cerr)) {
+  } else if (!convert_for(o, v, o.data.array || v.array, stored, &cerr)) {
     stored.type = o.declared_type;
     if (!ctx.failed) ctx.fail(*o.expr, cerr.message);
   }
@@ -424,15 +444,69 @@ bool Kernel::convert(const Data& in, int type, bool array, Data& out, OmError* e
   return true;
 }
 
+bool Kernel::convert_for(const Object& o, const Data& in, bool array, Data& out, OmError* err) const {
+  if (!o.choices) return convert(in, o.declared_type, array, out, err);
+  const std::vector<std::string>& choices = *o.choices;
+  auto fail = [&](std::string m) {
+    if (err) err->message = std::move(m);
+    return false;
+  };
+  const Data* given = &in;
+  Data indices;
+  if (in.valid && in.type == OM_TYPE_STRING) {
+    indices.type = OM_TYPE_INT;
+    indices.valid = true;
+    indices.array = in.array;
+    for (const std::string& text : in.str) {
+      auto it = std::find(choices.begin(), choices.end(), text);
+      if (it == choices.end()) return fail("\"" + text.substr(0, 64) + "\" is not a choice of '" + name_text(o.name) + "'");
+      indices.num.push_back(static_cast<double>(it - choices.begin()));
+    }
+    given = &indices;
+  }
+  if (!convert(*given, o.declared_type, array, out, err)) return false;
+  for (double v : out.num)
+    if (v < 0 || v >= static_cast<double>(choices.size())) {
+      out = Data();
+      out.type = o.declared_type;
+      return fail("'" + name_text(o.name) + "' has no choice " + number_text(v, true));
+    }
+  return true;
+}
+
+bool Kernel::refuse_read_only(const Object& o, OmError* err) const {
+  if (!read_only(o)) return false;
+  if (err) err->message = "'" + name_text(o.name) + "' is read only (+read without +write)";
+  return true;
+}
+
+bool Kernel::invertible(const Expr& e) {
+  switch (e.op) {
+    case Op::Path:
+    case Op::ObjConst:
+    case Op::ObjVal:
+      return true;
+    case Op::ArrayLit:
+      return std::all_of(e.args.begin(), e.args.end(), [](const ExprP& a) { return invertible(*a); });
+    case Op::Call:
+      return (e.str == "add_rw" || e.str == "multiply_rw" || e.str == "merge") && invertible(*e.args[0]);
+    default:
+      return false;
+  }
+}
+
+void Kernel::drop_link(Object& o) {
+  if (!o.link) return;
+  set_sources(o, {});
+  o.link = 0;
+  o.scope = 0;
+  o.expr.reset();
+  o.pending = false;
+}
+
 void Kernel::set_literal(ObjIx ix, const Data& value) {
   Object& o = *obj(ix);
-  if (o.link) {
-    set_sources(o, {});
-    o.link = 0;
-    o.scope = 0;
-    o.expr.reset();
-    o.pending = false;
-  }
+  drop_link(o);
   o.data = value;
   if (o.declared_type != OM_TYPE_UNSET) o.data.type = o.declared_type;
   touched(ix);
@@ -448,18 +522,20 @@ bool Kernel::write(ObjIx ix, const Data& value, OmError* err) {
     if (err) err->message = "'" + (o ? name_text(o->name) : std::string("?")) + "' is not a value";
     return false;
   }
-  if (o->link && o->expr) {
+  if (o->attrs && refuse_read_only(*o, err)) return false;
+  if (o->link) {
     if (o->is_ref && value.type == OM_TYPE_OBJ) {
       auto e = std::make_shared<Expr>();
       e->op = Op::ObjConst;
       e->obj = value.valid && !value.obj.empty() ? value.obj[0] : 0;
       return connect(ix, 2, e, err, true);
     }
-    return write_through(*o->expr, scope_of(*o), value, err, 0);
+    if (invertible(*o->expr)) return write_through(*o->expr, scope_of(*o), value, err, 0);
+    // Any other expression gives way: the value written replaces it (below).
   }
   // Plain numeric scalars: the common case, kept short.
   if (!o->data.array && !value.array && value.valid && value.is_numeric() && value.num.size() == 1 &&
-      is_numeric_type(o->declared_type)) {
+      is_numeric_type(o->declared_type) && !o->link && !o->choices) {
     o->data.type = o->declared_type;
     o->data.valid = true;
     o->data.num.assign(1, narrow(value.num[0], o->declared_type));
@@ -468,10 +544,11 @@ bool Kernel::write(ObjIx ix, const Data& value, OmError* err) {
   }
   Data stored;
   OmError cerr;
-  if (!convert(value, o->declared_type, o->data.array || (value.array && o->declared_type == OM_TYPE_UNSET), stored, &cerr)) {
+  if (!convert_for(*o, value, o->data.array || (value.array && o->declared_type == OM_TYPE_UNSET), stored, &cerr)) {
     if (err) *err = cerr;
     return false;
   }
+  drop_link(*o);
   o->data = std::move(stored);
   touched(ix);
   return true;
@@ -483,7 +560,8 @@ bool Kernel::write_element(ObjIx ix, std::size_t index, const Data& value, OmErr
     if (err) err->message = "not a value";
     return false;
   }
-  if (o->link && o->expr) {
+  if (o->attrs && refuse_read_only(*o, err)) return false;
+  if (o->link) {
     const Expr& e = *o->expr;
     if (e.op == Op::Path && !e.path.back().index) {
       EvalContext ctx;
@@ -495,9 +573,9 @@ bool Kernel::write_element(ObjIx ix, std::size_t index, const Data& value, OmErr
       }
       return write_element(t, index, value, err);
     }
-    if (e.op == Op::ArrayLit && index < e.args.size()) return write_through(*e.args[index], scope_of(*o), value, err, 1);
-    if (err) err->message = "the element is computed by an expression that cannot be written";
-    return false;
+    if (e.op == Op::ArrayLit && index < e.args.size() && invertible(*e.args[index]))
+      return write_through(*e.args[index], scope_of(*o), value, err, 1);
+    // Any other expression gives way: its last result becomes a literal and takes the element.
   }
   if (index >= kMaxElements) {
     if (err) err->message = "index out of range";
@@ -506,10 +584,11 @@ bool Kernel::write_element(ObjIx ix, std::size_t index, const Data& value, OmErr
   int type = o->declared_type != OM_TYPE_UNSET ? o->declared_type : value.type;
   Data elem;
   OmError cerr;
-  if (!convert(value, type, false, elem, &cerr) || !elem.valid) {
+  if (!(o->choices ? convert_for(*o, value, false, elem, &cerr) : convert(value, type, false, elem, &cerr)) || !elem.valid) {
     if (err) *err = elem.valid ? cerr : OmError{cerr.message.empty() ? "no value to store" : cerr.message};
     return false;
   }
+  drop_link(*o);
   Data& d = o->data;
   if (d.type != type) {
     d = Data();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -41,6 +42,8 @@ struct Object {
   int declared_type = OM_TYPE_UNSET;
   int link = 0;  // 0 none, 1 "=", 2 "=>"
   ExprP expr;
+  // An enum's choices (null: none, the enum stores any int); it stores the index of a choice.
+  std::shared_ptr<const std::vector<std::string>> choices;
   ObjIx scope = 0;                // where the link's names are looked up (0: the parent)
   std::vector<ObjIx> sources;     // objects read by the last evaluation
   std::vector<ObjIx> dependants;  // objects whose links read this one
@@ -110,6 +113,14 @@ class Kernel {
   bool connect(ObjIx ix, int link, ExprP expr, OmError* err, bool check_cycle, ObjIx scope = 0);
   void set_literal(ObjIx ix, const Data& value);
   bool convert(const Data& in, int type, bool array, Data& out, OmError* err) const;
+  // Converts `in` to what the value `o` stores: its type and, for an enum with choices, the
+  // index of a choice, given as the index or as the choice's text.
+  bool convert_for(const Object& o, const Data& in, bool array, Data& out, OmError* err) const;
+  // A value declared +read without +write: nothing may write it, only its link computes it.
+  static bool read_only(const Object& o) { return (o.attrs & (ATTR_READ | ATTR_WRITE)) == ATTR_READ; }
+  // Whether writing a link's result can reach the objects it reads (single paths, add_rw,
+  // multiply_rw, merge, array literals of such); a write to any other link replaces it.
+  static bool invertible(const Expr& e);
 
   // Evaluation of links (om_eval.cpp).
   bool evaluate(const Expr& e, ObjIx scope, EvalContext& ctx, Data& out) const;
@@ -121,6 +132,10 @@ class Kernel {
   // A template of the kit's template area (directly or in one of its libraries).
   ObjIx kit_template(OMobj_name name) const;
   ObjIx find_template(const std::vector<OMobj_name>& path, ObjIx scope) const;
+  // merge(a, b) of two groups: a group whose subobjects stand for a's where a has them and for
+  // b's elsewhere (values: a's while it has a value); made once for each pair of groups.
+  ObjIx group_in(const Data& d) const;
+  ObjIx merged(ObjIx a, ObjIx b);
   // Writes through a link's expression (single paths, add_rw, multiply_rw, array literals).
   bool write_through(const Expr& e, ObjIx scope, const Data& value, OmError* err, int depth);
 
@@ -168,6 +183,9 @@ class Kernel {
   void drop_dependant(ObjIx src, ObjIx dep);
   bool recompute(ObjIx ix, OmError* err);
   void set_sources(Object& o, std::vector<ObjIx>&& sources);
+  void drop_link(Object& o);
+  bool fill_merged(ObjIx m, ObjIx a, ObjIx b, int depth);
+  bool refuse_read_only(const Object& o, OmError* err) const;
   bool reaches(const std::vector<ObjIx>& from, ObjIx target);
   void queue_value_methods(const Object& o);
   bool requirements_met(const Object& g) const;
@@ -190,9 +208,9 @@ class Kernel {
   std::vector<Pending> queue_;
   std::size_t queue_head_ = 0;
   std::vector<ObjIx> pending_links_;
+  ObjIx merge_area_ = 0;
+  std::map<std::pair<ObjIx, ObjIx>, ObjIx> merges_;
   friend struct EvalContext;
-
-inline ObjIx scope_of(const Object& o) { return o.scope ? o.scope : o.parent; }
 };
 
 // State of one evaluation: the objects read (recorded as the link's sources), the confinement

@@ -509,7 +509,7 @@ class Parser {
 };
 
 bool has_names(const Expr& e) {
-  if (e.op == Op::Path || e.op == Op::ObjConst) return true;
+  if (e.op == Op::Path || e.op == Op::ObjConst || e.op == Op::ObjVal) return true;
   for (const ExprP& a : e.args)
     if (has_names(*a)) return true;
   return false;
@@ -663,7 +663,7 @@ class Runner {
         if (s.kind == Stmt::Assign && !has_names(*s.value)) {
           Data v, stored;
           if (!value_now(*s.value, scope, v, err)) return false;
-          if (!k_.convert(v, o->declared_type, o->data.array || v.array, stored, &err)) return fail_at(err, *s.value, err.message);
+          if (!k_.convert_for(*o, v, o->data.array || v.array, stored, &err)) return fail_at(err, *s.value, err.message);
           k_.set_literal(t, stored);
           return true;
         }
@@ -674,6 +674,30 @@ class Runner {
         return declare(s, scope, err);
     }
     return false;
+  }
+
+  // An enum's body: "choices = {"a", "b", ...};", texts without names.
+  bool set_choices(Object& o, const StmtList& body, ObjIx scope, OmError& err) {
+    static const OMobj_name kChoices = k_.name_token("choices");
+    for (const Stmt& c : body) {
+      if (c.kind != Stmt::Assign || c.target->path.size() != 1 || c.target->path[0].name != kChoices ||
+          c.target->path[0].index || has_names(*c.value))
+        return fail(err, c, "an enum's body holds its choices: choices = {\"a\", \"b\"};");
+      Data v;
+      if (!value_now(*c.value, scope, v, err)) return false;
+      if (!v.valid || v.type != OM_TYPE_STRING || v.str.empty())
+        return fail_at(err, *c.value, "the choices of an enum are texts");
+      o.choices = std::make_shared<const std::vector<std::string>>(v.str);
+    }
+    // A value kept from before must still name a choice.
+    if (o.data.valid && !o.link) {
+      Data kept;
+      if (!k_.convert_for(o, o.data, o.data.array, kept, nullptr)) {
+        o.data = Data();
+        o.data.type = o.declared_type;
+      }
+    }
+    return true;
   }
 
   bool names_inside(const Expr& e, ObjIx scope, OmError& err) {
@@ -779,7 +803,11 @@ class Runner {
         }
         o->data.array = s.is_array;
       }
-      if (s.dim) {
+      if (s.has_body) {
+        if (vk && std::strcmp(vk->word, "enum") == 0) ok = set_choices(*o, s.body, scope, err);
+        else ok = fail(err, s, "a value has no body");
+      }
+      if (ok && s.dim) {
         Data d;
         OmError derr;
         double n = -1;
@@ -790,15 +818,13 @@ class Runner {
       if (ok && s.link) {
         if (s.link == 1 && !has_names(*s.value)) {
           Data v, stored;
-          ok = value_now(*s.value, scope, v, err) &&
-               k_.convert(v, o->declared_type, s.is_array || v.array, stored, &err);
+          ok = value_now(*s.value, scope, v, err) && k_.convert_for(*o, v, s.is_array || v.array, stored, &err);
           if (ok) k_.set_literal(ix, stored);
           else if (err.line == 0) err.line = s.value->line, err.col = s.value->col;
         } else {
           ok = k_.connect(ix, s.link, s.value, &err, !opt_.network);
         }
       }
-      if (ok && s.has_body) ok = fail(err, s, "a value has no body");
     } else {
       if (s.link) ok = fail(err, s, "a group cannot be linked; declare a reference with '&'");
       if (ok && s.has_body) ok = exec_list(s.body, ix, err);

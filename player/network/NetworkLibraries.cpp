@@ -83,33 +83,22 @@ library UTIL_METHODS {
     float green = 1.0;
     float blue = 1.0;
     int promptHue = 0;
-    // The button and the dialog read the macro's values through these names, which they do not
-    // have themselves.
-    int button_x = x;
-    int button_y = y;
-    int button_width = width;
-    int button_height = height;
-    int button_visible = visible;
-    float dialog_red = red;
-    float dialog_green = green;
-    float dialog_blue = blue;
-    int dialog_promptHue = promptHue;
     UIbutton Button {
-      x = button_x;
-      y = button_y;
-      width = button_width;
-      height = button_height;
-      visible = button_visible;
       label = "";
       bgcolor = OXUcolor.hexcolour;
     };
+    Button.x = x;
+    Button.y = y;
+    Button.width = width;
+    Button.height = height;
+    Button.visible = visible;
     ColorDialog OXUcolor {
       visible = Button.do;
-      red = dialog_red;
-      green = dialog_green;
-      blue = dialog_blue;
-      promptHue = dialog_promptHue;
     };
+    OXUcolor.red = red;
+    OXUcolor.green = green;
+    OXUcolor.blue = blue;
+    OXUcolor.promptHue = promptHue;
     float hue = OXUcolor.hue;
     float sat = OXUcolor.sat;
     float val = OXUcolor.val;

@@ -99,6 +99,55 @@ TEST_F(Expressions, EveryOperatorOfTheNetwork) {
   EXPECT_TRUE(errors().empty()) << errors().front();
 }
 
+TEST_F(Expressions, MergeOfGroupsTakesTheFirstGroupsValuesOverTheSecond) {
+  restore(R"(
+    group M {
+      group over { int a = 1; int c; group sub { string s = "over"; }; group only_over { int k = 5; }; };
+      group base { int a = 10; int b = 20; int c = 30; group sub { string s = "base"; int t = 3; }; };
+      group &m => merge(over, base);
+      int a = m.a;
+      int b = m.b;
+      int c = m.c;
+      string s = m.sub.s;
+      int t = m.sub.t;
+      int k = m.only_over.k;
+      int scalar = merge(over.c, base.c);
+    };
+  )");
+  struct Case {
+    const char* path;
+    int want;
+  };
+  // a is over's, b only base has, c is empty in over so base's shows, groups merge in turn.
+  for (const Case& c : {Case{"M.a", 1}, Case{"M.b", 20}, Case{"M.c", 30}, Case{"M.t", 3}, Case{"M.k", 5}, Case{"M.scalar", 30}})
+    EXPECT_EQ(geti(c.path), c.want) << c.path;
+  EXPECT_EQ(gets("M.s"), "over");
+  // The merged group follows both groups' values.
+  OMset_int_val(at("M.over.c"), 4);
+  OMset_int_val(at("M.base.b"), 21);
+  OMset_int_val(at("M.over.a"), 2);
+  for (const Case& c : {Case{"M.a", 2}, Case{"M.b", 21}, Case{"M.c", 4}, Case{"M.scalar", 4}})
+    EXPECT_EQ(geti(c.path), c.want) << c.path;
+  // Its subobjects are found through the reference, as any group's; writes reach the group
+  // whose value shows (a value both have: the first group's).
+  EXPECT_EQ(geti("M.m.b"), 21);
+  ASSERT_TRUE(OMset_int_val(at("M.m.b"), 22));
+  EXPECT_EQ(geti("M.base.b"), 22);
+  ASSERT_TRUE(OMset_int_val(at("M.m.c"), 6));
+  EXPECT_EQ(geti("M.over.c"), 6);
+  EXPECT_EQ(geti("M.base.c"), 30);
+  ASSERT_TRUE(OMset_int_val(at("M.scalar"), 8));
+  EXPECT_EQ(geti("M.over.c"), 8);
+  // References that lead back up are kept as references, so such groups merge too.
+  restore(R"(
+    group A { group &self => A; group B { group &up => A; int v = 1; }; };
+    group &mm => merge(A, A);
+    int v = mm.B.up.B.v;
+  )");
+  EXPECT_EQ(geti("v"), 1);
+  EXPECT_TRUE(errors().empty()) << errors().front();
+}
+
 TEST_F(Expressions, IntegerValuesTruncateAndFloatsNarrow) {
   restore(R"(
     group T {

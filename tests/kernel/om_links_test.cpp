@@ -122,12 +122,45 @@ TEST_F(Links, NullValuesAreDistinctFromEmptyText) {
   EXPECT_EQ(OMget_str_val(at("LoadFile.soundtrack"), &p, 0), 0);
 }
 
-TEST_F(Links, ComputedValuesRefuseWritesAndCyclesAreRefused) {
+TEST_F(Links, AWriteReplacesAnExpressionThatCannotBeWrittenBack) {
+  restore(R"(
+    group C { int a = 1; int b = a + 1; int c = b * 2; float arr[] = {a, 0.5}; int back = add_rw(a + 0, 1); };
+  )");
+  // The written value replaces the expression for good; its readers follow it.
+  ASSERT_TRUE(OMset_int_val(at("C.b"), 5));
+  EXPECT_EQ(geti("C.a"), 1);
+  EXPECT_EQ(geti("C.b"), 5);
+  EXPECT_EQ(geti("C.c"), 10);
+  OMset_int_val(at("C.a"), 3);
+  EXPECT_EQ(geti("C.b"), 5);
+  // Command texts too, and an inverse whose inner expression cannot be inverted.
+  ASSERT_EQ(run("C", "back = 9;"), 1) << last_error();
+  EXPECT_EQ(geti("C.back"), 9);
+  EXPECT_EQ(geti("C.a"), 3);
+  // An element whose expression cannot be written: the array becomes a literal around it, an
+  // element that is a path still writes its source.
+  ASSERT_TRUE(OMset_rarray_val(at("C.arr"), 0, 7.0));
+  EXPECT_EQ(geti("C.a"), 7);
+  ASSERT_TRUE(OMset_rarray_val(at("C.arr"), 1, 2.0));
+  double v = 0;
+  OMget_rarray_val(at("C.arr"), 0, &v);
+  EXPECT_DOUBLE_EQ(v, 7.0);
+  OMget_rarray_val(at("C.arr"), 1, &v);
+  EXPECT_DOUBLE_EQ(v, 2.0);
+  OMset_int_val(at("C.a"), 1);
+  OMget_rarray_val(at("C.arr"), 0, &v);
+  EXPECT_DOUBLE_EQ(v, 7.0);
+  // A value that does not fit keeps the expression.
+  restore("group S { int a = 2; int b = a * 3; };");
+  EXPECT_EQ(OMset_str_val(at("S.b"), "abc"), 0);
+  OMset_int_val(at("S.a"), 4);
+  EXPECT_EQ(geti("S.b"), 12);
+}
+
+TEST_F(Links, CyclesAreRefused) {
   restore(R"(
     group C { int a = 1; int b = a + 1; int c = b * 2; };
   )");
-  EXPECT_EQ(OMset_int_val(at("C.b"), 5), 0);
-  EXPECT_EQ(geti("C.a"), 1);
   // A command that would close a cycle changes nothing.
   EXPECT_EQ(run("C", "a => c + 1;"), 0);
   EXPECT_NE(last_error().find("cycle"), std::string::npos) << last_error();
@@ -138,6 +171,48 @@ TEST_F(Links, ComputedValuesRefuseWritesAndCyclesAreRefused) {
   restore("group D { int x = y + 1; int y = x + 1; int z = 4; };", false);
   EXPECT_NE(last_error().find("cycle"), std::string::npos);
   EXPECT_EQ(geti("D.z"), 4);
+}
+
+TEST_F(Links, LinksMadeAtTheLevelOfATemplateFollowEachCopy) {
+  restore(R"(
+    library L {
+      macro Btn {
+        int x = 3;
+        group Button { int x = 0; int y; };
+        Button.x = x;
+        Button.y = x * 2;
+        group Dialog { float red; };
+        Dialog.red = Button.x / 10.0;
+      };
+      Btn Copy { };
+      macro Outer { group G { int v; }; };
+      Outer.G.v = base;
+      int base = 1;
+    };
+    group App {
+      int base = 7;
+      L.Btn b1 { x = 10; };
+      L.Copy b2 { x = 20; };
+      L.Outer o { };
+    };
+  )");
+  struct Case {
+    const char* path;
+    double want;
+  };
+  const Case before[] = {{"App.b1.Button.x", 10}, {"App.b1.Button.y", 20},   {"App.b1.Dialog.red", 1.0},
+                         {"App.b2.Button.x", 20}, {"App.b2.Dialog.red", 2.0}, {"App.o.G.v", 7}};
+  for (const Case& c : before) EXPECT_DOUBLE_EQ(getr(c.path), c.want) << c.path;
+  // Each copy follows its own values, and writes reach them through the links.
+  OMset_int_val(at("App.b1.x"), 30);
+  ASSERT_TRUE(OMset_int_val(at("App.b2.Button.x"), 40));
+  const Case after[] = {{"App.b1.Button.x", 30}, {"App.b1.Button.y", 60}, {"App.b2.x", 40},
+                        {"App.b2.Button.y", 80}, {"App.b1.Dialog.red", 3.0}};
+  for (const Case& c : after) EXPECT_DOUBLE_EQ(getr(c.path), c.want) << c.path;
+  // Copies made later by a command text, from a copy, too.
+  ASSERT_EQ(run("App", "L.Copy b3 { x = 5; };"), 1) << last_error();
+  EXPECT_EQ(geti("App.b3.Button.y"), 10);
+  EXPECT_EQ(geti("App.b2.Button.y"), 80);
 }
 
 TEST_F(Links, ForwardNamesResolveOnceDeclared) {

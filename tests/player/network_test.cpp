@@ -66,4 +66,37 @@ TEST_F(PlayerNet, DelaySliderShowsSecondsOfAMillisecondParameter) {
   EXPECT_EQ(geti("Application.Playback_TAVO.geom_player.georepParam.delay"), 300);
   EXPECT_EQ(gets("Application.Playback_TAVO.control_panelUI.delay_label.label"), "Delay (Seconds):  0.30");
 }
+
+TEST_F(PlayerNet, ColourButtonCopiesFollowTheirOwnValues) {
+  const std::string button = "Application.Playback_TAVO.configureUI.bg_color_button.";
+  EXPECT_EQ(geti(button + "Button.x"), 113);
+  EXPECT_EQ(geti(button + "Button.height"), 24);
+  EXPECT_EQ(geti(button + "Button.width"), 40);
+  EXPECT_EQ(geti(button + "Button.y"), geti("Application.Playback_TAVO.configureUI.background_color_lbl.y"));
+  ASSERT_EQ(OMset_rarray_val(at("Application.Playback_TAVO.Iscene.View.View.back_col"), 0, 1.0), 1);
+  EXPECT_DOUBLE_EQ(getr(button + "OXUcolor.red"), 1.0);
+  EXPECT_EQ(gets(button + "Button.bgcolor"), "#ff0000");
+  EXPECT_TRUE(errors().empty()) << errors().front();
+}
+
+TEST_F(PlayerNet, ScriptsAndSettingsMoveTheMainWindow) {
+  const std::string shell = "Application.Playback_TAVO.ViewUI.Shell.";
+  // A script command writes the shell's computed position: the value written replaces it.
+  seti("Application.Playback_TAVO.Animator.PlayKDV.Set_KDV.shell_x", 50);
+  EXPECT_EQ(geti(shell + "x"), 50);
+  // The settings' window placement runs its command text against the shell.
+  const std::string config = "Application.Playback_TAVO.configureUI.config_options.";
+  seti(config + "window_settings", 2);
+  seti(config + "output_start_x", 20);
+  seti(config + "output_start_y", 30);
+  seti(config + "output_start_w", 800);
+  seti(config + "output_start_h", 600);
+  seti(config + "output_update", 1);
+  EXPECT_EQ(geti(shell + "x"), 20);
+  EXPECT_EQ(geti(shell + "y"), 30);
+  EXPECT_EQ(geti(shell + "width"), 800);
+  EXPECT_EQ(geti(shell + "height"), 600);
+  EXPECT_EQ(geti("Application.Playback_TAVO.Animator.PlayKDV.Set_KDV.shell_width"), 800);
+  EXPECT_TRUE(errors().empty()) << errors().front();
+}
 }  // namespace
