@@ -323,11 +323,11 @@ const CardTable& dataset_body_cards() {
 
 namespace {
 
-// The concentration readers take 4-byte reals and flags of 1 to 4 bytes, and differ in their
-// channel and in how they name the file.
+// The concentration readers take reals of 4 or 8 bytes and flags of 1 to 4 bytes, and differ in
+// their channel and in how they name the file.
 CardRules concentration_rules_with(const Reporter& reporter, const char* unsupported, const char* missing) {
   return {&reporter,
-          size_bit(4),
+          size_bit(4) | size_bit(8),
           kSmallFlags,
           unsupported,
           missing,

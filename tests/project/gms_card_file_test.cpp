@@ -62,8 +62,8 @@ TEST(GmsCardFile, ConcentrationSizesAreCheckedBeforeValues) {
   const std::vector<Case> cases = {
       {"step before the sizes", gmsfix::CardWriter({}).i32(3000).i32(110).i32(4).i32(200).str(),
        "MT3D : Write File - Values before their sizes in plume001.con\n"},
-      {"reals of 8 bytes", gmsfix::CardWriter({}).i32(3000).i32(110).i32(8).i32(120).i32(1).i32(220).str(),
-       "MT3D : Write File - Unsupported value size 8 in plume001.con\n"},
+      {"reals of 5 bytes", gmsfix::CardWriter({}).i32(3000).i32(110).i32(5).i32(120).i32(1).i32(220).str(),
+       "MT3D : Write File - Unsupported value size 5 in plume001.con\n"},
       {"short flag size card", gmsfix::CardWriter({}).i32(3000).i32(120).str(),
        "MT3D : Write_File - Invalid status flag size in plume001.con\n"},
   };
