@@ -44,40 +44,36 @@ namespace {
 constexpr std::size_t kPad = 64;  // bytes readable after the text for the 16-byte compares
 
 // Marks, for each byte of text[0, len], whether it is a delimiter or the NUL that ends the text
-// (bits[2w], bit b for byte 64w + b; every bit past the first NUL is set as well) and whether it
-// is a quote or, with comments on, "#" (bits[2w + 1]). Returns the position of the first NUL
-// (the text's true length). With padded, text[0, len + kPad) may be read.
-std::size_t mark_stops(const char* chars, std::size_t len, const DelimiterSet& delims, bool comments,
-                       bool padded, std::vector<unsigned long long>& bits) {
+// (bits[w], bit b for byte 64w + b; every bit past the first NUL is set as well). Returns the
+// position of the first NUL (the text's true length). With padded, text[0, len + kPad) may be
+// read.
+std::size_t mark_stops(const char* chars, std::size_t len, const DelimiterSet& delims, bool padded,
+                       std::vector<unsigned long long>& bits) {
   const unsigned char* text = reinterpret_cast<const unsigned char*>(chars);
   const std::size_t words = len / 64 + 1;
-  if (bits.size() < 2 * words) bits.resize(std::max(2 * words, 2 * bits.size()));
+  if (bits.size() < words) bits.resize(std::max(words, 2 * bits.size()));
 #if defined(__SSE2__)
   if (padded && delims.count >= 0) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i dq = _mm_set1_epi8('"'), sq = _mm_set1_epi8('\''), hash = _mm_set1_epi8(comments ? '#' : '"');
     __m128i sets[8];
     for (int k = 0; k < delims.count; ++k) sets[k] = _mm_set1_epi8(static_cast<char>(delims.list[k]));
     for (std::size_t w = 0; w < words; ++w) {
-      unsigned long long stop = 0, nul = 0, special = 0;
+      unsigned long long stop = 0, nul = 0;
       for (int part = 0; part < 4; ++part) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 64 * w + 16 * part));
         const __m128i z = _mm_cmpeq_epi8(v, zero);
         __m128i m = z;
         for (int k = 0; k < delims.count; ++k) m = _mm_or_si128(m, _mm_cmpeq_epi8(v, sets[k]));
-        const __m128i q = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, dq), _mm_cmpeq_epi8(v, sq)), _mm_cmpeq_epi8(v, hash));
         const int shift = 16 * part;
         stop |= static_cast<unsigned long long>(static_cast<unsigned>(_mm_movemask_epi8(m))) << shift;
         nul |= static_cast<unsigned long long>(static_cast<unsigned>(_mm_movemask_epi8(z))) << shift;
-        special |= static_cast<unsigned long long>(static_cast<unsigned>(_mm_movemask_epi8(q))) << shift;
       }
-      bits[2 * w + 1] = special;
       if (nul != 0) {
         const int at = __builtin_ctzll(nul);
-        bits[2 * w] = stop | (~0ULL << at);
+        bits[w] = stop | (~0ULL << at);
         return 64 * w + static_cast<std::size_t>(at);
       }
-      bits[2 * w] = stop;
+      bits[w] = stop;
     }
     return len;  // not reached: text[len] is a NUL
   }
@@ -85,20 +81,16 @@ std::size_t mark_stops(const char* chars, std::size_t len, const DelimiterSet& d
   (void)padded;
 #endif
   for (std::size_t w = 0; w < words; ++w) {
-    unsigned long long stop = 0, special = 0;
+    unsigned long long stop = 0;
     for (std::size_t b = 0; b < 64; ++b) {
       const std::size_t i = 64 * w + b;
       if (i > len || text[i] == 0) {
-        bits[2 * w] = stop | (~0ULL << b);
-        bits[2 * w + 1] = special;
+        bits[w] = stop | (~0ULL << b);
         return i;
       }
-      const unsigned char c = text[i];
-      if (delims.table[c]) stop |= 1ULL << b;
-      if (c == '"' || c == '\'' || (comments && c == '#')) special |= 1ULL << b;
+      if (delims.table[text[i]]) stop |= 1ULL << b;
     }
-    bits[2 * w] = stop;
-    bits[2 * w + 1] = special;
+    bits[w] = stop;
   }
   return len;
 }
@@ -110,17 +102,17 @@ std::size_t mark_stops(const char* chars, std::size_t len, const DelimiterSet& d
 template <typename Emit>
 void split_words(const char* text, std::size_t len, const DelimiterSet& delims, bool comments, bool padded,
                  std::vector<unsigned long long>& bits, Emit emit) {
-  len = mark_stops(text, len, delims, comments, padded, bits);
+  len = mark_stops(text, len, delims, padded, bits);
   const std::size_t words = len / 64 + 1;
   const unsigned long long* marks = bits.data();
   // The first delimiter at or after i (i <= len): at the latest the NUL at len.
   auto next_stop = [marks](std::size_t i) {
     std::size_t w = i / 64;
-    unsigned long long x = marks[2 * w] & (~0ULL << (i % 64));
-    while (x == 0) x = marks[2 * ++w];
+    unsigned long long x = marks[w] & (~0ULL << (i % 64));
+    while (x == 0) x = marks[++w];
     return 64 * w + static_cast<std::size_t>(__builtin_ctzll(x));
   };
-  auto is_stop = [marks](std::size_t i) { return (marks[2 * (i / 64)] >> (i % 64)) & 1; };
+  auto is_stop = [marks](std::size_t i) { return (marks[i / 64] >> (i % 64)) & 1; };
   // The word at i (not a delimiter, i < len); returns where scanning goes on, or len when the
   // rest of the line is done.
   auto word_at = [&](std::size_t i) -> std::size_t {
@@ -147,16 +139,15 @@ void split_words(const char* text, std::size_t len, const DelimiterSet& delims, 
   std::size_t resume = 0;  // words that begin before this were taken already
   unsigned long long before = 1;  // the byte before the text counts as a delimiter
   for (std::size_t w = 0; w < words; ++w) {
-    const unsigned long long stop = marks[2 * w];
+    const unsigned long long stop = marks[w];
     unsigned long long starts = ~stop & ((stop << 1) | before);
     before = stop >> 63;
-    const unsigned long long special = marks[2 * w + 1];
     while (starts != 0) {
-      const std::size_t b = static_cast<std::size_t>(__builtin_ctzll(starts));
+      const std::size_t i = 64 * w + static_cast<std::size_t>(__builtin_ctzll(starts));
       starts &= starts - 1;
-      const std::size_t i = 64 * w + b;
       if (i < resume) continue;
-      if (((special >> b) & 1) == 0) {
+      const char c = text[i];
+      if (c != '"' && c != '\'' && (c != '#' || !comments)) {
         const std::size_t end = next_stop(i + 1);
         emit(i, end - i);
         continue;
@@ -224,13 +215,15 @@ void trim_span(char*& text, int& n) {
 }
 }  // namespace
 
-void SkFileReader::SplitCurLine(const String& delimiters, bool comments) {
+void SkFileReader::SplitCurLine(const String& delimiters, bool comments, bool padded) {
   int count = 0;
-  delimiterSet.set(delimiters);
-  // Room after the text for the 16-byte compares (the block is kept from line to line).
+  if (delimiters.c_str() != delimiterSet.chars.c_str() || !delimiterSet.filled) delimiterSet.set(delimiters);
   const int len = currentLine.GetLength();
-  const bool padded = StringBuffer::extend(currentLine, static_cast<int>(kPad)) != nullptr;
-  StringBuffer::commit(currentLine, len);
+  if (!padded && len > 0) {
+    // Room after the text for the 16-byte compares (the block is kept from line to line).
+    padded = StringBuffer::extend(currentLine, static_cast<int>(kPad)) != nullptr;
+    StringBuffer::commit(currentLine, len);
+  }
   split_words(currentLine.c_str(), static_cast<std::size_t>(len), delimiterSet, comments, padded, stops, [this, &count](std::size_t p, std::size_t n) {
     if (static_cast<std::size_t>(count) == spans.size()) {
       // Grow geometrically; out of memory ends the words here.
@@ -271,10 +264,20 @@ int SkFileReader::ReadLine(const String& delimiters, bool skipComments, bool tri
     if (trim) trim_span(text, n);
     if (!skipComments || (n > 0 && text[0] != '#') || isEOF()) break;
   }
-  if (inLine)
+  bool padded = false;
+  if (inLine) {
     StringBuffer::keep(currentLine, static_cast<int>(text - currentLine.c_str()), n);
-  else if (n > 0)
-    StringBuffer::assign(currentLine, text, n);
+  } else {
+    // One copy, with room after the text for the 16-byte compares of the split. The line may
+    // still hold a skipped line that was read the slow way.
+    StringBuffer::clear(currentLine);
+    char* dst = n > 0 ? StringBuffer::extend(currentLine, n + static_cast<int>(kPad)) : nullptr;
+    if (dst != nullptr) {
+      std::memcpy(dst, text, static_cast<std::size_t>(n));
+      StringBuffer::commit(currentLine, n);
+      padded = true;
+    }
+  }
   if (afterMarker) {
     const int at = currentLine.Find("@@", 0);
     if (at < 0) {
@@ -288,8 +291,9 @@ int SkFileReader::ReadLine(const String& delimiters, bool skipComments, bool tri
         StringBuffer::keep(currentLine, static_cast<int>(text - currentLine.c_str()), n);
       }
     }
+    padded = false;
   }
-  SplitCurLine(delimiters, skipComments);
+  SplitCurLine(delimiters, skipComments, padded);
   if (wordsFound == 0 && (!isOpened() || isEOF())) return -1;
   return wordsFound;
 }

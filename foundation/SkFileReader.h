@@ -52,7 +52,8 @@ class SkFileReader : public SkInputFile {
  private:
   SkFileReader(const SkFileReader&);
   SkFileReader& operator=(const SkFileReader&);
-  void SplitCurLine(const String& delimiters, bool comments);
+  // Splits currentLine; padded says that its block holds room for the 16-byte compares.
+  void SplitCurLine(const String& delimiters, bool comments, bool padded);
   // Word i as a String, made when first asked for on the current line; its block is reused
   // from line to line.
   const String& word_string(int i);
