@@ -1,6 +1,9 @@
 #include "converters/BinaryRecords.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <bit>
@@ -49,13 +52,48 @@ int64_t product(int64_t a, int64_t b) {
 
 // ---- RecordReader ----
 
+namespace {
+// Read-ahead sizes: small after a jump, growing to the largest while the file is read on.
+constexpr int64_t kFirstRefill = 4096;
+constexpr int64_t kBufferSize = 128 * 1024;
+}  // namespace
+
 RecordReader::RecordReader(FILE* fp, Layout layout) : fp_(fp), layout_(layout) {
   if (fp_ == nullptr) return;
+  fd_ = ::fileno(fp_);
   struct stat st;
-  if (::fstat(::fileno(fp_), &st) == 0 && S_ISREG(st.st_mode)) size_ = st.st_size;
+  if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) size_ = st.st_size;
   const off_t at = ::ftello(fp_);
   pos_ = at < 0 ? 0 : at;
   if (pos_ > size_) pos_ = size_;
+}
+
+RecordReader::RecordReader(const RecordReader& other)
+    : fp_(other.fp_),
+      layout_(other.layout_),
+      size_(other.size_),
+      pos_(other.pos_),
+      record_left_(other.record_left_),
+      record_length_(other.record_length_),
+      in_record_(other.in_record_),
+      error_(other.error_),
+      fd_(other.fd_) {}
+
+RecordReader& RecordReader::operator=(const RecordReader& other) {
+  if (this != &other) {
+    RecordReader copy(other);
+    std::swap(fp_, copy.fp_);
+    layout_ = copy.layout_;
+    size_ = copy.size_;
+    pos_ = copy.pos_;
+    record_left_ = copy.record_left_;
+    record_length_ = copy.record_length_;
+    in_record_ = copy.in_record_;
+    error_ = copy.error_;
+    fd_ = copy.fd_;
+    buffered_ = 0;  // the buffer stays, emptied
+  }
+  return *this;
 }
 
 bool RecordReader::fail(const char* what) {
@@ -80,7 +118,6 @@ bool RecordReader::seek(const Position& p) {
   if (fp_ == nullptr) return fail("file not open");
   if (p.offset < 0 || p.offset > size_ || p.record_left < 0 || p.record_left > size_ - p.offset)
     return fail("position outside the file");
-  if (::fseeko(fp_, p.offset, SEEK_SET) != 0) return fail("seek failed");
   pos_ = p.offset;
   record_left_ = p.record_left;
   record_length_ = p.record_length;
@@ -91,13 +128,56 @@ bool RecordReader::seek(const Position& p) {
 
 bool RecordReader::seek(int64_t offset) { return seek(Position{offset, 0, 0, false}); }
 
+bool RecordReader::read_at(void* destination, int64_t offset, int64_t n) {
+  auto* out = static_cast<unsigned char*>(destination);
+  while (n > 0) {
+    const ssize_t got = ::pread(fd_, out, static_cast<std::size_t>(std::min<int64_t>(n, 1 << 30)), offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    out += got;
+    offset += got;
+    n -= got;
+  }
+  return true;
+}
+
 bool RecordReader::raw_read(void* destination, int64_t n) {
   if (fp_ == nullptr) return fail("file not open");
   if (n < 0 || n > left()) return fail("record cut short by the end of the file");
-  if (n > 0 && std::fread(destination, 1, static_cast<std::size_t>(n), fp_) != static_cast<std::size_t>(n)) {
-    ::fseeko(fp_, pos_, SEEK_SET);
+  auto* out = static_cast<unsigned char*>(destination);
+  const int64_t start = pos_;
+  // What the buffer holds of it first.
+  if (pos_ >= buffer_at_ && pos_ < buffer_at_ + buffered_) {
+    const int64_t k = std::min(n, buffer_at_ + buffered_ - pos_);
+    std::memcpy(out, buffer_.get() + (pos_ - buffer_at_), static_cast<std::size_t>(k));
+    out += k;
+    pos_ += k;
+    n -= k;
+  }
+  if (n == 0) return true;
+  // Read straight on from the buffer's end: the next refill may be larger.
+  refill_ = pos_ == buffer_at_ + buffered_ && buffered_ > 0 ? std::min(kBufferSize, 2 * std::max(refill_, kFirstRefill))
+                                                          : kFirstRefill;
+  if (n >= refill_ || n >= kBufferSize / 2) {
+    // Large reads go straight to their destination.
+    buffered_ = 0;
+    if (!read_at(out, pos_, n)) {
+      pos_ = start;
+      return fail("read error");
+    }
+    pos_ += n;
+    return true;
+  }
+  if (!buffer_) buffer_.reset(new unsigned char[kBufferSize]);
+  const int64_t want = std::min(refill_, size_ - pos_);
+  buffered_ = 0;
+  if (!read_at(buffer_.get(), pos_, want)) {
+    pos_ = start;
     return fail("read error");
   }
+  buffer_at_ = pos_;
+  buffered_ = want;
+  std::memcpy(out, buffer_.get(), static_cast<std::size_t>(n));
   pos_ += n;
   return true;
 }
@@ -105,7 +185,6 @@ bool RecordReader::raw_read(void* destination, int64_t n) {
 bool RecordReader::raw_skip(int64_t n) {
   if (fp_ == nullptr) return fail("file not open");
   if (n < 0 || n > left()) return fail("record cut short by the end of the file");
-  if (n > 0 && ::fseeko(fp_, pos_ + n, SEEK_SET) != 0) return fail("seek failed");
   pos_ += n;
   return true;
 }

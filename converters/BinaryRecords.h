@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,11 @@ struct Position {
 class RecordReader {
  public:
   // Reads from the stream's current position; the stream stays the caller's and is read only
-  // through this reader while the reader is in use.
+  // through this reader while the reader is in use. The reader reads the stream's descriptor by
+  // offset through a buffer of its own: the stream's position does not move.
   explicit RecordReader(FILE* fp, Layout layout = {});
+  RecordReader(const RecordReader& other);
+  RecordReader& operator=(const RecordReader& other);
 
   void set_layout(Layout layout) { layout_ = layout; }
   const Layout& layout() const { return layout_; }
@@ -74,6 +78,8 @@ class RecordReader {
  private:
   bool raw_read(void* destination, int64_t n);
   bool raw_skip(int64_t n);
+  // Reads file bytes [offset, offset + n) with pread; false on an error or a short file.
+  bool read_at(void* destination, int64_t offset, int64_t n);
   bool open_record();
   bool close_record();
   bool fail(const char* what);
@@ -88,6 +94,13 @@ class RecordReader {
   int64_t record_length_ = 0;
   bool in_record_ = false;
   std::string error_;
+  int fd_ = -1;
+  // Bytes read ahead: file bytes [buffer_at_, buffer_at_ + buffered_). Refills grow while the
+  // file is read straight on and start small again after a jump (an index walk reads headers).
+  std::unique_ptr<unsigned char[]> buffer_;
+  int64_t buffer_at_ = 0;
+  int64_t buffered_ = 0;
+  int64_t refill_ = 0;
 };
 
 // The grid the values must fit; 0 leaves an extent unchecked.

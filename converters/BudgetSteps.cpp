@@ -6,6 +6,10 @@
 #include <memory>
 #include <string>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 #include "converters/ConverterFactory.h"
 #include "converters/ModflowLimits.h"
 #include "converters/ModflowResultFiles.h"
@@ -43,7 +47,27 @@ int slot_of(const oxu::BudgetRecord& r) {
 // out[3k + s] = v_s[k] * d_s for the three faces.
 void interleave3(float* __restrict out, const float* __restrict a, const float* __restrict b,
                  const float* __restrict c, float da, float db, float dc, int64_t n) {
-  for (int64_t k = 0; k < n; ++k) {
+  int64_t k = 0;
+#if defined(__SSE2__)
+  // Four cells at a time: three vectors of a b c a | b c a b | c a b c.
+  const __m128 va = _mm_set1_ps(da), vb = _mm_set1_ps(db), vc = _mm_set1_ps(dc);
+  for (; k + 4 <= n; k += 4) {
+    const __m128 x = _mm_mul_ps(_mm_loadu_ps(a + k), va);
+    const __m128 y = _mm_mul_ps(_mm_loadu_ps(b + k), vb);
+    const __m128 z = _mm_mul_ps(_mm_loadu_ps(c + k), vc);
+    const __m128 xy0 = _mm_shuffle_ps(x, y, _MM_SHUFFLE(0, 0, 0, 0));  // x0 x0 y0 y0
+    const __m128 zx1 = _mm_shuffle_ps(z, x, _MM_SHUFFLE(1, 1, 0, 0));  // z0 z0 x1 x1
+    const __m128 yz1 = _mm_shuffle_ps(y, z, _MM_SHUFFLE(1, 1, 1, 1));  // y1 y1 z1 z1
+    const __m128 xy2 = _mm_shuffle_ps(x, y, _MM_SHUFFLE(2, 2, 2, 2));  // x2 x2 y2 y2
+    const __m128 zx3 = _mm_shuffle_ps(z, x, _MM_SHUFFLE(3, 3, 2, 2));  // z2 z2 x3 x3
+    const __m128 yz3 = _mm_shuffle_ps(y, z, _MM_SHUFFLE(3, 3, 3, 3));  // y3 y3 z3 z3
+    float* o = out + 3 * k;
+    _mm_storeu_ps(o, _mm_shuffle_ps(xy0, zx1, _MM_SHUFFLE(2, 0, 2, 0)));
+    _mm_storeu_ps(o + 4, _mm_shuffle_ps(yz1, xy2, _MM_SHUFFLE(2, 0, 2, 0)));
+    _mm_storeu_ps(o + 8, _mm_shuffle_ps(zx3, yz3, _MM_SHUFFLE(2, 0, 2, 0)));
+  }
+#endif
+  for (; k < n; ++k) {
     out[k * 3] = a[k] * da;
     out[k * 3 + 1] = b[k] * db;
     out[k * 3 + 2] = c[k] * dc;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "converters/LargeAllocator.h"
+
 #include "foundation/Sk4X4Matrix.h"
 
 class Results;
@@ -159,11 +161,11 @@ class NodeMesh {
   std::vector<double> col_edges_, row_edges_;
   std::vector<int> counts_;
   long long active_total_ = 0;
-  std::vector<int> number_;     // per (layer, node row, node column)
-  std::vector<double> z_;       // per node
-  std::vector<std::int64_t> offsets_;  // per node + 1
-  std::vector<int> cells_;
-  std::vector<double> weights_;
+  LargeVector<int> number_;     // per (layer, node row, node column)
+  LargeVector<double> z_;       // per node
+  LargeVector<std::int64_t> offsets_;  // per node + 1
+  LargeVector<int> cells_;
+  LargeVector<double> weights_;
 };
 
 // The transform from grid to world coordinates: a counter-clockwise rotation about z by

@@ -13,6 +13,10 @@
 #include "foundation/FlatCopy.h"
 #include "foundation/StringBuffer.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 void DelimiterSet::set(const String& delimiters) {
   // The same text as last time: the table stands.
   if (delimiters.c_str() == chars.c_str() && filled) return;
@@ -22,44 +26,137 @@ void DelimiterSet::set(const String& delimiters) {
   }
   chars = delimiters;
   std::memset(table, 0, sizeof table);
-  for (const unsigned char* d = reinterpret_cast<const unsigned char*>(chars.c_str()); *d; ++d) table[*d] = 1;
+  count = 0;
+  for (const unsigned char* d = reinterpret_cast<const unsigned char*>(chars.c_str()); *d; ++d) {
+    if (table[*d]) continue;
+    table[*d] = 1;
+    if (count >= 0 && count < 8)
+      list[count++] = *d;
+    else
+      count = -1;
+  }
+  table[0] = 1;  // the end of the text stops a word too
   filled = true;
 }
 
 namespace {
 
+constexpr std::size_t kPad = 64;  // bytes readable after the text for the 16-byte compares
+
+// Marks, for each byte of text[0, len], whether it is a delimiter or the NUL that ends the text
+// (bits[w], bit b for byte 64w + b; every bit past the first NUL is set as well). Returns the
+// position of the first NUL (the text's true length). With padded, text[0, len + kPad) may be
+// read.
+std::size_t mark_stops(const char* chars, std::size_t len, const DelimiterSet& delims, bool padded,
+                       std::vector<unsigned long long>& bits) {
+  const unsigned char* text = reinterpret_cast<const unsigned char*>(chars);
+  const std::size_t words = len / 64 + 1;
+  if (bits.size() < words) bits.resize(std::max(words, 2 * bits.size()));
+#if defined(__SSE2__)
+  if (padded && delims.count >= 0) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i sets[8];
+    for (int k = 0; k < delims.count; ++k) sets[k] = _mm_set1_epi8(static_cast<char>(delims.list[k]));
+    for (std::size_t w = 0; w < words; ++w) {
+      unsigned long long stop = 0, nul = 0;
+      for (int part = 0; part < 4; ++part) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 64 * w + 16 * part));
+        const __m128i z = _mm_cmpeq_epi8(v, zero);
+        __m128i m = z;
+        for (int k = 0; k < delims.count; ++k) m = _mm_or_si128(m, _mm_cmpeq_epi8(v, sets[k]));
+        const int shift = 16 * part;
+        stop |= static_cast<unsigned long long>(static_cast<unsigned>(_mm_movemask_epi8(m))) << shift;
+        nul |= static_cast<unsigned long long>(static_cast<unsigned>(_mm_movemask_epi8(z))) << shift;
+      }
+      if (nul != 0) {
+        const int at = __builtin_ctzll(nul);
+        bits[w] = stop | (~0ULL << at);
+        return 64 * w + static_cast<std::size_t>(at);
+      }
+      bits[w] = stop;
+    }
+    return len;  // not reached: text[len] is a NUL
+  }
+#else
+  (void)padded;
+#endif
+  for (std::size_t w = 0; w < words; ++w) {
+    unsigned long long stop = 0;
+    for (std::size_t b = 0; b < 64; ++b) {
+      const std::size_t i = 64 * w + b;
+      if (i > len || text[i] == 0) {
+        bits[w] = stop | (~0ULL << b);
+        return i;
+      }
+      if (delims.table[text[i]]) stop |= 1ULL << b;
+    }
+    bits[w] = stop;
+  }
+  return len;
+}
+
 // Splits text[0, len) into words (see LineToWords) and hands each to emit(start, length).
-// text[len] is the NUL that ends the text: long words are scanned with strcspn up to it.
+// text[len] must be the NUL that ends the text; with padded, text[0, len + kPad) may be read.
+// Words begin where a delimiter is followed by another byte; only words that begin with a
+// quote or "#" are looked at byte by byte.
 template <typename Emit>
-void split_words(const char* text, std::size_t len, const DelimiterSet& delims, bool comments, Emit emit) {
-  auto is_delim = [&delims](char c) { return delims.table[static_cast<unsigned char>(c)] != 0; };
-  // Delimiters at the end go first; every byte from text[len] up to the NUL is then one.
-  while (len > 0 && is_delim(text[len - 1])) --len;
-  std::size_t i = 0;
-  while (i < len) {
-    while (i < len && is_delim(text[i])) ++i;
-    if (i >= len) break;
-    if (comments && text[i] == '#') break;
+void split_words(const char* text, std::size_t len, const DelimiterSet& delims, bool comments, bool padded,
+                 std::vector<unsigned long long>& bits, Emit emit) {
+  len = mark_stops(text, len, delims, padded, bits);
+  const std::size_t words = len / 64 + 1;
+  const unsigned long long* marks = bits.data();
+  // The first delimiter at or after i (i <= len): at the latest the NUL at len.
+  auto next_stop = [marks](std::size_t i) {
+    std::size_t w = i / 64;
+    unsigned long long x = marks[w] & (~0ULL << (i % 64));
+    while (x == 0) x = marks[++w];
+    return 64 * w + static_cast<std::size_t>(__builtin_ctzll(x));
+  };
+  auto is_stop = [marks](std::size_t i) { return (marks[i / 64] >> (i % 64)) & 1; };
+  // The word at i (not a delimiter, i < len); returns where scanning goes on, or len when the
+  // rest of the line is done.
+  auto word_at = [&](std::size_t i) -> std::size_t {
     const char c = text[i];
     if (c == '"' || c == '\'') {
       const std::size_t start = i + 1;
-      const void* close = std::memchr(text + start, c, len - start);
-      if (close != nullptr) {
-        const std::size_t stop = static_cast<std::size_t>(static_cast<const char*>(close) - text);
-        emit(text + start, stop - start);
-        i = stop + 1;
-      } else {
-        emit(text + start, len - start);
-        i = len;
+      const void* close = start < len ? std::memchr(text + start, c, len - start) : nullptr;
+      if (close == nullptr) {
+        // An open quote takes the rest of the text but the delimiters at its end.
+        std::size_t last = len;
+        while (last > start && delims.table[static_cast<unsigned char>(text[last - 1])]) --last;
+        emit(start, last - start);
+        return len;
       }
-    } else {
-      // Short words byte by byte; the rest of a long one with strcspn, which stops at the next
-      // delimiter or, at the latest, at text[len].
-      const std::size_t start = i;
-      const std::size_t quick = std::min(len, i + 16);
-      while (i < quick && !is_delim(text[i])) ++i;
-      if (i == quick && i < len) i = std::min(len, i + std::strcspn(text + i, delims.chars.c_str()));
-      emit(text + start, i - start);
+      const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(close) - text);
+      emit(start, at - start);
+      return at + 1;  // a word may follow the closing quote at once
+    }
+    if (comments && c == '#') return len;
+    const std::size_t end = next_stop(i + 1);
+    emit(i, end - i);
+    return end;
+  };
+  std::size_t resume = 0;  // words that begin before this were taken already
+  unsigned long long before = 1;  // the byte before the text counts as a delimiter
+  for (std::size_t w = 0; w < words; ++w) {
+    const unsigned long long stop = marks[w];
+    unsigned long long starts = ~stop & ((stop << 1) | before);
+    before = stop >> 63;
+    while (starts != 0) {
+      const std::size_t i = 64 * w + static_cast<std::size_t>(__builtin_ctzll(starts));
+      starts &= starts - 1;
+      if (i < resume) continue;
+      const char c = text[i];
+      if (c != '"' && c != '\'' && (c != '#' || !comments)) {
+        const std::size_t end = next_stop(i + 1);
+        emit(i, end - i);
+        continue;
+      }
+      // A quoted word (and what follows its closing quote at once) or a comment.
+      std::size_t at = word_at(i);
+      while (at < len && !is_stop(at)) at = word_at(at);
+      if (at >= len) return;
+      resume = at;
     }
   }
 }
@@ -71,9 +168,6 @@ void count_line(int& lineNumber) {
 
 int clamp_length(std::size_t n) { return static_cast<int>(std::min<std::size_t>(n, 0x7ffffffe)); }
 
-bool equal_words(const char* a, const char* b, bool exact) {
-  return exact ? std::strcmp(a, b) == 0 : ::strcasecmp(a, b) == 0;
-}
 
 
 
@@ -82,23 +176,25 @@ bool equal_words(const char* a, const char* b, bool exact) {
 void LineToWords(String line, String delimiters, int& count, Sk1DArray<String>& words, bool comments) {
   words.set_size(0, String(""));
   count = 0;
-  std::vector<std::pair<const char*, std::size_t>> found;
+  std::vector<std::pair<std::size_t, std::size_t>> found;
+  std::vector<unsigned long long> bits;
   DelimiterSet delims;
   delims.set(delimiters);
-  split_words(line.c_str(), std::strlen(line.c_str()), delims, comments,
-              [&found](const char* p, std::size_t n) { found.emplace_back(p, n); });
+  const char* text = line.c_str();
+  split_words(text, std::strlen(text), delims, comments, false, bits,
+              [&found](std::size_t p, std::size_t n) { found.emplace_back(p, n); });
   if (found.empty()) return;
   if (found.size() > 0x7ffffffe || !words.set_size(static_cast<int>(found.size()), String("")))
     return;
   words.fill = String("");
   for (std::size_t w = 0; w < found.size(); ++w)
-    StringBuffer::assign(words.data[w], found[w].first, clamp_length(found[w].second));
+    StringBuffer::assign(words.data[w], text + found[w].first, clamp_length(found[w].second));
   count = words.size;
 }
 
-SkFileReader::SkFileReader() : words(0, String("")) {}
+SkFileReader::SkFileReader() = default;
 
-SkFileReader::SkFileReader(const SkFileReader&) : SkInputFile(), words(0, String("")) {}
+SkFileReader::SkFileReader(const SkFileReader&) : SkInputFile() {}
 
 SkFileReader::~SkFileReader() = default;
 
@@ -109,54 +205,77 @@ bool SkFileReader::Open(const char* path) {
 
 bool SkFileReader::AssignToOpen(FILE* fp, const char* name) { return SkInputFile::Assign(fp, name); }
 
-void SkFileReader::TrimLine(bool trim) {
-  if (!trim) return;
-  const char* t = currentLine.c_str();
-  int len = currentLine.GetLength();
-  auto blank = [](char c) { return c == '\n' || c == '\r' || c == '\t' || c == ' '; };
-  int start = 0;
-  while (start < len && blank(t[start])) ++start;
-  while (len > start && blank(t[len - 1])) --len;
-  StringBuffer::keep(currentLine, start, len - start);
-}
+namespace {
+bool blank(char c) { return c == '\n' || c == '\r' || c == '\t' || c == ' '; }
 
-void SkFileReader::SplitCurLine(const String& delimiters, bool comments) {
+// Trims blanks from both ends of text[0, n).
+void trim_span(char*& text, int& n) {
+  while (n > 0 && blank(*text)) ++text, --n;
+  while (n > 0 && blank(text[n - 1])) --n;
+}
+}  // namespace
+
+void SkFileReader::SplitCurLine(const String& delimiters, bool comments, bool padded) {
   int count = 0;
-  delimiterSet.set(delimiters);
-  split_words(currentLine.c_str(), std::strlen(currentLine.c_str()), delimiterSet, comments,
-              [this, &count](const char* p, std::size_t n) {
-                if (count == wordCapacity) {
-                  // Grow the word block geometrically; the Strings of the old block move over.
-                  const long long grown = std::max<long long>(16, 2LL * wordCapacity);
-                  if (grown > 0x7ffffffe) return;
-                  String* block = new (std::nothrow) String[static_cast<std::size_t>(grown)];
-                  if (block == nullptr) return;
-                  for (int w = 0; w < count; ++w) block[w] = std::move(words.data[w]);
-                  delete[] words.data;
-                  words.data = block;
-                  wordCapacity = static_cast<int>(grown);
-                }
-                StringBuffer::assign(words.data[count], p, clamp_length(n));
-                ++count;
-              });
-  words.size = count;
+  if (delimiters.c_str() != delimiterSet.chars.c_str() || !delimiterSet.filled) delimiterSet.set(delimiters);
+  const int len = currentLine.GetLength();
+  if (!padded && len > 0) {
+    // Room after the text for the 16-byte compares (the block is kept from line to line).
+    padded = StringBuffer::extend(currentLine, static_cast<int>(kPad)) != nullptr;
+    StringBuffer::commit(currentLine, len);
+  }
+  split_words(currentLine.c_str(), static_cast<std::size_t>(len), delimiterSet, comments, padded, stops, [this, &count](std::size_t p, std::size_t n) {
+    if (static_cast<std::size_t>(count) == spans.size()) {
+      // Grow geometrically; out of memory ends the words here.
+      if (count >= 0x7ffffffe) return;
+      try {
+        spans.resize(std::max<std::size_t>(16, 2 * spans.size()));
+      } catch (const std::bad_alloc&) {
+        return;
+      }
+    }
+    spans[static_cast<std::size_t>(count)] = Span{static_cast<int>(p), clamp_length(n)};
+    ++count;
+  });
   wordsFound = count;
 }
 
 int SkFileReader::ReadLine(const String& delimiters, bool skipComments, bool trim, bool afterMarker) {
-  words.size = 0;
   wordsFound = 0;
+  if (++lineStamp == 0) {  // the stamp wrapped: no made String may look current
+    std::fill(madeFor.begin(), madeFor.end(), 0u);
+    lineStamp = 1;
+  }
   StringBuffer::clear(currentLine);
   if (!isOpened() || isEOF()) return -1;
 
-  SkInputFile::ReadLine(currentLine, true);
-  count_line(lineNumber);
-  TrimLine(trim);
-  if (skipComments) {
-    while ((currentLine.GetLength() == 0 || currentLine[0] == '#') && !isEOF()) {
+  // Lines are trimmed and skipped in place in the read-ahead buffer; only the line kept is copied.
+  char* text = nullptr;
+  int n = 0;
+  bool inLine = false;  // the text is currentLine's own
+  for (;;) {
+    inLine = !take_line(text, n);
+    if (inLine) {
       SkInputFile::ReadLine(currentLine, true);
-      count_line(lineNumber);
-      TrimLine(trim);
+      text = const_cast<char*>(currentLine.c_str());
+      n = currentLine.GetLength();
+    }
+    count_line(lineNumber);
+    if (trim) trim_span(text, n);
+    if (!skipComments || (n > 0 && text[0] != '#') || isEOF()) break;
+  }
+  bool padded = false;
+  if (inLine) {
+    StringBuffer::keep(currentLine, static_cast<int>(text - currentLine.c_str()), n);
+  } else {
+    // One copy, with room after the text for the 16-byte compares of the split. The line may
+    // still hold a skipped line that was read the slow way.
+    StringBuffer::clear(currentLine);
+    char* dst = n > 0 ? StringBuffer::extend(currentLine, n + static_cast<int>(kPad)) : nullptr;
+    if (dst != nullptr) {
+      std::memcpy(dst, text, static_cast<std::size_t>(n));
+      StringBuffer::commit(currentLine, n);
+      padded = true;
     }
   }
   if (afterMarker) {
@@ -165,12 +284,35 @@ int SkFileReader::ReadLine(const String& delimiters, bool skipComments, bool tri
       StringBuffer::clear(currentLine);
     } else {
       StringBuffer::keep(currentLine, at + 2, currentLine.GetLength() - at - 2);
-      TrimLine(trim);
+      text = const_cast<char*>(currentLine.c_str());
+      n = currentLine.GetLength();
+      if (trim) {
+        trim_span(text, n);
+        StringBuffer::keep(currentLine, static_cast<int>(text - currentLine.c_str()), n);
+      }
     }
+    padded = false;
   }
-  SplitCurLine(delimiters, skipComments);
+  SplitCurLine(delimiters, skipComments, padded);
   if (wordsFound == 0 && (!isOpened() || isEOF())) return -1;
   return wordsFound;
+}
+
+const String& SkFileReader::word_string(int i) {
+  const std::size_t w = static_cast<std::size_t>(i);
+  if (made.size() <= w) {
+    made.resize(std::max<std::size_t>(w + 1, 2 * made.size()));
+    madeFor.resize(made.size(), 0);
+  }
+  if (madeFor[w] != lineStamp) {
+    const Span s = spans[w];
+    if (s.length == 0)
+      made[w] = String();
+    else
+      StringBuffer::assign(made[w], currentLine.c_str() + s.start, s.length);
+    madeFor[w] = lineStamp;
+  }
+  return made[w];
 }
 
 String SkFileReader::GetWord(int i) {
@@ -179,13 +321,22 @@ String SkFileReader::GetWord(int i) {
     return String();
   }
   if (!isOpened() || i >= wordsFound) return String();
-  return words.data[i];
+  return word_string(i);
 }
 
-const char* SkFileReader::word_text(int i) {
+const char* SkFileReader::word_text(int i, char* scratch, std::size_t room, std::vector<char>& big) {
   if (!isOpened() || i < 0 || i >= wordsFound) return nullptr;
-  const char* t = words.data[i].c_str();
-  return *t ? t : nullptr;
+  const Span s = spans[static_cast<std::size_t>(i)];
+  if (s.length == 0) return nullptr;
+  const std::size_t n = static_cast<std::size_t>(s.length);
+  char* out = scratch;
+  if (n >= room) {
+    big.resize(n + 1);
+    out = big.data();
+  }
+  std::memcpy(out, currentLine.c_str() + s.start, n);
+  out[n] = '\0';
+  return out;
 }
 
 int SkFileReader::CopyCurrentWords(Sk1DArray<String>& out, int first) {
@@ -193,31 +344,47 @@ int SkFileReader::CopyCurrentWords(Sk1DArray<String>& out, int first) {
   const int n = wordsFound - first;
   out.set_size(n > 0 ? n : 0, String(""));
   if (n <= 0 || out.size != n) return 0;
-  for (int w = 0; w < n; ++w) out.data[w] = words.data[first + w];
+  for (int w = 0; w < n; ++w) out.data[w] = word_string(first + w);
   return n;
 }
 
+namespace {
+// Compares a word of the line with a NUL-ended text as strcmp or strcasecmp would.
+bool equal_word(const char* word, std::size_t n, const char* text, bool exact) {
+  if (std::strlen(text) != n) return false;
+  return exact ? std::memcmp(word, text, n) == 0 : ::strncasecmp(word, text, n) == 0;
+}
+}  // namespace
+
 int SkFileReader::FindWord(String word, bool exact) {
-  for (int w = 0; w < wordsFound; ++w)
-    if (equal_words(words.data[w].c_str(), word.c_str(), exact)) return w;
+  for (int w = 0; w < wordsFound; ++w) {
+    const Span s = spans[static_cast<std::size_t>(w)];
+    if (equal_word(currentLine.c_str() + s.start, static_cast<std::size_t>(s.length), word.c_str(), exact)) return w;
+  }
   return -1;
 }
 
 int SkFileReader::FindLastWord(String word, bool exact) {
-  for (int w = wordsFound - 1; w >= 0; --w)
-    if (equal_words(words.data[w].c_str(), word.c_str(), exact)) return w;
+  for (int w = wordsFound - 1; w >= 0; --w) {
+    const Span s = spans[static_cast<std::size_t>(w)];
+    if (equal_word(currentLine.c_str() + s.start, static_cast<std::size_t>(s.length), word.c_str(), exact)) return w;
+  }
   return -1;
 }
 
 bool SkFileReader::WordToInt(int i, int& value) {
-  const char* t = word_text(i);
+  char scratch[64];
+  std::vector<char> big;
+  const char* t = word_text(i, scratch, sizeof scratch, big);
   if (t == nullptr) return false;
   value = oxu::truncate_to_int(oxu::atof_c(t));
   return true;
 }
 
 bool SkFileReader::WordToDouble(int i, double& value) {
-  const char* t = word_text(i);
+  char scratch[64];
+  std::vector<char> big;
+  const char* t = word_text(i, scratch, sizeof scratch, big);
   if (t == nullptr) return false;
   value = oxu::atof_c(t);
   return true;
@@ -241,7 +408,9 @@ bool leading_number(const char* text, double& number) {
 bool SkFileReader::WordToChemValue(int i, double factor, double ndValue, double& value, int& flag_) {
   flag_ = 0;
   value = -1e9;
-  const char* t = word_text(i);
+  char scratch[64];
+  std::vector<char> big;
+  const char* t = word_text(i, scratch, sizeof scratch, big);
   if (t == nullptr) return false;
   if (in_table(t, {"unmeasured", "not-measured", "nm", "missing", "unknown", "unk", "na"})) return true;
   if (in_table(t, {"nondetect", "nd", "non-detect"})) {
@@ -261,7 +430,9 @@ bool SkFileReader::WordToChemValue(int i, double factor, double ndValue, double&
 
 bool SkFileReader::WordToGeoValue(int i, double& value) {
   value = -1e9;
-  const char* t = word_text(i);
+  char scratch[64];
+  std::vector<char> big;
+  const char* t = word_text(i, scratch, sizeof scratch, big);
   if (t == nullptr) return false;
   if (in_table(t, {"missing", "unknown", "unk", "na", "short", "terminated", "term"})) return true;
   if (in_table(t, {"pinch", "pinched", "pinch-out"})) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <vector>
 
 #include "foundation/Sk1DArray.h"
 #include "foundation/SkInputFile.h"
@@ -14,6 +15,10 @@ struct DelimiterSet {
   String chars;
   unsigned char table[256] = {};
   bool filled = false;
+  // The distinct delimiter characters when there are at most 8 (compared 16 bytes at a time),
+  // else count is -1.
+  int count = 0;
+  unsigned char list[8] = {};
   void set(const String& delimiters);
 };
 
@@ -47,16 +52,29 @@ class SkFileReader : public SkInputFile {
  private:
   SkFileReader(const SkFileReader&);
   SkFileReader& operator=(const SkFileReader&);
-  void TrimLine(bool trim);
-  void SplitCurLine(const String& delimiters, bool comments);
-  // The word's text, or null when the word is missing or empty.
-  const char* word_text(int i);
+  // Splits currentLine; padded says that its block holds room for the 16-byte compares.
+  void SplitCurLine(const String& delimiters, bool comments, bool padded);
+  // Word i as a String, made when first asked for on the current line; its block is reused
+  // from line to line.
+  const String& word_string(int i);
+  // Word i copied with a NUL into scratch (or a larger buffer); null when the word is missing
+  // or empty.
+  const char* word_text(int i, char* scratch, std::size_t room, std::vector<char>& big);
+
+  // A word: its place in currentLine.
+  struct Span {
+    int start;
+    int length;
+  };
 
   int lineNumber = 0;
   String currentLine;
   int wordsFound = 0;
-  Sk1DArray<String> words;
-  int wordCapacity = 0;  // elements allocated in words.data (at least words.size)
+  std::vector<Span> spans;       // the words of the current line (the first wordsFound)
+  std::vector<unsigned long long> stops;  // a bit for each delimiter of the current line
+  std::vector<String> made;      // word Strings made for GetWord and CopyCurrentWords
+  std::vector<unsigned> madeFor;  // the line each made String belongs to
+  unsigned lineStamp = 1;
   DelimiterSet delimiterSet;
 };
 

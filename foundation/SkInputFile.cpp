@@ -153,6 +153,19 @@ int SkInputFile::Read(char* out, int n) {
   return static_cast<int>(o);
 }
 
+bool SkInputFile::take_line(char*& text, int& n) {
+  if (!opened || pos >= end) return false;
+  char* start = buffer + pos;
+  const char* nl = static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(end - pos)));
+  if (nl == nullptr || nl - start >= kMaxLine) return false;
+  int len = static_cast<int>(nl - start);
+  pos += len + 1;
+  if (len > 0 && nl[-1] == '\r') --len;
+  text = start;
+  n = len;
+  return true;
+}
+
 int SkInputFile::ReadLine(String& line, bool strip) {
   if (!opened) return 0;
   // The common case: the whole line, with its line feed, is already in the read-ahead buffer.

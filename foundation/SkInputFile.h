@@ -40,6 +40,11 @@ class SkInputFile {
   static constexpr int kMaxLine = 64 << 20;
 
  protected:
+  // The next line without its line end (CR LF or LF), in place in the read-ahead buffer, when it
+  // lies there whole: text stays valid until the next read. False when the line must be read
+  // with ReadLine (it crosses the buffer's end, or nothing is buffered).
+  bool take_line(char*& text, int& n);
+
   bool opened = false;
   SkFile file;
   gzFile stream = nullptr;

@@ -1,0 +1,50 @@
+// An allocator for the converters' large arrays (tens or hundreds of MB): blocks of 4 MB and more
+// are aligned to 2 MB and advised for huge pages, so that filling them takes a page fault per
+// 2 MB instead of one per 4 kB. Smaller blocks come from the usual allocator.
+#pragma once
+
+#include <sys/mman.h>
+
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace oxu {
+
+template <typename T>
+struct LargeAllocator {
+  using value_type = T;
+  static constexpr std::size_t kAlign = std::size_t{2} << 20;
+  static constexpr std::size_t kLarge = std::size_t{4} << 20;
+
+  LargeAllocator() = default;
+  template <typename U>
+  LargeAllocator(const LargeAllocator<U>&) noexcept {}
+
+  T* allocate(std::size_t n) {
+    if (n > std::size_t(-1) / sizeof(T) - kAlign) throw std::bad_alloc();
+    const std::size_t bytes = n * sizeof(T);
+    if (bytes < kLarge) return std::allocator<T>().allocate(n);
+    const std::size_t rounded = (bytes + kAlign - 1) & ~(kAlign - 1);
+    void* p = std::aligned_alloc(kAlign, rounded);
+    if (p == nullptr) throw std::bad_alloc();
+    ::madvise(p, rounded, MADV_HUGEPAGE);  // advice only: without huge pages nothing changes
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, std::size_t n) noexcept {
+    if (n * sizeof(T) < kLarge)
+      std::allocator<T>().deallocate(p, n);
+    else
+      std::free(p);
+  }
+  template <typename U>
+  bool operator==(const LargeAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
+template <typename T>
+using LargeVector = std::vector<T, LargeAllocator<T>>;
+
+}  // namespace oxu
