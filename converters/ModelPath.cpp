@@ -12,6 +12,9 @@ SkFile ResolveModelPath(const String& folder, const char* name) {
   const bool drive = n.size() >= 2 && std::isalpha(static_cast<unsigned char>(n[0])) && n[1] == ':';
   const bool share = n.rfind("//", 0) == 0;
   if (drive || share) {
+    // A name that merely looks like one ("a:b.jpg") is taken as it stands when it exists.
+    SkFile literal(folder, String(n.c_str()));
+    if (drive && literal.FileExists()) return literal;
     const auto slash = n.find_last_of('/');
     const std::string base = slash == std::string::npos ? n.substr(drive ? 2 : 0) : n.substr(slash + 1);
     return SkFile(folder, String(base.c_str()));

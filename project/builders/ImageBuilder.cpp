@@ -14,6 +14,7 @@
 
 #include "converters/Hdf5.h"
 #include "foundation/GeoRef.h"
+#include "converters/ModelPath.h"
 #include "foundation/SkFileReader.h"
 #include "platform/image/ImageFile.h"
 #include "project/Builders.h"
@@ -107,7 +108,8 @@ class DescriptionReader {
   // False when the image's control-point file cannot be created (reported).
   bool start_image(const String& word) {
     finish_file();  // an earlier image's control points are complete
-    const SkFile image(description_.GetDirectoryName(), word);
+    // A Windows path that does not exist here falls back to its name beside the description.
+    const SkFile image = oxu::ResolveModelPath(description_.GetDirectoryName(), word.c_str());
     const std::string copy = copy_into(image.DiskPath(), image.GetFileName().c_str(), folder_, "Copied IMAGE file : %s\n");
     if (copy.empty()) {
       rows_ = Rows::Skipped;
@@ -256,7 +258,7 @@ bool IMAGEbuilder::Write_File() {
       report_status("%s", kNoImages);
       return true;
     }
-    image.SetFileAndPath(c.project_file.GetDirectoryName(), String(names.front().c_str()));
+    image = oxu::ResolveModelPath(c.project_file.GetDirectoryName(), names.front().c_str());
   } else {
     if (files.empty()) {
       report_status("%s", kNoImages);

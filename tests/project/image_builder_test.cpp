@@ -289,12 +289,13 @@ TEST(ImageBuilder, NamesFromTheProjectStayInTheOutputFolder) {
 
 TEST(ImageBuilder, Hdf5ImageGroupNamesTheImage) {
   // Image groups of an HDF5 project: the first entry of "Name" beside the project file is
-  // copied with its world file, and no control-point file is written.
+  // copied with its world file, and no control-point file is written. A Windows path falls back
+  // to its name beside the project.
   TempDir dir;
   const std::string project = dir / "site.gpr";
   {
     h5fix::File f(project);
-    f.strings("Images/aerial/Name", {"Aerial.tif", "other.tif"})
+    f.strings("Images/aerial/Name", {"C:\\GMS\\Aerial.tif", "other.tif"})
         .vlen_strings("Images/photo/Name", {"photo.jpg"})
         .strings("Images/none/Name", {}, 8)
         .group("Images/nameless")
