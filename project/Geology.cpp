@@ -80,7 +80,7 @@ bool read_geology_header(SkFileReader& in, GeologyReader reader, GeologyHeader& 
     if (index == 0) continue;
     if (index == 1) {
       if (n <= 0) {
-        error = gmf ? "GEOtoGMF - Error reading the Elevation/Depth specification."
+        error = gmf ? "GEOtoGMF - Error reading the Elevation/Depth keyword."
                     : "GEOtoPGF - Error reading file Elevation/Depth Specifiation.";
         return false;
       }
