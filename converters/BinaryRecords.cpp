@@ -443,8 +443,9 @@ bool BudgetFile::plausible(const BudgetHeader& h) const {
   if (h.kstp < 1 || h.kper < 1 || h.ncol < 1 || h.nrow < 1 || h.nlay == 0) return false;
   if (h.nlay == std::numeric_limits<int32_t>::min()) return false;
   const int32_t layers = h.nlay < 0 ? -h.nlay : h.nlay;
-  if (grid_.ncol > 0 && h.ncol != grid_.ncol) return false;
-  if (grid_.nrow > 0 && h.nrow != grid_.nrow) return false;
+  const bool own_extent = grid_.lists_own_extent && h.compact && (h.itype == 2 || h.itype == 5);
+  if (!own_extent && grid_.ncol > 0 && h.ncol != grid_.ncol) return false;
+  if (!own_extent && grid_.nrow > 0 && h.nrow != grid_.nrow) return false;
   if (grid_.nlay > 0 && layers != grid_.nlay) return false;
   return printable(h.text);
 }

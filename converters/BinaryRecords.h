@@ -106,6 +106,9 @@ class RecordReader {
 // The grid the values must fit; 0 leaves an extent unchecked.
 struct Grid {
   int ncol = 0, nrow = 0, nlay = 0;
+  // Budget list records (compact types 2 and 5) may give other NCOL and NROW than the grid's:
+  // their ICELL numbers then count in the record's own extent.
+  bool lists_own_extent = false;
 };
 
 // Base of the three file kinds: the reader, the reporter, the file's name for messages and the

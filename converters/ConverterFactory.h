@@ -201,6 +201,22 @@ class ConverterFactory {
   bool cell_center(double& x, double& y, double& z, SkArray<double>& elev, SkArray<double>& nodes,
                    SkArray<int>& status, double rot, double ox, double oy, double oz, int col, int row, int layer);
 
+  // The MODFLOW-2000 readers of binary heads and cell-by-cell budgets, shared by the converters
+  // that read such files; what differs between those converters is given here.
+  struct ResultPass {
+    FILE* file = nullptr;        // the head or budget file, or null when it is not open
+    int unit = -1;               // names the file in messages when its path is not known
+    const char* trace = "";      // printed first
+    // List entries of a budget record are placed with the record's NROW and NCOL (its own
+    // ICELL numbering) in place of the grid's; the record may then give other extents than the
+    // grid's.
+    bool lists_by_record = false;
+  };
+  void modflow2000_head_scan(const ResultPass& pass);
+  void modflow2000_head_data(const ResultPass& pass);
+  void modflow2000_budget_scan(const ResultPass& pass);
+  void modflow2000_budget_data(const ResultPass& pass);
+
   // The stream of a unit number, or null for a unit never opened (no growth of the table).
   FILE* unit_stream(int unit);
   // Makes `stream` the stream of `unit` (0 to 9999), closing a stream the unit held before.

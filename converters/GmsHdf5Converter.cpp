@@ -9,6 +9,7 @@
 #include "converters/GmsModel.h"
 #include "converters/Hdf5.h"
 #include "converters/ModelPath.h"
+#include "converters/ModflowLimits.h"
 #include "converters/ProjectConverters.h"
 
 namespace {
@@ -85,11 +86,10 @@ void GMS_HDF5_Converter::parsePROJECT() {
   parseBA6();
   parsePOR();
 
-  // The time steps come from the head file's scan; without it the table still has the shape of
-  // the stress periods, every entry -1.0 (no step).
-  int most_steps = 0;
-  for (int p = 0; p < periods.size; ++p) most_steps = std::max(most_steps, periods.data[p].nstp);
-  if (periods.size == nper && nper > 0 && most_steps > 0) step_times.SetDimensions(nper, most_steps, 1, 1, -1.0);
+  // The time steps come from the head file's scan, which gives the table its shape (stress
+  // periods by all time steps); without it the table has that shape all the same, every entry
+  // -1.0 (no step).
+  if (oxu::StepTableAcceptable(nper, total_steps)) step_times.SetDimensions(nper, total_steps, 1, 1, -1.0);
 
   if (!oxu::gms::OpenResultFiles(*this)) return;
   std::printf("opened [%s] hed file\n", hed_file.GetFilePath().c_str());
@@ -146,28 +146,30 @@ void GMS_HDF5_Converter::parseBA6() {
   oxu::gms::ReadModelBas6(*this, Hdf5GridRules());
 }
 
-// The head file is entry 1 and the budget file entry 0 of unit_files (head_unit and budget_unit
-// name them); the passes are those of the base converter.
+// The readers of MODFLOW2000_Converter, on the budget file in entry 0 and the head file in
+// entry 1 of unit_files; list entries of a budget record are placed with the record's own NROW
+// and NCOL.
+ConverterFactory::ResultPass GMS_HDF5_Converter::result_pass(int entry, const char* trace) {
+  ResultPass pass;
+  pass.file = entry < unit_files.size ? unit_files.data[entry] : nullptr;
+  pass.unit = entry;
+  pass.trace = trace;
+  pass.lists_by_record = true;
+  return pass;
+}
+
 void GMS_HDF5_Converter::parseHED_datapos() {
-  std::printf("MODFLOW2000 parseHED_datapos\t\t\t\t\t\t\t\t\r");
-  ConverterFactory::parseHED_datapos();
+  modflow2000_head_scan(result_pass(1, "MODFLOW2000 parseHED_datapos\t\t\t\t\t\t\t\t\r"));
 }
 
 void GMS_HDF5_Converter::parseHED_data() {
-  std::printf("MODFLOW2000_Converter parseHED_data\t\t\t\t\t\t\t\t\t\r");
-  ConverterFactory::parseHED_data();
+  modflow2000_head_data(result_pass(1, "MODFLOW2000_Converter parseHED_data\t\t\t\t\t\t\t\t\t\r"));
 }
 
 void GMS_HDF5_Converter::parseCCF_datapos() {
-  std::printf("MODFLOW2000 parseCCF_datapos\t\t\t\t\t\t\t\t\t\t\t\r");
-  ConverterFactory::parseCCF_datapos();
+  modflow2000_budget_scan(result_pass(0, "MODFLOW2000 parseCCF_datapos\t\t\t\t\t\t\t\t\t\t\t\r"));
 }
 
 void GMS_HDF5_Converter::parseCCF_data() {
-  std::printf("MODFLOW2000 parseCCF\t\t\t\t\t\t\t\t\t\t\t\t\t\r");
-  if (unit_files.size < 1 || unit_files.data[0] == nullptr) {
-    std::printf("%s file not found\n", ccf_file.GetFilePath().c_str());
-    return;
-  }
-  ConverterFactory::parseCCF_data();
+  modflow2000_budget_data(result_pass(0, "MODFLOW2000 parseCCF\t\t\t\t\t\t\t\t\t\t\t\t\t\r"));
 }

@@ -1,4 +1,6 @@
-// The binary head and cell-by-cell budget readers of MODFLOW2000_Converter. Each file is indexed
+// The binary head and cell-by-cell budget readers of MODFLOW2000_Converter, which
+// GMS_HDF5_Converter shares (its files sit in other entries of unit_files and its list entries
+// count ICELL in the record's own extent). Each file is indexed
 // once with 64-bit positions; each output step then reads its records by seeking straight to
 // them. Budget files in the compact form and in the full form (every term a labelled 3-D
 // array, MODFLOW's default) are both read; a full-form record of a list or areal term is turned
@@ -54,7 +56,27 @@ bool table_entry(int kper, int kstp, int nper, int nj, int& i, int& j) {
 }  // namespace
 
 void MODFLOW2000_Converter::parseHED_datapos() {
-  std::printf("MODFLOW2000_Converter parseHED_datapos\t\t\t\t\t\t\t\t\r");
+  modflow2000_head_scan({head_unit == -1 ? nullptr : unit_stream(head_unit), head_unit,
+                         "MODFLOW2000_Converter parseHED_datapos\t\t\t\t\t\t\t\t\r"});
+}
+
+void MODFLOW2000_Converter::parseHED_data() {
+  modflow2000_head_data({head_unit == -1 ? nullptr : unit_stream(head_unit), head_unit,
+                         "MODFLOW2000_Converter parseHED_data\t\t\t\t\t\t\t\t\t\r"});
+}
+
+void MODFLOW2000_Converter::parseCCF_datapos() {
+  modflow2000_budget_scan({budget_unit == -1 ? nullptr : unit_stream(budget_unit), budget_unit,
+                           "MODFLOW2000_Converter parseCCF_datapos\t\t\t\t\t\t\t\t\t\t\t\r"});
+}
+
+void MODFLOW2000_Converter::parseCCF_data() {
+  modflow2000_budget_data({budget_unit == -1 ? nullptr : unit_stream(budget_unit), budget_unit,
+                           "MODFLOW2000_Converter parseCCF\t\t\t\t\t\t\t\t\t\t\t\t\t\r"});
+}
+
+void ConverterFactory::modflow2000_head_scan(const ResultPass& pass) {
+  std::printf("%s", pass.trace);
   head_index.reset();
   head_step_of.clear();
   if (!oxu::StepTableAcceptable(nper, total_steps)) {
@@ -64,12 +86,12 @@ void MODFLOW2000_Converter::parseHED_datapos() {
   head_positions.SetDimensions(nper, total_steps, 1, 1, -1);
   step_times.SetDimensions(nper, total_steps, 1, 1, -1.0);
   index_step_times();
-  FILE* f = head_unit == -1 ? nullptr : unit_stream(head_unit);
+  FILE* f = pass.file;
   if (f == nullptr || !oxu::GridSizeAcceptable(nlay, nrow, ncol)) return;
   std::fseek(f, 0, SEEK_SET);
   head_step_of.assign(static_cast<std::size_t>(nper) * total_steps, -1);
   String name = hed_file.GetFilePath();
-  if (name.GetLength() == 0) name.Format("unit %d", head_unit);
+  if (name.GetLength() == 0) name.Format("unit %d", pass.unit);
   auto index = std::make_shared<oxu::ArrayResultFile>(f, oxu::bin::ArrayKind::Head, oxu::Reporter::console(),
                                                       name.c_str(), oxu::bin::Grid{ncol, nrow, nlay});
   index->scan([&](const oxu::bin::ArrayHeader& h, bool first) {
@@ -90,8 +112,8 @@ void MODFLOW2000_Converter::parseHED_datapos() {
   index_step_times();
 }
 
-void MODFLOW2000_Converter::parseHED_data() {
-  std::printf("MODFLOW2000_Converter parseHED_data\t\t\t\t\t\t\t\t\t\r");
+void ConverterFactory::modflow2000_head_data(const ResultPass& pass) {
+  std::printf("%s", pass.trace);
   int i = 0, j = 0;
   if (!find_step(i, j)) return;
   const std::size_t e = static_cast<std::size_t>(i) * step_times.nj + j;
@@ -144,12 +166,12 @@ void MODFLOW2000_Converter::parseHED_data() {
   }
 }
 
-void MODFLOW2000_Converter::parseCCF_datapos() {
-  std::printf("MODFLOW2000_Converter parseCCF_datapos\t\t\t\t\t\t\t\t\t\t\t\r");
+void ConverterFactory::modflow2000_budget_scan(const ResultPass& pass) {
+  std::printf("%s", pass.trace);
   has_head_dep_bounds = has_wells = has_drains = has_recharge = has_et = has_river_leakage = false;
   budget_index.reset();
   budget_record_of.clear();
-  FILE* f = budget_unit == -1 ? nullptr : unit_stream(budget_unit);
+  FILE* f = pass.file;
   if (f == nullptr || !oxu::GridSizeAcceptable(nlay, nrow, ncol) || !oxu::StepTableAcceptable(nper, total_steps)) {
     std::printf("Budget file not read: no grid or time steps to read it for.\n");
     return;
@@ -159,9 +181,10 @@ void MODFLOW2000_Converter::parseCCF_datapos() {
   budget_record_of.assign(static_cast<std::size_t>(nper) * nj * kSlots, -1);
   std::fseek(f, 0, SEEK_SET);
   String name = ccf_file.GetFilePath();
-  if (name.GetLength() == 0) name.Format("unit %d", budget_unit);
-  auto index = std::make_shared<oxu::BudgetResultFile>(f, oxu::Reporter::console(), name.c_str(),
-                                                       oxu::bin::Grid{ncol, nrow, nlay});
+  if (name.GetLength() == 0) name.Format("unit %d", pass.unit);
+  oxu::bin::Grid grid{ncol, nrow, nlay};
+  grid.lists_own_extent = pass.lists_by_record;
+  auto index = std::make_shared<oxu::BudgetResultFile>(f, oxu::Reporter::console(), name.c_str(), grid);
   index->scan();
   bool* const flags[kSlots] = {&out_ccf_cells, &out_ccf_cells, &out_ccf_cells,       &has_storage,
                                &has_constant_head, &has_wells, &has_drains,         &has_recharge,
@@ -185,10 +208,9 @@ void MODFLOW2000_Converter::parseCCF_datapos() {
   budget_index = index;
 }
 
-void MODFLOW2000_Converter::parseCCF_data() {
-  std::printf("MODFLOW2000_Converter parseCCF\t\t\t\t\t\t\t\t\t\t\t\t\t\r");
-  FILE* f = budget_unit == -1 ? nullptr : unit_stream(budget_unit);
-  if (f == nullptr) {
+void ConverterFactory::modflow2000_budget_data(const ResultPass& pass) {
+  std::printf("%s", pass.trace);
+  if (pass.file == nullptr) {
     std::printf("%s file not found\n", ccf_file.GetFilePath().c_str());
     return;
   }
@@ -243,12 +265,19 @@ void MODFLOW2000_Converter::parseCCF_data() {
   auto list = [&](int slot, SkArray<float>& target) {
     if (!term(slot)) return;
     std::vector<std::pair<int, float>> entries;  // (ICELL - 1, first value)
+    // The extent ICELL counts in: the grid's, or for a list read by its own numbering the
+    // record's (a 3-D array always has the grid's extent).
+    int list_rows = nrow, list_cols = ncol;
     if (is_array()) {
       for (int n = 0; n < static_cast<int>(body.values.size()); ++n)
         if (body.values[n] != 0.0f) entries.emplace_back(n, body.values[n]);
     } else if (header.itype == 2 || header.itype == 5) {
       for (std::size_t e = 0; e < body.cells.size(); ++e)
         entries.emplace_back(body.cells[e] - 1, body.values[e * static_cast<std::size_t>(body.nval)]);
+      if (pass.lists_by_record) {
+        list_rows = header.nrow;
+        list_cols = header.ncol;
+      }
     } else {
       std::printf("MODFLOW::read_CCF %s of stress period %d, time step %d is no list; term skipped\n",
                   kSlotNames[slot], pi + 1, pj + 1);
@@ -256,8 +285,12 @@ void MODFLOW2000_Converter::parseCCF_data() {
     }
     target.SetDimensions(static_cast<int>(entries.size()), 1, 1, 4, 0.0f);
     for (std::size_t e = 0; e < entries.size() && target.data != nullptr; ++e) {
-      int layer = 0, row = 0, col = 0;
-      get_cell_pos(entries[e].first, layer, row, col);
+      // The record's extents are at least 1 and its ICELL within them (checked when read).
+      const int cell = entries[e].first;
+      const long long layer_cells = static_cast<long long>(list_rows) * list_cols;
+      const int layer = static_cast<int>(cell / layer_cells);
+      const int row = static_cast<int>((cell % layer_cells) / list_cols);
+      const int col = static_cast<int>((cell % layer_cells) % list_cols);
       float* out = target.data + e * 4;
       out[0] = static_cast<float>(col);
       out[1] = static_cast<float>(row);

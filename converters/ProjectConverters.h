@@ -34,6 +34,10 @@ class GMS_HDF5_Converter : public ConverterFactory {
   virtual void parseMFS();
   virtual void parseMFN();
   virtual void parseDIS();
+
+ private:
+  // The result file of an entry of unit_files (0 budget, 1 heads) for the shared readers.
+  ResultPass result_pass(int entry, const char* trace);
 };
 
 // A MODFLOW-2000 model given by its name file: discretisation and basic packages, binary heads,

@@ -108,10 +108,13 @@ std::string WriteGmsProject(const GmsProject& p) {
                                         : "HDF5 2.0 0 " + arrays + " Arrays/top\n";
   const std::string status = p.text_arrays ? "INTERNAL 1 (FREE) -1\n1 1 1 1\n1 -1 1 1\n1 1 1 0\n"
                                            : "HDF5 1 0 " + arrays + " Arrays/ibound1\n";
+  std::string periods;
+  for (int steps : p.period_steps) periods += "1.0 " + std::to_string(steps) + " 1.0 TR\n";
   ok = ok && WriteText(base + ".dis",
-                       "# MODFLOW DIS\n2 3 4 1 4 2\n0 0\nINTERNAL 1.0 (FREE) -1\n10 20 30 40\n"
-                       "INTERNAL 1.0 (FREE) -1\n5 6 7\n" + top + "CONSTANT 50\n"
-                       "INTERNAL 1.0 (FREE) -1\n10 10 10 10\n10 10 10 10\n10 10 10 10\n1.0 2 1.0 TR\n");
+                       "# MODFLOW DIS\n2 3 4 " + std::to_string(p.period_steps.size()) +
+                           " 4 2\n0 0\nINTERNAL 1.0 (FREE) -1\n10 20 30 40\n"
+                           "INTERNAL 1.0 (FREE) -1\n5 6 7\n" + top + "CONSTANT 50\n"
+                           "INTERNAL 1.0 (FREE) -1\n10 10 10 10\n10 10 10 10\n10 10 10 10\n" + periods);
   ok = ok && WriteText(base + ".ba6", "# MODFLOW BAS6\nFREE\n" + status + "CONSTANT 1\n-999.0\nCONSTANT 0\nCONSTANT 0\n");
   if (p.heads) {
     oxu::fixtures::BinaryWriter heads(false, false);

@@ -42,6 +42,9 @@ struct GmsProject {
   // project with the superfile as its project file.
   bool text_arrays = false;
   bool budget = true;  // write "<title>.ccf"
+  // The time steps of each stress period (length 1.0 each); the head and budget files hold the
+  // first two steps of the first period.
+  std::vector<int> period_steps = {2};
 };
 
 // The grid of the generated model: 2 layers, 3 rows, 4 columns, one stress period of two
