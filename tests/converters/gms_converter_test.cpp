@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "converters/Converter.h"
+#include "converters/GmsProjectRun.h"
 #include "converters/ProjectConverters.h"
 #include "converters/TestData.h"
 #include "foundation/TempDir.h"
@@ -21,23 +22,11 @@ namespace {
 using h5fix::GmsDamage;
 
 
-h5fix::GmsProject project_in(const TempDir& dir) {
-  h5fix::GmsProject p;
-  p.folder = dir.path();
-  return p;
-}
+using gmsrun::convert;
+using gmsrun::kAll;
+using gmsrun::project_in;
 
 std::string lower_path(const std::string& path) { return SkFile(path.c_str()).GetFilePath().c_str(); }
-
-//              elev geo headN ccf top bot mat por headC flow mt3d
-int kAll[] = {0, 0, 1, 1, 0, 0, 0, 0, 1, 1, 0};
-
-std::string convert(ConverterFactory& f, const std::string& project, int* flags = kAll) {
-  SkFile file(project.c_str());
-  testing::internal::CaptureStdout();
-  Converter().create_converter(f, file, 0, nullptr, false, flags, false, 0, 0, 0, 0);
-  return testing::internal::GetCapturedStdout();
-}
 
 // The heads of the active cells of step s in a field file: layers first to last, rows from the
 // last, columns from the first; cell 11 of layer 0 is inactive.

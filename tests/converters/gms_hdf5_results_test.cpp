@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "converters/Converter.h"
+#include "converters/GmsProjectRun.h"
 #include "converters/ProjectConverters.h"
 #include "converters/TestData.h"
 #include "foundation/TempDir.h"
@@ -17,14 +17,16 @@ namespace {
 
 constexpr int kCells = h5fix::kGmsRows * h5fix::kGmsCols;
 
-//              elev geo headN ccf top bot mat por headC flow mt3d
-int kAll[] = {0, 0, 1, 1, 0, 0, 0, 0, 1, 1, 0};
+using gmsrun::convert;
+using gmsrun::project_in;
 
-std::string convert(ConverterFactory& f, const std::string& project, int* flags = kAll) {
-  SkFile file(project.c_str());
-  testing::internal::CaptureStdout();
-  Converter().create_converter(f, file, 0, nullptr, false, flags, false, 0, 0, 0, 0);
-  return testing::internal::GetCapturedStdout();
+// Converts the generated HDF5 project with `budget` as its budget file.
+void convert_with_budget(GMS_HDF5_Converter& f, const TempDir& dir, const std::string& budget) {
+  const std::string project = h5fix::WriteGmsProject(project_in(dir));
+  ASSERT_NE(project, "");
+  WriteBytes(dir / "site.ccf", budget);
+  const std::string out = convert(f, project);
+  EXPECT_NE(out.find("Project written to OXU file formats.\n"), std::string::npos) << out;
 }
 
 std::string capture(const std::function<void()>& run) {
@@ -60,8 +62,7 @@ void write_high_heads(const std::string& path) {
 // Heads above 100000 stay as read; the readers of a GMS text project take them for dry cells.
 TEST(GmsHdf5Results, HeadsAboveOneHundredThousandStay) {
   TempDir dir;
-  h5fix::GmsProject p;
-  p.folder = dir.path();
+  h5fix::GmsProject p = project_in(dir);
   p.text_arrays = true;  // the same model as a text project (the superfile) and an HDF5 project
   const std::string project = h5fix::WriteGmsProject(p);
   ASSERT_NE(project, "");
@@ -92,8 +93,7 @@ TEST(GmsHdf5Results, HeadsAboveOneHundredThousandStay) {
 // all time steps, whether the head scan ran or not.
 TEST(GmsHdf5Results, TraceLinesAndStepTable) {
   TempDir dir;
-  h5fix::GmsProject p;
-  p.folder = dir.path();
+  h5fix::GmsProject p = project_in(dir);
   p.period_steps = {2, 3};
   const std::string project = h5fix::WriteGmsProject(p);
   ASSERT_NE(project, "");
@@ -136,11 +136,6 @@ TEST(GmsHdf5Results, TraceLinesAndStepTable) {
 // A budget file in the full form (positive NLAY): face flows and storage are found by the scan
 // and read by the data pass; front-face flows come out negated.
 TEST(GmsHdf5Results, FullFormBudget) {
-  TempDir dir;
-  h5fix::GmsProject p;
-  p.folder = dir.path();
-  const std::string project = h5fix::WriteGmsProject(p);
-  ASSERT_NE(project, "");
   oxu::fixtures::BinaryWriter budget(false, false);
   const char* labels[] = {"FLOW RIGHT FACE", "FLOW FRONT FACE", "FLOW LOWER FACE", "         STORAGE"};
   for (int s = 1; s <= 2; ++s)
@@ -148,11 +143,9 @@ TEST(GmsHdf5Results, FullFormBudget) {
       budget.full_budget_header(s, 1, labels[t], h5fix::kGmsCols, h5fix::kGmsRows, h5fix::kGmsLayers);
       for (int n = 0; n < kCells * h5fix::kGmsLayers; ++n) budget.put_float(static_cast<float>(10 * s + t + n));
     }
-  WriteBytes(dir / "site.ccf", budget.str());
-
+  TempDir dir;
   GMS_HDF5_Converter f;
-  const std::string out = convert(f, project);
-  EXPECT_NE(out.find("Project written to OXU file formats.\n"), std::string::npos) << out;
+  convert_with_budget(f, dir, budget.str());
   EXPECT_TRUE(f.has_storage);
   const int record = 8 + 16 + 12 + 4 * kCells * h5fix::kGmsLayers;
   for (int t = 0; t < 4; ++t) EXPECT_EQ(f.budget_positions(0, 1, 0, t), (4 + t) * record + 8) << t;
@@ -170,11 +163,6 @@ TEST(GmsHdf5Results, FullFormBudget) {
 // List entries count ICELL in the record's own NROW and NCOL: a constant-head record written
 // with the rows and columns swapped places its cells by them.
 TEST(GmsHdf5Results, ListEntriesUseTheRecordsExtent) {
-  TempDir dir;
-  h5fix::GmsProject p;
-  p.folder = dir.path();
-  const std::string project = h5fix::WriteGmsProject(p);
-  ASSERT_NE(project, "");
   oxu::fixtures::BinaryWriter budget(false, false);
   budget.budget_header(1, 1, "   CONSTANT HEAD", h5fix::kGmsRows, h5fix::kGmsCols, h5fix::kGmsLayers, 2);
   budget.put_int(3);
@@ -190,11 +178,9 @@ TEST(GmsHdf5Results, ListEntriesUseTheRecordsExtent) {
   budget.put_int(kCells + 1);
   budget.put_float(-4.0f);
   budget.put_float(6.0f);
-  WriteBytes(dir / "site.ccf", budget.str());
-
+  TempDir dir;
   GMS_HDF5_Converter f;
-  const std::string out = convert(f, project);
-  EXPECT_NE(out.find("Project written to OXU file formats.\n"), std::string::npos) << out;
+  convert_with_budget(f, dir, budget.str());
   ASSERT_TRUE(f.has_constant_head && f.has_wells);
   f.current_time = 1.0;
   capture([&] { f.parseCCF_data(); });
