@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "converters/Hdf5.h"
+#include "converters/ModelText.h"
 #include "foundation/SkFileReader.h"
 #include "project/Builders.h"
 #include "project/GMStoOXU.h"
@@ -14,14 +15,8 @@
 
 namespace {
 
-const String& delimiters() {
-  static const String d("\r\n\t ,");
-  return d;
-}
-
-int read_line(SkFileReader& in) { return in.ReadLine(delimiters(), true, true, false); }
-
-std::string word(SkFileReader& in, int i) { return in.GetWord(i).c_str(); }
+using oxu::model_word;
+using oxu::read_model_line;
 
 // Blanks and tabs of a name become "_".
 std::string underscored(std::string s) {
@@ -43,15 +38,15 @@ bool BOREbuilder::Parse_Mat(SkFile file) {
   }
   int position = 0;
   // Every line the reader returns is looked at, the last one too when it has no line end.
-  while (read_line(in) >= 0) {
-    if (word(in, 0) != "MN") continue;
+  while (read_model_line(in) >= 0) {
+    if (model_word(in, 0) != "MN") continue;
     Material m;
     if (!in.WordToInt(1, m.number)) {
-      report_error("Bore : Parse_Mat - Material number error [%s] in file [%s].\n", word(in, 1).c_str(),
+      report_error("Bore : Parse_Mat - Material number error [%s] in file [%s].\n", model_word(in, 1).c_str(),
                    file.DiskPath());
       return false;
     }
-    m.name = underscored(word(in, 2)).c_str();
+    m.name = underscored(model_word(in, 2)).c_str();
     m.position = position++;
     materials.push_back(m);
   }
@@ -159,16 +154,16 @@ bool BOREbuilder::write_text() {
     return false;
   }
   long long total = 0;
-  int n = read_line(in);
+  int n = read_model_line(in);
   while (n >= 0) {
-    if (word(in, 0) != "BEGH") {
-      n = read_line(in);
+    if (model_word(in, 0) != "BEGH") {
+      n = read_model_line(in);
       continue;
     }
     Bore bore;
-    n = read_line(in);
-    bore.name = underscored(word(in, 1)).c_str();
-    while (n >= 0 && word(in, 0) != "CONT") n = read_line(in);
+    n = read_model_line(in);
+    bore.name = underscored(model_word(in, 1)).c_str();
+    while (n >= 0 && model_word(in, 0) != "CONT") n = read_model_line(in);
     if (n < 0) {
       report_error("Bore : Write_file - The borehole [%s] has no CONT line before the end of the file.\n",
                    bore.name.c_str());
@@ -176,22 +171,22 @@ bool BOREbuilder::write_text() {
     }
     int count = 0;
     if (!in.WordToInt(1, count) || count < 0) {
-      report_error("Bore : Write_file - Error reading CONT [%s] in bore file\n", word(in, 1).c_str());
+      report_error("Bore : Write_file - Error reading CONT [%s] in bore file\n", model_word(in, 1).c_str());
       return false;
     }
     // Contacts are added as their lines arrive, so a count larger than the file holds allocates
     // nothing ahead.
     for (int c = 0; c < count; ++c) {
       BoreContact contact;
-      n = read_line(in);
+      n = read_model_line(in);
       if (n < 0 || !in.WordToDouble(0, contact.x) || !in.WordToDouble(1, contact.y) ||
           !in.WordToDouble(2, contact.z)) {
-        report_error("Bore : Write_file - Error reading Bore hole data [%s] [%s] [%s] [%s].\n", word(in, 0).c_str(),
-                     word(in, 1).c_str(), word(in, 2).c_str(), word(in, 3).c_str());
+        report_error("Bore : Write_file - Error reading Bore hole data [%s] [%s] [%s] [%s].\n", model_word(in, 0).c_str(),
+                     model_word(in, 1).c_str(), model_word(in, 2).c_str(), model_word(in, 3).c_str());
         return false;
       }
       if (!in.WordToDouble(3, contact.material)) {
-        report_error("Bore : Write_file - Error reading Bore hole material data [%s]\n", word(in, 3).c_str());
+        report_error("Bore : Write_file - Error reading Bore hole material data [%s]\n", model_word(in, 3).c_str());
         return false;
       }
       bore.contacts.push_back(contact);
@@ -200,7 +195,7 @@ bool BOREbuilder::write_text() {
     for (std::size_t c = bore.contacts.size(); c-- > 1;) bore.contacts[c].material = bore.contacts[c - 1].material;
     total += count;
     bores.push_back(std::move(bore));
-    n = read_line(in);
+    n = read_model_line(in);
   }
   in.Close();
   report_status("Writing BORE Output files : \n");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "converters/Hdf5.h"
+#include "converters/ModelText.h"
 #include "converters/ModelPath.h"
 #include "foundation/SkFileReader.h"
 #include "project/Builders.h"
@@ -55,12 +56,8 @@ constexpr ElementKind kElements[] = {
     {"GE8", "E8H", kHex, {4, 5, 6, 7, 0, 1, 2, 3}},
 };
 
-const String& delimiters() {
-  static const String d("\r\n\t ,");
-  return d;
-}
-
-std::string word(SkFileReader& in, int i) { return in.GetWord(i).c_str(); }
+using oxu::model_word;
+using oxu::read_model_line;
 
 class FemwaterRun {
  public:
@@ -117,9 +114,9 @@ bool FemwaterRun::read_solution(const SkFile& solution, SkFile& mesh) {
   const String solutionFolder = solution.GetDirectoryName();
   // The names of an HDF5 project's solution lie beside the solution file.
   const String& base = owner_.hdf5_project ? solutionFolder : projectFolder;
-  while (in.ReadLine(delimiters(), true, true, false) >= 0) {
-    const std::string card = word(in, 0);
-    const std::string name = word(in, 1);
+  while (read_model_line(in) >= 0) {
+    const std::string card = model_word(in, 0);
+    const std::string name = model_word(in, 1);
     if (card == "GEOM") {
       mesh = oxu::ResolveModelPath(base, name.c_str());
     } else if (card == "PSOL" || card == "ICHD" || card == "VSOL" || card == "MSOL" || card == "BFXF") {
@@ -142,9 +139,9 @@ bool FemwaterRun::read_mesh(const SkFile& mesh) {
   }
   int bad = 0;
   while (true) {
-    const int n = in.ReadLine(delimiters(), true, true, false);
+    const int n = read_model_line(in);
     if (n < 0) break;
-    const std::string name = word(in, 0);
+    const std::string name = model_word(in, 0);
     if (name == "END") break;
     if (name == "GN") {
       double id = 0, x = 0, y = 0, z = 0;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "converters/ModelText.h"
 #include "foundation/SkFileReader.h"
 #include "platform/MessageBox.h"
 #include "project/formats/SurfaceFiles.h"
@@ -19,22 +20,10 @@
 
 namespace oxu {
 
-const char* const kGeologyDelimiters = "\r\n\t ,";
-
 namespace {
 
 constexpr double kMissing = -1e9;
 constexpr double kPinched = 1e9;
-
-const String& delimiters() {
-  static const String d(kGeologyDelimiters);
-  return d;
-}
-
-// Reads the next line as every geology line is read: comments skipped, trimmed, no marker.
-int read_line(SkFileReader& in) { return in.ReadLine(delimiters(), true, true, false); }
-
-std::string word(SkFileReader& in, int i) { return in.GetWord(i).c_str(); }
 
 double geo_value(SkFileReader& in, int i) {
   double v = kMissing;
@@ -74,8 +63,8 @@ bool read_geology_header(SkFileReader& in, GeologyReader reader, GeologyHeader& 
   while (counted < 3) {
     // At the end of the file the reader returns lines without words; they count, so a short
     // file fails at header line 1 or 2.
-    const int n = read_line(in);
-    if (gmf && n > 0 && word(in, 0) == "#") continue;
+    const int n = read_model_line(in);
+    if (gmf && n > 0 && model_word(in, 0) == "#") continue;
     const int index = counted++;
     if (index == 0) continue;
     if (index == 1) {
@@ -84,7 +73,7 @@ bool read_geology_header(SkFileReader& in, GeologyReader reader, GeologyHeader& 
                     : "GEOtoPGF - Error reading file Elevation/Depth Specifiation.";
         return false;
       }
-      for (int i = 0; i < n; ++i) line1.push_back(word(in, i));
+      for (int i = 0; i < n; ++i) line1.push_back(model_word(in, i));
       const std::string& mode = line1[0];
       const bool elevation = gmf ? strcasecmp(mode.c_str(), "Elevation") == 0 : mode == "Elevation";
       const bool depth = gmf ? strcasecmp(mode.c_str(), "Depth") == 0 : mode == "Depth";
@@ -120,7 +109,7 @@ bool read_geology_header(SkFileReader& in, GeologyReader reader, GeologyHeader& 
     for (int s = 0; s < sc; ++s) {
       header.names[s] = namesFromLine1 ? line1[s + 1] : format("material_%d", s);
       if (n > 2)
-        header.materials[s] = s + 2 < n ? word(in, s + 2) : std::string();
+        header.materials[s] = s + 2 < n ? model_word(in, s + 2) : std::string();
       else
         header.materials[s] = s == 0 ? std::string("0") : format("%d", s - 1);
     }
@@ -164,10 +153,10 @@ extern "C" int GEOtoGMF(const char* geologyPath, const char* surfacePath) {
     writer.surface(header.materials[s], header.names[s]);
     SkFileReader in;
     if (!in.Open(geo.c_str())) continue;  // every location of this surface is left out
-    for (int i = 0; i < 3; ++i) oxu::read_line(in);
+    for (int i = 0; i < 3; ++i) oxu::read_model_line(in);
     for (int line = 0; line < header.lineCount; ++line) {
       // A data line missing at the end of the file has no value for any surface.
-      if (oxu::read_line(in) < 0) break;
+      if (oxu::read_model_line(in) < 0) break;
       const double top = oxu::geo_value(in, 2);
       int from = s;
       double v = oxu::geo_value(in, s + 2);
@@ -180,7 +169,7 @@ extern "C" int GEOtoGMF(const char* geologyPath, const char* surfacePath) {
         }
         v = top - v;
       }
-      writer.point(oxu::word(in, 0), oxu::word(in, 1), v);
+      writer.point(oxu::model_word(in, 0), oxu::model_word(in, 1), v);
     }
   }
   writer.finish();
@@ -221,7 +210,7 @@ struct PgfPass {
   int withoutTop = 0;
 
   void row(SkFileReader& in, const std::string& z, const std::string& material, const std::string& label) {
-    oxu::formats::write_geo_pgf_row(out, oxu::word(in, 0), oxu::word(in, 1), z, material, label);
+    oxu::formats::write_geo_pgf_row(out, oxu::model_word(in, 0), oxu::model_word(in, 1), z, material, label);
     ++rows;
   }
 
@@ -235,7 +224,7 @@ struct PgfPass {
       ++withoutTop;
       return;
     }
-    const std::string word = oxu::word(in, sc + 2);
+    const std::string word = oxu::model_word(in, sc + 2);
     std::string label = word;
     int splits = 0;
     std::string topMaterial = header.materials[0];
@@ -248,7 +237,7 @@ struct PgfPass {
       const double v = oxu::geo_value(in, i + 2);
       if (v == kPinched) continue;
       if (v != kMissing) {
-        const std::string z = elevations || i == 0 ? oxu::word(in, i + 2) : oxu::lf_text(top - v);
+        const std::string z = elevations || i == 0 ? oxu::model_word(in, i + 2) : oxu::lf_text(top - v);
         row(in, z, i == 0 ? topMaterial : header.materials[i], label);
         continue;
       }
@@ -314,13 +303,13 @@ extern "C" int GEOtoPGF(const char* geologyPath, const char* pgfPath) {
   PgfPass pass{header, out};
   double top = 0.0;
   for (int line = 0; line < header.lineCount; ++line) {
-    if (oxu::read_line(in) < 0) {
+    if (oxu::read_model_line(in) < 0) {
       out.close();
       std::remove(temporary.c_str());
       oxu::show("Data_Error", "Error reading in correct number of lines.");
       return -1;
     }
-    if (oxu::word(in, 0) == "#") {
+    if (oxu::model_word(in, 0) == "#") {
       out.text(in.CurrentLine().c_str()).end();
       continue;
     }
@@ -347,7 +336,7 @@ extern "C" int GEOtoPGF(const char* geologyPath, const char* pgfPath) {
     return -1;
   }
   const std::string count = oxu::format("%lld", pass.rows);
-  while (oxu::read_line(back) >= 0) {
+  while (oxu::read_model_line(back) >= 0) {
     std::string text = back.CurrentLine().c_str();
     replace_all(text, "$$", count);
     final.text(text).end();

@@ -29,9 +29,6 @@ constexpr int kMaxGeologySurfaces = 100000;
 // the "Data_Error" message box in `error`.
 bool read_geology_header(SkFileReader& in, GeologyReader reader, GeologyHeader& header, std::string& error);
 
-// The delimiters of every geology line: CR, LF, tab, blank and comma.
-extern const char* const kGeologyDelimiters;
-
 }  // namespace oxu
 
 extern "C" {
