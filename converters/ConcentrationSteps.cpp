@@ -53,19 +53,23 @@ void ConverterFactory::parseMTS() {
   species_names.push_back("End of species list\n");
 }
 
-int ConverterFactory::parseConcentration(SkArray<double>& conc, float& time) {
-  if (species_count <= 0) return 0;
+bool ConverterFactory::concentration_table_fits(const SkArray<double>& conc, const char* reader) {
   if (!oxu::GridSizeAcceptable(nlay, nrow, ncol)) {
-    std::printf("MT3D : parseConcentration - No grid to read concentrations for\n");
-    return 0;
+    std::printf("MT3D : %s - No grid to read concentrations for\n", reader);
+    return false;
   }
-  const int plane = nrow * ncol;
-  const long long cells = static_cast<long long>(plane) * nlay;
+  const long long cells = static_cast<long long>(nrow) * ncol * nlay;
   if (conc.data == nullptr || conc.ni < cells || conc.nj < species_count || conc.nk < 1 || conc.nv != 1) {
-    std::printf("MT3D : parseConcentration - The concentration table does not hold %lld cells of %d species\n",
-                cells, species_count);
-    return 0;
+    std::printf("MT3D : %s - The concentration table does not hold %lld cells of %d species\n", reader, cells,
+                species_count);
+    return false;
   }
+  return true;
+}
+
+int ConverterFactory::parseConcentration(SkArray<double>& conc, float& time) {
+  if (species_count <= 0 || !concentration_table_fits(conc, "parseConcentration")) return 0;
+  const int plane = nrow * ncol;
   if (conc_streams == nullptr) conc_streams = std::make_shared<oxu::ConcentrationStreams>();
   oxu::ConcentrationStreams& state = *conc_streams;
   if (static_cast<int>(state.streams.size()) < species_count) state.streams.resize(species_count);

@@ -180,6 +180,9 @@ class ConverterFactory {
   // species number ("<title>1.ucn", "<title>.001.ucn" or "<title>001.ucn"), into conc_files,
   // counting species_count on.
   void open_concentration_files();
+  // True when the grid is one to read concentrations for and `conc` holds all its cells for
+  // every species (otherwise said, naming the reader).
+  bool concentration_table_fits(const SkArray<double>& conc, const char* reader);
   // Gives status 2 to the cells whose corner lies outside the crop window; run once the cell
   // edges are known.
   void crop_cells();

@@ -56,14 +56,26 @@ bool GmsCardFile::open(const char* path, std::string label) {
   label_ = std::move(label);
   fp_ = path ? std::fopen(path, "rb") : nullptr;
   if (fp_ == nullptr) return false;
+  owned_ = true;
+  reader_ = std::make_unique<bin::RecordReader>(fp_);
+  return true;
+}
+
+bool GmsCardFile::attach(FILE* fp, std::string label) {
+  close();
+  label_ = std::move(label);
+  if (fp == nullptr) return false;
+  fp_ = fp;
+  owned_ = false;
   reader_ = std::make_unique<bin::RecordReader>(fp_);
   return true;
 }
 
 void GmsCardFile::close() {
   reader_.reset();
-  if (fp_) std::fclose(fp_);
+  if (fp_ && owned_) std::fclose(fp_);
   fp_ = nullptr;
+  owned_ = false;
 }
 
 void GmsCardFile::set_sizes(int real, int flag) {
@@ -323,12 +335,13 @@ const CardTable& dataset_body_cards() {
 
 namespace {
 
-// The concentration readers take reals of 4 or 8 bytes and flags of 1 to 4 bytes, and differ in
-// their channel and in how they name the file.
-CardRules concentration_rules_with(const Reporter& reporter, const char* unsupported, const char* missing) {
+// The concentration readers take reals of 4 or 8 bytes and flags of the given sizes, and differ
+// in their channel and in how they name the file.
+CardRules concentration_rules_with(const Reporter& reporter, unsigned flags, const char* unsupported,
+                                   const char* missing) {
   return {&reporter,
           size_bit(4) | size_bit(8),
-          kSmallFlags,
+          flags,
           unsupported,
           missing,
           {"MT3D : Write File - Invalid Reference Time\n"},
@@ -341,7 +354,8 @@ CardRules concentration_rules_with(const Reporter& reporter, const char* unsuppo
 
 const CardRules& mt3d_rules() {
   static const CardRules rules =
-      concentration_rules_with(Reporter::hooks(), "MT3D : Write File - Unsupported value size %d in %s\n",
+      concentration_rules_with(Reporter::hooks(), kSmallFlags,
+                               "MT3D : Write File - Unsupported value size %d in %s\n",
                                "MT3D : Write File - Values before their sizes in %s\n");
   return rules;
 }
@@ -353,7 +367,8 @@ const CardTable& mt3d_cards() {
 
 const CardRules& concentration_rules() {
   static const CardRules rules =
-      concentration_rules_with(Reporter::console(), "MT3D : Write File - Unsupported value size %d\n",
+      concentration_rules_with(Reporter::console(), size_bit(1) | size_bit(2) | size_bit(4),
+                               "MT3D : Write File - Unsupported value size %d\n",
                                "MT3D : Write File - Values before their sizes\n");
   return rules;
 }

@@ -107,6 +107,9 @@ class GmsCardFile {
 
   // Opens the file for binary reading; the label names it in messages. No message on failure.
   bool open(const char* path, std::string label);
+  // Reads an open stream from its current position; the stream stays the caller's (close()
+  // leaves it open).
+  bool attach(FILE* fp, std::string label);
   void close();
   bool is_open() const { return fp_ != nullptr; }
   const std::string& label() const { return label_; }
@@ -145,6 +148,7 @@ class GmsCardFile {
 
   const CardRules& rules_;
   FILE* fp_ = nullptr;
+  bool owned_ = false;
   std::unique_ptr<bin::RecordReader> reader_;
   std::string label_;
   bool framed_ = false;

@@ -99,6 +99,7 @@ void GMS_HDF5_Converter::parsePROJECT() {
 
   if (out_mt3d) {
     parseMTS();
+    conc_data_sets_.reset();  // the readers of files opened before
     for (int i = 0; i < conc_files.size; ++i) {
       if (conc_files.data[i] != nullptr) std::fclose(conc_files.data[i]);
       conc_files.data[i] = nullptr;

@@ -1,0 +1,72 @@
+// The concentration reader of GMS_HDF5_Converter: the MT3DMS concentrations of a GMS HDF5
+// project lie in one GMS binary data-set file per species (conc_files, each opened by the
+// project reader just after its version word). Each call reads the next time step of every
+// species, so that the species stay in step; the header cards of a file are read on the way to
+// its first step, and the sizes they give hold for the rest of that file.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "converters/GmsCardFile.h"
+#include "converters/ProjectConverters.h"
+
+namespace oxu {
+
+// The card reader of each concentration file and the stream it reads.
+class ConcentrationDataSets {
+ public:
+  struct Entry {
+    FILE* fp = nullptr;
+    std::unique_ptr<cards::GmsCardFile> cards;
+  };
+  std::vector<Entry> entries;
+};
+
+}  // namespace oxu
+
+int GMS_HDF5_Converter::parseConcentration(SkArray<double>& conc, float& time) {
+  using oxu::cards::Card;
+  using oxu::cards::Next;
+  if (species_count <= 0 || !concentration_table_fits(conc, "parseConcentration")) return 0;
+  const long long cells = static_cast<long long>(nrow) * ncol * nlay;
+  if (conc_data_sets_ == nullptr) conc_data_sets_ = std::make_shared<oxu::ConcentrationDataSets>();
+  std::vector<oxu::ConcentrationDataSets::Entry>& entries = conc_data_sets_->entries;
+  if (static_cast<int>(entries.size()) < species_count) entries.resize(static_cast<std::size_t>(species_count));
+
+  for (int s = 0; s < species_count; ++s) {
+    oxu::ConcentrationDataSets::Entry& entry = entries[static_cast<std::size_t>(s)];
+    FILE* f = s < conc_files.size ? conc_files.data[s] : nullptr;
+    if (f == nullptr) {
+      // A file that ended (or never opened) has no further steps.
+      entry = {};
+      return 0;
+    }
+    if (entry.fp != f || entry.cards == nullptr) {
+      entry.fp = f;
+      entry.cards = std::make_unique<oxu::cards::GmsCardFile>(oxu::cards::concentration_rules());
+      entry.cards->attach(f, "species " + std::to_string(s + 1));
+    }
+    oxu::cards::GmsCardFile& file = *entry.cards;
+    auto end_of_data = [&] {
+      entry = {};
+      std::fclose(f);
+      conc_files.data[s] = nullptr;
+      return 0;
+    };
+    for (;;) {
+      Card card;
+      const Next next = file.next(oxu::cards::concentration_cards(), card);
+      if (next == Next::End) return end_of_data();
+      if (next == Next::Failed) return 0;
+      if (next == Next::Unknown) continue;
+      if (card.id == 210) return end_of_data();
+      if (card.id != 200) continue;
+      if (card.statuses && !file.read_statuses(cells, nullptr)) return 0;
+      time = static_cast<float>(card.value);
+      if (!file.read_values(conc.data + static_cast<std::size_t>(s) * conc.ni, cells)) return 0;
+      break;
+    }
+  }
+  return 1;
+}

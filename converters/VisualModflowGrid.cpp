@@ -1,0 +1,246 @@
+// The grid and head readers of Visual_MODFLOW_Converter. The grid file lists, each item on
+// lines of its own: the column count and the ncol + 1 column positions, the row count and the
+// nrow + 1 row positions (the first is the top of the grid), the layer count and nlay + 1
+// lines that are passed over, the cell statuses of each layer from the bottom layer up (one
+// line per row), three lines that are passed over, and the elevations of each surface from
+// the bottom surface up (one line per row). The head file holds, for each saved time step, one
+// record per layer without record markers: a 44-byte header (KSTP, KPER, PERTIM, TOTIM, TEXT,
+// NCOL, NROW, ILAY) and nrow x ncol single-precision heads.
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <vector>
+
+#include "converters/BinaryRecords.h"
+#include "converters/ModflowLimits.h"
+#include "converters/ProjectConverters.h"
+#include "foundation/SkFileReader.h"
+
+namespace {
+
+constexpr int kHeaderBytes = 44;
+constexpr float kDryCell = -888.0f;
+
+// A count line: word 0, from 1 to the largest grid the converters take.
+bool read_count(SkFileReader& reader, const String& delimiters, const char* what, int& count) {
+  int value = 0;
+  if (reader.ReadLine(delimiters, true, true, false) < 0 || !reader.WordToInt(0, value)) {
+    std::printf("Visual_MODFLOW_Converter : parseVMG - The grid file ends before its %s count.\n", what);
+    return false;
+  }
+  if (value < 1 || value > oxu::kMaxGridCells) {
+    std::printf("Visual_MODFLOW_Converter : parseVMG - The grid file gives %d as its %s count; it cannot be "
+                "converted.\n",
+                value, what);
+    return false;
+  }
+  count = value;
+  return true;
+}
+
+}  // namespace
+
+void Visual_MODFLOW_Converter::parseDIS() {
+  std::printf("Visual_MODFLOW_Converter parseVMG\t\t\t\t\t\t\t\t\t\r");
+  SkFileReader reader;
+  if (!dis_file.FileExists() || !reader.Open(dis_file.DiskPath())) {
+    std::printf("VMG file not detected.\n");
+    return;
+  }
+  const String delimiters("\r\n\t ,");
+  auto next_line = [&] { return reader.ReadLine(delimiters, true, true, false) >= 0; };
+
+  if (!read_count(reader, delimiters, "column", ncol)) return;
+  col_edges.set_size(0, 0.0);
+  for (int c = 0; c <= ncol; ++c) {
+    double x = 0.0;
+    if (!next_line() || !reader.WordToDouble(0, x)) {
+      std::printf("Visual_MODFLOW_Converter : Write_File - Error reading column coordinates! \n%s\n",
+                  reader.CurrentLine().c_str());
+      return;
+    }
+    col_edges[c] = x;
+  }
+
+  if (!read_count(reader, delimiters, "row", nrow)) return;
+  row_edges.set_size(0, 0.0);
+  row_edges.set_size(nrow + 1, 0.0);
+  for (int j = 0; j <= nrow; ++j) {
+    double y = 0.0;
+    if (!next_line() || !reader.WordToDouble(0, y)) {
+      std::printf("MODFLOW : Write_File - Error reading row coordinates! \n%s\n", reader.CurrentLine().c_str());
+      return;
+    }
+    row_edges.data[nrow - j] = y;
+  }
+
+  if (!read_count(reader, delimiters, "layer", nlay)) return;
+  if (!oxu::GridSizeAcceptable(nlay, nrow, ncol)) {
+    std::printf("Visual_MODFLOW_Converter : parseVMG - A grid of %d columns, %d rows and %d layers cannot be "
+                "converted.\n",
+                ncol, nrow, nlay);
+    return;
+  }
+  for (int l = 0; l <= nlay; ++l) next_line();
+
+  const int plane = nrow * ncol;
+  active_per_layer.set_size(0, 0);
+  active_per_layer.set_size(nlay, 0);
+  origin_z = 0.0;
+  ibound.SetDimensions(plane, 1, 1, nlay, 0);
+
+  // Statuses from the bottom layer up; -1 counts as active. Cropping follows, also after a
+  // failure, for the layers read.
+  bool complete = true;
+  for (int l = nlay - 1; l >= 0 && complete; --l) {
+    active_per_layer.data[l] = 0;
+    for (int r = 0; r < nrow && complete; ++r) {
+      const bool read = next_line();
+      for (int c = 0; c < ncol; ++c) {
+        int status = 0;
+        if (!read || !reader.WordToInt(c, status)) {
+          std::printf("MODFLOW : Write_File - Error reading cell status on line %d!\n%s\n", reader.CurrentLineNumber(),
+                      reader.CurrentLine().c_str());
+          complete = false;
+          break;
+        }
+        if (status == -1) status = 1;
+        ibound(r * ncol + c, 0, 0, l) = status;
+        if (status == 1) ++active_per_layer.data[l];
+      }
+    }
+  }
+  crop_cells();
+  if (!complete) return;
+
+  for (int skipped = 0; skipped < 3; ++skipped) next_line();
+
+  // Elevations from the bottom surface up.
+  elevations.SetDimensions(plane, 1, 1, nlay + 1, 0.0);
+  for (int s = nlay; s >= 0; --s) {
+    for (int r = 0; r < nrow; ++r) {
+      const bool read = next_line();
+      for (int c = 0; c < ncol; ++c) {
+        double z = 0.0;
+        if (!read || !reader.WordToDouble(c, z)) {
+          std::printf("MODFLOW : Write_File - Error reading cell elevation! \n%s\n", "");
+          return;
+        }
+        elevations(r * ncol + c, 0, 0, s) = z;
+      }
+    }
+  }
+}
+
+void Visual_MODFLOW_Converter::parseHED_datapos() {
+  std::printf("Visual_MODFLOW_Converter parseHED_datapos\t\t\t\t\t\t\t\r");
+  head_offsets_.clear();
+  periods.set_size(0, StressPeriod{});
+  const bool table = oxu::StepTableAcceptable(nper, total_steps);
+  if (table) {
+    periods.set_size(nper, StressPeriod{});
+    head_positions.SetDimensions(nper, total_steps, 1, 1, -1);
+    step_times.SetDimensions(nper, total_steps, 1, 1, -1.0);
+    head_offsets_.assign(static_cast<std::size_t>(nper) * total_steps, -1);
+  } else {
+    head_positions.SetDimensions(0, 0, 0, 0, -1);
+    step_times.SetDimensions(0, 0, 0, 0, -1.0);
+  }
+  FILE* f = head_unit >= 0 && head_unit < unit_files.size ? unit_files.data[head_unit] : nullptr;
+  if (f == nullptr) return;
+  if (!oxu::GridSizeAcceptable(nlay, nrow, ncol)) {
+    std::printf("Visual_MODFLOW_Converter : parseHED_datapos - No grid to read the head file for.\n");
+    return;
+  }
+  const int64_t values = 4LL * nrow * ncol;
+  oxu::bin::RecordReader r(f);
+  r.seek(int64_t{0});
+  for (;;) {
+    const int64_t offset = r.tell().offset;
+    int32_t kstp = 0, kper = 0;
+    float pertim = 0.0f, totim = 0.0f;
+    char rest[kHeaderBytes - 16];
+    if (!r.read_int(kstp)) break;
+    if (!r.read_int(kper) || !r.read_float(pertim) || !r.read_float(totim) || !r.read(rest, sizeof rest)) {
+      std::printf("Visual_MODFLOW_Converter : parseHED_datapos - The head file [%s] ends inside a record header.\n",
+                  hed_file.GetFilePath().c_str());
+      break;
+    }
+    const int i = kper - 1, j = kstp - 1;
+    if (!table || i < 0 || i >= nper || j < 0 || j >= total_steps) {
+      // A step the flow-transport link file does not have; nothing to store it in.
+      if (table)
+        std::printf("Visual_MODFLOW_Converter : parseHED_datapos - Stress period %d, time step %d lies outside the "
+                    "%d periods of %d steps; step skipped\n",
+                    kper, kstp, nper, total_steps);
+    } else {
+      step_times(i, j, 0, 0) = totim;
+      periods.data[i].length = pertim;
+      ++periods.data[i].nstp;
+      head_positions(i, j, 0, 0) = offset <= INT_MAX ? static_cast<int>(offset) : INT_MAX;
+      head_offsets_[static_cast<std::size_t>(j) * nper + i] = offset;
+    }
+    if (!r.skip(values) || !r.skip((nlay - 1) * (kHeaderBytes + values))) break;
+  }
+  index_step_times();
+}
+
+void Visual_MODFLOW_Converter::parseHED_data() {
+  std::printf("Visual_MODFLOW_Converter parseHED_data\t\t\t\t\t\t\t\t\r");
+  FILE* f = head_unit >= 0 && head_unit < unit_files.size ? unit_files.data[head_unit] : nullptr;
+  if (f == nullptr || nper < 1) return;
+  int i = 0, j = 0;
+  if (!find_step(i, j)) return;
+  const std::size_t entry = static_cast<std::size_t>(j) * nper + i;
+  if (head_positions.data == nullptr || head_positions.count() == 0 || entry >= head_offsets_.size() ||
+      head_offsets_[entry] < 0 || !oxu::GridSizeAcceptable(nlay, nrow, ncol)) {
+    std::printf("Head data not found.\n");
+    return;
+  }
+  oxu::bin::RecordReader r(f);
+  if (!r.seek(head_offsets_[entry])) {
+    std::printf("Head data not found.\n");
+    return;
+  }
+  const int plane = nrow * ncol;
+  heads.set_size(0, 0.0f);
+  heads.set_size(plane * nlay, 0.0f);
+  if (heads.data == nullptr) return;
+  std::vector<float> skipped;
+  for (int l = 0; l < nlay; ++l) {
+    int32_t header[4];
+    char text[16];
+    int32_t ilay = 0;
+    if (!r.read_ints(header, 4) || !r.read(text, sizeof text) || !r.read_ints(header, 2) || !r.read_int(ilay)) {
+      std::printf("Visual_MODFLOW_Converter : parseHED_data - The head file [%s] ends inside layer %d of the step "
+                  "at time %g.\n",
+                  hed_file.GetFilePath().c_str(), l + 1, current_time);
+      return;
+    }
+    if (ilay - 1 != l) std::printf("Layer check failed\n");
+    const int layer = ilay - 1;
+    float* out = nullptr;
+    if (layer >= 0 && layer < nlay) {
+      out = heads.data + static_cast<std::size_t>(layer) * plane;
+    } else {
+      std::printf("Visual_MODFLOW_Converter : parseHED_data - A record names layer %d of %d; its heads are "
+                  "skipped.\n",
+                  ilay, nlay);
+      skipped.resize(static_cast<std::size_t>(plane));
+      out = skipped.data();
+    }
+    if (!r.read_reals(out, plane)) {
+      std::printf("Visual_MODFLOW_Converter : parseHED_data - The head file [%s] ends inside layer %d of the step "
+                  "at time %g.\n",
+                  hed_file.GetFilePath().c_str(), l + 1, current_time);
+      return;
+    }
+    if (out == skipped.data()) continue;
+    // A dry cell takes the bottom of its layer (0.0 when the grid file held no elevations).
+    const bool bottoms = elevations.data != nullptr && elevations.ni == plane && elevations.nv == nlay + 1;
+    for (int n = 0; n < plane; ++n) {
+      if (out[n] != kDryCell) continue;
+      out[n] = bottoms ? static_cast<float>(elevations.data[static_cast<std::size_t>(n) * elevations.nv + ilay]) : 0.0f;
+    }
+  }
+}

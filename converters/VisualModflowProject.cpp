@@ -1,0 +1,131 @@
+// The project reader of Visual_MODFLOW_Converter: the companions of the grid file, found by
+// the project's title in its folder; the units and the reference date of the project settings;
+// the order of the readers; and the MT3D concentration files of the species.
+#include <cstdio>
+#include <cstdlib>
+
+#include "converters/BinaryRecords.h"
+#include "converters/ModelPath.h"
+#include "converters/ProjectConverters.h"
+#include "foundation/SkFileReader.h"
+
+namespace {
+
+// Species files are numbered from 001 to 999.
+constexpr int kLastSpeciesNumber = 999;
+
+}  // namespace
+
+void Visual_MODFLOW_Converter::parsePROJECT() {
+  std::printf("Visual_MODFLOW_Converter parsePROJECT\t\t\t\t\t\t\t\t\r");
+  if (project_file.GetFileExtension() != "vmg") {
+    std::printf("Visual_MODFLOW_Converter : parsePROJECT - [%s] is not a Visual MODFLOW grid file (*.vmg).\n",
+                project_file.GetFilePath().c_str());
+    return;
+  }
+  dis_file = project_file;
+  const String folder = project_file.GetDirectoryName();
+  const String title = project_file.GetFileTitle();
+  auto companion = [&](const char* extension) { return SkFile(folder, title + "." + extension); };
+
+  for (int i = 0; i < unit_files.size; ++i) {
+    if (unit_files.data[i] != nullptr) std::fclose(unit_files.data[i]);
+    unit_files.data[i] = nullptr;
+  }
+  unit_files.set_size(2, nullptr);
+  // Both are only read: write-protected files are as good.
+  budget_unit = 0;
+  ccf_file = companion("flo");
+  unit_files.data[budget_unit] = ccf_file.FileExists() ? oxu::OpenModelFile(ccf_file, true) : nullptr;
+  head_unit = 1;
+  hed_file = companion("hds");
+  unit_files.data[head_unit] = hed_file.FileExists() ? oxu::OpenModelFile(hed_file, true) : nullptr;
+
+  const SkFile settings = companion("vmf");
+  SkFileReader reader;
+  if (!settings.FileExists() || !reader.Open(settings.DiskPath())) {
+    std::printf("Error opening *.vmf\n");
+    return;
+  }
+  read_settings(reader);
+  reader.Close();
+
+  parseDIS();
+
+  FILE* budget = unit_files.data[budget_unit];
+  if (budget != nullptr) {
+    if (oxu::bin::IsLinkFile(budget)) {
+      mt3d_link = 1;
+      parseMT3D_CCF_datapos();
+    } else {
+      parseCCF_datapos();
+    }
+  }
+  parseHED_datapos();
+  if (out_mt3d) open_species_files();
+}
+
+// The settings are tag lines, read as words: "<Project" with the reference date (an automation
+// date) in word 2, and a "<Units>" block whose lines name the quantity in word 2 and its unit
+// in word 6. Reading ends at "</Project>", at a line without words, at the end of the file, or
+// once both the date and the units are read.
+void Visual_MODFLOW_Converter::read_settings(SkFileReader& reader) {
+  const String delimiters("\r\n\t ,=");
+  bool project_seen = false, units_seen = false;
+  while (reader.ReadLine(delimiters, true, true, false) > 0) {
+    const String key = reader.GetWord(0);
+    if (key == "</Project>") return;
+    if (key == "<Project") {
+      mt3d_ref_time = {std::atof(reader.GetWord(2).c_str()), true};
+      project_seen = true;
+      if (units_seen) return;
+    } else if (key == "<Units>") {
+      units_seen = true;
+      while (reader.GetWord(0) != "</Units>") {
+        if (reader.ReadLine(delimiters, true, true, false) <= 0) break;
+        const String quantity = reader.GetWord(2);
+        if (quantity == "Length") {
+          length_units = reader.GetWord(6);
+        } else if (quantity == "Time") {
+          time_units = reader.GetWord(6);
+          mt3d_time_units = time_units;
+        }
+      }
+    }
+    if (project_seen && units_seen) return;
+  }
+}
+
+// Species n lies in "<title>.nnn.ucn"; the numbers are tried from 001 upward and the first
+// that is missing ends the search. A file that is there but cannot be opened is said, switches
+// the MT3D output off and passes over the rest of its ten (the search goes on with the next).
+void Visual_MODFLOW_Converter::open_species_files() {
+  for (int i = 0; i < conc_files.size; ++i) {
+    if (conc_files.data[i] != nullptr) std::fclose(conc_files.data[i]);
+    conc_files.data[i] = nullptr;
+  }
+  conc_files.set_size(0, nullptr);
+  const String folder = project_file.GetDirectoryName();
+  const String title = project_file.GetFileTitle();
+  for (int n = 1; n <= kLastSpeciesNumber;) {
+    String name;
+    name.Format("%s.%03d.ucn", title.c_str(), n);
+    SkFile file;
+    file.SetFileAndPath(folder, name);
+    if (!file.FileExists()) break;
+    FILE* stream = oxu::OpenModelFile(file, true);
+    if (stream == nullptr) {
+      std::printf("MT3D : Write_File - Error opening %s for input\n", file.GetFilePath().c_str());
+      out_mt3d = false;
+      n = (n / 10 + 1) * 10;
+      continue;
+    }
+    conc_files[species_count] = stream;
+    String species;
+    species.Format("Species_%d", species_count);
+    species_names.push_back(species);
+    ++species_count;
+    ++n;
+  }
+  conc_files.resize(species_count, nullptr);
+}
