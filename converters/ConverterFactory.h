@@ -180,6 +180,10 @@ class ConverterFactory {
   // species number ("<title>1.ucn", "<title>.001.ucn" or "<title>001.ucn"), into conc_files,
   // counting species_count on.
   void open_concentration_files();
+  // Scans the budget file from its start, as an MT3D flow-transport link file when it begins
+  // with a link tag (mt3d_link set) and as a cell-by-cell budget otherwise, none when it is
+  // null; then the head file.
+  void scan_result_files(FILE* budget);
   // True when the grid is one to read concentrations for and `conc` holds all its cells for
   // every species (otherwise said, naming the reader).
   bool concentration_table_fits(const SkArray<double>& conc, const char* reader);

@@ -2,7 +2,6 @@
 // discretisation and basic package steps.
 #include <cstdio>
 
-#include "converters/BinaryRecords.h"
 #include "converters/GmsModel.h"
 #include "converters/ProjectConverters.h"
 
@@ -21,14 +20,7 @@ void GMS_Converter::parsePROJECT() {
   parsePOR();
 
   if (!oxu::gms::OpenResultFiles(*this)) return;
-  FILE* budget = unit_files.data[budget_unit];
-  if (oxu::bin::IsLinkFile(budget)) {
-    mt3d_link = 1;
-    parseMT3D_CCF_datapos();
-  } else {
-    parseCCF_datapos();
-  }
-  parseHED_datapos();
+  scan_result_files(unit_files.data[budget_unit]);
 }
 
 void GMS_Converter::parseMFS() {

@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "converters/BinaryRecords.h"
 #include "converters/ModelPath.h"
 #include "converters/ModflowLimits.h"
 #include "converters/ProjectConverters.h"
@@ -38,17 +37,7 @@ void MODFLOW2000_Converter::parsePROJECT() {
   parseBA6();
   parsePOR();
 
-  FILE* budget = budget_unit == -1 ? nullptr : unit_stream(budget_unit);
-  if (budget != nullptr) {
-    std::fseek(budget, 0, SEEK_SET);
-    if (oxu::bin::IsLinkFile(budget)) {
-      mt3d_link = 1;
-      parseMT3D_CCF_datapos();
-    } else {
-      parseCCF_datapos();
-    }
-  }
-  parseHED_datapos();
+  scan_result_files(budget_unit == -1 ? nullptr : unit_stream(budget_unit));
   if (out_mt3d) open_concentration_files();
 
   if (log_file != nullptr) std::fclose(log_file);

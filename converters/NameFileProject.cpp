@@ -123,6 +123,19 @@ void ConverterFactory::parsePROJECT() {
   std::printf("Project parsed writing to OXU file formats\n");
 }
 
+void ConverterFactory::scan_result_files(FILE* budget) {
+  if (budget != nullptr) {
+    std::fseek(budget, 0, SEEK_SET);
+    if (oxu::bin::IsLinkFile(budget)) {
+      mt3d_link = 1;
+      parseMT3D_CCF_datapos();
+    } else {
+      parseCCF_datapos();
+    }
+  }
+  parseHED_datapos();
+}
+
 void ConverterFactory::open_concentration_files() {
   conc_files.resize(std::max(50, conc_files.size), nullptr);
   const String folder = project_file.GetDirectoryName();

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "converters/BinaryRecords.h"
 #include "converters/ModelPath.h"
 #include "converters/ProjectConverters.h"
 #include "foundation/SkFileReader.h"
@@ -52,16 +51,7 @@ void Visual_MODFLOW_Converter::parsePROJECT() {
 
   parseDIS();
 
-  FILE* budget = unit_files.data[budget_unit];
-  if (budget != nullptr) {
-    if (oxu::bin::IsLinkFile(budget)) {
-      mt3d_link = 1;
-      parseMT3D_CCF_datapos();
-    } else {
-      parseCCF_datapos();
-    }
-  }
-  parseHED_datapos();
+  scan_result_files(unit_files.data[budget_unit]);
   if (out_mt3d) open_species_files();
 }
 
