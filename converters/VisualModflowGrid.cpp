@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "converters/BinaryRecords.h"
@@ -50,29 +52,38 @@ void Visual_MODFLOW_Converter::parseDIS() {
   const String delimiters("\r\n\t ,");
   auto next_line = [&] { return reader.ReadLine(delimiters, true, true, false) >= 0; };
 
+  // Positions are kept as they are read: a count larger than the file holds sizes nothing.
+  std::vector<double> positions;
+  auto keep = [&](Sk1DArray<double>& edges, bool reversed) {
+    if (!edges.set_size(static_cast<int>(positions.size()), 0.0)) return;
+    if (reversed) std::reverse(positions.begin(), positions.end());
+    std::copy(positions.begin(), positions.end(), edges.data);
+  };
   if (!read_count(reader, delimiters, "column", ncol)) return;
-  col_edges.set_size(0, 0.0);
   for (int c = 0; c <= ncol; ++c) {
     double x = 0.0;
     if (!next_line() || !reader.WordToDouble(0, x)) {
+      keep(col_edges, false);
       std::printf("Visual_MODFLOW_Converter : Write_File - Error reading column coordinates! \n%s\n",
                   reader.CurrentLine().c_str());
       return;
     }
-    col_edges[c] = x;
+    positions.push_back(x);
   }
+  keep(col_edges, false);
 
+  // The first row position is the top of the grid: the last entry of row_edges.
   if (!read_count(reader, delimiters, "row", nrow)) return;
-  row_edges.set_size(0, 0.0);
-  row_edges.set_size(nrow + 1, 0.0);
+  positions.clear();
   for (int j = 0; j <= nrow; ++j) {
     double y = 0.0;
     if (!next_line() || !reader.WordToDouble(0, y)) {
       std::printf("MODFLOW : Write_File - Error reading row coordinates! \n%s\n", reader.CurrentLine().c_str());
       return;
     }
-    row_edges.data[nrow - j] = y;
+    positions.push_back(y);
   }
+  keep(row_edges, true);
 
   if (!read_count(reader, delimiters, "layer", nlay)) return;
   if (!oxu::GridSizeAcceptable(nlay, nrow, ncol)) {
@@ -81,9 +92,23 @@ void Visual_MODFLOW_Converter::parseDIS() {
                 ncol, nrow, nlay);
     return;
   }
-  for (int l = 0; l <= nlay; ++l) next_line();
+  for (int l = 0; l <= nlay && next_line(); ++l) {
+  }
 
+  // Every value stands on the file with a delimiter after it (but for the last): a grid larger
+  // than the file can hold is refused before anything is sized by it.
   const int plane = nrow * ncol;
+  std::error_code size_error;
+  const auto file_bytes = std::filesystem::file_size(dis_file.DiskPath(), size_error);
+  auto holds = [&](long long values) {
+    return !size_error && 2 * values - 1 <= static_cast<long long>(file_bytes);
+  };
+  auto too_short = [&] {
+    std::printf("Visual_MODFLOW_Converter : parseVMG - The grid file is too short for %d columns, %d rows and %d "
+                "layers.\n",
+                ncol, nrow, nlay);
+  };
+  if (!holds(static_cast<long long>(plane) * nlay)) return too_short();
   active_per_layer.set_size(0, 0);
   active_per_layer.set_size(nlay, 0);
   origin_z = 0.0;
@@ -116,6 +141,7 @@ void Visual_MODFLOW_Converter::parseDIS() {
   for (int skipped = 0; skipped < 3; ++skipped) next_line();
 
   // Elevations from the bottom surface up.
+  if (!holds(static_cast<long long>(plane) * (2LL * nlay + 1))) return too_short();
   elevations.SetDimensions(plane, 1, 1, nlay + 1, 0.0);
   for (int s = nlay; s >= 0; --s) {
     for (int r = 0; r < nrow; ++r) {

@@ -385,6 +385,8 @@ TEST(VisualModflow, DamagedInputsAreSaid) {
       {"huge column count", [](VmfModel& m) { m.grid = "2000000000\n0\n1\n"; }, "2000000000 as its column count"},
       {"negative layer count", [&](VmfModel& m) { m.grid.replace(m.grid.find("80\n2\n") + 3, 1, "-2"); },
        "-2 as its layer count"},
+      {"grid larger than the file", [](VmfModel& m) { m.grid = "1\n0\n1\n1\n0\n1\n4000000\n"; },
+       "The grid file is too short for 1 columns, 1 rows and 4000000 layers.\n"},
       {"grid too large", [&](VmfModel& m) { m.grid.replace(m.grid.find("80\n2\n") + 3, 1, "9999999"); },
        "cannot be converted"},
       {"head file cut in a header", [](VmfModel& m) { m.heads.resize(2 * kRecord + 10); },
