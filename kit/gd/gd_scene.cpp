@@ -2,6 +2,7 @@
 // modes as network modules; the 3-D scene `Iscene3D`; the view editor, the object selector and
 // the scene-editor suite `Uscene_editor` (rules in kit/gd/README.md).
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -82,7 +83,8 @@ module GDcamera_templ {
   int update = 0;
   method+notify_val+notify_inst upd = "GDcamera_update";
 };
-// A light of a view (`index` 0 to 3): type 1 directional, 2 point, 3 ambient.
+// A light of a view (`index` 0 to 3): type 1 directional, 2 point, 3 ambient. Its transform
+// turns `dir` (the track editor moves it when it transforms the light).
 module GDlight_templ {
   group &view;
   int+nonotify index = 0;
@@ -90,6 +92,8 @@ module GDlight_templ {
   int state = 0;
   float col[3] = {1., 1., 1.};
   float dir[3] = {0., 0., 1.};
+  GDxform_templ+nonotify xform;
+  float mat[16] = xform.mat;
   method+notify_val+notify_inst upd = "GDlight_update";
   method+notify_deinst remove = "GDlight_delete";
 };
@@ -140,6 +144,7 @@ macro Iscene3D {
     GDview_templ View {
       group+nonotify &picked_camera => Camera.Camera;
       group+nonotify &picked_obj;
+      group+nonotify &lights[] => {Lights.Light0, Lights.Light1, Lights.Light2, Lights.Light3};
     };
     group FieldOutput {
       int flip = 1;
@@ -156,7 +161,18 @@ macro Uscene_editor {
     GDobj_sel GDobj_sel { view => view_in; };
   };
   macro Track_Editor {
-    GDxform_edit GDxform_edit { xform => View_Editor.GDobj_sel.cur_xform; };
+    // What the track editor transforms: the selected object (mode 0) or the light editor's
+    // current light (mode 1); a selection of an object goes back to the object.
+    macro TransformSelect {
+      group Transform_Object { int do; };
+      group Transform_Light { int do; };
+      int mode = 0;
+      parse_v to_object { trigger = Transform_Object.do; v_commands = "mode = 0;"; on_inst = 0; };
+      parse_v to_light { trigger = Transform_Light.do; v_commands = "mode = 1;"; on_inst = 0; };
+      parse_v on_select { trigger = View_Editor.GDobj_sel.curobj_index; v_commands = "mode = 0;"; on_inst = 0; };
+      group &xform => switch(mode + 1, View_Editor.GDobj_sel.cur_xform, Light_Editor.light.xform);
+    };
+    GDxform_edit GDxform_edit { xform => TransformSelect.xform; };
     GDtrack_edit GDtrack_edit { view => view_in; xform_edit => GDxform_edit; };
     macro RNC { group RNC { int do; }; };
     parse_v Do_RNC {
@@ -164,18 +180,30 @@ macro Uscene_editor {
       v_commands = "GDtrack_edit.reset = 1; GDtrack_edit.normalize = 1; GDtrack_edit.center = 1;";
       on_inst = 0;
     };
-    macro TransformSelect { group Transform_Light { int do; }; };
   };
   macro Light_Editor {
     group TransformLight { int do; };
+    int current = 0;
+    group &light => view_in.lights[current];
     macro IUI { macro General { macro IUI { int Transform_int = 0; }; }; };
   };
   macro Camera_Editor {
     GDcamera_edit GDcamera_edit { view => view_in; camera => view_in.picked_camera; };
   };
+  // The selected object's values; while nothing is selected they are those of `none`, which
+  // belongs to no object (so that controls bound to them always have something to show).
   macro Object_Editor {
-    group &props => View_Editor.GDobj_sel.cur_props;
-    group &modes => View_Editor.GDobj_sel.cur_modes;
+    macro none {
+      group object { int visible = 1; };
+      GDprops_templ props;
+      GDmodes_templ modes;
+      GDxform_templ xform;
+    };
+    group &object => switch(is_valid(View_Editor.GDobj_sel.cur_obj) + 1, none.object, View_Editor.GDobj_sel.cur_obj);
+    group &props => switch(is_valid(View_Editor.GDobj_sel.cur_props) + 1, none.props, View_Editor.GDobj_sel.cur_props);
+    group &modes => switch(is_valid(View_Editor.GDobj_sel.cur_modes) + 1, none.modes, View_Editor.GDobj_sel.cur_modes);
+    group &xform => switch(is_valid(View_Editor.GDobj_sel.cur_xform) + 1, none.xform, View_Editor.GDobj_sel.cur_xform);
+    int visible => object.visible;
   };
 };
 )";
@@ -311,7 +339,17 @@ int light_update(OMobj_id id, int, int) {
   l.type = int_of(id, "type", l.type);
   l.state = int_of(id, "state", l.state);
   read_floats(sub(id, "col"), l.col, 3);
-  read_floats(sub(id, "dir"), l.dir, 3);
+  float dir[3] = {l.dir[0], l.dir[1], l.dir[2]}, m[16];
+  read_floats(sub(id, "dir"), dir, 3);
+  if (read_floats(sub(id, "mat"), m, 16)) {
+    // The direction turned by the transform's linear part (row vectors), at its own length.
+    float t[3], len0 = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
+    for (int c = 0; c < 3; ++c) t[c] = dir[0] * m[c] + dir[1] * m[4 + c] + dir[2] * m[8 + c];
+    float len = std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]);
+    if (len > 0 && std::isfinite(len) && std::isfinite(len0))
+      for (int c = 0; c < 3; ++c) dir[c] = t[c] * (len0 / len);
+  }
+  std::memcpy(l.dir, dir, sizeof dir);
   GDview_changed(v);
   return 1;
 }

@@ -85,7 +85,8 @@ const char* const kNetworkDialogs = R"NET(
     };
 )NET"
 R"NET(
-    group Uscene_editor {
+    Uscene_editor Uscene_editor {
+      view_in => Iscene.View.View;
       UIshell edit_shell {
         x = 691; y = 89; width = 345; height = 365;
         visible = control_panelUI.view_settings_toggle.set;
@@ -106,12 +107,7 @@ R"NET(
         activate = 1;
         topmost = Application.topmost;
       };
-      group View_Editor {
-        group GDview_edit {
-          int renderer => Iscene.View.View.renderer;
-          float back_col[3] => Iscene.View.View.back_col;
-        };
-        group GDobj_sel { string curr_obj = "Top"; };
+      View_Editor {
         group IUI {
           group General {
             UIpanel general_panel { parent => advanced_frm; x = 2; y = 58; width = advanced_frm.width - 4; height = advanced_frm.height - 62; visible = advanced_radio.selectedItem == 0 && editor_options.selectedItem == 0; };
@@ -162,9 +158,7 @@ R"NET(
           };
         };
       };
-      group Track_Editor {
-        group TransformSelect { group Transform_Light { int do; }; };
-        group RNC { group RNC { int do; }; };
+      Track_Editor {
         group TrackInter { int vscroll => Iscene.View.ViewUI.ViewWindow.vscroll; };
         group xform_wheel { float scale = 1.0; };
         group Track_panel {
@@ -172,6 +166,9 @@ R"NET(
           UIbutton rnc_btn { parent => track_panel; x = 5; y = 5; width = 200; height = 24; label = "Reset / Normalize / Center"; do => RNC.RNC.do; };
           UIlabel wheel_lbl { parent => track_panel; x = 5; y = 34; width = 130; height = 20; label = "Wheel Zoom Scale:"; };
           UIfield wheel_scale { parent => track_panel; x = 140; y = 34; width = 60; height = 20; min = 0.0; max = 1000.0; decimalPoints = 3; value => xform_wheel.scale; };
+          UIlabel transform_lbl { parent => track_panel; x = 5; y = 60; width = 250; height = 20; label = switch(TransformSelect.mode + 1, "Transforming: the selected object", "Transforming: the current light"); };
+          UIbutton transform_object_btn { parent => track_panel; x = 5; y = 84; width = 120; height = 24; label = "Transform Object"; do => TransformSelect.Transform_Object.do; };
+          UIbutton transform_light_btn { parent => track_panel; x = 130; y = 84; width = 120; height = 24; label = "Transform Light"; do => TransformSelect.Transform_Light.do; };
         };
         parse_v Do_WheelScale {
           trigger = TrackInter.vscroll;
@@ -180,12 +177,11 @@ R"NET(
           on_inst = 0;
         };
       };
-      group Light_Editor {
-        group TransformLight { int do; };
-        group IUI { group General { group IUI { int Transform_int = 0; }; }; };
+      Light_Editor {
         group Light_panel {
           UIpanel light_panel { parent => advanced_frm; x = 2; y = 30; width = advanced_frm.width - 4; height = advanced_frm.height - 34; visible = advanced_radio.selectedItem == 1; };
-          UIlabel light_lbl { parent => light_panel; x = 5; y = 2; width = 250; height = 18; label = "Lights"; };
+          UIlabel light_lbl { parent => light_panel; x = 5; y = 2; width = 100; height = 18; label = "Lights"; };
+          UIoptionMenu current_light { parent => light_panel; x = 110; y = 0; width = 150; height = 22; title = "Edit:"; strings = {"Light 1", "Light 2", "Light 3", "Light 4"}; selectedItem => current; };
           UItoggle light_on { parent => light_panel; x = 5; y = 24; width = 150; height = 18; label = "Light 1 On"; set => Iscene.Lights.Light0.state; };
           UItoggle light2_on { parent => light_panel; x = 5; y = 46; width = 150; height = 18; label = "Light 2 On"; set => Iscene.Lights.Light1.state; };
           UItoggle light3_on { parent => light_panel; x = 5; y = 68; width = 150; height = 18; label = "Light 3 On"; set => Iscene.Lights.Light2.state; };
@@ -193,10 +189,7 @@ R"NET(
           UIbutton transform_light_btn { parent => light_panel; x = 5; y = 115; width = 150; height = 24; label = "Transform Light"; do => TransformLight.do; };
         };
       };
-      group Camera_Editor {
-        GDcamera_edit GDcamera_edit {
-          view => Iscene.View.View;
-        };
+      Camera_Editor {
         group IUI { group Lens { group IUI { group Perspective { int set => GDcamera_edit.perspec; }; }; }; };
         group Camera_panel {
           UIpanel camera_panel { parent => advanced_frm; x = 2; y = 58; width = advanced_frm.width - 4; height = advanced_frm.height - 62; visible = advanced_radio.selectedItem == 0 && editor_options.selectedItem == 1; };
@@ -214,7 +207,7 @@ R"NET(
           UItoggle auto_norm_toggle { parent => camera_panel; x = 5; y = 153; width = 150; height = 18; label = "Auto Normalize"; set => GDcamera_edit.auto_norm; };
         };
       };
-      group Object_Editor {
+      Object_Editor {
         parse_v fixSpec {
           v_commands = "Iscene.Top.Props.material = {0.301,0.702,0.,20.};";
           relative => Playback_TAVO;
@@ -224,15 +217,20 @@ R"NET(
           UIlabel curr_obj_lbl { parent => object_panel; x = 5; y = 5; width = 100; height = 20; label = "Current Object:"; };
           UItext curr_obj_text { parent => object_panel; x = 110; y = 5; width = 180; height = 20; text => View_Editor.GDobj_sel.curr_obj; };
           UIlabel material_lbl { parent => object_panel; x = 5; y = 32; width = 280; height = 18; label = "Material (ambient, diffuse, specular, gloss):"; };
-          UIfield ambient_field { parent => object_panel; x = 5; y = 52; width = 60; height = 20; min = 0.0; max = 1.0; decimalPoints = 3; value => Iscene.Top.Props.material[0]; };
-          UIfield diffuse_field { parent => object_panel; x = 70; y = 52; width = 60; height = 20; min = 0.0; max = 1.0; decimalPoints = 3; value => Iscene.Top.Props.material[1]; };
-          UIfield specular_field { parent => object_panel; x = 135; y = 52; width = 60; height = 20; min = 0.0; max = 1.0; decimalPoints = 3; value => Iscene.Top.Props.material[2]; };
-          UIfield gloss_field { parent => object_panel; x = 200; y = 52; width = 60; height = 20; min = 0.0; max = 200.0; decimalPoints = 1; value => Iscene.Top.Props.material[3]; };
+          UIfield ambient_field { parent => object_panel; x = 5; y = 52; width = 60; height = 20; min = 0.0; max = 1.0; decimalPoints = 3; value => props.material[0]; };
+          UIfield diffuse_field { parent => object_panel; x = 70; y = 52; width = 60; height = 20; min = 0.0; max = 1.0; decimalPoints = 3; value => props.material[1]; };
+          UIfield specular_field { parent => object_panel; x = 135; y = 52; width = 60; height = 20; min = 0.0; max = 1.0; decimalPoints = 3; value => props.material[2]; };
+          UIfield gloss_field { parent => object_panel; x = 200; y = 52; width = 60; height = 20; min = 0.0; max = 200.0; decimalPoints = 1; value => props.material[3]; };
+          UItoggle visible_toggle { parent => object_panel; x = 5; y = 78; width = 100; height = 18; label = "Visible"; set => Object_Editor.visible; };
+          UIlabel trans_lbl { parent => object_panel; x = 110; y = 78; width = 90; height = 18; label = "Transparency:"; };
+          UIslider trans_slider { parent => object_panel; x = 200; y = 78; width = 90; height = 16; min = 0.0; max = 1.0; decimalPoints = 2; showValue = 0; value => props.trans; };
+          UIlabel col_lbl { parent => object_panel; x = 5; y = 102; width = 150; height = 18; label = "Colour:"; };
+          UIslider col_red { parent => object_panel; x = 18; y = 122; width = 80; height = 16; min = 0.0; max = 1.0; decimalPoints = 2; showValue = 0; value => props.col[0]; };
+          UIslider col_green { parent => object_panel; x = 118; y = 122; width = 80; height = 16; min = 0.0; max = 1.0; decimalPoints = 2; showValue = 0; value => props.col[1]; };
+          UIslider col_blue { parent => object_panel; x = 218; y = 122; width = 80; height = 16; min = 0.0; max = 1.0; decimalPoints = 2; showValue = 0; value => props.col[2]; };
+          UIoptionMenu surface_mode { parent => object_panel; x = 5; y = 146; width = 250; height = 24; title = "Surfaces:"; strings = {"Inherit", "Off", "Flat", "Smooth"}; selectedItem => modes.mode[2]; };
         };
       };
-      group Datamap_Editor { };
-      group Graph_Editor { };
-      group Print_Editor { };
     };
   };
 )NET";

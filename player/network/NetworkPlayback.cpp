@@ -167,40 +167,15 @@ const char* const kNetworkPlayback = R"NET(
       on_inst = 0;
     };
 )NET"
-// The graphics display's objects: the scene, its view and the view selector, with the values
-// the player's network and modules read and write.
+// The scene (the graphics display's 3-D scene template) with the player's view window, and the
+// view selector.
 R"NET(
-    group Iscene {
-      group Top {
-        group Props { float material[] = {0.5, 0.5, 0.5, 10.0}; };
-        GDxform_templ Xform { };
-      };
-      group Lights {
-        group Light0 { int type = 0; int state = 1; };
-        group Light1 { int type = 0; int state = 0; };
-        group Light2 { int type = 0; int state = 0; };
-        group Light3 { int type = 0; int state = 0; };
-      };
-      group Camera {
-        group Camera {
-          float norm_scale = 1.0;
-          int auto_norm = 0;
-          int update = 0;
-        };
-      };
-      group View {
-        GDview_templ View {
-          renderer = 1;
-          refresh = 1;
-          output_enabled = 0;
-          video = 0;
-          back_col = {0, 0, 0};
-          group+nonotify &picked_camera => Iscene.Camera.Camera;
-        };
-        group FieldOutput {
-          int flip = 1;
-          int clear = 0;
-          group output { int dims[2]; };
+    Iscene3D Iscene {
+      View {
+        View {
+          // Captures are taken at the size of the view's window.
+          width = ViewUI.ViewWindow.width;
+          height = ViewUI.ViewWindow.height;
         };
         macro ViewUI {
           UIpanel ViewWindow {

@@ -230,13 +230,17 @@ TEST_F(Widgets, AdvancedSettingsPanelsEditTheirValues) {
   renderer->activated(0);
   EXPECT_EQ(geti(P + "Iscene.View.View.renderer"), 0);
 
-  // The current object's name is shown and written back.
+  // The current object's name is shown; a name written selects that object, or nothing.
   auto* object = qobject_cast<QLineEdit*>(w(E + "Object_Editor.Object_panel.curr_obj_text"));
   ASSERT_NE(object, nullptr);
   EXPECT_EQ(object->text().toStdString(), "Top");
-  object->setText("Top.Child");
+  object->setText("Nothing");
   object->editingFinished();
-  EXPECT_EQ(gets(E + "View_Editor.GDobj_sel.curr_obj"), "Top.Child");
+  EXPECT_EQ(geti(E + "View_Editor.GDobj_sel.curobj_index"), -1);
+  EXPECT_EQ(gets(E + "View_Editor.GDobj_sel.curr_obj"), "");
+  object->setText("Top");
+  object->editingFinished();
+  EXPECT_EQ(geti(E + "View_Editor.GDobj_sel.curobj_index"), 0);
 
   // The light editor's button raises the light transform of the track editor.
   auto* transform = qobject_cast<QAbstractButton*>(w(E + "Light_Editor.Light_panel.transform_light_btn"));
