@@ -171,12 +171,24 @@ const char* const kNetworkPlayback = R"NET(
 // view selector.
 R"NET(
     Iscene3D Iscene {
+      Camera {
+        Camera {
+          norm_scale = 1.0;
+          auto_norm = 0;
+        };
+      };
       View {
         View {
+          renderer = 1;
+          refresh = 1;
+          output_enabled = 0;
+          video = 0;
+          back_col = {0, 0, 0};
           // Captures are taken at the size of the view's window.
           width = ViewUI.ViewWindow.width;
           height = ViewUI.ViewWindow.height;
         };
+        FieldOutput { flip = 1; };
         macro ViewUI {
           UIpanel ViewWindow {
             parent => Playback_TAVO.ViewUI.Panel;
