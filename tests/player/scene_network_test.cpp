@@ -3,12 +3,14 @@
 // captured field).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "gd/gd_scene.h"
 #include "kit/gd/fld.h"
 #include "kit/gd/gd.h"
 #include "kit/gd/gd_draw.h"
+#include "kit/gd/gd_pick.h"
 #include "kit/kernel/arr.h"
 #include "player_fixture.h"
 
@@ -167,6 +169,21 @@ TEST_F(PlayerScene, TheObjectEditorShowsAndHidesTheSelectedObject) {
   setr(P + "Uscene_editor.Object_Editor.Object_panel.trans_slider.value", 0.0);
   EXPECT_EQ(geti(P + "Iscene.Top.Top.visible"), 1);
   EXPECT_NEAR(getr(P + "Iscene.Top.Props.trans"), 0.5, 1e-6);
+  EXPECT_TRUE(errors().empty()) << errors().front();
+}
+
+TEST_F(PlayerScene, APickReachesTheSelectedObjectsPickInformation) {
+  add_triangle_frame();
+  // The triangle from (1, 1) to (5, 3) seen from (0, 0, 12): (4, 1.5) lies inside it.
+  const float unit = 2 * 12 * std::tan(22.5f * 3.14159265f / 180) / 100;  // per pixel of 100
+  GDpick_result r;
+  ASSERT_EQ(GDview_pick(view, 100, 100, int(50 + 4 / unit), int(50 - 1.5f / unit), &r), 1);
+  ASSERT_EQ(GDview_pick_select(view, &r), 1);
+  // The path the seek module reads.
+  EXPECT_EQ(geti(P + "Uscene_editor.View_Editor.GDobj_sel.cur_obj.pick_info.npicked"), 1);
+  EXPECT_EQ(geti(P + "Iscene.Top.Top.pick_info.npicked"), 1);
+  EXPECT_NEAR(element(P + "Iscene.Top.Top.pick_info.pick0.point", 0), 4.0, 0.1);
+  EXPECT_EQ(geti(P + "Uscene_editor.View_Editor.GDobj_sel.curobj_index"), 0);
   EXPECT_TRUE(errors().empty()) << errors().front();
 }
 
