@@ -340,8 +340,7 @@ int light_update(OMobj_id id, int, int) {
   l.state = int_of(id, "state", l.state);
   read_floats(sub(id, "col"), l.col, 3);
   float dir[3] = {l.dir[0], l.dir[1], l.dir[2]}, m[16];
-  read_floats(sub(id, "dir"), dir, 3);
-  if (read_floats(sub(id, "mat"), m, 16)) {
+  if (read_floats(sub(id, "dir"), dir, 3) && read_floats(sub(id, "mat"), m, 16)) {
     // The direction turned by the transform's linear part (row vectors), at its own length.
     float t[3], len0 = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
     for (int c = 0; c < 3; ++c) t[c] = dir[0] * m[c] + dir[1] * m[4 + c] + dir[2] * m[8 + c];
