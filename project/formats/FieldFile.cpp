@@ -160,16 +160,16 @@ void write_modflow_step(FieldFileWriter& out, const ModflowStepFile& f) {
   }
 }
 
-void write_mt3d_step(FieldFileWriter& out, const Mt3dStepFile& f) {
+void write_mt3d_step_definitions(FieldFileWriter& out, const Mt3dStepFile& f) {
   const int nlay = static_cast<int>(f.activePerLayer.size());
   out.comment("# GMStoOXU generated MT3D concentration field file");
   out.definition(true, true);
   out.line("NSPACE 3");
   out.count("NNODES", f.nnodes);
-  out.count("NUM_NODE_DATA", f.species);
+  out.count("NUM_NODE_DATA", f.species + (f.layerAndElevation ? 2 : 0));
   out.count("NUM_CELL_DATA", f.species);
   out.count("NCELL_SETS", nlay);
-  out.nodes_file(general_ref(f.xyzName, true));
+  out.nodes_file(general_ref(f.xyzName, f.generalPrefix));
   auto def = [&](int s) {
     DataDef d = DataDef::InFile("", "Linear_").BlankAfter();
     d.name = f.speciesNames.empty() ? "species_" + std::to_string(s)
@@ -177,12 +177,21 @@ void write_mt3d_step(FieldFileWriter& out, const Mt3dStepFile& f) {
     return d;
   };
   for (int s = 0; s < f.species; ++s) out.data_def("NODE_DATA_DEF", s, def(s));
-  const std::string conn = general_ref(f.connName, true);
+  if (f.layerAndElevation) {
+    out.data_def("NODE_DATA_DEF", f.species,
+                 DataDef::InOtherFile("Geo_Layer", "Linear_", general_ref("geo_layers.nd", f.generalPrefix)));
+    out.data_def("NODE_DATA_DEF", f.species + 1,
+                 DataDef::InOtherFile("Elevation", "Linear_", general_ref("elevations.nd", f.generalPrefix)));
+  }
+  const std::string conn = general_ref(f.connName, f.generalPrefix);
   for (int l = 0; l < nlay; ++l)
     out.cell_set_file(l, f.activePerLayer[static_cast<std::size_t>(l)], "Hex", "Layer_" + std::to_string(l), conn,
                       cell_set_row(f.activePerLayer, l));
   for (int s = 0; s < f.species; ++s) out.data_def("CELL_DATA_DEF", s, def(s));
+}
 
+void write_mt3d_step(FieldFileWriter& out, const Mt3dStepFile& f) {
+  write_mt3d_step_definitions(out, f);
   const std::size_t ns = static_cast<std::size_t>(f.species);
   out.line("NODE_DATA_START");
   for (int n = 0; n < f.nodeRowCount; ++n) {

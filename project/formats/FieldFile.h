@@ -105,8 +105,14 @@ struct Mt3dStepFile {
   int nodeRowCount = 0;
   std::span<const double> cellValues;            // species per cell, every cell of the grid
   std::span<const unsigned char> cellActive;     // 1 per cell: an inactive cell is an empty line
+  // The project builder's form: node data "Geo_Layer" and "Elevation" from the side files after
+  // the species, and the side files named with or without the "..\GENERAL\" prefix.
+  bool layerAndElevation = false;
+  bool generalPrefix = true;
 };
 void write_mt3d_step(FieldFileWriter& out, const Mt3dStepFile& f);
+// Its lines up to the last CELL_DATA_DEF, for writers that form the value rows as they go.
+void write_mt3d_step_definitions(FieldFileWriter& out, const Mt3dStepFile& f);
 
 // The name of an MT3D step file: "MT3D_<title>_<time as %f>" with every "." made "_", then
 // ".efz" or ".eff".

@@ -59,7 +59,11 @@ TEST(Hdf5Scan, ModulesRunTheirBuildersInNameOrder) {
   p.convert();
   std::string shown = p.path;
   std::transform(shown.begin(), shown.end(), shown.begin(), [](unsigned char ch) { return std::tolower(ch); });
-  EXPECT_EQ(hooks.statuses(), (std::vector<std::string>{"Opening file", shown, "New file type"}));
+  // The MT3D builder opens with its own lines; its group has no model file list.
+  EXPECT_EQ(hooks.statuses(), (std::vector<std::string>{"Opening file", shown, "New file type",
+                                                         std::string(60, '_') + "\n",
+                                                         "Converting MT3D data into the TCF file format.\n\n",
+                                                         "Doing mt3d solution"}));
   // A member of a module that is no group still runs the builder, which says so.
   EXPECT_EQ(BuildersRun(hooks.errors()),
             (std::vector<std::string>{"GRID2D", "SCAT2D", "SCAT2D", "MT3D", "MODFLOW", "TIN", "TIN", "TIN"}));

@@ -1,0 +1,209 @@
+// MT3Dbuilder: the MT3D transport solution of a project. It reads the MODFLOW grid beneath it,
+// weighs every node of the grid's mesh against its neighbouring cells, reads the species, the
+// reference time and the time unit of the species file (.mts), then reads the species'
+// concentration files side by side and writes one field file per output time and a
+// time-control file that lists them. The field files name the node, layer, elevation and
+// connectivity files that the MODFLOW conversion writes.
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "converters/Hdf5.h"
+#include "converters/ModelPath.h"
+#include "converters/NodeMesh.h"
+#include "converters/SpeciesFile.h"
+#include "project/Builders.h"
+#include "project/GMStoOXU.h"
+#include "project/HostHooks.h"
+#include "project/Reporter.h"
+#include "project/builders/Mt3dConcentrations.h"
+#include "project/builders/Mt3dGrid.h"
+#include "project/formats/FieldFile.h"
+#include "project/formats/SideFiles.h"
+
+namespace {
+
+const char* const kNoData = "Project contains no MT3D data, conversion complete.\n";
+// The most entries of an HDF5 solution's model file list that are read.
+constexpr std::uint64_t kMaxModelFiles = 1u << 16;
+
+// The paths of the solution's input files: the builder's file list, or the "Model Files" data
+// set of an HDF5 project's group. False after a reported failure.
+bool input_paths(const GMStoOXU& c, const std::vector<String>& files, std::vector<SkFile>& out) {
+  if (!c.hdf5_project) {
+    for (const String& f : files) out.emplace_back(f.c_str());
+    return true;
+  }
+  std::vector<std::string> names;
+  std::string why;
+  oxu::h5::StringLimits limits;
+  limits.max_elements = kMaxModelFiles;
+  if (!oxu::h5::ReadStrings(c.hdf5_group, "Model Files", names, limits, why)) {
+    report_error("MT3D : Write_File - Cannot read the model file list: %s\n", why.c_str());
+    return false;
+  }
+  const String folder = c.project_file.GetDirectoryName();
+  for (const std::string& name : names) out.push_back(oxu::ResolveModelPath(folder, name.c_str()));
+  return true;
+}
+
+// One conversion: the state that lives from the grid to the last output time.
+class Mt3dRun {
+ public:
+  explicit Mt3dRun(const GMStoOXU& c) : c_(c) {}
+  bool run(const SkFile& superfile, const SkFile& speciesFile);
+
+ private:
+  void write_output_time(double time);
+
+  const GMStoOXU& c_;
+  oxu::mt3d::Grid grid_;
+  oxu::NodeMesh mesh_;
+  oxu::SpeciesFile species_;
+  oxu::AutomationDate reference_;
+  std::string folder_;
+  std::string speciesTitle_;
+  oxu::formats::TextOut tcf_;
+  oxu::formats::Mt3dStepFile layout_;
+  std::vector<std::vector<double>> conc_;  // per species, per cell (empty: all 0)
+};
+
+bool Mt3dRun::run(const SkFile& superfile, const SkFile& speciesFile) {
+  if (!oxu::mt3d::ReadGrid(superfile, c_, grid_)) return false;
+  if (!oxu::mt3d::BuildMesh(grid_, mesh_)) return false;
+
+  if (!speciesFile.FileExists()) {
+    report_status("%s", kNoData);
+    return true;
+  }
+  folder_ = c_.output_folder("MT3D");
+
+  oxu::SpeciesFileRules rules;
+  rules.units_word = 2;
+  rules.short_reftime_fails = true;
+  if (oxu::ReadSpeciesFile(speciesFile, rules, species_, oxu::Reporter::hooks()) != oxu::SpeciesFileResult::Read)
+    return false;
+  if (species_.names.empty()) {
+    // Without a species there is no concentration file whose end could end the reading.
+    report_error("MT3D : Write_File - No species (SPC) in .mts file [%s]\n", speciesFile.GetFileName().c_str());
+    return false;
+  }
+  // A reference time that is no calendar date counts from day 0, as its conversion left it.
+  reference_ = oxu::AutomationDate{species_.ref_time.value, true};
+  speciesTitle_ = speciesFile.GetFileTitle().c_str();
+
+  const std::string tcfName = std::string("MT3D_") + c_.project_file.GetFileTitle().c_str() + ".tcf";
+  if (!tcf_.open(GMStoOXU::output_path(folder_, tcfName), false)) {
+    report_error("MT3D : Write File - Error opening .tcf file for output\n");
+    return false;
+  }
+
+  const int nspec = static_cast<int>(species_.names.size());
+  oxu::mt3d::Concentrations files;
+  if (!files.open(speciesFile, nspec)) return false;
+
+  layout_.nnodes = static_cast<int>(mesh_.active_nodes());
+  layout_.species = nspec;
+  layout_.speciesNames = species_.names;
+  layout_.xyzName = "node_coordinates.xyz";
+  layout_.connName = "connectivity.conn";
+  layout_.activePerLayer = grid_.bas.active;
+  layout_.layerAndElevation = true;
+  layout_.generalPrefix = c_.use_subfolders;
+
+  GMS_StartProgress(0, oxu::mt3d::truncated(grid_.dis.total_length));
+  report_status("Writing MT3D Output files :\n");
+  for (;;) {
+    const oxu::mt3d::Pass pass = files.pass(grid_.cells(), conc_);
+    if (pass.failed) return false;
+    if (pass.output) write_output_time(pass.time);
+    if (pass.ended) break;
+  }
+  const std::string tcfShown = tcf_.name();
+  tcf_.close();
+  report_status("   %s\n", tcfShown.c_str());
+  return true;
+}
+
+void Mt3dRun::write_output_time(double time) {
+  const std::string name = oxu::formats::mt3d_step_file_name(speciesTitle_, time, c_.compress);
+  const std::string path = GMStoOXU::output_path(folder_, name);
+  report_status("   %s\n", path.substr(path.find_last_of('/') + 1).c_str());
+  const std::string date = oxu::formats::step_date_text(reference_, time, species_.units.c_str());
+  oxu::formats::write_time_control_step(tcf_, date, name);
+
+  oxu::formats::FieldFileWriter out;
+  if (!out.open(path, c_.compress)) {
+    report_error("MT3D : Write File - Cannot open %s for writing.\n", path.c_str());
+    return;
+  }
+  oxu::formats::write_mt3d_step_definitions(out, layout_);
+  const std::size_t nspec = species_.names.size();
+
+  out.line("NODE_DATA_START");
+  mesh_.for_each_active_node([&](int, int, int, int, long long node) {
+    for (std::size_t s = 0; s < nspec; ++s) {
+      const std::vector<double>& row = conc_[s];
+      const double v = row.empty() ? 0.0
+                                   : mesh_.weighted(
+                                         node, [&](int cell) { return row[static_cast<std::size_t>(cell)]; },
+                                         [](double) { return false; });
+      out.lf(v).blank();
+    }
+    out.end();
+  });
+
+  out.line("CELL_DATA_START");
+  const int nrow = grid_.nrow(), ncol = grid_.ncol();
+  for (int l = 0; l < grid_.nlay(); ++l)
+    for (int r = nrow - 1; r >= 0; --r)
+      for (int c = 0; c < ncol; ++c) {
+        if (grid_.status(l, r, c) == 1) {
+          const std::size_t cell = (static_cast<std::size_t>(l) * nrow + r) * ncol + c;
+          for (std::size_t s = 0; s < nspec; ++s) out.lf(conc_[s].empty() ? 0.0 : conc_[s][cell]).blank();
+        }
+        out.end();
+      }
+  out.close();
+  if (out.failed()) {
+    report_error("MT3D : Write File - Cannot write %s, the file is removed.\n", path.c_str());
+    ::unlink(path.c_str());
+  }
+}
+
+}  // namespace
+
+bool MT3Dbuilder::Write_File() {
+  report_status("%s\n", std::string(60, '_').c_str());
+  report_status("Converting MT3D data into the TCF file format.\n\n");
+  if (converter == nullptr) return false;
+  const GMStoOXU& c = *converter;
+  if (c.hdf5_project) {
+    if (c.hdf5_group < 0) {
+      report_status("Invalid Model Data.\n");
+      return false;
+    }
+    report_status("Doing mt3d solution");
+    c.output_folder("MT3D");
+  } else if (files.empty()) {
+    report_status("%s", kNoData);
+    return true;
+  }
+
+  std::vector<SkFile> paths;
+  if (!input_paths(c, files, paths)) return false;
+  SkFile superfile, speciesFile;
+  for (const SkFile& f : paths) {
+    const String extension = f.GetFileExtension();
+    if (extension == "mfs") superfile = f;
+    if (extension == "mts") speciesFile = f;
+  }
+  try {
+    Mt3dRun run(c);
+    return run.run(superfile, speciesFile);
+  } catch (const std::bad_alloc&) {
+    report_error("MT3D : Write_File - Not enough memory, conversion stopped.\n");
+    return false;
+  }
+}
