@@ -56,6 +56,11 @@ class Mt3dRun {
 
  private:
   void write_output_time(double time);
+  // The concentration of a species in a cell; 0 before the species' first output time.
+  double concentration(std::size_t species, long long cell) const {
+    const std::vector<double>& row = conc_[species];
+    return cell >= 0 && static_cast<std::size_t>(cell) < row.size() ? row[static_cast<std::size_t>(cell)] : 0.0;
+  }
 
   const GMStoOXU& c_;
   oxu::mt3d::Grid grid_;
@@ -112,6 +117,7 @@ bool Mt3dRun::run(const SkFile& superfile, const SkFile& speciesFile) {
   layout_.layerAndElevation = true;
   layout_.generalPrefix = c_.use_subfolders;
 
+  conc_.assign(species_.names.size(), {});
   GMS_StartProgress(0, oxu::mt3d::truncated(grid_.dis.total_length));
   report_status("Writing MT3D Output files :\n");
   for (;;) {
@@ -122,6 +128,10 @@ bool Mt3dRun::run(const SkFile& superfile, const SkFile& speciesFile) {
   }
   const std::string tcfShown = tcf_.name();
   tcf_.close();
+  if (tcf_.failed()) {
+    report_error("MT3D : Write File - Cannot write %s.\n", tcf_.path().c_str());
+    return false;
+  }
   report_status("   %s\n", tcfShown.c_str());
   return true;
 }
@@ -143,14 +153,9 @@ void Mt3dRun::write_output_time(double time) {
 
   out.line("NODE_DATA_START");
   mesh_.for_each_active_node([&](int, int, int, int, long long node) {
-    for (std::size_t s = 0; s < nspec; ++s) {
-      const std::vector<double>& row = conc_[s];
-      const double v = row.empty() ? 0.0
-                                   : mesh_.weighted(
-                                         node, [&](int cell) { return row[static_cast<std::size_t>(cell)]; },
-                                         [](double) { return false; });
-      out.lf(v).blank();
-    }
+    for (std::size_t s = 0; s < nspec; ++s)
+      out.lf(mesh_.weighted(node, [&](int cell) { return concentration(s, cell); }, [](double) { return false; }))
+          .blank();
     out.end();
   });
 
@@ -161,7 +166,7 @@ void Mt3dRun::write_output_time(double time) {
       for (int c = 0; c < ncol; ++c) {
         if (grid_.status(l, r, c) == 1) {
           const std::size_t cell = (static_cast<std::size_t>(l) * nrow + r) * ncol + c;
-          for (std::size_t s = 0; s < nspec; ++s) out.lf(conc_[s].empty() ? 0.0 : conc_[s][cell]).blank();
+          for (std::size_t s = 0; s < nspec; ++s) out.lf(concentration(s, static_cast<long long>(cell))).blank();
         }
         out.end();
       }
