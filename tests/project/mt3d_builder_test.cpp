@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,9 +31,10 @@ const char* const kBas =
 
 using gmsfix::CardWriter;
 
-// Header cards of a concentration file: version, 100, 110 (real size), 120 (flag size).
+// Header cards of a concentration file: version, 100, 110 (real size), 120 (flag size). Reals and
+// flags that follow are written in those sizes where the writer has them.
 CardWriter Header(int realSize = 4, int flagSize = 1) {
-  CardWriter w({false, 4, 1});
+  CardWriter w({false, realSize == 8 ? 8 : 4, flagSize == 2 || flagSize == 4 ? flagSize : 1});
   w.i32(1).i32(100).i32(7).i32(110).i32(realSize).i32(120).i32(flagSize);
   return w;
 }
@@ -170,20 +170,22 @@ TEST(Mt3dBuilder, TwoSpeciesSideBySide) {
 
 // File names: the species file's title in lower case, dots made underscores, .efz when
 // compressed; with subfolders the files go to the MT3D folder and name the side files through
-// "..\GENERAL\". Units other than days scale the dates.
+// "..\GENERAL\". Units other than days scale the dates; reals of 8 bytes and flags of 1, 2 and 4
+// bytes are read.
 TEST(Mt3dBuilder, NamesFoldersAndUnits) {
   struct Case {
     const char* mts;
     const char* title;  // of the concentration files
     const char* units;
+    int realSize, flagSize;
     bool compress, subfolders;
     const char* field;    // the name in the time-control file
     const char* onDisk;   // below the destination
     int day, hour, minute;  // the date of time 3.5
   } cases[] = {
-      {"Plume.mts", "plume", "d", false, false, "MT3D_plume_3_500000.eff", "mt3d_plume_3_500000.eff", 4, 12, 0},
-      {"Plume.mts", "plume", "h", true, true, "MT3D_plume_3_500000.efz", "mt3d/mt3d_plume_3_500000.efz", 1, 3, 30},
-      {"site.north.mts", "site.north", "d", false, false, "MT3D_site_north_3_500000.eff",
+      {"Plume.mts", "plume", "d", 4, 1, false, false, "MT3D_plume_3_500000.eff", "mt3d_plume_3_500000.eff", 4, 12, 0},
+      {"Plume.mts", "plume", "h", 8, 2, true, true, "MT3D_plume_3_500000.efz", "mt3d/mt3d_plume_3_500000.efz", 1, 3, 30},
+      {"site.north.mts", "site.north", "d", 4, 4, false, false, "MT3D_site_north_3_500000.eff",
        "mt3d_site_north_3_500000.eff", 4, 12, 0},
   };
   for (const Case& k : cases) {
@@ -193,8 +195,8 @@ TEST(Mt3dBuilder, NamesFoldersAndUnits) {
     p.c.compress = k.compress;
     p.c.use_subfolders = k.subfolders;
     p.species(k.mts, std::string("SPC salt\nREFTIME 0 0 2000 1 1 0 0 0\nUNITS 0 ") + k.units + "\n");
-    CardWriter w = Header();
-    Step(w, 3.5, [](int) { return 1; });
+    CardWriter w = Header(k.realSize, k.flagSize);
+    Step(w, 3.5, [](int) { return 1; }, true);
     WriteBytes(p.dir / (std::string(k.title) + "001.con"), w.i32(210).str());
     ASSERT_TRUE(p.c.mt3d_builder.Write_File()) << ::testing::PrintToString(hooks.errors());
     const std::string tcf = k.subfolders ? "mt3d/mt3d_proj.tcf" : "mt3d_proj.tcf";
@@ -209,6 +211,8 @@ TEST(Mt3dBuilder, NamesFoldersAndUnits) {
     EXPECT_NE(eff.find("NODES FILE \"" + general + "node_coordinates.xyz\""), std::string::npos);
     EXPECT_NE(eff.find("FILE \"" + general + "elevations.nd\" ROW 2 COLS 1"), std::string::npos);
     EXPECT_NE(eff.find("FILE \"" + general + "connectivity.conn\" ROW 7\r\n"), std::string::npos);
+    EXPECT_NE(eff.find("NODE_DATA_START\r\n1.000000 \r\n"), std::string::npos);
+    EXPECT_EQ(eff.substr(eff.size() - 13), "\r\n1.000000 \r\n");
   }
 }
 
