@@ -290,3 +290,85 @@ TEST(ModflowBuilder, FlowDataRowsFromTheBudgetLists) {
                   "15.000000 30.000000 95.000000 7.500000", "GENERAL_HEAD", "RIVER_LEAKAGE", "RECHARGE",
                   "5.000000 30.000000 95.000000 0.100000", "5.000000 10.000000 95.000000 0.300000", "ET", "STORAGE"}));
 }
+
+namespace {
+
+std::vector<std::string>& Prompts() {
+  static std::vector<std::string> list;
+  return list;
+}
+
+// The last column of every cell row of a step file (the material).
+std::vector<std::string> Materials(const std::string& step) {
+  std::vector<std::string> out;
+  for (const std::string& row : Between(step, "CELL_DATA_START", "")) out.push_back(row.substr(row.rfind(' ') + 1));
+  return out;
+}
+
+}  // namespace
+
+TEST(ModflowBuilder, PorosityFromThePromptOrTheTransportFile) {
+  // No transport file: one prompt per layer, and each cell takes its layer's answer; a material
+  // list of two entries gives each cell its own.
+  {
+    Prompts().clear();
+    GMS_SetPromptFunc([](const char* text) {
+      Prompts().emplace_back(text);
+      return Prompts().size() == 1 ? 0.3 : 0.2;
+    });
+    Conversion t;
+    t.model.nlay = 2;
+    t.model.superfile_lines = "MAT\n5\n6\nMPSC\n";
+    // A transport file that the project names but that does not exist is no transport file.
+    EXPECT_NE(oxu::fixtures::WriteModflowModel(t.model), "");
+    EXPECT_TRUE(oxu::fixtures::WriteModflowTextProject(t.dir / "site.gpr", {"model.mfs", "missing.mts"}));
+    EXPECT_TRUE(t.run(t.dir / "site.gpr"));
+    GMS_SetPromptFunc(nullptr);
+    EXPECT_EQ(Prompts(), (std::vector<std::string>{"Set porosity for layer 1: ", "Set porosity for layer 2: "}));
+    EXPECT_EQ(t.file("mod_model.por"), CrLf({"# GMStoOXU generated cell porosity value file", "0.300000", "0.200000"}));
+    EXPECT_EQ(Materials(t.file("mod_model_1_000.eff")), (std::vector<std::string>{"5", "6"}));
+  }
+  // An MT3D model: its basic transport file holds the porosity after the grid arrays, whose
+  // column and row widths are listed (not constants).
+  {
+    Prompts().clear();
+    GMS_SetPromptFunc([](const char* text) {
+      Prompts().emplace_back(text);
+      return 1.0;
+    });
+    Conversion t;
+    t.model.nrow = 2, t.model.ncol = 3;
+    EXPECT_NE(oxu::fixtures::WriteModflowModel(t.model), "");
+    WriteBytes(t.dir / "model.mts", "MT3D\nBTN model.btn\n");
+    WriteBytes(t.dir / "model.btn", "h1\nh2\nh3\nh4\nh5\nh6\n"
+                                    "1 1.0 (FREE)\n10 10 10\n"   // column widths
+                                    "1 1.0 (FREE)\n20 20\n"      // row widths
+                                    "0 100\n0 10\n"              // top, thickness
+                                    "1 1.0 (FREE)\n0.1 0.2 0.3\n0.4 0.5 0.6\n");
+    EXPECT_TRUE(oxu::fixtures::WriteModflowTextProject(t.dir / "site.gpr", {"model.mfs", "model.mts"}));
+    EXPECT_TRUE(t.run(t.dir / "site.gpr"));
+    GMS_SetPromptFunc(nullptr);
+    EXPECT_TRUE(Prompts().empty());
+    // Cells in cell order: the last row first.
+    EXPECT_EQ(t.file("mod_model.por"), CrLf({"# GMStoOXU generated cell porosity value file", "0.400000", "0.500000",
+                                             "0.600000", "0.100000", "0.200000", "0.300000"}));
+  }
+}
+
+TEST(ModflowBuilder, CroppedCellsLeaveTheMeshButShapeIt) {
+  HookCapture hooks;
+  Conversion t;
+  t.model.ncol = 2;
+  // Corners (column edge, top row edge): (0, 20) inside the box, (10, 20) outside it.
+  GMStoOXU_Extents(&t.c, 1, -1.0, 0.0, 5.0, 30.0);
+  ASSERT_TRUE(t.convert_text());
+  EXPECT_EQ(Lines(t.file("connectivity.conn")).size(), 2u);
+  const std::string step = t.file("mod_model_1_000.eff");
+  EXPECT_NE(step.find("NNODES 8\r\n"), std::string::npos);
+  EXPECT_NE(step.find("CELL_SET_DEF 0 1 Hex \"Layer_0\" FILE \"connectivity.conn\" ROW 2\r\n"), std::string::npos);
+  EXPECT_EQ(Between(step, "CELL_DATA_START", "").size(), 1u);
+  // The cropped cell still takes part in the head of the nodes it shares.
+  const std::vector<std::string> nodes = Between(step, "NODE_DATA_START", "CELL_DATA_START");
+  ASSERT_EQ(nodes.size(), 8u);
+  EXPECT_NE(nodes[1], Fixed(oxu::fixtures::ModflowHead(1, 0)));
+}
