@@ -80,6 +80,7 @@ bool MODFLOWbuilder::Write_File() {
     MODFLOWbuilder& b;
     ~RunEnd() { b.forget_result_files(); }
   } run_end{*this};
+  if (converter == nullptr) return false;  // only the converter object runs its builders
   GMStoOXU& owner = *converter;
 
   // The model's files.

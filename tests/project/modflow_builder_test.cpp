@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "converters/HookCapture.h"
+#include "converters/ModelPath.h"
 #include "project/GMStoOXU.h"
 #include "project/ProjectTestUtil.h"
 #include "tools/ModflowBinaryFixtures.h"
@@ -371,4 +372,18 @@ TEST(ModflowBuilder, CroppedCellsLeaveTheMeshButShapeIt) {
   const std::vector<std::string> nodes = Between(step, "NODE_DATA_START", "CELL_DATA_START");
   ASSERT_EQ(nodes.size(), 8u);
   EXPECT_NE(nodes[1], Fixed(oxu::fixtures::ModflowHead(1, 0)));
+}
+
+TEST(ModflowBuilder, AStepWithoutHeadsKeepsItsCellRows) {
+  HookCapture hooks;
+  Conversion t;
+  t.model.heads = false;
+  ASSERT_TRUE(t.convert_text());
+  const std::string step = t.file("mod_model_1_000.eff");
+  EXPECT_NE(step.find("NODE_DATA_START\r\nCELL_DATA_START\r\n0.000000 1.000000 -2.000000 3.000000 100.000000 90.000000 4\r\n"),
+            std::string::npos);
+  const std::string heads = oxu::LowerCase(t.dir.path() + "/model.hed");
+  const std::string said = "Unable to read head file " + heads;
+  EXPECT_NE(std::find(hooks.statuses().begin(), hooks.statuses().end(), said), hooks.statuses().end());
+  EXPECT_EQ(hooks.errors(), std::vector<std::string>{heads + " file not found\n"});
 }
