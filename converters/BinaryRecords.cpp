@@ -497,7 +497,7 @@ bool BudgetFile::body(const BudgetHeader& h, BudgetBody* out) {
     for (int32_t e = 0; e < nlist; ++e) {
       if (!r.read_int(out->cells[e]) || !r.read_reals(out->values.data() + static_cast<int64_t>(e) * nval, nval))
         return fail("cannot read a list entry");
-      if (out->cells[e] < 1 || out->cells[e] > cells) return check_extent("ICELL", out->cells[e], static_cast<int>(cells));
+      if (!grid_.keep_stray_cells && (out->cells[e] < 1 || out->cells[e] > cells)) return check_extent("ICELL", out->cells[e], static_cast<int>(cells));
     }
     return true;
   };
@@ -512,7 +512,7 @@ bool BudgetFile::body(const BudgetHeader& h, BudgetBody* out) {
       if (!r.read_ints(out->layers.data(), plane)) return fail("cannot read the layer numbers");
       const int32_t layers = -h.nlay;
       for (int32_t layer : out->layers)
-        if (layer < 1 || layer > layers) return check_extent("layer", layer, layers);
+        if (!grid_.keep_stray_cells && (layer < 1 || layer > layers)) return check_extent("layer", layer, layers);
       return reals(plane);
     }
     case 4:

@@ -109,6 +109,9 @@ struct Grid {
   // Budget list records (compact types 2 and 5) may give other NCOL and NROW than the grid's:
   // their ICELL numbers then count in the record's own extent.
   bool lists_own_extent = false;
+  // ICELL numbers of lists and layer numbers of compact type 3 records that lie outside the
+  // grid are kept as read, for the caller to leave out, instead of ending the file as damage.
+  bool keep_stray_cells = false;
 };
 
 // Base of the three file kinds: the reader, the reporter, the file's name for messages and the

@@ -132,7 +132,11 @@ DisStage ReadDis(const SkFile& dis, const GridRules& rules, DisGrid& g) {
   int most = 0;
   g.total_length = 0.0;
   for (auto& period : g.periods) {
-    NextLine(reader);
+    if (NextLine(reader) < 0 && t.periods_ended != nullptr) {
+      report.error(t.periods_ended, g.nper);
+      reader.Close();
+      return g.reached;
+    }
     reader.WordToDouble(0, period.length);
     reader.WordToInt(1, period.nstp);
     if (period.nstp < 0) period.nstp = 0;
@@ -195,6 +199,11 @@ BasResult ReadBas6(const SkFile& bas, const GridRules& rules, const BasGrid& gri
 
   int words = NextLine(reader);
   while (words >= 0 && reader.GetWord(0) != "FREE") words = NextLine(reader);
+  if (words < 0 && t.bas_no_free != nullptr) {
+    report.error(t.bas_no_free, bas.GetFilePath().c_str());
+    reader.Close();
+    return BasResult::kStopped;
+  }
 
   const String folder = bas.GetDirectoryName();
   std::vector<int> values;

@@ -31,6 +31,12 @@ struct GridTexts {
   const char* bas_other_word = "Error reading ba6 file\n";  // null: silent
   // "%d" the line number, "%s" the current line.
   const char* status_error = "MODFLOW : Write_File - Error reading cell status on line %d!\n%s\n";
+  // The file ends before its last stress period ("%d" the number of periods; null: silent, the
+  // missing periods stay empty).
+  const char* periods_ended = nullptr;
+  // The basic package file has no "FREE" line ("%s" its path; null: silent, every layer then
+  // reads as inactive).
+  const char* bas_no_free = nullptr;
 };
 
 struct GridRules {

@@ -8,6 +8,7 @@
 #include "foundation/SkFile.h"
 #include "foundation/String.h"
 #include "project/FileBuilder.h"
+#include "project/builders/ModflowBuilder.h"
 
 #define OXU_DECLARE_BUILDER(Name)      \
   class Name : public FileBuilder {    \
@@ -15,7 +16,6 @@
     bool Write_File() override;        \
   };
 
-OXU_DECLARE_BUILDER(MODFLOWbuilder)
 OXU_DECLARE_BUILDER(MT3Dbuilder)
 OXU_DECLARE_BUILDER(FEMWbuilder)
 OXU_DECLARE_BUILDER(IMAGEbuilder)

@@ -12,7 +12,6 @@ bool not_yet(const char* kind, const FileBuilder& b) {
 
 }  // namespace
 
-bool MODFLOWbuilder::Write_File() { return not_yet("MODFLOW", *this); }
 bool SCAT3Dbuilder::Write_File() { return not_yet("SCAT3D", *this); }
 bool SCAT2Dbuilder::Write_File() { return not_yet("SCAT2D", *this); }
 bool GRID2Dbuilder::Write_File() { return not_yet("GRID2D", *this); }

@@ -63,7 +63,8 @@ TEST(Hdf5Scan, ModulesRunTheirBuildersInNameOrder) {
   EXPECT_EQ(hooks.statuses(), (std::vector<std::string>{"Opening file", shown, "New file type",
                                                          std::string(60, '_') + "\n",
                                                          "Converting MT3D data into the TCF file format.\n\n",
-                                                         "Doing mt3d solution"}));
+                                                         "Doing mt3d solution",
+                                                         "Converting MODFLOW data to the TCF file format.\n\n"}));
   // A member of a module that is no group still runs the builder, which says so.
   EXPECT_EQ(BuildersRun(hooks.errors()),
             (std::vector<std::string>{"GRID2D", "SCAT2D", "SCAT2D", "MT3D", "MODFLOW", "TIN", "TIN", "TIN"}));

@@ -46,7 +46,7 @@ TEST(HostProgram, ConvertsAGeneratedProjectThroughTheCInterface) {
                             "STATUS: FEMWATER file detected! mesh.3dm\n|", "STATUS: JUNK line|",
                             "STATUS: BOREHOLE file detected! b.bor\n|",
                             "STATUS:  - Project file read - Converting files\n|",
-                            "ERROR: MODFLOW : Write_File",
+                            "STATUS: Converting MODFLOW data to the TCF file format.\n\n|",
                             "STATUS: Project contains no FEMWATER data, conversion complete.\n|",
                             "STATUS: Project contains no BORE data, conversion complete.\n|"}));
   // Kinds switched off do not run.

@@ -1,0 +1,359 @@
+// MODFLOWbuilder::Write_File: one pass over a GMS MODFLOW model. The grid and its mesh are read
+// and built once; each time step then reads its heads and budget, writes its field file (closed
+// before the next step opens its own), its time-control line and its flow-data block; the side
+// files follow the last step.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "converters/GmsGridFiles.h"
+#include "converters/Hdf5.h"
+#include "converters/ModelPath.h"
+#include "converters/NodeMesh.h"
+#include "project/Builders.h"
+#include "project/GMStoOXU.h"
+#include "project/HostHooks.h"
+#include "project/formats/FieldFile.h"
+#include "project/formats/SideFiles.h"
+
+namespace {
+
+const char* const kCannotOpen = "MODFLOW : Write_File - Cannot open %s for writing.\n";
+
+// The model's files as the project lists them.
+struct ModelFiles {
+  SkFile superfile;
+  String superfile_dir;
+  SkFile transport;  // porosity source: the .mts file, else the .ptk file
+};
+
+void Classify(const SkFile& file, ModelFiles& m) {
+  const String extension = file.GetFileExtension();
+  if (extension == "mfs") {
+    m.superfile = file;
+    m.superfile_dir = file.GetDirectoryName();
+  } else if (extension == "mts") {
+    m.transport = file;
+  } else if (extension == "ptk" && !m.transport.FileExists()) {
+    m.transport = file;
+  }
+}
+
+// Progress of the mesh build through the host's hooks: per node while elevations are
+// interpolated, per layer while head weights are built.
+class HookProgress : public oxu::MeshProgress {
+ public:
+  HookProgress(int nrow, int ncol, int nlay) : nrow_(nrow), ncol_(ncol), nlay_(nlay) {}
+  void begin(oxu::MeshStage stage) override {
+    if (stage == oxu::MeshStage::Elevations)
+      GMS_StartProgress(0, static_cast<int>(static_cast<long long>(nrow_ + 1) * (ncol_ + 1) * nlay_));
+    if (stage == oxu::MeshStage::Weights) GMS_StartProgress(0, nlay_);
+  }
+  void layer(oxu::MeshStage stage, int l) override {
+    if (stage == oxu::MeshStage::Weights) GMS_SetProgress(l);
+  }
+  void node(oxu::MeshStage, long long n) override { GMS_SetProgress(static_cast<int>(n)); }
+
+ private:
+  int nrow_, ncol_, nlay_;
+};
+
+// An array with no elements.
+void Empty(SkArray<double>& a) { a.SetDimensions(0, 1, 1, 1, 0.0); }
+
+// "%.3lf" of the elapsed time with "." made "_".
+std::string TimeText(double elapsed) {
+  char text[400];
+  std::snprintf(text, sizeof text, "%.3lf", elapsed);
+  std::string s = text;
+  for (char& ch : s)
+    if (ch == '.') ch = '_';
+  return s;
+}
+
+}  // namespace
+
+bool MODFLOWbuilder::Write_File() {
+  report_status("%s\n", std::string(60, '_').c_str());
+  report_status("Converting MODFLOW data to the TCF file format.\n\n");
+  struct RunEnd {
+    MODFLOWbuilder& b;
+    ~RunEnd() { b.forget_result_files(); }
+  } run_end{*this};
+  if (converter == nullptr) return false;  // only the converter object runs its builders
+  GMStoOXU& owner = *converter;
+
+  // The model's files.
+  ModelFiles model;
+  const String project_folder = owner.project_file.GetDirectoryName();
+  if (owner.hdf5_project) {
+    if (owner.hdf5_group < 0) {
+      report_status("Invalid Model Data.\n");
+      return false;
+    }
+    owner.output_folder("MODFLOW");
+    std::vector<std::string> names;
+    std::string why;
+    oxu::h5::StringLimits limits;
+    limits.max_elements = 1 << 16;
+    if (!oxu::h5::ReadStrings(owner.hdf5_group, "Model Files", names, limits, why)) {
+      report_error("MODFLOW : Write_File - Cannot read the model file list: %s\n", why.c_str());
+      return false;
+    }
+    for (const std::string& name : names) Classify(oxu::ResolveModelPath(project_folder, name.c_str()), model);
+  } else {
+    if (files.empty()) {
+      report_status("Project contains no MODFLOW data, conversion complete.\n");
+      return true;
+    }
+    owner.output_folder("MODFLOW");
+    for (const String& f : files) {
+      SkFile file;
+      file.SetFile(f.c_str());
+      Classify(file, model);
+    }
+  }
+
+  // Superfile and name file.
+  oxu::gms::SuperfileValues placement;
+  if (!read_MFS(placement, model.superfile)) return false;
+  oxu::gms::NameFileEntries named;
+  if (!read_MFN(model.superfile_dir, named, placement.name_file)) return false;
+
+  // The grid: discretisation (with the porosity prompt) and basic package files.
+  oxu::gms::GridRules rules;
+  rules.report = &oxu::Reporter::hooks();
+  rules.texts.dis_open_failed = nullptr;
+  rules.texts.bas_other_word = nullptr;
+  rules.texts.periods_ended = "MODFLOW : Write_File - The discretisation file ends before its %d stress periods.\n";
+  rules.texts.bas_no_free = "MODFLOW : Write_File - No FREE line in the basic package file %s.\n";
+  rules.hdf5_arrays = true;
+  rules.rows_from_top = y_direction == -1;
+  const bool transport_exists = model.transport.FileExists();
+  std::vector<double> layer_porosity;
+  rules.after_heading = [&](int nlay, int, int) {
+    if (transport_exists) return;
+    layer_porosity.assign(static_cast<std::size_t>(nlay), 0.0);
+    for (int l = 0; l < nlay; ++l) prompt_layer_porosity(l, &layer_porosity[static_cast<std::size_t>(l)]);
+  };
+  oxu::gms::DisGrid grid;
+  if (oxu::gms::ReadDis(named.dis_file, rules, grid) != oxu::gms::DisStage::kComplete) return false;
+  nlayers = grid.nlay, nrows = grid.nrow, ncols = grid.ncol;
+
+  oxu::gms::BasGrid bas_grid;
+  bas_grid.nlay = nlayers, bas_grid.nrow = nrows, bas_grid.ncol = ncols;
+  bas_grid.col_edges = &grid.col_edges;
+  bas_grid.row_edges = &grid.row_edges;
+  bas_grid.rot_z = placement.rot_z, bas_grid.origin_x = placement.origin_x, bas_grid.origin_y = placement.origin_y;
+  bas_grid.inside = [&owner](double x, double y) { return owner.inside_extents(x, y); };
+  oxu::gms::BasStatus status;
+  if (oxu::gms::ReadBas6(named.bas6_file, rules, bas_grid, status) != oxu::gms::BasResult::kDone) return false;
+
+  // The mesh: nodes, node elevations and head weights.
+  oxu::CellGrid cells;
+  cells.nrow = nrows, cells.ncol = ncols, cells.nlay = nlayers;
+  cells.col_edges = grid.col_edges.data();
+  cells.row_edges = grid.row_edges.data();
+  cells.status = status.status.data();
+  cells.status_cell = nlayers, cells.status_layer = 1, cells.status_count = status.status.size();
+  cells.elev = grid.elevations.data();
+  cells.elev_cell = nlayers + 1, cells.elev_surface = 1, cells.elev_count = grid.elevations.size();
+  oxu::NodeMesh mesh;
+  HookProgress progress(nrows, ncols, nlayers);
+  if (!mesh.build(cells, &progress)) {
+    report_error("MODFLOW : Write_File - Cannot build the mesh: %s.\n", mesh.error().c_str());
+    return false;
+  }
+
+  // Outputs.
+  const bool compress = owner.compress;
+  const std::string folder = owner.output_folder("MODFLOW");
+  const std::string general = owner.use_subfolders ? owner.output_folder("GENERAL") : folder;
+  const std::string title = oxu::LowerCase(model.superfile.GetFileTitle().c_str());
+  const std::string tcf_name = "mod_" + title + ".tcf";
+  const std::string flow_name = compress ? "flow_data.dwz" : "flow_data.dwr";
+  const std::string por_name = "mod_" + title + ".por";
+  oxu::formats::TextOut tcf, flow;
+  const std::string tcf_path = GMStoOXU::output_path(folder, tcf_name);
+  const std::string flow_path = GMStoOXU::output_path(folder, flow_name);
+  if (!tcf.open(tcf_path, false)) {
+    report_error(kCannotOpen, tcf_path.c_str());
+    return false;
+  }
+  if (!flow.open(flow_path, compress)) {
+    report_error(kCannotOpen, flow_path.c_str());
+    return false;
+  }
+  oxu::formats::write_grid_header(tcf, placement.rot_z, placement.origin_x, placement.origin_y,
+                                  placement.time_units.c_str());
+
+  const long long plane = static_cast<long long>(nrows) * ncols;
+  const long long ncells = plane * nlayers;
+  SkArray<double> heads(static_cast<int>(ncells), 1, 1, 1, 0.0);
+  face_flows.SetDimensions(static_cast<int>(ncells), 1, 3, 0.0);
+  storage.SetDimensions(static_cast<int>(ncells), 1, 1, 0.0);
+  if (heads.count() != ncells || face_flows.count() != ncells * 3 || storage.count() != ncells) {
+    report_error("MODFLOW : Write_File - Not enough memory for %lld cells.\n", ncells);
+    return false;
+  }
+  auto top = [&](long long cell2d, int layer) { return grid.elevations[cell2d * (nlayers + 1) + layer]; };
+  auto material = [&](long long n) {
+    const std::vector<int>& ids = placement.material_ids;
+    if (ids.size() == 1) return ids[0];
+    return n < static_cast<long long>(ids.size()) ? ids[static_cast<std::size_t>(n)] : 0;
+  };
+
+  oxu::formats::ModflowStepFile step_file;
+  step_file.generalPrefix = owner.use_subfolders;
+  step_file.units = placement.length_units.c_str();
+  step_file.porosityName = por_name;
+  step_file.nnodes = static_cast<int>(mesh.active_nodes());
+  step_file.activePerLayer = status.active;
+
+  const int nsteps = grid.total_steps;
+  GMS_StartProgress(0, nsteps);
+  double elapsed = 0.0;
+  std::size_t period = 0;
+  int step_in_period = 0;
+  for (int i = 0; i < nsteps; ++i) {
+    GMS_SetProgress(i + 1);
+    while (period < grid.periods.size() && step_in_period >= grid.periods[period].nstp) ++period, step_in_period = 0;
+    const oxu::gms::Period& p = grid.periods[period];
+    ++step_in_period;
+    elapsed += p.length / p.nstp;
+    const float time = static_cast<float>(elapsed);
+
+    const std::string name = "mod_" + title + "_" + TimeText(elapsed) + (compress ? ".efz" : ".eff");
+    report_status("   %s\n", name.c_str());
+    const std::string path = GMStoOXU::output_path(folder, name);
+    oxu::formats::FieldFileWriter out;
+    if (!out.open(path, compress)) {
+      report_error(kCannotOpen, path.c_str());
+      return false;
+    }
+    const std::string date = oxu::formats::step_date_text(placement.ref_time, elapsed, placement.time_units.c_str());
+    oxu::formats::write_time_control_step(tcf, date, name);
+
+    oxu::formats::write_modflow_step_definitions(out, step_file);
+    out.line("NODE_DATA_START");
+    if (read_HED(heads, time, grid.elevations, named.heads_file)) {
+      mesh.for_each_active_node([&](int, int, int, int, long long node) {
+        out.lf(mesh.weighted(node, [&](int cell) { return heads.data[cell]; }, [](double v) { return v == -999.0; }))
+            .end();
+      });
+    } else {
+      report_status("Unable to read head file %s", named.heads_file.GetFilePath().c_str());
+    }
+
+    out.line("CELL_DATA_START");
+    for (SkArray<double>* list : {&drains, &wells, &constant_head, &head_dep_bounds, &river_leakage,
+                                  &evapotranspiration, &recharge})
+      Empty(*list);
+    if (read_CCF(head_dep_bounds, time, named.budget_file)) {
+      mesh.for_each_active_cell(cells, [&](int layer, int r, int c, long long n) {
+        const long long cell2d = static_cast<long long>(r) * ncols + c;
+        const double bottom = top(cell2d, layer + 1);
+        const double head = heads.data[n];
+        const double values[6] = {head == -888.0 ? bottom : head, face_flows.data[n * 3], face_flows.data[n * 3 + 1],
+                                  face_flows.data[n * 3 + 2],       top(cell2d, layer),   bottom};
+        oxu::formats::write_modflow_cell_row(out, step_file, values, material(n));
+      });
+    }
+    out.close();
+
+    // The step's flow-data block: list rows whose cell lies outside the grid are left out.
+    oxu::formats::write_flow_step(flow, nsteps == 1, date);
+    double x = 0, y = 0, z = 0;
+    auto centre = [&](double cell) {
+      return cell_center(grid.elevations, x, y, z, grid.col_edges, grid.row_edges, cell, placement.rot_z,
+                         placement.origin_x, placement.origin_y, placement.origin_z);
+    };
+    auto lists = [&](const char* section, SkArray<double>& a) {
+      flow.line(section);
+      if (a.data == nullptr || a.nv < 2) return;
+      const std::size_t columns = static_cast<std::size_t>(a.nv);
+      for (int row = 0; row < a.ni; ++row) {
+        const double* v = a.data + static_cast<std::size_t>(row) * columns;
+        const double cell = v[0] - 1.0;
+        if (!(cell >= 0.0 && cell < static_cast<double>(ncells)) || !centre(cell)) continue;
+        oxu::formats::write_flow_row(flow, x, y, z, std::span<const double>(v + 1, columns - 1));
+      }
+    };
+    auto rates = [&](const char* section, SkArray<double>& a) {
+      flow.line(section);
+      if (a.data == nullptr || a.nv != 2) return;
+      for (int row = 0; row < a.ni; ++row) {
+        const double* v = a.data + static_cast<std::size_t>(row) * 2;
+        if (!(v[1] > 0.0) || !(v[0] >= 0.0 && v[0] < static_cast<double>(ncells)) || !centre(v[0])) continue;
+        oxu::formats::write_flow_row(flow, x, y, z, std::span<const double>(v + 1, 1));
+      }
+    };
+    lists("DRAINS", drains);
+    lists("WELLS", wells);
+    lists("CONSTANT_HEAD", constant_head);
+    lists("GENERAL_HEAD", head_dep_bounds);
+    lists("RIVER_LEAKAGE", river_leakage);
+    rates("RECHARGE", recharge);
+    rates("ET", evapotranspiration);
+    flow.line("STORAGE");
+    mesh.for_each_active_cell(cells, [&](int, int, int, long long n) {
+      if (storage.data[n] != 0.0 && centre(static_cast<double>(n)))
+        oxu::formats::write_flow_row(flow, x, y, z, std::span<const double>(storage.data + n, 1));
+    });
+  }
+
+  tcf.close();
+  report_status("   %s", tcf_name.c_str());
+  report_status("   %s", flow_name.c_str());
+  flow.close();
+
+  // Side files.
+  auto side = [&](const std::string& in, const std::string& name, auto write) {
+    oxu::formats::TextOut out;
+    out.open(GMStoOXU::output_path(in, name), compress);
+    write(out);
+    out.close();
+    report_status("   %s", name.c_str());
+  };
+  side(general, "node_coordinates.xyz", [&](oxu::formats::TextOut& out) {
+    const oxu::GridTransform transform(placement.rot_z, placement.origin_x, placement.origin_y, 0.0);
+    out.line("# GMStoOXU generated node coordinates file");
+    mesh.for_each_active_node([&](int, int, int r, int c, long long node) {
+      double x = mesh.x(c), y = mesh.y(r), z = mesh.z(node);
+      transform.apply(x, y, z);
+      oxu::formats::write_node_coordinate_row(out, x, y, z);
+    });
+    out.end();
+  });
+  side(general, "geo_layers.nd", [&](oxu::formats::TextOut& out) {
+    out.line("# GMStoOXU generated geo_layer data file");
+    for (int l = 0; l < nlayers; ++l)
+      for (long long k = 0; k < 2LL * mesh.active_count(l); ++k) out.d(l).end();
+  });
+  side(general, "elevations.nd", [&](oxu::formats::TextOut& out) {
+    out.line("# GMStoOXU generated elevation data file");
+    mesh.for_each_active_node([&](int, int, int, int, long long node) { out.lf(mesh.z(node)).end(); });
+  });
+  side(general, "connectivity.conn", [&](oxu::formats::TextOut& out) {
+    out.line("# GMStoOXU generated cell connectivity file");
+    mesh.for_each_active_cell(cells, [&](int layer, int r, int c, long long) {
+      int nodes[8];
+      mesh.cell_nodes(layer, r, c, nodes);
+      oxu::formats::write_connectivity_row(out, nodes, oxu::formats::ConnRow::BlankBetween);
+    });
+  });
+  SkArray<double> porosity(static_cast<int>(ncells), 1, 1, 1, 0.0);
+  if (transport_exists) {
+    read_POR(porosity, model.transport);
+  } else if (porosity.count() == ncells) {
+    for (int l = 0; l < nlayers && static_cast<std::size_t>(l) < layer_porosity.size(); ++l)
+      for (long long i = 0; i < plane; ++i) porosity.data[l * plane + i] = layer_porosity[static_cast<std::size_t>(l)];
+  }
+  side(folder, por_name, [&](oxu::formats::TextOut& out) {
+    out.line("# GMStoOXU generated cell porosity value file");
+    mesh.for_each_active_cell(cells, [&](int, int, int, long long n) {
+      out.lf(porosity.count() == ncells ? porosity.data[n] : 0.0).end();
+    });
+  });
+  return true;
+}

@@ -1,0 +1,75 @@
+// MODFLOWbuilder: converts the MODFLOW model of a GMS project (text or HDF5) into one field
+// file per time step, a time-control file, the side files of the GENERAL folder and a
+// flow-data file. The superfile, name file, grid and porosity readers are the shared ones of
+// the model converter classes, given this builder's messages; the binary head and budget files
+// are indexed once per run and each step reads its records straight from the index.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "converters/GmsIndexFiles.h"
+#include "foundation/SkArray.h"
+#include "foundation/SkFile.h"
+#include "project/FileBuilder.h"
+
+class SkFileReader;
+
+namespace oxu {
+class NodeMesh;
+}
+
+class MODFLOWbuilder : public FileBuilder {
+ public:
+  MODFLOWbuilder();
+  ~MODFLOWbuilder() override;
+
+  bool Write_File() override;
+
+  // Asks the host for the porosity of a layer (shown 1-based); 0.0 without a prompt hook.
+  bool prompt_layer_porosity(int layer, double* value);
+
+  // The superfile: fills `values` (seeded by the caller) and the three direction members, which
+  // only a "-x", "-y" or "-z" word changes. False when the file cannot be opened (silently) or
+  // an "ORIG", "ROTZ" or "REFTIME" line lacks a number (reported).
+  bool read_MFS(oxu::gms::SuperfileValues& values, SkFile superfile);
+  // The name file: the discretisation and basic package files beside it, the binary head and
+  // budget files in `superfile_dir`. False only when the name file does not exist (reported).
+  bool read_MFN(const String& superfile_dir, oxu::gms::NameFileEntries& entries, SkFile name_file);
+  // Passes over `nlines` lines and then over at least `nwords` words of an open reader.
+  bool skip(SkFileReader& reader, int nwords, int nlines);
+
+  // Heads of the records at `time` into `heads` (one per cell); a head of exactly -888.0 takes
+  // the cell's bottom elevation from `layer_elevations` (cell * (nlayers + 1) + surface). False
+  // when the file cannot be opened or is no head file.
+  bool read_HED(SkArray<double>& heads, float time, const std::vector<double>& layer_elevations, SkFile heads_file);
+  // The budget terms of the records at `time`; "HEAD DEP BOUNDS" goes to `general_head`. False
+  // when the file cannot be opened or is no budget file.
+  bool read_CCF(SkArray<double>& general_head, float time, SkFile budget_file);
+  // Porosities of the transport file (.mts through its BTN file, or .ptk) into `porosity`.
+  bool read_POR(SkArray<double>& porosity, SkFile source);
+
+  // True when one of the up to four cells around node (row r, column c) has status 1 in layer
+  // L; `cell_status` holds cell (r * ncols + c) of layer L at (r * ncols + c) * nlayers + L.
+  bool node_active(const std::vector<int>& cell_status, int& r, int& c, int& L);
+  // The world coordinates of the centre of a cell (its number truncated; below 0 gives cell 0).
+  // False, with the outputs untouched, for a number past the grid's last cell.
+  bool cell_center(const std::vector<double>& layer_elevations, double& x, double& y, double& z,
+                   const std::vector<double>& col_edges, const std::vector<double>& row_edges, double cell,
+                   double rotation_z, double origin_x, double origin_y, double origin_z);
+
+  int y_direction = 1;
+  int z_direction = 1;
+  int x_direction = 1;
+  int nrows = 0, ncols = 0, nlayers = 0;
+  SkArray<double> river_leakage, constant_head, head_dep_bounds, face_flows, drains, wells, evapotranspiration,
+      recharge, storage;
+
+ private:
+  struct ResultIndexes;
+  // Drops the head and budget indexes (and closes their files) at the end of a run.
+  void forget_result_files();
+  // The head and budget indexes of the current run, built on first use.
+  std::unique_ptr<ResultIndexes> indexes_;
+};

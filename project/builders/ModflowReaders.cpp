@@ -1,0 +1,309 @@
+// The readers of MODFLOWbuilder: superfile and name file, passing over text, the binary head and
+// budget files (each indexed once per run), porosity, and the two grid questions (is a node
+// part of the mesh, where is a cell's centre).
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "converters/ModelPath.h"
+#include "converters/ModflowLimits.h"
+#include "converters/ModflowResultFiles.h"
+#include "converters/NodeMesh.h"
+#include "converters/PorosityReader.h"
+#include "foundation/Sk4X4Matrix.h"
+#include "foundation/SkFileReader.h"
+#include "project/Builders.h"
+#include "project/HostHooks.h"
+
+struct MODFLOWbuilder::ResultIndexes {
+  struct Closer {
+    void operator()(FILE* f) const {
+      if (f != nullptr) std::fclose(f);
+    }
+  };
+  using File = std::unique_ptr<FILE, Closer>;
+
+  // One binary file of the run: its path, the open stream, and whether its index was built.
+  template <class Index>
+  struct Entry {
+    std::string path;
+    File stream;
+    std::unique_ptr<Index> index;
+    bool tried = false;
+  };
+  Entry<oxu::ArrayResultFile> heads;
+  Entry<oxu::BudgetResultFile> budget;
+  std::vector<float> values;
+};
+
+namespace {
+
+const String kDelimiters("\r\n\t ,");
+
+int NextLine(SkFileReader& reader) { return reader.ReadLine(kDelimiters, true, true, false); }
+
+// The stream and index of a binary result file, opened and walked on first use. Null when the
+// file cannot be opened (reported) or holds no records of a known form (reported by the walk).
+template <class Entry, class Make>
+auto* IndexOf(Entry& entry, const SkFile& file, Make make) {
+  const std::string path = file.DiskPath();
+  if (entry.tried && entry.path == path) return entry.index.get();
+  entry = {};
+  entry.tried = true;
+  entry.path = path;
+  entry.stream.reset(oxu::OpenModelFile(file, true));
+  if (entry.stream == nullptr) {
+    report_error("%s file not found\n", file.GetFilePath().c_str());
+    return static_cast<decltype(entry.index.get())>(nullptr);
+  }
+  entry.index = make(entry.stream.get(), std::string(file.GetFilePath().c_str()));
+  if (!entry.index->scan()) entry.index.reset();
+  return entry.index.get();
+}
+
+// Sizes a list target: rows x columns, every value 0.0. False when it cannot be had.
+bool SizeList(SkArray<double>& target, long long rows, long long columns) {
+  if (rows < 0 || columns < 1 || rows * columns > oxu::kMaxGridCells * 4) return false;
+  return target.SetDimensions(static_cast<int>(rows), 1, static_cast<int>(columns), 0.0);
+}
+
+}  // namespace
+
+MODFLOWbuilder::MODFLOWbuilder() = default;
+MODFLOWbuilder::~MODFLOWbuilder() = default;
+
+void MODFLOWbuilder::forget_result_files() { indexes_.reset(); }
+
+bool MODFLOWbuilder::prompt_layer_porosity(int layer, double* value) {
+  char text[1024];
+  std::snprintf(text, sizeof text, "Set porosity for layer %d: ", layer + 1);
+  if (value != nullptr) *value = GMS_PromptValue(text);
+  return true;
+}
+
+bool MODFLOWbuilder::read_MFS(oxu::gms::SuperfileValues& values, SkFile superfile) {
+  oxu::gms::SuperfileRules rules;
+  rules.report = &oxu::Reporter::hooks();
+  rules.dmat = oxu::gms::DefaultMaterial::kFirst;
+  values.dir_x = x_direction, values.dir_y = y_direction, values.dir_z = z_direction;
+  const oxu::gms::ReadResult result = oxu::gms::ReadSuperfile(superfile, rules, values);
+  x_direction = values.dir_x, y_direction = values.dir_y, z_direction = values.dir_z;
+  return result == oxu::gms::ReadResult::kDone;
+}
+
+bool MODFLOWbuilder::read_MFN(const String& superfile_dir, oxu::gms::NameFileEntries& entries, SkFile name_file) {
+  oxu::gms::NameFileRules rules;
+  rules.report = &oxu::Reporter::hooks();
+  rules.missing = "MODFLOW : Write_file - (*.mfn) does not exist, make sure you are using a GMS 4.0 project.\n";
+  rules.binary_folder = superfile_dir;
+  return oxu::gms::ReadNameFile(name_file, rules, entries);
+}
+
+bool MODFLOWbuilder::skip(SkFileReader& reader, int nwords, int nlines) {
+  if (nlines < 0 || !reader.isOpened() || reader.isEOF()) {
+    report_error("MODFLOW : skip - input error\n");
+    return false;
+  }
+  for (int i = 0; i < nlines; ++i) {
+    if (reader.isEOF()) {
+      report_error("MODFLOW : skip - number of offset lines exceeds file length\n");
+      return false;
+    }
+    NextLine(reader);
+  }
+  if (nwords <= 0) return true;
+  long long count = 0;
+  for (;;) {
+    if (reader.isEOF()) {
+      if (count >= nwords) return true;
+      report_error("MODFLOW : skip - number of words exceeds file length\n");
+      return false;
+    }
+    count += reader.WordsFound() > 0 ? reader.WordsFound() : 0;
+    NextLine(reader);
+    if (count >= nwords) return true;
+  }
+}
+
+bool MODFLOWbuilder::read_HED(SkArray<double>& heads, float time, const std::vector<double>& layer_elevations,
+                              SkFile heads_file) {
+  if (!indexes_) indexes_ = std::make_unique<ResultIndexes>();
+  const int nr = nrows, nc = ncols, nl = nlayers;
+  oxu::ArrayResultFile* index = IndexOf(
+      indexes_->heads, heads_file,
+      [&](FILE* f, std::string name) {
+        return std::make_unique<oxu::ArrayResultFile>(f, oxu::bin::ArrayKind::Head, oxu::Reporter::hooks(),
+                                                      std::move(name), oxu::bin::Grid{nc, nr, nl});
+      });
+  if (index == nullptr) return false;
+  if (!oxu::GridSizeAcceptable(nl, nr, nc)) return false;
+  const std::size_t plane = static_cast<std::size_t>(nr) * nc;
+  const std::size_t cells = plane * nl;
+  if (heads.data == nullptr || static_cast<std::size_t>(heads.count()) != cells) return false;
+  const bool elevations = layer_elevations.size() == plane * (nl + 1);
+  indexes_->values.resize(plane);
+
+  // The first nlayers records of the wanted time, in file order.
+  int taken = 0;
+  const auto& steps = index->steps();
+  const auto& records = index->records();
+  auto at_time = [&](const oxu::ArrayStep& step) {
+    for (std::size_t r = step.first; r < step.first + step.count; ++r)
+      if (static_cast<float>(records[r].totim) == time) return true;
+    return false;
+  };
+  for (std::size_t s = 0; s < steps.size() && taken < nl; ++s) {
+    if (!at_time(steps[s])) continue;
+    index->read_step(
+        s,
+        [&](const oxu::bin::ArrayHeader& h, const float* v) {
+          const int layer = h.ilay - 1;
+          if (layer < 0 || layer >= nl) return;
+          double* out = heads.data + plane * layer;
+          for (std::size_t i = 0; i < plane; ++i) {
+            // A cell flagged -888 takes its own bottom.
+            out[i] = v[i] == -888.0f ? (elevations ? layer_elevations[i * (nl + 1) + layer + 1] : 0.0) : v[i];
+          }
+        },
+        [&](const oxu::bin::ArrayHeader& h) -> float* {
+          if (taken >= nl || static_cast<float>(h.totim) != time) return nullptr;
+          ++taken;
+          return indexes_->values.data();
+        });
+  }
+  return true;
+}
+
+bool MODFLOWbuilder::read_CCF(SkArray<double>& general_head, float time, SkFile budget_file) {
+  if (!indexes_) indexes_ = std::make_unique<ResultIndexes>();
+  const int nr = nrows, nc = ncols, nl = nlayers;
+  oxu::BudgetResultFile* index = IndexOf(
+      indexes_->budget, budget_file,
+      [&](FILE* f, std::string name) {
+        oxu::bin::Grid grid{nc, nr, nl};
+        grid.keep_stray_cells = true;  // list rows outside the grid are left out when written
+        return std::make_unique<oxu::BudgetResultFile>(f, oxu::Reporter::hooks(), std::move(name), grid);
+      });
+  if (index == nullptr) return false;
+  if (!oxu::GridSizeAcceptable(nl, nr, nc)) return false;
+  const long long plane = static_cast<long long>(nr) * nc;
+  const long long cells = plane * nl;
+
+  oxu::bin::BudgetHeader header;
+  oxu::bin::BudgetBody body;
+  const auto& records = index->records();
+  for (std::size_t r = 0; r < records.size(); ++r) {
+    const oxu::BudgetRecord& rec = records[r];
+    // Records in the full form, and compact records of kind 0, carry nothing that is kept.
+    if (!rec.compact || rec.itype < 1 || rec.itype > 5) continue;
+    if (static_cast<float>(rec.totim) != time) continue;
+    const std::string& label = rec.label;
+    const int kind = rec.itype;
+    SkArray<double>* list = nullptr;
+    int face = -1;
+    if (kind == 1) {
+      if (label == "FLOW RIGHT FACE") face = 0;
+      else if (label == "FLOW FRONT FACE") face = 1;
+      else if (label == "FLOW LOWER FACE") face = 2;
+      else if (label == "STORAGE") face = 3;
+      if (face < 0) continue;
+    } else if (kind == 2) {
+      if (label != "CONSTANT HEAD") continue;
+      list = &constant_head;
+    } else if (kind == 3 || kind == 4) {
+      if (label == "RECHARGE") list = &recharge;
+      else if (label == "ET") list = &evapotranspiration;
+      else continue;
+    } else {
+      if (label == "DRAINS") list = &drains;
+      else if (label == "WELLS") list = &wells;
+      else if (label == "RIVER LEAKAGE") list = &river_leakage;
+      else if (label == "HEAD DEP BOUNDS") list = &general_head;
+      else continue;
+    }
+    if (!index->read(r, header, body)) continue;
+
+    if (kind == 1) {
+      if (static_cast<long long>(body.values.size()) != cells) continue;
+      if (face == 3) {
+        if (storage.count() != cells) continue;
+        for (long long n = 0; n < cells; ++n) storage.data[n] = body.values[static_cast<std::size_t>(n)];
+      } else {
+        if (face_flows.count() != cells * 3) continue;
+        const int sign = face == 0 ? x_direction : face == 1 ? y_direction : z_direction;
+        for (long long n = 0; n < cells; ++n)
+          face_flows.data[n * 3 + face] = sign * static_cast<double>(body.values[static_cast<std::size_t>(n)]);
+      }
+    } else if (kind == 2 || kind == 5) {
+      const long long nlist = static_cast<long long>(body.cells.size());
+      const long long nval = kind == 2 ? 1 : body.nval;
+      if (nval < 1 || static_cast<long long>(body.values.size()) < nlist * nval) continue;
+      if (!SizeList(*list, nlist, nval + 1)) continue;
+      for (long long i = 0; i < nlist; ++i) {
+        double* row = list->data + i * (nval + 1);
+        row[0] = body.cells[static_cast<std::size_t>(i)];
+        for (long long v = 0; v < nval; ++v) row[1 + v] = body.values[static_cast<std::size_t>(i * nval + v)];
+      }
+    } else {
+      if (static_cast<long long>(body.values.size()) < plane) continue;
+      if (kind == 3 && static_cast<long long>(body.layers.size()) < plane) continue;
+      if (!SizeList(*list, plane, 2)) continue;
+      for (long long i = 0; i < plane; ++i) {
+        // Rates of kind 3 lie in the layer the record names for their column; that number may
+        // name no layer of the grid, and the row then names no cell of it.
+        const long long layer = kind == 3 ? body.layers[static_cast<std::size_t>(i)] - 1LL : 0;
+        list->data[i * 2] = static_cast<double>(layer * plane + i);
+        list->data[i * 2 + 1] = body.values[static_cast<std::size_t>(i)];
+      }
+    }
+  }
+  return true;
+}
+
+bool MODFLOWbuilder::read_POR(SkArray<double>& porosity, SkFile source) {
+  if (!oxu::GridSizeAcceptable(nlayers, nrows, ncols) ||
+      porosity.count() != static_cast<long long>(nlayers) * nrows * ncols)
+    return false;
+  return oxu::ReadPorosity(source, nrows, ncols, nlayers, porosity.data, oxu::Reporter::hooks());
+}
+
+bool MODFLOWbuilder::node_active(const std::vector<int>& cell_status, int& r, int& c, int& L) {
+  auto active = [&](int rr, int cc) {
+    const std::size_t at = (static_cast<std::size_t>(rr) * ncols + cc) * nlayers + L;
+    return at < cell_status.size() && cell_status[at] == 1;
+  };
+  if (L < 0 || L >= nlayers) return false;
+  if (r < nrows && c < ncols && active(r, c)) return true;
+  if (r > 0 && c < ncols && active(r - 1, c)) return true;
+  if (r > 0 && c > 0 && active(r - 1, c - 1)) return true;
+  if (r < nrows && c > 0 && active(r, c - 1)) return true;
+  return false;
+}
+
+bool MODFLOWbuilder::cell_center(const std::vector<double>& layer_elevations, double& x, double& y, double& z,
+                                 const std::vector<double>& col_edges, const std::vector<double>& row_edges,
+                                 double cell, double rotation_z, double origin_x, double origin_y, double origin_z) {
+  // Machin's formula, worked out once.
+  static const double pi = 4.0 * (4.0 * std::atan(1.0 / 5.0) - std::atan(1.0 / 239.0));
+  const long long plane = static_cast<long long>(nrows) * ncols;
+  if (plane <= 0 || nlayers <= 0 || col_edges.size() != static_cast<std::size_t>(ncols) + 1 ||
+      row_edges.size() != static_cast<std::size_t>(nrows) + 1 ||
+      layer_elevations.size() != static_cast<std::size_t>(plane) * (nlayers + 1))
+    return false;
+  // Truncated toward zero; 0 or below (and not a number) is cell 0.
+  const long long n = cell > 0.0 ? static_cast<long long>(std::min(cell, 9.0e18)) : 0;
+  if (n >= plane * nlayers) return false;
+  const int L = static_cast<int>(n / plane);
+  const int r = static_cast<int>(n % plane / ncols);
+  const int c = static_cast<int>(n % ncols);
+  double px = (col_edges[c] + col_edges[c + 1]) * 0.5;
+  double py = (row_edges[r] + row_edges[r + 1]) * 0.5;
+  const std::size_t at = static_cast<std::size_t>(r * ncols + c) * (nlayers + 1);
+  double pz = (layer_elevations[at + L] + layer_elevations[at + L + 1]) * 0.5;
+  Sk4X4Matrix transform;
+  transform.ZRot(rotation_z * pi / 180.0);
+  transform.Translate(origin_x, origin_y, origin_z);
+  transform.transformPoint(px, py, pz);
+  x = px, y = py, z = pz;
+  return true;
+}
