@@ -172,6 +172,12 @@ float prim_transparency(const GDprim& prim, const GDprops& props) {
   return t < 0 ? 0 : t;
 }
 
+bool tiling_matrix_used(const GDprim& p) {
+  for (float v : p.tiling_matrix)
+    if (v != 0.0f) return true;
+  return false;
+}
+
 bool check_prim(GDprim& p) {
   if (p.checked) return p.checked > 0;
   if (p.kind < 0 || p.kind >= GD_PRIM_KINDS) return refuse(p, "unknown kind");
@@ -187,6 +193,8 @@ bool check_prim(GDprim& p) {
       bool ok4 = p.pixels4 && p.pixels4_n / 4 >= px;
       bool ok3 = p.pixels3 && p.pixels3_n / 3 >= px;
       if (!ok4 && !ok3) return refuse(p, "pixel count disagrees with the dimensions");
+      if (p.kind == GD_PRIM_IMAGE_TILED && !finite_all(p.tiling_matrix, 16))
+        return refuse(p, "non-finite tiling matrix");
       break;
     }
     case GD_PRIM_VOLUME: {
