@@ -247,7 +247,11 @@ TEST_F(GdSceneEditor, ChildObjectsOfObjectModulesAreDrawnInTheirParentAndPicked)
   gd::collect_view(view, items);
   EXPECT_EQ(items.size(), 1u);  // not a child yet: only the frame
 
+  GDview_add_changed_listener(count_redraws, nullptr);
+  g_redraws = 0;
   run("P.Iscene.Top.Top.child_objs => {P.Child};");
+  EXPECT_GE(g_redraws, 1);  // the view redraws with its new child
+  GDview_remove_changed_listener(count_redraws, nullptr);
   run("P.Iscene.Top.Top.xform.xlate = {1., 0., 0.};");
   gd::collect_view(view, items);
   ASSERT_EQ(items.size(), 2u);
