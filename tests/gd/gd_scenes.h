@@ -62,6 +62,18 @@ inline GDobject* cube_object(Scene& s) {
   return o;
 }
 
+// A 2 x 2 image of three-byte pixels repeated 3 x 2 times over [-3, 3] x [-2, 2].
+inline Prim tiles_prim() {
+  Prim pr = make_prim(GD_PRIM_IMAGE_TILED, {-3, -2, 0, 3, 2, 0});
+  std::vector<unsigned char> px = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+  pr.prim->dims[0] = pr.prim->dims[1] = 2;
+  pr.prim->pixels3 = arena_copy(pr.cache, px);
+  pr.prim->pixels3_n = 12;
+  pr.prim->tiling[0] = 3;
+  pr.prim->tiling[1] = 2;
+  return pr;
+}
+
 inline std::vector<NamedScene> picture_scenes() {
   std::vector<NamedScene> out;
   out.push_back({"points", [](Scene& s) {
@@ -289,16 +301,7 @@ inline std::vector<NamedScene> picture_scenes() {
                            GDprops_set_line_aa(p, 1);
                          }));
                  }});
-  out.push_back({"tiles", [](Scene& s) {
-                   Prim pr = make_prim(GD_PRIM_IMAGE_TILED, {-3, -2, 0, 3, 2, 0});
-                   std::vector<unsigned char> px = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
-                   pr.prim->dims[0] = pr.prim->dims[1] = 2;
-                   pr.prim->pixels3 = arena_copy(pr.cache, px);
-                   pr.prim->pixels3_n = 12;
-                   pr.prim->tiling[0] = 3;
-                   pr.prim->tiling[1] = 2;
-                   s.add(pr);
-                 }});
+  out.push_back({"tiles", [](Scene& s) { s.add(tiles_prim()); }});
   out.push_back({"texture_3d", [](Scene& s) {
                    // A square cutting a 2 x 2 x 2 texture diagonally: u-v-w per vertex.
                    Prim pr = make_prim(GD_PRIM_TRISTRIP, {-3, -3, 0, -3, 3, 0, 3, -3, 0, 3, 3, 0});
@@ -319,13 +322,7 @@ inline std::vector<NamedScene> picture_scenes() {
   out.push_back({"tiles_matrix", [](Scene& s) {
                    // The tiles of "tiles" turned by the tiling matrix: s = u / 2 + 1/4,
                    // t = u / 2 + v (row-vector convention).
-                   Prim pr = make_prim(GD_PRIM_IMAGE_TILED, {-3, -2, 0, 3, 2, 0});
-                   std::vector<unsigned char> px = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
-                   pr.prim->dims[0] = pr.prim->dims[1] = 2;
-                   pr.prim->pixels3 = arena_copy(pr.cache, px);
-                   pr.prim->pixels3_n = 12;
-                   pr.prim->tiling[0] = 3;
-                   pr.prim->tiling[1] = 2;
+                   Prim pr = tiles_prim();
                    const float m[16] = {0.5f, 0.5f, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.25f, 0, 0, 1};
                    std::memcpy(pr.prim->tiling_matrix, m, sizeof m);
                    s.add(pr);
