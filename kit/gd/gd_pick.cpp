@@ -124,6 +124,8 @@ void pick_text(Best& best, const gd::DrawItem& it, const Ray& r, const float* mv
   if (!std::isfinite(pos[0]) || !std::isfinite(pos[1]) || !std::isfinite(pos[2])) return;
   float sx, sy;
   if (!project(pos, mvp, w, h, sx, sy)) return;
+  // Left of or below the corner (beyond the point's 3 pixels) nothing of the text lies.
+  if (px < sx - 3 || py > sy + 3) return;
   std::string text(static_cast<const char*>(p.data), strnlen(static_cast<const char*>(p.data), size_t(p.data_n)));
   const float white[3] = {1, 1, 1};
   gd::TextImage img;
