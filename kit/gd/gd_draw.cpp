@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <unordered_set>
 
 #include "kit/gd/gd_modules.h"
 #include "kit/kernel/err.h"
@@ -58,12 +59,42 @@ struct Walk {
   const GDobject* top;
   std::vector<DrawItem>* opaque;
   std::vector<DrawItem>* transparent;
+  std::vector<const GDobject*> path;  // object modules being walked, for their child lists
 };
+
+void walk_object(Walk& w, const GDobject* o, const float* parent, const GDprops* props, const int* modes,
+                 int normals_mode, int outline, const GDframe* below = nullptr);
+
+// The child objects of an object module (`child_objs[]`: further object modules), walked inside
+// the module's own structure only (flipbook objects that took the module's id do not repeat
+// them). An object already on the way down is skipped, with one message per object.
+void walk_module_children(Walk& w, const GDobject* o, const DrawState& st) {
+  if (OMis_null_obj(o->obj_id)) return;
+  OMobj_id list = OMfind_str_subobj(o->obj_id, "child_objs", 0);
+  int n = 0;
+  if (OMis_null_obj(list) || !OMget_array_size(list, &n) || n <= 0 || GDobject_of_module(o->obj_id) != o) return;
+  w.path.push_back(o);
+  for (int i = 0; i < n; ++i) {
+    OMobj_id e = OMnull_obj;
+    if (!OMget_array_val(list, i, &e, 0) || OMis_null_obj(e)) continue;
+    const GDobject* c = GDobject_of_module(e);
+    if (!c) continue;
+    if (std::find(w.path.begin(), w.path.end(), c) != w.path.end()) {
+      static std::unordered_set<const GDobject*> reported;
+      if (reported.insert(o).second)
+        ERRverror("GD", ERR_NOTICE, "object \"%.100s\" lists an object that contains it among its children; not drawn",
+                  o->name);
+      continue;
+    }
+    walk_object(w, c, st.model, st.props, st.mode, st.normals_mode, st.outline);
+  }
+  w.path.pop_back();
+}
 
 // `below` (when given) lists further objects drawn as children of `o`: a camera's flipbook frame
 // below its top object.
 void walk_object(Walk& w, const GDobject* o, const float* parent, const GDprops* props, const int* modes,
-                 int normals_mode, int outline, const GDframe* below = nullptr) {
+                 int normals_mode, int outline, const GDframe* below) {
   if (!o || !o->visible) return;
   DrawState st{};
   float local[16];
@@ -118,6 +149,7 @@ void walk_object(Walk& w, const GDobject* o, const float* parent, const GDprops*
   for (int i = 0; i < o->nchildren; ++i)
     walk_object(w, o->children ? o->children[i] : nullptr, st.model, st.props, st.mode, st.normals_mode,
                 st.outline);
+  walk_module_children(w, o, st);
   if (below)
     for (int i = 0; i < below->nobjs; ++i)
       walk_object(w, below->objs ? below->objs[i] : nullptr, st.model, st.props, st.mode, st.normals_mode,
@@ -131,7 +163,7 @@ void collect_camera(GDview* view, int ci, std::vector<DrawItem>& opaque, std::ve
   float id[16];
   identity(id);
   int modes[5] = {2, 2, 3, 2, 1};
-  Walk w{view, ci, nullptr, &opaque, &transparent};
+  Walk w{view, ci, nullptr, &opaque, &transparent, {}};
   const GDprops* props = &default_props();
   // The camera's own objects; the current flipbook frame is drawn below the first of them (the
   // top object), or alone when the camera has none.
@@ -172,6 +204,12 @@ float prim_transparency(const GDprim& prim, const GDprops& props) {
   return t < 0 ? 0 : t;
 }
 
+bool tiling_matrix_used(const GDprim& p) {
+  for (float v : p.tiling_matrix)
+    if (v != 0.0f) return true;
+  return false;
+}
+
 bool check_prim(GDprim& p) {
   if (p.checked) return p.checked > 0;
   if (p.kind < 0 || p.kind >= GD_PRIM_KINDS) return refuse(p, "unknown kind");
@@ -187,6 +225,8 @@ bool check_prim(GDprim& p) {
       bool ok4 = p.pixels4 && p.pixels4_n / 4 >= px;
       bool ok3 = p.pixels3 && p.pixels3_n / 3 >= px;
       if (!ok4 && !ok3) return refuse(p, "pixel count disagrees with the dimensions");
+      if (p.kind == GD_PRIM_IMAGE_TILED && !finite_all(p.tiling_matrix, 16))
+        return refuse(p, "non-finite tiling matrix");
       break;
     }
     case GD_PRIM_VOLUME: {

@@ -49,6 +49,10 @@ GDdraw_func draw_func_for_kind(int kind);
 // answer in prim.checked; a refused record is reported once through ERRverror.
 bool check_prim(GDprim& prim);
 
+// True when a tiled image's `tiling_matrix` turns its tile coordinates: any non-zero entry (an
+// all-zero matrix, as records that leave it unset carry, stands for the identity).
+bool tiling_matrix_used(const GDprim& prim);
+
 // Camera matrices for a viewport of w x h pixels.
 void camera_matrices(const GDcamera& camera, int w, int h, float view[16], float proj[16]);
 

@@ -341,16 +341,30 @@ void GLRenderer::draw_polygons(const GDprim& p, bool lit) {
   }
 }
 
-void GLRenderer::draw_segment_lines(const GDprim& p) {
-  // One colour per segment (polylines) or per line (disjoint lines).
+void GLRenderer::draw_segment_lines(const GDprim& p, const DrawState& st) {
+  // One colour per segment (polylines) or per line (disjoint lines): its cell colour, else the
+  // colour of its first vertex (through the colour map when the data is mapped). The alpha of
+  // each end is its vertex's, so transparency per vertex fades along a segment.
   bool strip = p.kind == GD_PRIM_POLYLINE;
+  bool computed = !rgba_.empty();
+  bool colors = p.colors && p.colors_n >= p.nverts;
+  // Antialiased lines blend by their alpha, the others by the primitive's constant alpha.
+  float plain_alpha = st.props->line_aa ? alpha_ : 1.0f;
   gl_.Begin(GL_LINES);
   int nseg = strip ? p.nverts - 1 : p.nverts / 2;
   for (int s = 0; s < nseg; ++s) {
-    if (s < p.cell_colors_n) gl_.Color3fv(p.cell_colors + 3 * s);
     int a = strip ? s : 2 * s;
-    gl_.Vertex3fv(p.verts + 3 * a);
-    gl_.Vertex3fv(p.verts + 3 * (a + 1));
+    const float* c = st.props->color;
+    if (p.cell_colors && s < p.cell_colors_n)
+      c = p.cell_colors + 3 * s;
+    else if (computed)
+      c = &rgba_[4 * std::size_t(a)];
+    else if (colors)
+      c = p.colors + 3 * a;
+    for (int end = a; end <= a + 1; ++end) {
+      gl_.Color4f(c[0], c[1], c[2], computed ? rgba_[4 * std::size_t(end) + 3] : plain_alpha);
+      gl_.Vertex3fv(p.verts + 3 * end);
+    }
   }
   gl_.End();
 }
@@ -408,6 +422,13 @@ void GLRenderer::draw_image(const GDprim& p) {
   gl_.Disable(GL_LIGHTING);
   gl_.Enable(GL_TEXTURE_2D);
   gl_.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  // The tiling matrix turns the tile coordinates (u, v, 0, 1) before the image is sampled.
+  bool turned = tiled && tiling_matrix_used(p);
+  if (turned) {
+    gl_.MatrixMode(GL_TEXTURE);
+    gl_.LoadMatrixf(p.tiling_matrix);
+    gl_.MatrixMode(GL_MODELVIEW);
+  }
   const float* a = p.verts;
   const float* b = p.verts + 3;
   float c00[3] = {a[0], a[1], a[2]}, c10[3] = {b[0], a[1], a[2]}, c11[3] = {b[0], b[1], b[2]}, c01[3] = {a[0], b[1], b[2]};
@@ -417,6 +438,11 @@ void GLRenderer::draw_image(const GDprim& p) {
   gl_.TexCoord2f(tx, ty), gl_.Vertex3fv(c11);
   gl_.TexCoord2f(0, ty), gl_.Vertex3fv(c01);
   gl_.End();
+  if (turned) {
+    gl_.MatrixMode(GL_TEXTURE);
+    gl_.LoadIdentity();
+    gl_.MatrixMode(GL_MODELVIEW);
+  }
   gl_.Disable(GL_TEXTURE_2D);
   gl_.BindTexture(GL_TEXTURE_2D, 0);
 }
@@ -506,8 +532,8 @@ void GLRenderer::draw(const GDprim& p, const DrawState& st) {
       break;
     case GD_PRIM_POLYLINE:
     case GD_PRIM_DISJOINT_LINES:
-      if (p.cell_colors && p.cell_colors_n > 0)
-        draw_segment_lines(p);
+      if ((p.cell_colors && p.cell_colors_n > 0) || p.segment_colors == 1)
+        draw_segment_lines(p, st);
       else
         draw_arrays(p, p.kind == GD_PRIM_POLYLINE ? GL_LINE_STRIP : GL_LINES, false);
       break;

@@ -112,7 +112,7 @@ class GLRenderer : public Renderer {
   bool bind_texture(const GDprim& p, const GDtexture* texture);
   void draw_cells_immediate(const GDprim& p, bool lit);
   void draw_polygons(const GDprim& p, bool lit);
-  void draw_segment_lines(const GDprim& p);
+  void draw_segment_lines(const GDprim& p, const DrawState& st);
   void draw_spheres(const GDprim& p, const DrawState& st);
   void draw_image(const GDprim& p);
   void draw_volume(const GDprim& p, const DrawState& st);

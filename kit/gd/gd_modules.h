@@ -24,4 +24,9 @@ void GDprops_update_from_obj(GDprops* props);
 void GDmodes_update_from_obj(GDmodes* modes);
 // Registers the scene modules and restores their templates (called by GDkit_init).
 int GDscene_init(void);
+// Restores what is declared after the scene templates: object modules' `child_objs[]` and the
+// data-map, graph and print editors (called by GDscene_init).
+int GDscene_extra_init(void);
+// The drawing structure kept for an object module, or null.
+GDobject* GDobject_of_module(OMobj_id id);
 }

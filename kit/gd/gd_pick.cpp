@@ -1,10 +1,14 @@
 #include "kit/gd/gd_pick.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "kit/gd/gd_draw.h"
+#include "kit/gd/gd_text.h"
 #include "kit/kernel/mat4.h"
 
 namespace {
@@ -45,17 +49,95 @@ struct Best {
   int primi = -1;
   int verts[4] = {-1, -1, -1, -1};
   int nv = 0;
+  int verti = -1;  // set for kinds whose vertex is not one of the cell's (volumes, text)
   float point[3];
 };
 
-void consider(Best& best, const gd::DrawItem& it, const Ray& r, float t, int primi, const int* vs, int nv) {
-  if (t < 0 || t >= best.t) return;
+// Keeps the hit when it is nearer than the best so far; true when kept.
+bool consider(Best& best, const gd::DrawItem& it, const Ray& r, float t, int primi, const int* vs, int nv) {
+  if (!(t >= 0) || t >= best.t) return false;
   best.t = t;
   best.item = &it;
   best.primi = primi;
   best.nv = nv;
+  best.verti = -1;
   for (int k = 0; k < nv; ++k) best.verts[k] = vs[k];
   for (int k = 0; k < 3; ++k) best.point[k] = r.o[k] + t * r.d[k];
+  return true;
+}
+
+// The screen position of object point c (pixels, y down); false behind the eye.
+bool project(const float* c, const float* mvp, int w, int h, float& sx, float& sy) {
+  float in[4] = {c[0], c[1], c[2], 1}, clip[4];
+  mul4(in, mvp, clip);
+  if (clip[3] <= 0) return false;
+  sx = (clip[0] / clip[3] * 0.5f + 0.5f) * float(w);
+  sy = (0.5f - clip[1] / clip[3] * 0.5f) * float(h);
+  return true;
+}
+
+// The ray parameter of the ray point nearest c.
+float nearest_t(const Ray& r, const float* c) {
+  float a = r.d[0] * r.d[0] + r.d[1] * r.d[1] + r.d[2] * r.d[2];
+  if (!(a > 0)) return -1;
+  return ((c[0] - r.o[0]) * r.d[0] + (c[1] - r.o[1]) * r.d[1] + (c[2] - r.o[2]) * r.d[2]) / a;
+}
+
+// A volume is hit where the ray enters the box between its corners; the cell and the vertex are
+// the voxel there (i + nx (j + ny k), voxel 0 at the first corner).
+void pick_volume(Best& best, const gd::DrawItem& it, const Ray& r) {
+  const GDprim& p = *it.prim;
+  const float* lo = p.verts;
+  const float* hi = p.verts + 3;
+  float t0 = 0, t1 = INFINITY;
+  for (int a = 0; a < 3; ++a) {
+    float mn = std::fmin(lo[a], hi[a]), mx = std::fmax(lo[a], hi[a]);
+    if (std::fabs(r.d[a]) < 1e-20f) {
+      if (r.o[a] < mn || r.o[a] > mx) return;
+      continue;
+    }
+    float ta = (mn - r.o[a]) / r.d[a], tb = (mx - r.o[a]) / r.d[a];
+    if (ta > tb) std::swap(ta, tb);
+    t0 = std::fmax(t0, ta);
+    t1 = std::fmin(t1, tb);
+    if (t0 > t1) return;
+  }
+  long long index = 0, stride = 1;
+  for (int a = 0; a < 3; ++a) {
+    float q = r.o[a] + t0 * r.d[a], span = hi[a] - lo[a];
+    int n = p.dims[a];
+    long long i = span != 0 ? (long long)std::floor((q - lo[a]) / span * float(n)) : 0;
+    i = std::clamp<long long>(i, 0, n - 1);
+    index += i * stride;
+    stride *= n;
+  }
+  int voxel = index <= INT_MAX ? int(index) : -1;
+  if (consider(best, it, r, t0, voxel, nullptr, 0)) best.verti = voxel;
+}
+
+// Text is hit inside the rectangle its string covers on the screen (12 pixels high, its lower
+// left corner at the position plus the label offset), or within 3 pixels of that corner when it
+// is drawn as a point; its depth is the corner's.
+void pick_text(Best& best, const gd::DrawItem& it, const Ray& r, const float* mvp, float px, float py, int w, int h) {
+  const GDprim& p = *it.prim;
+  float pos[3] = {p.verts[0] + p.label_offset[0], p.verts[1] + p.label_offset[1], p.verts[2] + p.label_offset[2]};
+  if (!std::isfinite(pos[0]) || !std::isfinite(pos[1]) || !std::isfinite(pos[2])) return;
+  float sx, sy;
+  if (!project(pos, mvp, w, h, sx, sy)) return;
+  // Left of or below the corner (beyond the point's 3 pixels) nothing of the text lies.
+  if (px < sx - 3 || py > sy + 3) return;
+  std::string text(static_cast<const char*>(p.data), strnlen(static_cast<const char*>(p.data), size_t(p.data_n)));
+  const float white[3] = {1, 1, 1};
+  gd::TextImage img;
+  bool inside;
+  if (gd::rasterise_text(text, it.state.props->font, 12, white, img))
+    inside = px >= sx && px <= sx + float(img.width) && py <= sy && py >= sy - float(img.height);
+  else
+    inside = std::fabs(sx - px) <= 3 && std::fabs(sy - py) <= 3;
+  if (!inside) return;
+  float t = nearest_t(r, pos);
+  int zero = 0;
+  if (consider(best, it, r, t, 0, &zero, 1)) std::memcpy(best.point, pos, sizeof best.point);
 }
 
 void pick_item(Best& best, const gd::DrawItem& it, const Ray& r, const float* mvp, float px, float py, int w, int h) {
@@ -110,17 +192,17 @@ void pick_item(Best& best, const gd::DrawItem& it, const Ray& r, const float* mv
     case GD_PRIM_POINTS:
       // A point within 3 pixels of the position counts; its depth orders it.
       for (int i = 0; i < p.nverts; ++i) {
-        float in[4] = {v[3 * i], v[3 * i + 1], v[3 * i + 2], 1}, clip[4];
-        mul4(in, mvp, clip);
-        if (clip[3] <= 0) continue;
-        float sx = (clip[0] / clip[3] * 0.5f + 0.5f) * w, sy = (0.5f - clip[1] / clip[3] * 0.5f) * h;
+        float sx, sy;
+        if (!project(v + 3 * i, mvp, w, h, sx, sy)) continue;
         if (std::fabs(sx - px) > 3 || std::fabs(sy - py) > 3) continue;
-        // The parameter of the ray point nearest the vertex.
-        const float* c = v + 3 * i;
-        float a = r.d[0] * r.d[0] + r.d[1] * r.d[1] + r.d[2] * r.d[2];
-        float t = ((c[0] - r.o[0]) * r.d[0] + (c[1] - r.o[1]) * r.d[1] + (c[2] - r.o[2]) * r.d[2]) / a;
-        consider(best, it, r, t, i, &i, 1);
+        consider(best, it, r, nearest_t(r, v + 3 * i), i, &i, 1);
       }
+      break;
+    case GD_PRIM_VOLUME:
+      pick_volume(best, it, r);
+      break;
+    case GD_PRIM_TEXT:
+      pick_text(best, it, r, mvp, px, py, w, h);
       break;
     default:
       break;
@@ -184,6 +266,7 @@ int GDview_pick(GDview* view, int w, int h, int x, int y, GDpick_result* out) {
   out->kind = it.prim->kind;
   out->primi = best.primi;
   std::memcpy(out->point, best.point, sizeof out->point);
+  out->verti = best.verti;
   float d2best = INFINITY;
   for (int k = 0; k < best.nv; ++k) {
     const float* v = it.prim->verts + 3 * best.verts[k];

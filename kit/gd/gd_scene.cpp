@@ -453,9 +453,10 @@ int GDscene_init(void) {
   OMadd_named_func(&light_update, OMstr_to_name("GDlight_update"));
   OMadd_named_func(&light_delete, OMstr_to_name("GDlight_delete"));
   OMadd_named_func(&obj_sel_update, OMstr_to_name("GDobj_sel_update"));
-  if (OMis_null_obj(OMfind_subobj(OMtempl_obj, OMstr_to_name("Iscene3D"), 0)))
-    return OMbrestore_mem(OMtempl_obj, kSceneTemplates, 0);
-  return 1;
+  if (OMis_null_obj(OMfind_subobj(OMtempl_obj, OMstr_to_name("Iscene3D"), 0)) &&
+      !OMbrestore_mem(OMtempl_obj, kSceneTemplates, 0))
+    return 0;
+  return GDscene_extra_init();
 }
 
 void GDprops_update_from_obj(GDprops* p) {
@@ -496,4 +497,7 @@ int GDview_pick_select(GDview* view, const GDpick_result* r) {
   }
   return 1;
 }
+
+// ---- the drawing side's way to the object modules' structures (child objects)
+GDobject* GDobject_of_module(OMobj_id id) { return object_of(id); }
 }

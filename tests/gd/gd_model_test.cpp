@@ -247,6 +247,7 @@ TEST(GdWalk, BadRecordsAreSkippedWithOneMessage) {
     std::vector<float> verts;
     std::vector<int> cells;
     int nverts_override;
+    void (*fix)(Prim&) = nullptr;
   } cases[] = {
       {"vertex count disagrees", GD_PRIM_POINTS, kTri, {}, 5},
       {"non-finite", GD_PRIM_POLYLINE, {0, 0, 0, nan, 1, 0}, {}, -1},
@@ -254,6 +255,14 @@ TEST(GdWalk, BadRecordsAreSkippedWithOneMessage) {
       {"cell count disagrees", GD_PRIM_QUADS, kTri, {0, 1, 2}, -1},
       {"negative vertex count", GD_PRIM_POINTS, kTri, {}, -4},
       {"cell list overruns", GD_PRIM_POLYGONS, kTri, {5, 0, 1, 2}, -1},
+      {"non-finite tiling matrix", GD_PRIM_IMAGE_TILED, {-1, -1, 0, 1, 1, 0}, {}, -1,
+       [](Prim& pr) {
+         pr.prim->dims[0] = pr.prim->dims[1] = 1;
+         pr.prim->pixels3 = arena_copy(pr.cache, std::vector<unsigned char>{1, 2, 3});
+         pr.prim->pixels3_n = 3;
+         pr.prim->tiling_matrix[0] = 1;
+         pr.prim->tiling_matrix[5] = std::numeric_limits<float>::infinity();
+       }},
   };
   for (const Case& c : cases) {
     g_errors.clear();
@@ -267,6 +276,7 @@ TEST(GdWalk, BadRecordsAreSkippedWithOneMessage) {
       set_quad_cells(pr, c.cells, 3);
       if (c.kind == GD_PRIM_QUADS) pr.prim->ncells = 1;  // one quad needs four indices
     }
+    if (c.fix) c.fix(pr);
     s.add(pr);
     gd::RecordingRenderer rec;
     gd::draw_view(s.view, 8, 8, rec);

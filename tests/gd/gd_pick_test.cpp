@@ -100,3 +100,59 @@ TEST(GdPick, ResultIsWrittenIntoThePickRecord) {
   ASSERT_TRUE(OMget_obj_val(OMfind_str_subobj(info, "pick0.field_id", 0), &field));
   EXPECT_TRUE(OMequal_objs(field, o->obj_id));
 }
+
+TEST(GdPick, VolumesGiveTheVoxelWhereTheRayEnters) {
+  Scene s;
+  // 4 x 4 x 2 voxels over [-2, 2] x [-2, 2] x [-1, 1]; a triangle behind it, one in front of
+  // its left half.
+  Prim vol = make_prim(GD_PRIM_VOLUME, {-2, -2, -1, 2, 2, 1});
+  std::vector<unsigned char> vox(32, 100);
+  vol.prim->dims[0] = vol.prim->dims[1] = 4;
+  vol.prim->dims[2] = 2;
+  vol.prim->data = arena_copy(vol.cache, vox);
+  vol.prim->data_n = 32;
+  vol.prim->data_size = 1;
+  GDobject* vo = s.add(vol);
+  Prim back = make_prim(GD_PRIM_TRIANGLES, {-4, -4, -3, 4, -4, -3, 0, 4, -3});
+  set_quad_cells(back, {0, 1, 2}, 3);
+  GDobject* bo = s.add(back);
+  Prim front = make_prim(GD_PRIM_TRIANGLES, {-4, -4, 2, -1, -4, 2, -4, 4, 2});
+  set_quad_cells(front, {0, 1, 2}, 3);
+  GDobject* fo = s.add(front);
+
+  GDpick_result r;
+  ASSERT_EQ(GDview_pick(s.view, 64, 64, int(pixel_of(1.5f)), int(64 - pixel_of(-1.5f)), &r), 1);
+  EXPECT_EQ(r.object, vo);
+  EXPECT_EQ(r.kind, GD_PRIM_VOLUME);
+  EXPECT_EQ(r.primi, 3 + 4 * (0 + 4 * 1));  // i 3, j 0, the front layer k 1
+  EXPECT_EQ(r.verti, r.primi);
+  EXPECT_NEAR(r.point[2], 1.0f, 1e-3f);
+  ASSERT_EQ(GDview_pick(s.view, 64, 64, int(pixel_of(-3.5f)), int(64 - pixel_of(-3.0f)), &r), 1);
+  EXPECT_EQ(r.object, fo);
+  ASSERT_EQ(GDview_pick(s.view, 64, 64, int(pixel_of(2.5f)), int(64 - pixel_of(-3.0f)), &r), 1);
+  EXPECT_EQ(r.object, bo);
+}
+
+TEST(GdPick, TextIsPickedInsideItsString) {
+  Scene s;
+  Prim pr = make_prim(GD_PRIM_TEXT, {-3, 1, 0});
+  std::vector<char> str = {'H', 'e', 'l', 'l', 'o', 0};
+  pr.prim->data = arena_copy(pr.cache, str);
+  pr.prim->data_n = int(str.size());
+  pr.prim->label_offset[1] = 1;  // drawn from (-3, 2)
+  GDobject* o = s.add(pr);
+  int ax = int(pixel_of(-3)), ay = int(64 - pixel_of(2));
+  GDpick_result r;
+  // Right of and above the corner: inside the string.
+  ASSERT_EQ(GDview_pick(s.view, 64, 64, ax + 4, ay - 4, &r), 1);
+  EXPECT_EQ(r.object, o);
+  EXPECT_EQ(r.kind, GD_PRIM_TEXT);
+  EXPECT_EQ(r.primi, 0);
+  EXPECT_EQ(r.verti, 0);
+  EXPECT_FLOAT_EQ(r.point[0], -3);
+  EXPECT_FLOAT_EQ(r.point[1], 2);
+  // Left of the corner, below it, or at the unshifted position: nothing.
+  EXPECT_EQ(GDview_pick(s.view, 64, 64, ax - 5, ay - 4, &r), 0);
+  EXPECT_EQ(GDview_pick(s.view, 64, 64, ax + 4, ay + 5, &r), 0);
+  EXPECT_EQ(GDview_pick(s.view, 64, 64, ax + 4, int(64 - pixel_of(1)) + 3, &r), 0);
+}

@@ -232,3 +232,59 @@ TEST_F(GdSceneEditor, RemovingTheSceneLeavesNoDanglingObjects) {
   run("-Q;");
   EXPECT_EQ(GDget_local(at("Q.S.View.View"), nullptr), nullptr);
 }
+
+TEST_F(GdSceneEditor, ChildObjectsOfObjectModulesAreDrawnInTheirParentAndPicked) {
+  ASSERT_TRUE(OMbrestore_mem(at("P"), "GDobject_templ Child { };", 0));
+  GDobject* child = GDobject_of_module(at("P.Child"));
+  ASSERT_NE(child, nullptr);
+  Prim pr = make_prim(GD_PRIM_TRIANGLES, {-5, -4, 0, -3, -4, 0, -4, -2, 0});
+  set_quad_cells(pr, {0, 1, 2}, 3);
+  for (int slot : {GD_RENDERER_SOFTWARE, GD_RENDERER_OPENGL}) {
+    child->caches[slot] = pr.cache;
+    GDcache_ref(pr.cache);
+  }
+  std::vector<gd::DrawItem> items;
+  gd::collect_view(view, items);
+  EXPECT_EQ(items.size(), 1u);  // not a child yet: only the frame
+
+  GDview_add_changed_listener(count_redraws, nullptr);
+  g_redraws = 0;
+  run("P.Iscene.Top.Top.child_objs => {P.Child};");
+  EXPECT_GE(g_redraws, 1);  // the view redraws with its new child
+  GDview_remove_changed_listener(count_redraws, nullptr);
+  run("P.Iscene.Top.Top.xform.xlate = {1., 0., 0.};");
+  gd::collect_view(view, items);
+  ASSERT_EQ(items.size(), 2u);
+  const GDobject* top = view->cameras[0]->objs[0];
+  const gd::DrawItem& drawn = items[0].state.object == child ? items[0] : items[1];
+  ASSERT_EQ(drawn.state.object, child);
+  EXPECT_EQ(drawn.state.top, top);
+  EXPECT_FLOAT_EQ(drawn.state.model[12], 1.0f);  // the parent's transform
+
+  // (-4, -3.5) moved right by 1, in a 100 x 100 window showing +-4.97 units.
+  GDpick_result r;
+  int x = int(50 + -3.0 / 4.9706 * 50), y = int(50 + 3.5 / 4.9706 * 50);
+  ASSERT_EQ(GDview_pick(view, 100, 100, x, y, &r), 1);
+  EXPECT_EQ(r.object, child);
+  EXPECT_EQ(r.top, top);
+  ASSERT_EQ(GDview_pick_select(view, &r), 1);
+  EXPECT_EQ(integer("P.Child.pick_info.npicked"), 1);
+  EXPECT_TRUE(OMequal_objs(target("P.Iscene.View.View.picked_obj"), at("P.Child")));
+
+  // A child list that leads back to an object being drawn is cut there.
+  run("P.Child.child_objs => {P.Iscene.Top.Top, P.Child};");
+  gd::collect_view(view, items);
+  EXPECT_EQ(items.size(), 2u);
+  // A removed child is no longer drawn.
+  run("-P.Child;");
+  gd::collect_view(view, items);
+  EXPECT_EQ(items.size(), 1u);
+  run("P.Iscene.Top.Top.xform.xlate = {0., 0., 0.};");
+}
+
+TEST_F(GdSceneEditor, DataMapGraphAndPrintEditorsReachWhatTheyEdit) {
+  EXPECT_TRUE(OMequal_objs(target("P.Uscene_editor.Datamap_Editor.cur_obj"), at("P.Iscene.Top.Top")));
+  EXPECT_FALSE(OMis_null_obj(at("P.Uscene_editor.Datamap_Editor.dmap")));
+  EXPECT_TRUE(OMequal_objs(target("P.Uscene_editor.Graph_Editor.view"), at("P.Iscene.View.View")));
+  EXPECT_TRUE(OMequal_objs(target("P.Uscene_editor.Print_Editor.view"), at("P.Iscene.View.View")));
+}

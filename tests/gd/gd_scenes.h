@@ -62,6 +62,18 @@ inline GDobject* cube_object(Scene& s) {
   return o;
 }
 
+// A 2 x 2 image of three-byte pixels repeated 3 x 2 times over [-3, 3] x [-2, 2].
+inline Prim tiles_prim() {
+  Prim pr = make_prim(GD_PRIM_IMAGE_TILED, {-3, -2, 0, 3, 2, 0});
+  std::vector<unsigned char> px = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+  pr.prim->dims[0] = pr.prim->dims[1] = 2;
+  pr.prim->pixels3 = arena_copy(pr.cache, px);
+  pr.prim->pixels3_n = 12;
+  pr.prim->tiling[0] = 3;
+  pr.prim->tiling[1] = 2;
+  return pr;
+}
+
 inline std::vector<NamedScene> picture_scenes() {
   std::vector<NamedScene> out;
   out.push_back({"points", [](Scene& s) {
@@ -289,16 +301,7 @@ inline std::vector<NamedScene> picture_scenes() {
                            GDprops_set_line_aa(p, 1);
                          }));
                  }});
-  out.push_back({"tiles", [](Scene& s) {
-                   Prim pr = make_prim(GD_PRIM_IMAGE_TILED, {-3, -2, 0, 3, 2, 0});
-                   std::vector<unsigned char> px = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
-                   pr.prim->dims[0] = pr.prim->dims[1] = 2;
-                   pr.prim->pixels3 = arena_copy(pr.cache, px);
-                   pr.prim->pixels3_n = 12;
-                   pr.prim->tiling[0] = 3;
-                   pr.prim->tiling[1] = 2;
-                   s.add(pr);
-                 }});
+  out.push_back({"tiles", [](Scene& s) { s.add(tiles_prim()); }});
   out.push_back({"texture_3d", [](Scene& s) {
                    // A square cutting a 2 x 2 x 2 texture diagonally: u-v-w per vertex.
                    Prim pr = make_prim(GD_PRIM_TRISTRIP, {-3, -3, 0, -3, 3, 0, 3, -3, 0, 3, 3, 0});
@@ -315,6 +318,47 @@ inline std::vector<NamedScene> picture_scenes() {
                    std::memcpy(t->pixels, px, 24);
                    o->texture = t;
                    GDtexture_ref_inc(t);
+                 }});
+  out.push_back({"tiles_matrix", [](Scene& s) {
+                   // The tiles of "tiles" turned by the tiling matrix: s = u / 2 + 1/4,
+                   // t = u / 2 + v (row-vector convention).
+                   Prim pr = tiles_prim();
+                   const float m[16] = {0.5f, 0.5f, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.25f, 0, 0, 1};
+                   std::memcpy(pr.prim->tiling_matrix, m, sizeof m);
+                   s.add(pr);
+                 }});
+  out.push_back({"segment_colors", [](Scene& s) {
+                   // Above: a polyline with per-segment colours from its data through a colour
+                   // map (each segment in its first vertex's entry), fading out to the right by
+                   // its transparency per vertex. Below: disjoint lines in their cell colours,
+                   // the second line fading.
+                   Prim top = make_prim(GD_PRIM_POLYLINE, {-4, 1, 0, -1, 3, 0, 1, 1, 0, 4, 3, 0});
+                   top.prim->segment_colors = 1;
+                   std::vector<float> data = {0, 1, 2, 3};
+                   top.prim->data = arena_copy(top.cache, data);
+                   top.prim->data_n = 4;
+                   top.prim->data_size = 4;
+                   top.prim->data_type = 4;
+                   std::vector<float> tr = {0, 0, 0.2f, 1};
+                   top.prim->trans = arena_copy(top.cache, tr);
+                   top.prim->trans_n = 4;
+                   GDobject* o = s.add(top, props_with(1, 1, 1, [](GDprops* p) { GDprops_set_line_width(p, 3); }));
+                   GDtexture* t = GDtexture_alloc();
+                   t->colormap = static_cast<unsigned char*>(ARRalloc_f(nullptr, OM_TYPE_BYTE, 1024, "colour map"));
+                   for (int i = 0; i < 256; ++i) {
+                     unsigned char e[4] = {255, (unsigned char)(255 - i), (unsigned char)i, 64};
+                     std::memcpy(t->colormap + 4 * i, e, 4);
+                   }
+                   o->texture = t;
+                   GDtexture_ref_inc(t);
+                   Prim low = make_prim(GD_PRIM_DISJOINT_LINES, {-4, -1, 0, 4, -1, 0, -4, -3, 0, 4, -3, 0});
+                   std::vector<float> cc = {1, 1, 0, 0, 1, 1};
+                   low.prim->cell_colors = arena_copy(low.cache, cc);
+                   low.prim->cell_colors_n = 2;
+                   std::vector<float> ltr = {0, 0, 0, 1};
+                   low.prim->trans = arena_copy(low.cache, ltr);
+                   low.prim->trans_n = 4;
+                   s.add(low, props_with(1, 1, 1, [](GDprops* p) { GDprops_set_line_width(p, 3); }));
                  }});
   return out;
 }
