@@ -59,11 +59,11 @@ TEST(Hdf5Scan, ModulesRunTheirBuildersInNameOrder) {
   p.convert();
   std::string shown = p.path;
   std::transform(shown.begin(), shown.end(), shown.begin(), [](unsigned char ch) { return std::tolower(ch); });
-  // The MT3D builder opens with its own lines; its group has no model file list.
+  // Each solution's builder opens with its own lines; the group has no model file list.
   EXPECT_EQ(hooks.statuses(), (std::vector<std::string>{"Opening file", shown, "New file type",
                                                          std::string(60, '_') + "\n",
                                                          "Converting MT3D data into the TCF file format.\n\n",
-                                                         "Doing mt3d solution",
+                                                         "Doing mt3d solution", std::string(60, '_') + "\n",
                                                          "Converting MODFLOW data to the TCF file format.\n\n"}));
   // A member of a module that is no group still runs the builder, which says so.
   EXPECT_EQ(BuildersRun(hooks.errors()),

@@ -20,18 +20,6 @@ using oxu::fixtures::ModflowModel;
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find("\r\n", at);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(at, end - at));
-    at = end + 2;
-  }
-  return lines;
-}
-
 // The lines of `text` from the one after `from` up to the one before `to` ("" : the end).
 std::vector<std::string> Between(const std::string& text, const std::string& from, const std::string& to) {
   std::vector<std::string> out;
