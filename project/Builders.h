@@ -1,6 +1,5 @@
-// The nine builders of the project converter, one per kind of project data. Each kind's own
-// conversion replaces its Write_File here as it is built; until then a builder reports that
-// its kind is not converted yet.
+// The nine builders of the project converter, one per kind of project data; the larger ones
+// are declared in headers of their own under project/builders/.
 #pragma once
 
 #include <vector>
@@ -8,6 +7,7 @@
 #include "foundation/SkFile.h"
 #include "foundation/String.h"
 #include "project/FileBuilder.h"
+#include "project/builders/Grid2DBuilder.h"
 #include "project/builders/ModflowBuilder.h"
 
 #define OXU_DECLARE_BUILDER(Name)      \
@@ -21,7 +21,6 @@ OXU_DECLARE_BUILDER(FEMWbuilder)
 OXU_DECLARE_BUILDER(IMAGEbuilder)
 OXU_DECLARE_BUILDER(SCAT3Dbuilder)
 OXU_DECLARE_BUILDER(SCAT2Dbuilder)
-OXU_DECLARE_BUILDER(GRID2Dbuilder)
 OXU_DECLARE_BUILDER(TINbuilder)
 
 #undef OXU_DECLARE_BUILDER

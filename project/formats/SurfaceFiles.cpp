@@ -3,9 +3,17 @@
 namespace oxu::formats {
 
 void write_surface_file(TextOut& out, std::span<const double> xyv) {
+  write_surface_head(out);
+  for (std::size_t i = 0; i + 3 <= xyv.size(); i += 3) out.lf_between(xyv.subspan(i, 3)).end();
+}
+
+void write_surface_head(TextOut& out) {
   out.line("# GMStoOXU generated .gmf file");
   out.line("Surface 1");
-  for (std::size_t i = 0; i + 3 <= xyv.size(); i += 3) out.lf_between(xyv.subspan(i, 3)).end();
+}
+
+void write_surface_point(TextOut& out, double x, double y, double value) {
+  out.lf(x).blank().lf(y).blank().lf(value).end();
 }
 
 void GeoSurfaceWriter::header(std::string_view units) {

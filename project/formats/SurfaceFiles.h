@@ -14,6 +14,9 @@ namespace oxu::formats {
 // A surface file of the project builders: "# GMStoOXU generated .gmf file", "Surface 1", then
 // "%lf %lf %lf" per point (xyv holds x, y and the value of each point).
 void write_surface_file(TextOut& out, std::span<const double> xyv);
+// The same file written point by point: the two head lines, then one row per point.
+void write_surface_head(TextOut& out);
+void write_surface_point(TextOut& out, double x, double y, double value);
 
 // The geology dialect, written piece by piece: "# OXU\IKV geo to gmf converted file", then
 // "Units %s" when units is not empty; per surface "surface <material> <name>" and its points,

@@ -23,7 +23,8 @@ const std::string kRule = std::string(60, '_') + "\n";
 
 // Each builder's messages name its kind; the builders run in this order.
 const std::vector<std::vector<std::string>> kBuilderMarks = {
-    {"MODFLOW"}, {"MT3D"}, {"FEMWATER"}, {"IMAGE"}, {"SCAT2D"}, {"SCAT3D"}, {"TIN"}, {"GRID2D"}, {"BORE", "Bore"}};
+    {"MODFLOW"}, {"MT3D"},           {"FEMWATER"}, {"IMAGE"}, {"SCAT2D", "2D Scatter"}, {"SCAT3D", "3D Scatter"},
+    {"TIN"},     {"GRID2D", "2D Grid"}, {"BORE", "Bore"}};
 
 // The index of the first message after `from` that names one of the marks; -1 when none does.
 int FirstMention(const std::vector<std::string>& messages, std::size_t from, const std::vector<std::string>& marks) {

@@ -13,11 +13,23 @@
 
 namespace {
 
-// The kinds of the builders that ran, in order (the pending builders say their kind first).
-std::vector<std::string> BuildersRun(const std::vector<std::string>& errors) {
+// The kinds of the builders that ran, in order, from their one message about an empty or
+// invalid group (the pending builders say their kind first).
+std::vector<std::string> BuildersRun(const std::vector<std::string>& messages) {
+  static const std::pair<std::string, std::string> kSaid[] = {
+      {"2D Grid : ", "GRID2D"},         {"Invalid 2D Grid in Group", "GRID2D"},
+      {"2D Scatter Point : ", "SCAT2D"}, {"Invalid 2D Scatter Point", "SCAT2D"},
+      {"3D Scatter Point : ", "SCAT3D"}, {"Invalid 3D Scatter Point", "SCAT3D"},
+      {"TIN : ", "TIN"},                 {"Invalid TIN in Group", "TIN"}};
   std::vector<std::string> kinds;
-  for (const std::string& e : errors)
-    if (e.find(" : Write_File - ") != std::string::npos) kinds.push_back(e.substr(0, e.find(' ')));
+  for (const std::string& e : messages) {
+    const auto said = std::find_if(std::begin(kSaid), std::end(kSaid),
+                                   [&](const auto& k) { return e.rfind(k.first, 0) == 0; });
+    if (said != std::end(kSaid))
+      kinds.push_back(said->second);
+    else if (e.find(" : Write_File - ") != std::string::npos)
+      kinds.push_back(e.substr(0, e.find(' ')));
+  }
   return kinds;
 }
 
@@ -59,14 +71,17 @@ TEST(Hdf5Scan, ModulesRunTheirBuildersInNameOrder) {
   p.convert();
   std::string shown = p.path;
   std::transform(shown.begin(), shown.end(), shown.begin(), [](unsigned char ch) { return std::tolower(ch); });
+  const auto& s = hooks.statuses();
+  EXPECT_EQ(std::vector<std::string>(s.begin(), s.begin() + 3),
+            (std::vector<std::string>{"Opening file", shown, "New file type"}));
   // Each solution's builder opens with its own lines; the group has no model file list.
-  EXPECT_EQ(hooks.statuses(), (std::vector<std::string>{"Opening file", shown, "New file type",
-                                                         std::string(60, '_') + "\n",
-                                                         "Converting MT3D data into the TCF file format.\n\n",
-                                                         "Doing mt3d solution", std::string(60, '_') + "\n",
-                                                         "Converting MODFLOW data to the TCF file format.\n\n"}));
+  const std::vector<std::string> solutions = {std::string(60, '_') + "\n",
+                                              "Converting MT3D data into the TCF file format.\n\n",
+                                              "Doing mt3d solution", std::string(60, '_') + "\n",
+                                              "Converting MODFLOW data to the TCF file format.\n\n"};
+  EXPECT_NE(std::search(s.begin(), s.end(), solutions.begin(), solutions.end()), s.end());
   // A member of a module that is no group still runs the builder, which says so.
-  EXPECT_EQ(BuildersRun(hooks.errors()),
+  EXPECT_EQ(BuildersRun(hooks.all()),
             (std::vector<std::string>{"GRID2D", "SCAT2D", "SCAT2D", "MT3D", "MODFLOW", "TIN", "TIN", "TIN"}));
   EXPECT_TRUE(Others(hooks.errors()).empty());
   EXPECT_EQ(p.c.ini_group, -1);

@@ -1,0 +1,60 @@
+#include "project/builders/BuilderSupport.h"
+
+#include <cctype>
+
+#include "converters/Hdf5.h"
+#include "project/HostHooks.h"
+#include "project/OutputName.h"
+#include "project/formats/SurfaceFiles.h"
+
+namespace oxu::builders {
+
+void report_banner(const char* title) {
+  report_status("%s\n", std::string(60, '_').c_str());
+  report_status("%s", title);
+}
+
+std::string output_file_name(std::string_view formed, bool dropQuotes) {
+  // The formed name always carries a prefix or an extension, so it never cleans to nothing.
+  return clean_output_name(formats::clean_file_name(formed, dropQuotes));
+}
+
+OutputFile output_file(const std::string& folder, std::string_view cleanName) {
+  OutputFile f;
+  f.name = cleanName;
+  for (char& c : f.name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  f.path = folder + "/" + f.name;
+  return f;
+}
+
+double first_value(const TimeStep* step, long long i) {
+  if (step == nullptr || i < 0 || i >= static_cast<long long>(step->value_arrays.size())) return 0.0;
+  return step->value_arrays[static_cast<std::size_t>(i)].component(0);
+}
+
+bool read_hdf5_data_sets(std::int64_t group, const std::string& path, std::vector<Hdf5Values>& sets,
+                         std::string& what, std::string& why) {
+  sets.clear();
+  what = path;
+  if (h5::KindAt(group, path) != h5::Kind::kGroup) return true;
+  h5::Handle members;
+  std::vector<std::string> names;
+  if (!h5::OpenGroup(group, path, members, why) || !h5::ListMembers(members.get(), names, why)) return false;
+  for (const std::string& name : names) {
+    if (name == "Guid") continue;
+    Hdf5Values set;
+    set.name = name;
+    what = path + "/" + name + "/Values";
+    if (!h5::ReadDoubles(members.get(), name + "/Values", set.values, {-1, kMaxHdf5Elements}, why)) return false;
+    sets.push_back(std::move(set));
+  }
+  return true;
+}
+
+bool read_hdf5_name(std::int64_t group, const std::string& path, std::string& name, std::string& why) {
+  if (!h5::ReadString(group, path, name, why, 1u << 16)) return false;
+  if (name.size() > 2047) name.resize(2047);
+  return true;
+}
+
+}  // namespace oxu::builders

@@ -1,0 +1,75 @@
+// Test helpers of the grid, TIN and scatter builders: a converter writing into a temporary
+// folder, data sets made in memory, and output files read back as lines.
+#pragma once
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "converters/HookCapture.h"
+#include "project/GMStoOXU.h"
+#include "project/ProjectTestUtil.h"
+
+inline std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+// The lines of a file whose every line ends in CR LF; {"(not CR LF)"} when one does not.
+inline std::vector<std::string> LinesOf(const std::string& bytes) {
+  if (!AllCrLf(bytes) || (!bytes.empty() && bytes.back() != '\n')) return {"(not CR LF)"};
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const std::size_t end = bytes.find("\r\n", at);
+    lines.push_back(bytes.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+struct SurfaceProject {
+  TempDir dir;
+  GMStoOXU c;
+  SurfaceProject() {
+    c.set_destination(dir.path().c_str());
+    c.compress = false;
+  }
+  std::string in(const std::string& name) const { return dir / name; }
+  // An input file of the project, written as given.
+  std::string input(const std::string& name, const std::string& text) const {
+    WriteBytes(dir / name, text);
+    return dir / name;
+  }
+  // The lines of an output file (its name as on disk, below the destination).
+  std::vector<std::string> lines(const std::string& name) const { return LinesOf(ReadAll(dir / name)); }
+  bool exists(const std::string& name) const { return std::ifstream(dir / name).good(); }
+
+  // A data set of one time step at time 0 holding the values (one component each); with
+  // `steps` false it has no time step at all.
+  oxu::GMSDataSet* data_set(const char* name, int type, int id, const std::vector<double>& values,
+                            bool steps = true, bool actts = false) {
+    oxu::GMSDataSet* s = c.new_dataset();
+    s->set_name(name);
+    s->object_type = type;
+    s->object_id = id;
+    s->num_values = static_cast<int>(values.size());
+    s->has_activity = actts;
+    if (steps) {
+      oxu::TimeStep* t = s->add_time_step(0.0);
+      for (std::size_t i = 0; i < values.size(); ++i) {
+        t->value_arrays[i] = oxu::ValueArray(1);
+        t->value_arrays[i].data()[0] = values[i];
+      }
+    }
+    return s;
+  }
+};
+
+// Lines [first, first + n) of a list.
+inline std::vector<std::string> Slice(const std::vector<std::string>& lines, std::size_t first, std::size_t n) {
+  if (first >= lines.size()) return {};
+  return std::vector<std::string>(lines.begin() + static_cast<long>(first),
+                                  lines.begin() + static_cast<long>(std::min(lines.size(), first + n)));
+}
