@@ -39,17 +39,6 @@ bool fail(const char* message) {
   return false;
 }
 
-bool read_lines(SkFileReader& in, int count, std::vector<double>& values) {
-  values.clear();
-  values.reserve(static_cast<std::size_t>(std::min(count, 1 << 16)));
-  for (int i = 0; i < count; ++i) {
-    double v = 0.0;
-    if (read_model_line(in) < 0 || !in.WordToDouble(0, v)) return false;
-    values.push_back(v);
-  }
-  return true;
-}
-
 // Reads the grid file; the grid's data sets and their time steps are chosen at the first "DIM"
 // line. False after a reported failure.
 bool read_grid(GRID2Dbuilder& b, SkFileReader& in, CellGrid& g) {
@@ -85,8 +74,8 @@ bool read_grid(GRID2Dbuilder& b, SkFileReader& in, CellGrid& g) {
         }
       }
       b.make_transform();
-      if (!read_lines(in, g.ni, g.X)) return fail(CC_PREFIX "Error reading x grid definitions.");
-      if (!read_lines(in, g.nj, g.Y)) return fail(CC_PREFIX "Error reading y grid definitions.");
+      if (!oxu::builders::read_grid_lines(in, g.ni, g.X)) return fail(CC_PREFIX "Error reading x grid definitions.");
+      if (!oxu::builders::read_grid_lines(in, g.nj, g.Y)) return fail(CC_PREFIX "Error reading y grid definitions.");
       dimensioned = true;
     } else if (key == "ACTIVE") {
       const int count = read_model_line(in);
@@ -144,15 +133,7 @@ bool Write_CellCent_File(GRID2Dbuilder& builder) {
   const int n = static_cast<int>(builder.grid_datasets.size());
 
   // Node positions, and the largest grid-line spacings.
-  std::vector<double> xy(2 * nodes);
-  for (int j = 0, k = 0; j < nj; ++j) {
-    for (int i = 0; i < ni; ++i, ++k) {
-      double x = g.X[static_cast<std::size_t>(i)], y = g.Y[static_cast<std::size_t>(j)], z = 0.0;
-      builder.transform->transformPoint(x, y, z);
-      xy[2 * static_cast<std::size_t>(k)] = x;
-      xy[2 * static_cast<std::size_t>(k) + 1] = y;
-    }
-  }
+  const std::vector<double> xy = builder.node_positions(g.X, g.Y);
   double maxdx = 0.0, maxdy = 0.0;
   for (int i = 0; i + 1 < ni; ++i) maxdx = std::max(maxdx, std::fabs(g.X[i + 1] - g.X[i]));
   for (int j = 0; j + 1 < nj; ++j) maxdy = std::max(maxdy, std::fabs(g.Y[j + 1] - g.Y[j]));

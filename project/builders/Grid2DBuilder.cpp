@@ -24,8 +24,9 @@ using oxu::formats::DataDef;
 using oxu::formats::FieldFileWriter;
 using oxu::formats::TextOut;
 
-// Reads `count` grid-line coordinates, the first word of each next line.
-bool read_grid_lines(SkFileReader& in, int count, std::vector<double>& values) {
+}  // namespace
+
+bool oxu::builders::read_grid_lines(SkFileReader& in, int count, std::vector<double>& values) {
   values.clear();
   values.reserve(static_cast<std::size_t>(std::min(count, 1 << 16)));
   for (int i = 0; i < count; ++i) {
@@ -36,7 +37,19 @@ bool read_grid_lines(SkFileReader& in, int count, std::vector<double>& values) {
   return true;
 }
 
-}  // namespace
+std::vector<double> GRID2Dbuilder::node_positions(const std::vector<double>& X, const std::vector<double>& Y) const {
+  std::vector<double> xy;
+  xy.reserve(2 * X.size() * Y.size());
+  for (double yb : Y) {
+    for (double xa : X) {
+      double x = xa, y = yb, z = 0.0;
+      transform->transformPoint(x, y, z);
+      xy.push_back(x);
+      xy.push_back(y);
+    }
+  }
+  return xy;
+}
 
 void GRID2Dbuilder::make_transform() {
   Sk4X4Matrix translation;
@@ -194,26 +207,18 @@ bool GRID2Dbuilder::write_text(const std::string& folder) {
     return false;
   }
   std::vector<double> X, Y;
-  if (!read_grid_lines(in, nx, X)) {
+  if (!oxu::builders::read_grid_lines(in, nx, X)) {
     report_error("2D Grid : Write_File - Error reading x grid definitions.");
     return false;
   }
-  if (!read_grid_lines(in, ny, Y)) {
+  if (!oxu::builders::read_grid_lines(in, ny, Y)) {
     report_error("2D Grid : Write_File - Error reading y grid definitions.");
     return false;
   }
   in.Close();
 
   const std::size_t nodes = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
-  std::vector<double> xy(2 * nodes);
-  for (int b = 0, k = 0; b < ny; ++b) {
-    for (int a = 0; a < nx; ++a, ++k) {
-      double x = X[static_cast<std::size_t>(a)], y = Y[static_cast<std::size_t>(b)], z = 0.0;
-      transform->transformPoint(x, y, z);
-      xy[2 * static_cast<std::size_t>(k)] = x;
-      xy[2 * static_cast<std::size_t>(k) + 1] = y;
-    }
-  }
+  const std::vector<double> xy = node_positions(X, Y);
   // The data index of node (a, b): rows of the data sets run from the last y line down when the
   // y direction is negative.
   auto data_index = [&](int a, int b) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/Sk1DArray.h"
+#include "foundation/SkFileReader.h"
 #include "foundation/Sk4X4Matrix.h"
 #include "project/FileBuilder.h"
 #include "project/GMSDataSet.h"
@@ -33,6 +34,8 @@ class GRID2Dbuilder : public FileBuilder {
 
   // Sets `transform` from the origin and rotation (created when there is none).
   void make_transform();
+  // x and y of every node (a, b) of the grid lines X and Y through `transform`, b outer.
+  std::vector<double> node_positions(const std::vector<double>& X, const std::vector<double>& Y) const;
 
  private:
   bool write_hdf5(const std::string& folder);
@@ -53,5 +56,9 @@ namespace oxu::builders {
 constexpr double kGridKey = 0.04;
 // Most nodes a grid may have.
 constexpr long long kMaxGridNodes = 1LL << 24;
+
+// Reads `count` grid-line coordinates, the first word of each next line; false when the file
+// ends first.
+bool read_grid_lines(SkFileReader& in, int count, std::vector<double>& values);
 
 }  // namespace oxu::builders

@@ -2,6 +2,8 @@
 // folder, data sets made in memory, and output files read back as lines.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -64,6 +66,16 @@ struct SurfaceProject {
       }
     }
     return s;
+  }
+};
+
+// An HDF5 project file in the folder, converted through the project's HDF5 walk.
+struct H5Project {
+  SurfaceProject p;
+  std::string file = p.dir / "site.gpr";
+  void convert() {
+    p.c.project_file.SetFile(file.c_str());
+    EXPECT_TRUE(p.c.parse_header());
   }
 };
 

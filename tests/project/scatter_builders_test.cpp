@@ -20,16 +20,6 @@ bool Convert2d(SurfaceProject& p, const std::string& text) {
   return p.c.scat2d_builder.Write_File();
 }
 
-// An HDF5 project converted through the project's HDF5 walk.
-struct H5Project {
-  SurfaceProject p;
-  std::string file = p.dir / "site.gpr";
-  void convert() {
-    p.c.project_file.SetFile(file.c_str());
-    EXPECT_TRUE(p.c.parse_header());
-  }
-};
-
 }  // namespace
 
 TEST(Scatter3DText, SetsBecomeCsvFilesInTheTextLayout) {

@@ -125,22 +125,9 @@ TEST(TinText, MissingFilesAndShortLines) {
 
 // ---- HDF5 road, through the project's HDF5 walk ----
 
-namespace {
-
-struct H5Tin {
-  SurfaceProject p;
-  std::string file = p.dir / "site.gpr";
-  void convert() {
-    p.c.project_file.SetFile(file.c_str());
-    EXPECT_TRUE(p.c.parse_header());
-  }
-};
-
-}  // namespace
-
 TEST(TinHdf5, SurfacesFieldFileAndWholeTrianglesOnly) {
   HookCapture hooks;
-  H5Tin t;
+  H5Project t;
   t.p.c.compress = true;
   {
     h5fix::File f(t.file);
@@ -181,7 +168,7 @@ TEST(TinHdf5, SurfacesFieldFileAndWholeTrianglesOnly) {
 
 TEST(TinHdf5, NoDataSetsAndDamagedGroups) {
   {
-    H5Tin t;
+    H5Project t;
     {
       h5fix::File f(t.file);
       f.strings("TINModule/a/PROPERTIES/Name", {"plain"});
@@ -217,7 +204,7 @@ TEST(TinHdf5, NoDataSetsAndDamagedGroups) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     HookCapture hooks;
-    H5Tin t;
+    H5Project t;
     {
       h5fix::File f(t.file);
       k.make(f);
@@ -227,7 +214,7 @@ TEST(TinHdf5, NoDataSetsAndDamagedGroups) {
     EXPECT_EQ(hooks.errors()[0].rfind(k.error, 0), 0u) << hooks.errors()[0];
   }
   HookCapture hooks;
-  H5Tin t;
+  H5Project t;
   {
     h5fix::File f(t.file);
     f.doubles("TINModule/not a group", {1});
