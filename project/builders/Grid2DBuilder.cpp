@@ -2,6 +2,7 @@
 // text project (a cell-centred one goes on to Write_CellCent_File).
 #include "project/builders/Grid2DBuilder.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "converters/Hdf5.h"
