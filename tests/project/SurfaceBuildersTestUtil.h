@@ -21,14 +21,7 @@ inline std::string Lower(std::string s) {
 // The lines of a file whose every line ends in CR LF; {"(not CR LF)"} when one does not.
 inline std::vector<std::string> LinesOf(const std::string& bytes) {
   if (!AllCrLf(bytes) || (!bytes.empty() && bytes.back() != '\n')) return {"(not CR LF)"};
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    const std::size_t end = bytes.find("\r\n", at);
-    lines.push_back(bytes.substr(at, end - at));
-    at = end + 2;
-  }
-  return lines;
+  return Lines(bytes);
 }
 
 struct SurfaceProject {

@@ -79,7 +79,11 @@ TEST(Hdf5Scan, ModulesRunTheirBuildersInNameOrder) {
                                               "Converting MT3D data into the TCF file format.\n\n",
                                               "Doing mt3d solution", std::string(60, '_') + "\n",
                                               "Converting MODFLOW data to the TCF file format.\n\n"};
-  EXPECT_NE(std::search(s.begin(), s.end(), solutions.begin(), solutions.end()), s.end());
+  auto at = s.begin();
+  for (const std::string& line : solutions) {
+    at = std::find(at, s.end(), line);
+    EXPECT_NE(at, s.end()) << line;
+  }
   // A member of a module that is no group still runs the builder, which says so.
   EXPECT_EQ(BuildersRun(hooks.all()),
             (std::vector<std::string>{"GRID2D", "SCAT2D", "SCAT2D", "MT3D", "MODFLOW", "TIN", "TIN", "TIN"}));
