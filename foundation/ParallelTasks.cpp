@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -87,9 +88,20 @@ class Pool {
     unsigned long seen = 0;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      wake_.wait(lock, [&] { return stopping_ || (job_ != nullptr && generation_ != seen); });
+      if (!stopping_ && generation_.load() == seen) {
+        // Jobs come in bursts (the parts of one step, then of the next): look out for the next
+        // one for a short while before going to sleep, so that short jobs find their helpers.
+        lock.unlock();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+        for (int spin = 0; generation_.load(std::memory_order_relaxed) == seen; ++spin) {
+          if ((spin & 63) == 0 && std::chrono::steady_clock::now() > until) break;
+          std::this_thread::yield();
+        }
+        lock.lock();
+      }
+      wake_.wait(lock, [&] { return stopping_ || (job_ != nullptr && generation_.load() != seen); });
       if (stopping_) return;
-      seen = generation_;
+      seen = generation_.load();
       Job* job = job_;
       if (job->joined >= job->helpers) continue;
       ++job->joined;
@@ -106,7 +118,7 @@ class Pool {
   std::mutex mutex_;
   std::condition_variable wake_, done_;
   Job* job_ = nullptr;  // the job running, if any
-  unsigned long generation_ = 0;
+  std::atomic<unsigned long> generation_{0};
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };
