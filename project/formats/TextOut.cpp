@@ -178,7 +178,7 @@ bool write_all(SkOutputFile& file, const char* bytes, std::size_t n) {
 class TextOut::Pipeline {
  public:
   Pipeline(SkOutputFile& file, std::atomic<bool>& failed, int workers)
-      : file_(file), failed_(failed), limit_(static_cast<std::size_t>(workers) + 2) {
+      : file_(file), failed_(failed), limit_(static_cast<std::size_t>(workers) + 1) {
     try {
       writer_ = std::thread([this] { write_loop(); });
       for (int w = 0; w < workers; ++w) workers_.emplace_back([this] { work_loop(); });
@@ -391,8 +391,9 @@ void TextOut::ranges(std::size_t count, std::size_t grain,
                      const std::function<void(std::size_t, std::size_t, TextOut&)>& make) {
   if (grain == 0) grain = 1;
   const std::size_t n = count / grain + (count % grain != 0);
-  const std::size_t wave = 2 * static_cast<std::size_t>(task_threads());
-  if (n <= 1 || wave <= 2) {
+  const int width = task_threads();
+  const std::size_t wave = static_cast<std::size_t>(width) + 1;
+  if (n <= 1 || width <= 1) {
     make(0, count, *this);
     return;
   }
