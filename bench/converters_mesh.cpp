@@ -20,6 +20,8 @@
 
 #include "converters/ConverterFactory.h"
 #include "converters/NodeMesh.h"
+#include "foundation/ParallelTasks.h"
+#include "project/formats/TextOut.h"
 
 namespace {
 
@@ -127,7 +129,7 @@ void ModelWriter(benchmark::State& state) {
     state.SkipWithError("no temporary folder");
     return;
   }
-  double meshMB = 0.0;
+  double meshMB = 0.0, meshS = 0.0;
   for (auto _ : state) {
     SyntheticModel plain(plainDir, rows, cols, lays, steps), packed(packedDir, rows, cols, lays, steps);
     packed.compress = true;
@@ -140,7 +142,9 @@ void ModelWriter(benchmark::State& state) {
       g.elev = plain.elevations.data, g.elev_cell = lays + 1, g.elev_surface = 1;
       g.elev_count = static_cast<std::size_t>(plain.elevations.count());
       oxu::NodeMesh mesh;
+      const auto built = std::chrono::steady_clock::now();
       mesh.build(g);
+      meshS = Seconds(built);
       meshMB = static_cast<double>(mesh.bytes()) / (1 << 20);
     }
     const double stepMB = static_cast<double>(plain.heads.size) * sizeof(float) / (1 << 20);
@@ -158,8 +162,10 @@ void ModelWriter(benchmark::State& state) {
     const double plainS = Seconds(t0);
     const double peakMB = StatusMB("VmHWM:");
 
+    // OXU_BENCH_PLAIN_ONLY leaves the compressed runs out (for quick looks at the plain goal).
+    const bool packedToo = std::getenv("OXU_BENCH_PLAIN_ONLY") == nullptr;
     t0 = std::chrono::steady_clock::now();
-    packed.write_to_OXU();
+    if (packedToo) packed.write_to_OXU();
     std::fflush(stdout);
     const double packedS = Seconds(t0);
     ::dup2(saved, 1);
@@ -173,7 +179,7 @@ void ModelWriter(benchmark::State& state) {
     Bare(files, bareDir, false);
     const double bareS = Seconds(t0);
     t0 = std::chrono::steady_clock::now();
-    Bare(files, bareDir, true);
+    if (packedToo) Bare(files, bareDir, true);
     const double zlibS = Seconds(t0);
 
     state.counters["plain_s"] = plainS;
@@ -184,6 +190,7 @@ void ModelWriter(benchmark::State& state) {
     state.counters["gzip_ratio"] = packedS / zlibS;
     state.counters["output_MB"] = static_cast<double>(bytes) / (1 << 20);
     state.counters["mesh_MB"] = meshMB;
+    state.counters["mesh_build_s"] = meshS;  // part of plain_s and gzip_s
     state.counters["step_MB"] = stepMB;
     state.counters["peak_above_model_MB"] = peakMB - baseMB;
     state.counters["memory_goal_MB"] = meshMB + 2 * stepMB;
@@ -192,6 +199,16 @@ void ModelWriter(benchmark::State& state) {
 }
 
 }  // namespace
+
+// OXU_BENCH_THREADS=n limits the threads that format and mesh to n (1: all on one thread).
+const bool kThreadsSet = [] {
+  const char* n = std::getenv("OXU_BENCH_THREADS");
+  if (n == nullptr) return false;
+  oxu::set_task_threads(std::atoi(n));
+  oxu::formats::set_format_threads(std::atoi(n) - 1);
+  if (const char* f = std::getenv("OXU_BENCH_FORMAT_THREADS")) oxu::formats::set_format_threads(std::atoi(f));
+  return true;
+}();
 
 BENCHMARK(ModelWriter)->Args({500, 500, 10, 20})->Args({100, 100, 10, 5})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "converters/ConverterFactory.h"
+#include "foundation/ParallelTasks.h"
 
 namespace {
 
@@ -198,6 +199,13 @@ void BM_ConverterAllSteps(benchmark::State& state) {
   state.counters["per_step"] = benchmark::Counter(f.steps_, benchmark::Counter::kIsIterationInvariantRate |
                                                                 benchmark::Counter::kInvert);
 }
+
+// OXU_BENCH_THREADS=n limits the threads that read parts of a step to n (1: one thread).
+const bool kThreadsSet = [] {
+  const char* n = std::getenv("OXU_BENCH_THREADS");
+  if (n != nullptr) oxu::set_task_threads(std::atoi(n));
+  return n != nullptr;
+}();
 
 // Argument 0: the 1 GB head file; 1: a tenth of its steps.
 BENCHMARK(BM_PlainRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -141,7 +141,7 @@ void ConverterFactory::parseHED_data() {
     int cell, layer;
   };
   std::vector<Below> below;
-  std::vector<char> filled(static_cast<std::size_t>(nlay), 0);
+  std::vector<char> claimed(static_cast<std::size_t>(nlay), 0), filled(static_cast<std::size_t>(nlay), 0);
   int expected = 0;
   auto target = [&](const oxu::bin::ArrayHeader& h) -> float* {
     print_record(h);
@@ -149,7 +149,8 @@ void ConverterFactory::parseHED_data() {
     if (layer != expected) std::printf("Layer check failed\n");
     ++expected;
     // A second record of a layer in the same step (a drawdown after the heads) is not heads.
-    if (filled[layer]) return nullptr;
+    if (claimed[layer]) return nullptr;
+    claimed[layer] = 1;
     return out_all + static_cast<std::size_t>(layer) * plane;
   };
   auto process = [&](const oxu::bin::ArrayHeader& h, const float*) {
@@ -181,7 +182,7 @@ void ConverterFactory::parseHED_data() {
       }
     }
   };
-  if (!head_index->read_step(static_cast<std::size_t>(step), process, target)) {
+  if (!head_index->read_step_into(static_cast<std::size_t>(step), process, target)) {
     // A layer cut short holds what was read of it.
   }
   for (int l = 0; l < nlay; ++l)

@@ -61,6 +61,26 @@ class ModelOutput {
   // Closes a finished output; a file whose bytes could not all be written is reported and removed.
   bool finish(TextOut& out, const std::string& path, bool printName);
   bool cell_center(int layer, int r, int c, double& x, double& y, double& z) const;
+  // Writes row(part, r, c, node) for every active node in the active node order, node rows of
+  // about 8k nodes made side by side (row must only read shared state).
+  template <class Row>
+  void node_ranges(TextOut& out, Row row) const {
+    const std::size_t grain = std::max<std::size_t>(1, 8192 / static_cast<std::size_t>(mesh_.ncol() + 1));
+    out.ranges(static_cast<std::size_t>(mesh_.node_rows()), grain, [&](std::size_t first, std::size_t end, TextOut& part) {
+      mesh_.for_each_active_node_in_rows(static_cast<long long>(first), static_cast<long long>(end),
+                                         [&](int, int, int r, int c, long long node) { row(part, r, c, node); });
+    });
+  }
+  // Writes row(part, layer, r, c, cell) for every active cell in the active cell order, cell rows
+  // of about 2k cells made side by side.
+  template <class Row>
+  void cell_ranges(TextOut& out, Row row) const {
+    const std::size_t grain = std::max<std::size_t>(1, 2048 / static_cast<std::size_t>(std::max(1, mesh_.ncol())));
+    out.ranges(static_cast<std::size_t>(mesh_.cell_rows()), grain, [&](std::size_t first, std::size_t end, TextOut& part) {
+      mesh_.for_each_active_cell_in_rows(grid_, static_cast<long long>(first), static_cast<long long>(end),
+                                         [&](int l, int r, int c, long long cell) { row(part, l, r, c, cell); });
+    });
+  }
 
   double head(long long cell) const {
     const Sk1DArray<float>& h = f_.heads;
@@ -159,8 +179,8 @@ bool ModelOutput::write_step(FieldFileWriter& out, const std::string& path) {
   if (nodeData_ > 0) out.line("NODE_DATA_START");
   if (f.out_head_nodes || f.out_head_cells) f.parseHED_data();
   if (f.out_head_nodes) {
-    mesh_.for_each_active_node([&](int, int, int, int, long long node) {
-      out.lf(mesh_.weighted(node, [&](int cell) { return head(cell); }, [](double h) { return h == -999.0; })).end();
+    node_ranges(out, [&](TextOut& part, int, int, long long node) {
+      part.lf(mesh_.weighted(node, [&](int cell) { return head(cell); }, [](double h) { return h == -999.0; })).end();
     });
   }
   if (cellData_ > 0) out.line("CELL_DATA_START");
@@ -172,7 +192,7 @@ bool ModelOutput::write_step(FieldFileWriter& out, const std::string& path) {
   }
   const SkArray<float>& flows = f.face_flows;
   const Sk1DArray<int>& materials = f.material_ids;
-  mesh_.for_each_active_cell(grid_, [&](int l, int r, int c, long long cell) {
+  auto cell_row = [&](TextOut& part, int l, int r, int c, long long cell) {
     const int i = r * f.ncol + c;
     double values[6];
     values[0] = head(cell);
@@ -190,8 +210,9 @@ bool ModelOutput::write_step(FieldFileWriter& out, const std::string& path) {
       material = materials.data[0];
     else if (materials.size > 1 && cell < materials.size)
       material = materials.data[cell];
-    formats::write_modflow_cell_row(out, file, values, material);
-  });
+    formats::write_modflow_cell_row(part, file, values, material);
+  };
+  cell_ranges(out, cell_row);
   out.close();
   if (out.failed()) {
     std::printf("MODFLOW : Write_File - Cannot write %s, the file is removed.\n", path.c_str());
@@ -282,10 +303,10 @@ void ModelOutput::write_side_files() {
   std::string path = general_ + "/node_coordinates.xyz";
   if (open_side(out, path)) {
     out.line("# GMStoOXU generated node coordinates file");
-    mesh_.for_each_active_node([&](int, int, int r, int c, long long node) {
+    node_ranges(out, [&](TextOut& part, int r, int c, long long node) {
       double x = mesh_.x(c), y = mesh_.y(r), z = mesh_.z(node);
       transform_->apply(x, y, z);
-      formats::write_node_coordinate_row(out, x, y, z);
+      formats::write_node_coordinate_row(part, x, y, z);
     });
     out.end();
     finish(out, path, true);
@@ -300,20 +321,20 @@ void ModelOutput::write_side_files() {
   path = general_ + "/elevations.nd";
   if (f.out_elevation_nodes && open_side(out, path)) {
     out.line("# GMStoOXU generated elevation data file");
-    mesh_.for_each_active_node([&](int, int, int r, int c, long long node) {
+    node_ranges(out, [&](TextOut& part, int r, int c, long long node) {
       double x = mesh_.x(c), y = mesh_.y(r), z = mesh_.z(node);
       transform_->apply(x, y, z);
-      out.lf(z).end();
+      part.lf(z).end();
     });
     finish(out, path, true);
   }
   path = general_ + "/connectivity.conn";
   if (open_side(out, path)) {
     out.line("# GMStoOXU generated cell connectivity file");
-    int nodes[8];
-    mesh_.for_each_active_cell(grid_, [&](int l, int r, int c, long long) {
+    cell_ranges(out, [&](TextOut& part, int l, int r, int c, long long) {
+      int nodes[8];
       mesh_.cell_nodes(l, r, c, nodes);
-      formats::write_connectivity_row(out, nodes, formats::ConnRow::BlankBetween);
+      formats::write_connectivity_row(part, nodes, formats::ConnRow::BlankBetween);
     });
     finish(out, path, true);
   }
@@ -322,13 +343,13 @@ void ModelOutput::write_side_files() {
     out.line("# GMStoOXU generated cell porosity value file");
     const Sk1DArray<double>& pv = f.por_values;
     const Sk1DArray<double>& lp = f.layer_porosity;
-    mesh_.for_each_active_cell(grid_, [&](int l, int, int, long long cell) {
+    cell_ranges(out, [&](TextOut& part, int l, int, int, long long cell) {
       double p = 0.0;
       if (pv.size > 0 && cell < pv.size)
         p = pv.data[cell];
       else if (l < lp.size)
         p = lp.data[l];
-      out.lf(p).end();
+      part.lf(p).end();
     });
     finish(out, path, true);
   }

@@ -1,5 +1,9 @@
 #include "converters/ModflowResultFiles.h"
 
+#include <algorithm>
+
+#include "foundation/ParallelTasks.h"
+
 namespace oxu {
 
 std::string TrimLabel(const std::string& text) {
@@ -77,6 +81,50 @@ bool ArrayResultFile::read_step(std::size_t s, const LayerRead& layer, const Lay
   return true;
 }
 
+bool ArrayResultFile::read_step_into(std::size_t s, const LayerRead& layer, const LayerTarget& target) {
+  if (s >= steps_.size()) return false;
+  const ArrayStep& step = steps_[s];
+  if (!file_.seek(records_[step.first].position)) return false;
+  // The headers, in file order; values are passed over for now.
+  placed_.clear();
+  bin::ArrayHeader h;
+  bool whole = true;
+  for (std::size_t r = step.first; r < step.first + step.count; ++r) {
+    if (step.gaps && r > step.first && !file_.seek(records_[r].position)) {
+      whole = false;
+      break;
+    }
+    if (!file_.next(h)) {
+      if (!file_.failed()) reporter_.error("Binary file [%s] : step records missing\n", name_.c_str());
+      whole = false;
+      break;
+    }
+    float* out = target(h);
+    const bin::Position values = file_.tell();
+    if (out != nullptr) placed_.push_back(Placed{h, values, out});
+    if (!file_.skip_values()) {
+      whole = false;
+      break;
+    }
+  }
+  const std::size_t n = placed_.size();
+  while (readers_.size() < n) readers_.push_back(file_.reader());
+  std::vector<char> ok(n, 0);
+  for (std::size_t k = 0; k < n; ++k) readers_[k] = file_.reader();
+  run_tasks(static_cast<int>(n), [&](int k) {
+    const Placed& p = placed_[static_cast<std::size_t>(k)];
+    bin::RecordReader& reader = readers_[static_cast<std::size_t>(k)];
+    const int64_t count = static_cast<int64_t>(p.header.ncol) * p.header.nrow;
+    ok[static_cast<std::size_t>(k)] = reader.seek(p.values) && reader.read_reals(p.out, count);
+  });
+  for (std::size_t k = 0; k < n; ++k) {
+    const Placed& p = placed_[k];
+    if (!ok[k] && !(file_.seek(p.header.position) && file_.next(h) && file_.read_values(p.out))) return false;
+    if (layer) layer(p.header, p.out);
+  }
+  return whole;
+}
+
 long ArrayResultFile::find_time(float time) const {
   for (std::size_t s = 0; s < steps_.size(); ++s)
     if (static_cast<float>(steps_[s].totim) == time) return static_cast<long>(s);
@@ -138,9 +186,44 @@ bool BudgetResultFile::open_array(std::size_t r, int64_t cells) {
   return true;
 }
 
+namespace {
+
+// Parts of an array of `cells` values read side by side: about 32k values each, a few per thread.
+int parts_of(int64_t cells) {
+  const int64_t most = 2LL * task_threads();
+  const int64_t parts = cells / (32 * 1024);
+  return static_cast<int>(std::clamp<int64_t>(parts, 1, most));
+}
+
+// Part p of n of [0, cells): its first value and its end.
+void part_range(int64_t cells, int p, int n, int64_t& first, int64_t& end) {
+  first = cells * p / n;
+  end = cells * (p + 1) / n;
+}
+
+}  // namespace
+
+bin::RecordReader& BudgetResultFile::part_reader(std::size_t k) {
+  while (readers_.size() <= k) readers_.push_back(file_.reader());
+  return readers_[k];
+}
+
 bool BudgetResultFile::read_array(std::size_t r, int64_t cells, float* out) {
   if (!open_array(r, cells)) return false;
-  if (!file_.reader().read_reals(out, cells)) {
+  const bin::Position at = file_.tell();
+  const int parts = parts_of(cells);
+  const int64_t width = file_.layout().real_size();
+  for (int p = 0; p < parts; ++p) part_reader(static_cast<std::size_t>(p)) = file_.reader();
+  std::vector<char> ok(static_cast<std::size_t>(parts), 0);
+  // Each part reads its values with a reader of its own, straight into place.
+  run_tasks(parts, [&](int p) {
+    int64_t first = 0, end = 0;
+    part_range(cells, p, parts, first, end);
+    bin::RecordReader& reader = readers_[static_cast<std::size_t>(p)];
+    ok[static_cast<std::size_t>(p)] =
+        reader.seek(at) && reader.skip(first * width) && reader.read_reals(out + first, end - first);
+  });
+  if (std::find(ok.begin(), ok.end(), 0) != ok.end()) {
     reporter_.error("Binary file [%s] : budget values cut short by the end of the file\n", name_.c_str());
     return false;
   }
@@ -148,31 +231,57 @@ bool BudgetResultFile::read_array(std::size_t r, int64_t cells, float* out) {
 }
 
 void BudgetResultFile::read_arrays(const long* r, bool* ok, int n, int64_t cells, const Chunks& chunk) {
-  // Large chunks: each costs a seek and a read per record.
-  constexpr int64_t kChunk = 64 * 1024;
-  chunks_.resize(static_cast<std::size_t>(n));
-  std::vector<bin::Position> at(static_cast<std::size_t>(n));
-  std::vector<const float*> values(static_cast<std::size_t>(n), nullptr);
+  // Chunks small enough for the three values of a chunk to stay in the cache.
+  constexpr int64_t kChunk = 16 * 1024;
+  const std::size_t records = static_cast<std::size_t>(n);
+  std::vector<bin::Position> at(records);
   for (int i = 0; i < n; ++i) {
     ok[i] = r[i] >= 0 && open_array(static_cast<std::size_t>(r[i]), cells);
-    if (ok[i]) at[i] = file_.tell();
+    if (ok[i]) at[static_cast<std::size_t>(i)] = file_.tell();
   }
-  for (int64_t first = 0; first < cells; first += kChunk) {
-    const int64_t count = cells - first < kChunk ? cells - first : kChunk;
-    for (int i = 0; i < n; ++i) {
-      values[i] = nullptr;
-      if (!ok[i]) continue;
-      chunks_[i].resize(kChunk);
-      // can_hold was checked for the whole record when it was opened.
-      if (!file_.seek(at[i]) || !file_.reader().read_reals(chunks_[i].data(), count)) {
-        reporter_.error("Binary file [%s] : budget values cut short by the end of the file\n", name_.c_str());
-        ok[i] = false;
-        continue;
+  const int parts = parts_of(cells);
+  const int64_t width = file_.layout().real_size();
+  if (chunks_.size() < static_cast<std::size_t>(parts)) chunks_.resize(static_cast<std::size_t>(parts));
+  for (int p = 0; p < parts; ++p) {
+    chunks_[static_cast<std::size_t>(p)].resize(records * kChunk);
+    for (std::size_t i = 0; i < records; ++i) part_reader(static_cast<std::size_t>(p) * records + i) = file_.reader();
+  }
+  // A part that cannot read a record marks it; the record is reported once, afterwards.
+  std::vector<char> broken(records * static_cast<std::size_t>(parts), 0);
+  run_tasks(parts, [&](int p) {
+    int64_t first = 0, end = 0;
+    part_range(cells, p, parts, first, end);
+    const std::size_t base = static_cast<std::size_t>(p) * records;
+    float* buffer = chunks_[static_cast<std::size_t>(p)].data();
+    const float* values[8] = {};
+    std::vector<const float*> many;
+    const float** v = records <= 8 ? values : (many.resize(records), many.data());
+    bool started[8] = {};
+    for (int64_t from = first; from < end; from += kChunk) {
+      const int64_t count = std::min(kChunk, end - from);
+      for (std::size_t i = 0; i < records; ++i) {
+        v[i] = nullptr;
+        if (!ok[i] || broken[base + i]) continue;
+        bin::RecordReader& reader = readers_[base + i];
+        // can_hold was checked for the whole record when it was opened.
+        const bool placed = (i < 8 && started[i]) || (reader.seek(at[i]) && reader.skip(from * width));
+        if (i < 8) started[i] = true;
+        if (!placed || !reader.read_reals(buffer + i * kChunk, count)) {
+          broken[base + i] = 1;
+          continue;
+        }
+        v[i] = buffer + i * kChunk;
       }
-      at[i] = file_.tell();
-      values[i] = chunks_[i].data();
+      chunk(from, v, count);
     }
-    chunk(first, values.data(), count);
+  });
+  for (std::size_t i = 0; i < records; ++i) {
+    bool lost = false;
+    for (int p = 0; p < parts; ++p) lost = lost || broken[static_cast<std::size_t>(p) * records + i];
+    if (lost) {
+      reporter_.error("Binary file [%s] : budget values cut short by the end of the file\n", name_.c_str());
+      ok[i] = false;
+    }
   }
 }
 

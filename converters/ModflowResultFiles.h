@@ -53,6 +53,13 @@ class ArrayResultFile {
   // longer holds them.
   bool read_step(std::size_t s, const LayerRead& layer, const LayerTarget& target = nullptr);
 
+  // Reads step s as read_step does, with the values of its records read side by side on several
+  // threads: `target` is asked for every record first, in file order, from its header alone (it
+  // must not wait for `layer` of an earlier record); the values are then read into the targets,
+  // and `layer` sees the records in file order. A record that cannot be read is read again alone,
+  // as read_step reads it, so that it fails with the same message; `layer` sees the records
+  // before it.
+  bool read_step_into(std::size_t s, const LayerRead& layer, const LayerTarget& target);
   // The first step whose time, in single precision, equals `time`; -1 when none does.
   long find_time(float time) const;
 
@@ -64,6 +71,14 @@ class ArrayResultFile {
   std::vector<ArrayRecord> records_;
   std::vector<ArrayStep> steps_;
   std::vector<float> values_;
+  // read_step_into: the records of the step being read and a reader for each.
+  struct Placed {
+    bin::ArrayHeader header;
+    bin::Position values;
+    float* out;
+  };
+  std::vector<Placed> placed_;
+  std::vector<bin::RecordReader> readers_;
 };
 
 // One record of a budget file.
@@ -97,7 +112,9 @@ class BudgetResultFile {
   using Chunks = std::function<void(int64_t first, const float* const values[], int64_t count)>;
   // Reads several array records side by side, in chunks: `chunk` sees values [first, first +
   // count) of each record named in `r` (-1: none; null in `values`). `ok` tells which records
-  // were read; a record that cannot be read is reported and left out before any chunk.
+  // were read; a record that cannot be opened is reported and left out before any chunk, one
+  // that breaks off while it is read is reported afterwards. Chunks of a large array are read
+  // on several threads at once: `chunk` must handle different ranges concurrently.
   void read_arrays(const long* r, bool* ok, int n, int64_t cells, const Chunks& chunk);
 
  private:
@@ -105,7 +122,9 @@ class BudgetResultFile {
   const Reporter& reporter_;
   std::string name_;
   std::vector<BudgetRecord> records_;
-  std::vector<std::vector<float>> chunks_;
+  std::vector<std::vector<float>> chunks_;  // per part of an array read side by side
+  std::vector<bin::RecordReader> readers_;  // per part (and record) of an array
+  bin::RecordReader& part_reader(std::size_t k);
 
   bool open_array(std::size_t r, int64_t cells);
 };

@@ -1,10 +1,12 @@
 #include "converters/NodeMesh.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <new>
 
 #include "converters/Results.h"
+#include "foundation/ParallelTasks.h"
 #include "foundation/NumericHelpers.h"
 #include "foundation/SkArray.h"
 
@@ -42,6 +44,18 @@ int gather(int r, int c, int nrow, int ncol, double x, double y, double z, IsSet
     out[n++] = {value, d * d};
   }
   return n;
+}
+
+// Calls row(r) for r in [0, rows), rows split into parts that run side by side. Each row must
+// write only its own places.
+template <class Row>
+void for_row_parts(int rows, Row row) {
+  const int parts = std::min(rows, 4 * task_threads());
+  run_tasks(parts, [&](int p) {
+    const int first = static_cast<int>(static_cast<long long>(rows) * p / parts);
+    const int end = static_cast<int>(static_cast<long long>(rows) * (p + 1) / parts);
+    for (int r = first; r < end; ++r) row(r);
+  });
 }
 
 // The weight of each point: d^2 / sum d^2; equal weights when every point lies at distance 0.
@@ -128,14 +142,18 @@ void NodeMesh::elevations(const CellGrid& grid, MeshProgress* progress) {
     pz = 0.0;
     value = r * ncol_ + c;
   };
-  Around pts[4];
-  double w[4];
   for (int l = 0; l < nlay_; ++l) {
-    if (progress) progress->layer(MeshStage::Elevations, l);
+    if (progress) {
+      progress->layer(MeshStage::Elevations, l);
+      for (long long n = 0; n < static_cast<long long>(nrow_ + 1) * (ncol_ + 1); ++n)
+        progress->node(MeshStage::Elevations, static_cast<long long>(nrow_ + 1) * (ncol_ + 1) * l + n);
+    }
     const auto topSet = surfaceSet(l), bottomSet = surfaceSet(l + 1);
-    for (int r = 0; r <= nrow_; ++r)
+    // Rows of nodes are worked out side by side; each node is written once.
+    for_row_parts(nrow_ + 1, [&](int r) {
+      Around pts[4];
+      double w[4];
       for (int c = 0; c <= ncol_; ++c) {
-        if (progress) progress->node(MeshStage::Elevations, (static_cast<long long>(nrow_ + 1) * l + r) * (ncol_ + 1) + c);
         const double x = col_edges_[static_cast<std::size_t>(c)], y = row_edges_[static_cast<std::size_t>(r)];
         for (int t = 0; t < 2; ++t) {
           const int s = l + t;
@@ -147,6 +165,7 @@ void NodeMesh::elevations(const CellGrid& grid, MeshProgress* progress) {
           z_[static_cast<std::size_t>(node_index(c, r, 2 * l + t))] = z;
         }
       }
+    });
   }
 }
 
@@ -188,19 +207,20 @@ void NodeMesh::weights(const CellGrid& grid, MeshProgress* progress) {
   const std::size_t nodes = static_cast<std::size_t>(total_nodes());
   offsets_.assign(nodes + 1, 0);
   for (int k = 0; k < 2 * nlay_; ++k)
-    for (int r = 0; r <= nrow_; ++r)
+    for_row_parts(nrow_ + 1, [&](int r) {
       for (int c = 0; c <= ncol_; ++c) {
         const std::size_t n = static_cast<std::size_t>(node_index(c, r, k));
         offsets_[n + 1] = setCount(k / 2 + k % 2, r, c);
       }
+    });
   for (std::size_t n = 0; n < nodes; ++n) offsets_[n + 1] += offsets_[n];
   cells_.resize(static_cast<std::size_t>(offsets_[nodes]));
   weights_.resize(static_cast<std::size_t>(offsets_[nodes]));
 
-  Around pts[8];
   for (int l = 0; l < nlay_; ++l) {
     if (progress) progress->layer(MeshStage::Weights, l);
-    for (int r = 0; r <= nrow_; ++r)
+    for_row_parts(nrow_ + 1, [&](int r) {
+      Around pts[8];
       for (int c = 0; c <= ncol_; ++c)
         for (int t = 0; t < 2; ++t) {
           const long long node = node_index(c, r, 2 * l + t);
@@ -210,6 +230,7 @@ void NodeMesh::weights(const CellGrid& grid, MeshProgress* progress) {
           weigh(pts, n, weights_.data() + at);
           for (int p = 0; p < n; ++p) cells_[at + static_cast<std::size_t>(p)] = pts[p].value;
         }
+    });
   }
 }
 

@@ -120,20 +120,39 @@ class NodeMesh {
   // layers ascending, top sheet then bottom sheet, node rows nrow down to 0, columns 0 to ncol.
   template <class F>
   void for_each_active_node(F f) const {
-    for (int l = 0; l < nlay_; ++l)
-      for (int t = 0; t < 2; ++t)
-        for (int r = nrow_; r >= 0; --r)
-          for (int c = 0; c <= ncol_; ++c)
-            if (number_[place(l, r, c)] >= 0) f(l, t, r, c, node_index(c, r, 2 * l + t));
+    for_each_active_node_in_rows(0, node_rows(), f);
+  }
+  // The active node order in node rows: row i is (layer, sheet, node row) in that order, and
+  // rows [first, end) hold their nodes in the active node order.
+  long long node_rows() const { return 2LL * nlay_ * (nrow_ + 1); }
+  template <class F>
+  void for_each_active_node_in_rows(long long first, long long end, F f) const {
+    for (long long i = first; i < end; ++i) {
+      const int l = static_cast<int>(i / (2LL * (nrow_ + 1)));
+      const int t = static_cast<int>(i / (nrow_ + 1) % 2);
+      const int r = nrow_ - static_cast<int>(i % (nrow_ + 1));
+      const int* numbers = number_.data() + place(l, r, 0);
+      const long long base = node_index(0, r, 2 * l + t);
+      for (int c = 0; c <= ncol_; ++c)
+        if (numbers[c] >= 0) f(l, t, r, c, base + c);
+    }
   }
   // Calls f(layer, r, c, 3-D index) for every cell of status 1 in the active cell order: layers
   // ascending, rows nrow - 1 down to 0, columns 0 to ncol - 1.
   template <class F>
   void for_each_active_cell(const CellGrid& grid, F f) const {
-    for (int l = 0; l < nlay_; ++l)
-      for (int r = nrow_ - 1; r >= 0; --r)
-        for (int c = 0; c < ncol_; ++c)
-          if (grid.status_at(r * ncol_ + c, l) == 1) f(l, r, c, (static_cast<long long>(l) * nrow_ + r) * ncol_ + c);
+    for_each_active_cell_in_rows(grid, 0, cell_rows(), f);
+  }
+  // The active cell order in cell rows: row i is (layer, row) in that order.
+  long long cell_rows() const { return static_cast<long long>(nlay_) * nrow_; }
+  template <class F>
+  void for_each_active_cell_in_rows(const CellGrid& grid, long long first, long long end, F f) const {
+    for (long long i = first; i < end; ++i) {
+      const int l = static_cast<int>(i / nrow_);
+      const int r = nrow_ - 1 - static_cast<int>(i % nrow_);
+      for (int c = 0; c < ncol_; ++c)
+        if (grid.status_at(r * ncol_ + c, l) == 1) f(l, r, c, (static_cast<long long>(l) * nrow_ + r) * ncol_ + c);
+    }
   }
   // The eight node numbers of an active cell: top face (r + 1, c), (r + 1, c + 1), (r, c + 1),
   // (r, c), then the bottom face at the same places.

@@ -132,7 +132,7 @@ void write_modflow_step_definitions(FieldFileWriter& out, const ModflowStepFile&
     out.data_def("CELL_DATA_DEF", k++, DataDef::InOtherFile("POROSITY", "Linear_", f.porosityName));
 }
 
-void write_modflow_cell_row(FieldFileWriter& out, const ModflowStepFile& f, const double values[6], int material) {
+void write_modflow_cell_row(TextOut& out, const ModflowStepFile& f, const double values[6], int material) {
   const bool want[6] = {f.headCells, f.ccfCells, f.ccfCells, f.ccfCells, f.elevTop, f.elevBottom};
   for (int v = 0; v < 6; ++v)
     if (want[v]) out.lf(values[v]).blank();

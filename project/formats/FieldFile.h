@@ -92,7 +92,7 @@ void write_modflow_step(FieldFileWriter& out, const ModflowStepFile& f);
 // the last data definition, and one cell row (head, three face flows, top, bottom, material:
 // the enabled ones).
 void write_modflow_step_definitions(FieldFileWriter& out, const ModflowStepFile& f);
-void write_modflow_cell_row(FieldFileWriter& out, const ModflowStepFile& f, const double values[6], int material);
+void write_modflow_cell_row(TextOut& out, const ModflowStepFile& f, const double values[6], int material);
 
 // What one MT3D concentration step file holds.
 struct Mt3dStepFile {

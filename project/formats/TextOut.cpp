@@ -1,11 +1,20 @@
 #include "project/formats/TextOut.h"
 
+#include "foundation/ParallelTasks.h"
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace oxu::formats {
@@ -69,12 +78,216 @@ void append_d(std::string& out, int value) {
   out.append(tmp, res.ptr);
 }
 
-TextOut::TextOut() : buf_(new char[kCapacity]) {}
+// ---- blocks and their formatting ----
+
+namespace {
+
+// Longest "%lf" text of a value below 2^53: the sign, 16 digits, the point and six decimals.
+constexpr std::size_t kMaxSmallLf = 24;
+// Full blocks written by the writing thread itself before a file takes worker threads.
+constexpr int kBlocksBeforeThreads = 2;
+
+std::atomic<int> g_formatThreads{-1};
+
+}  // namespace
+
+void set_format_threads(int threads) { g_formatThreads.store(threads < 0 ? -1 : std::min(threads, 64)); }
+
+int format_threads() {
+  const int set = g_formatThreads.load();
+  if (set >= 0) return set;
+  const unsigned cpus = std::thread::hardware_concurrency();
+  return cpus <= 1 ? 0 : static_cast<int>(std::min(cpus - 1, 4u));
+}
+
+struct TextOut::Block {
+  std::unique_ptr<char[]> text{new char[kCapacity]};
+  std::unique_ptr<Number[]> numbers{new Number[kNumbers]};
+  std::size_t length = 0;  // bytes of text
+  std::size_t count = 0;   // numbers
+  // The finished bytes: the text with every number's "%lf" text in its place.
+  std::unique_ptr<char[]> out;
+  std::size_t outCapacity = 0;
+  std::size_t outLength = 0;
+  // A block of finished bytes (a part of ranges()): written as it stands.
+  bool isReady = false;
+  std::string ready;
+
+  const char* bytes() const { return isReady ? ready.data() : out.get(); }
+  std::size_t size() const { return isReady ? ready.size() : outLength; }
+
+  // Formats the numbers into their places: the block's bytes, or appended to `into`.
+  void render(std::string* into = nullptr) {
+    if (isReady) return;
+    if (into != nullptr) {
+      const std::size_t at = into->size();
+      into->resize(at + bound());
+      into->resize(at + render_to(into->data() + at));
+      return;
+    }
+    const std::size_t need = bound();
+    if (need > outCapacity) {
+      out.reset(new char[need]);
+      outCapacity = need;
+    }
+    outLength = render_to(out.get());
+  }
+
+  std::size_t bound() const {
+    std::size_t need = length + count * kMaxSmallLf;
+    for (std::size_t i = 0; i < count; ++i)
+      if (!(std::fabs(numbers[i].value) < 9007199254740992.0)) need += kMaxLf - kMaxSmallLf;
+    return need;
+  }
+
+  std::size_t render_to(char* dst) const {
+    char* o = dst;
+    const char* t = text.get();
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t at = numbers[i].at;
+      std::memcpy(o, t + from, at - from);
+      o = format_lf(o + (at - from), numbers[i].value);
+      from = at;
+    }
+    std::memcpy(o, t + from, length - from);
+    o += length - from;
+    return static_cast<std::size_t>(o - dst);
+  }
+};
+
+
+namespace {
+
+// Writes bytes whole; false when the file took no more.
+bool write_all(SkOutputFile& file, const char* bytes, std::size_t n) {
+  std::size_t done = 0;
+  while (file.isOpened() && done < n) {
+    const std::size_t step = std::min<std::size_t>(n - done, 1u << 30);
+    const int wrote = file.WriteRawBytes(bytes + done, static_cast<int>(step));
+    if (wrote <= 0) return false;
+    done += static_cast<std::size_t>(wrote);
+  }
+  return done == n;
+}
+
+}  // namespace
+
+// Worker threads format the blocks handed on; one writer thread writes them in their order. At
+// most `limit_` blocks are in flight: handing on another waits for the writer.
+class TextOut::Pipeline {
+ public:
+  Pipeline(SkOutputFile& file, std::atomic<bool>& failed, int workers)
+      : file_(file), failed_(failed), limit_(static_cast<std::size_t>(workers) + 1) {
+    try {
+      writer_ = std::thread([this] { write_loop(); });
+      for (int w = 0; w < workers; ++w) workers_.emplace_back([this] { work_loop(); });
+    } catch (...) {
+      finish();
+      throw;
+    }
+  }
+  ~Pipeline() { finish(); }
+
+  // Queues a full block for formatting and writing; returns an empty block to fill next.
+  std::unique_ptr<Block> hand_on(std::unique_ptr<Block> block) {
+    std::unique_ptr<Block> next;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      room_.wait(lock, [this] { return queue_.size() < limit_; });
+      queue_.push_back(Slot{std::move(block), kWaiting});
+      if (!spare_.empty()) {
+        next = std::move(spare_.back());
+        spare_.pop_back();
+      }
+    }
+    work_.notify_one();
+    return next != nullptr ? std::move(next) : std::make_unique<Block>();
+  }
+
+  // Formats and writes every block handed on, then ends the threads.
+  void finish() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    work_.notify_all();
+    written_.notify_all();
+    for (std::thread& t : workers_)
+      if (t.joinable()) t.join();
+    if (writer_.joinable()) writer_.join();
+  }
+
+ private:
+  enum State { kWaiting, kFormatting, kFormatted };
+  struct Slot {
+    std::unique_ptr<Block> block;
+    State state;
+  };
+
+  Slot* first_waiting() {
+    for (Slot& s : queue_)
+      if (s.state == kWaiting) return &s;
+    return nullptr;
+  }
+
+  void work_loop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      Slot* slot = nullptr;
+      work_.wait(lock, [&] { return (slot = first_waiting()) != nullptr || stopping_; });
+      if (slot == nullptr) return;
+      // The slot stays in the queue (and in place) until it is formatted and written.
+      slot->state = kFormatting;
+      Block* block = slot->block.get();
+      lock.unlock();
+      block->render();
+      lock.lock();
+      slot->state = kFormatted;
+      written_.notify_one();
+    }
+  }
+
+  void write_loop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      written_.wait(lock, [this] {
+        return (!queue_.empty() && queue_.front().state == kFormatted) || (stopping_ && queue_.empty());
+      });
+      if (queue_.empty()) return;
+      Block* block = queue_.front().block.get();
+      lock.unlock();
+      if (!failed_.load() && !write_all(file_, block->bytes(), block->size())) failed_.store(true);
+      lock.lock();
+      spare_.push_back(std::move(queue_.front().block));
+      queue_.pop_front();
+      room_.notify_one();
+    }
+  }
+
+  SkOutputFile& file_;
+  std::atomic<bool>& failed_;
+  const std::size_t limit_;
+  std::mutex mutex_;
+  std::condition_variable work_, written_, room_;
+  std::deque<Slot> queue_;  // blocks handed on, in file order
+  std::vector<std::unique_ptr<Block>> spare_;
+  bool stopping_ = false;
+  std::thread writer_;
+  std::vector<std::thread> workers_;
+};
+
+TextOut::TextOut()
+    : block_(std::make_unique<Block>()), block_text_(block_->text.get()), block_numbers_(block_->numbers.get()) {}
+
+TextOut::~TextOut() { close(); }
 
 bool TextOut::open(const std::string& path, bool compressed) {
   close();
   pos_ = 0;
-  failed_ = false;
+  count_ = 0;
+  blocks_ = 0;
+  failed_.store(false);
   return file_.Open(path.c_str(), compressed, false);
 }
 
@@ -84,27 +297,59 @@ std::string TextOut::name() const {
   return at == std::string::npos ? p : p.substr(at + 1);
 }
 
+void TextOut::write_here() {
+  block_->render();
+  if (!failed_.load() && !write_all(file_, block_->bytes(), block_->size())) failed_.store(true);
+}
+
 void TextOut::flush() {
-  std::size_t done = 0;
-  while (file_.isOpened() && done < pos_) {
-    const int wrote = file_.WriteRawBytes(buf_.get() + done, static_cast<int>(pos_ - done));
-    if (wrote <= 0) {
-      failed_ = true;
-      break;
-    }
-    done += static_cast<std::size_t>(wrote);
-  }
+  if (pos_ == 0 && count_ == 0) return;
+  block_->length = pos_;
+  block_->count = count_;
   pos_ = 0;
+  count_ = 0;
+  if (memory_) {
+    block_->render(&kept_);
+    return;
+  }
+  if (!file_.isOpened()) return;  // nothing to write to: the text is dropped
+  if (pipeline_ == nullptr && ++blocks_ > kBlocksBeforeThreads) {
+    const int threads = format_threads();
+    if (threads > 0) {
+      try {
+        pipeline_ = std::make_unique<Pipeline>(file_, failed_, threads);
+      } catch (const std::exception&) {
+        pipeline_.reset();  // no threads to be had: this thread goes on alone
+      }
+    }
+  }
+  if (pipeline_ == nullptr) {
+    write_here();
+    return;
+  }
+  hand_on();
+}
+
+void TextOut::hand_on() {
+  block_ = pipeline_->hand_on(std::move(block_));
+  block_->isReady = false;
+  block_text_ = block_->text.get();
+  block_numbers_ = block_->numbers.get();
 }
 
 bool TextOut::close() {
   flush();
+  if (pipeline_ != nullptr) {
+    pipeline_->finish();
+    pipeline_.reset();
+  }
+  blocks_ = 0;
   return file_.Close();
 }
 
 TextOut& TextOut::d(int v) {
   room(16);
-  pos_ = static_cast<std::size_t>(std::to_chars(buf_.get() + pos_, buf_.get() + pos_ + 16, v).ptr - buf_.get());
+  pos_ = static_cast<std::size_t>(std::to_chars(buf() + pos_, buf() + pos_ + 16, v).ptr - buf());
   return *this;
 }
 
@@ -112,8 +357,8 @@ TextOut& TextOut::text(std::string_view s) {
   for (char c : s) {
     // Short texts are the rule; a long one simply flushes as it goes.
     room(2);
-    if (c == '\n') buf_[pos_++] = '\r';
-    buf_[pos_++] = c;
+    if (c == '\n') buf()[pos_++] = '\r';
+    buf()[pos_++] = c;
   }
   return *this;
 }
@@ -129,6 +374,60 @@ TextOut& TextOut::lf_between(std::span<const double> values) {
     lf(values[i]);
   }
   return *this;
+}
+
+TextOut& TextOut::bytes(std::string_view s) {
+  while (!s.empty()) {
+    room(1);
+    const std::size_t k = std::min(s.size(), kCapacity - pos_);
+    std::memcpy(buf() + pos_, s.data(), k);
+    pos_ += k;
+    s.remove_prefix(k);
+  }
+  return *this;
+}
+
+void TextOut::ranges(std::size_t count, std::size_t grain,
+                     const std::function<void(std::size_t, std::size_t, TextOut&)>& make) {
+  if (grain == 0) grain = 1;
+  const std::size_t n = count / grain + (count % grain != 0);
+  const int width = task_threads();
+  const std::size_t wave = static_cast<std::size_t>(width) + 1;
+  if (n <= 1 || width <= 1) {
+    make(0, count, *this);
+    return;
+  }
+  while (parts_.size() < wave) {
+    parts_.push_back(std::make_unique<TextOut>());
+    parts_.back()->memory_ = true;
+  }
+  // A wave of ranges at a time, so that the texts in memory stay few.
+  for (std::size_t w = 0; w < n; w += wave) {
+    const std::size_t k = std::min(wave, n - w);
+    run_tasks(static_cast<int>(k), [&](int t) {
+      TextOut& part = *parts_[static_cast<std::size_t>(t)];
+      part.kept_.clear();
+      const std::size_t first = (w + static_cast<std::size_t>(t)) * grain;
+      make(first, std::min(count, first + grain), part);
+      part.flush();
+    });
+    for (std::size_t t = 0; t < k; ++t) {
+      std::string& text = parts_[t]->kept_;
+      if (pipeline_ == nullptr || text.size() < kBlock) {
+        bytes(text);
+        continue;
+      }
+      // A large part goes to the writer as it stands, after what was written before it.
+      flush();
+      if (pipeline_ == nullptr) {
+        bytes(text);
+        continue;
+      }
+      block_->isReady = true;
+      block_->ready.swap(text);
+      hand_on();
+    }
+  }
 }
 
 TextOut& TextOut::format(const char* fmt, ...) {

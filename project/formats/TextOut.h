@@ -2,12 +2,21 @@
 // handed to an SkOutputFile in large blocks, plain or as one gzip member at level 9; every line
 // ends in CR LF. Numbers are appended in the exact forms of the C conversions "%lf" (fixed, six
 // decimals) and "%d", without going through printf.
+//
+// "%lf" numbers are kept as values in the block and turned into text when the block is handed
+// on. A file larger than a few blocks is then formatted by worker threads, block by block, while
+// a writer thread writes (or compresses) the finished blocks in their order; the number of blocks
+// in flight is bounded, and the bytes are the same whatever the number of threads.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/SkInputFile.h"
 
@@ -26,7 +35,7 @@ void append_d(std::string& out, int value);
 class TextOut {
  public:
   TextOut();
-  ~TextOut() { close(); }
+  ~TextOut();
   TextOut(const TextOut&) = delete;
   TextOut& operator=(const TextOut&) = delete;
 
@@ -39,8 +48,9 @@ class TextOut {
   std::string path() const { return file_.Filename().c_str(); }
   // Flushes and closes; false when nothing was open.
   bool close();
-  // True when bytes could not be written since the file was opened (a full disk, say).
-  bool failed() const { return failed_; }
+  // True when bytes could not be written since the file was opened (a full disk, say); complete
+  // once the file is closed.
+  bool failed() const { return failed_.load(); }
 
   // Text as it stands, every "\n" written as CR LF.
   TextOut& text(std::string_view s);
@@ -48,18 +58,18 @@ class TextOut {
   TextOut& line(std::string_view s) { return text(s).end(); }
   TextOut& end() {
     room(2);
-    buf_[pos_++] = '\r';
-    buf_[pos_++] = '\n';
+    buf()[pos_++] = '\r';
+    buf()[pos_++] = '\n';
     return *this;
   }
   TextOut& blank() {
     room(1);
-    buf_[pos_++] = ' ';
+    buf()[pos_++] = ' ';
     return *this;
   }
   TextOut& lf(double v) {
-    room(kMaxLf);
-    pos_ = static_cast<std::size_t>(format_lf(buf_.get() + pos_, v) - buf_.get());
+    if (count_ == kNumbers) flush();
+    block_numbers_[count_++] = Number{static_cast<std::uint32_t>(pos_), v};
     return *this;
   }
   TextOut& d(int v);
@@ -67,26 +77,62 @@ class TextOut {
   TextOut& lf_each(std::span<const double> values);
   // The values as "%lf", separated by single blanks.
   TextOut& lf_between(std::span<const double> values);
+  // Bytes as they stand (no line-end conversion).
+  TextOut& bytes(std::string_view s);
+  // Items [0, count) written by make(first, end, part) for ranges of `grain` items: the ranges are
+  // made side by side on several threads, each into a text of its own (`part`, which make alone
+  // writes to), and written in their order; make must not touch shared state it does not only
+  // read.
+  void ranges(std::size_t count, std::size_t grain,
+              const std::function<void(std::size_t first, std::size_t end, TextOut& part)>& make);
   // printf-style, for the rare lines that are not plain text and numbers; "\n" as in text().
   TextOut& format(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
  private:
-  // Makes room for n more bytes, flushing the block when it is full.
+  // A "%lf" number of a block: its value and where its text goes among the block's bytes.
+  struct Number {
+    std::uint32_t at;
+    double value;
+  };
+  struct Block;
+  class Pipeline;
+
+  // Makes room for n more bytes, handing the block on when it is full.
   void room(std::size_t n) {
     if (pos_ + n > kCapacity) flush();
   }
   void flush();
+  // Formats the current block and writes it on this thread.
+  void write_here();
+  // Hands the current block to the pipeline and takes an empty one.
+  void hand_on();
+  char* buf() { return block_text_; }
 
   static constexpr std::size_t kBlock = 1 << 16;
   static constexpr std::size_t kCapacity = kBlock + 2 * kMaxLf;
+  static constexpr std::size_t kNumbers = 1 << 12;
   SkOutputFile file_;
-  std::unique_ptr<char[]> buf_;
+  std::unique_ptr<Block> block_;
+  char* block_text_ = nullptr;  // the current block's text and numbers
+  Number* block_numbers_ = nullptr;
+  std::unique_ptr<Pipeline> pipeline_;
   std::size_t pos_ = 0;
-  bool failed_ = false;
+  std::size_t count_ = 0;      // numbers of the current block
+  int blocks_ = 0;             // blocks handed on since the file was opened
+  std::atomic<bool> failed_{false};
+  // A part of ranges(): its finished bytes are kept here instead of being written.
+  bool memory_ = false;
+  std::string kept_;
+  std::vector<std::unique_ptr<TextOut>> parts_;
 };
 
 // The name of a file placed beside or below another: "..\GENERAL\<name>" (Windows form, as the
 // files' readers expect) when prefixed, else the name alone.
 std::string general_ref(std::string_view name, bool prefixed);
+
+// The threads that format the numbers of a large file (0: the writing thread formats and writes
+// them itself). By default one less than the processors, at most 4. For tests and tools.
+void set_format_threads(int threads);
+int format_threads();
 
 }  // namespace oxu::formats

@@ -13,6 +13,7 @@
 
 #include "converters/AutomationDate.h"
 #include "converters/ModelFixture.h"
+#include "foundation/ParallelTasks.h"
 #include "project/ProjectTestUtil.h"
 
 namespace {
@@ -179,6 +180,42 @@ TEST(ModelOutput, CompressedFilesAreGzipOfTheirPlainTwins) {
   }
   EXPECT_EQ(ReadAll(packed.modflow("mod_site.tcf")),
             CrLf({DateAfter(packed, 1.0) + ", MOD_site_1_000.efz, -1", DateAfter(packed, 2.0) + ", MOD_site_2_000.efz, -1"}));
+}
+
+// A grid large enough to be written in many parts on several threads gives the same bytes as
+// one thread writing it alone.
+TEST(ModelOutput, PartsWrittenOnThreadsMatchOneThread) {
+  auto model = [](ModelFixture& m) {
+    m.all_flags(true);
+    for (int i = 0; i < m.nrow * m.ncol; i += 7) m.status(i / m.ncol, i % m.ncol, i % 2) = i % 3 ? 0 : 2;
+    m.count_active();
+    m.on_heads = [](ModelFixture& f) {
+      f.fill_heads(0.0f);
+      for (int n = 0; n < f.heads.size; ++n) f.heads.data[n] = 50.0f + static_cast<float>(n % 997) * 0.125f;
+    };
+    m.on_budget = [](ModelFixture& f) {
+      const int cells = f.nrow * f.ncol * f.nlay;
+      f.face_flows.SetDimensions(cells, 1, 1, 3, 0.0f);
+      for (int n = 0; n < 3 * cells; ++n) f.face_flows.data[n] = static_cast<float>(n % 61) - 30.5f;
+    };
+  };
+  ModelFixture alone(60, 100, 2), parts(60, 100, 2);
+  model(alone);
+  model(parts);
+  oxu::set_task_threads(1);
+  oxu::formats::set_format_threads(0);
+  alone.run();
+  oxu::set_task_threads(0);
+  oxu::formats::set_format_threads(3);
+  parts.run();
+  oxu::formats::set_format_threads(-1);
+  for (const std::string name : {"node_coordinates.xyz", "elevations.nd", "connectivity.conn"})
+    EXPECT_TRUE(ReadAll(alone.general(name)) == ReadAll(parts.general(name))) << name;
+  for (const std::string name : {"mod_site.por", "mod_site_1_000.eff"}) {
+    const std::string bytes = ReadAll(alone.modflow(name));
+    EXPECT_GT(bytes.size(), 100000u) << name;
+    EXPECT_TRUE(bytes == ReadAll(parts.modflow(name))) << name;
+  }
 }
 
 TEST(ModelOutput, NodeAndCellHeadsFollowTheMarkers) {

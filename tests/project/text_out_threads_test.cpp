@@ -1,0 +1,119 @@
+// Large files through TextOut: the numbers formatted on worker threads come out in their places,
+// byte for byte as the writing thread alone (and printf) gives them, plain and compressed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+
+#include "project/ProjectTestUtil.h"
+
+using oxu::formats::TextOut;
+
+namespace {
+
+// Keeps the number of format threads for one test.
+struct Threads {
+  explicit Threads(int n) { oxu::formats::set_format_threads(n); }
+  ~Threads() { oxu::formats::set_format_threads(-1); }
+};
+
+// A value of row r: mostly ordinary heads, now and then a huge, tiny, negative or special one.
+double value_of(int r) {
+  switch (r % 101) {
+    case 7: return 1e300 * (r % 2 ? 1 : -1);
+    case 13: return std::numeric_limits<double>::quiet_NaN();
+    case 29: return -0.0000005;
+    case 31: return 9007199254740993.0;
+    default: return 250.0 + (r % 1013) * 0.015625 - r * 1e-4;
+  }
+}
+
+// Rows of numbers, texts and integers, long enough for many blocks; with `wide`, long text lines
+// (more text than numbers in a block) are mixed in.
+void write_rows(TextOut& out, int rows, bool wide) {
+  out.line("# generated rows");
+  for (int r = 0; r < rows; ++r) {
+    if (wide && r % 500 == 0) out.line(std::string(3000, 'x'));
+    out.lf(value_of(r)).blank().lf(r * 0.5).blank().d(r).blank().lf(-value_of(r + 1)).end();
+    if (r % 1000 == 0) out.format("STEP %d\n", r / 1000);
+  }
+}
+
+std::string expected_rows(int rows, bool wide) {
+  std::string s = "# generated rows\r\n";
+  char buf[1024];
+  for (int r = 0; r < rows; ++r) {
+    if (wide && r % 500 == 0) s += std::string(3000, 'x') + "\r\n";
+    std::snprintf(buf, sizeof buf, "%lf %lf %d %lf\r\n", value_of(r), r * 0.5, r, -value_of(r + 1));
+    s += buf;
+    if (r % 1000 == 0) {
+      std::snprintf(buf, sizeof buf, "STEP %d\r\n", r / 1000);
+      s += buf;
+    }
+  }
+  return s;
+}
+
+}  // namespace
+
+TEST(TextOutThreads, SameBytesWithAndWithoutWorkerThreads) {
+  TempDir dir;
+  constexpr int kRows = 20000;  // about 15 blocks of numbers
+  struct Case {
+    int threads;
+    bool compressed, wide;
+  };
+  for (const Case c : {Case{0, false, false}, Case{1, false, true}, Case{3, false, false}, Case{3, false, true},
+                       Case{3, true, false}}) {
+    Threads use(c.threads);
+    const std::string bytes = Written(dir, [&](TextOut& o) { write_rows(o, kRows, c.wide); }, c.compressed);
+    bool ok = true;
+    const std::string text = c.compressed ? Gunzip(bytes, ok) : bytes;
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(text == expected_rows(kRows, c.wide))
+        << "threads " << c.threads << (c.compressed ? " compressed" : " plain") << (c.wide ? " wide" : "") << ": "
+        << text.size() << " bytes";
+  }
+}
+
+TEST(TextOutThreads, ReopeningAndWritingTwoFilesAtOnce) {
+  TempDir dir;
+  Threads use(2);
+  TextOut a, b;
+  // One stream reopened while its threads still run; a second one written between its lines.
+  ASSERT_TRUE(a.open(dir / "a.txt", false));
+  write_rows(a, 8000, false);
+  ASSERT_TRUE(a.open(dir / "a.txt", false));
+  ASSERT_TRUE(b.open(dir / "b.txt", true));
+  for (int r = 0; r < 12000; ++r) {
+    a.lf(value_of(r)).blank().lf(r * 0.5).blank().d(r).blank().lf(-value_of(r + 1)).end();
+    b.lf(value_of(r)).blank().lf(r * 0.5).blank().d(r).blank().lf(-value_of(r + 1)).end();
+  }
+  EXPECT_TRUE(a.close());
+  EXPECT_TRUE(b.close());
+  EXPECT_FALSE(a.failed());
+  std::string expected = expected_rows(12000, false);
+  expected.erase(0, expected.find('\n') + 1);  // no comment line
+  for (std::size_t at; (at = expected.find("STEP ")) != std::string::npos;)
+    expected.erase(at, expected.find('\n', at) + 1 - at);
+  EXPECT_TRUE(ReadAll(dir / "a.txt") == expected);
+  bool ok = false;
+  EXPECT_TRUE(Gunzip(ReadAll(dir / "b.txt"), ok) == expected);
+  EXPECT_TRUE(ok);
+}
+
+TEST(TextOutThreads, AFullDiskIsReportedAfterClosing) {
+  std::FILE* probe = std::fopen("/dev/full", "wb");
+  if (probe == nullptr) GTEST_SKIP() << "no /dev/full";
+  std::fclose(probe);
+  for (int threads : {0, 2}) {
+    Threads use(threads);
+    TextOut out;
+    ASSERT_TRUE(out.open("/dev/full", false));
+    write_rows(out, 12000, false);
+    out.close();
+    EXPECT_TRUE(out.failed()) << "threads " << threads;
+  }
+}
