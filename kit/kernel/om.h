@@ -119,7 +119,9 @@ int OMget_array(OMobj_id id, int* type, char** array, int* size, int mode);
 void* OMret_array_ptr(OMobj_id id, int mode, int* size, int* type);
 
 // Change contexts: writes between the outermost push and its pop are batched; the methods they
-// trigger run after that pop.
+// trigger run after that pop. Inside a running method the same holds: when the method's
+// outermost context closes, the methods queued so far run before OMpop_ctx returns (methods
+// that are running themselves run again after they return), so the method reads their results.
 int OMpush_ctx(OMobj_id id, int state_mode, int event_mask, int reserved);
 int OMpop_ctx(OMobj_id id);
 

@@ -448,7 +448,7 @@ int OMpop_ctx(OMobj_id /*id*/) {
     ERRverror("OM", ERR_ERROR, "OMpop_ctx without OMpush_ctx");
     return 0;
   }
-  K().pop_ctx();
+  K().pop_ctx(true);
   return 1;
 }
 

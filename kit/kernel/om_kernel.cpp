@@ -280,9 +280,12 @@ void Kernel::remove(ObjIx ix) {
       if (!m || m->kind != Kind::Method || !(m->attrs & ATTR_ON_DEINST)) continue;
       if (OMmethod_func f = func(m->func)) {
         ++ctx_depth_;
+        ObjIx caller = current_method_;
+        current_method_ = c;
         m->running = true;
         f(id_of(*it), OM_EVENT_DEINST, static_cast<int>(m->last_run));
         if (Object* again = obj(c)) again->running = false;
+        current_method_ = caller;
         --ctx_depth_;
       }
     }
@@ -747,15 +750,22 @@ void Kernel::touched(ObjIx ix) {
   }
 }
 
+void Kernel::mark_queued(Object& m, ObjIx method, ObjIx group, int mask) {
+  // A method that is running (below the one whose code runs now) runs again after it returns
+  // and then sees every change from this one on.
+  if (m.running && !m.rerun_after) m.rerun_after = seq_ - 1;
+  if (!m.queued) queue_.push_back(Pending{group, method});
+  m.queued |= mask;
+}
+
 void Kernel::queue_value_methods(const Object& o) {
   if (o.attrs & ATTR_NONOTIFY) return;
   Object* g = obj(o.parent);
   if (!g || !g->has_val_methods || g->is_template || (restoring_ && g->born == restoring_)) return;
   for (ObjIx c : g->children) {
     Object* m = obj(c);
-    if (m->kind != Kind::Method || !(m->attrs & ATTR_ON_VAL) || m->running) continue;
-    if (!m->queued) queue_.push_back(Pending{g->ix, c});
-    m->queued |= OM_EVENT_VAL;
+    if (m->kind != Kind::Method || !(m->attrs & ATTR_ON_VAL) || c == current_method_) continue;
+    mark_queued(*m, c, g->ix, OM_EVENT_VAL);
   }
 }
 
@@ -767,8 +777,7 @@ void Kernel::queue_methods(ObjIx group, int mask) {
     if (m->kind != Kind::Method) continue;
     bool want = ((mask & OM_EVENT_VAL) && (m->attrs & ATTR_ON_VAL)) || ((mask & OM_EVENT_INST) && (m->attrs & ATTR_ON_INST));
     if (!want) continue;
-    if (!m->queued) queue_.push_back(Pending{group, c});
-    m->queued |= mask;
+    mark_queued(*m, c, group, mask);
   }
 }
 
@@ -782,9 +791,13 @@ void Kernel::instance_methods(const std::vector<ObjIx>& created) {
   }
 }
 
-void Kernel::pop_ctx() {
+void Kernel::pop_ctx(bool inner) {
   if (ctx_depth_ > 0) --ctx_depth_;
-  if (ctx_depth_ == 0) flush();
+  if (ctx_depth_ != 0) return;
+  if (inner && flushing_)
+    flush_inner();
+  else
+    flush();
 }
 
 bool Kernel::requirements_met(const Object& g) const {
@@ -795,15 +808,30 @@ bool Kernel::requirements_met(const Object& g) const {
   return true;
 }
 
-void Kernel::flush() {
-  if (flushing_ || ctx_depth_ > 0) return;
-  flushing_ = true;
-  ++flush_stamp_;
+void Kernel::call_method(Object& m, ObjIx method, ObjIx group, OMmethod_func f, int mask) {
+  uint64_t previous = m.last_run;
+  ObjIx caller = current_method_;
+  current_method_ = method;
+  m.running = true;
+  f(id_of(group), mask, static_cast<int>(static_cast<uint32_t>(previous)));
+  current_method_ = caller;
+  if (Object* again = obj(method)) {
+    again->running = false;
+    again->last_run = again->rerun_after ? again->rerun_after : seq_;
+    again->rerun_after = 0;
+  }
+}
+
+bool Kernel::run_queue(std::vector<Pending>& deferred) {
   while (queue_head_ < queue_.size()) {
     Pending p = queue_[queue_head_++];
     Object* m = obj(p.method);
     Object* g = obj(p.group);
     if (!m || !g) continue;
+    if (m->running) {
+      deferred.push_back(p);  // it is on the way back up: it runs again when it has returned
+      continue;
+    }
     int mask = m->queued;
     m->queued = 0;
     if (!mask || !requirements_met(*g)) continue;
@@ -821,26 +849,42 @@ void Kernel::flush() {
     }
     if (++m->flush_runs > kMaxRunsPerFlush) {
       ERRverror("OM", ERR_ERROR, "methods keep triggering each other (%s); %zu queued runs dropped",
-                path_of(p.method).c_str(), queue_.size() - queue_head_);
+                path_of(p.method).c_str(), queue_.size() - queue_head_ + deferred.size());
       for (std::size_t i = queue_head_; i < queue_.size(); ++i)
         if (Object* q = obj(queue_[i].method)) q->queued = 0;
-      break;
+      for (const Pending& d : deferred)
+        if (Object* q = obj(d.method)) q->queued = 0;
+      deferred.clear();
+      queue_head_ = queue_.size();
+      return false;
     }
-    uint64_t previous = m->last_run;
-    m->running = true;
-    f(id_of(p.group), mask, static_cast<int>(static_cast<uint32_t>(previous)));
-    if (Object* again = obj(p.method)) {
-      again->running = false;
-      again->last_run = seq_;
-    }
+    call_method(*m, p.method, p.group, f, mask);
     if (queue_head_ > 4096 && queue_head_ * 2 > queue_.size()) {
       queue_.erase(queue_.begin(), queue_.begin() + static_cast<long>(queue_head_));
       queue_head_ = 0;
     }
   }
+  return true;
+}
+
+void Kernel::flush() {
+  if (flushing_ || ctx_depth_ > 0) return;
+  flushing_ = true;
+  ++flush_stamp_;
+  std::vector<Pending> deferred;  // stays empty: no method runs below the outermost round
+  run_queue(deferred);
   queue_.clear();
   queue_head_ = 0;
   flushing_ = false;
+}
+
+void Kernel::flush_inner() {
+  if (!flushing_ || ctx_depth_ > 0 || nested_flushes_ >= kMaxNestedFlushes) return;
+  ++nested_flushes_;
+  std::vector<Pending> deferred;
+  run_queue(deferred);
+  queue_.insert(queue_.end(), deferred.begin(), deferred.end());
+  --nested_flushes_;
 }
 
 bool Kernel::changed_since(ObjIx ix, uint64_t seq) const {

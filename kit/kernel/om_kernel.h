@@ -57,6 +57,7 @@ struct Object {
   uint64_t last_run = 0;
   bool running = false;
   int queued = 0;          // event mask of a queued run
+  uint64_t rerun_after = 0;  // queued by others while running: its next run sees changes since
   int flush_runs = 0;      // runs within the current flush
   uint64_t flush_stamp = 0;
   bool reported = false;   // an error about it was reported once
@@ -75,6 +76,12 @@ struct OmError {
 };
 
 struct EvalContext;
+
+// A queued method run.
+struct Pending {
+  ObjIx group;
+  ObjIx method;
+};
 
 inline ObjIx scope_of(const Object& o) { return o.scope ? o.scope : o.parent; }
 
@@ -148,7 +155,9 @@ class Kernel {
   // Sequence numbers, contexts, methods.
   uint64_t seq() const { return seq_; }
   void push_ctx() { ++ctx_depth_; }
-  void pop_ctx();
+  // `inner` marks the end of a context that a module opened (OMpop_ctx): when it closes inside a
+  // running method, the methods its writes queued run at once (see flush_inner).
+  void pop_ctx(bool inner = false);
   int ctx_depth() const { return ctx_depth_; }
   void touched(ObjIx ix);  // a value changed: new sequence number, dependants, methods
   bool changed_since(ObjIx ix, uint64_t seq) const;
@@ -163,6 +172,11 @@ class Kernel {
   void queue_methods(ObjIx group, int mask);
   void instance_methods(const std::vector<ObjIx>& created);
   void flush();
+  // Runs what is queued while a method runs, so that the method reads the results of the methods
+  // its writes triggered; methods that are running stay queued for later. At most
+  // kMaxNestedFlushes deep; deeper, the runs wait for an outer round.
+  void flush_inner();
+  static constexpr int kMaxNestedFlushes = 16;
   // Name tokens and registered functions are the process's: they outlive reset().
   void add_func(OMobj_name name, OMmethod_func f);
   OMmethod_func func(const std::string& name) const;
@@ -190,6 +204,11 @@ class Kernel {
   void queue_value_methods(const Object& o);
   bool requirements_met(const Object& g) const;
   void copy_subtree(const Object& from, ObjIx parent, std::vector<ObjIx>& made, OMobj_name name);
+  void mark_queued(Object& m, ObjIx method, ObjIx group, int mask);
+  // Runs the queue from its head; entries of running methods go to `deferred`. False when the
+  // round was dropped as a loop of methods.
+  bool run_queue(std::vector<Pending>& deferred);
+  void call_method(Object& m, ObjIx method, ObjIx group, OMmethod_func f, int mask);
 
   std::vector<std::unique_ptr<Object>> objs_;
   uint64_t seq_ = 1;
@@ -197,14 +216,12 @@ class Kernel {
   uint64_t flush_stamp_ = 0;
   int ctx_depth_ = 0;
   bool flushing_ = false;
+  int nested_flushes_ = 0;
+  ObjIx current_method_ = 0;  // the method whose code runs now (its own writes never queue it)
   uint64_t restoring_ = 0;
   uint64_t restore_count_ = 0;
   bool created_since_settle_ = false;
   std::vector<ObjIx> unresolved_;
-  struct Pending {
-    ObjIx group;
-    ObjIx method;
-  };
   std::vector<Pending> queue_;
   std::size_t queue_head_ = 0;
   std::vector<ObjIx> pending_links_;
