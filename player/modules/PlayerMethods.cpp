@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "player/modules/CameraControl.h"
+
 namespace {
 
 int does_nothing(OMobj_id, int, int) { return 1; }
@@ -33,10 +35,15 @@ int pending(OMobj_id, int, int) {
 const PlayerMethod kMethods[] = {
     P(0), P(1), P(2), P(3),
     {"Exiter", &Exiter},
-    P(4), P(5), P(6), P(7), P(8), P(9), P(10), P(11), P(12), P(13), P(14), P(15), P(16),
+    P(4), P(5), P(6), P(7), P(8), P(9), P(10), P(11),
+    {"UIwdgtPalFltMUX", &UIwdgtPalFltMUX},
+    {"OXUcopy_if_different", &OXUcopy_if_different},
+    P(14), P(15), P(16),
     {"InitVolume", &does_nothing},
     {"DeleteVolume", &does_nothing},
-    P(17), P(18), P(19), P(20), P(21), P(22), P(23), P(24), P(25),
+    P(17), P(18), P(19),
+    {"Handle_AzEl", &Handle_AzEl},
+    P(21), P(22), P(23), P(24), P(25),
     {"OXUhandleKDsystem", &OXUhandleKDsystem},
     P(26), P(27), P(28), P(29), P(30), P(31), P(32)};
 

@@ -122,7 +122,7 @@ const char* const kNetworkAzEl = R"NET(
         input_21 = AZ315.do;
         input_22 = AZ330.do;
         input_23 = AZ345.do;
-          float tmp => add_rw(Az_El.aziVal, Az_El.AzEl_Mult * -360);
+          float+nonotify tmp => add_rw(Az_El.aziVal, Az_El.AzEl_Mult * -360);
           output => multiply_rw(tmp, 1 / 15.0);
         };
       };

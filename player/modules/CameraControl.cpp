@@ -1,0 +1,236 @@
+#include "player/modules/CameraControl.h"
+
+#include <cstdio>
+
+#include "kit/kernel/err.h"
+#include "player/modules/ModulePaths.h"
+#include "player/modules/PickSeek.h"
+
+namespace {
+
+const char* const kXformEdit = "Uscene_editor.Track_Editor.GDxform_edit";
+const char* const kTrackEdit = "Uscene_editor.Track_Editor.GDtrack_edit";
+const char* const kObjSel = "Uscene_editor.View_Editor.GDobj_sel";
+
+// One write in a change context of its own on `ctx`: the methods it triggers (the editors) have
+// run when it returns.
+void write_int(const ObjectHandle& ctx, const ObjectHandle& owner, const char* name, int value) {
+  OMpush_ctx(ctx.object, 0, 0, 0);
+  owner.set_int(name, value);
+  OMpop_ctx(ctx.object);
+}
+
+void write_float(const ObjectHandle& ctx, const ObjectHandle& owner, const char* name, double value) {
+  OMpush_ctx(ctx.object, 0, 0, 0);
+  owner.set_float(name, value);
+  OMpop_ctx(ctx.object);
+}
+
+void write_xyz(const ObjectHandle& ctx, const ObjectHandle& owner, const char* const names[3], const double v[3]) {
+  OMpush_ctx(ctx.object, 0, 0, 0);
+  for (int k = 0; k < 3; ++k) owner.set_float(names[k], v[k]);
+  OMpop_ctx(ctx.object);
+}
+
+// The translation that brings the centre to the origin: the transform is
+// translate(-centre) . mat . translate(centre + xlate), so xlate = -centre puts the centre there
+// whatever the scale and turns are.
+void centre_to_origin(const double center[3], double out[3]) {
+  for (int k = 0; k < 3; ++k) out[k] = -center[k];
+}
+
+// Values of the panel group written by `value` (the field's value), skipped where missing.
+void set_value(const ObjectHandle& player, const char* path, double v) {
+  ObjectHandle field = path_handle(player, path);
+  if (!field.is_null()) field.set_float("value", v);
+}
+
+}  // namespace
+
+int SelectTopObject(const ObjectHandle& player) {
+  ObjectHandle sel = path_handle(player, kObjSel);
+  int previous = sel.get_int("curobj_index");
+  write_int(player, path_handle(player, "Iscene.View.View"), "mode", 0);
+  write_int(player, sel, "curobj_index", 0);
+  return previous;
+}
+
+void RestoreSelectedObject(const ObjectHandle& player, int index) {
+  write_int(player, path_handle(player, kObjSel), "curobj_index", index);
+  write_int(player, path_handle(player, "Iscene.View.View"), "mode", 1);
+}
+
+void ResetTrackXform(const ObjectHandle& player, double* center, double* translation) {
+  ObjectHandle editor = path_handle(player, "Uscene_editor.Track_Editor");
+  ObjectHandle xe = path_handle(player, kXformEdit);
+  ObjectHandle te = path_handle(player, kTrackEdit);
+  write_int(editor, xe, "reset", 1);
+  write_int(editor, te, "reset", 1);
+  write_int(editor, te, "normalize", 1);
+  write_int(editor, te, "center", 1);
+  write_int(editor, xe, "shell_vis", 1);
+  write_int(editor, xe, "absolute", 1);
+  if (center != nullptr) {
+    center[0] = xe.get_float("x_cent");
+    center[1] = xe.get_float("y_cent");
+    center[2] = xe.get_float("z_cent");
+    if (translation != nullptr) centre_to_origin(center, translation);
+  }
+  write_int(editor, xe, "shell_vis", 0);
+}
+
+void SetTrackXform(const ObjectHandle& player, const ObjectHandle& module, const double center[3],
+                   const double* translation, double azimuth, double elevation, double scale, double roll) {
+  static const char* const kCent[3] = {"x_cent", "y_cent", "z_cent"};
+  static const char* const kTrans[3] = {"x_trans", "y_trans", "z_trans"};
+  ObjectHandle xe = path_handle(player, kXformEdit);
+  write_int(module, path_handle(player, "Uscene_editor.Track_Editor.Do_RNC"), "trigger", 1);
+  double s = xe.get_float("abs_scale");
+  OMpush_ctx(module.object, 0, 0, 0);
+  xe.set_int("absolute", 1);
+  xe.set_int("shell_vis", 1);
+  OMpop_ctx(module.object);
+  write_xyz(module, xe, kCent, center);
+  double t[3];
+  if (translation != nullptr)
+    for (int k = 0; k < 3; ++k) t[k] = translation[k];
+  else
+    centre_to_origin(center, t);
+  write_xyz(module, xe, kTrans, t);
+  write_float(module, xe, "scale", s);
+  write_int(module, xe, "absolute", 0);
+  // Relative now: each applies after what is there.
+  write_float(module, xe, "scale", scale);
+  write_float(module, xe, "z_rot", 180.0 - azimuth);
+  write_float(module, xe, "x_rot", elevation - 90.0);
+  write_float(module, xe, "z_rot", roll);
+  write_int(module, xe, "shell_vis", 0);
+}
+
+void SetAzElValues(const ObjectHandle& player, const double center[3], const double* translation,
+                   double azimuth, double elevation, double scale, double roll) {
+  double s = path_handle(player, kXformEdit).get_float("abs_scale");
+  ObjectHandle panel = path_handle(player, "Az_El");
+  ObjectHandle module = path_handle(player, "Az_El.Handle_AzEl");
+  module.set_int("suppress_draw", 1);
+  OMpush_ctx(player.object, 0, 0, 0);
+  panel.set_float("aziVal", azimuth);
+  panel.set_float("elevVal", elevation);
+  panel.set_float("scaleVal", scale);
+  panel.set_float("rollVal", roll);
+  OMpop_ctx(player.object);
+  module.set_int("suppress_draw", 0);
+  double t[3];
+  if (translation != nullptr)
+    for (int k = 0; k < 3; ++k) t[k] = translation[k];
+  else
+    centre_to_origin(center, t);
+  static const char* const kCen[3] = {"Az_El.xcen", "Az_El.ycen", "Az_El.zcen"};
+  static const char* const kOff[3] = {"Az_El.xoff", "Az_El.yoff", "Az_El.zoff"};
+  for (int k = 0; k < 3; ++k) set_value(player, kCen[k], center[k]);
+  for (int k = 0; k < 3; ++k) set_value(player, kOff[k], t[k]);
+  player.set_float("scale_true", s);
+}
+
+int Handle_AzEl(OMobj_id id, int mask, int seq) {
+  ObjectHandle module(id, mask, seq);
+  // The view's group three levels up is the player's main group.
+  ObjectHandle view = module.child("view_in", true, true);
+  ObjectHandle player = view.parent().parent().parent();
+  player.quiet = true;
+  int toTop = module.changed("set_to_top_view") ? module.get_int("set_to_top_view") : 0;
+  int recentre = module.changed("do_RNC") ? module.get_int("do_RNC") : 0;
+  int seek = module.changed("do_seek") ? module.get_int("do_seek") : 0;
+  bool suppress = module.get_bool("suppress_draw");
+  double azimuth = module.get_float("azimuth");
+  double elevation = module.get_float("elevation");
+  double roll = module.get_float("roll");
+  double scale = module.get_float("scale");
+  double c[3] = {0, 0, 0}, t[3] = {0, 0, 0};
+  ObjectHandle camera = path_handle(player, "Uscene_editor.Camera_Editor.GDcamera_edit");
+
+  if (toTop == 1) {
+    SelectTopObject(player);
+    write_float(player, camera, "from_z", 12.0);
+    ResetTrackXform(player, c, t);
+    SetTrackXform(player, module, c, t, 180.0, 90.0, 1.0, 0.0);
+    SetAzElValues(player, c, t, 180.0, 90.0, 1.0, 0.0);
+    RestoreSelectedObject(player, 0);
+  } else if (recentre == 1) {
+    int previous = SelectTopObject(player);
+    write_float(player, camera, "from_z", 12.0);
+    ResetTrackXform(player, c, t);
+    SetTrackXform(player, module, c, nullptr, azimuth, elevation, scale, roll);
+    SetAzElValues(player, c, nullptr, azimuth, elevation, scale, roll);
+    RestoreSelectedObject(player, previous);
+  } else if (seek != 0) {
+    PickSeekPoint(player, t);
+    int previous = SelectTopObject(player);
+    ResetTrackXform(player, c, nullptr);
+    scale *= path_handle(player, "Az_El.zoom_inc").get_float("value");
+    SetTrackXform(player, module, t, nullptr, azimuth, elevation, scale, roll);
+    SetAzElValues(player, t, nullptr, azimuth, elevation, scale, roll);
+    RestoreSelectedObject(player, previous);
+  } else {
+    int previous = SelectTopObject(player);
+    ObjectHandle xe = path_handle(player, kXformEdit);
+    write_int(player, xe, "shell_vis", 1);
+    c[0] = xe.get_float("abs_x_cent");
+    c[1] = xe.get_float("abs_y_cent");
+    c[2] = xe.get_float("abs_z_cent");
+    SetTrackXform(player, module, c, nullptr, azimuth, elevation, scale, roll);
+    if (!suppress) RestoreSelectedObject(player, previous);
+    write_int(player, xe, "shell_vis", 0);
+  }
+  return 1;
+}
+
+int UIwdgtPalFltMUX(OMobj_id id, int mask, int seq) {
+  ObjectHandle module(id, mask, seq);
+  if (!module.get_bool("active")) return 0;
+  int index = 0;
+  char name[16];
+  for (int i = 0; i < 24; ++i) {
+    std::snprintf(name, sizeof name, "input_%d", i);
+    if (module.changed(name)) {
+      index = i;
+      break;
+    }
+  }
+  OMpush_ctx(id, 2, 0, 0);
+  module.set_int("output", index);
+  OMpop_ctx(id);
+  return 1;
+}
+
+int OXUcopy_if_different(OMobj_id id, int mask, int seq) {
+  ObjectHandle module(id, mask, seq);
+  int active = 0;
+  if (OMget_name_int_val(id, OMstr_to_name("active"), &active) != 1 || active == 0) return 0;
+  String owner(OMret_obj_name(OMret_obj_parent(id)));
+  int type = 0;
+  if (OMget_data_type(module.child("input").object, &type) != 1) {
+    ERRerror(owner.c_str(), 1, 2, "Unable to get input data type.");
+    return 0;
+  }
+  switch (type) {
+    case OM_TYPE_SHORT:
+    case OM_TYPE_INT: {
+      int in = module.get_int("input"), out = module.get_int("output");
+      if (!module.has_value("output") || out != in) module.set_int("output", in);
+      break;
+    }
+    case OM_TYPE_FLOAT:
+    case OM_TYPE_DOUBLE: {
+      double in = module.get_float("input"), out = module.get_float("output");
+      if (!module.has_value("output") || out != in) module.set_float("output", in);
+      break;
+    }
+    case 13:
+      break;
+    default:
+      ERRerror(owner.c_str(), 1, 2, "Unknown data type");
+      return 0;
+  }
+  return 1;
+}

@@ -1,0 +1,28 @@
+// Camera control of the player's Az-El panel: `Handle_AzEl` turns the panel's azimuth,
+// elevation, roll, scale, top-view, re-centre and seek requests into settings of the scene
+// editors' transform and camera editors and writes the resulting values back to the panel; two
+// small generic modules serve the panel (`UIwdgtPalFltMUX`, `OXUcopy_if_different`).
+#pragma once
+
+#include "player/modules/ObjectHandle.h"
+
+// Registered methods.
+int Handle_AzEl(OMobj_id id, int mask, int seq);
+int UIwdgtPalFltMUX(OMobj_id id, int mask, int seq);
+int OXUcopy_if_different(OMobj_id id, int mask, int seq);
+
+// The steps of Handle_AzEl; `player` is the player's main group (the base of every path).
+// Selects the top object with the view's redraws held; gives the previous selection.
+int SelectTopObject(const ObjectHandle& player);
+// Selects `index` again and lets the view redraw.
+void RestoreSelectedObject(const ObjectHandle& player, int index);
+// Resets, normalises and centres the top object's transform through the track editor; gives the
+// centre it found and, when asked, the translation that brings that centre to the origin.
+void ResetTrackXform(const ObjectHandle& player, double* center, double* translation);
+// Places the top object: centre `center`, translation `translation` (null: -center), the track
+// editor's scale times `scale`, then the turns for azimuth, elevation and roll.
+void SetTrackXform(const ObjectHandle& player, const ObjectHandle& module, const double center[3],
+                   const double* translation, double azimuth, double elevation, double scale, double roll);
+// Writes the values back to the panel with the module's guard `suppress_draw` raised.
+void SetAzElValues(const ObjectHandle& player, const double center[3], const double* translation,
+                   double azimuth, double elevation, double scale, double roll);

@@ -1,0 +1,170 @@
+// Camera control through the player's network: the Az-El panel's top view, re-centre, seek and
+// angle changes place the scene's top object through the track and camera editors; the azimuth
+// buttons and the whole-turn counter of the panel.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "gd/gd_scene.h"
+#include "kit/gd/gd.h"
+#include "kit/gd/gd_draw.h"
+#include "kit/gd/gd_pick.h"
+#include "kit/kernel/mat4.h"
+#include "player_fixture.h"
+
+namespace {
+
+const std::string P = "Application.Playback_TAVO.";
+const std::string XE = P + "Uscene_editor.Track_Editor.GDxform_edit.";
+
+class CameraControl : public PlayerNet {
+ protected:
+  void SetUp() override {
+    PlayerNet::SetUp();
+    view = static_cast<GDview*>(GDget_local(at(P + "Iscene.View.View"), nullptr));
+    ASSERT_NE(view, nullptr);
+    // One triangle from (1, 1, 1) to (5, 3, 1): its extent is 4 x 2 about (3, 2, 1), so the track
+    // editor's normalisation scales by 6 / 4.
+    GDflipbook* fb = GDflipbook_alloc();
+    view->cameras[0]->flipbook = fb;
+    GDframe* f = GDflipbook_add_frame(fb, 1);
+    gdtest::Prim pr = gdtest::make_prim(GD_PRIM_TRIANGLES, {1, 1, 1, 5, 1, 1, 5, 3, 1});
+    gdtest::set_quad_cells(pr, {0, 1, 2}, 3);
+    f->objs[0] = gdtest::object_with(pr.cache);
+    GDview_set_frame_count(view, 1);
+  }
+  // Where the scene's frame puts a point of the model.
+  std::array<float, 3> placed(float x, float y, float z) {
+    std::vector<gd::DrawItem> items;
+    gd::collect_view(view, items);
+    std::array<float, 3> p = {x, y, z};
+    if (items.size() != 1) return {NAN, NAN, NAN};
+    MATvec3_mat4_multiply(p.data(), reinterpret_cast<const float(*)[4]>(items[0].state.model));
+    return p;
+  }
+  void expect_placed(float x, float y, float z, std::array<float, 3> want, const char* what) {
+    std::array<float, 3> got = placed(x, y, z);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], want[k], 1e-4) << what << " " << k;
+  }
+  void expect_panel(double az, double el, double scale, double roll) {
+    EXPECT_NEAR(getr(P + "Az_El.aziVal"), az, 1e-4);
+    EXPECT_NEAR(getr(P + "Az_El.elevVal"), el, 1e-4);
+    EXPECT_NEAR(getr(P + "Az_El.scaleVal"), scale, 1e-4);
+    EXPECT_NEAR(getr(P + "Az_El.rollVal"), roll, 1e-4);
+  }
+  GDview* view = nullptr;
+};
+
+TEST_F(CameraControl, TopViewFitsTheModelAndPutsItsCentreInTheMiddle) {
+  setr(P + "Animator.PlayKDV.Set_KDV.from_z", 30.0);
+  seti(P + "Az_El.top_view_btn.do", 1);
+  expect_panel(180, 90, 1, 0);
+  EXPECT_FLOAT_EQ(view->cameras[0]->from[2], 12.0f);
+  EXPECT_NEAR(getr(XE + "abs_scale"), 1.5, 1e-6);
+  EXPECT_NEAR(getr(P + "scale_true"), 1.5, 1e-6);
+  // The centre found by the track editor lands on the origin the camera looks at, not at
+  // (1 - scale) times the centre; seen from above, x stays x and y stays y.
+  expect_placed(3, 2, 1, {0, 0, 0}, "centre");
+  expect_placed(5, 1, 1, {3, -1.5f, 0}, "corner");
+  // The view redraws again and the top object stays selected.
+  EXPECT_EQ(geti(P + "Iscene.View.View.mode"), 1);
+  EXPECT_EQ(geti(P + "Uscene_editor.View_Editor.GDobj_sel.curobj_index"), 0);
+  EXPECT_EQ(geti(P + "Az_El.Handle_AzEl.suppress_draw"), 0);
+  EXPECT_TRUE(errors().empty()) << errors().front();
+}
+
+TEST_F(CameraControl, AnglesScaleAndRollTurnTheModelAboutItsCentre) {
+  seti(P + "Az_El.top_view_btn.do", 1);
+  // Azimuth 90, elevation 30, scale 2, as the panel's dial, slider and field write them.
+  setr(P + "Az_El.aziVal", 90.0);
+  setr(P + "Az_El.elevVal", 30.0);
+  setr(P + "Az_El.scaleVal", 2.0);
+  expect_panel(90, 30, 2, 0);
+  // (5, 1, 1) is (2, -1, 0) from the centre: scaled by 1.5 x 2, a quarter turn about z, then
+  // tipped back by 60 degrees about x.
+  const float c = 0.5f, s = std::sqrt(3.0f) / 2;
+  expect_placed(3, 2, 1, {0, 0, 0}, "centre");
+  expect_placed(5, 1, 1, {3, 6 * c, -6 * s}, "corner");
+  // Roll turns the whole picture about the line of sight.
+  setr(P + "Az_El.rollVal", 90.0);
+  expect_placed(5, 1, 1, {-6 * c, 3, -6 * s}, "rolled");
+  // The selection comes back afterwards, unless the guard is up: then the top object stays
+  // selected (and the view's redraws held until the panel's write-back is done).
+  const std::string sel = P + "Uscene_editor.View_Editor.GDobj_sel.curobj_index";
+  seti(sel, 5);
+  setr(P + "Az_El.aziVal", 100.0);
+  EXPECT_EQ(geti(sel), 5);
+  EXPECT_EQ(geti(P + "Iscene.View.View.mode"), 1);
+  seti(P + "Az_El.Handle_AzEl.suppress_draw", 1);
+  setr(P + "Az_El.aziVal", 110.0);
+  EXPECT_EQ(geti(sel), 0);
+  EXPECT_TRUE(errors().empty()) << errors().front();
+}
+
+TEST_F(CameraControl, RecentreKeepsTheAnglesAndMovesTheCentreBack) {
+  setr(P + "Az_El.aziVal", 90.0);
+  setr(P + "Az_El.elevVal", 30.0);
+  // Somewhere else first: a centre the track editor did not find. Scripts re-centre through the
+  // player's doRNC.
+  setr(XE + "x_cent", 40.0);
+  seti(P + "Animator.PlayKDV.Set_KDV.RNC", 1);
+  expect_panel(90, 30, 1, 0);
+  EXPECT_NEAR(getr(XE + "abs_x_cent"), 3.0, 1e-6);
+  EXPECT_NEAR(getr(XE + "abs_x_trans"), -3.0, 1e-6);
+  EXPECT_FLOAT_EQ(view->cameras[0]->from[2], 12.0f);
+  expect_placed(3, 2, 1, {0, 0, 0}, "centre");
+  // The centre button of the panel.
+  seti(P + "Animator.PlayKDV.Set_KDV.RNC", 0);
+  setr(XE + "x_cent", 40.0);
+  seti(P + "Az_El.MM.do", 1);
+  EXPECT_NEAR(getr(XE + "abs_x_cent"), 3.0, 1e-6);
+  expect_panel(90, 30, 1, 0);
+  EXPECT_TRUE(errors().empty()) << errors().front();
+}
+
+TEST_F(CameraControl, SeekCentresOnThePickedPointAndZoomsIn) {
+  seti(P + "Az_El.top_view_btn.do", 1);
+  // Nothing picked: the centre becomes the origin of the model; the scale is doubled.
+  seti(P + "Az_El.Handle_AzEl.do_seek", 1);
+  expect_panel(180, 90, 2, 0);
+  EXPECT_NEAR(getr(XE + "abs_x_cent"), 0.0, 1e-6);
+  EXPECT_NEAR(getr(XE + "abs_scale"), 3.0, 1e-6);
+  expect_placed(0, 0, 0, {0, 0, 0}, "origin");
+  // A pick on the triangle: the picked point becomes the centre of the view.
+  seti(P + "Az_El.top_view_btn.do", 1);
+  GDpick_result r;
+  ASSERT_EQ(GDview_pick(view, 100, 100, 70, 45, &r), 1);
+  ASSERT_EQ(GDview_pick_select(view, &r), 1);
+  seti(P + "Az_El.Handle_AzEl.do_seek", 2);
+  expect_panel(180, 90, 2, 0);
+  EXPECT_NEAR(getr(XE + "abs_x_cent"), r.point[0], 1e-4);
+  EXPECT_NEAR(getr(XE + "abs_y_cent"), r.point[1], 1e-4);
+  expect_placed(r.point[0], r.point[1], r.point[2], {0, 0, 0}, "picked point");
+  EXPECT_TRUE(errors().empty()) << errors().front();
+}
+
+TEST_F(CameraControl, AzimuthButtonsAndWholeTurns) {
+  // A button sets its angle within the current turn.
+  seti(P + "Az_El.AZ90.do", 1);
+  EXPECT_NEAR(getr(P + "Az_El.aziVal"), 90.0, 1e-3);
+  setr(P + "Az_El.aziVal", 400.0);
+  EXPECT_EQ(geti(P + "Az_El.AzEl_Mult"), 1);
+  EXPECT_EQ(gets(P + "Az_El.AZ30.label"), "390");
+  seti(P + "Az_El.AZ30.do", 1);
+  EXPECT_NEAR(getr(P + "Az_El.aziVal"), 390.0, 1e-3);
+  setr(P + "Az_El.aziVal", -10.0);
+  EXPECT_EQ(geti(P + "Az_El.AzEl_Mult"), -1);
+  // A run of the selector with no button pressed gives index 0: the turn's start.
+  seti(P + "Az_El.Az_dial_UI.azimuth.active", 1);
+  EXPECT_NEAR(getr(P + "Az_El.aziVal"), -360.0, 1e-3);
+  // Inactive, it writes nothing.
+  seti(P + "Az_El.Az_dial_UI.azimuth.active", 0);
+  seti(P + "Az_El.AZ45.do", 1);
+  EXPECT_NEAR(getr(P + "Az_El.aziVal"), -360.0, 1e-3);
+  EXPECT_TRUE(errors().empty()) << errors().front();
+}
+
+}  // namespace
