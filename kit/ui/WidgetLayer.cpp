@@ -22,6 +22,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -49,6 +50,7 @@ struct WidgetLayer::Bound {
   Bound* up = nullptr;  // the widget object it is placed in (null for windows)
   bool opened = false;  // shown at least once: its children are made
   std::string pixmap_key;  // buttons: the picture shown, as "<name> <width>x<height>"
+  int wheel = 0;  // panels with a wheel value: turns not yet written (eighths of a degree)
 };
 
 namespace {
@@ -256,6 +258,8 @@ void WidgetLayer::make(Bound& b) {
     case Kind::Scrolled:
       w = new QWidget(b.parent);
       w->setAutoFillBackground(true);
+      // A panel with a wheel value (the 3-D view's place) takes the mouse wheel of what it holds.
+      if (!OMis_null_obj(sub(id, "vscroll"))) w->installEventFilter(this);
       break;
     case Kind::Frame: {
       auto* f = new QFrame(b.parent);
@@ -584,6 +588,19 @@ bool WidgetLayer::eventFilter(QObject* watched, QEvent* event) {
           wrote();
         }
         break;
+      case QEvent::Wheel: {
+        if (b->kind != Kind::Panel && b->kind != Kind::Scrolled) break;
+        // One write of `vscroll` per notch (120 eighths of a degree, gathered from finer
+        // wheels): 1 turned away from the user, 2 towards; every write counts, also a repeat.
+        b->wheel += static_cast<QWheelEvent*>(event)->angleDelta().y();
+        while (b->wheel >= 120 || b->wheel <= -120) {
+          int step = b->wheel > 0 ? 1 : 2;
+          b->wheel += b->wheel > 0 ? -120 : 120;
+          OMset_name_int_val(id, OMstr_to_name("vscroll"), step);
+          wrote();
+        }
+        return true;
+      }
       default:
         break;
     }

@@ -2,6 +2,8 @@
 // widget templates, places it by its x, y, width and height inside its parent widget, shows it
 // by its visible and active values and in its colours, and keeps widget and values in step: a
 // user's action writes the bound value, a changed value updates the widget at the next sync.
+// A panel with an int `vscroll` takes the mouse wheel of what it holds: each notch writes 1
+// (turned away from the user) or 2 (towards).
 #pragma once
 
 #include <QObject>
