@@ -871,8 +871,10 @@ void Kernel::flush() {
   if (flushing_ || ctx_depth_ > 0) return;
   flushing_ = true;
   ++flush_stamp_;
-  std::vector<Pending> deferred;  // stays empty: no method runs below the outermost round
+  std::vector<Pending> deferred;  // no method runs below the outermost round: nothing to wait for
   run_queue(deferred);
+  for (const Pending& d : deferred)
+    if (Object* m = obj(d.method)) m->queued = 0;
   queue_.clear();
   queue_head_ = 0;
   flushing_ = false;

@@ -168,3 +168,34 @@ TEST_F(CameraControl, AzimuthButtonsAndWholeTurns) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlayerNet, CopyIfDifferentWritesOnlyChangesAndReportsOtherTypes) {
+  ASSERT_TRUE(OMbrestore_mem(OMinst_obj, R"(
+    group Copies {
+      group I { int active = 1; int input = 3; int+nonotify output; method upd = "OXUcopy_if_different"; };
+      group F { int active = 1; double input = 2.5; double+nonotify output = 2.5; method upd = "OXUcopy_if_different"; };
+      group S { int active = 1; string input = "x"; int+nonotify output; method upd = "OXUcopy_if_different"; };
+    };
+  )", 0));
+  // An output without a value is always written.
+  seti("Copies.I.input", 3);
+  EXPECT_EQ(geti("Copies.I.output"), 3);
+  int seq = OMget_obj_seq(at("Copies"), OMnull_obj, 0);
+  seti("Copies.I.input", 3);
+  setr("Copies.F.input", 2.5);
+  EXPECT_FALSE(OMchanged(at("Copies.I.output"), seq)) << "equal values: nothing written";
+  EXPECT_FALSE(OMchanged(at("Copies.F.output"), seq));
+  setr("Copies.F.input", 3.25);
+  EXPECT_DOUBLE_EQ(getr("Copies.F.output"), 3.25);
+  seti("Copies.I.active", 0);
+  seti("Copies.I.input", 9);
+  EXPECT_EQ(geti("Copies.I.output"), 3) << "inactive";
+  EXPECT_TRUE(errors().empty()) << errors().front();
+  sets("Copies.S.input", "y");
+  ASSERT_EQ(errors().size(), 1u);
+  EXPECT_EQ(errors()[0], "Copies: Unknown data type");
+}
+
+}  // namespace
