@@ -20,31 +20,22 @@ int element_bytes(int type) {
   }
 }
 
+template <typename T>
+double read_as(const char* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return static_cast<double>(v);
+}
+
 double element(const char* data, int type, long long i) {
   const char* p = data + i * element_bytes(type);
   switch (type) {
     case 0:
-    case 1: return static_cast<unsigned char>(*p);
-    case 2: {
-      short v;
-      std::memcpy(&v, p, sizeof v);
-      return v;
-    }
-    case 3: {
-      int v;
-      std::memcpy(&v, p, sizeof v);
-      return v;
-    }
-    case 4: {
-      float v;
-      std::memcpy(&v, p, sizeof v);
-      return v;
-    }
-    case 5: {
-      double v;
-      std::memcpy(&v, p, sizeof v);
-      return v;
-    }
+    case 1: return read_as<unsigned char>(p);
+    case 2: return read_as<short>(p);
+    case 3: return read_as<int>(p);
+    case 4: return read_as<float>(p);
+    case 5: return read_as<double>(p);
     default: return 0.0;
   }
 }
