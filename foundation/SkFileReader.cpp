@@ -15,6 +15,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 void DelimiterSet::set(const String& delimiters) {
@@ -25,6 +26,7 @@ void DelimiterSet::set(const String& delimiters) {
     return;
   }
   chars = delimiters;
+  ++generation;
   std::memset(table, 0, sizeof table);
   count = 0;
   for (const unsigned char* d = reinterpret_cast<const unsigned char*>(chars.c_str()); *d; ++d) {
@@ -95,16 +97,16 @@ std::size_t mark_stops(const char* chars, std::size_t len, const DelimiterSet& d
   return len;
 }
 
-// Splits text[0, len) into words (see LineToWords) and hands each to emit(start, length).
-// text[len] must be the NUL that ends the text; with padded, text[0, len + kPad) may be read.
-// Words begin where a delimiter is followed by another byte; only words that begin with a
-// quote or "#" are looked at byte by byte.
+// Splits text[begin, len) into words (see LineToWords) and hands each to emit(start, length),
+// with start counted from text. marks holds a bit for each delimiter of text[begin, len), and
+// every bit from len on is set (see mark_stops); begin < 64. Words begin where a delimiter is
+// followed by another byte; only words that begin with a quote or "#" are looked at byte by
+// byte.
 template <typename Emit>
-void split_words(const char* text, std::size_t len, const DelimiterSet& delims, bool comments, bool padded,
-                 std::vector<unsigned long long>& bits, Emit emit) {
-  len = mark_stops(text, len, delims, padded, bits);
+inline __attribute__((always_inline)) void split_marked(const char* text, std::size_t begin, std::size_t len,
+                                                        const DelimiterSet& delims, bool comments,
+                                                        const unsigned long long* marks, Emit emit) {
   const std::size_t words = len / 64 + 1;
-  const unsigned long long* marks = bits.data();
   // The first delimiter at or after i (i <= len): at the latest the NUL at len.
   auto next_stop = [marks](std::size_t i) {
     std::size_t w = i / 64;
@@ -139,7 +141,8 @@ void split_words(const char* text, std::size_t len, const DelimiterSet& delims, 
   std::size_t resume = 0;  // words that begin before this were taken already
   unsigned long long before = 1;  // the byte before the text counts as a delimiter
   for (std::size_t w = 0; w < words; ++w) {
-    const unsigned long long stop = marks[w];
+    // The bytes before begin count as delimiters.
+    const unsigned long long stop = w == 0 ? marks[0] | ((1ULL << begin) - 1) : marks[w];
     unsigned long long starts = ~stop & ((stop << 1) | before);
     before = stop >> 63;
     while (starts != 0) {
@@ -159,6 +162,155 @@ void split_words(const char* text, std::size_t len, const DelimiterSet& delims, 
       resume = at;
     }
   }
+}
+
+
+// split_marked over a NUL-ended text; with padded, text[0, len + kPad) may be read.
+template <typename Emit>
+void split_words(const char* text, std::size_t len, const DelimiterSet& delims, bool comments, bool padded,
+                 std::vector<unsigned long long>& bits, Emit emit) {
+  len = mark_stops(text, len, delims, padded, bits);
+  split_marked(text, 0, len, delims, comments, bits.data(), emit);
+}
+
+// The masks of the 64-byte blocks [from, to) of the 64-byte aligned buf, one bit for each
+// byte: line feeds, stops (delimiters and NULs) and NULs.
+struct MaskArrays {
+  unsigned long long* lf;
+  unsigned long long* stop;
+  unsigned long long* nul;
+};
+
+void mask_blocks_table(const unsigned char* buf, std::size_t from, std::size_t to, const DelimiterSet& delims,
+                       MaskArrays out) {
+  for (std::size_t w = from; w < to; ++w) {
+    const unsigned char* p = buf + 64 * w;
+    unsigned long long lf = 0, stop = 0, nul = 0;
+    for (unsigned b = 0; b < 64; ++b) {
+      lf |= static_cast<unsigned long long>(p[b] == '\n') << b;
+      stop |= static_cast<unsigned long long>(delims.table[p[b]]) << b;
+      nul |= static_cast<unsigned long long>(p[b] == 0) << b;
+    }
+    out.lf[w] = lf;
+    out.stop[w] = stop;
+    out.nul[w] = nul;
+  }
+}
+
+#if defined(__SSE2__)
+// The same with N delimiter characters other than the line feed (list), 16 bytes at a time;
+// lfStops says whether the line feed is a delimiter too.
+template <int N>
+void mask_blocks_sse2(const unsigned char* buf, std::size_t from, std::size_t to, const unsigned char* list,
+                      bool lfStops, MaskArrays out) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i lfStop = lfStops ? _mm_cmpeq_epi8(zero, zero) : zero;
+  __m128i sets[N > 0 ? N : 1];
+  for (int k = 0; k < N; ++k) sets[k] = _mm_set1_epi8(static_cast<char>(list[k]));
+  for (std::size_t w = from; w < to; ++w) {
+    const unsigned char* p = buf + 64 * w;
+    unsigned long long lfBits = 0, stopBits = 0, nulBits = 0;
+    __m128i nuls = zero;
+    for (int part = 0; part < 4; ++part) {
+      const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
+      const __m128i z = _mm_cmpeq_epi8(v, zero);
+      const __m128i l = _mm_cmpeq_epi8(v, lf);
+      __m128i m = _mm_or_si128(z, _mm_and_si128(l, lfStop));
+      for (int k = 0; k < N; ++k) m = _mm_or_si128(m, _mm_cmpeq_epi8(v, sets[k]));
+      nuls = _mm_or_si128(nuls, z);
+      const int shift = 16 * part;
+      lfBits |= static_cast<unsigned long long>(static_cast<unsigned>(_mm_movemask_epi8(l))) << shift;
+      stopBits |= static_cast<unsigned long long>(static_cast<unsigned>(_mm_movemask_epi8(m))) << shift;
+    }
+    if (_mm_movemask_epi8(nuls) != 0) {
+      for (int part = 0; part < 4; ++part) {
+        const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
+        nulBits |= static_cast<unsigned long long>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))))
+                   << (16 * part);
+      }
+    }
+    out.lf[w] = lfBits;
+    out.stop[w] = stopBits;
+    out.nul[w] = nulBits;
+  }
+}
+
+// The same 32 bytes at a time, for processors with AVX2.
+template <int N>
+__attribute__((target("avx2"))) void mask_blocks_avx2(const unsigned char* buf, std::size_t from, std::size_t to,
+                                                      const unsigned char* list, bool lfStops, MaskArrays out) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i lfStop = lfStops ? _mm256_cmpeq_epi8(zero, zero) : zero;
+  __m256i sets[N > 0 ? N : 1];
+  for (int k = 0; k < N; ++k) sets[k] = _mm256_set1_epi8(static_cast<char>(list[k]));
+  for (std::size_t w = from; w < to; ++w) {
+    const unsigned char* p = buf + 64 * w;
+    const __m256i v0 = _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i v1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(p + 32));
+    const __m256i z0 = _mm256_cmpeq_epi8(v0, zero), z1 = _mm256_cmpeq_epi8(v1, zero);
+    const __m256i l0 = _mm256_cmpeq_epi8(v0, lf), l1 = _mm256_cmpeq_epi8(v1, lf);
+    __m256i m0 = _mm256_or_si256(z0, _mm256_and_si256(l0, lfStop));
+    __m256i m1 = _mm256_or_si256(z1, _mm256_and_si256(l1, lfStop));
+    for (int k = 0; k < N; ++k) {
+      m0 = _mm256_or_si256(m0, _mm256_cmpeq_epi8(v0, sets[k]));
+      m1 = _mm256_or_si256(m1, _mm256_cmpeq_epi8(v1, sets[k]));
+    }
+#define OXU_BITS64(lo, hi)                                                        \
+  (static_cast<unsigned long long>(static_cast<unsigned>(_mm256_movemask_epi8(lo))) | \
+   static_cast<unsigned long long>(static_cast<unsigned>(_mm256_movemask_epi8(hi))) << 32)
+    const __m256i z = _mm256_or_si256(z0, z1);
+    const unsigned long long nul = _mm256_testz_si256(z, z) ? 0 : OXU_BITS64(z0, z1);
+    out.lf[w] = OXU_BITS64(l0, l1);
+    out.stop[w] = OXU_BITS64(m0, m1);
+    out.nul[w] = nul;
+#undef OXU_BITS64
+  }
+}
+
+bool has_avx2() {
+  static const bool yes = __builtin_cpu_supports("avx2");
+  return yes;
+}
+
+template <int N>
+void mask_blocks_simd(const unsigned char* buf, std::size_t from, std::size_t to, const unsigned char* list,
+                      bool lfStops, MaskArrays out) {
+  if (has_avx2())
+    mask_blocks_avx2<N>(buf, from, to, list, lfStops, out);
+  else
+    mask_blocks_sse2<N>(buf, from, to, list, lfStops, out);
+}
+#endif
+
+void mask_blocks(const unsigned char* buf, std::size_t from, std::size_t to, const DelimiterSet& delims,
+                 MaskArrays out) {
+#if defined(__SSE2__)
+  if (delims.count >= 0) {
+    unsigned char list[8];
+    int n = 0;
+    bool lfStops = false;
+    for (int k = 0; k < delims.count; ++k) {
+      if (delims.list[k] == '\n')
+        lfStops = true;
+      else if (delims.list[k] != 0)
+        list[n++] = delims.list[k];
+    }
+    switch (n) {
+      case 0: return mask_blocks_simd<0>(buf, from, to, list, lfStops, out);
+      case 1: return mask_blocks_simd<1>(buf, from, to, list, lfStops, out);
+      case 2: return mask_blocks_simd<2>(buf, from, to, list, lfStops, out);
+      case 3: return mask_blocks_simd<3>(buf, from, to, list, lfStops, out);
+      case 4: return mask_blocks_simd<4>(buf, from, to, list, lfStops, out);
+      case 5: return mask_blocks_simd<5>(buf, from, to, list, lfStops, out);
+      case 6: return mask_blocks_simd<6>(buf, from, to, list, lfStops, out);
+      case 7: return mask_blocks_simd<7>(buf, from, to, list, lfStops, out);
+      default: return mask_blocks_simd<8>(buf, from, to, list, lfStops, out);
+    }
+  }
+#endif
+  mask_blocks_table(buf, from, to, delims, out);
 }
 
 // Counts a line read; the count stops at the largest int (a file of 2^31 empty lines).
@@ -205,6 +357,19 @@ bool SkFileReader::Open(const char* path) {
 
 bool SkFileReader::AssignToOpen(FILE* fp, const char* name) { return SkInputFile::Assign(fp, name); }
 
+String SkFileReader::CurrentLine() const {
+  if (!lineKept) {
+    // The line still lies in the read-ahead buffer (or is empty): copy it now.
+    if (lineLength == 0)
+      StringBuffer::clear(currentLine);
+    else
+      StringBuffer::assign(currentLine, lineText, lineLength);
+    lineText = currentLine.c_str();
+    lineKept = true;
+  }
+  return currentLine;
+}
+
 namespace {
 bool blank(char c) { return c == '\n' || c == '\r' || c == '\t' || c == ' '; }
 
@@ -213,10 +378,28 @@ void trim_span(char*& text, int& n) {
   while (n > 0 && blank(*text)) ++text, --n;
   while (n > 0 && blank(text[n - 1])) --n;
 }
+
+// Blocks masked ahead at a time.
+constexpr std::size_t kMaskBatch = 32;
 }  // namespace
 
+// Records a word of the current line; the words end here when no more memory can be had.
+inline void SkFileReader::add_word(std::size_t p, std::size_t n) {
+  const std::size_t count = static_cast<std::size_t>(wordsFound);
+  if (count == spans.size()) {
+    if (count >= 0x7ffffffe) return;
+    try {
+      spans.resize(std::max<std::size_t>(16, 2 * spans.size()));
+    } catch (const std::bad_alloc&) {
+      return;
+    }
+  }
+  spans[count] = Span{static_cast<int>(p), clamp_length(n)};
+  ++wordsFound;
+}
+
 void SkFileReader::SplitCurLine(const String& delimiters, bool comments, bool padded) {
-  int count = 0;
+  wordsFound = 0;
   if (delimiters.c_str() != delimiterSet.chars.c_str() || !delimiterSet.filled) delimiterSet.set(delimiters);
   const int len = currentLine.GetLength();
   if (!padded && len > 0) {
@@ -224,19 +407,151 @@ void SkFileReader::SplitCurLine(const String& delimiters, bool comments, bool pa
     padded = StringBuffer::extend(currentLine, static_cast<int>(kPad)) != nullptr;
     StringBuffer::commit(currentLine, len);
   }
-  split_words(currentLine.c_str(), static_cast<std::size_t>(len), delimiterSet, comments, padded, stops, [this, &count](std::size_t p, std::size_t n) {
-    if (static_cast<std::size_t>(count) == spans.size()) {
-      // Grow geometrically; out of memory ends the words here.
-      if (count >= 0x7ffffffe) return;
-      try {
-        spans.resize(std::max<std::size_t>(16, 2 * spans.size()));
-      } catch (const std::bad_alloc&) {
-        return;
-      }
+  split_words(currentLine.c_str(), static_cast<std::size_t>(len), delimiterSet, comments, padded, stops,
+              [this](std::size_t p, std::size_t n) { add_word(p, n); });
+}
+
+void SkFileReader::mask_to(std::size_t w) {
+  const std::size_t blocks = (static_cast<std::size_t>(end) + 63) / 64;
+  const std::size_t to = std::min(blocks, std::max(w + 1, maskedBlocks + kMaskBatch));
+  if (to == blocks) lfMasks[blocks] = 0;  // no line feed after the data
+  mask_blocks(reinterpret_cast<const unsigned char*>(buffer), maskedBlocks, to, delimiterSet,
+              MaskArrays{lfMasks, stopMasks, nulMasks});
+  // The bytes after the end of the data hold nothing.
+  if (to == blocks && end % 64 != 0) {
+    lfMasks[blocks - 1] &= (1ULL << (end % 64)) - 1;
+    nulMasks[blocks - 1] &= (1ULL << (end % 64)) - 1;
+  }
+  maskedBlocks = to;
+}
+
+inline __attribute__((always_inline)) bool SkFileReader::buffered_line(std::size_t& at, std::size_t& n) {
+  if (pos >= end) return false;
+  const std::size_t first = static_cast<std::size_t>(pos);
+  const std::size_t blocks = (static_cast<std::size_t>(end) + 63) / 64;
+  if (maskRoom < blocks + 1) {
+    // One block more than the buffer holds: its masks are read (and not used) after a line
+    // in the last block.
+    try {
+      maskStore.assign(3 * (blocks + 1), 0);
+    } catch (const std::bad_alloc&) {
+      return false;
     }
-    spans[static_cast<std::size_t>(count)] = Span{static_cast<int>(p), clamp_length(n)};
-    ++count;
-  });
+    maskRoom = blocks + 1;
+    lfMasks = maskStore.data();
+    stopMasks = lfMasks + maskRoom;
+    nulMasks = stopMasks + maskRoom;
+    maskedFill = fills - 1;
+  }
+  if (maskedFill != fills || maskedSet != delimiterSet.generation) {
+    maskedFill = fills;
+    maskedSet = delimiterSet.generation;
+    maskedBlocks = 0;
+  }
+  // Blocks before the line's are never looked at again.
+  std::size_t w = first / 64;
+  maskedBlocks = std::max(maskedBlocks, w);
+  if (w + 1 >= maskedBlocks) mask_to(w + 1);
+  // The 64 bytes from the line's start first: most lines end there.
+  const unsigned shift = static_cast<unsigned>(first % 64);
+  const unsigned long long window = (lfMasks[w] >> shift) | ((lfMasks[w + 1] << 1) << (63 - shift));
+  if (window != 0) {
+    const std::size_t lf = first + static_cast<std::size_t>(__builtin_ctzll(window));
+    if (lf < static_cast<std::size_t>(end)) {
+      at = first;
+      n = lf - first;
+      pos = static_cast<int>(lf + 1);
+      if (n > 0 && buffer[lf - 1] == '\r') --n;
+      return true;
+    }
+  }
+  unsigned long long x = lfMasks[w] & (~0ULL << shift);
+  while (x == 0) {
+    if (++w >= blocks) return false;  // the line goes on past the buffer
+    if (w >= maskedBlocks) mask_to(w);
+    x = lfMasks[w];
+  }
+  const std::size_t lf = 64 * w + static_cast<std::size_t>(__builtin_ctzll(x));
+  at = first;
+  n = lf - first;
+  pos = static_cast<int>(lf + 1);
+  if (n > 0 && buffer[lf - 1] == '\r') --n;
+  return true;
+}
+
+inline __attribute__((always_inline)) void SkFileReader::split_buffered(std::size_t at, std::size_t n,
+                                                                        bool comments) {
+  // The words of buffer[at, at + n), straight from the masks of its blocks. The line's last
+  // block gets the bits from its end on for the split, and its own back afterwards.
+  wordsFound = 0;
+  if (spans.size() < n) {  // a line of n bytes holds at most n words
+    try {
+      spans.resize(std::max(n, 2 * spans.size()));
+    } catch (const std::bad_alloc&) {
+      return;
+    }
+  }
+  const std::size_t base = at / 64;
+  const std::size_t begin = at % 64;
+  Span* out = spans.data();
+  int count = 0;
+  if (n < 64) {
+    // The line's delimiter bits in one word (its blocks are masked: the line ends in them).
+    const unsigned shift = static_cast<unsigned>(begin);
+    const unsigned long long inLine = (1ULL << n) - 1;
+    const unsigned long long nul =
+        ((nulMasks[base] >> shift) | ((nulMasks[base + 1] << 1) << (63 - shift))) & inLine;
+    if (nul == 0) {
+      const unsigned long long stop =
+          (stopMasks[base] >> shift) | ((stopMasks[base + 1] << 1) << (63 - shift)) | ~inLine;
+      const char* line = buffer + at;
+      auto emit0 = [out, &count](std::size_t p, std::size_t k) {
+        out[count++] = Span{static_cast<int>(p), static_cast<int>(k)};
+      };
+      unsigned long long starts = ~stop & ((stop << 1) | 1);
+      while (starts != 0) {
+        const unsigned i = static_cast<unsigned>(__builtin_ctzll(starts));
+        starts &= starts - 1;
+        const char c = line[i];
+        if (__builtin_expect(c == '"' || c == '\'' || (c == '#' && comments), 0)) {
+          // A quoted word or a comment: the rest of the line the thorough way.
+          split_marked(line, i, n, delimiterSet, comments, &stop, emit0);
+          break;
+        }
+        emit0(i, static_cast<std::size_t>(__builtin_ctzll(stop & (~0ULL << i))) - i);
+      }
+      wordsFound = count;
+      return;
+    }
+  }
+  const std::size_t len = begin + n;
+  const std::size_t last = base + len / 64;  // masked: the line's end lies in it or before it
+  unsigned long long nul = 0;
+  for (std::size_t b = base; b <= last; ++b) nul |= nulMasks[b];
+  const char* text = buffer + 64 * base;
+  auto emit = [out, &count, begin](std::size_t p, std::size_t k) {
+    out[count++] = Span{static_cast<int>(p - begin), static_cast<int>(k)};
+  };
+  if (nul != 0) {
+    // A NUL in the line's blocks: the words end at the first NUL of the line, which ends the
+    // text (the buffer is padded after it).
+    const char* line = text + begin;
+    const void* z = std::memchr(line, 0, n);
+    if (z != nullptr) {
+      const std::size_t upTo = static_cast<std::size_t>(static_cast<const char*>(z) - line);
+      mark_stops(line, upTo, delimiterSet, true, stops);
+      split_marked(line, 0, upTo, delimiterSet, comments, stops.data(),
+                   [out, &count](std::size_t p, std::size_t k) {
+                     out[count++] = Span{static_cast<int>(p), static_cast<int>(k)};
+                   });
+      wordsFound = count;
+      return;
+    }
+  }
+  const unsigned long long kept = stopMasks[last];
+  stopMasks[last] |= ~0ULL << (len % 64);
+  split_marked(text, begin, len, delimiterSet, comments, stopMasks + base, emit);
+  stopMasks[last] = kept;
   wordsFound = count;
 }
 
@@ -246,55 +561,68 @@ int SkFileReader::ReadLine(const String& delimiters, bool skipComments, bool tri
     std::fill(madeFor.begin(), madeFor.end(), 0u);
     lineStamp = 1;
   }
-  StringBuffer::clear(currentLine);
-  if (!isOpened() || isEOF()) return -1;
+  lent = false;  // the last line's bytes are no longer needed
+  lineText = "";
+  lineLength = 0;
+  lineKept = false;
+  if (!opened || drained()) return -1;
+  if (delimiters.c_str() != delimiterSet.chars.c_str() || !delimiterSet.filled) delimiterSet.set(delimiters);
 
-  // Lines are trimmed and skipped in place in the read-ahead buffer; only the line kept is copied.
+  // Lines are found, trimmed and skipped in place in the read-ahead buffer; a line that is not
+  // there whole is read into currentLine.
   char* text = nullptr;
   int n = 0;
-  bool inLine = false;  // the text is currentLine's own
+  bool inBuffer = false;
   for (;;) {
-    inLine = !take_line(text, n);
-    if (inLine) {
+    std::size_t at = 0, len = 0;
+    inBuffer = buffered_line(at, len);
+    if (inBuffer) {
+      text = buffer + at;
+      n = static_cast<int>(len);
+    } else {
       SkInputFile::ReadLine(currentLine, true);
       text = const_cast<char*>(currentLine.c_str());
       n = currentLine.GetLength();
     }
     count_line(lineNumber);
     if (trim) trim_span(text, n);
-    if (!skipComments || (n > 0 && text[0] != '#') || isEOF()) break;
+    if (!skipComments || (n > 0 && text[0] != '#') || drained()) break;
   }
-  bool padded = false;
-  if (inLine) {
-    StringBuffer::keep(currentLine, static_cast<int>(text - currentLine.c_str()), n);
+  if (inBuffer && !afterMarker) {
+    // The line stays in the buffer until the next read; CurrentLine() copies it when asked.
+    lent = true;
+    lineText = text;
+    lineLength = n;
+    split_buffered(static_cast<std::size_t>(text - buffer), static_cast<std::size_t>(n), skipComments);
   } else {
-    // One copy, with room after the text for the 16-byte compares of the split. The line may
-    // still hold a skipped line that was read the slow way.
-    StringBuffer::clear(currentLine);
-    char* dst = n > 0 ? StringBuffer::extend(currentLine, n + static_cast<int>(kPad)) : nullptr;
-    if (dst != nullptr) {
-      std::memcpy(dst, text, static_cast<std::size_t>(n));
-      StringBuffer::commit(currentLine, n);
-      padded = true;
-    }
-  }
-  if (afterMarker) {
-    const int at = currentLine.Find("@@", 0);
-    if (at < 0) {
-      StringBuffer::clear(currentLine);
+    if (inBuffer) {
+      if (n > 0)
+        StringBuffer::assign(currentLine, text, n);
+      else
+        StringBuffer::clear(currentLine);
     } else {
-      StringBuffer::keep(currentLine, at + 2, currentLine.GetLength() - at - 2);
-      text = const_cast<char*>(currentLine.c_str());
-      n = currentLine.GetLength();
-      if (trim) {
-        trim_span(text, n);
-        StringBuffer::keep(currentLine, static_cast<int>(text - currentLine.c_str()), n);
+      StringBuffer::keep(currentLine, static_cast<int>(text - currentLine.c_str()), n);
+    }
+    if (afterMarker) {
+      const int at = currentLine.Find("@@", 0);
+      if (at < 0) {
+        StringBuffer::clear(currentLine);
+      } else {
+        StringBuffer::keep(currentLine, at + 2, currentLine.GetLength() - at - 2);
+        text = const_cast<char*>(currentLine.c_str());
+        n = currentLine.GetLength();
+        if (trim) {
+          trim_span(text, n);
+          StringBuffer::keep(currentLine, static_cast<int>(text - currentLine.c_str()), n);
+        }
       }
     }
-    padded = false;
+    SplitCurLine(delimiters, skipComments, false);
+    lineText = currentLine.c_str();
+    lineLength = currentLine.GetLength();
+    lineKept = true;
   }
-  SplitCurLine(delimiters, skipComments, padded);
-  if (wordsFound == 0 && (!isOpened() || isEOF())) return -1;
+  if (wordsFound == 0 && drained()) return -1;
   return wordsFound;
 }
 
@@ -309,7 +637,7 @@ const String& SkFileReader::word_string(int i) {
     if (s.length == 0)
       made[w] = String();
     else
-      StringBuffer::assign(made[w], currentLine.c_str() + s.start, s.length);
+      StringBuffer::assign(made[w], lineText + s.start, s.length);
     madeFor[w] = lineStamp;
   }
   return made[w];
@@ -334,7 +662,7 @@ const char* SkFileReader::word_text(int i, char* scratch, std::size_t room, std:
     big.resize(n + 1);
     out = big.data();
   }
-  std::memcpy(out, currentLine.c_str() + s.start, n);
+  std::memcpy(out, lineText + s.start, n);
   out[n] = '\0';
   return out;
 }
@@ -359,7 +687,7 @@ bool equal_word(const char* word, std::size_t n, const char* text, bool exact) {
 int SkFileReader::FindWord(String word, bool exact) {
   for (int w = 0; w < wordsFound; ++w) {
     const Span s = spans[static_cast<std::size_t>(w)];
-    if (equal_word(currentLine.c_str() + s.start, static_cast<std::size_t>(s.length), word.c_str(), exact)) return w;
+    if (equal_word(lineText + s.start, static_cast<std::size_t>(s.length), word.c_str(), exact)) return w;
   }
   return -1;
 }
@@ -367,7 +695,7 @@ int SkFileReader::FindWord(String word, bool exact) {
 int SkFileReader::FindLastWord(String word, bool exact) {
   for (int w = wordsFound - 1; w >= 0; --w) {
     const Span s = spans[static_cast<std::size_t>(w)];
-    if (equal_word(currentLine.c_str() + s.start, static_cast<std::size_t>(s.length), word.c_str(), exact)) return w;
+    if (equal_word(lineText + s.start, static_cast<std::size_t>(s.length), word.c_str(), exact)) return w;
   }
   return -1;
 }

@@ -3,6 +3,7 @@
 // into words at a caller's delimiters with quoted words, and turns words into numbers.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <vector>
 
@@ -19,6 +20,8 @@ struct DelimiterSet {
   // else count is -1.
   int count = 0;
   unsigned char list[8] = {};
+  // Grows whenever the set changes.
+  unsigned generation = 0;
   void set(const String& delimiters);
 };
 
@@ -33,7 +36,7 @@ class SkFileReader : public SkInputFile {
   // Reads the next line and splits it; the number of words, or -1 at the end of the file (or
   // when the reader is closed).
   int ReadLine(const String& delimiters, bool skipComments, bool trim, bool afterMarker);
-  String CurrentLine() const { return currentLine; }
+  String CurrentLine() const;
   int CurrentLineNumber() const { return lineNumber; }
   int WordsFound() const { return wordsFound; }
   // Word i; the empty text when closed or past the words (a negative i is also reported).
@@ -54,6 +57,14 @@ class SkFileReader : public SkInputFile {
   SkFileReader& operator=(const SkFileReader&);
   // Splits currentLine; padded says that its block holds room for the 16-byte compares.
   void SplitCurLine(const String& delimiters, bool comments, bool padded);
+  // The next line, when it lies whole in the read-ahead buffer: buffer[at, at + n) without its
+  // line end. False when it must be read with SkInputFile::ReadLine.
+  bool buffered_line(std::size_t& at, std::size_t& n);
+  // Makes the masks of the buffer's 64-byte blocks up to block w at least.
+  void mask_to(std::size_t w);
+  // Splits buffer[at, at + n) with the masks of its blocks.
+  void split_buffered(std::size_t at, std::size_t n, bool comments);
+  void add_word(std::size_t p, std::size_t n);
   // Word i as a String, made when first asked for on the current line; its block is reused
   // from line to line.
   const String& word_string(int i);
@@ -61,14 +72,19 @@ class SkFileReader : public SkInputFile {
   // or empty.
   const char* word_text(int i, char* scratch, std::size_t room, std::vector<char>& big);
 
-  // A word: its place in currentLine.
+  // A word: its place in the current line.
   struct Span {
     int start;
     int length;
   };
 
   int lineNumber = 0;
-  String currentLine;
+  // The current line is lineText[0, lineLength): the read-ahead buffer's bytes or those of
+  // currentLine. currentLine holds it only when lineKept; CurrentLine() makes it otherwise.
+  mutable String currentLine;
+  mutable const char* lineText = "";
+  int lineLength = 0;
+  mutable bool lineKept = true;
   int wordsFound = 0;
   std::vector<Span> spans;       // the words of the current line (the first wordsFound)
   std::vector<unsigned long long> stops;  // a bit for each delimiter of the current line
@@ -76,6 +92,18 @@ class SkFileReader : public SkInputFile {
   std::vector<unsigned> madeFor;  // the line each made String belongs to
   unsigned lineStamp = 1;
   DelimiterSet delimiterSet;
+  // The masks of the buffer's blocks [0, maskedBlocks) hold for fill maskedFill and delimiter
+  // set generation maskedSet.
+  unsigned maskedFill = 0;
+  // For each 64-byte block of the read-ahead buffer, masks with a bit for each byte: line
+  // feeds, stops (delimiters and NULs), NULs. All three lie in maskStore.
+  std::vector<unsigned long long> maskStore;
+  unsigned long long* lfMasks = nullptr;
+  unsigned long long* stopMasks = nullptr;
+  unsigned long long* nulMasks = nullptr;
+  std::size_t maskRoom = 0;  // blocks each array holds
+  std::size_t maskedBlocks = 0;
+  unsigned maskedSet = 0;
 };
 
 // Splits a line into words at the delimiter characters; double-quoted or apostrophe-quoted

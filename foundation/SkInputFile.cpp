@@ -1,5 +1,7 @@
 #include "foundation/SkInputFile.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -20,6 +22,7 @@ namespace {
 // straight into the read-ahead buffer instead of copying through its own.
 constexpr unsigned kGzipBuffer = 1u << 16;
 constexpr int kLineChunk = 1 << 17;
+static_assert(kLineChunk < SkInputFile::kMaxLine, "a line that fits the buffer is never cut");
 
 // Records a read error of the stream (a damaged or truncated compressed file). The end of the
 // data is not an error.
@@ -37,9 +40,25 @@ SkInputFile::SkInputFile() : file(nullptr) {}
 
 SkInputFile::SkInputFile(const SkInputFile&) : file(nullptr) {}
 
+namespace {
+
+// A read-ahead block of kLineChunk bytes and the padding after it, 64-byte aligned and zeroed.
+char* new_block(std::size_t bytes) {
+  char* block = static_cast<char*>(::operator new[](bytes, std::align_val_t{64}, std::nothrow));
+  if (block != nullptr) std::memset(block, 0, bytes);
+  return block;
+}
+
+void delete_block(char* block) {
+  if (block != nullptr) ::operator delete[](block, std::align_val_t{64});
+}
+
+}  // namespace
+
 SkInputFile::~SkInputFile() {
   Close();
-  delete[] buffer;
+  delete_block(buffer);
+  delete_block(spare);
 }
 
 void SkInputFile::reset_buffer() {
@@ -55,6 +74,25 @@ bool SkInputFile::Open(const char* path) {
   reset_buffer();
   struct stat st;
   if (::stat(file.DiskPath(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  if (S_ISREG(st.st_mode)) {
+    // A regular file without the gzip signature is read straight into the read-ahead buffer,
+    // as the gzip reader would pass it through; a signature makes it a gzip stream.
+    const int fd = ::open(file.DiskPath(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    unsigned char magic[2];
+    if (::pread(fd, magic, 2, 0) == 2 && magic[0] == 0x1f && magic[1] == 0x8b) {
+      stream = gzdopen(fd, "rb");
+      if (stream == nullptr) {
+        ::close(fd);
+        return false;
+      }
+      gzbuffer(stream, kGzipBuffer);
+    } else {
+      plainFd = fd;
+    }
+    opened = true;
+    return true;
+  }
   stream = gzopen(file.DiskPath(), "rb");
   if (stream != nullptr) {
     gzbuffer(stream, kGzipBuffer);
@@ -86,7 +124,9 @@ bool SkInputFile::Assign(FILE* fp, const char* name) {
 bool SkInputFile::Close() {
   if (!opened) return false;
   if (stream != nullptr) gzclose(stream);
+  if (plainFd >= 0) ::close(plainFd);
   stream = nullptr;
+  plainFd = -1;
   opened = false;
   reset_buffer();
   return true;
@@ -94,25 +134,45 @@ bool SkInputFile::Close() {
 
 bool SkInputFile::isEOF() {
   if (!opened) return true;
-  if (stream == nullptr) return false;
-  return pos == end && (past || readError);
+  return drained();
+}
+
+// Reads up to n bytes from the file: the bytes read, 0 at the end of the data, -1 on a read
+// error (a damaged or truncated compressed file, or a failed read of a plain one).
+int SkInputFile::read_source(char* dst, unsigned n) {
+  if (plainFd >= 0) {
+    for (;;) {
+      const ssize_t got = ::read(plainFd, dst, n);
+      if (got >= 0) return static_cast<int>(got);
+      if (errno != EINTR) return -1;
+    }
+  }
+  if (stream == nullptr) return -1;
+  const int got = gzread(stream, dst, n);
+  return got < 0 || (got == 0 && stream_failed(stream)) ? -1 : got;
 }
 
 // Reads the next block of the stream into the read-ahead buffer; false at the end of the data
 // or on a read error.
 bool SkInputFile::refill() {
-  if (stream == nullptr || past || readError) return false;
+  if (!has_source() || past || readError) return false;
+  if (lent) {
+    // The bytes of the buffer are still in use: read into the other block.
+    std::swap(buffer, spare);
+    lent = false;
+  }
+  ++fills;
   if (buffer == nullptr) {
-    buffer = new (std::nothrow) char[kLineChunk];
+    buffer = new_block(static_cast<std::size_t>(kLineChunk) + kAheadPad);
     if (buffer == nullptr) {
       readError = true;
       return false;
     }
   }
-  const int got = gzread(stream, buffer, kLineChunk);
+  const int got = read_source(buffer, kLineChunk);
   pos = 0;
   end = got > 0 ? got : 0;
-  if (got < 0 || (got == 0 && stream_failed(stream))) readError = true;
+  if (got < 0) readError = true;
   if (got == 0) past = true;
   return got > 0;
 }
@@ -124,9 +184,9 @@ int SkInputFile::read_bytes(char* dst, int n) {
     std::memcpy(dst, buffer + pos, static_cast<std::size_t>(done));
     pos += done;
   }
-  while (done < n && stream != nullptr && !past && !readError) {
-    const int got = gzread(stream, dst + done, static_cast<unsigned>(n - done));
-    if (got < 0 || (got == 0 && stream_failed(stream))) readError = true;
+  while (done < n && has_source() && !past && !readError) {
+    const int got = read_source(dst + done, static_cast<unsigned>(n - done));
+    if (got < 0) readError = true;
     if (got <= 0) {
       past = true;
       break;
@@ -137,7 +197,7 @@ int SkInputFile::read_bytes(char* dst, int n) {
 }
 
 int SkInputFile::Read(char* out, int n) {
-  if (!opened || stream == nullptr || out == nullptr || n <= 0) return 0;
+  if (!opened || !has_source() || out == nullptr || n <= 0) return 0;
   std::vector<char> scratch(static_cast<std::size_t>(n) + 1, '\0');
   const int got = read_bytes(scratch.data(), n);
   if (got <= 0) return 0;
@@ -151,19 +211,6 @@ int SkInputFile::Read(char* out, int n) {
   }
   out[o] = '\0';
   return static_cast<int>(o);
-}
-
-bool SkInputFile::take_line(char*& text, int& n) {
-  if (!opened || pos >= end) return false;
-  char* start = buffer + pos;
-  const char* nl = static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(end - pos)));
-  if (nl == nullptr || nl - start >= kMaxLine) return false;
-  int len = static_cast<int>(nl - start);
-  pos += len + 1;
-  if (len > 0 && nl[-1] == '\r') --len;
-  text = start;
-  n = len;
-  return true;
 }
 
 int SkInputFile::ReadLine(String& line, bool strip) {
@@ -220,7 +267,7 @@ int SkInputFile::ReadLine(String& line, bool strip) {
 }
 
 int SkInputFile::ReadRawBytes(char* out, int n) {
-  if (!opened || stream == nullptr || out == nullptr || n <= 0) return 0;
+  if (!opened || !has_source() || out == nullptr || n <= 0) return 0;
   return read_bytes(out, n);
 }
 

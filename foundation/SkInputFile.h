@@ -1,5 +1,5 @@
-// SkInputFile reads a file through the gzip reader, so plain and gzip-compressed files read
-// alike. SkOutputFile writes a file plain or gzip-compressed (level 9). Both name their file
+// SkInputFile reads a plain or gzip-compressed file alike (a regular file without the gzip
+// signature is read directly, anything else through the gzip reader). SkOutputFile writes a file plain or gzip-compressed (level 9). Both name their file
 // through an SkFile.
 #pragma once
 
@@ -40,14 +40,23 @@ class SkInputFile {
   static constexpr int kMaxLine = 64 << 20;
 
  protected:
-  // The next line without its line end (CR LF or LF), in place in the read-ahead buffer, when it
-  // lies there whole: text stays valid until the next read. False when the line must be read
-  // with ReadLine (it crosses the buffer's end, or nothing is buffered).
-  bool take_line(char*& text, int& n);
-
   bool opened = false;
   SkFile file;
   gzFile stream = nullptr;
+
+  // The read-ahead buffer, which SkFileReader scans in place: buffer[pos, end) are still to
+  // come, and kAheadPad bytes after end may be loaded (their values mean nothing). fills counts
+  // the refills. While lent is set the bytes before pos are still in use: the next refill reads
+  // into a second block and leaves them alone.
+  static constexpr int kAheadPad = 64;
+  char* buffer = nullptr;
+  int pos = 0;
+  int end = 0;
+  unsigned fills = 0;
+  bool lent = false;
+
+  // Every byte delivered and a read found no more (or failed).
+  bool drained() const { return pos == end && (past || readError); }
 
  private:
   SkInputFile(const SkInputFile&);
@@ -55,11 +64,11 @@ class SkInputFile {
   void reset_buffer();
   bool refill();
   int read_bytes(char* dst, int n);
+  int read_source(char* dst, unsigned n);
+  bool has_source() const { return stream != nullptr || plainFd >= 0; }
 
-  // Bytes read ahead from the stream for line reading: buffer[pos, end) are still to come.
-  char* buffer = nullptr;
-  int pos = 0;
-  int end = 0;
+  int plainFd = -1;        // a plain regular file read without the gzip reader, or -1
+  char* spare = nullptr;   // the second block, while a lent line holds the first
   bool past = false;       // a read found no more data
   bool readError = false;  // a read failed: the data ends there
 };

@@ -355,6 +355,134 @@ TEST_F(ReaderTest, FlatInterface) {
   EXPECT_EQ(SkFileReader_WordToInt(nullptr, 0, &n), 0);
 }
 
+// ---- lines read in place from the read-ahead buffer (128 KiB) ----
+
+std::string trimmed(const std::string& s) {
+  const char* blanks = "\n\r\t ";
+  const std::size_t a = s.find_first_not_of(blanks);
+  if (a == std::string::npos) return "";
+  return s.substr(a, s.find_last_not_of(blanks) - a + 1);
+}
+
+// Reads the file with the reader and checks every line against the lines of its text (split at
+// LF, CR LF read as LF): the same skipping, the same current line, and the words LineToWords
+// gives for it. Each call takes the next of the option sets in turn; the last line must be a
+// data line.
+struct Options {
+  const char* delimiters;
+  bool skipComments;
+  bool trim;
+};
+
+void expect_reads_like_line_to_words(SkFileReader& reader, const std::string& text, const std::vector<Options>& options) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t lf = text.find('\n', at);
+    if (lf == std::string::npos) lf = text.size();
+    std::size_t n = lf - at;
+    if (n > 0 && lf < text.size() && text[lf - 1] == '\r') --n;
+    lines.push_back(text.substr(at, n));
+    at = lf + 1;
+  }
+  std::size_t next = 0;
+  for (int call = 0; next < lines.size(); ++call) {
+    const Options& o = options[static_cast<std::size_t>(call) % options.size()];
+    std::string line;
+    do {
+      line = lines[next++];
+      if (o.trim) line = trimmed(line);
+    } while (o.skipComments && (line.empty() || line[0] == '#') && next < lines.size());
+    SCOPED_TRACE(testing::Message() << "line " << next << " delimiters [" << o.delimiters << "] skip " << o.skipComments
+                                    << " trim " << o.trim);
+    int count = 0;
+    Sk1DArray<String> words;
+    LineToWords(String(line.c_str()), o.delimiters, count, words, o.skipComments);
+    ASSERT_EQ(reader.ReadLine(o.delimiters, o.skipComments, o.trim, false), count);
+    ASSERT_EQ(reader.CurrentLineNumber(), static_cast<int>(next));
+    const String current = reader.CurrentLine();
+    ASSERT_EQ(std::string(current.c_str(), static_cast<std::size_t>(current.GetLength())), line);
+    ASSERT_EQ(current_words(reader), words_of(words, count));
+  }
+  EXPECT_EQ(reader.ReadLine(" ", false, false, false), -1);
+}
+
+TEST_F(ReaderTest, BufferedLinesSplitLikeLineToWords) {
+  // Lines of every length around the 64-byte blocks the reader scans and longer, built from
+  // delimiters, quotes, "#", blanks, CR and now and then a NUL; over 300 KiB, so that lines
+  // cross the read-ahead buffer's edge. The delimiter sets change from line to line: short
+  // ones, none, more than eight characters, and one holding the line feed.
+  const char alphabet[] = "ab1 ,\t\"'#xyz;=.";
+  const int lengths[] = {0, 1, 2, 5, 17, 31, 32, 33, 62, 63, 64, 65, 66, 100, 127, 128, 129, 191, 300, 2000};
+  std::string text;
+  unsigned seed = 99;
+  auto next_random = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  for (int i = 0; text.size() < 300000; ++i) {
+    const int n = lengths[next_random() % (sizeof lengths / sizeof lengths[0])];
+    std::string line;
+    for (int k = 0; k < n; ++k) {
+      const unsigned r = next_random();
+      line += r % 997 == 0 ? '\0' : r % 113 == 0 ? '\r' : alphabet[r % (sizeof alphabet - 1)];
+    }
+    text += line + (i % 3 == 0 ? "\r\n" : "\n");
+  }
+  text += "last line";
+  const std::vector<Options> options = {
+      {kDelims, true, true}, {",", false, false},        {"", true, false},
+      {kDelims, false, true}, {"abcdefghij,;", true, true}, {"\n \t", true, true},
+  };
+  open(text);
+  expect_reads_like_line_to_words(reader, text, options);
+  WriteGzip(dir / "packed.gz", text);
+  reader.Close();
+  ASSERT_TRUE(reader.Open((dir / "packed.gz").c_str()));
+  expect_reads_like_line_to_words(reader, text, options);
+}
+
+TEST_F(ReaderTest, LinesAtTheReadAheadBuffersEdge) {
+  // The line end falls on the last bytes of the 128 KiB buffer and the first of the next
+  // fill: a CR LF split between the two, an LF last in the buffer, a line that starts the next
+  // fill.
+  const std::size_t kEdge = 1 << 17;
+  for (const std::size_t lineEnd : {kEdge - 1, kEdge - 2, kEdge, kEdge + 1}) {
+    SCOPED_TRACE(lineEnd);
+    std::string text;
+    for (int i = 0; text.size() + 200 < lineEnd; ++i) text += "row " + std::to_string(i) + ", \"a b\" # note\r\n";
+    std::string edge = "edge, 'x y' z";
+    text += edge + std::string(lineEnd - text.size() - edge.size(), ' ') + "\r\n";  // CR at lineEnd
+    text += "next 1 2\r\n#\r\nlast";
+    open(text);
+    expect_reads_like_line_to_words(reader, text, {{kDelims, true, true}, {kDelims, false, false}});
+  }
+}
+
+TEST_F(ReaderTest, CurrentLineOutlivesFurtherReads) {
+  // The reader keeps the current line in its read-ahead buffer until asked for it; reading on
+  // through SkInputFile past the buffer, or closing, must not change it.
+  std::string text = "zero\nfirst, 'line one' x\n";
+  while (text.size() < 400000) text += "filler line of the file\n";
+  open(text);
+  ASSERT_EQ(reader.ReadLine(kDelims, true, true, false), 1);
+  ASSERT_EQ(reader.ReadLine(kDelims, true, true, false), 3);
+  String rest;
+  SkInputFile& input = reader;
+  int lines = 0;
+  while (input.ReadLine(rest, true) > 0) ++lines;
+  EXPECT_GT(lines, 10000);
+  EXPECT_STREQ(reader.CurrentLine().c_str(), "first, 'line one' x");
+  EXPECT_STREQ(reader.GetWord(1).c_str(), "line one");
+
+  open("0\na b\nc\n");
+  ASSERT_EQ(reader.ReadLine(kDelims, true, true, false), 1);
+  ASSERT_EQ(reader.ReadLine(kDelims, true, true, false), 2);
+  EXPECT_TRUE(reader.Close());
+  EXPECT_STREQ(reader.CurrentLine().c_str(), "a b");
+  ASSERT_TRUE(reader.Open(path.c_str()));
+  EXPECT_STREQ(reader.CurrentLine().c_str(), "a b");
+}
+
 // ---- bad input: every case ends with a clear result ----
 
 // Reads until ReadLine gives -1 (at most `limit` calls); the number of lines read.

@@ -42,6 +42,7 @@ TEST(SkInputFile, PlainAndGzipCopiesReadAlike) {
       {"\n\nx\n", true, {"", "", "x"}},
       {"\r\n", false, {"\n"}},
       {"", true, {}},
+      {"\x1f\nab", true, {"\x1f", "ab"}},   // the first byte of the gzip signature alone: plain
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "text \"" << c.text << "\" strip " << c.strip);
