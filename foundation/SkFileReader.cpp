@@ -374,9 +374,27 @@ namespace {
 bool blank(char c) { return c == '\n' || c == '\r' || c == '\t' || c == ' '; }
 
 // Trims blanks from both ends of text[0, n).
-void trim_span(char*& text, int& n) {
+inline __attribute__((always_inline)) void trim_span(char*& text, int& n) {
   while (n > 0 && blank(*text)) ++text, --n;
   while (n > 0 && blank(text[n - 1])) --n;
+}
+
+// The first c in text[0, n), or null; 16 bytes past the end may be read.
+inline __attribute__((always_inline)) const char* find_byte(const char* text, std::size_t n, char c) {
+#if defined(__SSE2__)
+  const __m128i want = _mm_set1_epi8(c);
+  for (std::size_t k = 0; k < n; k += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
+    const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, want)));
+    if (hits != 0) {
+      const std::size_t at = k + static_cast<std::size_t>(__builtin_ctz(hits));
+      return at < n ? text + at : nullptr;
+    }
+  }
+  return nullptr;
+#else
+  return static_cast<const char*>(std::memchr(text, c, n));
+#endif
 }
 
 // Blocks masked ahead at a time.
@@ -513,11 +531,23 @@ inline __attribute__((always_inline)) void SkFileReader::split_buffered(std::siz
         const unsigned i = static_cast<unsigned>(__builtin_ctzll(starts));
         starts &= starts - 1;
         const char c = line[i];
-        if (__builtin_expect(c == '"' || c == '\'' || (c == '#' && comments), 0)) {
-          // A quoted word or a comment: the rest of the line the thorough way.
-          split_marked(line, i, n, delimiterSet, comments, &stop, emit0);
-          break;
+        if (c == '"' || c == '\'') {
+          // A quoted word: up to the next same quote, or to the end of the line but the
+          // delimiters there. A word may start right after the closing quote.
+          const char* close = find_byte(line + i + 1, n - i - 1, c);
+          if (close == nullptr) {
+            std::size_t last = n;
+            while (last > i + 1 && delimiterSet.table[static_cast<unsigned char>(line[last - 1])]) --last;
+            emit0(i + 1, last - i - 1);
+            break;
+          }
+          const unsigned j = static_cast<unsigned>(close - line);
+          emit0(i + 1, j - i - 1);
+          starts &= (~0ULL << j) << 1;
+          if (j + 1 < n && ((stop >> (j + 1)) & 1) == 0) starts |= 1ULL << (j + 1);
+          continue;
         }
+        if (c == '#' && comments) break;  // the rest of the line is a comment
         emit0(i, static_cast<std::size_t>(__builtin_ctzll(stop & (~0ULL << i))) - i);
       }
       wordsFound = count;
