@@ -432,3 +432,24 @@ TEST_F(Reader, ObjectRecordsThatAreNotObjectsAreSkipped) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bundled example model reads without a report and draws its surface.
+TEST_F(Reader, ExampleModelReadsAndDraws) {
+  ASSERT_EQ(read(gfafix::gzip(gfafix::example_model(6))), 1);
+  EXPECT_TRUE(errors_.empty());
+  EXPECT_EQ(view_->frame_count, 6);
+  EXPECT_EQ(flipbook()->nframes, 6);
+  gd::SoftwareRenderer* r = gd::SoftwareRenderer::shared();
+  if (!r) GTEST_SKIP() << "no software renderer";
+  GDview_set_frame(view_, 3);
+  QImage img = r->render_image(view_, 96, 96);
+  ASSERT_FALSE(img.isNull());
+  int lit = 0;
+  for (int y = 0; y < 96; ++y)
+    for (int x = 0; x < 96; ++x) lit += img.pixel(x, y) != qRgb(0, 0, 0);
+  EXPECT_GT(lit, 96 * 96 / 5);
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include "tools/gfa/gfa_flipbook.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace gfafix {
@@ -129,6 +130,66 @@ std::string sample_model(int frames) {
   GFAdestroy_obj(strip);
   GFAdestroy_obj(spheres);
   GFAdestroy_obj(labels);
+  return b.bytes();
+}
+
+namespace {
+
+// One frame's surface: an n x n grid over [-3, 3]^2, z a ripple of phase `t`; one strip per row.
+GFAobj* ripple(int n, float t) {
+  GFAobj* obj = GFAcreate_obj(GFA_POLYTRI, nullptr);
+  GFAset_name(obj, "surface");
+  auto at = [&](int i, int j, float* v, float* c) {
+    float x = -3.0f + 6.0f * float(i) / float(n - 1), y = -3.0f + 6.0f * float(j) / float(n - 1);
+    float r = std::sqrt(x * x + y * y);
+    float z = 0.6f * std::cos(2.0f * r - t) * std::exp(-0.25f * r);
+    v[0] = x, v[1] = y, v[2] = z;
+    float h = (z + 0.6f) / 1.2f;  // 0 .. 1: blue to red through green
+    c[0] = h, c[1] = 1.0f - std::fabs(2.0f * h - 1.0f), c[2] = 1.0f - h;
+  };
+  for (int j = 0; j + 1 < n; ++j) {
+    std::vector<float> v(size_t(6 * n)), c(size_t(6 * n));
+    for (int i = 0; i < n; ++i) {
+      at(i, j, &v[size_t(6 * i)], &c[size_t(6 * i)]);
+      at(i, j + 1, &v[size_t(6 * i + 3)], &c[size_t(6 * i + 3)]);
+    }
+    GFAadd_polytriangles(obj, v.data(), nullptr, c.data(), nullptr, nullptr, 2 * n, 0);
+  }
+  return obj;
+}
+
+}  // namespace
+
+std::string example_model(int frames) {
+  if (frames < 1) frames = 1;
+  GFAobj* title = GFAcreate_label(nullptr, 0, 0, 0);
+  float pos[3] = {-3, 3.4f, 0}, off[3] = {0, 0, 0}, white[3] = {1, 1, 1};
+  GFAadd_label_strings(title, "Example model", pos, off, white);
+
+  FlipbookBuilder b;
+  b.header(frames, frames + 1 + 1 + 1 + frames);
+  b.block(1, frames + 1);
+  for (int f = 0; f < frames; ++f) {
+    GFAobj* s = ripple(24, 6.2831853f * float(f) / float(frames));
+    b.geometry(f + 1, {s}, 3, 3);
+    GFAdestroy_obj(s);
+  }
+  b.geometry(frames + 1, {title}, 6, 6);
+  GFAdestroy_obj(title);
+  // Tilted towards the viewer so that the ripple shows.
+  const float c = std::cos(-1.0f), s = std::sin(-1.0f);
+  b.block(4, 1).xform(1, {1, 0, 0, 0, 0, c, s, 0, 0, -s, c, 0, 0, 0, 0, 1}, {0, 0, 0}, {0, 0, 0});
+  b.block(14, 1).block(15, 0);
+  for (int f = 0; f < frames; ++f) {
+    FlipObject top, surface, label;
+    top.name = "example";
+    top.xform = 1;
+    surface.geom = f + 1;
+    label.geom = frames + 1;
+    top.children = {surface, label};
+    b.frame({top});
+  }
+  b.end();
   return b.bytes();
 }
 

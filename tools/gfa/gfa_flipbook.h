@@ -60,4 +60,8 @@ class FlipbookBuilder {
 // (red) and modes record. Its header announces every item block.
 std::string sample_model(int frames = 3);
 
+// The bundled example: a rippling surface of triangle strips coloured by height, one geometry
+// per frame, with a title label, in one 3-D camera's flipbook of `frames` frames.
+std::string example_model(int frames = 24);
+
 }  // namespace gfafix
