@@ -13,7 +13,7 @@ namespace {
 // Items of a list as a count the record can carry (a negative count is none).
 long long items(int n) { return n > 0 ? n : 0; }
 
-// The index of the first vertex array with the given number of items, for one-triple copies.
+// Item `i` of a triple list, or null past its end.
 const float* triple_at(const GFAtriple_list& list, int i) {
   return list.data && i >= 0 && i < list.n ? list.data + 3LL * i : nullptr;
 }
@@ -74,6 +74,15 @@ void GFA2GeomConverter::CopyValues(const GFAdata_list& list, GDprim& prim) {
   prim.data_n = prim.data ? list.n : 0;
 }
 
+void GFA2GeomConverter::CopyVertexParts(GDprim& p, const GFAtriple_list& verts, const GFAtriple_list* colors,
+                                        const GFAtriple_list* normals, const GFAtriple_list* cell_colors) {
+  p.verts = CopyTriples(verts, &p.verts_own, &p.verts_n);
+  p.nverts = p.verts_n;
+  if (colors) p.colors = CopyTriples(*colors, &p.colors_own, &p.colors_n);
+  if (normals) p.normals = CopyTriples(*normals, &p.normals_own, &p.normals_n);
+  if (cell_colors) p.cell_colors = CopyTriples(*cell_colors, &p.cell_colors_own, &p.cell_colors_n);
+}
+
 GDprim* GFA2GeomConverter::Convert(const GFAobj* obj) {
   result_ = nullptr;
   if (!obj || nrecords_ <= 0 || !cache_) return nullptr;
@@ -113,11 +122,7 @@ GDprim* GeomTriStrip::Convert(const GFAobj* obj) {
   for (int i = 0; i < nrecords_; ++i) {
     GDprim& p = result_[i];
     p.kind = GD_PRIM_TRISTRIP;
-    p.verts = CopyTriples(t.pts_verts[i], &p.verts_own, &p.verts_n);
-    p.nverts = p.verts_n;
-    p.colors = CopyTriples(t.pts_colors[i], &p.colors_own, &p.colors_n);
-    p.normals = CopyTriples(t.pts_normals[i], &p.normals_own, &p.normals_n);
-    p.cell_colors = CopyTriples(t.pts_ccolors[i], &p.cell_colors_own, &p.cell_colors_n);
+    CopyVertexParts(p, t.pts_verts[i], &t.pts_colors[i], &t.pts_normals[i], &t.pts_ccolors[i]);
     p.cell_normals = CopyTriples(t.pts_cnormals[i], &p.cell_normals_own, &p.cell_normals_n);
     CopyValues(t.pts_vdata[i], p);
     p.trans = CopyFloats(t.pts_trans[i], &p.trans_own, &p.trans_n);
@@ -140,10 +145,7 @@ GDprim* GeomPolyLine::Convert(const GFAobj* obj) {
   for (int i = 0; i < nrecords_; ++i) {
     GDprim& p = result_[i];
     p.kind = GD_PRIM_POLYLINE;
-    p.verts = CopyTriples(t.pls_verts[i], &p.verts_own, &p.verts_n);
-    p.nverts = p.verts_n;
-    p.colors = CopyTriples(t.pls_colors[i], &p.colors_own, &p.colors_n);
-    p.cell_colors = CopyTriples(t.pls_ccolors[i], &p.cell_colors_own, &p.cell_colors_n);
+    CopyVertexParts(p, t.pls_verts[i], &t.pls_colors[i], nullptr, &t.pls_ccolors[i]);
     CopyValues(t.pls_vdata[i], p);
     p.segment_colors = (obj->data & GFA_SEGMENT_COLORS) ? 1 : 0;
   }
@@ -155,10 +157,7 @@ GDprim* GeomDisjointLine::Convert(const GFAobj* obj) {
   const GFApolytri& t = obj->u.ptri;
   GDprim& p = *result_;
   p.kind = GD_PRIM_DISJOINT_LINES;
-  p.verts = CopyTriples(t.dl_verts, &p.verts_own, &p.verts_n);
-  p.nverts = p.verts_n;
-  p.colors = CopyTriples(t.dl_colors, &p.colors_own, &p.colors_n);
-  p.cell_colors = CopyTriples(t.dl_ccolors, &p.cell_colors_own, &p.cell_colors_n);
+  CopyVertexParts(p, t.dl_verts, &t.dl_colors, nullptr, &t.dl_ccolors);
   CopyValues(t.dl_vdata, p);
   return result_;
 }
@@ -170,13 +169,9 @@ GDprim* GeomSphere::Convert(const GFAobj* obj) {
   const GFAsphere& s = obj->u.sphere;
   GDprim& p = *result_;
   p.kind = GD_PRIM_SPHERES;
-  p.verts = CopyTriples(s.verts, &p.verts_own, &p.verts_n);
-  p.nverts = p.verts_n;
+  CopyVertexParts(p, s.verts, &s.colors, &s.normals, &s.ccolors);
   p.radii = CopyFloats(s.radii, &p.radii_own, &p.radii_n);
   p.trans = CopyFloats(s.trans, &p.trans_own, &p.trans_n);
-  p.colors = CopyTriples(s.colors, &p.colors_own, &p.colors_n);
-  p.normals = CopyTriples(s.normals, &p.normals_own, &p.normals_n);
-  p.cell_colors = CopyTriples(s.ccolors, &p.cell_colors_own, &p.cell_colors_n);
   return result_;
 }
 
@@ -185,11 +180,7 @@ GDprim* GeomPoint::Convert(const GFAobj* obj) {
   const GFAsphere& s = obj->u.sphere;
   GDprim& p = *result_;
   p.kind = GD_PRIM_POINTS;
-  p.verts = CopyTriples(s.verts, &p.verts_own, &p.verts_n);
-  p.nverts = p.verts_n;
-  p.colors = CopyTriples(s.colors, &p.colors_own, &p.colors_n);
-  p.normals = CopyTriples(s.normals, &p.normals_own, &p.normals_n);
-  p.cell_colors = CopyTriples(s.ccolors, &p.cell_colors_own, &p.cell_colors_n);
+  CopyVertexParts(p, s.verts, &s.colors, &s.normals, &s.ccolors);
   return result_;
 }
 
@@ -308,13 +299,9 @@ GDprim* GeomPolygon::Convert(const GFAobj* obj) {
   const GFApolygon& g = obj->u.polygon;
   GDprim& p = *result_;
   p.kind = GD_PRIM_POLYGONS;
-  p.verts = CopyTriples(g.verts, &p.verts_own, &p.verts_n);
-  p.nverts = p.verts_n;
-  p.colors = CopyTriples(g.colors, &p.colors_own, &p.colors_n);
-  p.normals = CopyTriples(g.normals, &p.normals_own, &p.normals_n);
+  CopyVertexParts(p, g.verts, &g.colors, &g.normals, &g.ccolors);
   p.cells = CopyInts(g.cells, &p.cells_own, &p.cells_n);
   p.ncells = p.cells_n;
-  p.cell_colors = CopyTriples(g.ccolors, &p.cell_colors_own, &p.cell_colors_n);
   CopyValues(g.vdata, p);
   return result_;
 }
@@ -324,13 +311,9 @@ GDprim* GeomQuad::Convert(const GFAobj* obj) {
   const GFApolygon& g = obj->u.polygon;
   GDprim& p = *result_;
   p.kind = per_cell_ == 3 ? GD_PRIM_TRIANGLES : GD_PRIM_QUADS;
-  p.verts = CopyTriples(g.verts, &p.verts_own, &p.verts_n);
-  p.nverts = p.verts_n;
-  p.colors = CopyTriples(g.colors, &p.colors_own, &p.colors_n);
-  p.normals = CopyTriples(g.normals, &p.normals_own, &p.normals_n);
+  CopyVertexParts(p, g.verts, &g.colors, &g.normals, &g.ccolors);
   p.quad_cells = CopyInts(g.cells, &p.quad_cells_own, &p.quad_cells_n);
   p.ncells = p.quad_cells_n / per_cell_;
-  p.cell_colors = CopyTriples(g.ccolors, &p.cell_colors_own, &p.cell_colors_n);
   CopyValues(g.vdata, p);
   return result_;
 }

@@ -36,6 +36,9 @@ class GFA2GeomConverter {
   int* CopyInts(const GFAscalar_list& list, int* own, int* n);
   // Type, size, data and count of a vertex-data list.
   void CopyValues(const GFAdata_list& list, GDprim& prim);
+  // Vertices with the vertex count, and the colours, normals and cell colours that are given.
+  void CopyVertexParts(GDprim& prim, const GFAtriple_list& verts, const GFAtriple_list* colors,
+                       const GFAtriple_list* normals, const GFAtriple_list* cell_colors);
 
   int nrecords_;
   int mode_;
