@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "flipbook/view/ANIM_GeomRep.h"
 #include "player/modules/CameraControl.h"
 
 namespace {
@@ -33,7 +34,10 @@ int pending(OMobj_id, int, int) {
 #define P(n) {kPendingNames[n], &pending<n>}
 
 const PlayerMethod kMethods[] = {
-    P(0), P(1), P(2), P(3),
+    {"ANIM_GeomRep__ConInstance__stub", &ANIM_GeomRep__ConInstance__stub},
+    {"ANIM_GeomRep__free", &ANIM_GeomRep__free},
+    {"ANIM_GeomRep__inst", &ANIM_GeomRep__inst},
+    {"ANIM_GeomRep__CUpdate__stub", &ANIM_GeomRep__CUpdate__stub},
     {"Exiter", &Exiter},
     P(4), P(5), P(6), P(7), P(8), P(9), P(10), P(11),
     {"UIwdgtPalFltMUX", &UIwdgtPalFltMUX},

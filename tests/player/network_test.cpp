@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/gd/gd.h"
 #include "kit/kernel/err.h"
 #include "kit/kernel/event_loop.h"
 #include "kit/kernel/om.h"
@@ -44,6 +45,11 @@ TEST_F(PlayerNet, InfoToggleOpensTheLeftPanelAndMovesTheView) {
 }
 
 TEST_F(PlayerNet, FrameSliderAndLabelFollowTheReplayModule) {
+  // The replay module publishes its view's frame count: give the view 12 frames, as a loaded
+  // flipbook does, and let the module run.
+  OMobj_id view_obj = OMnull_obj;
+  ASSERT_TRUE(OMget_obj_val(at("Application.Playback_TAVO.geom_player.in_view"), &view_obj));
+  GDview_set_frame_count(static_cast<GDview*>(GDget_local(view_obj, GDview_init)), 12);
   seti("Application.Playback_TAVO.geom_player.GeomRep.CTotalFrames", 12);
   EXPECT_EQ(gets("Application.Playback_TAVO.ViewUI.FlipbookControls.curFrame_lbl.label"), "State 1 of 12");
   EXPECT_DOUBLE_EQ(getr("Application.Playback_TAVO.ViewUI.FlipbookControls.curFrame.max"), 12.0);

@@ -2,6 +2,7 @@
 //   gfagen flipbook OUT [--gzip] [--trailer TEXT] [--frames N] [--geometries N] [--side N]
 //   gfagen records OUT MEGABYTES [--gzip]
 //   gfagen corpus DIR          (the seed corpus of the record fuzz target)
+//   gfagen model OUT [--frames N] [--gzip]   (the bundled example model)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include "tools/gfa/gfa_fixture.h"
 #include "tools/gfa/gfa_corpus.h"
+#include "tools/gfa/gfa_flipbook.h"
 
 namespace {
 
@@ -16,7 +18,8 @@ int usage() {
   std::fprintf(stderr,
                "usage: gfagen flipbook OUT [--gzip] [--trailer TEXT] [--frames N] [--geometries N] [--side N]\n"
                "       gfagen records OUT MEGABYTES [--gzip]\n"
-               "       gfagen corpus DIR\n");
+               "       gfagen corpus DIR\n"
+               "       gfagen model OUT [--frames N] [--gzip]\n");
   return 2;
 }
 
@@ -30,6 +33,7 @@ int main(int argc, char** argv) {
   gfafix::FlipbookSpec spec;
   size_t megabytes = 0;
   int first_option = 3;
+  if (mode == "model") spec.frames = 24;
   if (mode == "records") {
     if (argc < 4) return usage();
     megabytes = std::strtoul(argv[3], nullptr, 10);
@@ -55,6 +59,8 @@ int main(int argc, char** argv) {
   std::string bytes;
   if (mode == "flipbook")
     bytes = gfafix::flipbook(spec);
+  else if (mode == "model")
+    bytes = gfafix::example_model(spec.frames);
   else if (mode == "records")
     bytes = gfafix::record_stream(megabytes << 20);
   else
