@@ -2,52 +2,20 @@
 // and tagged-block lookups, on model files written by the tests (a gzip flipbook body followed by
 // a trailer).
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <climits>
-#include <cstdlib>
 #include <string>
 
-#include "tools/gfa/gfa_fixture.h"
+#include "model_files.h"
 #include "player/modules/ModelTrailer.h"
 
 namespace {
 
-const std::string kStars(32, '*');
+using modelfiles::kStars;
+using modelfiles::model;
+using modelfiles::TempDir;
 
-class TempDir {
- public:
-  TempDir() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/trailer-XXXXXX";
-    path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
-  }
-  ~TempDir() {
-    if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
-  }
-  std::string file(const std::string& name, const std::string& bytes) const {
-    const std::string p = path_ + "/" + name;
-    EXPECT_TRUE(gfafix::write_file(p, bytes));
-    return p;
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-std::string body() {
-  static const std::string b = gfafix::gzip(gfafix::flipbook(gfafix::FlipbookSpec{}));
-  return b;
-}
-
-// body, opening marker, text, closing marker, CR LF, and a final NUL when asked.
-std::string model(const std::string& text, bool finalNul = false) {
-  std::string m = body() + kStars + text + kStars + "\r\n";
-  if (finalNul) m += '\0';
-  return m;
-}
+const std::string& body() { return modelfiles::flipbook_body(); }
 
 struct Read {
   bool found;
