@@ -161,6 +161,22 @@ TEST_F(Loader, TheNextModelClearsWhatThePreviousOneLeft) {
   EXPECT_EQ(shown()[2], "hide");
 }
 
+TEST_F(Loader, AnEmptyTrailerGivesTheDefaultTexts) {
+  load(full_model(modelfiles::wav(100)));
+  shown().clear();
+  const std::string path = dir.file("empty.kd", modelfiles::model(""));
+  load(path);  // the progress of an empty text: 0 of 0
+  EXPECT_EQ(gets(kParams), path);
+  EXPECT_EQ(gets(kLoad + ".name"), "<Unknown>");
+  EXPECT_EQ(gets(kLoad + ".author"), "<Unknown>");
+  EXPECT_EQ(gets(kLoad + ".notes"), "<No Notes In File>");
+  EXPECT_EQ(gets(kLoad + ".soundtrack"), "<none>");
+  EXPECT_EQ(strings(kLoad + ".files_KDV"), std::vector<std::string>{});
+  EXPECT_EQ(geti(kLoad + ".use_std_lib"), 1);
+  ASSERT_EQ(shown().size(), 5u);
+  EXPECT_NE(shown()[3].find(" 400x100 1 0 Reading Advanced TAVO Information..."), std::string::npos);
+}
+
 TEST_F(Loader, NoFileToLoadStillClearsAndReturnsZero) {
   load(full_model(modelfiles::wav(100)));
   const std::string track = gets(kLoad + ".soundtrack");
