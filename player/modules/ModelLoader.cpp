@@ -119,7 +119,6 @@ int LoadTAVO(OMobj_id id, int mask, int seq) {
   ObjectHandle h(id, mask, seq);  // quiet
   ObjectHandle params = h.child("params", true, false);
   const String file = h.get_filename("filename");
-  const String folder = ExtractFolder();
 
   stop_view_script(h);
   StopSoundtrack();
@@ -168,6 +167,8 @@ int LoadTAVO(OMobj_id id, int mask, int seq) {
   h.set_string("notes", FindTaggedBlock(trailer, "KDNOTES", "KDNOTES_END", value, 0, false) ? value.c_str()
                                                                                               : "<No Notes In File>");
 
+  // The private folder is made when a model first brings a trailer.
+  const String folder = ExtractFolder();
   if (folder.length() == 0) {
     std::printf("No folder for the model's scripts and soundtrack could be made.\n");
     h.clear_soundtrack();
