@@ -4,6 +4,8 @@
 
 #include "flipbook/view/ANIM_GeomRep.h"
 #include "player/modules/CameraControl.h"
+#include "player/modules/ModelLoader.h"
+#include "player/modules/Soundtrack.h"
 
 namespace {
 
@@ -45,11 +47,11 @@ const PlayerMethod kMethods[] = {
     P(14), P(15), P(16),
     {"InitVolume", &does_nothing},
     {"DeleteVolume", &does_nothing},
-    P(17), P(18), P(19),
+    {"SetVolume", &SetVolume}, P(18), P(19),
     {"Handle_AzEl", &Handle_AzEl},
-    P(21), P(22), P(23), P(24), P(25),
+    P(21), {"LoadTAVO", &LoadTAVO}, P(23), P(24), P(25),
     {"OXUhandleKDsystem", &OXUhandleKDsystem},
-    P(26), P(27), P(28), P(29), P(30), P(31), P(32)};
+    P(26), {"DeleteTAVO", &DeleteTAVO}, P(28), P(29), P(30), P(31), P(32)};
 
 #undef P
 

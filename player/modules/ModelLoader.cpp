@@ -1,0 +1,215 @@
+#include "player/modules/ModelLoader.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "foundation/SkFile.h"
+#include "foundation/SkFileReader.h"
+#include "foundation/TextHelpers.h"
+#include "player/modules/ExtractFolder.h"
+#include "player/modules/ModelTrailer.h"
+#include "player/modules/ObjectArray.h"
+#include "player/modules/ObjectHandle.h"
+#include "player/modules/Soundtrack.h"
+#include "player/shell/Oxu4AVBinding.h"
+
+namespace {
+
+constexpr char kReading[] = "Reading Advanced TAVO Information...";
+constexpr char kStandardList[] = "$XP_PATH<0>/runtime/tavo/Standard Library/StandardLibrary.txt";
+
+int g_remembered_percent = 0;
+
+void show_message(int x, int y, int progress, int percent, const char* text) {
+  if (pShowMessage) pShowMessage(x, y, 400, 100, progress, percent, text);
+}
+
+void hide_message() {
+  if (pHideMessage) pHideMessage();
+}
+
+// Writes the bytes [from, to) of the model file to a new file `out` (replacing one of that name,
+// never following a link); false when either cannot be opened.
+bool copy_bytes(const char* model, std::int64_t from, std::int64_t to, const char* out) {
+  const int in = ::open(SkFile(model).DiskPath(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  const int fd = ::open(out, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    ::close(in);
+    return false;
+  }
+  std::vector<char> buffer(1 << 16);
+  for (std::int64_t at = from; at < to;) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(to - at, static_cast<std::int64_t>(buffer.size())));
+    const ssize_t got = ::pread(in, buffer.data(), want, static_cast<off_t>(at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    std::size_t written = 0;
+    while (written < static_cast<std::size_t>(got)) {
+      const ssize_t w = ::write(fd, buffer.data() + written, static_cast<std::size_t>(got) - written);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) break;
+      written += static_cast<std::size_t>(w);
+    }
+    if (written < static_cast<std::size_t>(got)) break;
+    at += got;
+  }
+  ::close(fd);
+  ::close(in);
+  return true;
+}
+
+// The standard script library: one script file per line of the list file; a script that is
+// missing or empty ends the list.
+void read_standard_library(ObjectArray<String>& files, ObjectArray<String>& names, ObjectArray<String>& notes) {
+  SkFileReader reader;
+  if (reader.Open(MakeFilename(kStandardList).c_str())) {
+    int i = 0;
+    while (reader.ReadLine("\n", true, true, false) != -1) {
+      const String path = reader.CurrentLine();
+      const String script = ReadStringFromFile(path.c_str());
+      if (script.length() == 0) break;
+      String name, note;
+      if (!FindKeyValue(script, "NAME", name)) name = "Unknown";
+      if (!FindTaggedBlock(script, "NOTES", "NOTES_END", note, 0, false)) note = "Unknown";
+      files.set(i, path);
+      names.set(i, name);
+      notes.set(i, note);
+      ++i;
+    }
+    reader.Close();
+  }
+  files.write();
+  names.write();
+  notes.write();
+}
+
+// Stops a running view script: Playback_TAVO.ViewUI.FlipbookControls.Stop_KDV.do = 1, inside a
+// change context of the loader; a missing object on the way is passed over.
+void stop_view_script(const ObjectHandle& loader) {
+  OMpush_ctx(loader.object, 0, 0, 0);
+  ObjectHandle top = loader.parent().parent();
+  ObjectHandle stop = top.child("ViewUI").child("FlipbookControls").child("Stop_KDV");
+  stop.set_int("do", 1);
+  OMpop_ctx(loader.object);
+}
+
+}  // namespace
+
+void ShowLoadProgress(int done, int total, int x, int y) {
+  if (done == total) {
+    g_remembered_percent = 0;
+    show_message(x, y, 1, 0, kReading);
+    return;
+  }
+  if (total <= 0) return;
+  const int percent = static_cast<int>(static_cast<long long>(done) * 100 / total);
+  if (percent == g_remembered_percent) return;
+  g_remembered_percent = percent;
+  show_message(x, y, 1, percent, kReading);
+}
+
+int LoadTAVO(OMobj_id id, int mask, int seq) {
+  ObjectHandle h(id, mask, seq);  // quiet
+  ObjectHandle params = h.child("params", true, false);
+  const String file = h.get_filename("filename");
+
+  stop_view_script(h);
+  StopSoundtrack();
+  DeleteExtractedFiles();
+
+  // Released (and the model's lists written back) when the method returns.
+  ObjectArray<String> files(true, false, h.child("files_KDV"));
+  ObjectArray<String> names(true, false, h.child("names_KDV"));
+  ObjectArray<String> notes(true, false, h.child("notes_KDV"));
+  files.resize(0);
+  names.resize(0);
+  notes.resize(0);
+  ObjectArray<String> stdFiles(false, true, h.child("std_files_KDV"));
+  ObjectArray<String> stdNames(false, true, h.child("std_names_KDV"));
+  ObjectArray<String> stdNotes(false, true, h.child("std_notes_KDV"));
+  if (h.has_child("use_std_lib")) h.set_int("use_std_lib", 1);
+
+  h.quiet = false;
+  if (stdFiles.size() == 0) read_standard_library(stdFiles, stdNames, stdNotes);
+
+  if (file.length() < 3 || !FileExists(file.c_str())) return 0;
+
+  const int x = h.get_int("shell_x") + std::max(h.get_int("shell_width") - 400, 0) / 2;
+  const int y = h.get_int("shell_y") + std::max(h.get_int("shell_height") - 100, 0) / 2;
+  show_message(x, y, 0, 0, "Checking for Advanced TAVO Information...");
+  String trailer;
+  std::int64_t soundStart = -1, soundEnd = -1;
+  const bool hasTrailer = ReadTAVOTrailer(file.c_str(), trailer, soundStart, soundEnd);
+  show_message(x, y, 0, 0, "Opening TAVO File...");
+
+  OMpush_ctx(params.object, 0, 0, 0);
+  params.set_string("filename", file.c_str());
+  OMpop_ctx(params.object);
+
+  if (!hasTrailer) {
+    hide_message();
+    return 1;
+  }
+  show_message(x, y, 0, 0, kReading);
+  ShowLoadProgress(trailer.length(), trailer.length(), x, y);
+
+  String value;
+  h.set_string("author", FindKeyValue(trailer, "AUTHOR", value) ? value.c_str() : "<Unknown>");
+  value = "";
+  h.set_string("name", FindKeyValue(trailer, "KDNAME", value) ? value.c_str() : "<Unknown>");
+  h.set_string("notes", FindTaggedBlock(trailer, "KDNOTES", "KDNOTES_END", value, 0, false) ? value.c_str()
+                                                                                              : "<No Notes In File>");
+
+  // The private folder is made when a model first brings a trailer.
+  const String folder = ExtractFolder();
+  if (folder.length() == 0) {
+    std::printf("No folder for the model's scripts and soundtrack could be made.\n");
+    h.clear_soundtrack();
+    hide_message();
+    return 1;
+  }
+
+  String extension;
+  if (soundStart > 0 && soundEnd > 0 && FindKeyValue(trailer, "SOUNDT_TYPE", extension)) {
+    String track = folder + "soundtrack." + ExtractedFileName(extension);
+    copy_bytes(file.c_str(), soundStart, soundEnd, track.c_str());
+    h.set_string("soundtrack", track.c_str());
+  } else {
+    h.clear_soundtrack();
+  }
+
+  TaggedBlocks blocks(trailer, "KDV_START", "KDV_END");
+  String block;
+  int n = 0;
+  for (; blocks.next(block, true); ++n) {
+    String name;
+    if (!FindKeyValue(block, "NAME", name) || name.length() == 0) name.Format("Script_%d", n + 1);
+    const String path = folder + ExtractedFileName(name) + ".kdv";
+    WriteStringToFile(block.c_str(), path.c_str(), true);
+    String note;
+    if (!FindTaggedBlock(block, "NOTES", "NOTES_END", note, 0, false)) note = "";
+    names.set(n, name);
+    files.set(n, path);
+    notes.set(n, note);
+    String unused;
+    if (FindKeyValue(block, "DEFAULT", unused)) h.set_string("journal_script_file", path.c_str());
+  }
+  if (n > 0) h.set_int("use_std_lib", 0);
+  hide_message();
+  return 1;
+}
+
+int DeleteTAVO(OMobj_id id, int, int) {
+  OMobj_id footer = OMfind_subobj(id, OMstr_to_name("footer_ptr"), 0);
+  void* p = nullptr;
+  if (OMget_ptr_val(footer, &p, 0) == 1 && p != nullptr) delete static_cast<String*>(p);
+  OMset_ptr_val(footer, nullptr, 0);
+  return 1;
+}

@@ -1,0 +1,84 @@
+#include "player/modules/Soundtrack.h"
+
+#include <cstdlib>
+
+#include "foundation/SkFile.h"
+#include "platform/MciSound.h"
+#include "player/modules/ObjectHandle.h"
+
+namespace {
+
+void send(const char* command, char* answer = nullptr, unsigned size = 0) {
+  platform::mci_send_string(command, answer, size);
+}
+
+// value × 1000 truncated, held within the unsigned 32-bit range (negative and NaN give 0).
+unsigned thousandths(double value) {
+  const double v = value * 1000.0;
+  if (!(v > 0.0)) return 0;
+  if (v >= 4294967295.0) return 4294967295u;
+  return static_cast<unsigned>(v);
+}
+
+struct TypeRow {
+  const char* extensions[19];
+  const char* type;
+};
+
+const TypeRow kTypes[] = {
+    {{"mid", "midi", "rmi"}, "sequencer"},
+    {{"avi"}, "avivideo"},
+    {{"cda"}, "CDAudio"},
+    {{"snd", "mp3", "qt", "dat", "mpg", "mpeg", "mpe", "mpa", "mp2", "mov", "au", "aif", "aiff", "aifc", "m1v", "vob"},
+     "MPEGVideo"},
+    {{"asf", "asx", "ivf", "ra", "ram", "rm", "rmm", "wax", "wm", "wma", "wmv", "wvx"}, "MPEGVideo2"},
+};
+
+}  // namespace
+
+const char* SoundtrackDeviceType(const char* path) {
+  String extension = SkFile(path).GetFileExtension();
+  extension.MakeLower();
+  for (const TypeRow& row : kTypes)
+    for (const char* e : row.extensions)
+      if (e != nullptr && extension == e) return row.type;
+  return "waveaudio";
+}
+
+void PlaySoundtrack(const char* path, double begin, double end, double volume) {
+  send("stop sndtrkfile");
+  send("close sndtrkfile");
+  const char* type = SoundtrackDeviceType(path);
+  const unsigned beginMs = thousandths(begin);
+  unsigned endMs = thousandths(end);
+  const unsigned level = thousandths(volume);
+
+  String command;
+  command.Format("open %s type %s alias sndtrkfile", path ? path : "", type);
+  send(command.c_str());
+  char answer[1024] = "";
+  send("status sndtrkfile length", answer, sizeof answer);
+  const unsigned length = static_cast<unsigned>(std::atoi(answer));
+  if (length < endMs) endMs = length;
+  command.Format("setaudio sndtrkfile volume to %u", level);
+  send(command.c_str());
+  command.Format("play sndtrkfile from %u to %u", beginMs, endMs);
+  send(command.c_str());
+}
+
+void SetSoundtrackVolume(double volume) {
+  String command;
+  command.Format("setaudio sndtrkfile volume to %u\n", thousandths(volume));
+  send(command.c_str());
+}
+
+void StopSoundtrack() {
+  send("stop sndtrkfile");
+  send("close sndtrkfile");
+}
+
+int SetVolume(OMobj_id id, int mask, int seq) {
+  ObjectHandle h(id, mask, seq);
+  SetSoundtrackVolume(h.get_float("volume"));
+  return 1;
+}

@@ -1,0 +1,17 @@
+// The model's soundtrack: played, turned up or down and stopped through media-control command
+// strings on the one device alias "sndtrkfile", so that at most one soundtrack is open at a time.
+#pragma once
+
+#include "kit/kernel/om.h"
+
+// Plays the stretch from begin to end (seconds) of the file at volume (0..1); returns at once.
+void PlaySoundtrack(const char* path, double begin, double end, double volume);
+// Sets the volume (0..1) of the open soundtrack.
+void SetSoundtrackVolume(double volume);
+// Stops and closes the soundtrack.
+void StopSoundtrack();
+// The media-control device type of a sound file, by its extension.
+const char* SoundtrackDeviceType(const char* path);
+
+// The update method of SystemInformation.VolumeInfo.HandleAudio: passes its volume on.
+int SetVolume(OMobj_id id, int mask, int seq);
