@@ -69,6 +69,7 @@ struct GDprim {
   int label_words[3];
   float label_offset[3];
   int checked;  // 0 unchecked, 1 drawable, -1 refused (set by the drawing code)
+  int unit_normals;  // set with `checked` = 1: 1 when every normal drawn is of length 1
 };
 
 struct GDview;

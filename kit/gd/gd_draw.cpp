@@ -27,6 +27,15 @@ bool finite_all(const float* p, long long n) {
   return true;
 }
 
+// True when the first n normals (triples) are all of length 1 (within float rounding).
+bool unit_all(const float* n, long long count) {
+  for (long long i = 0; i < count; ++i, n += 3) {
+    float l2 = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
+    if (!(std::fabs(l2 - 1.0f) <= 1e-5f)) return false;
+  }
+  return true;
+}
+
 bool refuse(GDprim& p, const char* why) {
   p.checked = -1;
   ERRverror("GD", ERR_NOTICE, "primitive \"%.100s\" (kind %d) not drawn: %s", p.name, p.kind, why);
@@ -267,6 +276,10 @@ bool check_prim(GDprim& p) {
       break;
     }
   }
+  // The normals drawn: a vertex's when there is one for every vertex, a cell's likewise.
+  p.unit_normals = (!p.normals || p.normals_n < nv || unit_all(p.normals, nv)) &&
+                   (!p.cell_normals || p.ncells <= 0 || p.cell_normals_n < p.ncells ||
+                    unit_all(p.cell_normals, p.ncells));
   p.checked = 1;
   return true;
 }

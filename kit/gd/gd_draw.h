@@ -46,7 +46,8 @@ class Renderer {
 GDdraw_func draw_func_for_kind(int kind);
 
 // Checks a record once (counts against arrays, indices, non-finite coordinates) and keeps the
-// answer in prim.checked; a refused record is reported once through ERRverror.
+// answer in prim.checked (and whether its normals are of length 1 in prim.unit_normals); a
+// refused record is reported once through ERRverror.
 bool check_prim(GDprim& prim);
 
 // True when a tiled image's `tiling_matrix` turns its tile coordinates: any non-zero entry (an

@@ -31,6 +31,20 @@ bool GLFuncs::load(void* (*get)(const char*, void*), void* ctx) {
 namespace {
 const GLushort kStipple[4] = {0xFFFF, 0x00FF, 0x3333, 0x27FF};
 
+// True when model . view (row-vector convention) keeps the lengths of directions: the rows of
+// its upper 3 x 3 are orthonormal (within float rounding).
+bool keeps_lengths(const float* model, const float* view) {
+  float m[16];
+  MATmat4_multiply(reinterpret_cast<const float(*)[4]>(model), reinterpret_cast<const float(*)[4]>(view),
+                   reinterpret_cast<float(*)[4]>(m));
+  for (int i = 0; i < 3; ++i)
+    for (int j = i; j < 3; ++j) {
+      float d = m[4 * i] * m[4 * j] + m[4 * i + 1] * m[4 * j + 1] + m[4 * i + 2] * m[4 * j + 2];
+      if (!(std::fabs(d - (i == j ? 1.0f : 0.0f)) <= 1e-5f)) return false;
+    }
+  return true;
+}
+
 // A unit sphere as a list of triangles (position equals normal).
 const std::vector<float>& unit_sphere() {
   static std::vector<float> tris = [] {
@@ -68,7 +82,6 @@ bool GLRenderer::begin(const FrameSetup& setup) {
   gl_.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   gl_.Enable(GL_DEPTH_TEST);
   gl_.DepthFunc(GL_LEQUAL);
-  gl_.Enable(GL_NORMALIZE);
   gl_.LightModeli(GL_LIGHT_MODEL_TWO_SIDE, 1);
   gl_.ColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
   gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -145,6 +158,13 @@ void GLRenderer::apply_state(const GDprim& p, const DrawState& st, bool lit) {
   gl_.ShadeModel(st.mode[GD_MODE_SURF] == 2 ? GL_FLAT : GL_SMOOTH);
   gl_.LoadMatrixf(setup_.view);
   gl_.MultMatrixf(st.model);  // GL post-multiplies: p_eye = p . model . view
+  // Normals of length 1 keep it through a transform that only turns them: GL need not normalise
+  // them (a cost at every vertex). Spheres are scaled to their radii.
+  bool unit = lit && p.unit_normals && p.kind != GD_PRIM_SPHERES && keeps_lengths(st.model, setup_.view);
+  if (unit)
+    gl_.Disable(GL_NORMALIZE);
+  else
+    gl_.Enable(GL_NORMALIZE);
 
   // Transparency: one alpha for the primitive, blended with a constant alpha so that colour
   // arrays of three components need no copy.

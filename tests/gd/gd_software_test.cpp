@@ -50,3 +50,35 @@ TEST(GdSoftwareLimits, ImagesLargerThanTheTextureLimitAreSkipped) {
   ASSERT_FALSE(img.isNull());
   EXPECT_EQ(img.pixel(8, 8), qRgb(0, 0, 0));
 }
+
+TEST(GdSoftwareLighting, NormalsOfAnyLengthUnderAnyUniformScaleLightAlike) {
+  // A quad whose normals lean away from the viewer's light, so that its shade depends on their
+  // direction; only the direction may count, whatever their length and the object's scale.
+  gd::SoftwareRenderer* r = gd::SoftwareRenderer::shared();
+  ASSERT_NE(r, nullptr);
+  auto shade = [&](float length, float scale) {
+    Scene s;
+    Prim pr = make_prim(GD_PRIM_QUADS, {-2, -2, 0, 2, -2, 0, 2, 2, 0, -2, 2, 0});
+    set_quad_cells(pr, {0, 1, 2, 3}, 4);
+    std::vector<float> n;
+    for (int i = 0; i < 4; ++i) n.insert(n.end(), {0.6f * length, 0, 0.8f * length});
+    set_normals(pr, n);
+    GDobject* o = s.add(pr, props_color(1, 1, 1));
+    o->xform = GDxform_alloc(OMnull_obj);
+    GDxform_ref_inc(o->xform);
+    float m[16] = {scale, 0, 0, 0, 0, scale, 0, 0, 0, 0, scale, 0, 0, 0, 0, 1};
+    GDxform_set_matrix(o->xform, m);
+    return r->render_image(s.view, 16, 16).pixel(8, 8);
+  };
+  const QRgb unit = shade(1, 1);
+  ASSERT_GT(qRed(unit), 40);
+  ASSERT_LT(qRed(unit), 250);
+  const struct {
+    float length, scale;
+  } cases[] = {{2, 1}, {0.5f, 1}, {1, 3}, {1, 0.25f}, {3, 0.5f}};
+  for (const auto& c : cases) {
+    QRgb got = shade(c.length, c.scale);
+    EXPECT_NEAR(qRed(got), qRed(unit), 1) << "normals of length " << c.length << ", scale " << c.scale;
+    EXPECT_NEAR(qBlue(got), qBlue(unit), 1) << "normals of length " << c.length << ", scale " << c.scale;
+  }
+}
