@@ -62,20 +62,20 @@ class ModelOutput {
   bool finish(TextOut& out, const std::string& path, bool printName);
   bool cell_center(int layer, int r, int c, double& x, double& y, double& z) const;
   // Writes row(part, r, c, node) for every active node in the active node order, node rows of
-  // about 8k nodes made side by side (row must only read shared state).
+  // about 4k nodes made side by side (row must only read shared state).
   template <class Row>
   void node_ranges(TextOut& out, Row row) const {
-    const std::size_t grain = std::max<std::size_t>(1, 8192 / static_cast<std::size_t>(mesh_.ncol() + 1));
+    const std::size_t grain = std::max<std::size_t>(1, 4096 / static_cast<std::size_t>(mesh_.ncol() + 1));
     out.ranges(static_cast<std::size_t>(mesh_.node_rows()), grain, [&](std::size_t first, std::size_t end, TextOut& part) {
       mesh_.for_each_active_node_in_rows(static_cast<long long>(first), static_cast<long long>(end),
                                          [&](int, int, int r, int c, long long node) { row(part, r, c, node); });
     });
   }
   // Writes row(part, layer, r, c, cell) for every active cell in the active cell order, cell rows
-  // of about 2k cells made side by side.
+  // of about 4k cells made side by side.
   template <class Row>
   void cell_ranges(TextOut& out, Row row) const {
-    const std::size_t grain = std::max<std::size_t>(1, 2048 / static_cast<std::size_t>(std::max(1, mesh_.ncol())));
+    const std::size_t grain = std::max<std::size_t>(1, 4096 / static_cast<std::size_t>(std::max(1, mesh_.ncol())));
     out.ranges(static_cast<std::size_t>(mesh_.cell_rows()), grain, [&](std::size_t first, std::size_t end, TextOut& part) {
       mesh_.for_each_active_cell_in_rows(grid_, static_cast<long long>(first), static_cast<long long>(end),
                                          [&](int l, int r, int c, long long cell) { row(part, l, r, c, cell); });

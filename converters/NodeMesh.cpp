@@ -93,27 +93,46 @@ bool NodeMesh::build(const CellGrid& grid, MeshProgress* progress) {
     col_edges_.assign(grid.col_edges, grid.col_edges + ncol_ + 1);
     row_edges_.assign(grid.row_edges, grid.row_edges + nrow_ + 1);
 
-    // Active nodes and their numbers in the active node order.
+    // Active nodes and their numbers in the active node order: the active places of each node
+    // row (a layer's rows nrow down to 0, layer by layer) are counted side by side, the rows'
+    // first numbers follow from the counts, then the rows are numbered side by side.
     if (progress) progress->begin(MeshStage::Nodes);
+    const int layerRows = nrow_ + 1;
+    const int rows = nlay_ * layerRows;
+    auto on = [&](int l, int r, int c) {
+      auto activeCell = [&](int rr, int cc) { return grid.status_at(rr * ncol_ + cc, l) == 1; };
+      return (r < nrow_ && c < ncol_ && activeCell(r, c)) || (r > 0 && c < ncol_ && activeCell(r - 1, c)) ||
+             (c > 0 && r > 0 && activeCell(r - 1, c - 1)) || (c > 0 && r < nrow_ && activeCell(r, c - 1));
+    };
+    std::vector<long long> rowStart(static_cast<std::size_t>(rows));
+    for_row_parts(rows, [&](int i) {
+      const int l = i / layerRows, r = nrow_ - i % layerRows;
+      long long count = 0;
+      for (int c = 0; c <= ncol_; ++c) count += on(l, r, c);
+      rowStart[static_cast<std::size_t>(i)] = count;
+    });
     counts_.assign(static_cast<std::size_t>(nlay_), 0);
-    number_.assign(static_cast<std::size_t>(nlay_) * (nrow_ + 1) * (ncol_ + 1), -1);
     long long next = 0;
     for (int l = 0; l < nlay_; ++l) {
-      int count = 0;
-      const long long base = next;
-      for (int r = nrow_; r >= 0; --r)
-        for (int c = 0; c <= ncol_; ++c) {
-          auto activeCell = [&](int rr, int cc) { return grid.status_at(rr * ncol_ + cc, l) == 1; };
-          const bool on = (r < nrow_ && c < ncol_ && activeCell(r, c)) || (r > 0 && c < ncol_ && activeCell(r - 1, c)) ||
-                          (c > 0 && r > 0 && activeCell(r - 1, c - 1)) || (c > 0 && r < nrow_ && activeCell(r, c - 1));
-          if (on) number_[place(l, r, c)] = static_cast<int>(base + count++);
-        }
-      counts_[static_cast<std::size_t>(l)] = count;
-      next = base + 2LL * count;
+      long long count = 0;
+      for (int i = l * layerRows; i < (l + 1) * layerRows; ++i) {
+        const long long inRow = rowStart[static_cast<std::size_t>(i)];
+        rowStart[static_cast<std::size_t>(i)] = next + count;
+        count += inRow;
+      }
+      counts_[static_cast<std::size_t>(l)] = static_cast<int>(count);
+      next += 2 * count;
     }
+    number_.resize(static_cast<std::size_t>(nlay_) * (nrow_ + 1) * (ncol_ + 1));
+    for_row_parts(rows, [&](int i) {
+      const int l = i / layerRows, r = nrow_ - i % layerRows;
+      int* numbers = number_.data() + place(l, r, 0);
+      long long at = rowStart[static_cast<std::size_t>(i)];
+      for (int c = 0; c <= ncol_; ++c) numbers[c] = on(l, r, c) ? static_cast<int>(at++) : -1;
+    });
     active_total_ = next;
 
-    z_.assign(static_cast<std::size_t>(total_nodes()), 0.0);
+    z_.resize(static_cast<std::size_t>(total_nodes()));  // every node is set by elevations()
     elevations(grid, progress);
     weights(grid, progress);
   } catch (const std::bad_alloc&) {
@@ -203,9 +222,12 @@ void NodeMesh::weights(const CellGrid& grid, MeshProgress* progress) {
     return n;
   };
 
-  // The pair counts first, so that the pairs take one block each of exactly their size.
+  // The pair counts first, so that the pairs take one block each of exactly their size. Every
+  // element of the blocks is set below.
   const std::size_t nodes = static_cast<std::size_t>(total_nodes());
-  offsets_.assign(nodes + 1, 0);
+  const std::size_t sheet = static_cast<std::size_t>(nrow_ + 1) * static_cast<std::size_t>(ncol_ + 1);
+  offsets_.resize(nodes + 1);
+  offsets_[0] = 0;
   for (int k = 0; k < 2 * nlay_; ++k)
     for_row_parts(nrow_ + 1, [&](int r) {
       for (int c = 0; c <= ncol_; ++c) {
@@ -213,7 +235,19 @@ void NodeMesh::weights(const CellGrid& grid, MeshProgress* progress) {
         offsets_[n + 1] = setCount(k / 2 + k % 2, r, c);
       }
     });
-  for (std::size_t n = 0; n < nodes; ++n) offsets_[n + 1] += offsets_[n];
+  // Running sums: within each sheet side by side, then each sheet moved by the sheets before it.
+  std::vector<std::int64_t> sheetSum(static_cast<std::size_t>(2 * nlay_));
+  run_tasks(2 * nlay_, [&](int k) {
+    std::int64_t* o = offsets_.data() + 1 + static_cast<std::size_t>(k) * sheet;
+    for (std::size_t i = 1; i < sheet; ++i) o[i] += o[i - 1];
+    sheetSum[static_cast<std::size_t>(k)] = o[sheet - 1];
+  });
+  for (std::size_t k = 1; k < sheetSum.size(); ++k) sheetSum[k] += sheetSum[k - 1];
+  run_tasks(2 * nlay_ - 1, [&](int k) {
+    std::int64_t* o = offsets_.data() + 1 + static_cast<std::size_t>(k + 1) * sheet;
+    const std::int64_t before = sheetSum[static_cast<std::size_t>(k)];
+    for (std::size_t i = 0; i < sheet; ++i) o[i] += before;
+  });
   cells_.resize(static_cast<std::size_t>(offsets_[nodes]));
   weights_.resize(static_cast<std::size_t>(offsets_[nodes]));
 
