@@ -84,7 +84,7 @@ std::string CellGrid::check() const {
   return {};
 }
 
-bool NodeMesh::build(const CellGrid& grid, MeshProgress* progress) {
+bool NodeMesh::build(const CellGrid& grid, MeshProgress* progress, bool weightsLater) {
   *this = NodeMesh();
   error_ = grid.check();
   if (!error_.empty()) return false;
@@ -134,7 +134,7 @@ bool NodeMesh::build(const CellGrid& grid, MeshProgress* progress) {
 
     z_.resize(static_cast<std::size_t>(total_nodes()));  // every node is set by elevations()
     elevations(grid, progress);
-    weights(grid, progress);
+    weights(grid, progress, weightsLater);
   } catch (const std::bad_alloc&) {
     *this = NodeMesh();
     error_ = "not enough memory for the mesh";
@@ -188,28 +188,9 @@ void NodeMesh::elevations(const CellGrid& grid, MeshProgress* progress) {
   }
 }
 
-void NodeMesh::weights(const CellGrid& grid, MeshProgress* progress) {
+void NodeMesh::weights(const CellGrid& grid, MeshProgress* progress, bool later) {
   if (progress) progress->begin(MeshStage::CellGrid);
   if (progress) progress->begin(MeshStage::Weights);
-  auto layerSet = [&](int layer) {
-    return [&grid, this, layer](int r, int c) { return grid.status_at(r * ncol_ + c, layer) != 0; };
-  };
-  auto layerCentre = [&](int layer) {
-    return [&grid, this, layer](int r, int c, double& px, double& py, double& pz, int& value) {
-      const int i = r * ncol_ + c;
-      px = (col_edges_[static_cast<std::size_t>(c)] + col_edges_[static_cast<std::size_t>(c) + 1]) / 2;
-      py = (row_edges_[static_cast<std::size_t>(r)] + row_edges_[static_cast<std::size_t>(r) + 1]) / 2;
-      pz = (grid.elev_at(i, layer) + grid.elev_at(i, layer + 1)) / 2;
-      value = (layer * nrow_ + r) * ncol_ + c;
-    };
-  };
-  // Node level m looks at the cells of layer m and of layer m - 1 (each where it exists).
-  auto project = [&](int m, int r, int c, double x, double y, double z, Around* pts) {
-    int n = 0;
-    if (m < nlay_) n += gather(r, c, nrow_, ncol_, x, y, z, layerSet(m), layerCentre(m), pts);
-    if (m > 0) n += gather(r, c, nrow_, ncol_, x, y, z, layerSet(m - 1), layerCentre(m - 1), pts + n);
-    return n;
-  };
   auto setCount = [&](int m, int r, int c) {
     int n = 0;
     const bool inside[4] = {r < nrow_ && c < ncol_, r > 0 && c < ncol_, r < nrow_ && c >= 1, r > 0 && c >= 1};
@@ -223,7 +204,7 @@ void NodeMesh::weights(const CellGrid& grid, MeshProgress* progress) {
   };
 
   // The pair counts first, so that the pairs take one block each of exactly their size. Every
-  // element of the blocks is set below.
+  // element of the blocks is set by weigh_row().
   const std::size_t nodes = static_cast<std::size_t>(total_nodes());
   const std::size_t sheet = static_cast<std::size_t>(nrow_ + 1) * static_cast<std::size_t>(ncol_ + 1);
   offsets_.resize(nodes + 1);
@@ -250,22 +231,62 @@ void NodeMesh::weights(const CellGrid& grid, MeshProgress* progress) {
   });
   cells_.resize(static_cast<std::size_t>(offsets_[nodes]));
   weights_.resize(static_cast<std::size_t>(offsets_[nodes]));
-
+  weighed_.assign(static_cast<std::size_t>(node_rows()), 0);
+  if (later) {
+    grid_ = grid;
+    return;
+  }
+  const int layerRows = 2 * (nrow_ + 1);
   for (int l = 0; l < nlay_; ++l) {
     if (progress) progress->layer(MeshStage::Weights, l);
-    for_row_parts(nrow_ + 1, [&](int r) {
-      Around pts[8];
-      for (int c = 0; c <= ncol_; ++c)
-        for (int t = 0; t < 2; ++t) {
-          const long long node = node_index(c, r, 2 * l + t);
-          const int n = project(l + t, r, c, col_edges_[static_cast<std::size_t>(c)],
-                                row_edges_[static_cast<std::size_t>(r)], z_[static_cast<std::size_t>(node)], pts);
-          const std::size_t at = static_cast<std::size_t>(offsets_[static_cast<std::size_t>(node)]);
-          weigh(pts, n, weights_.data() + at);
-          for (int p = 0; p < n; ++p) cells_[at + static_cast<std::size_t>(p)] = pts[p].value;
-        }
-    });
+    for_row_parts(layerRows, [&](int i) { weigh_row(grid, static_cast<long long>(l) * layerRows + i); });
   }
+}
+
+void NodeMesh::weigh_row(const CellGrid& grid, long long row) {
+  auto layerSet = [&](int layer) {
+    return [&grid, this, layer](int r, int c) { return grid.status_at(r * ncol_ + c, layer) != 0; };
+  };
+  auto layerCentre = [&](int layer) {
+    return [&grid, this, layer](int r, int c, double& px, double& py, double& pz, int& value) {
+      const int i = r * ncol_ + c;
+      px = (col_edges_[static_cast<std::size_t>(c)] + col_edges_[static_cast<std::size_t>(c) + 1]) / 2;
+      py = (row_edges_[static_cast<std::size_t>(r)] + row_edges_[static_cast<std::size_t>(r) + 1]) / 2;
+      pz = (grid.elev_at(i, layer) + grid.elev_at(i, layer + 1)) / 2;
+      value = (layer * nrow_ + r) * ncol_ + c;
+    };
+  };
+  // Node level m looks at the cells of layer m and of layer m - 1 (each where it exists).
+  auto project = [&](int m, int r, int c, double x, double y, double z, Around* pts) {
+    int n = 0;
+    if (m < nlay_) n += gather(r, c, nrow_, ncol_, x, y, z, layerSet(m), layerCentre(m), pts);
+    if (m > 0) n += gather(r, c, nrow_, ncol_, x, y, z, layerSet(m - 1), layerCentre(m - 1), pts + n);
+    return n;
+  };
+  const int l = static_cast<int>(row / (2LL * (nrow_ + 1)));
+  const int t = static_cast<int>(row / (nrow_ + 1) % 2);
+  const int r = nrow_ - static_cast<int>(row % (nrow_ + 1));
+  Around pts[8];
+  for (int c = 0; c <= ncol_; ++c) {
+    const long long node = node_index(c, r, 2 * l + t);
+    const int n = project(l + t, r, c, col_edges_[static_cast<std::size_t>(c)], row_edges_[static_cast<std::size_t>(r)],
+                          z_[static_cast<std::size_t>(node)], pts);
+    const std::size_t at = static_cast<std::size_t>(offsets_[static_cast<std::size_t>(node)]);
+    weigh(pts, n, weights_.data() + at);
+    for (int p = 0; p < n; ++p) cells_[at + static_cast<std::size_t>(p)] = pts[p].value;
+  }
+  weighed_[static_cast<std::size_t>(row)] = 1;
+}
+
+void NodeMesh::weigh_rows(long long first, long long end) {
+  for (long long i = first; i < end; ++i)
+    if (!weighed_[static_cast<std::size_t>(i)]) weigh_row(grid_, i);
+}
+
+void NodeMesh::weigh_all() {
+  const long long rows = node_rows();
+  const int parts = static_cast<int>(std::min<long long>(rows, 4LL * task_threads()));
+  run_tasks(parts, [&](int p) { weigh_rows(rows * p / parts, rows * (p + 1) / parts); });
 }
 
 void NodeMesh::cell_nodes(int layer, int r, int c, int out[8]) const {
