@@ -1,6 +1,7 @@
 // The model writer on a synthetic 500 x 500 x 10 model with 20 steps, plain and compressed,
 // beside writing the same bytes bare with write() and compressing them with zlib at level 9 in
-// the same run. Goals: plain at most 1.2 times the bare write, compressed at most 1.1 times the
+// the same run, into copies beside the writer's files. Every timed run starts after the file
+// system's dirty pages are written out. Goals: plain at most 1.2 times the bare write, compressed at most 1.1 times the
 // bare zlib run, and peak memory at most the mesh plus two steps above what the model itself
 // holds. Counters: the times in seconds, their ratios and the memory in MB.
 //
@@ -11,6 +12,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -82,37 +84,66 @@ std::vector<fs::path> OutputFiles(const std::string& folder) {
   return files;
 }
 
-// Copies every file with read() and write(), or compresses it with zlib at level 9.
-void Bare(const std::vector<fs::path>& files, const std::string& into, bool zlib) {
-  std::vector<char> in(1 << 20), out(1 << 20);
+constexpr std::size_t kChunk = std::size_t{1} << 16;
+
+// Writes the bytes of every file bare into a copy in `folder`'s subfolder of the same name as the
+// file's own (`folder` empty: beside the file) with open(), write() and close(), or compresses
+// them with zlib at level 9 on the way. Each file is read into memory first, out of the time:
+// only what the model writer does too (open, write or compress, close) is timed. Returns the
+// seconds; the copies are removed afterwards. The bytes go to write() (and to zlib) in pieces of
+// the size of the writer's blocks.
+
+double Bare(const std::vector<fs::path>& files, const std::string& folder, bool zlib) {
+  double seconds = 0.0;
+  std::vector<fs::path> copies;
+  std::vector<char> out(1 << 20), bytes;
   for (const auto& f : files) {
-    const int src = ::open(f.c_str(), O_RDONLY);
-    const int dst = ::open((into + "/" + f.filename().string()).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    z_stream z{};
-    if (zlib) deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    for (;;) {
-      const ssize_t n = ::read(src, in.data(), in.size());
-      if (!zlib) {
+    bytes.resize(static_cast<std::size_t>(fs::file_size(f)));
+    std::ifstream(f, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const fs::path dir = folder.empty() ? f.parent_path() : fs::path(folder) / f.parent_path().filename();
+    copies.push_back(dir / (f.filename().string() + ".bare"));
+    const auto t0 = std::chrono::steady_clock::now();
+    const int dst = ::open(copies.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!zlib) {
+      for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(dst, bytes.data() + done, std::min(bytes.size() - done, kChunk));
         if (n <= 0) break;
-        if (::write(dst, in.data(), static_cast<std::size_t>(n)) != n) break;
-        continue;
+        done += static_cast<std::size_t>(n);
       }
-      z.next_in = reinterpret_cast<Bytef*>(in.data());
-      z.avail_in = n > 0 ? static_cast<uInt>(n) : 0;
-      const int flush = n > 0 ? Z_NO_FLUSH : Z_FINISH;
-      do {
-        z.next_out = reinterpret_cast<Bytef*>(out.data());
-        z.avail_out = static_cast<uInt>(out.size());
-        deflate(&z, flush);
-        const std::size_t have = out.size() - z.avail_out;
-        if (have > 0 && ::write(dst, out.data(), have) != static_cast<ssize_t>(have)) break;
-      } while (z.avail_out == 0);
-      if (n <= 0) break;
+    } else {
+      z_stream z{};
+      deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+      for (std::size_t at = 0;;) {
+        const std::size_t take = std::min(bytes.size() - at, kChunk);
+        z.next_in = reinterpret_cast<Bytef*>(bytes.data() + at);
+        z.avail_in = static_cast<uInt>(take);
+        at += take;
+        const int flush = at < bytes.size() ? Z_NO_FLUSH : Z_FINISH;
+        do {
+          z.next_out = reinterpret_cast<Bytef*>(out.data());
+          z.avail_out = static_cast<uInt>(out.size());
+          deflate(&z, flush);
+          const std::size_t have = out.size() - z.avail_out;
+          if (have > 0 && ::write(dst, out.data(), have) != static_cast<ssize_t>(have)) break;
+        } while (z.avail_out == 0);
+        if (flush == Z_FINISH) break;
+      }
+      deflateEnd(&z);
     }
-    if (zlib) deflateEnd(&z);
-    ::close(src);
     ::close(dst);
+    seconds += Seconds(t0);
   }
+  for (const auto& c : copies) fs::remove(c);
+  return seconds;
+}
+
+// Writes out the dirty pages of the folder's file system, so that every timed run starts alike
+// and none pays for the write-back of the run before it.
+void SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return;
+  ::syncfs(fd);
+  ::close(fd);
 }
 
 std::string TempFolder() {
@@ -124,8 +155,8 @@ std::string TempFolder() {
 void ModelWriter(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0)), cols = static_cast<int>(state.range(1));
   const int lays = static_cast<int>(state.range(2)), steps = static_cast<int>(state.range(3));
-  const std::string plainDir = TempFolder(), packedDir = TempFolder(), bareDir = TempFolder();
-  if (plainDir.empty() || packedDir.empty() || bareDir.empty()) {
+  const std::string plainDir = TempFolder(), packedDir = TempFolder();
+  if (plainDir.empty() || packedDir.empty()) {
     state.SkipWithError("no temporary folder");
     return;
   }
@@ -155,15 +186,20 @@ void ModelWriter(benchmark::State& state) {
     ::dup2(null, 1);  // the writer's progress lines
 
     const double baseMB = StatusMB("VmRSS:");
+    SyncFolder(plainDir);
     ResetPeak();
     auto t0 = std::chrono::steady_clock::now();
     plain.write_to_OXU();
     std::fflush(stdout);
     const double plainS = Seconds(t0);
     const double peakMB = StatusMB("VmHWM:");
+    const auto files = OutputFiles(plainDir);
+    SyncFolder(plainDir);
+    const double bareS = Bare(files, "", false);
 
     // OXU_BENCH_PLAIN_ONLY leaves the compressed runs out (for quick looks at the plain goal).
     const bool packedToo = std::getenv("OXU_BENCH_PLAIN_ONLY") == nullptr;
+    SyncFolder(plainDir);
     t0 = std::chrono::steady_clock::now();
     if (packedToo) packed.write_to_OXU();
     std::fflush(stdout);
@@ -171,16 +207,11 @@ void ModelWriter(benchmark::State& state) {
     ::dup2(saved, 1);
     ::close(saved);
     ::close(null);
+    SyncFolder(plainDir);
+    const double zlibS = packedToo ? Bare(files, packedDir, true) : 0.0;
 
-    const auto files = OutputFiles(plainDir);
     std::uintmax_t bytes = 0;
     for (const auto& f : files) bytes += fs::file_size(f);
-    t0 = std::chrono::steady_clock::now();
-    Bare(files, bareDir, false);
-    const double bareS = Seconds(t0);
-    t0 = std::chrono::steady_clock::now();
-    if (packedToo) Bare(files, bareDir, true);
-    const double zlibS = Seconds(t0);
 
     state.counters["plain_s"] = plainS;
     state.counters["bare_write_s"] = bareS;
@@ -195,7 +226,7 @@ void ModelWriter(benchmark::State& state) {
     state.counters["peak_above_model_MB"] = peakMB - baseMB;
     state.counters["memory_goal_MB"] = meshMB + 2 * stepMB;
   }
-  for (const auto& d : {plainDir, packedDir, bareDir}) fs::remove_all(d);
+  for (const auto& d : {plainDir, packedDir}) fs::remove_all(d);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // An allocator for the converters' large arrays (tens or hundreds of MB): blocks of 4 MB and more
 // are aligned to 2 MB and advised for huge pages, so that filling them takes a page fault per
-// 2 MB instead of one per 4 kB. Smaller blocks come from the usual allocator.
+// 2 MB instead of one per 4 kB. Smaller blocks come from the usual allocator. Elements made
+// without a value are left uninitialised (resize() does not clear them), so that a large array is
+// first touched by the code that fills it, on as many threads as fill it.
 #pragma once
 
 #include <sys/mman.h>
@@ -8,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace oxu {
@@ -37,6 +40,14 @@ struct LargeAllocator {
       std::allocator<T>().deallocate(p, n);
     else
       std::free(p);
+  }
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
   }
   template <typename U>
   bool operator==(const LargeAllocator<U>&) const noexcept {

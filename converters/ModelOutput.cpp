@@ -62,20 +62,22 @@ class ModelOutput {
   bool finish(TextOut& out, const std::string& path, bool printName);
   bool cell_center(int layer, int r, int c, double& x, double& y, double& z) const;
   // Writes row(part, r, c, node) for every active node in the active node order, node rows of
-  // about 8k nodes made side by side (row must only read shared state).
+  // about 4k nodes made side by side (row must only read shared state); with `weights`, the node
+  // weights of each range are worked out first where they are not yet.
   template <class Row>
-  void node_ranges(TextOut& out, Row row) const {
-    const std::size_t grain = std::max<std::size_t>(1, 8192 / static_cast<std::size_t>(mesh_.ncol() + 1));
+  void node_ranges(TextOut& out, Row row, bool weights = false) {
+    const std::size_t grain = std::max<std::size_t>(1, 4096 / static_cast<std::size_t>(mesh_.ncol() + 1));
     out.ranges(static_cast<std::size_t>(mesh_.node_rows()), grain, [&](std::size_t first, std::size_t end, TextOut& part) {
+      if (weights) mesh_.weigh_rows(static_cast<long long>(first), static_cast<long long>(end));
       mesh_.for_each_active_node_in_rows(static_cast<long long>(first), static_cast<long long>(end),
                                          [&](int, int, int r, int c, long long node) { row(part, r, c, node); });
     });
   }
   // Writes row(part, layer, r, c, cell) for every active cell in the active cell order, cell rows
-  // of about 2k cells made side by side.
+  // of about 4k cells made side by side.
   template <class Row>
   void cell_ranges(TextOut& out, Row row) const {
-    const std::size_t grain = std::max<std::size_t>(1, 2048 / static_cast<std::size_t>(std::max(1, mesh_.ncol())));
+    const std::size_t grain = std::max<std::size_t>(1, 4096 / static_cast<std::size_t>(std::max(1, mesh_.ncol())));
     out.ranges(static_cast<std::size_t>(mesh_.cell_rows()), grain, [&](std::size_t first, std::size_t end, TextOut& part) {
       mesh_.for_each_active_cell_in_rows(grid_, static_cast<long long>(first), static_cast<long long>(end),
                                          [&](int l, int r, int c, long long cell) { row(part, l, r, c, cell); });
@@ -140,7 +142,8 @@ bool ModelOutput::make_grid() {
     grid_.elev_cell = f.elevations.nv, grid_.elev_surface = 1;
     grid_.elev_count = static_cast<std::size_t>(f.elevations.count());
     ConsoleProgress progress;
-    if (mesh_.build(grid_, &progress)) return true;
+    // The weights are worked out by the first step's node rows, while the step is written.
+    if (mesh_.build(grid_, &progress, true)) return true;
     problem = mesh_.error();
   }
   std::printf("MODFLOW : Write_File - Cannot convert the model: %s.\n", problem.c_str());
@@ -181,7 +184,7 @@ bool ModelOutput::write_step(FieldFileWriter& out, const std::string& path) {
   if (f.out_head_nodes) {
     node_ranges(out, [&](TextOut& part, int, int, long long node) {
       part.lf(mesh_.weighted(node, [&](int cell) { return head(cell); }, [](double h) { return h == -999.0; })).end();
-    });
+    }, true);
   }
   if (cellData_ > 0) out.line("CELL_DATA_START");
   if (f.out_ccf_cells || f.out_flow_data) {
@@ -386,6 +389,7 @@ void ModelOutput::run() {
     SkFile xyz((general_ + "/node_coordinates.xyz").c_str()), conn((general_ + "/connectivity.conn").c_str());
     Results weights;
     SkArray<double> nodeGrid;
+    mesh_.weigh_all();
     if (mesh_.results(weights) && mesh_.node_grid(nodeGrid))
       f.write_MT3D(xyz, conn, f.compress, activeNodes, weights, nodeGrid);
     else

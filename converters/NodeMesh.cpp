@@ -84,7 +84,7 @@ std::string CellGrid::check() const {
   return {};
 }
 
-bool NodeMesh::build(const CellGrid& grid, MeshProgress* progress) {
+bool NodeMesh::build(const CellGrid& grid, MeshProgress* progress, bool weightsLater) {
   *this = NodeMesh();
   error_ = grid.check();
   if (!error_.empty()) return false;
@@ -93,29 +93,48 @@ bool NodeMesh::build(const CellGrid& grid, MeshProgress* progress) {
     col_edges_.assign(grid.col_edges, grid.col_edges + ncol_ + 1);
     row_edges_.assign(grid.row_edges, grid.row_edges + nrow_ + 1);
 
-    // Active nodes and their numbers in the active node order.
+    // Active nodes and their numbers in the active node order: the active places of each node
+    // row (a layer's rows nrow down to 0, layer by layer) are counted side by side, the rows'
+    // first numbers follow from the counts, then the rows are numbered side by side.
     if (progress) progress->begin(MeshStage::Nodes);
+    const int layerRows = nrow_ + 1;
+    const int rows = nlay_ * layerRows;
+    auto on = [&](int l, int r, int c) {
+      auto activeCell = [&](int rr, int cc) { return grid.status_at(rr * ncol_ + cc, l) == 1; };
+      return (r < nrow_ && c < ncol_ && activeCell(r, c)) || (r > 0 && c < ncol_ && activeCell(r - 1, c)) ||
+             (c > 0 && r > 0 && activeCell(r - 1, c - 1)) || (c > 0 && r < nrow_ && activeCell(r, c - 1));
+    };
+    std::vector<long long> rowStart(static_cast<std::size_t>(rows));
+    for_row_parts(rows, [&](int i) {
+      const int l = i / layerRows, r = nrow_ - i % layerRows;
+      long long count = 0;
+      for (int c = 0; c <= ncol_; ++c) count += on(l, r, c);
+      rowStart[static_cast<std::size_t>(i)] = count;
+    });
     counts_.assign(static_cast<std::size_t>(nlay_), 0);
-    number_.assign(static_cast<std::size_t>(nlay_) * (nrow_ + 1) * (ncol_ + 1), -1);
     long long next = 0;
     for (int l = 0; l < nlay_; ++l) {
-      int count = 0;
-      const long long base = next;
-      for (int r = nrow_; r >= 0; --r)
-        for (int c = 0; c <= ncol_; ++c) {
-          auto activeCell = [&](int rr, int cc) { return grid.status_at(rr * ncol_ + cc, l) == 1; };
-          const bool on = (r < nrow_ && c < ncol_ && activeCell(r, c)) || (r > 0 && c < ncol_ && activeCell(r - 1, c)) ||
-                          (c > 0 && r > 0 && activeCell(r - 1, c - 1)) || (c > 0 && r < nrow_ && activeCell(r, c - 1));
-          if (on) number_[place(l, r, c)] = static_cast<int>(base + count++);
-        }
-      counts_[static_cast<std::size_t>(l)] = count;
-      next = base + 2LL * count;
+      long long count = 0;
+      for (int i = l * layerRows; i < (l + 1) * layerRows; ++i) {
+        const long long inRow = rowStart[static_cast<std::size_t>(i)];
+        rowStart[static_cast<std::size_t>(i)] = next + count;
+        count += inRow;
+      }
+      counts_[static_cast<std::size_t>(l)] = static_cast<int>(count);
+      next += 2 * count;
     }
+    number_.resize(static_cast<std::size_t>(nlay_) * (nrow_ + 1) * (ncol_ + 1));
+    for_row_parts(rows, [&](int i) {
+      const int l = i / layerRows, r = nrow_ - i % layerRows;
+      int* numbers = number_.data() + place(l, r, 0);
+      long long at = rowStart[static_cast<std::size_t>(i)];
+      for (int c = 0; c <= ncol_; ++c) numbers[c] = on(l, r, c) ? static_cast<int>(at++) : -1;
+    });
     active_total_ = next;
 
-    z_.assign(static_cast<std::size_t>(total_nodes()), 0.0);
+    z_.resize(static_cast<std::size_t>(total_nodes()));  // every node is set by elevations()
     elevations(grid, progress);
-    weights(grid, progress);
+    weights(grid, progress, weightsLater);
   } catch (const std::bad_alloc&) {
     *this = NodeMesh();
     error_ = "not enough memory for the mesh";
@@ -169,9 +188,62 @@ void NodeMesh::elevations(const CellGrid& grid, MeshProgress* progress) {
   }
 }
 
-void NodeMesh::weights(const CellGrid& grid, MeshProgress* progress) {
+void NodeMesh::weights(const CellGrid& grid, MeshProgress* progress, bool later) {
   if (progress) progress->begin(MeshStage::CellGrid);
   if (progress) progress->begin(MeshStage::Weights);
+  auto setCount = [&](int m, int r, int c) {
+    int n = 0;
+    const bool inside[4] = {r < nrow_ && c < ncol_, r > 0 && c < ncol_, r < nrow_ && c >= 1, r > 0 && c >= 1};
+    const int dr[4] = {0, 1, 0, 1}, dc[4] = {0, 0, 1, 1};
+    for (int layer : {m, m - 1}) {
+      if (layer < 0 || layer >= nlay_) continue;
+      for (int k = 0; k < 4; ++k)
+        if (inside[k] && grid.status_at((r - dr[k]) * ncol_ + (c - dc[k]), layer) != 0) ++n;
+    }
+    return n;
+  };
+
+  // The pair counts first, so that the pairs take one block each of exactly their size. Every
+  // element of the blocks is set by weigh_row().
+  const std::size_t nodes = static_cast<std::size_t>(total_nodes());
+  const std::size_t sheet = static_cast<std::size_t>(nrow_ + 1) * static_cast<std::size_t>(ncol_ + 1);
+  offsets_.resize(nodes + 1);
+  offsets_[0] = 0;
+  for (int k = 0; k < 2 * nlay_; ++k)
+    for_row_parts(nrow_ + 1, [&](int r) {
+      for (int c = 0; c <= ncol_; ++c) {
+        const std::size_t n = static_cast<std::size_t>(node_index(c, r, k));
+        offsets_[n + 1] = setCount(k / 2 + k % 2, r, c);
+      }
+    });
+  // Running sums: within each sheet side by side, then each sheet moved by the sheets before it.
+  std::vector<std::int64_t> sheetSum(static_cast<std::size_t>(2 * nlay_));
+  run_tasks(2 * nlay_, [&](int k) {
+    std::int64_t* o = offsets_.data() + 1 + static_cast<std::size_t>(k) * sheet;
+    for (std::size_t i = 1; i < sheet; ++i) o[i] += o[i - 1];
+    sheetSum[static_cast<std::size_t>(k)] = o[sheet - 1];
+  });
+  for (std::size_t k = 1; k < sheetSum.size(); ++k) sheetSum[k] += sheetSum[k - 1];
+  run_tasks(2 * nlay_ - 1, [&](int k) {
+    std::int64_t* o = offsets_.data() + 1 + static_cast<std::size_t>(k + 1) * sheet;
+    const std::int64_t before = sheetSum[static_cast<std::size_t>(k)];
+    for (std::size_t i = 0; i < sheet; ++i) o[i] += before;
+  });
+  cells_.resize(static_cast<std::size_t>(offsets_[nodes]));
+  weights_.resize(static_cast<std::size_t>(offsets_[nodes]));
+  weighed_.assign(static_cast<std::size_t>(node_rows()), 0);
+  if (later) {
+    grid_ = grid;
+    return;
+  }
+  const int layerRows = 2 * (nrow_ + 1);
+  for (int l = 0; l < nlay_; ++l) {
+    if (progress) progress->layer(MeshStage::Weights, l);
+    for_row_parts(layerRows, [&](int i) { weigh_row(grid, static_cast<long long>(l) * layerRows + i); });
+  }
+}
+
+void NodeMesh::weigh_row(const CellGrid& grid, long long row) {
   auto layerSet = [&](int layer) {
     return [&grid, this, layer](int r, int c) { return grid.status_at(r * ncol_ + c, layer) != 0; };
   };
@@ -191,47 +263,30 @@ void NodeMesh::weights(const CellGrid& grid, MeshProgress* progress) {
     if (m > 0) n += gather(r, c, nrow_, ncol_, x, y, z, layerSet(m - 1), layerCentre(m - 1), pts + n);
     return n;
   };
-  auto setCount = [&](int m, int r, int c) {
-    int n = 0;
-    const bool inside[4] = {r < nrow_ && c < ncol_, r > 0 && c < ncol_, r < nrow_ && c >= 1, r > 0 && c >= 1};
-    const int dr[4] = {0, 1, 0, 1}, dc[4] = {0, 0, 1, 1};
-    for (int layer : {m, m - 1}) {
-      if (layer < 0 || layer >= nlay_) continue;
-      for (int k = 0; k < 4; ++k)
-        if (inside[k] && grid.status_at((r - dr[k]) * ncol_ + (c - dc[k]), layer) != 0) ++n;
-    }
-    return n;
-  };
-
-  // The pair counts first, so that the pairs take one block each of exactly their size.
-  const std::size_t nodes = static_cast<std::size_t>(total_nodes());
-  offsets_.assign(nodes + 1, 0);
-  for (int k = 0; k < 2 * nlay_; ++k)
-    for_row_parts(nrow_ + 1, [&](int r) {
-      for (int c = 0; c <= ncol_; ++c) {
-        const std::size_t n = static_cast<std::size_t>(node_index(c, r, k));
-        offsets_[n + 1] = setCount(k / 2 + k % 2, r, c);
-      }
-    });
-  for (std::size_t n = 0; n < nodes; ++n) offsets_[n + 1] += offsets_[n];
-  cells_.resize(static_cast<std::size_t>(offsets_[nodes]));
-  weights_.resize(static_cast<std::size_t>(offsets_[nodes]));
-
-  for (int l = 0; l < nlay_; ++l) {
-    if (progress) progress->layer(MeshStage::Weights, l);
-    for_row_parts(nrow_ + 1, [&](int r) {
-      Around pts[8];
-      for (int c = 0; c <= ncol_; ++c)
-        for (int t = 0; t < 2; ++t) {
-          const long long node = node_index(c, r, 2 * l + t);
-          const int n = project(l + t, r, c, col_edges_[static_cast<std::size_t>(c)],
-                                row_edges_[static_cast<std::size_t>(r)], z_[static_cast<std::size_t>(node)], pts);
-          const std::size_t at = static_cast<std::size_t>(offsets_[static_cast<std::size_t>(node)]);
-          weigh(pts, n, weights_.data() + at);
-          for (int p = 0; p < n; ++p) cells_[at + static_cast<std::size_t>(p)] = pts[p].value;
-        }
-    });
+  const int l = static_cast<int>(row / (2LL * (nrow_ + 1)));
+  const int t = static_cast<int>(row / (nrow_ + 1) % 2);
+  const int r = nrow_ - static_cast<int>(row % (nrow_ + 1));
+  Around pts[8];
+  for (int c = 0; c <= ncol_; ++c) {
+    const long long node = node_index(c, r, 2 * l + t);
+    const int n = project(l + t, r, c, col_edges_[static_cast<std::size_t>(c)], row_edges_[static_cast<std::size_t>(r)],
+                          z_[static_cast<std::size_t>(node)], pts);
+    const std::size_t at = static_cast<std::size_t>(offsets_[static_cast<std::size_t>(node)]);
+    weigh(pts, n, weights_.data() + at);
+    for (int p = 0; p < n; ++p) cells_[at + static_cast<std::size_t>(p)] = pts[p].value;
   }
+  weighed_[static_cast<std::size_t>(row)] = 1;
+}
+
+void NodeMesh::weigh_rows(long long first, long long end) {
+  for (long long i = first; i < end; ++i)
+    if (!weighed_[static_cast<std::size_t>(i)]) weigh_row(grid_, i);
+}
+
+void NodeMesh::weigh_all() {
+  const long long rows = node_rows();
+  const int parts = static_cast<int>(std::min<long long>(rows, 4LL * task_threads()));
+  run_tasks(parts, [&](int p) { weigh_rows(rows * p / parts, rows * (p + 1) / parts); });
 }
 
 void NodeMesh::cell_nodes(int layer, int r, int c, int out[8]) const {

@@ -63,7 +63,14 @@ class MeshProgress {
 class NodeMesh {
  public:
   // Builds everything; false with `error` set when the grid cannot be meshed (nothing built).
-  bool build(const CellGrid& grid, MeshProgress* progress = nullptr);
+  // With `weightsLater` the node weights are only made room for: weigh_rows() or weigh_all()
+  // work them out later (from the same grid, which must stay in place), before they are read.
+  bool build(const CellGrid& grid, MeshProgress* progress = nullptr, bool weightsLater = false);
+  // Works out the weights of the nodes of node rows [first, end) (see node_rows()) that do not
+  // have them yet. Calls side by side must cover different rows.
+  void weigh_rows(long long first, long long end);
+  // Works out every weight not worked out yet, on the task threads.
+  void weigh_all();
 
   int nrow() const { return nrow_; }
   int ncol() const { return ncol_; }
@@ -173,7 +180,8 @@ class NodeMesh {
   // Appends the points of the interpolation around node place (r, c) at level k: the cells
   // (r, c), (r - 1, c), (r, c - 1), (r - 1, c - 1) of `layer` that exist and are set.
   void elevations(const CellGrid& grid, MeshProgress* progress);
-  void weights(const CellGrid& grid, MeshProgress* progress);
+  void weights(const CellGrid& grid, MeshProgress* progress, bool later);
+  void weigh_row(const CellGrid& grid, long long row);
 
   int nrow_ = 0, ncol_ = 0, nlay_ = 0;
   std::string error_;
@@ -185,6 +193,8 @@ class NodeMesh {
   LargeVector<std::int64_t> offsets_;  // per node + 1
   LargeVector<int> cells_;
   LargeVector<double> weights_;
+  std::vector<char> weighed_;  // per node row: its weights are worked out
+  CellGrid grid_;              // the grid of weights worked out later
 };
 
 // The transform from grid to world coordinates: a counter-clockwise rotation about z by

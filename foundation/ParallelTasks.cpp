@@ -17,7 +17,7 @@ class Pool {
  public:
   Pool() {
     const unsigned cpus = std::thread::hardware_concurrency();
-    const int helpers = cpus <= 1 ? 0 : static_cast<int>(std::min(cpus - 1, 3u));
+    const int helpers = cpus <= 1 ? 0 : static_cast<int>(std::min(cpus - 1, 7u));
     try {
       for (int t = 0; t < helpers; ++t) threads_.emplace_back([this] { loop(); });
     } catch (const std::exception&) {

@@ -3,6 +3,7 @@
 #include "foundation/ParallelTasks.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
@@ -44,7 +45,65 @@ std::uint32_t six_decimals(double f) {
 
 }  // namespace
 
+namespace {
+
+// "00" to "99".
+constexpr auto kPairs = [] {
+  std::array<char, 200> t{};
+  for (int i = 0; i < 100; ++i) t[2 * i] = static_cast<char>('0' + i / 10), t[2 * i + 1] = static_cast<char>('0' + i % 10);
+  return t;
+}();
+
+char* two_digits(char* dst, std::uint32_t v) {
+  std::memcpy(dst, kPairs.data() + 2 * v, 2);
+  return dst + 2;
+}
+
+// The decimal digits of v, no leading zeros.
+char* whole_digits(char* dst, std::uint64_t v) {
+  if (v >= 10000) return std::to_chars(dst, dst + 24, v).ptr;
+  const auto w = static_cast<std::uint32_t>(v);
+  if (w >= 100) {
+    if (w >= 1000)
+      dst = two_digits(dst, w / 100);
+    else
+      *dst++ = static_cast<char>('0' + w / 100);
+    return two_digits(dst, w % 100);
+  }
+  if (w >= 10) return two_digits(dst, w);
+  *dst++ = static_cast<char>('0' + w);
+  return dst;
+}
+
+}  // namespace
+
 char* format_lf(char* dst, double value) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  const int exp = static_cast<int>((bits >> 52) & 0x7ff);
+  if (exp < 1023 + 44) {
+    // Below 2^44 the value in millionths, rounded as printf rounds (to nearest, ties to even, from
+    // the exact binary value), fits 64 bits: value = m / 2^shift, millionths = m * 10^6 / 2^shift.
+    const std::uint64_t frac = bits & ((std::uint64_t{1} << 52) - 1);
+    const std::uint64_t m = exp == 0 ? frac : frac | (std::uint64_t{1} << 52);
+    const int shift = exp == 0 ? 1074 : 1075 - exp;  // at least 1075 - 1066
+    std::uint64_t q = 0;
+    if (shift < 74) {  // from 2^74 on, m * 10^6 < 2^73 is under half a millionth
+      const u128 p = static_cast<u128>(m) * 1000000u;
+      q = static_cast<std::uint64_t>(p >> shift);
+      const u128 rem = p & ((static_cast<u128>(1) << shift) - 1);
+      const u128 half = static_cast<u128>(1) << (shift - 1);
+      if (rem > half || (rem == half && (q & 1))) ++q;
+    }
+    char* end = dst;
+    if (bits >> 63) *end++ = '-';
+    end = whole_digits(end, q / 1000000);
+    *end++ = '.';
+    const auto decimals = static_cast<std::uint32_t>(q % 1000000);
+    end = two_digits(end, decimals / 10000);
+    end = two_digits(end, decimals / 100 % 100);
+    return two_digits(end, decimals % 100);
+  }
   if (!std::isfinite(value)) {
     // printf spells these "nan", "-nan", "inf" and "-inf".
     if (std::signbit(value)) *dst++ = '-';
@@ -109,16 +168,12 @@ struct TextOut::Block {
   std::unique_ptr<char[]> out;
   std::size_t outCapacity = 0;
   std::size_t outLength = 0;
-  // A block of finished bytes (a part of ranges()): written as it stands.
-  bool isReady = false;
-  std::string ready;
 
-  const char* bytes() const { return isReady ? ready.data() : out.get(); }
-  std::size_t size() const { return isReady ? ready.size() : outLength; }
+  const char* bytes() const { return out.get(); }
+  std::size_t size() const { return outLength; }
 
   // Formats the numbers into their places: the block's bytes, or appended to `into`.
   void render(std::string* into = nullptr) {
-    if (isReady) return;
     if (into != nullptr) {
       const std::size_t at = into->size();
       into->resize(at + bound());
@@ -332,7 +387,6 @@ void TextOut::flush() {
 
 void TextOut::hand_on() {
   block_ = pipeline_->hand_on(std::move(block_));
-  block_->isReady = false;
   block_text_ = block_->text.get();
   block_numbers_ = block_->numbers.get();
 }
@@ -387,47 +441,76 @@ TextOut& TextOut::bytes(std::string_view s) {
   return *this;
 }
 
+// The ranges are made by the task threads, each into a part of a ring of parts, and written in
+// their order by whichever thread finds the next one finished and nobody writing: a range waits
+// for its part until the range that used it before is written, so at most `ring` parts are in
+// memory. Alone (one thread, or the tasks busy elsewhere) the caller makes and writes each range
+// in turn.
 void TextOut::ranges(std::size_t count, std::size_t grain,
                      const std::function<void(std::size_t, std::size_t, TextOut&)>& make) {
   if (grain == 0) grain = 1;
   const std::size_t n = count / grain + (count % grain != 0);
   const int width = task_threads();
-  const std::size_t wave = static_cast<std::size_t>(width) + 1;
-  if (n <= 1 || width <= 1) {
+  if (n <= 1 || width <= 1 || memory_ || !file_.isOpened()) {
     make(0, count, *this);
     return;
   }
-  while (parts_.size() < wave) {
+  // What was written before the ranges goes first.
+  flush();
+  if (pipeline_ != nullptr) {
+    pipeline_->finish();
+    pipeline_.reset();
+  }
+  const std::size_t ring = static_cast<std::size_t>(width) + 2;
+  while (parts_.size() < ring) {
     parts_.push_back(std::make_unique<TextOut>());
     parts_.back()->memory_ = true;
   }
-  // A wave of ranges at a time, so that the texts in memory stay few.
-  for (std::size_t w = 0; w < n; w += wave) {
-    const std::size_t k = std::min(wave, n - w);
-    run_tasks(static_cast<int>(k), [&](int t) {
-      TextOut& part = *parts_[static_cast<std::size_t>(t)];
-      part.kept_.clear();
-      const std::size_t first = (w + static_cast<std::size_t>(t)) * grain;
-      make(first, std::min(count, first + grain), part);
-      part.flush();
-    });
-    for (std::size_t t = 0; t < k; ++t) {
-      std::string& text = parts_[t]->kept_;
-      if (pipeline_ == nullptr || text.size() < kBlock) {
-        bytes(text);
-        continue;
-      }
-      // A large part goes to the writer as it stands, after what was written before it.
-      flush();
-      if (pipeline_ == nullptr) {
-        bytes(text);
-        continue;
-      }
-      block_->isReady = true;
-      block_->ready.swap(text);
-      hand_on();
+  std::mutex mutex;
+  std::condition_variable freed;
+  std::atomic<std::size_t> next{0};
+  std::size_t written = 0;  // ranges written (under mutex)
+  bool writing = false;     // a thread writes (under mutex)
+  std::vector<char> done(ring, 0);
+  // Writes the finished ranges that are next in order, unless another thread does.
+  auto write_finished = [&](std::unique_lock<std::mutex>& lock) {
+    if (writing) return;
+    writing = true;
+    while (written < n && done[written % ring]) {
+      TextOut& part = *parts_[written % ring];
+      lock.unlock();
+      // The part's bytes: the blocks it filled, then the one it was filling.
+      if (!failed_.load() && !(write_all(file_, part.kept_.data(), part.kept_.size()) &&
+                               write_all(file_, part.buf(), part.pos_)))
+        failed_.store(true);
+      lock.lock();
+      done[written % ring] = 0;
+      ++written;
+      freed.notify_all();
     }
-  }
+    writing = false;
+  };
+  run_tasks(width, [&](int) {
+    for (std::size_t i; (i = next.fetch_add(1)) < n;) {
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (i >= written + ring) {
+          if (!writing && done[written % ring])
+            write_finished(lock);
+          else
+            freed.wait(lock);
+        }
+      }
+      TextOut& part = *parts_[i % ring];
+      part.kept_.clear();
+      part.pos_ = 0;
+      const std::size_t first = i * grain;
+      make(first, std::min(count, first + grain), part);
+      std::unique_lock<std::mutex> lock(mutex);
+      done[i % ring] = 1;
+      write_finished(lock);
+    }
+  });
 }
 
 TextOut& TextOut::format(const char* fmt, ...) {

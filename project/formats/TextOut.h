@@ -68,6 +68,12 @@ class TextOut {
     return *this;
   }
   TextOut& lf(double v) {
+    if (memory_) {
+      // A part of ranges() runs on a thread of its own: its numbers are formatted at once.
+      room(kMaxLf);
+      pos_ = static_cast<std::size_t>(format_lf(buf() + pos_, v) - buf());
+      return *this;
+    }
     if (count_ == kNumbers) flush();
     block_numbers_[count_++] = Number{static_cast<std::uint32_t>(pos_), v};
     return *this;
@@ -81,8 +87,8 @@ class TextOut {
   TextOut& bytes(std::string_view s);
   // Items [0, count) written by make(first, end, part) for ranges of `grain` items: the ranges are
   // made side by side on several threads, each into a text of its own (`part`, which make alone
-  // writes to), and written in their order; make must not touch shared state it does not only
-  // read.
+  // writes to), and written in their order as they are finished, a few ranges in memory at a
+  // time; make must not touch shared state it does not only read.
   void ranges(std::size_t count, std::size_t grain,
               const std::function<void(std::size_t first, std::size_t end, TextOut& part)>& make);
   // printf-style, for the rare lines that are not plain text and numbers; "\n" as in text().
@@ -120,7 +126,8 @@ class TextOut {
   std::size_t count_ = 0;      // numbers of the current block
   int blocks_ = 0;             // blocks handed on since the file was opened
   std::atomic<bool> failed_{false};
-  // A part of ranges(): its finished bytes are kept here instead of being written.
+  // A part of ranges(): its numbers are formatted at once, and the blocks it fills are kept here
+  // instead of being written (the writer of the ranges writes them, then the block in hand).
   bool memory_ = false;
   std::string kept_;
   std::vector<std::unique_ptr<TextOut>> parts_;

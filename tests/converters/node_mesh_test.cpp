@@ -167,6 +167,27 @@ TEST(NodeMesh, StatusAndElevationLayoutsAreParameters) {
   }
 }
 
+// Weights worked out later, in overlapping row ranges and then the rest, are the same as those
+// of the whole build.
+TEST(NodeMesh, WeightsWorkedOutLaterMatchTheWholeBuild) {
+  ModelFixture m(4, 5, 3);
+  MakeUneven(m);
+  NodeMesh whole, later;
+  ASSERT_TRUE(whole.build(GridOf(m)));
+  ASSERT_TRUE(later.build(GridOf(m), nullptr, true));
+  later.weigh_rows(0, 7);
+  later.weigh_rows(4, later.node_rows() - 3);
+  later.weigh_all();
+  ASSERT_EQ(whole.total_nodes(), later.total_nodes());
+  for (long long n = 0; n < whole.total_nodes(); ++n) {
+    ASSERT_EQ(whole.weight_count(n), later.weight_count(n));
+    for (int p = 0; p < whole.weight_count(n); ++p) {
+      EXPECT_EQ(whole.weight_cells(n)[p], later.weight_cells(n)[p]) << n;
+      EXPECT_EQ(whole.weights(n)[p], later.weights(n)[p]) << n;
+    }
+  }
+}
+
 TEST(NodeMesh, ResultsTableAndNodeGridCarryTheMesh) {
   ModelFixture m(2, 3, 2);
   m.status(0, 0, 1) = 0;

@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "foundation/ParallelTasks.h"
 #include "project/ProjectTestUtil.h"
 
 using oxu::formats::TextOut;
@@ -78,6 +79,42 @@ TEST(TextOutThreads, SameBytesWithAndWithoutWorkerThreads) {
   }
 }
 
+// Rows made in ranges on the task threads come out in their order, after the text before them
+// (enough to have started the worker threads) and before the text after them: ranges of one row
+// and of many blocks, plain and compressed, on one thread and on all.
+TEST(TextOutThreads, RangesComeOutInOrder) {
+  TempDir dir;
+  constexpr int kRows = 6000;  // about 4 blocks
+  const std::string rows = expected_rows(kRows, false);
+  const std::string expected = rows + rows.substr(rows.find('\n') + 1) + rows;
+  struct Case {
+    int threads;
+    std::size_t grain;
+    bool compressed;
+  };
+  for (const Case c : {Case{1, 150, false}, Case{0, 20, false}, Case{0, 150, false}, Case{0, 2500, false},
+                       Case{0, 150, true}}) {
+    oxu::set_task_threads(c.threads);
+    const std::string bytes = Written(dir, [&](TextOut& o) {
+      write_rows(o, kRows, false);
+      o.ranges(kRows, c.grain, [](std::size_t first, std::size_t end, TextOut& part) {
+        for (std::size_t r = first; r < end; ++r) {
+          const int i = static_cast<int>(r);
+          part.lf(value_of(i)).blank().lf(i * 0.5).blank().d(i).blank().lf(-value_of(i + 1)).end();
+          if (i % 1000 == 0) part.format("STEP %d\n", i / 1000);
+        }
+      });
+      write_rows(o, kRows, false);
+    }, c.compressed);
+    bool ok = true;
+    const std::string text = c.compressed ? Gunzip(bytes, ok) : bytes;
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(text == expected) << "threads " << c.threads << " grain " << c.grain
+                                  << (c.compressed ? " compressed" : " plain") << ": " << text.size() << " bytes";
+  }
+  oxu::set_task_threads(0);
+}
+
 TEST(TextOutThreads, ReopeningAndWritingTwoFilesAtOnce) {
   TempDir dir;
   Threads use(2);
@@ -116,4 +153,12 @@ TEST(TextOutThreads, AFullDiskIsReportedAfterClosing) {
     out.close();
     EXPECT_TRUE(out.failed()) << "threads " << threads;
   }
+  // Ranges written by the task threads.
+  TextOut out;
+  ASSERT_TRUE(out.open("/dev/full", false));
+  out.ranges(20000, 500, [](std::size_t first, std::size_t end, TextOut& part) {
+    for (std::size_t r = first; r < end; ++r) part.lf(value_of(static_cast<int>(r))).end();
+  });
+  out.close();
+  EXPECT_TRUE(out.failed());
 }
