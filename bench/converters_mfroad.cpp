@@ -177,6 +177,12 @@ void BM_ConverterAllSteps(benchmark::State& state) {
     c.step_times.SetDimensions(1, f.steps_, 1, 1, -1.0);
     c.elevations.SetDimensions(kPlane, 1, 1, kLayers + 1, 0.0);
     c.out_head_nodes = c.out_ccf_cells = c.out_flow_data = true;
+    // The output arrays are the caller's and serve every step: made before the timed part, as the
+    // plain read's buffer is (memory touched for the first time costs a page fault per page, a
+    // cost of the run and not of the steps).
+    c.heads.set_size(kCells, 0.0f);
+    c.face_flows.SetDimensions(kCells, 1, 1, 3, 0.0f);
+    c.storage.set_size(kCells, 0.0f);
     c.head_unit = 30;
     c.budget_unit = 31;
     c.unit_files[30] = std::fopen(f.heads_.c_str(), "rb");
@@ -208,8 +214,15 @@ const bool kThreadsSet = [] {
 }();
 
 // Argument 0: the 1 GB head file; 1: a tenth of its steps.
-BENCHMARK(BM_PlainRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ConverterAllSteps)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// Wall-clock time (the counters too): the converter reads on several threads, and the CPU time of
+// the calling thread alone would leave their work out. The CPU column is that of all threads.
+BENCHMARK(BM_PlainRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_ConverterAllSteps)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 }  // namespace
 

@@ -479,7 +479,14 @@ bool BudgetFile::body(const BudgetHeader& h, BudgetBody* out) {
   const int w = layout().real_size();
   const int64_t cells = h.cells();
   const int64_t plane = product(h.ncol, h.nrow);
-  if (out != nullptr) *out = BudgetBody();
+  if (out != nullptr) {
+    // Emptied, keeping the vectors' memory for the next record read into the same body.
+    out->values.clear();
+    out->layers.clear();
+    out->cells.clear();
+    out->names.clear();
+    out->nval = 1;
+  }
   auto reals = [&](int64_t n) {
     if (!r.can_hold(n, w)) return fail("budget values cut short by the end of the file");
     if (out == nullptr) return r.skip(n * w) || fail("cannot skip budget values");

@@ -95,17 +95,24 @@ void ConverterFactory::parseCCF_datapos() {
   budget_record_of.assign(static_cast<std::size_t>(nper) * nj * kSlots, -1);
   has_head_dep_bounds = has_wells = has_drains = has_recharge = has_et = has_river_leakage = false;
 
+  index_budget_terms(f, budget_unit, nj, slot_of, false, true);
+  index_step_times();
+}
+
+void ConverterFactory::index_budget_terms(FILE* f, int unit, int nj, int (*term_slot)(const oxu::BudgetRecord&),
+                                          bool lists_by_record, bool face_bits) {
   String name = ccf_file.GetFilePath();
-  if (name.GetLength() == 0) name.Format("unit %d", budget_unit);
-  auto index = std::make_shared<oxu::BudgetResultFile>(f, oxu::Reporter::console(), name.c_str(),
-                                                       oxu::bin::Grid{ncol, nrow, nlay});
+  if (name.GetLength() == 0) name.Format("unit %d", unit);
+  oxu::bin::Grid grid{ncol, nrow, nlay};
+  grid.lists_own_extent = lists_by_record;
+  auto index = std::make_shared<oxu::BudgetResultFile>(f, oxu::Reporter::console(), name.c_str(), grid);
   index->scan();
   bool* const flags[kSlots] = {&out_ccf_cells, &out_ccf_cells, &out_ccf_cells,       &has_storage,
                                &has_constant_head, &has_wells, &has_drains,         &has_recharge,
                                &has_et,         &has_river_leakage, &has_head_dep_bounds, nullptr};
   const auto& records = index->records();
   for (std::size_t r = 0; r < records.size(); ++r) {
-    const int slot = slot_of(records[r]);
+    const int slot = term_slot(records[r]);
     if (slot < 0) continue;
     const int i = records[r].kper - 1, j = records[r].kstp - 1;
     if (i < 0 || i >= nper || j < 0 || j >= nj) {
@@ -115,13 +122,12 @@ void ConverterFactory::parseCCF_datapos() {
       continue;
     }
     *flags[slot] = true;
-    if (slot < 3) budget_faces_seen |= 1u << slot;
+    if (face_bits && slot < 3) budget_faces_seen |= 1u << slot;
     budget_record_of[(static_cast<std::size_t>(i) * nj + j) * kSlots + slot] = static_cast<long>(r);
     const int64_t offset = records[r].position.offset + 8;  // the TEXT field
     budget_positions(i, j, 0, slot) = offset <= INT_MAX ? static_cast<int>(offset) : INT_MAX;
   }
   budget_index = index;
-  index_step_times();
 }
 
 void ConverterFactory::parseCCF_data() {
@@ -136,7 +142,7 @@ void ConverterFactory::parseCCF_data() {
   const int plane = nrow * ncol;
   const int cells = plane * nlay;
   oxu::bin::BudgetHeader header;
-  oxu::bin::BudgetBody body;
+  oxu::bin::BudgetBody& body = budget_index->scratch();
   // The budget record of a slot in this step, or -1, with a message, when it holds none.
   auto record = [&](int slot) -> long {
     const long r = budget_record_of[base + slot];

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "converters/AutomationDate.h"
+#include "converters/LargeAllocator.h"
 #include "converters/Results.h"
 #include "foundation/Sk1DArray.h"
 #include "foundation/SkArray.h"
@@ -22,6 +23,7 @@ class SkFileReader;
 namespace oxu {
 class ArrayResultFile;
 class BudgetResultFile;
+struct BudgetRecord;
 class LinkFileIndex;
 class ConcentrationStreams;
 }  // namespace oxu
@@ -138,8 +140,8 @@ class ConverterFactory {
   // step, term slot); -1 where the file holds none.
   std::shared_ptr<oxu::ArrayResultFile> head_index;
   std::vector<long> head_step_of;
-  std::vector<double> head_bottoms;  // bottom of each cell's layer, by cell index, for the head pass
-  std::vector<float> head_bottoms_up;  // the same rounded up to single precision
+  oxu::MegabyteVector<double> head_bottoms;  // bottom of each cell's layer, by cell index, for the head pass
+  oxu::MegabyteVector<float> head_bottoms_up;  // the same rounded up to single precision
   std::shared_ptr<oxu::BudgetResultFile> budget_index;
   std::vector<long> budget_record_of;
   unsigned budget_faces_seen = 0;  // bit s: the face flow of slot s stands in some step
@@ -223,6 +225,13 @@ class ConverterFactory {
   void modflow2000_head_data(const ResultPass& pass);
   void modflow2000_budget_scan(const ResultPass& pass);
   void modflow2000_budget_data(const ResultPass& pass);
+  // Indexes the budget file `f` (unit `unit` in messages) for a table of nper periods of nj
+  // steps: budget_index, then budget_record_of, budget_positions and the term flags for every
+  // record that `term_slot` gives a slot (-1: none) and whose period and step lie in the table.
+  // `lists_by_record` as in ResultPass; `face_bits`: the face flows met are noted in
+  // budget_faces_seen.
+  void index_budget_terms(FILE* f, int unit, int nj, int (*term_slot)(const oxu::BudgetRecord&), bool lists_by_record,
+                          bool face_bits);
 
   // The stream of a unit number, or null for a unit never opened (no growth of the table).
   FILE* unit_stream(int unit);

@@ -137,10 +137,9 @@ void ConverterFactory::parseHED_data() {
   float* out_all = heads.data;
   if (out_all == nullptr) return;
 
-  struct Below {
-    int cell, layer;
-  };
-  std::vector<Below> below;
+  // The cells of each layer left below their bottom, by cell; the layers in file order.
+  std::vector<std::vector<int>> below(static_cast<std::size_t>(nlay));
+  std::vector<int> order;
   std::vector<char> claimed(static_cast<std::size_t>(nlay), 0), filled(static_cast<std::size_t>(nlay), 0);
   int expected = 0;
   auto target = [&](const oxu::bin::ArrayHeader& h) -> float* {
@@ -153,9 +152,11 @@ void ConverterFactory::parseHED_data() {
     claimed[layer] = 1;
     return out_all + static_cast<std::size_t>(layer) * plane;
   };
+  // A layer's values as soon as they are read (layers apart at the same time): dry cells and
+  // heads below their cell's bottom.
   auto process = [&](const oxu::bin::ArrayHeader& h, const float*) {
     const int layer = h.ilay - 1;
-    filled[layer] = 1;
+    std::vector<int>& low = below[static_cast<std::size_t>(layer)];
     float* out = out_all + static_cast<std::size_t>(layer) * plane;
     const std::size_t base = static_cast<std::size_t>(layer) * plane;
     const float* up = head_bottoms_up.data() + base;
@@ -178,18 +179,25 @@ void ConverterFactory::parseHED_data() {
           continue;
         }
         out[n] = h2;
-        if (static_cast<double>(h2) < b) below.push_back(Below{n, layer});
+        if (static_cast<double>(h2) < b) low.push_back(n);
       }
     }
   };
-  if (!head_index->read_step_into(static_cast<std::size_t>(step), process, target)) {
+  auto placed = [&](const oxu::bin::ArrayHeader& h, const float*) {
+    filled[h.ilay - 1] = 1;
+    order.push_back(h.ilay - 1);
+  };
+  if (!head_index->read_step_into(static_cast<std::size_t>(step), placed, target, process)) {
     // A layer cut short holds what was read of it.
   }
   for (int l = 0; l < nlay; ++l)
     if (!filled[l]) std::fill(out_all + static_cast<std::size_t>(l) * plane, out_all + static_cast<std::size_t>(l + 1) * plane, 0.0f);
   // From the last entry back, so that a column of such cells takes the first regular head below.
-  for (auto e = below.rbegin(); e != below.rend(); ++e) {
-    const std::size_t at = static_cast<std::size_t>(e->layer) * plane + e->cell;
-    out_all[at] = e->layer == nlay - 1 ? static_cast<float>(head_bottoms[at]) : out_all[at + plane];
+  for (auto l = order.rbegin(); l != order.rend(); ++l) {
+    const std::vector<int>& low = below[static_cast<std::size_t>(*l)];
+    for (auto n = low.rbegin(); n != low.rend(); ++n) {
+      const std::size_t at = static_cast<std::size_t>(*l) * plane + *n;
+      out_all[at] = *l == nlay - 1 ? static_cast<float>(head_bottoms[at]) : out_all[at + plane];
+    }
   }
 }

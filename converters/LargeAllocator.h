@@ -1,7 +1,7 @@
 // An allocator for the converters' large arrays (tens or hundreds of MB): blocks of 4 MB and more
-// are aligned to 2 MB and advised for huge pages, so that filling them takes a page fault per
-// 2 MB instead of one per 4 kB. Smaller blocks come from the usual allocator. Elements made
-// without a value are left uninitialised (resize() does not clear them), so that a large array is
+// (or of `Large` bytes and more) are aligned to 2 MB and advised for huge pages, so that filling
+// them takes a page fault per 2 MB instead of one per 4 kB. Smaller blocks come from the usual
+// allocator. Elements made without a value are left uninitialised (resize() does not clear them), so that a large array is
 // first touched by the code that fills it, on as many threads as fill it.
 #pragma once
 
@@ -15,15 +15,19 @@
 
 namespace oxu {
 
-template <typename T>
+template <typename T, std::size_t Large = std::size_t{4} << 20>
 struct LargeAllocator {
   using value_type = T;
+  template <typename U>
+  struct rebind {
+    using other = LargeAllocator<U, Large>;
+  };
   static constexpr std::size_t kAlign = std::size_t{2} << 20;
-  static constexpr std::size_t kLarge = std::size_t{4} << 20;
+  static constexpr std::size_t kLarge = Large;
 
   LargeAllocator() = default;
   template <typename U>
-  LargeAllocator(const LargeAllocator<U>&) noexcept {}
+  LargeAllocator(const LargeAllocator<U, Large>&) noexcept {}
 
   T* allocate(std::size_t n) {
     if (n > std::size_t(-1) / sizeof(T) - kAlign) throw std::bad_alloc();
@@ -50,12 +54,17 @@ struct LargeAllocator {
     ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
   }
   template <typename U>
-  bool operator==(const LargeAllocator<U>&) const noexcept {
+  bool operator==(const LargeAllocator<U, Large>&) const noexcept {
     return true;
   }
 };
 
 template <typename T>
 using LargeVector = std::vector<T, LargeAllocator<T>>;
+
+// Arrays of a megabyte or more made afresh for every file read (a huge page each costs less to
+// fill than 256 small ones).
+template <typename T>
+using MegabyteVector = std::vector<T, LargeAllocator<T, std::size_t{1} << 20>>;
 
 }  // namespace oxu

@@ -180,32 +180,7 @@ void ConverterFactory::modflow2000_budget_scan(const ResultPass& pass) {
   budget_positions.SetDimensions(nper, nj, 1, kSlots, -1);
   budget_record_of.assign(static_cast<std::size_t>(nper) * nj * kSlots, -1);
   std::fseek(f, 0, SEEK_SET);
-  String name = ccf_file.GetFilePath();
-  if (name.GetLength() == 0) name.Format("unit %d", pass.unit);
-  oxu::bin::Grid grid{ncol, nrow, nlay};
-  grid.lists_own_extent = pass.lists_by_record;
-  auto index = std::make_shared<oxu::BudgetResultFile>(f, oxu::Reporter::console(), name.c_str(), grid);
-  index->scan();
-  bool* const flags[kSlots] = {&out_ccf_cells, &out_ccf_cells, &out_ccf_cells,       &has_storage,
-                               &has_constant_head, &has_wells, &has_drains,         &has_recharge,
-                               &has_et,         &has_river_leakage, &has_head_dep_bounds, nullptr};
-  const auto& records = index->records();
-  for (std::size_t r = 0; r < records.size(); ++r) {
-    const int slot = slot_of(records[r]);
-    if (slot < 0) continue;
-    int i = 0, j = 0;
-    if (!table_entry(records[r].kper, records[r].kstp, nper, nj, i, j)) {
-      std::printf("MODFLOW::read_CCF %s of stress period %d, time step %d lies outside the %d periods of %d "
-                  "steps; term skipped\n",
-                  records[r].label.c_str(), records[r].kper, records[r].kstp, nper, nj);
-      continue;
-    }
-    *flags[slot] = true;
-    budget_record_of[(static_cast<std::size_t>(i) * nj + j) * kSlots + slot] = static_cast<long>(r);
-    const int64_t offset = records[r].position.offset + 8;  // the TEXT field
-    budget_positions(i, j, 0, slot) = offset <= INT_MAX ? static_cast<int>(offset) : INT_MAX;
-  }
-  budget_index = index;
+  index_budget_terms(f, pass.unit, nj, slot_of, pass.lists_by_record, false);
 }
 
 void ConverterFactory::modflow2000_budget_data(const ResultPass& pass) {
@@ -225,7 +200,7 @@ void ConverterFactory::modflow2000_budget_data(const ResultPass& pass) {
   const int plane = nrow * ncol;
   const int cells = plane * nlay;
   oxu::bin::BudgetHeader header;
-  oxu::bin::BudgetBody body;
+  oxu::bin::BudgetBody& body = budget_index->scratch();
   // Reads the term of a slot; false, with a message, when the step holds none or it is damaged.
   auto term = [&](int slot) {
     const long r = budget_record_of[base + slot];

@@ -35,7 +35,7 @@ bool ArrayResultFile::scan(const RecordSeen& seen) {
       if (!file_.skip_values()) break;
       continue;
     }
-    ArrayRecord r{h.ntrans, h.kstp, h.kper, h.ilay, h.pertim, h.totim, h.position};
+    ArrayRecord r{h, file_.tell()};
     const bool first = steps_.empty() || steps_.back().kstp != h.kstp || steps_.back().kper != h.kper ||
                        steps_.back().ntrans != h.ntrans;
     if (first) {
@@ -81,32 +81,18 @@ bool ArrayResultFile::read_step(std::size_t s, const LayerRead& layer, const Lay
   return true;
 }
 
-bool ArrayResultFile::read_step_into(std::size_t s, const LayerRead& layer, const LayerTarget& target) {
+bool ArrayResultFile::read_step_into(std::size_t s, const LayerRead& layer, const LayerTarget& target,
+                                     const LayerRead& ready) {
   if (s >= steps_.size()) return false;
   const ArrayStep& step = steps_[s];
-  if (!file_.seek(records_[step.first].position)) return false;
-  // The headers, in file order; values are passed over for now.
+  // The headers come from the walk; the file is read only for the values.
   placed_.clear();
-  bin::ArrayHeader h;
-  bool whole = true;
   for (std::size_t r = step.first; r < step.first + step.count; ++r) {
-    if (step.gaps && r > step.first && !file_.seek(records_[r].position)) {
-      whole = false;
-      break;
-    }
-    if (!file_.next(h)) {
-      if (!file_.failed()) reporter_.error("Binary file [%s] : step records missing\n", name_.c_str());
-      whole = false;
-      break;
-    }
+    bin::ArrayHeader h = records_[r];
     float* out = target(h);
-    const bin::Position values = file_.tell();
-    if (out != nullptr) placed_.push_back(Placed{h, values, out});
-    if (!file_.skip_values()) {
-      whole = false;
-      break;
-    }
+    if (out != nullptr) placed_.push_back(Placed{std::move(h), records_[r].values, out});
   }
+  bin::ArrayHeader h;
   const std::size_t n = placed_.size();
   while (readers_.size() < n) readers_.push_back(file_.reader());
   std::vector<char> ok(n, 0);
@@ -116,13 +102,17 @@ bool ArrayResultFile::read_step_into(std::size_t s, const LayerRead& layer, cons
     bin::RecordReader& reader = readers_[static_cast<std::size_t>(k)];
     const int64_t count = static_cast<int64_t>(p.header.ncol) * p.header.nrow;
     ok[static_cast<std::size_t>(k)] = reader.seek(p.values) && reader.read_reals(p.out, count);
+    if (ok[static_cast<std::size_t>(k)] && ready) ready(p.header, p.out);
   });
   for (std::size_t k = 0; k < n; ++k) {
     const Placed& p = placed_[k];
-    if (!ok[k] && !(file_.seek(p.header.position) && file_.next(h) && file_.read_values(p.out))) return false;
+    if (!ok[k]) {
+      if (!(file_.seek(p.header.position) && file_.next(h) && file_.read_values(p.out))) return false;
+      if (ready) ready(p.header, p.out);
+    }
     if (layer) layer(p.header, p.out);
   }
-  return whole;
+  return true;
 }
 
 long ArrayResultFile::find_time(float time) const {
@@ -188,10 +178,15 @@ bool BudgetResultFile::open_array(std::size_t r, int64_t cells) {
 
 namespace {
 
-// Parts of an array of `cells` values read side by side: about 32k values each, a few per thread.
+// Values read at once by one part of an array read side by side.
+constexpr int64_t kChunk = 32 * 1024;
+
+// Parts of an array of `cells` values read side by side: a chunk each at most while there are
+// fewer than four per thread, so that the threads share the work evenly whatever they are
+// given.
 int parts_of(int64_t cells) {
-  const int64_t most = 2LL * task_threads();
-  const int64_t parts = cells / (32 * 1024);
+  const int64_t most = 4LL * task_threads();
+  const int64_t parts = (cells + kChunk - 1) / kChunk;
   return static_cast<int>(std::clamp<int64_t>(parts, 1, most));
 }
 
@@ -231,8 +226,6 @@ bool BudgetResultFile::read_array(std::size_t r, int64_t cells, float* out) {
 }
 
 void BudgetResultFile::read_arrays(const long* r, bool* ok, int n, int64_t cells, const Chunks& chunk) {
-  // Chunks small enough for the three values of a chunk to stay in the cache.
-  constexpr int64_t kChunk = 16 * 1024;
   const std::size_t records = static_cast<std::size_t>(n);
   std::vector<bin::Position> at(records);
   for (int i = 0; i < n; ++i) {
@@ -241,18 +234,32 @@ void BudgetResultFile::read_arrays(const long* r, bool* ok, int n, int64_t cells
   }
   const int parts = parts_of(cells);
   const int64_t width = file_.layout().real_size();
-  if (chunks_.size() < static_cast<std::size_t>(parts)) chunks_.resize(static_cast<std::size_t>(parts));
-  for (int p = 0; p < parts; ++p) {
-    chunks_[static_cast<std::size_t>(p)].resize(records * kChunk);
+  for (int p = 0; p < parts; ++p)
     for (std::size_t i = 0; i < records; ++i) part_reader(static_cast<std::size_t>(p) * records + i) = file_.reader();
-  }
   // A part that cannot read a record marks it; the record is reported once, afterwards.
   std::vector<char> broken(records * static_cast<std::size_t>(parts), 0);
   run_tasks(parts, [&](int p) {
     int64_t first = 0, end = 0;
     part_range(cells, p, parts, first, end);
     const std::size_t base = static_cast<std::size_t>(p) * records;
-    float* buffer = chunks_[static_cast<std::size_t>(p)].data();
+    // The chunks go to a buffer of the thread that runs the part, small enough for the chunks of
+    // all records to stay in the cache and kept for the next array (memory touched for the first
+    // time costs a page fault per page). A read made from `chunk` on the same thread uses a
+    // buffer of its own.
+    thread_local std::vector<float> kept;
+    thread_local bool kept_busy = false;
+    std::vector<float> own;
+    std::vector<float>& chunks = kept_busy ? own : kept;
+    const bool took = !kept_busy;
+    kept_busy = true;
+    struct Release {
+      bool took;
+      ~Release() {
+        if (took) kept_busy = false;
+      }
+    } release{took};
+    if (chunks.size() < records * kChunk) chunks.resize(records * kChunk);
+    float* buffer = chunks.data();
     const float* values[8] = {};
     std::vector<const float*> many;
     const float** v = records <= 8 ? values : (many.resize(records), many.data());

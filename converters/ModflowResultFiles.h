@@ -16,11 +16,10 @@
 
 namespace oxu {
 
-// One layer record of a head or concentration file.
-struct ArrayRecord {
-  int32_t ntrans = 0, kstp = 0, kper = 0, ilay = 0;
-  double pertim = 0.0, totim = 0.0;
-  bin::Position position;  // the record's header
+// One layer record of a head or concentration file: its header as the walk read it (`position`
+// is where the header starts) and where its values start.
+struct ArrayRecord : bin::ArrayHeader {
+  bin::Position values;
 };
 
 // The records of one time step: a run of consecutive records with the same step numbers.
@@ -54,12 +53,15 @@ class ArrayResultFile {
   bool read_step(std::size_t s, const LayerRead& layer, const LayerTarget& target = nullptr);
 
   // Reads step s as read_step does, with the values of its records read side by side on several
-  // threads: `target` is asked for every record first, in file order, from its header alone (it
-  // must not wait for `layer` of an earlier record); the values are then read into the targets,
-  // and `layer` sees the records in file order. A record that cannot be read is read again alone,
-  // as read_step reads it, so that it fails with the same message; `layer` sees the records
-  // before it.
-  bool read_step_into(std::size_t s, const LayerRead& layer, const LayerTarget& target);
+  // threads: `target` is asked for every record first, in file order, from its header as the
+  // walk read it (it must not wait for `layer` of an earlier record); the values are then read
+  // into the targets, and `layer` sees the records in file order. `ready`, when given, sees each
+  // record as soon as its values are in place, on the thread that read them (records apart may
+  // be seen at the same time), before `layer` sees it. A record that cannot be read is read
+  // again alone, as read_step reads it, so that it fails with the same message; `layer` sees
+  // the records before it.
+  bool read_step_into(std::size_t s, const LayerRead& layer, const LayerTarget& target,
+                      const LayerRead& ready = nullptr);
   // The first step whose time, in single precision, equals `time`; -1 when none does.
   long find_time(float time) const;
 
@@ -105,6 +107,9 @@ class BudgetResultFile {
 
   // Reads the body of record r. False, with a message, when it is damaged or cut short.
   bool read(std::size_t r, bin::BudgetHeader& header, bin::BudgetBody& body);
+  // A body for the caller to read records into, kept with the file so that its memory serves
+  // every step.
+  bin::BudgetBody& scratch() { return scratch_; }
   // Reads the values of record r, an array of `cells` values (full form, or compact of type 0
   // or 1), into `out`. False, with a message, for a record of another kind or size, or one cut
   // short.
@@ -122,7 +127,7 @@ class BudgetResultFile {
   const Reporter& reporter_;
   std::string name_;
   std::vector<BudgetRecord> records_;
-  std::vector<std::vector<float>> chunks_;  // per part of an array read side by side
+  bin::BudgetBody scratch_;
   std::vector<bin::RecordReader> readers_;  // per part (and record) of an array
   bin::RecordReader& part_reader(std::size_t k);
 

@@ -114,3 +114,32 @@ TEST(BinaryParallelRead, CutBudgetArraysFailWithAMessage) {
   }
   EXPECT_FALSE(ok[2]);
 }
+
+// A read made from inside `chunk` on the same thread (here of another file) has buffers of its
+// own: the values the outer read hands on stay as they were read.
+TEST(BinaryParallelRead, ReadFromInsideAChunkLeavesTheOuterValues) {
+  TaskThreads use(1);
+  const std::string bytes = budget_file(false, false);
+  TempDir outer_dir, inner_dir;
+  std::FILE* a = open_bytes(outer_dir, bytes);
+  std::FILE* b = open_bytes(inner_dir, bytes);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  const oxu::bin::Grid grid{kCols, kRows, kLayers};
+  oxu::BudgetResultFile outer(a, oxu::Reporter::console(), "a.cbb", grid), inner(b, oxu::Reporter::console(), "b.cbb", grid);
+  ASSERT_TRUE(outer.scan());
+  ASSERT_TRUE(inner.scan());
+  const long faces[3] = {0, 1, 2}, storage[1] = {3};
+  bool ok[3] = {}, inner_ok[1] = {};
+  int wrong = 0;
+  outer.read_arrays(faces, ok, 3, kCells, [&](int64_t first, const float* const v[], int64_t n) {
+    inner.read_arrays(storage, inner_ok, 1, kCells, [](int64_t, const float* const[], int64_t) {});
+    for (int64_t k = 0; k < n && wrong < 3; ++k)
+      for (int s = 0; s < 3; ++s)
+        if (v[s][k] != value_of(s, static_cast<int>(first + k))) ++wrong;
+  });
+  std::fclose(a);
+  std::fclose(b);
+  EXPECT_TRUE(ok[0] && ok[1] && ok[2] && inner_ok[0]);
+  EXPECT_EQ(wrong, 0);
+}

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -142,6 +143,64 @@ TEST(ModflowHeads, IndexFindsStepsBySinglePrecisionTime) {
   ASSERT_TRUE(file.read_step(0, [&](const oxu::bin::ArrayHeader&, const float* v) { seen.insert(seen.end(), v, v + 3); }));
   EXPECT_EQ(seen, (std::vector<float>{1, 2, 3, 4, 5, 6}));
   std::fclose(fp);
+}
+
+// A step read side by side takes its headers from the walk: a file cut after the walk still
+// fails with a message, and only the layers before the cut are handed on. Layers of 2000 values,
+// so that the cut lies beyond what the walk read ahead.
+TEST(ModflowHeads, StepReadSideBySideMeetsAFileCutAfterItsWalk) {
+  constexpr int kCells = 2000;
+  auto values = [&](int base) {
+    std::vector<float> v(kCells);
+    for (int n = 0; n < kCells; ++n) v[static_cast<std::size_t>(n)] = static_cast<float>(base + n);
+    return v;
+  };
+  for (const bool markers : {false, true}) {
+    SCOPED_TRACE(testing::Message() << "markers " << markers);
+    TempDir dir;
+    BinaryWriter w(markers, false);
+    layer(w, 1, 1, 1.0, 1, values(0));
+    layer(w, 1, 1, 1.0, 2, values(10000));
+    layer(w, 2, 1, 2.0, 1, values(20000));
+    layer(w, 2, 1, 2.0, 2, values(30000));
+    const std::string bytes = w.str();
+    const std::string path = dir / "m.hds";
+    WriteBytes(path, bytes);
+    FILE* fp = std::fopen(path.c_str(), "rb");
+    oxu::ArrayResultFile file(fp, oxu::bin::ArrayKind::Head, oxu::Reporter::console(), "m.hds", {kCells, 1, 2});
+    ASSERT_TRUE(file.scan());
+    ASSERT_EQ(file.steps().size(), 2u);
+
+    std::vector<float> out(2 * kCells, 0.0f);
+    std::vector<char> ready(2, 0);
+    std::vector<int> laid;
+    auto target = [&](const oxu::bin::ArrayHeader& h) { return out.data() + (h.ilay - 1) * kCells; };
+    auto on_ready = [&](const oxu::bin::ArrayHeader& h, const float*) { ready[h.ilay - 1] = 1; };
+    auto on_layer = [&](const oxu::bin::ArrayHeader& h, const float* v) {
+      EXPECT_TRUE(ready[h.ilay - 1]);
+      EXPECT_EQ(h.kstp, 2);
+      EXPECT_EQ(h.text, "            HEAD");
+      EXPECT_EQ(v, out.data() + (h.ilay - 1) * kCells);
+      laid.push_back(h.ilay);
+    };
+    ASSERT_TRUE(file.read_step_into(1, on_layer, target, on_ready));
+    std::vector<float> expected = values(20000);
+    const std::vector<float> second = values(30000);
+    expected.insert(expected.end(), second.begin(), second.end());
+    EXPECT_EQ(out, expected);
+    EXPECT_EQ(laid, (std::vector<int>{1, 2}));
+
+    // Cut inside the values of the last layer.
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(bytes.size() - (markers ? 10 : 6))), 0);
+    laid.clear();
+    ready.assign(2, 0);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(file.read_step_into(1, on_layer, target, on_ready));
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_NE(said.find("Binary file [m.hds]"), std::string::npos) << said;
+    EXPECT_EQ(laid, (std::vector<int>{1}));
+    std::fclose(fp);
+  }
 }
 
 // A head file cut anywhere converts what it still holds or reports the damage.
