@@ -241,6 +241,9 @@ int ANIM_GeomRep__inst(OMobj_id id, int, int) {
   if (module_of(id)) return 1;
   auto* m = new ANIM_GeomRep(id);
   m->init_class_ptr();
+  // Our kernel runs no update method when a module is instanced: the first update, which meets
+  // the view and remembers it, runs here, so that the first file name written later is loaded.
+  m->CUpdate(0, 0);
   return 1;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "flipbook/view/GFA2GeomConverter.h"
+#include "foundation/DiskPath.h"
 #include "kit/kernel/err.h"
 #include "kit/kernel/om.h"
 
@@ -578,7 +579,9 @@ int GFAFileRead::ReadObject(GDobject* o, int top_level, int depth) {
 int ReadGFAFile(GDview* view, const char* name, int full_cache) {
   if (!view || !name) return 0;
   GFAFileRead reader(view);
-  if (!reader.file.Open(name, 0, 1)) return 0;
+  // Model files named on Windows or handed on lower-cased are found in their disk case.
+  const oxu::DiskEntry disk = oxu::FindOnDisk(name);
+  if (!reader.file.Open(disk.found ? disk.path.c_str() : name, 0, 1)) return 0;
   reader.ReadBlocks(full_cache);
   return 1;
 }

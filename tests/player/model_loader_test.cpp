@@ -276,6 +276,16 @@ TEST_F(Loader, FileRouterDeliversAModelFile) {
   EXPECT_EQ(strings(kLoad + ".names_KDV").size(), 2u);
 }
 
+// The whole road of a model named on the command line: router, loader, replay module, view.
+TEST_F(Loader, ARoutedModelReachesTheViewWithItsFrames) {
+  const std::string path = full_model(modelfiles::wav(100));
+  std::string named = path;
+  OpenCommandLineFile(named);
+  seti("Application.Playback_TAVO.ViewUI.Shell.visible", 1);
+  EXPECT_EQ(geti("Application.Playback_TAVO.geom_player.GeomRep.CTotalFrames"), 2);
+  EXPECT_EQ(geti("Application.Playback_TAVO.geom_player.GeomRep.CCurrentFrame"), 0);
+}
+
 TEST_F(Loader, DeleteReleasesTheTrailerTextBehindItsPointer) {
   OMobj_id id = at(kLoad);
   EXPECT_EQ(DeleteTAVO(id, 4, 0), 1) << "no footer_ptr value";
