@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "kit/gd/gd.h"
+#include "kit/gd/gd_modules.h"
 
 namespace {
 GDview_delete_hook g_delete_hook = nullptr;
@@ -168,6 +169,7 @@ void GDview_enter_replay(GDview* v) {
   if (!v) return;
   v->replay_mode = 2;
   ++v->nredraws;
+  GDview_changed(v);  // the windows showing the view draw the new frame
 }
 
 void GDview_free_frames(GDview* v) {

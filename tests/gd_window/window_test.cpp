@@ -85,6 +85,23 @@ TEST(GdWindowSwitch, RendererSwitchesWhileRunning) {
   EXPECT_TRUE(compare_images(show_and_grab(w), soft, 0, 0).empty());
 }
 
+// Replay showing another frame redraws the windows of the view without a call on the window.
+TEST(GdWindowSwitch, EnteringReplayRedrawsTheWindow) {
+  if (!have_display()) GTEST_SKIP() << "no display";
+  app();
+  Scene s;
+  picture_scenes()[3].build(s);
+  s.view->renderer = GD_RENDERER_SOFTWARE;
+  gd::ViewWindow w(s.view);
+  QImage before = show_and_grab(w);
+  s.view->back_col[0] = 1.0f, s.view->back_col[1] = 0.0f, s.view->back_col[2] = 0.0f;
+  EXPECT_TRUE(compare_images(show_and_grab(w), before, 0, 0).empty()) << "nothing told the window yet";
+  GDview_enter_replay(s.view);
+  const QRgb corner = show_and_grab(w).pixel(0, 0);
+  EXPECT_EQ(qRed(corner), 255);
+  EXPECT_EQ(qGreen(corner), 0);
+}
+
 TEST(GdWindowSwitch, FollowsTheViewModulesRenderer) {
   if (!have_display()) GTEST_SKIP() << "no display";
   app();
