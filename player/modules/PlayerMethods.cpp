@@ -11,49 +11,62 @@ namespace {
 
 int does_nothing(OMobj_id, int, int) { return 1; }
 
-// A module that is not built yet: says so once, then does nothing.
-template <int N>
-int pending(OMobj_id, int, int);
-
-const char* const kPendingNames[] = {
-    "ANIM_GeomRep__ConInstance__stub", "ANIM_GeomRep__free", "ANIM_GeomRep__inst", "ANIM_GeomRep__CUpdate__stub",
-    "OXUplayJournal", "OXUinitJournal", "OXUdelJournal", "FileDialogUpdate", "SkDialogRemove", "ColourDialogUpdate",
-    "OXUMakeWindowTopmost", "OXUcopyMultiple", "UIwdgtPalFltMUX", "OXUcopy_if_different", "Skfull_screen_window",
-    "Skset_system_info", "OXUflash_message", "SetVolume", "OXUupdateViewerShell", "OpenWinHelp", "Handle_AzEl",
-    "OXUdelay", "LoadTAVO", "OXUcontrolTAVO", "OXUSaveTAVOToImage", "OXUPrintImage", "Autohide_TAVO", "DeleteTAVO",
-    "OXUloadKDV", "OXUinitKDV", "OXUdelKDV", "handle_kdv_play", "Configure_XML_TAVO"};
-
-template <int N>
-int pending(OMobj_id, int, int) {
-  static bool said = false;
-  if (!said) {
-    said = true;
-    std::printf("%s: not available in this build yet\n", kPendingNames[N]);
+// A module that is not built yet: says so once, then does nothing. Each use is its own lambda,
+// so each name is said once.
+#define PENDING(name)                                                   \
+  {                                                                     \
+    name, [](OMobj_id, int, int) -> int {                               \
+      static bool said = false;                                         \
+      if (!said) {                                                      \
+        said = true;                                                    \
+        std::printf("%s: not available in this build yet\n", name);    \
+      }                                                                 \
+      return 1;                                                         \
+    }                                                                   \
   }
-  return 1;
-}
 
-#define P(n) {kPendingNames[n], &pending<n>}
-
+// One entry per line, in registration order.
 const PlayerMethod kMethods[] = {
     {"ANIM_GeomRep__ConInstance__stub", &ANIM_GeomRep__ConInstance__stub},
     {"ANIM_GeomRep__free", &ANIM_GeomRep__free},
     {"ANIM_GeomRep__inst", &ANIM_GeomRep__inst},
     {"ANIM_GeomRep__CUpdate__stub", &ANIM_GeomRep__CUpdate__stub},
     {"Exiter", &Exiter},
-    P(4), P(5), P(6), P(7), P(8), P(9), P(10), P(11),
+    PENDING("OXUplayJournal"),
+    PENDING("OXUinitJournal"),
+    PENDING("OXUdelJournal"),
+    PENDING("FileDialogUpdate"),
+    PENDING("SkDialogRemove"),
+    PENDING("ColourDialogUpdate"),
+    PENDING("OXUMakeWindowTopmost"),
+    PENDING("OXUcopyMultiple"),
     {"UIwdgtPalFltMUX", &UIwdgtPalFltMUX},
     {"OXUcopy_if_different", &OXUcopy_if_different},
-    P(14), P(15), P(16),
+    PENDING("Skfull_screen_window"),
+    PENDING("Skset_system_info"),
+    PENDING("OXUflash_message"),
     {"InitVolume", &does_nothing},
     {"DeleteVolume", &does_nothing},
-    {"SetVolume", &SetVolume}, P(18), P(19),
+    {"SetVolume", &SetVolume},
+    PENDING("OXUupdateViewerShell"),
+    PENDING("OpenWinHelp"),
     {"Handle_AzEl", &Handle_AzEl},
-    P(21), {"LoadTAVO", &LoadTAVO}, P(23), P(24), P(25),
+    PENDING("OXUdelay"),
+    {"LoadTAVO", &LoadTAVO},
+    PENDING("OXUcontrolTAVO"),
+    PENDING("OXUSaveTAVOToImage"),
+    PENDING("OXUPrintImage"),
     {"OXUhandleKDsystem", &OXUhandleKDsystem},
-    P(26), {"DeleteTAVO", &DeleteTAVO}, P(28), P(29), P(30), P(31), P(32)};
+    PENDING("Autohide_TAVO"),
+    {"DeleteTAVO", &DeleteTAVO},
+    PENDING("OXUloadKDV"),
+    PENDING("OXUinitKDV"),
+    PENDING("OXUdelKDV"),
+    PENDING("handle_kdv_play"),
+    PENDING("Configure_XML_TAVO"),
+};
 
-#undef P
+#undef PENDING
 
 }  // namespace
 
