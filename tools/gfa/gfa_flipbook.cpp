@@ -179,7 +179,8 @@ std::string example_model(int frames) {
   // Tilted towards the viewer so that the ripple shows.
   const float c = std::cos(-1.0f), s = std::sin(-1.0f);
   b.block(4, 1).xform(1, {1, 0, 0, 0, 0, c, s, 0, 0, -s, c, 0, 0, 0, 0, 1}, {0, 0, 0}, {0, 0, 0});
-  b.block(14, 1).block(15, 0);
+  // The frames follow a reapply list, so that the view's own top object takes the tilt.
+  b.block(14, 1).block(15, 0).block(16, frames);
   for (int f = 0; f < frames; ++f) {
     FlipObject top, surface, label;
     top.name = "example";
