@@ -24,7 +24,8 @@ TEST_F(PlayerNet, StartsWithoutErrorsAndWithTheDocumentedValues) {
   EXPECT_EQ(geti("Application.timer.TimeStep"), 500);
   EXPECT_EQ(geti("Application.Playback_TAVO.bottom_panel_height"), 39);
   EXPECT_EQ(gets("Application.Playback_TAVO.ViewUI.Shell.title"), "Tavo Model Player");
-  EXPECT_DOUBLE_EQ(getr("Application.SystemInformation.VolumeInfo.HandleAudio.volume"), 0.8f);
+  // The settings module's first start (no settings file yet) applies the default volume.
+  EXPECT_DOUBLE_EQ(getr("Application.SystemInformation.VolumeInfo.HandleAudio.volume"), 0.88f);
   EXPECT_EQ(gets("Application.Playback_TAVO.ViewUI.FlipbookControls.curFrame_lbl.label"), "State 1 of 0");
   EXPECT_DOUBLE_EQ(getr("Application.Playback_TAVO.Az_El.aziVal"), 180.0);
   EXPECT_EQ(geti("Application.Playback_TAVO.control_panelUI.control_width"), 0);

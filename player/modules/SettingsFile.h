@@ -1,0 +1,21 @@
+// The settings file: the user's defaults (renderer, background colour, info panel, window
+// placement, playback delay and mode, audio) kept in configuration.xml in the user's settings
+// folder, written from the settings dialog and applied to the network as command text.
+#pragma once
+
+#include "foundation/SkFile.h"
+#include "kit/kernel/om.h"
+#include "player/modules/ObjectHandle.h"
+
+// The update method of configureUI.config_options: `accept` writes the dialog's values to the
+// file, `reset` (or a missing file) writes the defaults and applies them, any other run applies
+// the file. Returns 1.
+int Configure_XML_TAVO(OMobj_id id, int mask, int seq);
+
+// The settings file: <settings folder>/Selkora/TAVO Player/configuration.xml, creating the two
+// folders when they are missing.
+void GetConfigurationPath(SkFile& file);
+
+// Reads the file (a file that cannot be read or parsed counts as empty) and applies it: the
+// command text in `output_string` and `output_update`, the window values written directly.
+void ConfigurationToCommands(const SkFile& file, const ObjectHandle& module);

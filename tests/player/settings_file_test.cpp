@@ -1,0 +1,249 @@
+// The settings file: defaults written on the first start, the dialog's values written on accept,
+// and files (also damaged or hostile ones) applied to the network.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "model_files.h"
+#include "player/modules/SettingsFile.h"
+#include "player_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kModule = "Application.Playback_TAVO.configureUI.config_options";
+const std::string kPlayback = "Application.Playback_TAVO.";
+
+std::string settings_folder() { return std::string(std::getenv("XDG_CONFIG_HOME")) + "/Selkora/TAVO Player"; }
+std::string settings_path() { return settings_folder() + "/configuration.xml"; }
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+double element(const std::string& path, int i) {
+  double v = -999;
+  OMget_rarray_val(at(path), i, &v);
+  return v;
+}
+
+std::string settings_xml(const std::string& elements) {
+  return "<?xml version=\"1.0\"?>\n<Configuration>\n\t<Settings>\n" + elements + "\t</Settings>\n</Configuration>\n";
+}
+
+const std::string kDefaultFile = settings_xml(
+    "\t\t<View Renderer=\"OpenGL\" />\n"
+    "\t\t<Background Red=\"0\" Blue=\"0\" Green=\"0\" />\n"
+    "\t\t<Window ShowInfo=\"false\" Topmost=\"false\" FullScreen=\"false\" SetPosition=\"false\" X=\"0\" Y=\"0\" "
+    "Width=\"640\" Height=\"480\" />\n"
+    "\t\t<Playback Delay=\"0\" Run=\"Once\" />\n"
+    "\t\t<Audio Enable=\"true\" Volume=\"0.88\" />\n");
+
+// The command text of a file that gives every attribute its fallback.
+const std::string kFallbackCommands =
+    "Uscene_editor.View_Editor.GDview_edit.renderer = 0;\n"
+    "Iscene.View.View.back_col = {0.000000, 0.000000, 0.000000};\n"
+    "control_panelUI.delay.value = 0.000000;\n"
+    "control_panelUI.RunOption_KDV.selectedItem = 2;\n"
+    "SystemInformation.VolumeInfo.HandleAudio.enable = 0;\n"
+    "SystemInformation.VolumeInfo.HandleAudio.volume = 0.000000;\n";
+
+std::string deep_nesting(int depth) {
+  std::string s = "<Configuration>";
+  for (int i = 0; i < depth; ++i) s += "<a>";
+  return s;
+}
+
+// A plain run of the module, as at start-up.
+void plain_run() {
+  OMobj_id id = at(kModule);
+  ASSERT_EQ(Configure_XML_TAVO(id, OM_EVENT_VAL, OMget_obj_seq(id, OMnull_obj, 0)), 1);
+}
+
+// Each test starts without a settings file: the restore of the network makes the first one.
+class Settings : public PlayerNet {
+ protected:
+  void SetUp() override {
+    std::error_code ignored;
+    fs::remove_all(std::string(std::getenv("XDG_CONFIG_HOME")) + "/Selkora", ignored);
+    PlayerNet::SetUp();
+  }
+};
+
+TEST_F(Settings, FirstStartCreatesTheDefaultFileAndAppliesIt) {
+  EXPECT_EQ(slurp(settings_path()), kDefaultFile);
+  struct stat st {};
+  ASSERT_EQ(::stat(settings_folder().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+
+  EXPECT_EQ(gets(kModule + ".output_string"),
+            "Uscene_editor.View_Editor.GDview_edit.renderer = 1;\n"
+            "Iscene.View.View.back_col = {0.000000, 0.000000, 0.000000};\n"
+            "control_panelUI.delay.value = 0.000000;\n"
+            "control_panelUI.RunOption_KDV.selectedItem = 0;\n"
+            "SystemInformation.VolumeInfo.HandleAudio.enable = 1;\n"
+            "SystemInformation.VolumeInfo.HandleAudio.volume = 0.880000;\n");
+  // The network's command parser ran it.
+  EXPECT_EQ(geti(kPlayback + "Uscene_editor.View_Editor.GDview_edit.renderer"), 1);
+  EXPECT_EQ(geti(kPlayback + "control_panelUI.RunOption_KDV.selectedItem"), 0);
+  EXPECT_NEAR(getr(kPlayback + "control_panelUI.delay.value"), 0.0, 1e-9);
+  EXPECT_EQ(geti("Application.SystemInformation.VolumeInfo.HandleAudio.enable"), 1);
+  EXPECT_NEAR(getr("Application.SystemInformation.VolumeInfo.HandleAudio.volume"), 0.88, 1e-6);
+  EXPECT_EQ(geti(kModule + ".window_settings"), 0);
+  EXPECT_EQ(geti(kModule + ".topmost"), 0);
+}
+
+TEST_F(Settings, AcceptWritesTheDialogValuesOnlyAndALaterRunAppliesThem) {
+  ASSERT_EQ(OMparse_buffer(at("Application.Playback_TAVO"),
+                           "Iscene.View.View.back_col = {0.5, 0.25, 1};"
+                           "control_panelUI.RunOption_KDV.selectedItem = 1;",
+                           0),
+            1);
+  seti(kModule + ".renderer", 0);
+  seti(kModule + ".window_settings", 2);
+  seti(kModule + ".start_x", 12);
+  seti(kModule + ".start_y", 34);
+  seti(kModule + ".start_w", 560);
+  seti(kModule + ".start_h", 420);
+  seti(kModule + ".show_info", 1);
+  setr(kModule + ".delay", 1.5);
+  const std::string before = gets(kModule + ".output_string");
+  seti(kModule + ".accept", 1);
+
+  EXPECT_EQ(slurp(settings_path()),
+            settings_xml("\t\t<View Renderer=\"Software\" />\n"
+                         "\t\t<Background Red=\"0.5\" Blue=\"1\" Green=\"0.25\" />\n"
+                         "\t\t<Window ShowInfo=\"true\" Topmost=\"false\" FullScreen=\"false\" SetPosition=\"true\" "
+                         "X=\"12\" Y=\"34\" Width=\"560\" Height=\"420\" />\n"
+                         "\t\t<Playback Delay=\"1.5\" Run=\"Cycle\" />\n"
+                         "\t\t<Audio Enable=\"true\" Volume=\"0.88\" />\n"));
+  EXPECT_EQ(gets(kModule + ".output_string"), before) << "accepting applies nothing";
+  EXPECT_NE(geti(kModule + ".output_start_x"), 12);
+
+  // Something else moves the window and changes the renderer; the next plain run puts back what
+  // the file says (the software renderer that was accepted).
+  seti(kPlayback + "ViewUI.Shell.x", 300);
+  seti(kModule + ".renderer", 1);
+  plain_run();
+  EXPECT_EQ(geti(kModule + ".window_settings"), 2);
+  EXPECT_EQ(geti(kModule + ".output_start_x"), 12);
+  EXPECT_EQ(geti(kModule + ".output_start_y"), 34);
+  EXPECT_EQ(geti(kModule + ".output_start_w"), 560);
+  EXPECT_EQ(geti(kModule + ".output_start_h"), 420);
+  EXPECT_EQ(geti(kPlayback + "ViewUI.Shell.x"), 12);
+  EXPECT_EQ(geti(kPlayback + "Uscene_editor.View_Editor.GDview_edit.renderer"), 0);
+  EXPECT_EQ(geti(kPlayback + "ViewUI.FlipbookControls.info_KDV.set"), 1);
+  EXPECT_NEAR(element(kPlayback + "Iscene.View.View.back_col", 1), 0.25, 1e-6);
+  EXPECT_NEAR(getr(kPlayback + "control_panelUI.delay.value"), 1.5, 1e-9);
+  EXPECT_EQ(geti(kPlayback + "control_panelUI.RunOption_KDV.selectedItem"), 1);
+
+  // Reset writes the defaults again and applies them.
+  seti(kModule + ".reset", 1);
+  EXPECT_EQ(slurp(settings_path()), kDefaultFile);
+  EXPECT_EQ(geti(kModule + ".window_settings"), 0);
+  EXPECT_EQ(geti(kPlayback + "control_panelUI.RunOption_KDV.selectedItem"), 0);
+}
+
+TEST_F(Settings, FilesAreAppliedByTheirAttributesWithFallbacksForWhatIsMissingOrDamaged) {
+  const std::string full =
+      "Uscene_editor.View_Editor.GDview_edit.renderer = 1;\n"
+      "Iscene.View.View.back_col = {0.100000, 0.200000, 0.300000};\n"
+      "ViewUI.FlipbookControls.info_KDV.set = 1;"
+      "control_panelUI.delay.value = 2.500000;\n"
+      "control_panelUI.RunOption_KDV.selectedItem = 1;\n"
+      "SystemInformation.VolumeInfo.HandleAudio.enable = 1;\n"
+      "SystemInformation.VolumeInfo.HandleAudio.volume = 0.500000;\n";
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string commands;
+    int window_settings;
+    int topmost;
+    int fullscreen;  // trigger_fullscreen afterwards
+  } cases[] = {
+      {"every attribute",
+       settings_xml("<View Renderer=\"OpenGL\"/><Background Red=\"0.1\" Green=\"0.2\" Blue=\"0.3\"/>"
+                    "<Window ShowInfo=\"Yes\" Topmost=\"1\" FullScreen=\"T\" SetPosition=\"true\"/>"
+                    "<Playback Delay=\"2.5\" Run=\"Cycle\"/><Audio Enable=\"y\" Volume=\"0.5\"/>"),
+       full, 1, 1, 1},
+      {"renderer in lower case, run missing",
+       settings_xml("<View Renderer=\"opengl\"/><Playback Delay=\"0\"/>"),
+       kFallbackCommands, 0, 0, 0},
+      {"not XML", "Renderer=OpenGL\n", kFallbackCommands, 0, 0, 0},
+      {"cut short", kDefaultFile.substr(0, 120), kFallbackCommands, 0, 0, 0},
+      {"numbers that are no numbers, booleans that are not true",
+       settings_xml("<Background Red=\"nan\" Green=\"inf\" Blue=\"-1e999\"/><Window ShowInfo=\"false\" "
+                    "FullScreen=\"no\" SetPosition=\"0\"/><Audio Enable=\"\" Volume=\"x\"/>"),
+       kFallbackCommands, 0, 0, 0},
+      {"nested far too deep", deep_nesting(100000), kFallbackCommands, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    write_file(settings_path(), c.file);
+    seti(kModule + ".trigger_fullscreen", 0);
+    plain_run();
+    EXPECT_EQ(gets(kModule + ".output_string"), c.commands) << c.what;
+    EXPECT_EQ(geti(kModule + ".window_settings"), c.window_settings) << c.what;
+    EXPECT_EQ(geti(kModule + ".topmost"), c.topmost) << c.what;
+    EXPECT_EQ(geti(kModule + ".trigger_fullscreen"), c.fullscreen) << c.what;
+  }
+
+  // A window placement from the file: the position and size go out as they are.
+  write_file(settings_path(), settings_xml("<Window SetPosition=\"t\" X=\"-20\" Y=\"99999999999\" Width=\"abc\" Height=\"480\"/>"));
+  plain_run();
+  EXPECT_EQ(geti(kModule + ".window_settings"), 2);
+  EXPECT_EQ(geti(kModule + ".output_start_x"), -20);
+  EXPECT_EQ(geti(kModule + ".output_start_y"), 2147483647);
+  EXPECT_EQ(geti(kModule + ".output_start_w"), 0);
+  EXPECT_EQ(geti(kModule + ".output_start_h"), 480);
+}
+
+TEST_F(Settings, FilesThatAreNotPlainSmallFilesCountAsEmpty) {
+  SkFile file;
+  GetConfigurationPath(file);
+  ObjectHandle module(at(kModule), 0, 0);
+  // Too large to be a settings file: its valid beginning is not read.
+  write_file(settings_path(), kDefaultFile + std::string(2 << 20, ' '));
+  ConfigurationToCommands(file, module);
+  EXPECT_EQ(gets(kModule + ".output_string"), kFallbackCommands);
+  // A pipe in its place (reading it would wait for a writer) and a folder.
+  fs::remove(settings_path());
+  ASSERT_EQ(::mkfifo(settings_path().c_str(), 0600), 0);
+  sets(kModule + ".output_string", "");
+  ConfigurationToCommands(file, module);
+  EXPECT_EQ(gets(kModule + ".output_string"), kFallbackCommands);
+  fs::remove(settings_path());
+  fs::create_directory(settings_path());
+  ConfigurationToCommands(file, module);
+  EXPECT_EQ(gets(kModule + ".output_string"), kFallbackCommands);
+}
+
+TEST(SettingsPath, FoldersAreMadeInTheUsersSettingsFolder) {
+  modelfiles::TempDir home("settings home");
+  const std::string old = std::getenv("XDG_CONFIG_HOME");
+  // A relative XDG_CONFIG_HOME is ignored: the folder is the home's .config.
+  setenv("XDG_CONFIG_HOME", "relative/folder", 1);
+  const std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+  setenv("HOME", home.path().c_str(), 1);
+  SkFile file;
+  GetConfigurationPath(file);
+  EXPECT_EQ(std::string(file.DiskPath()), home.path() + "/.config/Selkora/TAVO Player/configuration.xml");
+  EXPECT_TRUE(fs::is_directory(home.path() + "/.config/Selkora/TAVO Player"));
+  EXPECT_FALSE(file.FileExists());
+  setenv("HOME", oldHome.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", old.c_str(), 1);
+}
+
+}  // namespace
