@@ -1,0 +1,145 @@
+#include "player/modules/PictureOutput.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "kit/gd/fld.h"
+#include "kit/kernel/err.h"
+#include "platform/MessageBox.h"
+#include "platform/image/ImageWrite.h"
+#include "player/shell/Oxu4AVBinding.h"
+
+namespace {
+
+// The field a reference leads to, through references to references.
+OMobj_id resolve_field(OMobj_id id) {
+  for (int i = 0; i < 16 && !OMis_null_obj(id); ++i) {
+    OMobj_id target = id;
+    if (OMget_obj_val(id, &target) != 1 || OMequal_objs(target, id)) break;
+    id = target;
+  }
+  return id;
+}
+
+void write_pushed(const ObjectHandle& h, const char* sub, int value) {
+  OMpush_ctx(h.object, 0, 0, 0);
+  h.set_int(sub, value);
+  OMpop_ctx(h.object);
+}
+
+// The view's capture is switched off again and the captured picture released, so that later
+// redraws of the view do not capture.
+void end_capture(const ObjectHandle& h) {
+  h.set_int("output", 0);
+  h.set_int("clear", 1);
+}
+
+// A private folder for the temporary print bitmap, removed again with it.
+class PrivateFolder {
+ public:
+  PrivateFolder() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string base = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
+    std::string pattern = base + "/tavo-print-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (::mkdtemp(name.data()) != nullptr) path_ = name.data();
+  }
+  ~PrivateFolder() {
+    if (!path_.empty()) ::rmdir(path_.c_str());
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace
+
+bool ConvertCapturedPicture(const unsigned char* argb, std::size_t bytes, int width, int height,
+                            std::vector<unsigned char>& out) {
+  out.clear();
+  if (width <= 0 || height <= 0) return true;  // an empty picture
+  const std::size_t w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
+  if (argb == nullptr || w * h > bytes / 4) return false;
+  out.resize(w * h * 3);
+  for (std::size_t row = 0; row < h; ++row) {
+    const unsigned char* in = argb + (h - 1 - row) * w * 4;
+    unsigned char* to = out.data() + row * w * 3;
+    for (std::size_t x = 0; x < w; ++x, in += 4, to += 3) {
+      to[0] = in[3];
+      to[1] = in[2];
+      to[2] = in[1];
+    }
+  }
+  return true;
+}
+
+namespace {
+
+int write_view_image(const ObjectHandle& h, const char* path, bool private_file) {
+  const ObjectHandle data = h.child("view_data", true, false);
+  const int width = h.get_int("width");
+  const int height = h.get_int("height");
+  write_pushed(h, "output", 1);
+  write_pushed(h, "refresh", 1);
+
+  const OMobj_id field = resolve_field(data.object);
+  int nodes = 0;
+  if (FLDget_nnodes(field, &nodes) != 1 || nodes == 0) {
+    end_capture(h);
+    return 0;
+  }
+  int type = 0, size = 0;
+  char* bytes = nullptr;
+  std::vector<unsigned char> picture;
+  const bool fetched = FLDget_node_data(field, 0, &type, &bytes, &size, 0) == 1;
+  const bool converted = fetched && type == OM_TYPE_BYTE && size >= 0 &&
+                         ConvertCapturedPicture(reinterpret_cast<unsigned char*>(bytes), static_cast<std::size_t>(size),
+                                                width, height, picture);
+  if (fetched) ARRfree_f(bytes);
+  if (!converted) {
+    ERRerror(OMret_obj_name(OMret_obj_parent(h.object)), 1, 2, "Unable to fetch node data");
+    end_capture(h);
+    return 0;
+  }
+  std::string reason;
+  const bool written = platform::write_image_bgr24(path, width, height, picture.data(), private_file, &reason);
+  if (!written) std::printf("[%s] %s: %s\n", h.name.c_str(), path, reason.c_str());
+  end_capture(h);
+  return written ? 1 : 0;
+}
+
+}  // namespace
+
+int WriteViewImage(const ObjectHandle& h, const char* path) { return write_view_image(h, path, false); }
+
+int OXUSaveTAVOToImage(OMobj_id id, int mask, int seq) {
+  ObjectHandle h(id, mask, seq);  // quiet
+  const String path = h.get_filename("filename");
+  if (WriteViewImage(h, path.c_str()) == 0) {
+    platform::message_box("Error writing to file.", "Error!");
+  } else {
+    String text;
+    text.Format("File Written [%s]", path.c_str());
+    platform::message_box(text.c_str(), "Done.");
+  }
+  return 1;
+}
+
+int OXUPrintImage(OMobj_id id, int mask, int seq) {
+  ObjectHandle h(id, mask, seq);  // quiet
+  // The bitmap is written into a folder of the user's own, never to a fixed shared name.
+  PrivateFolder folder;
+  const std::string path = folder.path().empty() ? std::string() : folder.path() + "/___tmpbmp___.bmp";
+  if (path.empty() || write_view_image(h, path.c_str(), true) == 0) {
+    platform::message_box("Error writing to temporary file.", "Error!");
+  } else if (pPrintBitmapFile == nullptr || pPrintBitmapFile(path.c_str(), 1) == 0) {
+    platform::message_box("Error initializing printing system.", "Error!");
+  }
+  if (!path.empty()) ::unlink(path.c_str());
+  return 1;
+}
