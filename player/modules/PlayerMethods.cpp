@@ -4,7 +4,10 @@
 
 #include "flipbook/view/ANIM_GeomRep.h"
 #include "player/modules/CameraControl.h"
+#include "player/modules/JournalPlayback.h"
 #include "player/modules/ModelLoader.h"
+#include "player/modules/PictureOutput.h"
+#include "player/modules/SettingsFile.h"
 #include "player/modules/Soundtrack.h"
 
 namespace {
@@ -32,9 +35,9 @@ const PlayerMethod kMethods[] = {
     {"ANIM_GeomRep__inst", &ANIM_GeomRep__inst},
     {"ANIM_GeomRep__CUpdate__stub", &ANIM_GeomRep__CUpdate__stub},
     {"Exiter", &Exiter},
-    PENDING("OXUplayJournal"),
-    PENDING("OXUinitJournal"),
-    PENDING("OXUdelJournal"),
+    {"OXUplayJournal", &OXUplayJournal},
+    {"OXUinitJournal", &OXUinitJournal},
+    {"OXUdelJournal", &OXUdelJournal},
     PENDING("FileDialogUpdate"),
     PENDING("SkDialogRemove"),
     PENDING("ColourDialogUpdate"),
@@ -54,8 +57,8 @@ const PlayerMethod kMethods[] = {
     PENDING("OXUdelay"),
     {"LoadTAVO", &LoadTAVO},
     PENDING("OXUcontrolTAVO"),
-    PENDING("OXUSaveTAVOToImage"),
-    PENDING("OXUPrintImage"),
+    {"OXUSaveTAVOToImage", &OXUSaveTAVOToImage},
+    {"OXUPrintImage", &OXUPrintImage},
     {"OXUhandleKDsystem", &OXUhandleKDsystem},
     PENDING("Autohide_TAVO"),
     {"DeleteTAVO", &DeleteTAVO},
@@ -63,7 +66,7 @@ const PlayerMethod kMethods[] = {
     PENDING("OXUinitKDV"),
     PENDING("OXUdelKDV"),
     PENDING("handle_kdv_play"),
-    PENDING("Configure_XML_TAVO"),
+    {"Configure_XML_TAVO", &Configure_XML_TAVO},
 };
 
 #undef PENDING
