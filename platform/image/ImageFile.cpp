@@ -3,6 +3,8 @@
 // a regular file, and is read through that one descriptor.
 #include "platform/image/ImageFile.h"
 
+#include "platform/image/TiffDescriptor.h"
+
 #include <fcntl.h>
 #include <stb_image.h>
 #include <sys/stat.h>
@@ -34,31 +36,7 @@ void set_reason(std::string* reason, const char* text) {
 
 // ---- TIFF through our own descriptor (libtiff neither closes nor maps it) ----
 
-int fd_of(thandle_t h) { return static_cast<int>(reinterpret_cast<intptr_t>(h)); }
-
-tmsize_t tiff_read(thandle_t h, void* buf, tmsize_t size) {
-  tmsize_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::read(fd_of(h), static_cast<char*>(buf) + done, static_cast<size_t>(size - done));
-    if (n < 0) return -1;
-    if (n == 0) break;
-    done += n;
-  }
-  return done;
-}
-tmsize_t tiff_write(thandle_t, void*, tmsize_t) { return -1; }
-toff_t tiff_seek(thandle_t h, toff_t offset, int whence) {
-  if (offset > static_cast<toff_t>(LLONG_MAX)) return static_cast<toff_t>(-1);
-  const off_t at = ::lseek(fd_of(h), static_cast<off_t>(offset), whence);
-  return at < 0 ? static_cast<toff_t>(-1) : static_cast<toff_t>(at);
-}
-int tiff_close(thandle_t) { return 0; }
-toff_t tiff_size(thandle_t h) {
-  struct stat st {};
-  return ::fstat(fd_of(h), &st) == 0 ? static_cast<toff_t>(st.st_size) : 0;
-}
-int tiff_map(thandle_t, void**, toff_t*) { return 0; }
-void tiff_unmap(thandle_t, void*, toff_t) {}
+tmsize_t tiff_refuse_write(thandle_t, void*, tmsize_t) { return -1; }
 
 // Keeps libtiff's first error as the reason and keeps it (and its warnings) off standard error.
 int tiff_error(TIFF*, void* user, const char*, const char* format, va_list args) {
@@ -79,8 +57,8 @@ ImageStatus read_tiff(int fd, const char* path, ImageInfo& out, std::string* rea
   TIFFOpenOptionsSetMaxSingleMemAlloc(options, kTiffMaxAlloc);
   TIFFOpenOptionsSetErrorHandlerExtR(options, tiff_error, &tiffReason);
   TIFFOpenOptionsSetWarningHandlerExtR(options, tiff_warning, nullptr);
-  TIFF* tif = TIFFClientOpenExt(path, "rm", reinterpret_cast<thandle_t>(static_cast<intptr_t>(fd)), tiff_read,
-                                tiff_write, tiff_seek, tiff_close, tiff_size, tiff_map, tiff_unmap, options);
+  TIFF* tif = TIFFClientOpenExt(path, "rm", tiff_fd::handle(fd), tiff_fd::read, tiff_refuse_write, tiff_fd::seek,
+                                tiff_fd::close, tiff_fd::size, tiff_fd::map, tiff_fd::unmap, options);
   TIFFOpenOptionsFree(options);
   if (tif == nullptr) {
     if (reason) *reason = tiffReason.empty() ? "TIFF directory cannot be read" : tiffReason;

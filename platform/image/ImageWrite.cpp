@@ -2,6 +2,8 @@
 // through the one descriptor opened here, so that every failed write is seen.
 #include "platform/image/ImageWrite.h"
 
+#include "platform/image/TiffDescriptor.h"
+
 #include <fcntl.h>
 #include <stb_image_write.h>
 #include <strings.h>
@@ -81,29 +83,13 @@ bool write_stb(int fd, Format format, int w, int h, const unsigned char* rgb) {
   return ok != 0 && !sink.failed;
 }
 
-// ---- TIFF through a descriptor (libtiff neither closes nor maps it)
+// ---- TIFF through the descriptor
 
-int fd_of(thandle_t h) { return static_cast<int>(reinterpret_cast<intptr_t>(h)); }
-tmsize_t tiff_read(thandle_t h, void* buf, tmsize_t size) { return ::read(fd_of(h), buf, static_cast<size_t>(size)); }
 tmsize_t tiff_write(thandle_t h, void* buf, tmsize_t size) {
-  Sink sink{fd_of(h)};
+  Sink sink{tiff_fd::fd_of(h)};
   sink_write(&sink, buf, static_cast<int>(size));
   return sink.failed ? -1 : size;
 }
-toff_t tiff_seek(thandle_t h, toff_t offset, int whence) {
-  if (offset > static_cast<toff_t>(LLONG_MAX)) return static_cast<toff_t>(-1);
-  const off_t at = ::lseek(fd_of(h), static_cast<off_t>(offset), whence);
-  return at < 0 ? static_cast<toff_t>(-1) : static_cast<toff_t>(at);
-}
-int tiff_close(thandle_t) { return 0; }
-toff_t tiff_size(thandle_t h) {
-  const off_t here = ::lseek(fd_of(h), 0, SEEK_CUR);
-  const off_t end = ::lseek(fd_of(h), 0, SEEK_END);
-  ::lseek(fd_of(h), here, SEEK_SET);
-  return end < 0 ? 0 : static_cast<toff_t>(end);
-}
-int tiff_map(thandle_t, void**, toff_t*) { return 0; }
-void tiff_unmap(thandle_t, void*, toff_t) {}
 int tiff_quiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 bool write_tiff(int fd, const char* path, int w, int h, const unsigned char* rgb) {
@@ -111,8 +97,8 @@ bool write_tiff(int fd, const char* path, int w, int h, const unsigned char* rgb
   if (options == nullptr) return false;
   TIFFOpenOptionsSetErrorHandlerExtR(options, tiff_quiet, nullptr);
   TIFFOpenOptionsSetWarningHandlerExtR(options, tiff_quiet, nullptr);
-  TIFF* tif = TIFFClientOpenExt(path, "w", reinterpret_cast<thandle_t>(static_cast<intptr_t>(fd)), tiff_read,
-                                tiff_write, tiff_seek, tiff_close, tiff_size, tiff_map, tiff_unmap, options);
+  TIFF* tif = TIFFClientOpenExt(path, "w", tiff_fd::handle(fd), tiff_fd::read, tiff_write, tiff_fd::seek,
+                                tiff_fd::close, tiff_fd::size, tiff_fd::map, tiff_fd::unmap, options);
   TIFFOpenOptionsFree(options);
   if (tif == nullptr) return false;
   bool ok = TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(w)) == 1 &&
