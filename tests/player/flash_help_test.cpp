@@ -13,6 +13,7 @@
 #include "platform/HelpViewer.h"
 #include "player/shell/Oxu4AVBinding.h"
 #include "player_fixture.h"
+#include "offscreen_app.h"
 
 namespace {
 
@@ -47,21 +48,12 @@ TEST_F(PlayerNet, FlashMessageIsCentredOnTheMainShellForItsSeconds) {
   pFlashMessage = nullptr;
 }
 
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "test_player";
-  static char* argv[] = {name, nullptr};
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QApplication a(argc, argv);
-  return a;
-}
-
 // A help folder in a temporary folder; the help button's module names it in place of the
 // installation's.
 class Help : public PlayerNet {
  protected:
   void SetUp() override {
-    app();
+    offscreen_app();
     PlayerNet::SetUp();
     ASSERT_EQ(std::system(("mkdir -p '" + install.path() + "/runtime/help/tavo/pages'").c_str()), 0);
     install.file("runtime/help/secret.htm", "<html><body>outside</body></html>");

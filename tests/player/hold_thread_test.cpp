@@ -8,20 +8,12 @@
 
 #include "kit/kernel/event_loop.h"
 #include "player/modules/HoldThread.h"
+#include "offscreen_app.h"
 
 namespace {
 
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "test_player";
-  static char* argv[] = {name, nullptr};
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QApplication a(argc, argv);
-  return a;
-}
-
 TEST(HoldThread, QtGoesOnWhileTheNetworkIsHeld) {
-  app();
+  offscreen_app();
   auto& loop = uruzuzu::EventLoop::get();
   loop.reset();
   int wakes = 0, kernel_runs = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model_files.h"
+#include "player/modules/ObjectArray.h"
 #include "player/modules/ObjectHandle.h"
 #include "player/modules/SystemInformation.h"
 #include "player/shell/Oxu4AVBinding.h"
@@ -119,15 +120,11 @@ TEST_F(SystemInfo, BorderOfAShellWithAWindowIsOuterLessClient) {
   EXPECT_EQ(menu, 0);
 }
 
-std::vector<std::string> strings(const std::string& path) {
+// The texts of a network string array, read as the modules read them.
+std::vector<std::string> texts(const std::string& path) {
+  ObjectArray<String> array(false, true, ObjectHandle(at(path), 0, 0, true));
   std::vector<std::string> out;
-  int n = 0;
-  if (OMget_array_size(at(path), &n) != 1) return {"<none>"};
-  for (int i = 0; i < n; ++i) {
-    char* text = OMret_str_array_val(at(path), i, nullptr, 0);
-    out.push_back(text ? text : "<null>");
-    std::free(text);
-  }
+  for (int i = 0; i < array.size(); ++i) out.emplace_back(array.get(i).c_str());
   return out;
 }
 
@@ -146,7 +143,7 @@ TEST_F(SystemInfo, RunWithAKnownBorderFillsFontsHelpAndThreads) {
   EXPECT_EQ(geti(two + "FontInfo.isSmallFonts"), 1);
   EXPECT_EQ(geti(two + "FontInfo.isLargeFonts") + geti(two + "FontInfo.isCustomFonts"), 0);
   // The installation has no help index: the lists are emptied.
-  EXPECT_EQ(strings(two + "HelpInfo.module_names"), std::vector<std::string>{});
+  EXPECT_EQ(texts(two + "HelpInfo.module_names"), std::vector<std::string>{});
   EXPECT_EQ(geti(two + "WindowsInfo.NumberOfThreads"), static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
   EXPECT_EQ(geti(two + "WindowsInfo.WindowMenuHeight", -1), -1) << "the border step did not run";
 }
@@ -157,8 +154,8 @@ TEST_F(SystemInfo, HelpIndexPairsAreLinesOfTwoWords) {
       dir.file("index.txt", "Viewer viewer.htm\r\nScripts,scripts.htm\none\nthree words here\n\nPick \t pick.htm\n");
   const std::string help = "Application.SystemInformation.HelpInfo.";
   ReadHelpIndex(ObjectHandle(at("Application.SystemInformation.HelpInfo"), 0, 0), index.c_str());
-  EXPECT_EQ(strings(help + "module_names"), (std::vector<std::string>{"Viewer", "Scripts", "Pick"}));
-  EXPECT_EQ(strings(help + "help_topics"), (std::vector<std::string>{"viewer.htm", "scripts.htm", "pick.htm"}));
+  EXPECT_EQ(texts(help + "module_names"), (std::vector<std::string>{"Viewer", "Scripts", "Pick"}));
+  EXPECT_EQ(texts(help + "help_topics"), (std::vector<std::string>{"viewer.htm", "scripts.htm", "pick.htm"}));
 }
 
 }  // namespace

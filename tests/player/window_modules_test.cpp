@@ -10,17 +10,9 @@
 #include "kit/ui/WidgetLayer.h"
 #include "player/modules/WindowModules.h"
 #include "player_fixture.h"
+#include "offscreen_app.h"
 
 namespace {
-
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "test_player";
-  static char* argv[] = {name, nullptr};
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QApplication a(argc, argv);
-  return a;
-}
 
 const std::string kPlayback = "Application.Playback_TAVO.";
 const std::string kShell = kPlayback + "ViewUI.Shell";
@@ -28,7 +20,7 @@ const std::string kShell = kPlayback + "ViewUI.Shell";
 class Windows : public PlayerNet {
  protected:
   void SetUp() override {
-    app();
+    offscreen_app();
     PlayerNet::SetUp();
     ui = std::make_unique<kitui::WidgetLayer>();
     ui->build(OMinst_obj, std::string(OXU_BUILD_DIR) + "/runtime/pixmaps");
@@ -147,7 +139,7 @@ TEST_F(PlayerNet, ViewerSizeByAspect) {
 class Autohide : public PlayerNet {
  protected:
   void SetUp() override {
-    app();
+    offscreen_app();
     PlayerNet::SetUp();
     ASSERT_EQ(OMbrestore_mem(OMinst_obj,
                              "module ah {\n group hide_info { int hidden = 0; int hide_x = 0; int hide_y = 0; };\n"
