@@ -90,6 +90,7 @@ int EventLoop::run_idle() {
 }
 
 int EventLoop::process() {
+  if (holds_ > 0) return 0;
   int ran = run_posted();
   ran += run_due_timers();
   ran += run_idle();
@@ -97,6 +98,7 @@ int EventLoop::process() {
 }
 
 int64_t EventLoop::ms_until_due() {
+  if (holds_ > 0) return -1;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!posted_.empty()) return 0;
@@ -111,6 +113,10 @@ int64_t EventLoop::ms_until_due() {
 int EventLoop::advance(int64_t ms) {
   int ran = 0;
   int64_t target = manual_now_ + std::max<int64_t>(0, ms);
+  if (holds_ > 0) {
+    manual_now_ = target;
+    return 0;
+  }
   for (;;) {
     int64_t next = INT64_MAX;
     for (auto& [id, t] : timers_) next = std::min(next, t.due);
@@ -140,6 +146,19 @@ int EventLoop::run() {
   return exit_code_;
 }
 
+void EventLoop::hold() { ++holds_; }
+
+void EventLoop::release() {
+  if (holds_ == 0 || --holds_ > 0) return;
+  std::function<void()> wake;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    wake = wakeup_;
+  }
+  cv_.notify_all();
+  if (wake) wake();
+}
+
 void EventLoop::exit(int code) {
   exit_code_ = code;
   exiting_ = true;
@@ -158,6 +177,7 @@ void EventLoop::reset() {
   manual_now_ = 0;
   exiting_ = false;
   exit_code_ = 0;
+  holds_ = 0;
 }
 
 namespace {

@@ -37,6 +37,13 @@ class EventLoop {
   void exit(int code);
   bool exiting() const { return exiting_; }
 
+  // Holds the loop while the kernel's thread is busy in one long call (a delay, a modal dialog)
+  // that keeps the windows painting: while held, process() and advance() run nothing and
+  // ms_until_due() answers -1; releasing the last hold wakes the outer loop. Holds nest.
+  void hold();
+  void release();
+  bool held() const { return holds_ > 0; }
+
   // Clock: the monotonic clock, or a manual one that only advance() moves.
   int64_t now_ms() const;
   void use_manual_clock(int64_t start_ms = 0);
@@ -67,6 +74,7 @@ class EventLoop {
   int64_t manual_now_ = 0;
   bool exiting_ = false;
   int exit_code_ = 0;
+  int holds_ = 0;
 };
 
 // Progress reports of OMstatus_check: a handler (the player's status bar) and a stop request.

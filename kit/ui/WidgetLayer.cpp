@@ -116,9 +116,12 @@ bool widget_kind(const uruzuzu::Object& o, Kind& kind) {
 
 WidgetLayer::WidgetLayer() = default;
 WidgetLayer::~WidgetLayer() {
-  // Top-level widgets own their children.
-  for (auto& b : bound_)
-    if (b->widget != nullptr && b->parent == nullptr) delete b->widget;
+  // Top-level widgets own their children; a shell's handle no longer names its window.
+  for (auto& b : bound_) {
+    if (b->widget == nullptr || b->parent != nullptr) continue;
+    if (b->kind == Kind::Shell) OMset_ptr_val(OMfind_str_subobj(b->id, "handle.window", 0), nullptr, 0);
+    delete b->widget;
+  }
 }
 
 void WidgetLayer::wrote() {
@@ -244,6 +247,8 @@ void WidgetLayer::make(Bound& b) {
     case Kind::Shell: {
       w = new QWidget(nullptr, Qt::Window);
       w->installEventFilter(this);
+      // The window modules reach the shell's window through its handle.
+      OMset_ptr_val(OMfind_str_subobj(id, "handle.window", 0), w, 0);
       break;
     }
     case Kind::Info: {

@@ -4,11 +4,15 @@
 
 #include "flipbook/view/ANIM_GeomRep.h"
 #include "player/modules/CameraControl.h"
+#include "player/modules/FlashHelp.h"
+#include "player/modules/FrameController.h"
 #include "player/modules/JournalPlayback.h"
 #include "player/modules/ModelLoader.h"
 #include "player/modules/PictureOutput.h"
 #include "player/modules/SettingsFile.h"
 #include "player/modules/Soundtrack.h"
+#include "player/modules/SystemInformation.h"
+#include "player/modules/WindowModules.h"
 
 namespace {
 
@@ -41,26 +45,26 @@ const PlayerMethod kMethods[] = {
     PENDING("FileDialogUpdate"),
     PENDING("SkDialogRemove"),
     PENDING("ColourDialogUpdate"),
-    PENDING("OXUMakeWindowTopmost"),
-    PENDING("OXUcopyMultiple"),
+    {"OXUMakeWindowTopmost", &OXUMakeWindowTopmost},
+    {"OXUcopyMultiple", &OXUcopyMultiple},
     {"UIwdgtPalFltMUX", &UIwdgtPalFltMUX},
     {"OXUcopy_if_different", &OXUcopy_if_different},
-    PENDING("Skfull_screen_window"),
-    PENDING("Skset_system_info"),
-    PENDING("OXUflash_message"),
+    {"Skfull_screen_window", &Skfull_screen_window},
+    {"Skset_system_info", &Skset_system_info},
+    {"OXUflash_message", &OXUflash_message},
     {"InitVolume", &does_nothing},
     {"DeleteVolume", &does_nothing},
     {"SetVolume", &SetVolume},
-    PENDING("OXUupdateViewerShell"),
-    PENDING("OpenWinHelp"),
+    {"OXUupdateViewerShell", &OXUupdateViewerShell},
+    {"OpenWinHelp", &OpenWinHelp},
     {"Handle_AzEl", &Handle_AzEl},
-    PENDING("OXUdelay"),
+    {"OXUdelay", &OXUdelay},
     {"LoadTAVO", &LoadTAVO},
-    PENDING("OXUcontrolTAVO"),
+    {"OXUcontrolTAVO", &OXUcontrolTAVO},
     {"OXUSaveTAVOToImage", &OXUSaveTAVOToImage},
     {"OXUPrintImage", &OXUPrintImage},
     {"OXUhandleKDsystem", &OXUhandleKDsystem},
-    PENDING("Autohide_TAVO"),
+    {"Autohide_TAVO", &Autohide_TAVO},
     {"DeleteTAVO", &DeleteTAVO},
     PENDING("OXUloadKDV"),
     PENDING("OXUinitKDV"),

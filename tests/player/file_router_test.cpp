@@ -18,6 +18,7 @@ class Router : public PlayerNet {
 
 TEST_F(Router, WaitsForTheWindowThenMovesOneFilePerTickInOrder) {
   std::string model = "c:\\models\\site.kd", script = "d:\\a b\\tour.kdv", journal = "j.akd";
+  seti(kShellVisible, 0);  // shown at start-up by the system information module
   OpenCommandLineFile(model);
   OpenCommandLineFile(script);
   OpenCommandLineFile(journal);

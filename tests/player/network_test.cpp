@@ -18,8 +18,11 @@ namespace {
 TEST_F(PlayerNet, StartsWithoutErrorsAndWithTheDocumentedValues) {
   EXPECT_TRUE(errors().empty()) << errors().front();
   EXPECT_EQ(gets("Application.filename"), "");
-  EXPECT_EQ(geti("Application.activate"), 1);
-  EXPECT_EQ(geti("Application.Playback_TAVO.ViewUI.Shell.visible"), 0);
+  // The system information module shows the main window at start-up, and the file router then
+  // passes the raise request on.
+  EXPECT_EQ(geti("Application.activate"), 0);
+  EXPECT_EQ(geti("Application.MakeTopmost.activate"), 1);
+  EXPECT_EQ(geti("Application.Playback_TAVO.ViewUI.Shell.visible"), 1);
   EXPECT_EQ(gets("Application.Playback_TAVO.geom_player.LoadFile.filename"), "");
   EXPECT_EQ(geti("Application.timer.TimeStep"), 500);
   EXPECT_EQ(geti("Application.Playback_TAVO.bottom_panel_height"), 39);

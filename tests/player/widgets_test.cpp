@@ -16,18 +16,12 @@
 #include "kit/gd/gd.h"
 #include "kit/ui/WidgetLayer.h"
 #include "player/shell/ViewPlace.h"
+#include "offscreen_app.h"
 #include "player_fixture.h"
 
 namespace {
 
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "test_player";
-  static char* argv[] = {name, nullptr};
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QApplication a(argc, argv);
-  return a;
-}
+QApplication& app() { return offscreen_app(); }
 
 class Widgets : public PlayerNet {
  protected:

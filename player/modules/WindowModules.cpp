@@ -1,0 +1,157 @@
+#include "player/modules/WindowModules.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QWidget>
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+#include "player/modules/ObjectHandle.h"
+
+QWidget* live_shell_window(void* window) {
+  if (window == nullptr || qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w == window) return w;
+  return nullptr;
+}
+
+namespace {
+
+int clamp_int(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+// Full screen, and the normal form: a framed window, neither full screen nor minimised.
+constexpr Qt::WindowStates kNotNormal = Qt::WindowFullScreen | Qt::WindowMinimized;
+
+}  // namespace
+
+int Skfull_screen_window(OMobj_id id, int mask, int seq) {
+  ObjectHandle h(id, mask, seq);
+  ObjectHandle shell = h.child("shell", true, false);
+  ObjectHandle handle = shell.child("handle", true, false);
+  if (handle.is_null()) return 0;
+  QWidget* w = live_shell_window(handle.get_pointer("window"));
+  if (w == nullptr) return 0;
+  if (h.get_int("fullscreen") != 0) {
+    if (h.get_int("autohide") != 0 && h.has_child("do_fs")) h.set_int("do_fs", 1);
+    w->setWindowState((w->windowState() & ~Qt::WindowMinimized) | Qt::WindowFullScreen);
+    w->show();
+  } else if (w->windowState() & kNotNormal) {
+    w->setWindowState(w->windowState() & ~kNotNormal);
+    shell.set_int("iconic", 0);
+  }
+  return 1;
+}
+
+int OXUMakeWindowTopmost(OMobj_id id, int, int) {
+  OMobj_id window = OMfind_str_subobj(id, "WindowIn.handle.window", 1);
+  void* pointer = nullptr;
+  if (OMis_null_obj(window) || OMget_ptr_val(window, &pointer, 0) != 1) return 0;
+  int topmost = 0, activate = 0;
+  OMget_int_val(OMfind_str_subobj(id, "topmost", 1), &topmost);
+  OMget_int_val(OMfind_str_subobj(id, "activate", 1), &activate);
+  QWidget* w = live_shell_window(pointer);
+  if (w == nullptr) return 1;
+  const bool on = topmost != 0;
+  if (w->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != on) {
+    // Changing a window's flags hides it: a shown window is shown again.
+    const bool shown = w->isVisible();
+    w->setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    if (shown) w->show();
+  }
+  if (activate != 0 && w->isVisible()) {
+    w->raise();
+    w->activateWindow();
+  }
+  return 1;
+}
+
+int OXUupdateViewerShell(OMobj_id id, int mask, int seq) {
+  ObjectHandle h(id, mask, seq);
+  const int64_t width = h.get_int("width");
+  const int64_t height = h.get_int("height");
+  const int64_t shiftHeight = h.get_int("borderShiftHeight");
+  const int64_t shiftWidth = h.get_int("borderShiftWidth");
+  int64_t view;
+  switch (h.get_int("option")) {
+    case 1: view = width * 9 / 16; break;
+    case 2: view = width * 3 / 4; break;
+    case 3: view = width; break;
+    case 4: view = width * 2 / 3; break;
+    case 5: view = width * 4 / 5; break;
+    default: view = height; break;  // Custom
+  }
+  h.set_int("height", clamp_int(view));
+  OMpush_ctx(id, 0, 0, 0);
+  ObjectHandle shell = h.child("shell", true, false);
+  shell.set_int("width", clamp_int(width + shiftWidth));
+  shell.set_int("height", clamp_int(view + shiftHeight));
+  OMpop_ctx(id);
+  return 1;
+}
+
+namespace {
+
+void show_cursor(bool show) {
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return;
+  if (show)
+    QGuiApplication::restoreOverrideCursor();
+  else
+    QGuiApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
+}
+
+}  // namespace
+
+int Autohide_TAVO(OMobj_id id, int mask, int seq) {
+  ObjectHandle h(id, mask, seq);
+  ObjectHandle info = h.child("hide_info", true, false);
+  const int64_t width = h.get_int("width"), height = h.get_int("height");
+  const int64_t x = h.get_int("mouse_x"), y = h.get_int("mouse_y");
+  auto show_again = [&] {
+    show_cursor(true);
+    info.set_int("hidden", 0);
+    h.set_int("show_cursor", 1);
+  };
+
+  if (h.changed("show_cursor")) {
+    const bool wanted = h.get_int("show_cursor") != 0;
+    const bool hidden = info.get_int("hidden") != 0;
+    if (wanted && hidden) {
+      show_again();
+    } else if (!wanted && !hidden) {
+      show_cursor(false);
+      info.set_int("hidden", 1);
+      h.set_int("show_cursor", 0);
+      info.set_int("hide_x", static_cast<int>(x));
+      info.set_int("hide_y", static_cast<int>(y));
+    }
+  }
+
+  // A hidden cursor comes back when the mouse moved far from where it was hidden, or reached the
+  // view's 10-pixel border.
+  const bool inside = x >= 10 && x <= width - 10 && y >= 10 && y <= height - 10;
+  if (info.get_int("hidden") != 0) {
+    const int64_t moved = std::llabs(x - info.get_int("hide_x")) + std::llabs(y - info.get_int("hide_y"));
+    if (!inside || moved > 50) show_again();
+  }
+
+  const bool fullScreen = h.get_int("do_fullscreen") == 1;
+  if (h.get_int("autohide") == 0) {
+    if (h.get_int("do_fullscreen") != 0 && h.has_child("fullscreen_off")) h.set_int("fullscreen_off", 1);
+    return 1;
+  }
+  if (!h.has_value("mouse_y") || h.get_int("mouse_button") != 0 || y == -1 || x < 10 || x > width - 10) return 1;
+  if (fullScreen) {
+    // The strips that leave full screen: the top left and the bottom bar's height.
+    if ((y < 20 && x < width / 2) || y > height - h.get_int("bottom_height")) {
+      if (h.has_child("fullscreen_off") && h.get_int("do_fullscreen") != 0) h.set_int("fullscreen_off", 1);
+      h.set_int("mouse_y", -1);
+    }
+  } else if (y >= 20 && y <= height - h.get_int("bottom_height")) {
+    // Full screen comes on only below the top strip and above the bottom bar's height, where
+    // the mouse would not switch it off again at once.
+    if (h.has_child("fullscreen_on") && h.get_int("do_fullscreen") == 0) h.set_int("fullscreen_on", 1);
+    h.set_int("mouse_y", -1);
+  }
+  return 1;
+}

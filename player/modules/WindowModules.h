@@ -1,0 +1,23 @@
+// Modules that act on the windows of the kit's shells through the pointer value handle.window
+// (the shell's Qt window): full screen, stay on top, viewer size, and hiding the mouse cursor
+// with full screen by mouse position.
+#pragma once
+
+#include "kit/kernel/om.h"
+
+class QWidget;
+
+// Switches the shell's window between full screen and a normal framed window; 0 when the shell
+// has no window.
+int Skfull_screen_window(OMobj_id id, int mask, int seq);
+// Keeps a shell's window on top of others (or not) and brings it to the front when `activate`
+// is set; 0 when the shell has no window value.
+int OXUMakeWindowTopmost(OMobj_id id, int mask, int seq);
+// Sizes the main shell so that the view gets the chosen width and the aspect's height.
+int OXUupdateViewerShell(OMobj_id id, int mask, int seq);
+// Hides the mouse cursor and switches full screen by mouse position.
+int Autohide_TAVO(OMobj_id id, int mask, int seq);
+
+// The application's top-level widget that `window` points to; null for a null, stale or foreign
+// pointer, or without a Qt application.
+QWidget* live_shell_window(void* window);

@@ -1,0 +1,133 @@
+// The flash message through the helper library's entry point, and the help button's topic in
+// the help window (offscreen): the address of the installation's help file, a missing page,
+// and topics that would lead out of the help folder.
+#include <unistd.h>
+
+#include <QApplication>
+#include <QTextBrowser>
+#include <cstdlib>
+#include <sstream>
+
+#include "foundation/TextHelpers.h"
+#include "model_files.h"
+#include "platform/HelpViewer.h"
+#include "player/shell/Oxu4AVBinding.h"
+#include "player_fixture.h"
+#include "offscreen_app.h"
+
+namespace {
+
+std::vector<std::string>& flashes() {
+  static std::vector<std::string> f;
+  return f;
+}
+int flash(int x, int y, int w, int h, int ms, const char* text) {
+  std::ostringstream line;
+  line << x << "," << y << " " << w << "x" << h << " " << ms << " " << text;
+  flashes().push_back(line.str());
+  return 1;
+}
+
+const std::string kFlash = "Application.Playback_TAVO.FlashMessage.";
+
+TEST_F(PlayerNet, FlashMessageIsCentredOnTheMainShellForItsSeconds) {
+  pFlashMessage = &flash;
+  seti("Application.Playback_TAVO.ViewUI.Shell.x", 100);
+  seti("Application.Playback_TAVO.ViewUI.Shell.y", 50);
+  seti("Application.Playback_TAVO.ViewUI.Shell.width", 1000);
+  seti("Application.Playback_TAVO.ViewUI.Shell.height", 700);
+  sets(kFlash + "message", "Saved");
+  setr(kFlash + "seconds", 1.5);
+  sets(kFlash + "message", "Again");
+  setr(kFlash + "seconds", 0.0004);
+  sets(kFlash + "message", "Brief");
+  seti(kFlash + "active", 0);
+  sets(kFlash + "message", "Not shown");
+  EXPECT_EQ(flashes(), (std::vector<std::string>{"400,350 400x100 1000 Saved", "400,350 400x100 1500 Again",
+                                                  "400,350 400x100 0 Brief"}));
+  pFlashMessage = nullptr;
+}
+
+// A help folder in a temporary folder; the help button's module names it in place of the
+// installation's.
+class Help : public PlayerNet {
+ protected:
+  void SetUp() override {
+    offscreen_app();
+    PlayerNet::SetUp();
+    ASSERT_EQ(std::system(("mkdir -p '" + install.path() + "/runtime/help/tavo/pages'").c_str()), 0);
+    install.file("runtime/help/secret.htm", "<html><body>outside</body></html>");
+    installed_help = gets(kHelp + "help_file");
+    sets(kHelp + "help_file", help() + "tavo.chm");
+  }
+  void TearDown() override {
+    if (QTextBrowser* w = platform::help_window()) delete w;
+    PlayerNet::TearDown();
+  }
+  void press_help() { seti("Application.Playback_TAVO.ViewUI.FlipbookControls.help_btn.do", 1); }
+  std::string help() { return install.path() + "/runtime/help/"; }
+  const std::string kHelp = "Application.Playback_TAVO.HelpFunc.";
+  modelfiles::TempDir install{"install"};
+  std::string installed_help;
+};
+
+TEST_F(Help, HelpButtonShowsTheIndexTopic) {
+  install.file("runtime/help/tavo/tavo_index.htm", "<html><head><title>Player help</title></head><body>Welcome</body></html>");
+  press_help();
+  QTextBrowser* w = platform::help_window();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(w->source().toLocalFile().toStdString(), help() + "tavo/tavo_index.htm");
+  EXPECT_NE(w->toPlainText().indexOf("Welcome"), -1);
+  EXPECT_EQ(w->windowTitle().toStdString(), "Player help");
+}
+
+TEST_F(Help, MissingTopicShowsTheAddressOfTheInstalledHelp) {
+  EXPECT_EQ(installed_help, "$XP_PATH<0>/runtime/help/tavo.chm");
+  sets(kHelp + "help_file", installed_help);
+  press_help();
+  QTextBrowser* w = platform::help_window();
+  ASSERT_NE(w, nullptr);
+  // The address: the resolved help file, "::/" and the topic.
+  const std::string file = MakeFilename("$XP_PATH<0>/runtime/help/tavo.chm").c_str();
+  ASSERT_EQ(file.front(), '/');
+  EXPECT_EQ(w->windowTitle().toStdString(), file + "::/tavo_index.htm");
+  EXPECT_TRUE(w->isVisible());
+}
+
+TEST_F(Help, TopicsAndLinksStayInsideTheHelpFolder) {
+  const std::string folder = help() + "tavo";
+  struct Case {
+    const char* topic;
+    bool ok;
+  } cases[] = {
+      {"tavo_index.htm", true}, {"/pages/a.htm#part", true}, {"pages/../b.htm", true},
+      {"../secret.htm", false}, {"pages/../../secret.htm", false}, {"", false},
+  };
+  for (const Case& c : cases) {
+    const platform::HelpPage page = platform::help_page(help() + "tavo.chm::/" + c.topic);
+    EXPECT_EQ(page.ok, c.ok) << c.topic;
+    if (c.ok) {
+      EXPECT_EQ(page.path.rfind(folder + "/", 0), 0u) << c.topic;
+    }
+  }
+  EXPECT_FALSE(platform::help_page(help() + "tavo.chm").ok) << "no topic separator";
+  // A link inside the folder that leads out of it through a symbolic link.
+  ASSERT_EQ(::symlink((help() + "secret.htm").c_str(), (folder + "/link.htm").c_str()), 0);
+  EXPECT_FALSE(platform::help_page(help() + "tavo.chm::/link.htm").ok);
+
+  sets(kHelp + "help_topic", "../secret.htm");
+  press_help();
+  QTextBrowser* w = platform::help_window();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->toPlainText().indexOf("outside"), -1);
+  // A page's link out of the folder is not followed.
+  install.file("runtime/help/tavo/tavo_index.htm", "<html><body><a href=\"../secret.htm\">out</a></body></html>");
+  sets(kHelp + "help_topic", "tavo_index.htm");
+  press_help();
+  w->setSource(QUrl("../secret.htm"));
+  EXPECT_EQ(w->source().toLocalFile().toStdString(), folder + "/tavo_index.htm");
+  EXPECT_EQ(w->toPlainText().indexOf("outside"), -1);
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+// Holding the main thread: the Qt loop goes on (windows paint) while the kernel's event loop is
+// held, and the kernel's outer loop is woken when the hold ends.
+#include <QApplication>
+#include <QTimer>
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "kit/kernel/event_loop.h"
+#include "player/modules/HoldThread.h"
+#include "offscreen_app.h"
+
+namespace {
+
+TEST(HoldThread, QtGoesOnWhileTheNetworkIsHeld) {
+  offscreen_app();
+  auto& loop = uruzuzu::EventLoop::get();
+  loop.reset();
+  int wakes = 0, kernel_runs = 0;
+  loop.set_wakeup([&] { ++wakes; });
+  loop.add_idle([&] { ++kernel_runs; });
+  bool qt_ran = false, held_then = false;
+  int processed_then = -1;
+  QTimer::singleShot(0, [&] {
+    qt_ran = true;
+    held_then = loop.held();
+    processed_then = loop.process();  // what the kernel pump would do
+  });
+  hold_main_thread(30);
+  EXPECT_TRUE(qt_ran) << "the Qt loop ran during the hold";
+  EXPECT_TRUE(held_then);
+  EXPECT_EQ(processed_then, 0);
+  EXPECT_EQ(kernel_runs, 0);
+  EXPECT_FALSE(loop.held());
+  EXPECT_EQ(wakes, 1);
+  loop.process();
+  EXPECT_EQ(kernel_runs, 1);
+  loop.reset();
+}
+
+}  // namespace
