@@ -5,6 +5,9 @@
 #include "flipbook/view/ANIM_GeomRep.h"
 #include "player/modules/CameraControl.h"
 #include "player/modules/ModelLoader.h"
+#include "player/modules/ScriptLists.h"
+#include "player/modules/ScriptPlayer.h"
+#include "player/modules/ScriptStorage.h"
 #include "player/modules/Soundtrack.h"
 
 namespace {
@@ -59,10 +62,10 @@ const PlayerMethod kMethods[] = {
     {"OXUhandleKDsystem", &OXUhandleKDsystem},
     PENDING("Autohide_TAVO"),
     {"DeleteTAVO", &DeleteTAVO},
-    PENDING("OXUloadKDV"),
-    PENDING("OXUinitKDV"),
-    PENDING("OXUdelKDV"),
-    PENDING("handle_kdv_play"),
+    {"OXUloadKDV", &OXUloadKDV},
+    {"OXUinitKDV", &OXUinitKDV},
+    {"OXUdelKDV", &OXUdelKDV},
+    {"handle_kdv_play", &handle_kdv_play},
     PENDING("Configure_XML_TAVO"),
 };
 
