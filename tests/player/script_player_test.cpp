@@ -430,3 +430,56 @@ TEST_F(Scripts, TheTriggerCountIsSetBackAboveAMillion) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Scripts, HostileScriptsPlayWithinBoundsAndNeverHoldThePlayerLong) {
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  std::string garbage;
+  for (int i = 0; i < 4096; ++i) garbage += static_cast<char>((i * 131 + 7) % 256);
+  const Case cases[] = {
+      {"a huge scene count", "SCENE_COUNT 2000000000\nSCENE_1\nNUMBER_OF_FRAMES 2\nSCENE_1_END\n"},
+      {"a negative scene count", "SCENE_COUNT -4\nSCENE_1\nSCENE_1_END\n"},
+      {"a fly-through over a huge scene",
+       "SCENE_COUNT 1\nSCENE_1\nNUMBER_OF_FRAMES 2000000000\nFLYTHROUGH\n2 1 0 1 5\n0 0 0\n1 0 0\nFLYTHROUGH_END\n"
+       "SCENE_1_END\n"},
+      {"extreme numbers",
+       "SCENE_COUNT 1\nSCENE_1\nNUMBER_OF_FRAMES 3\nPAUSE 1e300\nSET_FRAME -2147483648\nSTEP_EVERY -2147483648\n"
+       "SET_DELAY 1e300\nROTATE nan inf 1 0 -inf 0 1e308 0 1\nSHOW_MESSAGE x 1e300\nPLAY_AUDIO -1e300 nan 1e300\n"
+       "SCENE_1_END\n"},
+      {"a fly-through whose points all coincide",
+       "SCENE_COUNT 1\nSCENE_1\nNUMBER_OF_FRAMES 6\nFLYTHROUGH\n3 1 0 1 5\n1 1 1\n1 1 1\n1 1 1\nFLYTHROUGH_END\nSCENE_1_END\n"},
+      {"a fly-through left with one point",
+       "SCENE_COUNT 1\nSCENE_1\nNUMBER_OF_FRAMES 3\nFLYTHROUGH\n2 1 0 1 5\n1 1\n2 2 2\nFLYTHROUGH_END\nSCENE_1_END\n"},
+      {"a header claiming more points than lines",
+       "SCENE_COUNT 1\nSCENE_1\nNUMBER_OF_FRAMES 3\nFLYTHROUGH\n1000000 1 0 1 5\n0 0 0\n4 0 0\nFLYTHROUGH_END\nSCENE_1_END\n"},
+      {"binary garbage", garbage},
+  };
+  sets(P + "Animator.soundtrack", dir.file("track.wav", modelfiles::wav(10)));
+  for (const Case& c : cases) {
+    g_sleeps.clear();
+    setr(S + "delay", 0.0);
+    setr(S + "pause_until", 0.0);
+    testing::internal::CaptureStdout();
+    play(c.text, "hostile.kdv");
+    for (int i = 0; i < 6; ++i) {
+      setr(S + "pause_until", 0.0);
+      tick();
+    }
+    testing::internal::GetCapturedStdout();
+    int lengths = 0;
+    ASSERT_EQ(OMget_array_size(at(K + "scene_lengths"), &lengths), 1) << c.what;
+    EXPECT_LE(lengths, kMaxScenes + 1) << c.what;
+    for (unsigned ms : g_sleeps) EXPECT_LE(ms, kMaxStepDelayMs) << c.what;
+    ObjectHandle group(at(K));
+    FlyPathList* paths = GetKDVPaths(group);
+    if (paths != nullptr)
+      for (int i = 0; i < paths->size; ++i)
+        if (paths->data[i] != nullptr) EXPECT_LE(paths->data[i]->count, kMaxFlyPathPoints + 10) << c.what;
+  }
+}
+
+}  // namespace
