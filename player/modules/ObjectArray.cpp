@@ -1,6 +1,7 @@
 #include "player/modules/ObjectArray.h"
 
 #include <cstdio>
+#include <cstring>
 #include <type_traits>
 #include <vector>
 
@@ -47,6 +48,17 @@ bool ObjectArray<T>::read() {
   if (!values.set_size(n, T())) {
     values.set_size(0, T());
     return false;
+  }
+  if constexpr (!std::is_same_v<T, String>) {
+    // Numbers in one copy rather than one copy of the whole array per element.
+    int type = std::is_same_v<T, int> ? OM_TYPE_INT : OM_TYPE_FLOAT;
+    int got = 0;
+    char* block = nullptr;
+    const bool whole = OMget_array(object, &type, &block, &got, OM_GET_ARRAY_RD) == 1 && block != nullptr && got == n &&
+                       type == (std::is_same_v<T, int> ? OM_TYPE_INT : OM_TYPE_FLOAT);
+    if (whole && n > 0) std::memcpy(values.data, block, sizeof(T) * static_cast<std::size_t>(n));
+    if (block != nullptr) ARRfree_f(block);
+    if (whole) return true;
   }
   ObjectHandle owner = handle().parent();
   String own(OMret_obj_name(object));

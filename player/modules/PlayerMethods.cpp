@@ -9,6 +9,9 @@
 #include "player/modules/JournalPlayback.h"
 #include "player/modules/ModelLoader.h"
 #include "player/modules/PictureOutput.h"
+#include "player/modules/ScriptLists.h"
+#include "player/modules/ScriptPlayer.h"
+#include "player/modules/ScriptStorage.h"
 #include "player/modules/SettingsFile.h"
 #include "player/modules/Soundtrack.h"
 #include "player/modules/SystemInformation.h"
@@ -66,10 +69,10 @@ const PlayerMethod kMethods[] = {
     {"OXUhandleKDsystem", &OXUhandleKDsystem},
     {"Autohide_TAVO", &Autohide_TAVO},
     {"DeleteTAVO", &DeleteTAVO},
-    PENDING("OXUloadKDV"),
-    PENDING("OXUinitKDV"),
-    PENDING("OXUdelKDV"),
-    PENDING("handle_kdv_play"),
+    {"OXUloadKDV", &OXUloadKDV},
+    {"OXUinitKDV", &OXUinitKDV},
+    {"OXUdelKDV", &OXUdelKDV},
+    {"handle_kdv_play", &handle_kdv_play},
     {"Configure_XML_TAVO", &Configure_XML_TAVO},
 };
 

@@ -1,0 +1,36 @@
+// The commands of a view script's blocks: the instant ones, applied when a scene starts (window,
+// background, frame, delay, view, perspective, message, pause, soundtrack), and the timed ones,
+// applied on every step of a scene (model frame, camera turns, fly-through). Everything is
+// written through the references of the script player's group Set_KDV.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/String.h"
+#include "player/modules/FlyPath.h"
+#include "player/modules/ObjectArray.h"
+#include "player/modules/ObjectHandle.h"
+
+// The clock and the sleep the scripts use: a monotonic millisecond count (unsigned, wrapping)
+// and a blocking wait. Tests put their own in place; null puts the real ones back.
+void SetScriptClock(std::uint32_t (*now)(), void (*sleep)(unsigned ms));
+std::uint32_t ScriptClockNow();
+void ScriptSleep(unsigned ms);
+// The clock value `seconds` after `now` (seconds x 1000 truncated; wraps like the clock).
+std::uint32_t ScriptClockAfter(std::uint32_t now, double seconds);
+// A clock value as a network stores it, and back.
+std::uint32_t ScriptClockValue(double stored);
+
+// The longest wait of one step, in milliseconds: a script's step delay blocks the player's thread.
+constexpr unsigned kMaxStepDelayMs = 10000;
+
+// Applies the instant commands of block `scene` (0: INIT). When applyAll is clear only SET_FRAME,
+// SET_DELAY, SET_VIEW, SET_VIEW_Q and PAUSE act (a scene re-entered backwards).
+void ApplyKDVInstantCommands(ObjectHandle& setKDV, const String& text, int scene, bool applyAll);
+
+// One step of scene `scene`: waits the step delay, applies the timed commands for the step's
+// place in the scene and moves `step` on by one (down when backwards), or moves to the next
+// scene when the scene is over or missing. `sceneLengths` receives each scene's last step index;
+// `paths` keeps each scene's fly-through path once built. runOption: 0 Once, 1 Cycle, 2 Bounce.
+void StepKDVTimedCommands(const ObjectHandle& setKDV, const String& text, int& scene, int& step, bool backwards,
+                          ObjectArray<int>& sceneLengths, int runOption, FlyPathList& paths);

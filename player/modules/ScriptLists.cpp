@@ -1,0 +1,69 @@
+#include "player/modules/ScriptLists.h"
+
+#include "foundation/TextHelpers.h"
+#include "player/modules/ModelTrailer.h"
+#include "player/modules/ObjectArray.h"
+#include "player/modules/ObjectHandle.h"
+
+void ReadKDVScriptInfo(const String& path, String& name, String& notes) {
+  const String text = ReadStringFromFile(path.c_str());
+  if (!FindKeyValue(text, "NAME", name)) name = "Added Script";
+  if (!FindTaggedBlock(text, "NOTES", "NOTES_END", notes, 0, false)) notes = "";
+}
+
+int handle_kdv_play(OMobj_id id, int mask, int seq) {
+  ObjectHandle h(id, mask, seq);
+  if (h.changed("hide_akd")) {
+    h.set_int("shell_vis", 0);
+    h.set_int("trigger_akd", 1);
+    return 1;
+  }
+  if (h.changed("hide_add")) {
+    h.set_int("shell_vis", 0);
+    h.set_int("trigger_add", 1);
+    return 1;
+  }
+
+  ObjectArray<String> files(false, true, h.child("files_KDV"));
+  ObjectArray<String> names(false, true, h.child("names_KDV"));
+  ObjectArray<String> notes(false, true, h.child("notes_KDV"));
+  ObjectArray<String> stdFiles(false, true, h.child("std_files_KDV"));
+  ObjectArray<String> stdNames(false, true, h.child("std_names_KDV"));
+  ObjectArray<String> stdNotes(false, true, h.child("std_notes_KDV"));
+  int useStd = h.get_int("use_std");
+
+  const bool adding = h.changed("add_file") != 0;
+  if (adding) {
+    useStd = 0;
+    h.set_int("use_std", 0);
+  }
+  ObjectArray<String>& shown = useStd != 0 ? stdFiles : files;
+  const int count = shown.size();
+
+  if (adding) {
+    const String file = h.get_filename("add_file");
+    if (file.length() > 0) {
+      String name, note;
+      ReadKDVScriptInfo(file, name, note);
+      files.set(count, file);
+      names.set(count, name);
+      notes.set(count, note);
+      files.write();
+      names.write();
+      notes.write();
+      h.set_int("selected", count);
+      h.set_int("shell_vis", 1);
+    }
+    return 1;
+  }
+  if (h.changed("play")) {
+    const int selected = h.get_int("selected");
+    if (selected >= count) {
+      h.set_int("selected", 0);
+      return 0;
+    }
+    h.set_string("out_file", shown[selected].c_str());
+    h.set_int("shell_vis", 0);
+  }
+  return 1;
+}

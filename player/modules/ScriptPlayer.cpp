@@ -1,0 +1,149 @@
+#include "player/modules/ScriptPlayer.h"
+
+#include <algorithm>
+
+#include "player/modules/ObjectArray.h"
+#include "player/modules/ObjectHandle.h"
+#include "player/modules/ScriptCommands.h"
+#include "player/modules/ScriptStorage.h"
+#include "player/modules/Soundtrack.h"
+#include "player/modules/ViewScript.h"
+
+namespace {
+
+enum RunOption { kOnce = 0, kCycle = 1, kBounce = 2 };
+
+// The scene count of a script's first run: SCENE_COUNT, held to 0 .. kMaxScenes.
+int scene_count(const String& text) {
+  String value;
+  if (!KDVTrimmedValue(text, "SCENE_COUNT", value)) return 0;
+  return std::clamp(KDVInt(value), 0, kMaxScenes);
+}
+
+}  // namespace
+
+int OXUloadKDV(OMobj_id id, int mask, int seq) {
+  ObjectHandle h(id, mask, seq);
+  ObjectHandle kdv = h.child("Set_KDV", true, false);
+  const String file = h.get_filename("filename");
+  const int option = h.get_int("cycle");
+  bool back = h.get_int("backwards") != 0;
+  ObjectArray<int> lengths(h.child("scene_lengths"));
+  const bool newFile = h.changed("filename") != 0;
+
+  if (h.changed("doStop")) {
+    h.set_int("isPlaying", 0);
+    StopSoundtrack();
+    FreeKDVPaths(h);
+    FreeKDVText(h);
+    // A new file seen in the same run (at a group's first run every linked value counts as
+    // changed) still loads.
+    if (!newFile) return 1;
+  }
+
+  int scene = h.get_int("cur_scene");
+  int step = h.get_int("cur_frame");
+
+  if (newFile) {
+    h.set_int("cur_scene", 1);
+    h.set_int("cur_frame", 0);
+    h.set_int("isPlaying", 1);
+    h.set_int("playControl", 1);
+    lengths.resize(0);
+    FreeKDVPaths(h);
+    LoadKDVText(h, file);
+    const String text = GetKDVText(h);
+    kdv.set_float("pause_until", 0.0);
+    kdv.set_float("audio_start", 0.0);
+    ApplyKDVInstantCommands(kdv, text, 0, true);
+    h.set_float("trigger", 0.0);
+    return 1;
+  }
+
+  if (h.get_int("isPlaying") == 0) return 1;
+  if (h.changed("doPause")) {
+    h.set_int("playControl", 0);
+    StopSoundtrack();
+    return 1;
+  }
+  if (h.changed("rePlay")) h.set_int("playControl", 1);
+  if (h.get_int("playControl") == 0) return 1;
+
+  const std::uint32_t now = ScriptClockNow();
+  const std::uint32_t audioStart = ScriptClockValue(kdv.get_float("audio_start"));
+  if (audioStart != 0 && kdv.get_int("enable_audio") != 0 && kdv.get_float("volume") != 0.0 && now >= audioStart) {
+    kdv.set_float("audio_start", 0.0);
+    const String track = kdv.get_filename("soundtrack");
+    PlaySoundtrack(track.c_str(), kdv.get_float("audio_begin"), kdv.get_float("audio_end"), kdv.get_float("volume"));
+  }
+
+  const std::uint32_t pauseUntil = ScriptClockValue(kdv.get_float("pause_until"));
+  if (pauseUntil != 0) {
+    if (now < pauseUntil) {
+      ScriptSleep(100);
+      return 1;
+    }
+    kdv.set_float("pause_until", 0.0);
+  }
+
+  const String text = GetKDVText(h);
+  FlyPathList* paths = nullptr;
+  int count;
+  if (lengths.size() == 0) {
+    count = scene_count(text);
+    lengths.resize(count);
+    paths = new FlyPathList(count, nullptr);
+    SetKDVPaths(h, paths);
+  } else {
+    count = lengths.size();
+    paths = GetKDVPaths(h);
+    if (paths == nullptr) {
+      paths = new FlyPathList(count, nullptr);
+      SetKDVPaths(h, paths);
+    }
+  }
+
+  bool applyAll = true;
+  if (scene > count) {
+    // Bounce needs a scene to turn in; without one it starts over like Cycle.
+    if (option == kBounce && count > 1) {
+      scene = count - 1;
+      back = true;
+      step = lengths[scene];
+    } else if (option == kCycle || option == kBounce) {
+      scene = 1;
+      step = 0;
+      back = false;
+    } else {
+      // Once, and any run option that names none of the three.
+      h.set_int("cur_scene", 1);
+      h.set_int("cur_frame", 0);
+      h.set_int("isPlaying", 0);
+      return 1;
+    }
+  }
+  if (option == kBounce) {
+    if (scene == 0)
+      back = false;
+    else if (back)
+      applyAll = false;
+  } else {
+    back = false;
+  }
+  if (step == 0) ApplyKDVInstantCommands(kdv, text, scene, applyAll);
+  if (back && step < 0) {
+    if (scene <= 1) {
+      back = false;
+      step = 0;
+    } else {
+      --scene;
+      step = lengths[scene];
+    }
+  }
+  StepKDVTimedCommands(kdv, text, scene, step, back, lengths, option, *paths);
+  h.set_int("cur_scene", scene);
+  h.set_int("cur_frame", step);
+  h.set_int("backwards", back ? 1 : 0);
+  if (h.get_float("trigger") > 1000000.0) h.set_float("trigger", 0.0);
+  return 1;
+}

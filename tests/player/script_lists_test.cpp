@@ -1,0 +1,136 @@
+// The script lists of the control panel: playing the chosen entry of the model's or the standard
+// list, a selection past the end, adding a script file to the model's list, the hide requests;
+// and a model file whose default script plays by itself once the model has loaded.
+#include <string>
+#include <vector>
+
+#include "model_files.h"
+#include "player/modules/ScriptCommands.h"
+#include "player_fixture.h"
+
+namespace {
+
+const std::string P = "Application.Playback_TAVO.";
+const std::string H = P + "control_panelUI.Handle_KDV_Play.";
+const std::string L = P + "geom_player.LoadFile.";
+const std::string kScript = P + "Animator.filename";
+
+std::uint32_t fake_now() { return 1000; }
+void fake_sleep(unsigned) {}
+
+void set_list(const std::string& path, const std::vector<std::string>& values) {
+  ASSERT_EQ(OMset_array_size(at(path), static_cast<int>(values.size())), 1) << path;
+  for (std::size_t i = 0; i < values.size(); ++i)
+    ASSERT_EQ(OMset_str_array_val(at(path), static_cast<int>(i), values[i].c_str()), 1) << path;
+}
+
+std::vector<std::string> list(const std::string& path) {
+  std::vector<std::string> out;
+  int n = 0;
+  if (OMget_array_size(at(path), &n) != 1) return {"<none>"};
+  for (int i = 0; i < n; ++i) {
+    char* text = OMret_str_array_val(at(path), i, nullptr, 0);
+    out.push_back(text ? text : "<null>");
+    std::free(text);
+  }
+  return out;
+}
+
+class ScriptLists : public PlayerNet {
+ protected:
+  void SetUp() override {
+    SetScriptClock(&fake_now, &fake_sleep);
+    PlayerNet::SetUp();
+    model = {dir.file("a.kdv", "SCENE_COUNT 1\n"), dir.file("b.kdv", "SCENE_COUNT 1\n")};
+    standard = {dir.file("s1.kdv", "SCENE_COUNT 1\n"), dir.file("s2.kdv", "SCENE_COUNT 1\n"),
+                dir.file("s3.kdv", "SCENE_COUNT 1\n")};
+    set_list(L + "files_KDV", model);
+    set_list(L + "names_KDV", {"A", "B"});
+    set_list(L + "notes_KDV", {"", ""});
+    set_list(L + "std_files_KDV", standard);
+    set_list(L + "std_names_KDV", {"S1", "S2", "S3"});
+    set_list(L + "std_notes_KDV", {"", "", ""});
+  }
+  void TearDown() override {
+    PlayerNet::TearDown();
+    SetScriptClock(nullptr, nullptr);
+  }
+  modelfiles::TempDir dir{"lists"};
+  std::vector<std::string> model, standard;
+};
+
+TEST_F(ScriptLists, PlayHandsTheChosenEntryOfTheShownListToThePlayer) {
+  seti(P + "control_panelUI.use_std", 1);
+  seti(P + "control_panelUI.selectedScript", 2);
+  seti(H + "shell_vis", 1);
+  seti(P + "ViewUI.FlipbookControls.Play_KDV.do", 1);
+  EXPECT_EQ(gets(kScript), standard[2]);
+  EXPECT_EQ(geti(H + "shell_vis"), 0);
+  EXPECT_EQ(geti(P + "Animator.PlayKDV.isPlaying"), 1) << "the player loaded it";
+
+  seti(P + "control_panelUI.use_std", 0);
+  seti(P + "control_panelUI.selectedScript", 1);
+  seti(H + "play", 1);
+  EXPECT_EQ(gets(kScript), model[1]);
+}
+
+TEST_F(ScriptLists, ASelectionPastTheEndPlaysNothingAndANegativeOneAnEmptyName) {
+  seti(P + "control_panelUI.use_std", 1);
+  sets(kScript, "unchanged");
+  seti(P + "control_panelUI.selectedScript", 3);
+  seti(H + "play", 1);
+  EXPECT_EQ(geti(P + "control_panelUI.selectedScript"), 0);
+  EXPECT_EQ(gets(kScript), "unchanged");
+
+  seti(P + "control_panelUI.selectedScript", -1);
+  testing::internal::CaptureStdout();
+  seti(H + "play", 1);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("[-1] index out of bounds.\n"), std::string::npos) << out;
+  EXPECT_EQ(gets(kScript), "");
+}
+
+TEST_F(ScriptLists, AnAddedScriptJoinsTheModelsListAndIsSelected) {
+  seti(P + "control_panelUI.use_std", 1);
+  const std::string added = dir.file("mine.kdv", "SCENE_COUNT 1\n");
+  sets(H + "add_file", added);
+  EXPECT_EQ(geti(P + "control_panelUI.use_std"), 0) << "the model's list is shown";
+  EXPECT_EQ(list(L + "files_KDV"), (std::vector<std::string>{model[0], model[1], added}));
+  EXPECT_EQ(list(L + "names_KDV"), (std::vector<std::string>{"A", "B", "Added Script"}));
+  EXPECT_EQ(list(L + "notes_KDV"), (std::vector<std::string>{"", "", ""}));
+  EXPECT_EQ(geti(P + "control_panelUI.selectedScript"), 2);
+  EXPECT_EQ(geti(H + "shell_vis"), 1);
+  // A name that resolves to nothing adds nothing.
+  sets(H + "add_file", "   ");
+  EXPECT_EQ(list(L + "files_KDV").size(), 3u);
+}
+
+TEST_F(ScriptLists, HideRequestsHideThePanelAndRaiseTheirTrigger) {
+  seti(H + "hide_akd", 1);
+  EXPECT_EQ(geti(H + "shell_vis"), 0);
+  EXPECT_EQ(geti(H + "trigger_akd"), 1);
+  seti(H + "shell_vis", 1);
+  seti(H + "hide_add", 1);
+  EXPECT_EQ(geti(H + "shell_vis"), 0);
+  EXPECT_EQ(geti(H + "trigger_add"), 1);
+}
+
+TEST_F(ScriptLists, AModelsDefaultScriptPlaysOnTheViewOnceTheModelHasLoaded) {
+  const std::string trailer =
+      "KDNAME Site\nKDV_START\nNAME Tour\nDEFAULT\nSCENE_COUNT 1\nINIT\nSET_VIEW 90 30 1 0\nINIT_END\n"
+      "SCENE_1\nNUMBER_OF_FRAMES 2\nCHANGE_FRAME 1 2\nSCENE_1_END\nKDV_END\n";
+  const std::string path = dir.file("site.kd", modelfiles::model(trailer));
+  sets(L + "filename", path);
+  EXPECT_EQ(list(L + "names_KDV"), std::vector<std::string>{"Tour"});
+  EXPECT_EQ(gets(kScript), list(L + "files_KDV")[0]);
+  EXPECT_EQ(geti(P + "Animator.PlayKDV.isPlaying"), 1);
+  EXPECT_NEAR(getr(P + "Az_El.aziVal"), 90.0, 1e-6);
+  EXPECT_NEAR(getr(P + "Az_El.elevVal"), 30.0, 1e-6);
+  // The pacing loop brings the steps; the frame moves over the scene, then the pass ends.
+  for (int i = 0; i < 20 && geti(P + "Animator.PlayKDV.isPlaying") == 1; ++i) uruzuzu::EventLoop::get().process();
+  EXPECT_EQ(geti(P + "Animator.PlayKDV.isPlaying"), 0);
+  EXPECT_EQ(geti(P + "geom_player.GeomRep.CCurrentFrame"), 1);
+  EXPECT_EQ(geti(P + "Animator.loop_kdv.run"), 0);
+}
+
+}  // namespace

@@ -1,0 +1,485 @@
+// View scripts played by the player's network: the script player's runs through scenes in the run
+// options Once, Cycle and Bounce, stop, pause and resume, the instant commands of a block (window,
+// background, frame, delay, message, pause, soundtrack) and the timed commands of a scene's steps
+// (model frame, camera turns, fly-through), and the script text and paths it keeps between runs.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "model_files.h"
+#include "platform/MciSound.h"
+#include "player/modules/ScriptCommands.h"
+#include "player/modules/ScriptPlayer.h"
+#include "player/modules/ScriptStorage.h"
+#include "player/shell/Oxu4AVBinding.h"
+#include "player_fixture.h"
+
+namespace {
+
+const std::string P = "Application.Playback_TAVO.";
+const std::string K = P + "Animator.PlayKDV.";
+const std::string S = K + "Set_KDV.";
+const std::string XE = P + "Uscene_editor.Track_Editor.GDxform_edit.";
+const std::string kFrame = P + "geom_player.GeomRep.CCurrentFrame";
+const std::string kTotal = P + "geom_player.GeomRep.CTotalFrames";
+
+std::uint32_t g_clock = 5000;
+std::vector<unsigned> g_sleeps;
+std::uint32_t fake_now() { return g_clock; }
+void fake_sleep(unsigned ms) { g_sleeps.push_back(ms); }
+
+std::vector<std::string> g_flashes;
+int flash(int x, int y, int w, int h, int ms, const char* text) {
+  g_flashes.push_back(std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" + std::to_string(h) +
+                      " " + std::to_string(ms) + " " + text);
+  return 1;
+}
+
+std::vector<std::string> g_mci;
+void listen(const char* command) { g_mci.push_back(command); }
+
+class Scripts : public PlayerNet {
+ protected:
+  void SetUp() override {
+    g_clock = 5000;
+    g_sleeps.clear();
+    g_flashes.clear();
+    g_mci.clear();
+    SetScriptClock(&fake_now, &fake_sleep);
+    pFlashMessage = &flash;
+    platform::set_mci_listener(&listen);
+    PlayerNet::SetUp();
+    setr(S + "delay", 0.0);
+    seti(kTotal, 11);
+  }
+  void TearDown() override {
+    PlayerNet::TearDown();
+    SetScriptClock(nullptr, nullptr);
+    pFlashMessage = nullptr;
+    platform::set_mci_listener(nullptr);
+  }
+  // Writes the script and hands it to the player, as the script list does.
+  void play(const std::string& text, const std::string& name = "s.kdv") {
+    sets(P + "Animator.filename", dir.file(name, text));
+  }
+  // One run of the player, as a count of its pacing loop brings it.
+  // One pass of the event loop: the pacing loop counts once, and the player runs once. (The load
+  // itself starts the loop, whose first count brings the first run at once.)
+  void tick() { uruzuzu::EventLoop::get().process(); }
+  // (scene, step) as the last run left them; a 'b' marks a run that ended going backwards.
+  std::string state() {
+    return std::to_string(geti(K + "cur_scene")) + "." + std::to_string(geti(K + "cur_frame")) +
+           (geti(K + "backwards") ? "b" : "");
+  }
+  std::vector<std::string> ticks(int n) {
+    std::vector<std::string> out;
+    for (int i = 0; i < n; ++i) {
+      tick();
+      out.push_back(state());
+    }
+    return out;
+  }
+  static double element(const std::string& path, int i) {
+    double v = -999.0;
+    OMget_rarray_val(at(path), i, &v);
+    return v;
+  }
+  modelfiles::TempDir dir{"kdv"};
+};
+
+using V = std::vector<std::string>;
+
+TEST_F(Scripts, OncePlaysEveryStepOfEveryScenePassesTheMissingOneAndStops) {
+  play("SCENE_COUNT 2\nSCENE_1\nNUMBER_OF_FRAMES 2\nCHANGE_FRAME 1 5\nSCENE_1_END\n"
+       "SCENE_2\nNUMBER_OF_FRAMES 2\nCHANGE_FRAME 9 7\nSCENE_2_END\n");
+  std::vector<int> frames = {geti(kFrame)};
+  for (int i = 1; i < 8; ++i) {
+    ASSERT_EQ(geti(K + "isPlaying"), 1) << i;
+    tick();
+    frames.push_back(geti(kFrame));
+  }
+  EXPECT_EQ(geti(K + "isPlaying"), 0);
+  EXPECT_EQ(geti(K + "cur_scene"), 1);
+  EXPECT_EQ(geti(K + "cur_frame"), 0);
+  EXPECT_EQ(frames, (std::vector<int>{0, 4, 4, 8, 6, 6, 6, 6}));
+  // Every run but the end of the pass waits one step delay.
+  EXPECT_EQ(g_sleeps.size(), 7u);
+}
+
+TEST_F(Scripts, CycleStartsOverWithTheFirstScenesInstantCommands) {
+  seti(P + "control_panelUI.RunOption_KDV.selectedItem", 1);
+  play("SCENE_COUNT 1\nSCENE_1\nNUMBER_OF_FRAMES 2\nSIZE 300 200\nSCENE_1_END\n");
+  EXPECT_EQ(state(), "1.1");
+  EXPECT_EQ(ticks(3), (V{"1.2", "2.0", "3.0"}));
+  seti(P + "ViewUI.Shell.width", 10);
+  EXPECT_EQ(ticks(2), (V{"1.1", "1.2"}));
+  EXPECT_EQ(geti(P + "ViewUI.Shell.width"), 300);
+  EXPECT_EQ(geti(K + "isPlaying"), 1);
+}
+
+TEST_F(Scripts, BounceRunsTheScenesBackwardsWithOnlyTheAlwaysCommandsAndTurnsAtTheFirst) {
+  seti(P + "control_panelUI.RunOption_KDV.selectedItem", 2);
+  play("SCENE_COUNT 1\nSCENE_1\nNUMBER_OF_FRAMES 3\nSIZE 300 200\nSET_DELAY 0\nSCENE_1_END\n");
+  std::vector<std::string> seen;
+  for (int i = 0; i < 10; ++i) {
+    if (i == 0) {
+      seen.push_back(state() + (geti(P + "ViewUI.Shell.width") == 300 ? " entering" : "") +
+                     (getr(S + "delay") == 0.0 ? " always" : ""));
+      continue;
+    }
+    seti(P + "ViewUI.Shell.width", 10);
+    setr(S + "delay", 0.001);
+    std::string st = ticks(1)[0];
+    seen.push_back(st + (geti(P + "ViewUI.Shell.width") == 300 ? " entering" : "") +
+                   (getr(S + "delay") == 0.0 ? " always" : ""));
+  }
+  EXPECT_EQ(seen, (V{"1.1 entering always", "1.2", "1.3", "2.0", "3.0", "1.1b", "1.0b", "1.-1b always", "1.1", "1.2"}));
+}
+
+TEST_F(Scripts, BounceWalksBackPastAMissingScene) {
+  seti(P + "control_panelUI.RunOption_KDV.selectedItem", 2);
+  play("SCENE_COUNT 3\nSCENE_1\nNUMBER_OF_FRAMES 2\nSCENE_1_END\nSCENE_3\nNUMBER_OF_FRAMES 2\nSCENE_3_END\n");
+  EXPECT_EQ(state(), "1.1");
+  EXPECT_EQ(ticks(13), (V{"1.2", "2.0", "3.0", "3.1", "3.2", "4.0", "5.0", "3.0b", "3.-1b", "2.-1b", "1.0b",
+                          "1.-1b", "1.1"}));
+}
+
+TEST_F(Scripts, AnEmptyOrUnreadableScriptStopsAtTheFirstRunInOnceMode) {
+  testing::internal::CaptureStdout();
+  sets(P + "Animator.filename", dir.path() + "/missing.kdv");
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(geti(K + "isPlaying"), 0) << "the first run after the load ends the pass";
+  EXPECT_EQ(geti(K + "cur_scene"), 1);
+  // A bouncing script without scenes starts over rather than turning into its INIT block.
+  seti(P + "control_panelUI.RunOption_KDV.selectedItem", 2);
+  play("INIT\nSIZE 300 200\nINIT_END\n");
+  seti(P + "ViewUI.Shell.width", 10);
+  ticks(3);
+  EXPECT_EQ(geti(P + "ViewUI.Shell.width"), 10);
+  EXPECT_EQ(geti(K + "isPlaying"), 1);
+}
+
+TEST_F(Scripts, StopPauseAndResume) {
+  play("SCENE_COUNT 1\nSCENE_1\nNUMBER_OF_FRAMES 5\nSCENE_1_END\n");
+  EXPECT_EQ(ticks(1), V{"1.2"});
+  seti(K + "doPause", 1);
+  EXPECT_EQ(geti(K + "playControl"), 0);
+  EXPECT_EQ(geti(P + "Animator.loop_kdv.run"), 0) << "the pacing loop stops";
+  EXPECT_EQ(ticks(2), (V{"1.2", "1.2"})) << "paused: nothing moves";
+  seti(K + "rePlay", 1);
+  EXPECT_EQ(geti(K + "playControl"), 1);
+  // The resuming run steps, and so does the first count of the restarted loop.
+  EXPECT_EQ(state(), "1.4");
+
+  EXPECT_EQ(geti(K + "hasFilePtr"), 1);
+  EXPECT_EQ(geti(K + "hasArcPtr"), 1);
+  g_mci.clear();
+  seti(P + "ViewUI.FlipbookControls.Stop_KDV.do", 1);
+  EXPECT_EQ(geti(K + "isPlaying"), 0);
+  EXPECT_EQ(g_mci, (V{"stop sndtrkfile", "close sndtrkfile"}));
+  EXPECT_EQ(geti(K + "hasFilePtr"), 0);
+  EXPECT_EQ(geti(K + "hasArcPtr"), 0);
+  EXPECT_EQ(geti(K + "cur_frame"), 4) << "the counters keep their values";
+  // A second stop frees nothing more.
+  seti(P + "ViewUI.FlipbookControls.Stop_KDV.do", 1);
+  EXPECT_EQ(geti(K + "hasFilePtr"), 0);
+}
+
+TEST_F(Scripts, InstantCommandsPlaceTheWindowSetTheSceneAndFlashAMessageOnTheWindowsMiddle) {
+  play("INIT\nPOSITION 100 50\nSIZE 300 200\nSET_BGCOL 0.25 0.5 1\nFULLSCREEN 1\nAUTOHIDE 1\nSET_FRAME 4\n"
+       "SET_DELAY 0.5\nPERSPECTIVE\nSHOW_MESSAGE 'Two words' 2.5\nINIT_END\n");
+  EXPECT_EQ(geti(P + "ViewUI.Shell.x"), 100);
+  EXPECT_EQ(geti(P + "ViewUI.Shell.y"), 50);
+  EXPECT_EQ(geti(P + "ViewUI.Shell.width"), 300);
+  EXPECT_EQ(geti(P + "ViewUI.Shell.height"), 200);
+  EXPECT_FLOAT_EQ(element(P + "Iscene.View.View.back_col", 1), 0.5f);
+  EXPECT_FLOAT_EQ(element(P + "Iscene.View.View.back_col", 2), 1.0f);
+  EXPECT_EQ(geti(P + "window_fullscreen"), 1);
+  EXPECT_EQ(geti(P + "autohide"), 1);
+  EXPECT_EQ(geti(kFrame), 3);
+  EXPECT_DOUBLE_EQ(getr(S + "delay"), 0.5);
+  EXPECT_EQ(geti(P + "Uscene_editor.Camera_Editor.GDcamera_edit.perspec"), 1);
+  EXPECT_DOUBLE_EQ(getr(P + "Uscene_editor.Camera_Editor.GDcamera_edit.fov"), 0.0);
+  setr(S + "delay", 0.0);
+  play("SCENE_COUNT 1\nSCENE_1\nSIZE 1001 401\nSHOW_MESSAGE Done 2\nSCENE_1_END\n", "m.kdv");
+  EXPECT_EQ(g_flashes, (V{"100,100 400x100 2500 Two words", "400,200 400x100 2000 Done"}));
+}
+
+TEST_F(Scripts, SetFrameIsOneBasedWithoutBoundsAndSetViewTurnsTheModel) {
+  play("INIT\nSET_VIEW 90 30 2 0\nINIT_END\n");
+  EXPECT_NEAR(getr(P + "Az_El.aziVal"), 90.0, 1e-6);
+  EXPECT_NEAR(getr(P + "Az_El.elevVal"), 30.0, 1e-6);
+  EXPECT_NEAR(getr(P + "Az_El.scaleVal"), 2.0, 1e-6);
+  EXPECT_DOUBLE_EQ(getr(P + "Uscene_editor.Camera_Editor.GDcamera_edit.from_z"), 12.0);
+  // SET_VIEW_Q first hides SET_VIEW from the key lookup.
+  setr(P + "Az_El.aziVal", 10.0);
+  play("INIT\nSET_VIEW_Q 1 2 3 0 0 0 0 0 0 1 2\nSET_VIEW 90 30 2 0\nINIT_END\n", "q.kdv");
+  EXPECT_NEAR(getr(P + "Az_El.aziVal"), 10.0, 1e-6);
+  EXPECT_FLOAT_EQ(element(P + "Iscene.Top.Top.xform.xlate", 2), 3.0f);
+  EXPECT_FLOAT_EQ(element(P + "Iscene.Top.Top.xform.mat", 0), 2.0f);
+  play("INIT\nSET_FRAME 0\nINIT_END\n", "f.kdv");
+  EXPECT_EQ(geti(S + "cur_frame"), -1);
+}
+
+TEST_F(Scripts, APauseHoldsTheScriptUntilTheClockReachesIt) {
+  play("SCENE_COUNT 1\nSCENE_1\nNUMBER_OF_FRAMES 3\nPAUSE 2\nSCENE_1_END\n");
+  EXPECT_EQ(state(), "1.1") << "the run that starts the scene also steps";
+  EXPECT_DOUBLE_EQ(getr(S + "pause_until"), 7000.0);
+  g_sleeps.clear();
+  g_clock += 1999;
+  EXPECT_EQ(ticks(2), (V{"1.1", "1.1"}));
+  EXPECT_EQ(g_sleeps, (std::vector<unsigned>{100, 100}));
+  g_clock += 1;
+  EXPECT_EQ(ticks(1), V{"1.2"});
+  EXPECT_DOUBLE_EQ(getr(S + "pause_until"), 0.0);
+  // A pause in the past is cleared at the next run; a new file starts without one.
+  play("SCENE_COUNT 1\nSCENE_1\nNUMBER_OF_FRAMES 3\nPAUSE -1\nSCENE_1_END\n", "p.kdv");
+  EXPECT_EQ(state(), "1.1");
+  EXPECT_EQ(ticks(1), V{"1.2"});
+  setr(S + "pause_until", 99999.0);
+  play("SCENE_COUNT 1\n", "q.kdv");
+  EXPECT_DOUBLE_EQ(getr(S + "pause_until"), 0.0);
+}
+
+TEST_F(Scripts, ScheduledSoundStartsOnceAudioIsOnAndTheClockHasComeAndNeverWithoutASoundtrack) {
+  const std::string script = "SCENE_COUNT 1\nSCENE_1\nNUMBER_OF_FRAMES 9\nPLAY_AUDIO 1 10 20\nSCENE_1_END\n";
+  const std::string audio = "Application.SystemInformation.VolumeInfo.HandleAudio.";
+  play(script);
+  EXPECT_DOUBLE_EQ(getr(S + "audio_start"), 0.0) << "no soundtrack: nothing scheduled";
+
+  const std::string track = dir.file("track.wav", modelfiles::wav(100));
+  sets(P + "Animator.soundtrack", track);
+  seti(audio + "enable", 0);
+  setr(audio + "volume", 0.5);
+  play(script, "t.kdv");
+  EXPECT_DOUBLE_EQ(getr(S + "audio_start"), 6000.0);
+  g_clock += 2000;
+  g_mci.clear();
+  ticks(1);
+  EXPECT_TRUE(g_mci.empty()) << "audio off: the start stays pending";
+  seti(audio + "enable", 1);
+  g_mci.clear();
+  ticks(1);
+  ASSERT_GE(g_mci.size(), 3u);
+  EXPECT_EQ(g_mci[2], "open " + track + " type waveaudio alias sndtrkfile");
+  EXPECT_EQ(g_mci.back().rfind("play sndtrkfile from 10000 to ", 0), 0u) << g_mci.back();
+  EXPECT_DOUBLE_EQ(getr(S + "audio_start"), 0.0);
+}
+
+TEST_F(Scripts, FrameCommandsSetTheModelFrameAcrossTheScene) {
+  struct Case {
+    const char* what;
+    int option;
+    int total;
+    int start;
+    const char* scene;
+    std::vector<int> frames;
+  };
+  const Case cases[] = {
+      {"through every frame widens the scene to the model", 0, 11, 0, "NUMBER_OF_FRAMES 5\nSTEP_THROUGH_EVERY_FRAME\n",
+       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+      {"through every frame over more steps", 0, 11, 0, "NUMBER_OF_FRAMES 21\nSTEP_THROUGH_EVERY_FRAME\n",
+       {0, 1, 1, 2, 2}},
+      {"back through every frame", 0, 5, 0, "STEP_BACK_THROUGH_EVERY_FRAME\n", {4, 3, 2, 1, 0}},
+      {"change frame backwards", 0, 10, 0, "NUMBER_OF_FRAMES 4\nCHANGE_FRAME 5 2\n", {4, 3, 2, 1}},
+      {"change frame held to the model", 0, 10, 0, "NUMBER_OF_FRAMES 2\nCHANGE_FRAME 0 99\n", {0, 9}},
+      {"step every 3 stops at the last frame", 0, 3, 0, "NUMBER_OF_FRAMES 9\nSTEP_EVERY 3\n", {0, 0, 1, 1, 1, 2, 2, 2, 2}},
+      {"step every 0 never steps", 0, 3, 1, "NUMBER_OF_FRAMES 3\nSTEP_EVERY 0\n", {1, 1, 1}},
+      {"step back every 1 in Cycle jumps to the last frame", 1, 6, 0, "NUMBER_OF_FRAMES 3\nSTEP_BACK_EVERY 1\n",
+       {5, 4, 3}},
+      {"only the first present frame command acts", 0, 10, 7, "NUMBER_OF_FRAMES 3\nSTEP_EVERY 5\nCHANGE_FRAME 1 3\n",
+       {7, 7, 7}},
+      {"a model without frames", 0, 0, 2, "NUMBER_OF_FRAMES 2\nCHANGE_FRAME 1 3\n", {2, 2}},
+      {"a scene of one step shows its end", 0, 10, 0, "CHANGE_FRAME 2 6\n", {5}},
+  };
+  for (const Case& c : cases) {
+    seti(P + "control_panelUI.RunOption_KDV.selectedItem", c.option);
+    seti(kTotal, c.total);
+    seti(kFrame, c.start);
+    play(std::string("SCENE_COUNT 1\nSCENE_1\n") + c.scene + "SCENE_1_END\n", std::string(c.what) + ".kdv");
+    std::vector<int> frames = {geti(kFrame)};
+    for (std::size_t i = 1; i < c.frames.size(); ++i) {
+      tick();
+      frames.push_back(geti(kFrame));
+    }
+    EXPECT_EQ(frames, c.frames) << c.what;
+  }
+}
+
+TEST_F(Scripts, RotateTurnsTheCameraFromStartToEndViewAndRotateQBlendsPoses) {
+  play("SCENE_COUNT 2\nSCENE_1\nNUMBER_OF_FRAMES 3\nROTATE 0 0 1 0 90 0 1 0 1\nSCENE_1_END\n"
+       "SCENE_2\nNUMBER_OF_FRAMES 2\nROTATE_Q 0 0 0 0 0 0 0 0 0 1 1 4 0 0 0 0 0 0 0.7071068 0 0.7071068 2 0\n"
+       "SCENE_2_END\n", "r.kdv");
+  std::vector<double> azimuths;
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0) {
+      setr(P + "Uscene_editor.Camera_Editor.GDcamera_edit.from_z", 30.0);
+      tick();
+    }
+    azimuths.push_back(getr(P + "Az_El.aziVal"));
+    EXPECT_DOUBLE_EQ(getr(P + "Uscene_editor.Camera_Editor.GDcamera_edit.from_z"), 12.0);
+  }
+  EXPECT_NEAR(azimuths[0], 0.0, 1e-6);
+  EXPECT_NEAR(azimuths[1], 45.0, 1e-6) << "the cosine blend is half-way at the middle step too";
+  EXPECT_NEAR(azimuths[2], 90.0, 1e-6);
+  ticks(3);  // the waiting run, then scene 2's two steps
+  // The end pose: translation (4, 0, 0), a quarter turn about y, scale 2.
+  EXPECT_FLOAT_EQ(element(P + "Iscene.Top.Top.xform.xlate", 0), 4.0f);
+  EXPECT_NEAR(element(P + "Iscene.Top.Top.xform.mat", 2), -2.0, 1e-5);
+  EXPECT_NEAR(element(P + "Iscene.Top.Top.xform.mat", 0), 0.0, 1e-5);
+}
+
+TEST_F(Scripts, AFlyThroughLooksAlongItsPathOnePointPerStep) {
+  seti(P + "control_panelUI.RunOption_KDV.selectedItem", 2);
+  play("SCENE_COUNT 1\nSCENE_1\nNUMBER_OF_FRAMES 10\nFLYTHROUGH\n4 0 0 1 5\n0 0 0\n10 0 0\n20 0 0\n30 0 0\n"
+       "FLYTHROUGH_END\nSCENE_1_END\n");
+  for (int i = 1; i < 10; ++i) tick();
+  ObjectHandle group(at(K));
+  FlyPathList* paths = GetKDVPaths(group);
+  ASSERT_NE(paths, nullptr);
+  ASSERT_NE(paths->data[1], nullptr);
+  EXPECT_EQ(paths->data[1]->count, 11) << "resampled to one point per step and the end";
+  EXPECT_NEAR(paths->data[1]->x.data[9], 27.0, 1e-9);
+  // Step 9 is centred on point 9 and looks along +x, towards point 10.
+  EXPECT_NEAR(getr(XE + "x_cent"), 27.0, 1e-6);
+  EXPECT_NEAR(getr(P + "Az_El.aziVal"), 270.0, 1e-6);
+  EXPECT_NEAR(getr(P + "Az_El.elevVal"), 0.0, 1e-6);
+  EXPECT_DOUBLE_EQ(getr(P + "Uscene_editor.Camera_Editor.GDcamera_edit.from_z"), 5.0);
+  // Back again: step 0 going backwards is centred on point 0 and looks along -x.
+  const std::vector<std::string> runs = ticks(12);
+  EXPECT_EQ(runs.back(), "1.-1b");
+  EXPECT_NEAR(getr(XE + "x_cent"), 0.0, 1e-6);
+  EXPECT_NEAR(getr(P + "Az_El.aziVal"), 90.0, 1e-6);
+  EXPECT_EQ(GetKDVPaths(group)->data[1]->count, 11) << "built once for the whole play";
+}
+
+TEST_F(Scripts, BadFlyThroughHeadersMoveNoCameraButTheStepCounts) {
+  struct Case {
+    const char* what;
+    const char* block;
+    const char* console;
+  };
+  const Case cases[] = {
+      {"four words", "FLYTHROUGH\n4 0 0 1\n0 0 0\n1 0 0\nFLYTHROUGH_END\n", ""},
+      {"one point", "FLYTHROUGH\n1 0 0 1 7\n0 0 0\nFLYTHROUGH_END\n",
+       "Error processing fly through, not enough points in line\n"},
+      {"a huge point count", "FLYTHROUGH\n2000000000 1 0 1 7\n0 0 0\n1 0 0\nFLYTHROUGH_END\n",
+       "Error processing fly through, too many points or frames in scene\n"},
+  };
+  for (const Case& c : cases) {
+    setr(P + "Az_El.aziVal", 33.0);
+    setr(P + "Uscene_editor.Camera_Editor.GDcamera_edit.from_z", 30.0);
+    testing::internal::CaptureStdout();
+    play(std::string("SCENE_COUNT 1\nSCENE_1\nNUMBER_OF_FRAMES 4\n") + c.block + "SCENE_1_END\n", std::string(c.what) + ".kdv");
+    const std::vector<std::string> runs = {state(), ticks(1)[0]};
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(runs, (V{"1.1", "1.2"})) << c.what;
+    EXPECT_NEAR(getr(P + "Az_El.aziVal"), 33.0, 1e-9) << c.what;
+    EXPECT_EQ(out, std::string(c.console) + c.console) << c.what;
+    if (*c.console) EXPECT_DOUBLE_EQ(getr(P + "Uscene_editor.Camera_Editor.GDcamera_edit.from_z"), 7.0) << c.what;
+  }
+  // A point line of another word count is skipped but counts: three points make a path of two.
+  play("SCENE_COUNT 1\nSCENE_1\nNUMBER_OF_FRAMES 4\nFLYTHROUGH\n3 0 0 1 7\n0 0 0\n5 5 5 5\n9 0 0\n1 1 1\n"
+       "FLYTHROUGH_END\nSCENE_1_END\n", "skip.kdv");
+  ObjectHandle group(at(K));
+  EXPECT_NEAR(GetKDVPaths(group)->data[1]->x.data[4], 9.0, 1e-9) << "the path runs from (0,0,0) to (9,0,0)";
+}
+
+TEST_F(Scripts, StorageFreesOnlyWhatItMadeAndKeepsPointerAndFlagTogether) {
+  ObjectHandle group(at(K));
+  group.quiet = true;
+  // Instanced: both empty.
+  EXPECT_EQ(geti(K + "hasFilePtr"), 0);
+  EXPECT_EQ(geti(K + "hasArcPtr"), 0);
+  EXPECT_EQ(GetKDVText(group).length(), 0);
+  play("# a comment\n\n  SCENE_COUNT 1  \nSCENE_1\nSCENE_1_END\n");
+  EXPECT_STREQ(GetKDVText(group).c_str(), "SCENE_COUNT 1\nSCENE_1\nSCENE_1_END\n");
+  FlyPathList* first = GetKDVPaths(group);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->size, 1);
+  // A flag without a pointer, and a pointer the player never made, count as no object.
+  void* mine = nullptr;
+  ASSERT_EQ(OMget_ptr_val(at(K + "filePtr"), &mine, 0), 1);
+  seti(K + "hasFilePtr", 1);
+  ASSERT_EQ(OMset_ptr_val(at(K + "filePtr"), nullptr, 0), 1);
+  EXPECT_EQ(GetKDVText(group).length(), 0);
+  static String foreign("not ours");
+  ASSERT_EQ(OMset_ptr_val(at(K + "filePtr"), &foreign, 0), 1);
+  EXPECT_EQ(GetKDVText(group).length(), 0);
+  FreeKDVText(group);
+  EXPECT_EQ(geti(K + "hasFilePtr"), 0);
+  // Its own text again, which the next load frees.
+  ASSERT_EQ(OMset_ptr_val(at(K + "filePtr"), mine, 0), 1);
+  seti(K + "hasFilePtr", 1);
+  // A new script drops the old paths at its load; its first run makes a list of its own.
+  play("SCENE_COUNT 2\n", "two.kdv");
+  FlyPathList* second = GetKDVPaths(group);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->size, 2);
+  OXUdelKDV(at(K), 4, 0);
+  EXPECT_EQ(geti(K + "hasFilePtr"), 0);
+  OXUdelKDV(at(K), 4, 0);
+  OXUinitKDV(at(K), 2, 0);
+  EXPECT_EQ(geti(K + "hasArcPtr"), 0);
+}
+
+TEST_F(Scripts, TheTriggerCountIsSetBackAboveAMillion) {
+  play("SCENE_COUNT 1\nSCENE_1\nNUMBER_OF_FRAMES 5\nSCENE_1_END\n");
+  setr(P + "Animator.loop_kdv.count", 1000001.0);
+  EXPECT_DOUBLE_EQ(getr(K + "trigger"), 0.0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Scripts, HostileScriptsPlayWithinBoundsAndNeverHoldThePlayerLong) {
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  std::string garbage;
+  for (int i = 0; i < 4096; ++i) garbage += static_cast<char>((i * 131 + 7) % 256);
+  const Case cases[] = {
+      {"a huge scene count", "SCENE_COUNT 2000000000\nSCENE_1\nNUMBER_OF_FRAMES 2\nSCENE_1_END\n"},
+      {"a negative scene count", "SCENE_COUNT -4\nSCENE_1\nSCENE_1_END\n"},
+      {"a fly-through over a huge scene",
+       "SCENE_COUNT 1\nSCENE_1\nNUMBER_OF_FRAMES 2000000000\nFLYTHROUGH\n2 1 0 1 5\n0 0 0\n1 0 0\nFLYTHROUGH_END\n"
+       "SCENE_1_END\n"},
+      {"extreme numbers",
+       "SCENE_COUNT 1\nSCENE_1\nNUMBER_OF_FRAMES 3\nPAUSE 1e300\nSET_FRAME -2147483648\nSTEP_EVERY -2147483648\n"
+       "SET_DELAY 1e300\nROTATE nan inf 1 0 -inf 0 1e308 0 1\nSHOW_MESSAGE x 1e300\nPLAY_AUDIO -1e300 nan 1e300\n"
+       "SCENE_1_END\n"},
+      {"a fly-through whose points all coincide",
+       "SCENE_COUNT 1\nSCENE_1\nNUMBER_OF_FRAMES 6\nFLYTHROUGH\n3 1 0 1 5\n1 1 1\n1 1 1\n1 1 1\nFLYTHROUGH_END\nSCENE_1_END\n"},
+      {"a fly-through left with one point",
+       "SCENE_COUNT 1\nSCENE_1\nNUMBER_OF_FRAMES 3\nFLYTHROUGH\n2 1 0 1 5\n1 1\n2 2 2\nFLYTHROUGH_END\nSCENE_1_END\n"},
+      {"a header claiming more points than lines",
+       "SCENE_COUNT 1\nSCENE_1\nNUMBER_OF_FRAMES 3\nFLYTHROUGH\n1000000 1 0 1 5\n0 0 0\n4 0 0\nFLYTHROUGH_END\nSCENE_1_END\n"},
+      {"binary garbage", garbage},
+  };
+  sets(P + "Animator.soundtrack", dir.file("track.wav", modelfiles::wav(10)));
+  for (const Case& c : cases) {
+    g_sleeps.clear();
+    setr(S + "delay", 0.0);
+    setr(S + "pause_until", 0.0);
+    testing::internal::CaptureStdout();
+    play(c.text, "hostile.kdv");
+    for (int i = 0; i < 6; ++i) {
+      setr(S + "pause_until", 0.0);
+      tick();
+    }
+    testing::internal::GetCapturedStdout();
+    int lengths = 0;
+    ASSERT_EQ(OMget_array_size(at(K + "scene_lengths"), &lengths), 1) << c.what;
+    EXPECT_LE(lengths, kMaxScenes + 1) << c.what;
+    for (unsigned ms : g_sleeps) EXPECT_LE(ms, kMaxStepDelayMs) << c.what;
+    ObjectHandle group(at(K));
+    FlyPathList* paths = GetKDVPaths(group);
+    if (paths != nullptr)
+      for (int i = 0; i < paths->size; ++i)
+        if (paths->data[i] != nullptr) EXPECT_LE(paths->data[i]->count, kMaxFlyPathPoints + 10) << c.what;
+  }
+}
+
+}  // namespace
