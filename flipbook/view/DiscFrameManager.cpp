@@ -191,28 +191,26 @@ int DiscFrameManager::StoreTexture(GDtexture* texture) {
 
 // ---- reading
 
+bool DiscFrameManager::SeekReader(GFAFileRead* reader, long long offset) {
+  if (!reader || !reader->file.stream) return false;
+  GFAunixio* s = reader->file.stream;
+  GFAunixio_flush(s);  // drops the read-ahead
+  GFAclear_error(s);
+  return ::lseek(reader->file.fd, off_t(offset), SEEK_SET) >= 0;
+}
+
 GDcache* DiscFrameManager::ReadGeometry(int id) {
   Item* item = geoms_.Find(id);
   if (!item) return nullptr;
   if (item->offset < 0) return static_cast<GDcache*>(item->obj);
-  if (!geom_reader_ || !geom_reader_->file.stream) return nullptr;
-  GFAunixio* s = geom_reader_->file.stream;
-  GFAunixio_flush(s);  // drops the read-ahead
-  GFAclear_error(s);
-  if (::lseek(geom_reader_->file.fd, off_t(item->offset), SEEK_SET) < 0) return nullptr;
-  return geom_reader_->ReadGeometryItem(id, full_cache_);
+  return SeekReader(geom_reader_.get(), item->offset) ? geom_reader_->ReadGeometryItem(id, full_cache_) : nullptr;
 }
 
 GDtexture* DiscFrameManager::ReadTexture(int id) {
   Item* item = textures_.Find(id);
   if (!item) return nullptr;
   if (item->offset < 0) return static_cast<GDtexture*>(item->obj);
-  if (!tex_reader_ || !tex_reader_->file.stream) return nullptr;
-  GFAunixio* s = tex_reader_->file.stream;
-  GFAunixio_flush(s);
-  GFAclear_error(s);
-  if (::lseek(tex_reader_->file.fd, off_t(item->offset), SEEK_SET) < 0) return nullptr;
-  return tex_reader_->ReadTextureItem(id);
+  return SeekReader(tex_reader_.get(), item->offset) ? tex_reader_->ReadTextureItem(id) : nullptr;
 }
 
 GDobject* DiscFrameManager::SearchCameraObjects(int id) {

@@ -85,6 +85,8 @@ class DiscFrameManager : public GDViewTraverser {
   void Walk(int callback, int walk);
   int OpenWriter(GFAFileWriter& writer, const std::string& name);
   int OpenReader(std::unique_ptr<GFAFileRead>& reader, const GFAFileWriter& writer);
+  // Puts a cache reader at `offset`, its read-ahead and error dropped.
+  static bool SeekReader(GFAFileRead* reader, long long offset);
   int WriteGeometry(Item& item);
   int WriteTexture(Item& item);
   // Ends a failed write: the partial bytes go, the item keeps its data in memory.

@@ -355,8 +355,13 @@ TEST_F(DiscCache, ReadingThroughTheCacheNamesTheProgressAndDeletingTheViewRemove
   GDview* v = view();
   GeomCap cap;
   cap.SetFileName(strdup(model_.c_str()));
+  EXPECT_EQ(cap.LoadPending(v, 2), 0);  // nothing pending: nothing read or shown
+  EXPECT_EQ(v->nredraws, 0);
+  EXPECT_EQ(v->disc_frame_manager, nullptr);
+  EXPECT_EQ(cap.DiscCache(), 0);
   v->load_pending = 1;
   ASSERT_EQ(cap.LoadPending(v, 2), 1);
+  EXPECT_EQ(cap.DiscCache(), 1);
   uruzuzu::set_status_handler(nullptr);
   EXPECT_EQ(labels.front(), "GFA DiscCache");
   EXPECT_STREQ(GFAProgressLabel(), "GFA Load");
