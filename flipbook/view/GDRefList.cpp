@@ -41,6 +41,11 @@ GDRefNode* GDRefList::Add(int id, void* obj) {
   return Append(id, 1, obj);
 }
 
+GDRefNode* GDRefList::AddId(int id) {
+  GDRefNode* n = Find(id);
+  return n ? n : Append(id, 0, nullptr);
+}
+
 void GDRefList::Clear() {
   GDRefNode* n = head_;
   while (n) {

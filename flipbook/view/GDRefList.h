@@ -34,6 +34,8 @@ class GDRefList {
   GDRefNode* AddProps(int id, GDprops* props) { return Add(id, props); }
   GDRefNode* AddModes(int id, GDmodes* modes) { return Add(id, modes); }
   GDRefNode* AddTexture(int id, GDtexture* texture) { return Add(id, texture); }
+  // The node of `id`, or a new node {id, 0, null}: an id whose piece is kept elsewhere.
+  GDRefNode* AddId(int id);
   // Drops every node's reference and frees the nodes.
   void Clear();
   int Count() const { return count_; }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "flipbook/view/DiscFrameManager.h"
 #include "flipbook/view/GFA2GeomConverter.h"
 #include "foundation/DiskPath.h"
 #include "kit/kernel/err.h"
@@ -120,9 +121,10 @@ void SetGFALoadLabel() { g_label = "GFA Load"; }
 void SetGFADiscCacheLabel() { g_label = "GFA DiscCache"; }
 const char* GFAProgressLabel() { return g_label; }
 
-GFAFileRead::GFAFileRead(GDview* view) : view_(view) {}
+GFAFileRead::GFAFileRead(GDview* view, DiscFrameManager* manager) : view_(view), manager_(manager) {}
 
 GFAFileRead::~GFAFileRead() {
+  if (!manager_handed_) delete manager_;
   DropOrphanFlipbook();
   std::free(camera_slots_);
   geoms_.Clear();
@@ -274,10 +276,38 @@ GDcache* GFAFileRead::ReadGeometryEntry(int id, int full_cache) {
 void GFAFileRead::ReadGeometry(int id, int full_cache) {
   GDcache* cache = ReadGeometryEntry(id, full_cache);
   if (id > max_geom_id_) max_geom_id_ = id;
+  if (manager_) {
+    // Written to the cache file (an id already there is not written again) and released; the
+    // frames keep the id alone.
+    if (cache) {
+      GDcache_ref(cache);
+      manager_->StoreGeometry(cache);
+      GDcache_unref(cache);
+    }
+    geoms_.AddId(id);
+    return;
+  }
   if (cache && !geoms_.AddCache(id, cache)) {
     GDcache_ref(cache);
     GDcache_unref(cache);
   }
+}
+
+GDcache* GFAFileRead::ReadGeometryItem(int id, int full_cache) {
+  int header[2] = {0, 0};
+  if (!s() || !read_ints(s(), header, 2) || header[0] != GFA_BLOCK_GEOM || header[1] != id) return nullptr;
+  return ReadGeometryEntry(id, full_cache);
+}
+
+GDtexture* GFAFileRead::ReadTextureItem(int id) {
+  int header[2] = {0, 0};
+  if (!s() || !read_ints(s(), header, 2) || header[0] != GFA_BLOCK_TEXTURE || header[1] != id) return nullptr;
+  GDtexture* t = ReadTexture(id);
+  if (t && GFAstream_error(s())) {
+    drop_texture(t);
+    return nullptr;
+  }
+  return t;
 }
 
 void GFAFileRead::ReadXform(int id, int type) {
@@ -317,8 +347,23 @@ void GFAFileRead::ReadModes(int id) {
 }
 
 void GFAFileRead::ReadTextureBlock(int id) {
+  GDtexture* t = ReadTexture(id);
+  if (id > max_tex_id_) max_tex_id_ = id;
+  if (manager_) {
+    if (t) {
+      GDtexture_ref_inc(t);
+      manager_->StoreTexture(t);
+      GDtexture_ref_dec(t);
+    }
+    textures_.AddId(id);
+    return;
+  }
+  if (t && !textures_.AddTexture(id, t)) drop_texture(t);
+}
+
+GDtexture* GFAFileRead::ReadTexture(int id) {
   GDtexture* t = retry([] { return GDtexture_alloc(); }, "can't allocate texture");
-  if (!t) return;
+  if (!t) return nullptr;
   t->id = id;
   GFAunixio* st = s();
   int flag = 0;
@@ -354,8 +399,7 @@ void GFAFileRead::ReadTextureBlock(int id) {
   }
   if (ok) ok = read_ints(st, &flag, 1);
   if (ok && flag) ok = read_array(1024, &t->colormap);
-  if (id > max_tex_id_) max_tex_id_ = id;
-  if (!textures_.AddTexture(id, t)) drop_texture(t);
+  return t;
 }
 
 // ---- cameras and flipbooks
@@ -380,6 +424,13 @@ void GFAFileRead::ReadCameraCount(int n) {
     cur_camera_ = nullptr;
   }
   GDview_free_frames(view_);
+  // The view's old disc frame manager goes with its frames; this read's manager (or none)
+  // takes its place, once.
+  if (!manager_handed_ && view_->disc_frame_manager != manager_) {
+    ViewDeleteHook(view_);
+    view_->disc_frame_manager = manager_;
+  }
+  manager_handed_ = manager_ != nullptr;
   GDflipbook_set_state_a(next_id(max_geom_id_));
   GDflipbook_set_state_b(next_id(max_tex_id_));
 }
@@ -576,9 +627,12 @@ int GFAFileRead::ReadObject(GDobject* o, int top_level, int depth) {
   return !GFAstream_error(s());
 }
 
-int ReadGFAFile(GDview* view, const char* name, int full_cache) {
-  if (!view || !name) return 0;
-  GFAFileRead reader(view);
+int ReadGFAFile(GDview* view, DiscFrameManager* manager, const char* name, int full_cache) {
+  if (!view || !name) {
+    delete manager;
+    return 0;
+  }
+  GFAFileRead reader(view, manager);
   // Model files named on Windows or handed on lower-cased are found in their disk case.
   const oxu::DiskEntry disk = oxu::FindOnDisk(name);
   if (!reader.file.Open(disk.found ? disk.path.c_str() : name, 0, 1)) return 0;

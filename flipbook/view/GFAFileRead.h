@@ -34,9 +34,14 @@ enum GFAblock {
 // Magic words of a flipbook header.
 enum { GFA_FILE_MAGIC = 0x47454F34, GFA_FILE_MAGIC_64 = 0x474D3634 };
 
+class DiscFrameManager;
+
 class GFAFileRead {
  public:
-  explicit GFAFileRead(GDview* view);
+  // With a disc frame manager, geometry and textures go to its cache files and the view keeps
+  // only their ids; the manager belongs to the reader until the camera block hands it to the
+  // view.
+  explicit GFAFileRead(GDview* view, DiscFrameManager* manager = nullptr);
   ~GFAFileRead();
   GFAFileRead(const GFAFileRead&) = delete;
   GFAFileRead& operator=(const GFAFileRead&) = delete;
@@ -45,6 +50,12 @@ class GFAFileRead {
   int ReadHeader();
   // The header and the block loop.
   void ReadBlocks(int full_cache);
+
+  // One item of a disc cache file at the stream's position: the block header (type 2 with
+  // `id`, or type 13 with `id`) and the item. The new render cache or texture (no reference
+  // held), or null when the header does not match or nothing could be read.
+  GDcache* ReadGeometryItem(int id, int full_cache);
+  GDtexture* ReadTextureItem(int id);
 
   GFAFile file;
 
@@ -55,6 +66,8 @@ class GFAFileRead {
   void ReadProps(int id);
   void ReadModes(int id);
   void ReadTextureBlock(int id);
+  // Reads a texture record into a new texture (no reference held), or null.
+  GDtexture* ReadTexture(int id);
   void ReadCameraCount(int n);
   void ReadCamera(int kind);
   void ReadFrame(int n);
@@ -95,11 +108,17 @@ class GFAFileRead {
   int progress_count_ = 0;
   int max_geom_id_ = 0;
   int max_tex_id_ = 0;
+  DiscFrameManager* manager_ = nullptr;
+  bool manager_handed_ = false;  // the view owns the manager now
 };
 
-// Reads the flipbook file `name` into `view`: 1 when the file was opened and read (whatever
-// its content), 0 when the view or the name is missing or the file cannot be opened.
-int ReadGFAFile(GDview* view, const char* name, int full_cache);
+// Reads the flipbook file `name` into `view`, through the disc frame manager when one is given
+// (the reader takes it over): 1 when the file was opened and read (whatever its content), 0
+// when the view or the name is missing or the file cannot be opened.
+int ReadGFAFile(GDview* view, DiscFrameManager* manager, const char* name, int full_cache);
+inline int ReadGFAFile(GDview* view, const char* name, int full_cache) {
+  return ReadGFAFile(view, nullptr, name, full_cache);
+}
 
 // The progress label of the next reads: "GFA Load" (the initial choice) or "GFA DiscCache".
 void SetGFALoadLabel();

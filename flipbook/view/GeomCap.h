@@ -5,6 +5,8 @@
 
 #include "kit/gd/gd.h"
 
+class DiscFrameManager;
+
 class DelayRep {
  public:
   virtual ~DelayRep() = default;
@@ -38,6 +40,9 @@ class GeomCap {
   int FullCache() const { return full_cache_; }
   int DiscCache() const { return disc_cache_; }
 
+  // A disc frame manager for the view with its two cache files open beside the file, or null
+  // when they cannot be created.
+  DiscFrameManager* NewDiscFrameManager(GDview* view);
   // Reads the file into the view now: 1 read, 0 without a view or a file name, -1 when the
   // strict flag is set and the disc frame cache cannot be had.
   int LoadNow(GDview* view, int strict);

@@ -2,8 +2,10 @@
 // the current frame shown on the view; and the replay timer's bookkeeping.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "flipbook/gfa_test_util.h"
 #include "flipbook/view/ANIM_GeomRep.h"
@@ -161,23 +163,53 @@ TEST_F(Replay, TimerFrameValueAtTheEnds) {
   OMdel_obj(at("R5"), 0);
 }
 
-TEST(GeomCapState, WithoutADiscCacheTheReplayStaysInMemory) {
-  GeomCap cap;
-  GDview* v = GDview_create();
-  EXPECT_EQ(cap.LoadPending(v, 0), 0);  // nothing pending: nothing read or shown
-  v->load_pending = 1;
-  cap.SetFileName(strdup("/nonexistent/model.kd"));
-  EXPECT_EQ(cap.LoadPending(v, 0), -1);
-  EXPECT_STREQ(GFAProgressLabel(), "GFA Load");
-  EXPECT_EQ(cap.BuildDiscCache(v), 0);
-  EXPECT_EQ(cap.LoadNow(v, 1), -1);
-  cap.DropDiscCache(v);
-  EXPECT_EQ(cap.DiscCache(), 0);
+// Geometry caches held by a frame's objects.
+int held(const GDobject* o) {
+  int n = o->caches[o->renderer] ? 1 : 0;
+  for (int i = 0; i < o->nchildren; ++i) n += held(o->children[i]);
+  return n;
+}
+std::vector<int> held_per_frame(GDview* v) {
+  std::vector<int> out;
+  for (GDframe* f = v->cameras[0]->flipbook->first; f; f = f->next) {
+    int n = 0;
+    for (int i = 0; i < f->nobjs; ++i) n += held(f->objs[i]);
+    out.push_back(n);
+  }
+  return out;
+}
+
+bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+TEST_F(Replay, ReplayModeZeroReplaysThroughTheDiscCache) {
   gfatest::ErrCapture errors;
-  EXPECT_EQ(cap.LoadNow(v, 1), 1);  // a missing file is reported by the reader
-  EXPECT_EQ(v->load_pending, 0);
-  EXPECT_EQ(cap.LoadNow(nullptr, 0), 0);
-  GDview_delete(v);
+  make("R6", "int CReplayMode = 0;");
+  GDview* v = view("R6");
+  ASSERT_NE(v, nullptr);
+  const std::string model = dir_ + "/model.kd";
+  run("R6.GeomRep.CAnimInFile = \"" + model + "\";");
+  if (ival("R6.GeomRep.CTotalFrames") == 0) run("R6.GeomRep.CAnimInFile = \"" + dir_ + "/./model.kd\";");
+  EXPECT_EQ(ival("R6.GeomRep.CTotalFrames"), 4);
+  EXPECT_EQ(ival("R6.GeomRep.CReplayMode"), 0);
+  ASSERT_NE(v->disc_frame_manager, nullptr);
+  run("R6.GeomRep.CCurrentFrame = 2;");
+  EXPECT_EQ(v->cur_frame, 2);
+  EXPECT_EQ(held_per_frame(v), (std::vector<int>{0, 0, 2, 0}));
+  bool beside = false;  // the cache files lie beside the model file
+  for (const char* suffix : {"", "a", "b"}) beside = beside || exists(model + ".cache" + std::to_string(getpid()) + suffix);
+  EXPECT_TRUE(beside);
+  // Back to memory: every frame holds its geometry and the files are gone.
+  run("R6.GeomRep.CReplayMode = 1;");
+  EXPECT_EQ(v->disc_frame_manager, nullptr);
+  EXPECT_EQ(held_per_frame(v), (std::vector<int>{2, 2, 2, 2}));
+  EXPECT_FALSE(exists(model + ".cache" + std::to_string(getpid())));
+  run("R6.GeomRep.CReplayMode = 0;");
+  ASSERT_NE(v->disc_frame_manager, nullptr);
+  EXPECT_EQ(held_per_frame(v), (std::vector<int>{0, 0, 2, 0}));
+  EXPECT_TRUE(exists(model + ".cache" + std::to_string(getpid())));
+  remove("R6");  // the view's deletion removes its manager and the files
+  EXPECT_FALSE(exists(model + ".cache" + std::to_string(getpid())));
+  EXPECT_FALSE(exists(model + ".txtr" + std::to_string(getpid())));
 }
 
 }  // namespace
