@@ -2,12 +2,15 @@
 // through the converter's first passes and per-step readers, beside a plain read() of the same
 // files in the same run. Goals: at most 1.2 times the plain read, and the cost per step flat as
 // the number of steps grows (the same grid with a tenth of the steps runs beside it).
+// BM_ConverterOverPlainRead times both in turn within each iteration and reports their ratio, so
+// that a change of the machine's load between benchmarks does not enter it.
 // OXU_BENCH_HEAD_MB sets another head file size (in MiB).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -86,6 +89,11 @@ class ResultFiles {
       for (int n = 0; n < kPlane; ++n) put_int(b, 1);
       std::fwrite(values.data(), 4, kPlane, b);
     }
+    // On disc before any timing: write-back running beside a timed read would slow it.
+    std::fflush(h);
+    std::fflush(b);
+    ::fsync(::fileno(h));
+    ::fsync(::fileno(b));
     std::fclose(h);
     std::fclose(b);
     bytes_ = file_size(heads_) + file_size(budget_);
@@ -143,21 +151,66 @@ class QuietStdout {
   int saved_;
 };
 
-void BM_PlainRead(benchmark::State& state) {
-  ResultFiles& f = files(static_cast<int>(state.range(0)));
-  std::vector<char> buffer(1 << 20);
-  for (auto _ : state) {
-    long long total = 0;
-    for (const std::string* path : {&f.heads_, &f.budget_}) {
-      const int fd = ::open(path->c_str(), O_RDONLY);
-      for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) total += n;
-      ::close(fd);
-    }
-    benchmark::DoNotOptimize(total);
+// Reads both files whole, a megabyte at a time, into one buffer.
+long long plain_read(const ResultFiles& f, std::vector<char>& buffer) {
+  long long total = 0;
+  for (const std::string* path : {&f.heads_, &f.budget_}) {
+    const int fd = ::open(path->c_str(), O_RDONLY);
+    for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) total += n;
+    ::close(fd);
   }
+  return total;
+}
+
+// A converter set up for the files as the project reader would leave it. The output arrays are
+// the caller's and serve every step: made here, as the plain read's buffer is made before it
+// runs (memory touched for the first time costs a page fault per page, a cost of the run and not
+// of the steps).
+std::unique_ptr<ConverterFactory> converter_for(const ResultFiles& f) {
+  auto c = std::make_unique<ConverterFactory>();
+  c->nlay = kLayers;
+  c->nrow = kRows;
+  c->ncol = kCols;
+  c->nper = 1;
+  c->total_steps = f.steps_;
+  c->step_times.SetDimensions(1, f.steps_, 1, 1, -1.0);
+  c->elevations.SetDimensions(kPlane, 1, 1, kLayers + 1, 0.0);
+  c->out_head_nodes = c->out_ccf_cells = c->out_flow_data = true;
+  c->heads.set_size(kCells, 0.0f);
+  c->face_flows.SetDimensions(kCells, 1, 1, 3, 0.0f);
+  c->storage.set_size(kCells, 0.0f);
+  c->head_unit = 30;
+  c->budget_unit = 31;
+  c->unit_files[30] = std::fopen(f.heads_.c_str(), "rb");
+  c->unit_files[31] = std::fopen(f.budget_.c_str(), "rb");
+  return c;
+}
+
+// The converter's first passes over both files, then every step.
+double convert_all(ConverterFactory& c, int steps) {
+  double checksum = 0.0;
+  c.parseHED_datapos();
+  c.parseCCF_datapos();
+  for (int s = 0; s < steps; ++s) {
+    c.current_time = c.step_times(0, s, 0, 0);
+    c.parseHED_data();
+    c.parseCCF_data();
+    checksum += c.heads[s % kCells] + c.face_flows(s % kCells, 0, 0, 0);
+  }
+  return checksum;
+}
+
+void set_counters(benchmark::State& state, const ResultFiles& f) {
   state.SetBytesProcessed(state.iterations() * f.bytes_);
   state.counters["per_step"] = benchmark::Counter(f.steps_, benchmark::Counter::kIsIterationInvariantRate |
                                                                 benchmark::Counter::kInvert);
+}
+
+void BM_PlainRead(benchmark::State& state) {
+  ResultFiles& f = files(static_cast<int>(state.range(0)));
+  std::vector<char> buffer(1 << 20);
+  for (auto _ : state) benchmark::DoNotOptimize(plain_read(f, buffer));
+  set_counters(state, f);
 }
 
 void BM_ConverterAllSteps(benchmark::State& state) {
@@ -167,43 +220,59 @@ void BM_ConverterAllSteps(benchmark::State& state) {
     // The grid is the project reader's work: not timed.
     state.PauseTiming();
     QuietStdout quiet;
-    auto owned = std::make_unique<ConverterFactory>();
-    ConverterFactory& c = *owned;
-    c.nlay = kLayers;
-    c.nrow = kRows;
-    c.ncol = kCols;
-    c.nper = 1;
-    c.total_steps = f.steps_;
-    c.step_times.SetDimensions(1, f.steps_, 1, 1, -1.0);
-    c.elevations.SetDimensions(kPlane, 1, 1, kLayers + 1, 0.0);
-    c.out_head_nodes = c.out_ccf_cells = c.out_flow_data = true;
-    // The output arrays are the caller's and serve every step: made before the timed part, as the
-    // plain read's buffer is (memory touched for the first time costs a page fault per page, a
-    // cost of the run and not of the steps).
-    c.heads.set_size(kCells, 0.0f);
-    c.face_flows.SetDimensions(kCells, 1, 1, 3, 0.0f);
-    c.storage.set_size(kCells, 0.0f);
-    c.head_unit = 30;
-    c.budget_unit = 31;
-    c.unit_files[30] = std::fopen(f.heads_.c_str(), "rb");
-    c.unit_files[31] = std::fopen(f.budget_.c_str(), "rb");
+    std::unique_ptr<ConverterFactory> c = converter_for(f);
     state.ResumeTiming();
-    c.parseHED_datapos();
-    c.parseCCF_datapos();
-    for (int s = 0; s < f.steps_; ++s) {
-      c.current_time = c.step_times(0, s, 0, 0);
-      c.parseHED_data();
-      c.parseCCF_data();
-      checksum += c.heads[s % kCells] + c.face_flows(s % kCells, 0, 0, 0);
-    }
+    checksum += convert_all(*c, f.steps_);
     state.PauseTiming();
-    owned.reset();
+    c.reset();
     state.ResumeTiming();
   }
   benchmark::DoNotOptimize(checksum);
-  state.SetBytesProcessed(state.iterations() * f.bytes_);
-  state.counters["per_step"] = benchmark::Counter(f.steps_, benchmark::Counter::kIsIterationInvariantRate |
-                                                                benchmark::Counter::kInvert);
+  set_counters(state, f);
+}
+
+// The plain read and the converter in turn (which one goes first alternates), each timed alone;
+// the time shown is the converter's, `ratio` the converter's total over the plain read's.
+void BM_ConverterOverPlainRead(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  ResultFiles& f = files(static_cast<int>(state.range(0)));
+  std::vector<char> buffer(1 << 20);
+  double plain = 0.0, converter = 0.0, checksum = 0.0;
+  long long total = 0;
+  bool plain_first = true;
+  for (auto _ : state) {
+    std::unique_ptr<ConverterFactory> c;
+    double took = 0.0;
+    {
+      QuietStdout quiet;
+      c = converter_for(f);
+    }
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool run_plain = (turn == 0) == plain_first;
+      const Clock::time_point start = Clock::now();
+      if (run_plain) {
+        total += plain_read(f, buffer);
+      } else {
+        QuietStdout quiet;
+        checksum += convert_all(*c, f.steps_);
+      }
+      const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+      (run_plain ? plain : converter) += seconds;
+      if (!run_plain) took = seconds;
+    }
+    plain_first = !plain_first;
+    {
+      QuietStdout quiet;
+      c.reset();
+    }
+    state.SetIterationTime(took);
+  }
+  benchmark::DoNotOptimize(checksum);
+  benchmark::DoNotOptimize(total);
+  set_counters(state, f);
+  const double n = static_cast<double>(state.iterations());
+  state.counters["plain_ms"] = 1000.0 * plain / n;
+  state.counters["ratio"] = plain > 0.0 ? converter / plain : 0.0;
 }
 
 // OXU_BENCH_THREADS=n limits the threads that read parts of a step to n (1: one thread).
@@ -223,6 +292,7 @@ BENCHMARK(BM_ConverterAllSteps)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
+BENCHMARK(BM_ConverterOverPlainRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 

@@ -3,16 +3,58 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace oxu {
 
 namespace {
 
+void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  _mm_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
+
+// Waits until `flag` no longer holds `old`: a short spin first (jobs come in bursts, the parts of
+// one step, then of the next, and a thread that sleeps wakes tens of microseconds late), then
+// yields for a while, then sleeps until notified.
+template <typename T>
+T await_change(const std::atomic<T>& flag, T old, std::chrono::microseconds spin) {
+  T now;
+  const auto until = std::chrono::steady_clock::now() + spin;
+  for (int round = 0;; ++round) {
+    if ((now = flag.load(std::memory_order_acquire)) != old) return now;
+    if ((round & 63) == 63 && std::chrono::steady_clock::now() > until) break;
+    if (round < 1024)
+      relax();
+    else
+      std::this_thread::yield();
+  }
+  flag.wait(old, std::memory_order_acquire);
+  return flag.load(std::memory_order_acquire);
+}
+
+// The helpers look out for the next job this long before they sleep.
+constexpr std::chrono::microseconds kHelperSpin{200};
+// The caller looks out for the helpers' last tasks this long before it sleeps.
+constexpr std::chrono::microseconds kCallerSpin{1000};
+
+// One job at a time. The caller publishes a job and opens it; helpers are woken by a new
+// generation number and join it while it is open, each counted in `inside_` while it may touch
+// the job. The caller runs tasks too, waits until every task has finished, closes the job and
+// waits until no helper is inside; only then is the next job written. A helper that joins checks
+// that the job is still open after counting itself in (both sequentially consistent), so either
+// the caller sees it inside and waits, or it sees the job closed and leaves it alone.
 class Pool {
  public:
   Pool() {
@@ -25,11 +67,8 @@ class Pool {
     }
   }
   ~Pool() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stopping_ = true;
-    }
-    wake_.notify_all();
+    stopping_.store(true);
+    publish();
     for (std::thread& t : threads_) t.join();
   }
 
@@ -47,79 +86,87 @@ class Pool {
       for (int i = 0; i < n; ++i) task(i);
       return;
     }
-    Job job{&task, n, seats - 1};
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      job_ = &job;
-      ++generation_;
-    }
-    wake_.notify_all();
-    take(job);
-    std::unique_lock<std::mutex> lock(mutex_);
-    // Done when every task ran and no helper still holds the job.
-    done_.wait(lock, [&] { return job.left == 0 && job.holders == 0; });
-    job_ = nullptr;
+    // No helper is inside: the job is ours to write.
+    task_ = &task;
+    count_ = n;
+    error_ = nullptr;
+    next_.store(0, std::memory_order_relaxed);
+    unfinished_.store(n, std::memory_order_relaxed);
+    seats_.store(std::min(seats - 1, n - 1), std::memory_order_relaxed);
+    unsigned g = generation_.load(std::memory_order_relaxed) + 1;
+    if (g == 0) g = 1;  // 0 stands for no open job
+    open_.store(g, std::memory_order_seq_cst);
+    // Sequentially consistent, as every store a sleeper is notified of: notify_all wakes only when
+    // it sees a sleeper counted, and a sleeper counts itself before it reads the value.
+    generation_.store(g, std::memory_order_seq_cst);
+    generation_.notify_all();
+    take();
+    for (int left; (left = unfinished_.load(std::memory_order_acquire)) != 0;)
+      await_change(unfinished_, left, kCallerSpin);
+    open_.store(0, std::memory_order_seq_cst);
+    for (int inside; (inside = inside_.load(std::memory_order_seq_cst)) != 0;)
+      await_change(inside_, inside, kCallerSpin);
+    task_ = nullptr;
+    if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
   }
 
  private:
-  struct Job {
-    const std::function<void(int)>* task;
-    int count;
-    int helpers;          // helpers that may join
-    std::atomic<int> next{0};
-    int left = count;     // tasks not yet finished (under mutex_)
-    int holders = 0;      // helpers working on the job (under mutex_)
-    int joined = 0;       // helpers that joined it (under mutex_)
-  };
+  void publish() {
+    unsigned g = generation_.load(std::memory_order_relaxed) + 1;
+    if (g == 0) g = 1;
+    generation_.store(g, std::memory_order_seq_cst);
+    generation_.notify_all();
+  }
 
-  // Runs tasks of the job until none is left.
-  void take(Job& job) {
+  // Runs tasks of the open job until none is left. A task that throws ends the job: tasks not yet
+  // begun are dropped, and the caller rethrows the first exception once every thread is out.
+  void take() {
     int finished = 0;
-    for (int i; (i = job.next.fetch_add(1)) < job.count;) {
-      (*job.task)(i);
+    for (int i; (i = next_.fetch_add(1, std::memory_order_relaxed)) < count_;) {
+      try {
+        (*task_)(i);
+      } catch (...) {
+        {
+          std::lock_guard<std::mutex> lock(error_mutex_);
+          if (!error_) error_ = std::current_exception();
+        }
+        const int from = next_.exchange(count_, std::memory_order_relaxed);
+        if (from < count_) finished += count_ - from;  // never begun, never to be
+      }
       ++finished;
     }
-    std::lock_guard<std::mutex> lock(mutex_);
-    job.left -= finished;
-    if (job.left == 0) done_.notify_all();
+    if (finished > 0 && unfinished_.fetch_sub(finished, std::memory_order_acq_rel) == finished)
+      unfinished_.notify_all();
   }
 
   void loop() {
-    unsigned long seen = 0;
-    std::unique_lock<std::mutex> lock(mutex_);
+    // Every helper starts before the first generation is published: a stop (or job) published
+    // before the helper runs is seen as new.
+    unsigned seen = 0;
     for (;;) {
-      if (!stopping_ && generation_.load() == seen) {
-        // Jobs come in bursts (the parts of one step, then of the next): look out for the next
-        // one for a short while before going to sleep, so that short jobs find their helpers.
-        lock.unlock();
-        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
-        for (int spin = 0; generation_.load(std::memory_order_relaxed) == seen; ++spin) {
-          if ((spin & 63) == 0 && std::chrono::steady_clock::now() > until) break;
-          std::this_thread::yield();
-        }
-        lock.lock();
-      }
-      wake_.wait(lock, [&] { return stopping_ || (job_ != nullptr && generation_.load() != seen); });
-      if (stopping_) return;
-      seen = generation_.load();
-      Job* job = job_;
-      if (job->joined >= job->helpers) continue;
-      ++job->joined;
-      ++job->holders;
-      lock.unlock();
-      take(*job);
-      lock.lock();
-      if (--job->holders == 0) done_.notify_all();
+      const unsigned g = await_change(generation_, seen, kHelperSpin);
+      if (stopping_.load()) return;
+      seen = g;
+      inside_.fetch_add(1, std::memory_order_seq_cst);
+      if (open_.load(std::memory_order_seq_cst) == g && seats_.fetch_sub(1, std::memory_order_relaxed) > 0) take();
+      if (inside_.fetch_sub(1, std::memory_order_seq_cst) == 1) inside_.notify_all();
     }
   }
 
   std::atomic<int> limit_{0};
   std::mutex run_mutex_;  // one job at a time
-  std::mutex mutex_;
-  std::condition_variable wake_, done_;
-  Job* job_ = nullptr;  // the job running, if any
-  std::atomic<unsigned long> generation_{0};
-  bool stopping_ = false;
+  // The job: written by the caller while no helper is inside.
+  const std::function<void(int)>* task_ = nullptr;
+  int count_ = 0;
+  std::exception_ptr error_;  // the first exception a task threw (under error_mutex_)
+  std::mutex error_mutex_;
+  std::atomic<int> next_{0};        // the next task to begin
+  std::atomic<int> unfinished_{0};  // tasks not finished
+  std::atomic<int> seats_{0};       // helpers that may still join
+  std::atomic<unsigned> open_{0};   // the generation of the job helpers may join; 0: none
+  std::atomic<int> inside_{0};      // helpers that may touch the job
+  std::atomic<unsigned> generation_{0};
+  std::atomic<bool> stopping_{false};
   std::vector<std::thread> threads_;
 };
 

@@ -1,7 +1,8 @@
 // A few persistent worker threads for large per-step work: run_tasks() runs task(0) .. task(n - 1)
 // on them and on the calling thread, and returns when all are done. A call made while another is
 // running (from a task, or from a second thread) runs its tasks on the calling thread alone, so a
-// task may use run_tasks itself.
+// task may use run_tasks itself. A task that throws ends the call: tasks not yet begun are left
+// out, and run_tasks rethrows the first exception once no thread runs a task of the call.
 #pragma once
 
 #include <functional>
