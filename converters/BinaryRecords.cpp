@@ -53,8 +53,7 @@ int64_t product(int64_t a, int64_t b) {
 // ---- RecordReader ----
 
 namespace {
-// Read-ahead sizes: small after a jump, growing to the largest while the file is read on.
-constexpr int64_t kFirstRefill = 4096;
+// Read-ahead: small after a jump (first_refill_), growing to this while the file is read on.
 constexpr int64_t kBufferSize = 128 * 1024;
 }  // namespace
 
@@ -77,7 +76,8 @@ RecordReader::RecordReader(const RecordReader& other)
       record_length_(other.record_length_),
       in_record_(other.in_record_),
       error_(other.error_),
-      fd_(other.fd_) {}
+      fd_(other.fd_),
+      first_refill_(other.first_refill_) {}
 
 RecordReader& RecordReader::operator=(const RecordReader& other) {
   if (this != &other) {
@@ -91,6 +91,7 @@ RecordReader& RecordReader::operator=(const RecordReader& other) {
     in_record_ = copy.in_record_;
     error_ = copy.error_;
     fd_ = copy.fd_;
+    first_refill_ = copy.first_refill_;
     buffered_ = 0;  // the buffer stays, emptied
   }
   return *this;
@@ -156,8 +157,8 @@ bool RecordReader::raw_read(void* destination, int64_t n) {
   }
   if (n == 0) return true;
   // Read straight on from the buffer's end: the next refill may be larger.
-  refill_ = pos_ == buffer_at_ + buffered_ && buffered_ > 0 ? std::min(kBufferSize, 2 * std::max(refill_, kFirstRefill))
-                                                          : kFirstRefill;
+  refill_ = pos_ == buffer_at_ + buffered_ && buffered_ > 0 ? std::min(kBufferSize, 2 * std::max(refill_, first_refill_))
+                                                          : std::min(kBufferSize, first_refill_);
   if (n >= refill_ || n >= kBufferSize / 2) {
     // Large reads go straight to their destination.
     buffered_ = 0;

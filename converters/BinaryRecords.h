@@ -72,6 +72,11 @@ class RecordReader {
   bool read_reals(float* out, int64_t n);
   bool read_ints(int32_t* out, int64_t n);
 
+  // Bytes read ahead by the first small read after a jump (more follow while the file is read
+  // straight on). A walk that reads a record header and then jumps over its values wants little.
+  void set_first_refill(int64_t bytes) { first_refill_ = bytes < 16 ? 16 : bytes; }
+  int64_t first_refill() const { return first_refill_; }
+
   // What went wrong with the last failed read ("" when nothing did).
   const std::string& error() const { return error_; }
 
@@ -101,6 +106,7 @@ class RecordReader {
   int64_t buffer_at_ = 0;
   int64_t buffered_ = 0;
   int64_t refill_ = 0;
+  int64_t first_refill_ = 4096;
 };
 
 // The grid the values must fit; 0 leaves an extent unchecked.

@@ -196,41 +196,54 @@ void ConverterFactory::parseCCF_data() {
     }
   };
 
+  // Storage, when wanted, is read beside the faces (each cell's values of all four terms at
+  // once); its messages keep their place after those of the faces.
+  long storage_record = out_flow_data && has_storage ? budget_record_of[base + 3] : -1;
+  bool storage_read = false, storage_ok = false;
+  if (storage_record >= 0 && storage.size != cells) storage.set_size(cells, 0.0f);
+  if (storage.data == nullptr) storage_record = -1;
+
   if (out_ccf_cells) {
     if (face_flows.ni != cells || face_flows.nv != 3 || face_flows.count() != cells * 3)
       face_flows.SetDimensions(cells, 1, 1, 3, 0.0f);
     float* faces = face_flows.data;
     if (faces != nullptr) {
       const float dir[3] = {static_cast<float>(dir_x), static_cast<float>(dir_y), static_cast<float>(dir_z)};
-      long r[3];
-      bool ok[3];
+      long r[4];
+      bool ok[4];
       for (int s = 0; s < 3; ++s) r[s] = record(s);
+      r[3] = storage_record;
+      float* const into[4] = {nullptr, nullptr, nullptr, storage.data};
       // The three faces side by side, so that each cell's three values are written together.
-      budget_index->read_arrays(r, ok, 3, cells, [&](int64_t first, const float* const v[], int64_t n) {
-        float* out = faces + first * 3;
-        if (v[0] != nullptr && v[1] != nullptr && v[2] != nullptr) {
-          interleave3(out, v[0], v[1], v[2], dir[0], dir[1], dir[2], n);
-          return;
-        }
-        for (int s = 0; s < 3; ++s) {
-          const float* in = v[s];
-          for (int64_t k = 0; k < n; ++k) out[k * 3 + s] = in != nullptr ? in[k] * dir[s] : 0.0f;
-        }
-      });
+      budget_index->read_arrays(
+          r, ok, 4, cells,
+          [&](int64_t first, const float* const v[], int64_t n) {
+            float* out = faces + first * 3;
+            if (v[0] != nullptr && v[1] != nullptr && v[2] != nullptr) {
+              interleave3(out, v[0], v[1], v[2], dir[0], dir[1], dir[2], n);
+              return;
+            }
+            for (int s = 0; s < 3; ++s) {
+              const float* in = v[s];
+              for (int64_t k = 0; k < n; ++k) out[k * 3 + s] = in != nullptr ? in[k] * dir[s] : 0.0f;
+            }
+          },
+          into);
       for (int s = 0; s < 3; ++s) {
         if (r[s] >= 0 && !ok[s]) {
           unreadable(s);
           for (int n = 0; n < cells; ++n) faces[static_cast<std::size_t>(n) * 3 + s] = 0.0f;
         }
       }
+      storage_read = storage_record >= 0;
+      storage_ok = ok[3];
     }
   }
   if (!out_flow_data) return;
   if (has_storage) {
     const long r = record(3);
-    if (r >= 0) {
-      if (storage.size != cells) storage.set_size(cells, 0.0f);
-      if (storage.data != nullptr && !budget_index->read_array(static_cast<std::size_t>(r), cells, storage.data)) {
+    if (r >= 0 && storage.data != nullptr) {
+      if (!(storage_read ? storage_ok : budget_index->read_array(static_cast<std::size_t>(r), cells, storage.data))) {
         unreadable(3);
         std::fill(storage.data, storage.data + storage.size, 0.0f);
       }

@@ -22,9 +22,33 @@ ArrayResultFile::ArrayResultFile(FILE* fp, bin::ArrayKind kind, const Reporter& 
   file_.set_grid(bin::Grid{grid.ncol, grid.nrow, 0});
 }
 
+namespace {
+
+// Bytes read ahead at a record header while a file is walked: a header in any form, and little
+// more, as the walk jumps over the values that follow.
+constexpr int64_t kHeaderRefill = 256;
+
+// Makes a reader read little ahead while it lives.
+class HeaderWalk {
+ public:
+  explicit HeaderWalk(bin::RecordReader& reader) : reader_(reader), kept_(reader.first_refill()) {
+    reader_.set_first_refill(kHeaderRefill);
+  }
+  ~HeaderWalk() { reader_.set_first_refill(kept_); }
+  HeaderWalk(const HeaderWalk&) = delete;
+  HeaderWalk& operator=(const HeaderWalk&) = delete;
+
+ private:
+  bin::RecordReader& reader_;
+  int64_t kept_;
+};
+
+}  // namespace
+
 bool ArrayResultFile::scan(const RecordSeen& seen) {
   records_.clear();
   steps_.clear();
+  HeaderWalk walk(file_.reader());
   if (!file_.detect()) return false;
   bin::ArrayHeader h;
   bool skipped = false;
@@ -130,6 +154,7 @@ BudgetResultFile::BudgetResultFile(FILE* fp, const Reporter& reporter, std::stri
 
 bool BudgetResultFile::scan() {
   records_.clear();
+  HeaderWalk walk(file_.reader());
   if (!file_.detect()) return false;
   bin::BudgetHeader h;
   while (file_.next(h)) {
@@ -139,7 +164,7 @@ bool BudgetResultFile::scan() {
       break;
     }
     records_.push_back(BudgetRecord{h.kstp, h.kper, h.compact, h.compact ? h.itype : 0, h.totim, TrimLabel(h.text),
-                                    h.position});
+                                    h.position, h.cells(), file_.tell()});
     if (!file_.skip_body(h)) {
       records_.pop_back();
       break;
@@ -158,18 +183,15 @@ bool BudgetResultFile::read(std::size_t r, bin::BudgetHeader& header, bin::Budge
 }
 
 bool BudgetResultFile::open_array(std::size_t r, int64_t cells) {
-  bin::BudgetHeader h;
-  if (r >= records_.size() || !file_.seek(records_[r].position)) return false;
-  if (!file_.next(h)) {
-    if (!file_.failed()) reporter_.error("Binary file [%s] : budget record missing\n", name_.c_str());
-    return false;
-  }
-  if ((h.compact && h.itype != 0 && h.itype != 1) || h.cells() != cells) {
+  if (r >= records_.size()) return false;
+  const BudgetRecord& record = records_[r];
+  if ((record.compact && record.itype != 0 && record.itype != 1) || record.cells != cells) {
     reporter_.error("Binary file [%s] : budget record %s is no array of %lld cells\n", name_.c_str(),
-                    TrimLabel(h.text).c_str(), static_cast<long long>(cells));
+                    record.label.c_str(), static_cast<long long>(cells));
     return false;
   }
-  if (!file_.reader().can_hold(cells, file_.layout().real_size())) {
+  bin::RecordReader& reader = file_.reader();
+  if (!reader.seek(record.values) || !reader.can_hold(cells, file_.layout().real_size())) {
     reporter_.error("Binary file [%s] : budget values cut short by the end of the file\n", name_.c_str());
     return false;
   }
@@ -205,7 +227,7 @@ bin::RecordReader& BudgetResultFile::part_reader(std::size_t k) {
 
 bool BudgetResultFile::read_array(std::size_t r, int64_t cells, float* out) {
   if (!open_array(r, cells)) return false;
-  const bin::Position at = file_.tell();
+  const bin::Position at = records_[r].values;
   const int parts = parts_of(cells);
   const int64_t width = file_.layout().real_size();
   for (int p = 0; p < parts; ++p) part_reader(static_cast<std::size_t>(p)) = file_.reader();
@@ -225,12 +247,13 @@ bool BudgetResultFile::read_array(std::size_t r, int64_t cells, float* out) {
   return true;
 }
 
-void BudgetResultFile::read_arrays(const long* r, bool* ok, int n, int64_t cells, const Chunks& chunk) {
+void BudgetResultFile::read_arrays(const long* r, bool* ok, int n, int64_t cells, const Chunks& chunk,
+                                   float* const* into) {
   const std::size_t records = static_cast<std::size_t>(n);
   std::vector<bin::Position> at(records);
   for (int i = 0; i < n; ++i) {
     ok[i] = r[i] >= 0 && open_array(static_cast<std::size_t>(r[i]), cells);
-    if (ok[i]) at[static_cast<std::size_t>(i)] = file_.tell();
+    if (ok[i]) at[static_cast<std::size_t>(i)] = records_[static_cast<std::size_t>(r[i])].values;
   }
   const int parts = parts_of(cells);
   const int64_t width = file_.layout().real_size();
@@ -273,11 +296,12 @@ void BudgetResultFile::read_arrays(const long* r, bool* ok, int n, int64_t cells
         // can_hold was checked for the whole record when it was opened.
         const bool placed = (i < 8 && started[i]) || (reader.seek(at[i]) && reader.skip(from * width));
         if (i < 8) started[i] = true;
-        if (!placed || !reader.read_reals(buffer + i * kChunk, count)) {
+        float* const to = into != nullptr && into[i] != nullptr ? into[i] + from : buffer + i * kChunk;
+        if (!placed || !reader.read_reals(to, count)) {
           broken[base + i] = 1;
           continue;
         }
-        v[i] = buffer + i * kChunk;
+        v[i] = to;
       }
       chunk(from, v, count);
     }

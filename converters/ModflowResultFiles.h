@@ -91,6 +91,8 @@ struct BudgetRecord {
   double totim = 0.0;
   std::string label;  // TEXT without surrounding blanks, tabs and line ends
   bin::Position position;
+  int64_t cells = 0;     // NCOL x NROW x |NLAY| of the header
+  bin::Position values;  // where the body starts
 };
 
 class BudgetResultFile {
@@ -119,8 +121,11 @@ class BudgetResultFile {
   // count) of each record named in `r` (-1: none; null in `values`). `ok` tells which records
   // were read; a record that cannot be opened is reported and left out before any chunk, one
   // that breaks off while it is read is reported afterwards. Chunks of a large array are read
-  // on several threads at once: `chunk` must handle different ranges concurrently.
-  void read_arrays(const long* r, bool* ok, int n, int64_t cells, const Chunks& chunk);
+  // on several threads at once: `chunk` must handle different ranges concurrently. `into`, when
+  // given, names for each record an array of `cells` values that its values are read straight
+  // into (null: a buffer of the reader); `values` then points into it.
+  void read_arrays(const long* r, bool* ok, int n, int64_t cells, const Chunks& chunk,
+                   float* const* into = nullptr);
 
  private:
   bin::BudgetFile file_;
@@ -131,6 +136,8 @@ class BudgetResultFile {
   std::vector<bin::RecordReader> readers_;  // per part (and record) of an array
   bin::RecordReader& part_reader(std::size_t k);
 
+  // Checks that record r is an array of `cells` values that the file holds whole, from what the
+  // walk read of it; reported when it is not.
   bool open_array(std::size_t r, int64_t cells);
 };
 

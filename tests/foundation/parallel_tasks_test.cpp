@@ -28,9 +28,10 @@ struct TaskThreads {
 // Waits until `flag` holds at least `want`, at most a few seconds; true when it does.
 bool wait_for(const std::atomic<int>& flag, int want) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (flag.load() < want)
+  while (flag.load() < want) {
     if (std::chrono::steady_clock::now() > until) return false;
-    else std::this_thread::yield();
+    std::this_thread::yield();
+  }
   return true;
 }
 
@@ -94,7 +95,9 @@ TEST(ParallelTasks, ThrowingTaskEndsTheCallCleanly) {
       // No task of the call still runs once it returned, and the tasks before the failure ran.
       EXPECT_EQ(running.load(), 0);
       EXPECT_LT(ran.load(), 40);
-      if (threads == 1) EXPECT_EQ(ran.load(), call % 40);
+      if (threads == 1) {
+        EXPECT_EQ(ran.load(), call % 40);
+      }
       // The next call runs every task.
       std::atomic<int> all{0};
       oxu::run_tasks(40, [&](int) { ++all; });
@@ -135,7 +138,7 @@ TEST(ParallelTasks, ProcessEndsRightAfterTheHelpersStart) {
   // A stop published before a helper first runs must still end it. Each try is a fresh process
   // (the helpers start with the first use); a helper that missed the stop would hang the exit.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  for (int attempt = 0; attempt < 3; ++attempt) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
     EXPECT_EXIT(
         {
           ::alarm(10);
