@@ -40,18 +40,6 @@ int hide() {
   return 1;
 }
 
-std::vector<std::string> strings(const std::string& path) {
-  std::vector<std::string> out;
-  int n = 0;
-  if (OMget_array_size(at(path), &n) != 1) return {"<none>"};
-  for (int i = 0; i < n; ++i) {
-    char* text = OMret_str_array_val(at(path), i, nullptr, 0);
-    out.push_back(text ? text : "<null>");
-    std::free(text);
-  }
-  return out;
-}
-
 std::string contents(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return "<missing>";

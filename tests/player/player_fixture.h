@@ -25,6 +25,19 @@ inline void seti(const std::string& path, int v) { ASSERT_EQ(OMset_int_val(at(pa
 inline void setr(const std::string& path, double v) { ASSERT_EQ(OMset_real_val(at(path), v), 1) << path; }
 inline void sets(const std::string& path, const std::string& v) { ASSERT_EQ(OMset_str_val(at(path), v.c_str()), 1) << path; }
 
+// The texts of a string array value; {"<none>"} when it has no size.
+inline std::vector<std::string> strings(const std::string& path) {
+  std::vector<std::string> out;
+  int n = 0;
+  if (OMget_array_size(at(path), &n) != 1) return {"<none>"};
+  for (int i = 0; i < n; ++i) {
+    char* text = OMret_str_array_val(at(path), i, nullptr, 0);
+    out.push_back(text ? text : "<null>");
+    std::free(text);
+  }
+  return out;
+}
+
 class PlayerNet : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -24,18 +24,6 @@ void set_list(const std::string& path, const std::vector<std::string>& values) {
     ASSERT_EQ(OMset_str_array_val(at(path), static_cast<int>(i), values[i].c_str()), 1) << path;
 }
 
-std::vector<std::string> list(const std::string& path) {
-  std::vector<std::string> out;
-  int n = 0;
-  if (OMget_array_size(at(path), &n) != 1) return {"<none>"};
-  for (int i = 0; i < n; ++i) {
-    char* text = OMret_str_array_val(at(path), i, nullptr, 0);
-    out.push_back(text ? text : "<null>");
-    std::free(text);
-  }
-  return out;
-}
-
 class ScriptLists : public PlayerNet {
  protected:
   void SetUp() override {
@@ -95,14 +83,14 @@ TEST_F(ScriptLists, AnAddedScriptJoinsTheModelsListAndIsSelected) {
   const std::string added = dir.file("mine.kdv", "SCENE_COUNT 1\n");
   sets(H + "add_file", added);
   EXPECT_EQ(geti(P + "control_panelUI.use_std"), 0) << "the model's list is shown";
-  EXPECT_EQ(list(L + "files_KDV"), (std::vector<std::string>{model[0], model[1], added}));
-  EXPECT_EQ(list(L + "names_KDV"), (std::vector<std::string>{"A", "B", "Added Script"}));
-  EXPECT_EQ(list(L + "notes_KDV"), (std::vector<std::string>{"", "", ""}));
+  EXPECT_EQ(strings(L + "files_KDV"), (std::vector<std::string>{model[0], model[1], added}));
+  EXPECT_EQ(strings(L + "names_KDV"), (std::vector<std::string>{"A", "B", "Added Script"}));
+  EXPECT_EQ(strings(L + "notes_KDV"), (std::vector<std::string>{"", "", ""}));
   EXPECT_EQ(geti(P + "control_panelUI.selectedScript"), 2);
   EXPECT_EQ(geti(H + "shell_vis"), 1);
   // A name that resolves to nothing adds nothing.
   sets(H + "add_file", "   ");
-  EXPECT_EQ(list(L + "files_KDV").size(), 3u);
+  EXPECT_EQ(strings(L + "files_KDV").size(), 3u);
 }
 
 TEST_F(ScriptLists, HideRequestsHideThePanelAndRaiseTheirTrigger) {
@@ -121,8 +109,8 @@ TEST_F(ScriptLists, AModelsDefaultScriptPlaysOnTheViewOnceTheModelHasLoaded) {
       "SCENE_1\nNUMBER_OF_FRAMES 2\nCHANGE_FRAME 1 2\nSCENE_1_END\nKDV_END\n";
   const std::string path = dir.file("site.kd", modelfiles::model(trailer));
   sets(L + "filename", path);
-  EXPECT_EQ(list(L + "names_KDV"), std::vector<std::string>{"Tour"});
-  EXPECT_EQ(gets(kScript), list(L + "files_KDV")[0]);
+  EXPECT_EQ(strings(L + "names_KDV"), std::vector<std::string>{"Tour"});
+  EXPECT_EQ(gets(kScript), strings(L + "files_KDV")[0]);
   EXPECT_EQ(geti(P + "Animator.PlayKDV.isPlaying"), 1);
   EXPECT_NEAR(getr(P + "Az_El.aziVal"), 90.0, 1e-6);
   EXPECT_NEAR(getr(P + "Az_El.elevVal"), 30.0, 1e-6);
