@@ -7,6 +7,7 @@
 #include <climits>
 #include <string>
 
+#include "foundation/DiskPath.h"
 #include "kit/kernel/err.h"
 #include "kit/kernel/om.h"
 
@@ -96,6 +97,13 @@ int DiscFrameManager::OpenReader(std::unique_ptr<GFAFileRead>& reader, const GFA
 }
 
 int DiscFrameManager::Open(const char* model_file) {
+  // Beside the model file as it lies on disk (a name handed on lower-cased finds it too).
+  std::string on_disk;
+  if (model_file) {
+    oxu::DiskEntry disk = oxu::FindOnDisk(model_file);
+    if (disk.found) on_disk = disk.path;
+  }
+  if (!on_disk.empty()) model_file = on_disk.c_str();
   geom_name_ = MakeCacheFileName(model_file, "cache", 1);
   const char* base = model_file;
   if (!OpenWriter(geom_writer_, geom_name_)) {

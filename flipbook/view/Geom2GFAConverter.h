@@ -33,7 +33,7 @@ class Geom2GFAConverter {
   explicit Geom2GFAConverter(int type) : type_(type) {}
   virtual GFAobj* NewObject(const float* extent, const GDprim* prim);
   // `want` floats of `data` (which holds `have`): the array itself, a zero-padded copy when it
-  // holds fewer, or null when there is none. Copies live until the next AddGeometry.
+  // holds fewer, or null when there is none. Copies live as long as the converter.
   float* Fit(const float* data, long long have, long long want);
   int* FitInts(const int* data, long long have, long long want);
   // Adds a record's vertices, normals and vertex colours.

@@ -195,6 +195,46 @@ TEST(CacheWriter, ItemLayoutAndObjectsWritten) {
   GFAdestroy_obj(lines);
 }
 
+TEST(CacheWriter, ShortArraysArePaddedNeverReadPast) {
+  // Records whose arrays hold fewer items than their counts call for: a strip of 4 vertices
+  // with 2 colours, and quads announcing 2 cells with the indices of one.
+  Cache cache;
+  auto* strip = static_cast<GDprim*>(GDcache_alloc(cache.cache, 2 * sizeof(GDprim)));
+  std::memset(static_cast<void*>(strip), 0, 2 * sizeof(GDprim));
+  static float verts[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0};
+  static float colors[6] = {1, 0, 0, 0, 1, 0};
+  static int quad[4] = {0, 1, 3, 2};
+  strip[0].kind = GD_PRIM_TRISTRIP;
+  strip[0].nrecords = 1;
+  strip[0].nverts = strip[0].verts_n = 4;
+  strip[0].verts = verts;
+  strip[0].colors = colors;
+  strip[0].colors_n = 2;
+  GDprim& quads = strip[1];
+  quads.kind = GD_PRIM_QUADS;
+  quads.nrecords = 1;
+  quads.nverts = quads.verts_n = 4;
+  quads.verts = verts;
+  quads.ncells = 2;
+  quads.quad_cells = quad;
+  quads.quad_cells_n = 4;
+  GDcache_append_prim(nullptr, cache.cache, &strip[0], 3, 3);
+  GDcache_append_prim(nullptr, cache.cache, &quads, 11, 11);
+  Pipe pipe;
+  ASSERT_TRUE(pipe.write(cache.cache, 1));
+  GDcache* back = pipe.reader()->ReadGeometryItem(1, 1);
+  ASSERT_NE(back, nullptr);
+  GDcache_ref(back);
+  const GDprim& s = back->first->prims[0];
+  ASSERT_EQ(s.colors_n, 4);
+  EXPECT_EQ(bytes_of(s.colors, 24), bytes_of(colors, 24));
+  EXPECT_EQ(bytes_of(s.colors + 6, 24), std::string(24, '\0'));
+  const GDprim& q = back->first->next->prims[0];
+  ASSERT_EQ(q.quad_cells_n, 8);
+  EXPECT_EQ(bytes_of(q.quad_cells, 16), bytes_of(quad, 16));
+  GDcache_unref(back);
+}
+
 TEST(CacheWriter, AnUnknownKindIsReportedAndNotWritten) {
   GFAobj* obj = gfafix::make_object(GFA_QUAD, 0, 1);
   Cache cache;

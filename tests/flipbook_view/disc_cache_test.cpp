@@ -197,6 +197,11 @@ TEST_F(DiscCache, CacheFilesArePrivateAndRemovedWithTheManager) {
   }
   EXPECT_FALSE(exists(geom));
   EXPECT_FALSE(exists(tex));
+  {  // a model name in another case: the files go beside the file on disk
+    DiscFrameManager m(v);
+    ASSERT_EQ(m.Open((dir_ + "/MODEL.KD").c_str()), 1);
+    EXPECT_EQ(m.GeometryFileName(), model_ + ".cache" + pid());
+  }
   // A link planted under the first name is left alone: the file goes under the next name.
   const std::string target = dir_ + "/target";
   ASSERT_TRUE(gfafix::write_file(target, "keep"));
