@@ -173,27 +173,20 @@ void split_words(const char* text, std::size_t len, const DelimiterSet& delims, 
   split_marked(text, 0, len, delims, comments, bits.data(), emit);
 }
 
-// The masks of the 64-byte blocks [from, to) of the 64-byte aligned buf, one bit for each
-// byte: line feeds, stops (delimiters and NULs) and NULs.
-struct MaskArrays {
-  unsigned long long* lf;
-  unsigned long long* stop;
-  unsigned long long* nul;
-};
-
+// The masks of the 64-byte blocks [from, to) of the 64-byte aligned buf (see TextBlockMasks).
 void mask_blocks_table(const unsigned char* buf, std::size_t from, std::size_t to, const DelimiterSet& delims,
-                       MaskArrays out) {
+                       TextBlockMasks* out) {
   for (std::size_t w = from; w < to; ++w) {
     const unsigned char* p = buf + 64 * w;
-    unsigned long long lf = 0, stop = 0, nul = 0;
+    unsigned long long lf = 0, stop = 0, special = 0, nul = 0;
     for (unsigned b = 0; b < 64; ++b) {
-      lf |= static_cast<unsigned long long>(p[b] == '\n') << b;
-      stop |= static_cast<unsigned long long>(delims.table[p[b]]) << b;
-      nul |= static_cast<unsigned long long>(p[b] == 0) << b;
+      const unsigned char c = p[b];
+      lf |= static_cast<unsigned long long>(c == '\n') << b;
+      stop |= static_cast<unsigned long long>(delims.table[c]) << b;
+      special |= static_cast<unsigned long long>(c == '"' || c == '\'' || c == '#') << b;
+      nul |= static_cast<unsigned long long>(c == 0) << b;
     }
-    out.lf[w] = lf;
-    out.stop[w] = stop;
-    out.nul[w] = nul;
+    out[w] = TextBlockMasks{lf, stop, special, nul};
   }
 }
 
@@ -202,15 +195,16 @@ void mask_blocks_table(const unsigned char* buf, std::size_t from, std::size_t t
 // lfStops says whether the line feed is a delimiter too.
 template <int N>
 void mask_blocks_sse2(const unsigned char* buf, std::size_t from, std::size_t to, const unsigned char* list,
-                      bool lfStops, MaskArrays out) {
+                      bool lfStops, TextBlockMasks* out) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i quote = _mm_set1_epi8('"'), apostrophe = _mm_set1_epi8('\''), hash = _mm_set1_epi8('#');
   const __m128i lfStop = lfStops ? _mm_cmpeq_epi8(zero, zero) : zero;
   __m128i sets[N > 0 ? N : 1];
   for (int k = 0; k < N; ++k) sets[k] = _mm_set1_epi8(static_cast<char>(list[k]));
   for (std::size_t w = from; w < to; ++w) {
     const unsigned char* p = buf + 64 * w;
-    unsigned long long lfBits = 0, stopBits = 0, nulBits = 0;
+    unsigned long long lfBits = 0, stopBits = 0, specialBits = 0, nulBits = 0;
     __m128i nuls = zero;
     for (int part = 0; part < 4; ++part) {
       const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
@@ -218,10 +212,13 @@ void mask_blocks_sse2(const unsigned char* buf, std::size_t from, std::size_t to
       const __m128i l = _mm_cmpeq_epi8(v, lf);
       __m128i m = _mm_or_si128(z, _mm_and_si128(l, lfStop));
       for (int k = 0; k < N; ++k) m = _mm_or_si128(m, _mm_cmpeq_epi8(v, sets[k]));
+      const __m128i q = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, apostrophe)),
+                                     _mm_cmpeq_epi8(v, hash));
       nuls = _mm_or_si128(nuls, z);
       const int shift = 16 * part;
       lfBits |= static_cast<unsigned long long>(static_cast<unsigned>(_mm_movemask_epi8(l))) << shift;
       stopBits |= static_cast<unsigned long long>(static_cast<unsigned>(_mm_movemask_epi8(m))) << shift;
+      specialBits |= static_cast<unsigned long long>(static_cast<unsigned>(_mm_movemask_epi8(q))) << shift;
     }
     if (_mm_movemask_epi8(nuls) != 0) {
       for (int part = 0; part < 4; ++part) {
@@ -230,18 +227,17 @@ void mask_blocks_sse2(const unsigned char* buf, std::size_t from, std::size_t to
                    << (16 * part);
       }
     }
-    out.lf[w] = lfBits;
-    out.stop[w] = stopBits;
-    out.nul[w] = nulBits;
+    out[w] = TextBlockMasks{lfBits, stopBits, specialBits, nulBits};
   }
 }
 
 // The same 32 bytes at a time, for processors with AVX2.
 template <int N>
 __attribute__((target("avx2"))) void mask_blocks_avx2(const unsigned char* buf, std::size_t from, std::size_t to,
-                                                      const unsigned char* list, bool lfStops, MaskArrays out) {
+                                                      const unsigned char* list, bool lfStops, TextBlockMasks* out) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i quote = _mm256_set1_epi8('"'), apostrophe = _mm256_set1_epi8('\''), hash = _mm256_set1_epi8('#');
   const __m256i lfStop = lfStops ? _mm256_cmpeq_epi8(zero, zero) : zero;
   __m256i sets[N > 0 ? N : 1];
   for (int k = 0; k < N; ++k) sets[k] = _mm256_set1_epi8(static_cast<char>(list[k]));
@@ -257,14 +253,16 @@ __attribute__((target("avx2"))) void mask_blocks_avx2(const unsigned char* buf, 
       m0 = _mm256_or_si256(m0, _mm256_cmpeq_epi8(v0, sets[k]));
       m1 = _mm256_or_si256(m1, _mm256_cmpeq_epi8(v1, sets[k]));
     }
+    const __m256i q0 = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v0, quote), _mm256_cmpeq_epi8(v0, apostrophe)),
+                                       _mm256_cmpeq_epi8(v0, hash));
+    const __m256i q1 = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v1, quote), _mm256_cmpeq_epi8(v1, apostrophe)),
+                                       _mm256_cmpeq_epi8(v1, hash));
 #define OXU_BITS64(lo, hi)                                                        \
   (static_cast<unsigned long long>(static_cast<unsigned>(_mm256_movemask_epi8(lo))) | \
    static_cast<unsigned long long>(static_cast<unsigned>(_mm256_movemask_epi8(hi))) << 32)
     const __m256i z = _mm256_or_si256(z0, z1);
     const unsigned long long nul = _mm256_testz_si256(z, z) ? 0 : OXU_BITS64(z0, z1);
-    out.lf[w] = OXU_BITS64(l0, l1);
-    out.stop[w] = OXU_BITS64(m0, m1);
-    out.nul[w] = nul;
+    out[w] = TextBlockMasks{OXU_BITS64(l0, l1), OXU_BITS64(m0, m1), OXU_BITS64(q0, q1), nul};
 #undef OXU_BITS64
   }
 }
@@ -276,7 +274,7 @@ bool has_avx2() {
 
 template <int N>
 void mask_blocks_simd(const unsigned char* buf, std::size_t from, std::size_t to, const unsigned char* list,
-                      bool lfStops, MaskArrays out) {
+                      bool lfStops, TextBlockMasks* out) {
   if (has_avx2())
     mask_blocks_avx2<N>(buf, from, to, list, lfStops, out);
   else
@@ -285,7 +283,7 @@ void mask_blocks_simd(const unsigned char* buf, std::size_t from, std::size_t to
 #endif
 
 void mask_blocks(const unsigned char* buf, std::size_t from, std::size_t to, const DelimiterSet& delims,
-                 MaskArrays out) {
+                 TextBlockMasks* out) {
 #if defined(__SSE2__)
   if (delims.count >= 0) {
     unsigned char list[8];
@@ -379,26 +377,67 @@ inline __attribute__((always_inline)) void trim_span(char*& text, int& n) {
   while (n > 0 && blank(text[n - 1])) --n;
 }
 
-// The first c in text[0, n), or null; 16 bytes past the end may be read.
-inline __attribute__((always_inline)) const char* find_byte(const char* text, std::size_t n, char c) {
-#if defined(__SSE2__)
-  const __m128i want = _mm_set1_epi8(c);
-  for (std::size_t k = 0; k < n; k += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
-    const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, want)));
-    if (hits != 0) {
-      const std::size_t at = k + static_cast<std::size_t>(__builtin_ctz(hits));
-      return at < n ? text + at : nullptr;
-    }
-  }
-  return nullptr;
-#else
-  return static_cast<const char*>(std::memchr(text, c, n));
-#endif
-}
-
 // Blocks masked ahead at a time.
 constexpr std::size_t kMaskBatch = 32;
+// Room for the words of a line shorter than 64 bytes (at most 32).
+constexpr std::size_t kShortLineWords = 64;
+
+using Bits = unsigned long long;
+
+// The 64 bits from bit s (s < 64) of the 128-bit string hi:lo.
+inline Bits window(Bits lo, Bits hi, unsigned s) { return (lo >> s) | ((hi << 1) << (63 - s)); }
+inline unsigned low_bit(Bits x) { return static_cast<unsigned>(__builtin_ctzll(x)); }    // x != 0
+inline unsigned high_bit(Bits x) { return 63u - static_cast<unsigned>(__builtin_clzll(x)); }  // x != 0
+
+// Splits text[0, n), n < 64, into words by the rules of split_marked, from a bit for each of
+// its bytes in stop (delimiters), special (double quotes, apostrophes, "#") and nul (the text
+// ends at its first NUL); bits from n on mean nothing. Hands each word to emit(start, length).
+// Words are taken run by run from the bits; only a word that begins with a quote or "#" is
+// looked at.
+template <typename Emit>
+inline __attribute__((always_inline)) void split_window(const char* text, unsigned n, Bits stop, Bits special,
+                                                        Bits nul, bool comments, Emit emit) {
+  Bits inText = (1ULL << n) - 1;
+  nul &= inText;
+  if (nul != 0) inText = (nul & (0 - nul)) - 1;
+  stop |= ~inText;
+  special &= inText;
+  // A word begins after a delimiter and ends at the next one; the k-th end closes the k-th
+  // word.
+  Bits starts = ~stop & ((stop << 1) | 1);
+  Bits ends = stop & ~((stop << 1) | 1);
+  for (;;) {
+    const Bits marked = starts & special;
+    const Bits before = (marked & (0 - marked)) - 1;  // every bit when no word is marked
+    for (Bits s = starts & before, e = ends & before; s != 0; s &= s - 1, e &= e - 1) {
+      const unsigned at = low_bit(s);
+      emit(at, low_bit(e) - at);
+    }
+    if (marked == 0) return;
+    starts &= ~before;
+    ends &= ~before;
+    const unsigned i = low_bit(marked);
+    const char c = text[i];
+    if (c == '#') {
+      if (comments) return;  // the rest of the line is a comment
+      special &= ~(1ULL << i);  // an ordinary word
+      continue;
+    }
+    // A quoted word: up to the next same quote (i < 63, so 2 << i is defined).
+    Bits closing = special & ~((2ULL << i) - 1);
+    while (closing != 0 && text[low_bit(closing)] != c) closing &= closing - 1;
+    if (closing == 0) {
+      // An open quote takes the rest of the text but the delimiters at its end.
+      emit(i + 1, high_bit(~stop & inText) - i);
+      return;
+    }
+    const unsigned j = low_bit(closing);
+    emit(i + 1, j - i - 1);
+    // Scanning goes on after the closing quote; a word may begin right there.
+    starts = (starts & ~((2ULL << j) - 1)) | ((~stop >> (j + 1) & 1) << (j + 1));
+    ends &= ~((4ULL << j) - 1);
+  }
+}
 }  // namespace
 
 // Records a word of the current line; the words end here when no more memory can be had.
@@ -429,78 +468,51 @@ void SkFileReader::SplitCurLine(const String& delimiters, bool comments, bool pa
               [this](std::size_t p, std::size_t n) { add_word(p, n); });
 }
 
+bool SkFileReader::prepare_masks() {
+  if (maskedFill == fills && maskedSet == delimiterSet.generation) return true;
+  const std::size_t blocks = (static_cast<std::size_t>(end) + 63) / 64;
+  if (masks.size() < blocks + 1) {
+    try {
+      masks.resize(blocks + 1);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
+  masks[blocks] = TextBlockMasks{0, 0, 0, 0};  // read after a line in the last block
+  maskedFill = fills;
+  maskedSet = delimiterSet.generation;
+  maskedBlocks = 0;
+  return true;
+}
+
 void SkFileReader::mask_to(std::size_t w) {
   const std::size_t blocks = (static_cast<std::size_t>(end) + 63) / 64;
   const std::size_t to = std::min(blocks, std::max(w + 1, maskedBlocks + kMaskBatch));
-  if (to == blocks) lfMasks[blocks] = 0;  // no line feed after the data
-  mask_blocks(reinterpret_cast<const unsigned char*>(buffer), maskedBlocks, to, delimiterSet,
-              MaskArrays{lfMasks, stopMasks, nulMasks});
+  if (maskedBlocks >= to) return;
+  mask_blocks(reinterpret_cast<const unsigned char*>(buffer), maskedBlocks, to, delimiterSet, masks.data());
   // The bytes after the end of the data hold nothing.
   if (to == blocks && end % 64 != 0) {
-    lfMasks[blocks - 1] &= (1ULL << (end % 64)) - 1;
-    nulMasks[blocks - 1] &= (1ULL << (end % 64)) - 1;
+    masks[blocks - 1].lf &= (1ULL << (end % 64)) - 1;
+    masks[blocks - 1].nul &= (1ULL << (end % 64)) - 1;
   }
   maskedBlocks = to;
 }
 
-inline __attribute__((always_inline)) bool SkFileReader::buffered_line(std::size_t& at, std::size_t& n) {
-  if (pos >= end) return false;
-  const std::size_t first = static_cast<std::size_t>(pos);
+long SkFileReader::find_line_feed(std::size_t first) {
   const std::size_t blocks = (static_cast<std::size_t>(end) + 63) / 64;
-  if (maskRoom < blocks + 1) {
-    // One block more than the buffer holds: its masks are read (and not used) after a line
-    // in the last block.
-    try {
-      maskStore.assign(3 * (blocks + 1), 0);
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
-    maskRoom = blocks + 1;
-    lfMasks = maskStore.data();
-    stopMasks = lfMasks + maskRoom;
-    nulMasks = stopMasks + maskRoom;
-    maskedFill = fills - 1;
-  }
-  if (maskedFill != fills || maskedSet != delimiterSet.generation) {
-    maskedFill = fills;
-    maskedSet = delimiterSet.generation;
-    maskedBlocks = 0;
-  }
-  // Blocks before the line's are never looked at again.
   std::size_t w = first / 64;
-  maskedBlocks = std::max(maskedBlocks, w);
-  if (w + 1 >= maskedBlocks) mask_to(w + 1);
-  // The 64 bytes from the line's start first: most lines end there.
-  const unsigned shift = static_cast<unsigned>(first % 64);
-  const unsigned long long window = (lfMasks[w] >> shift) | ((lfMasks[w + 1] << 1) << (63 - shift));
-  if (window != 0) {
-    const std::size_t lf = first + static_cast<std::size_t>(__builtin_ctzll(window));
-    if (lf < static_cast<std::size_t>(end)) {
-      at = first;
-      n = lf - first;
-      pos = static_cast<int>(lf + 1);
-      if (n > 0 && buffer[lf - 1] == '\r') --n;
-      return true;
-    }
-  }
-  unsigned long long x = lfMasks[w] & (~0ULL << shift);
+  Bits x = masks[w].lf & (~0ULL << (first % 64));
   while (x == 0) {
-    if (++w >= blocks) return false;  // the line goes on past the buffer
+    if (++w >= blocks) return -1;  // the line goes on past the buffer
     if (w >= maskedBlocks) mask_to(w);
-    x = lfMasks[w];
+    x = masks[w].lf;
   }
-  const std::size_t lf = 64 * w + static_cast<std::size_t>(__builtin_ctzll(x));
-  at = first;
-  n = lf - first;
-  pos = static_cast<int>(lf + 1);
-  if (n > 0 && buffer[lf - 1] == '\r') --n;
-  return true;
+  return static_cast<long>(64 * w + low_bit(x));
 }
 
-inline __attribute__((always_inline)) void SkFileReader::split_buffered(std::size_t at, std::size_t n,
-                                                                        bool comments) {
-  // The words of buffer[at, at + n), straight from the masks of its blocks. The line's last
-  // block gets the bits from its end on for the split, and its own back afterwards.
+void SkFileReader::split_buffered(std::size_t at, std::size_t n, bool comments) {
+  // The words of buffer[at, at + n), from the stop masks of its blocks; the line's last block
+  // gets the bits from the line's end on.
   wordsFound = 0;
   if (spans.size() < n) {  // a line of n bytes holds at most n words
     try {
@@ -511,63 +523,17 @@ inline __attribute__((always_inline)) void SkFileReader::split_buffered(std::siz
   }
   const std::size_t base = at / 64;
   const std::size_t begin = at % 64;
-  Span* out = spans.data();
-  int count = 0;
-  if (n < 64) {
-    // The line's delimiter bits in one word (its blocks are masked: the line ends in them).
-    const unsigned shift = static_cast<unsigned>(begin);
-    const unsigned long long inLine = (1ULL << n) - 1;
-    const unsigned long long nul =
-        ((nulMasks[base] >> shift) | ((nulMasks[base + 1] << 1) << (63 - shift))) & inLine;
-    if (nul == 0) {
-      const unsigned long long stop =
-          (stopMasks[base] >> shift) | ((stopMasks[base + 1] << 1) << (63 - shift)) | ~inLine;
-      const char* line = buffer + at;
-      auto emit0 = [out, &count](std::size_t p, std::size_t k) {
-        out[count++] = Span{static_cast<int>(p), static_cast<int>(k)};
-      };
-      unsigned long long starts = ~stop & ((stop << 1) | 1);
-      while (starts != 0) {
-        const unsigned i = static_cast<unsigned>(__builtin_ctzll(starts));
-        starts &= starts - 1;
-        const char c = line[i];
-        if (c == '"' || c == '\'') {
-          // A quoted word: up to the next same quote, or to the end of the line but the
-          // delimiters there. A word may start right after the closing quote.
-          const char* close = find_byte(line + i + 1, n - i - 1, c);
-          if (close == nullptr) {
-            std::size_t last = n;
-            while (last > i + 1 && delimiterSet.table[static_cast<unsigned char>(line[last - 1])]) --last;
-            emit0(i + 1, last - i - 1);
-            break;
-          }
-          const unsigned j = static_cast<unsigned>(close - line);
-          emit0(i + 1, j - i - 1);
-          starts &= (~0ULL << j) << 1;
-          if (j + 1 < n && ((stop >> (j + 1)) & 1) == 0) starts |= 1ULL << (j + 1);
-          continue;
-        }
-        if (c == '#' && comments) break;  // the rest of the line is a comment
-        emit0(i, static_cast<std::size_t>(__builtin_ctzll(stop & (~0ULL << i))) - i);
-      }
-      wordsFound = count;
-      return;
-    }
-  }
   const std::size_t len = begin + n;
   const std::size_t last = base + len / 64;  // masked: the line's end lies in it or before it
-  unsigned long long nul = 0;
-  for (std::size_t b = base; b <= last; ++b) nul |= nulMasks[b];
-  const char* text = buffer + 64 * base;
-  auto emit = [out, &count, begin](std::size_t p, std::size_t k) {
-    out[count++] = Span{static_cast<int>(p - begin), static_cast<int>(k)};
-  };
+  Span* out = spans.data();
+  int count = 0;
+  Bits nul = 0;
+  for (std::size_t b = base; b <= last; ++b) nul |= masks[b].nul;
   if (nul != 0) {
     // A NUL in the line's blocks: the words end at the first NUL of the line, which ends the
     // text (the buffer is padded after it).
-    const char* line = text + begin;
-    const void* z = std::memchr(line, 0, n);
-    if (z != nullptr) {
+    const char* line = buffer + at;
+    if (const void* z = std::memchr(line, 0, n)) {
       const std::size_t upTo = static_cast<std::size_t>(static_cast<const char*>(z) - line);
       mark_stops(line, upTo, delimiterSet, true, stops);
       split_marked(line, 0, upTo, delimiterSet, comments, stops.data(),
@@ -578,10 +544,19 @@ inline __attribute__((always_inline)) void SkFileReader::split_buffered(std::siz
       return;
     }
   }
-  const unsigned long long kept = stopMasks[last];
-  stopMasks[last] |= ~0ULL << (len % 64);
-  split_marked(text, begin, len, delimiterSet, comments, stopMasks + base, emit);
-  stopMasks[last] = kept;
+  if (stops.size() < last - base + 1) {
+    try {
+      stops.resize(std::max(last - base + 1, 2 * stops.size()));
+    } catch (const std::bad_alloc&) {
+      return;
+    }
+  }
+  for (std::size_t b = base; b <= last; ++b) stops[b - base] = masks[b].stop;
+  stops[last - base] |= ~0ULL << (len % 64);
+  split_marked(buffer + 64 * base, begin, len, delimiterSet, comments, stops.data(),
+               [out, &count, begin](std::size_t p, std::size_t k) {
+                 out[count++] = Span{static_cast<int>(p - begin), static_cast<int>(k)};
+               });
   wordsFound = count;
 }
 
@@ -597,25 +572,67 @@ int SkFileReader::ReadLine(const String& delimiters, bool skipComments, bool tri
   lineKept = false;
   if (!opened || drained()) return -1;
   if (delimiters.c_str() != delimiterSet.chars.c_str() || !delimiterSet.filled) delimiterSet.set(delimiters);
+  if (spans.size() < kShortLineWords) {
+    try {
+      spans.resize(kShortLineWords);
+    } catch (const std::bad_alloc&) {
+      return -1;
+    }
+  }
 
   // Lines are found, trimmed and skipped in place in the read-ahead buffer; a line that is not
-  // there whole is read into currentLine.
+  // there whole is read into currentLine. A line whose end lies within 64 bytes of its start
+  // takes its masks as one window each (short).
   char* text = nullptr;
   int n = 0;
-  bool inBuffer = false;
+  bool inBuffer = false, isShort = false;
+  Bits stopBits = 0, specialBits = 0, nulBits = 0;
   for (;;) {
-    std::size_t at = 0, len = 0;
-    inBuffer = buffered_line(at, len);
-    if (inBuffer) {
-      text = buffer + at;
-      n = static_cast<int>(len);
-    } else {
+    inBuffer = isShort = false;
+    if (pos < end && prepare_masks()) {
+      const std::size_t first = static_cast<std::size_t>(pos);
+      const std::size_t w = first / 64;
+      const unsigned s = static_cast<unsigned>(first % 64);
+      if (w + 1 >= maskedBlocks) {
+        maskedBlocks = std::max(maskedBlocks, w);  // blocks before the line's are not needed
+        mask_to(w + 1);
+      }
+      const TextBlockMasks* m = masks.data() + w;
+      const Bits lfBits = window(m[0].lf, m[1].lf, s);
+      long lf;
+      if (lfBits != 0) {
+        lf = static_cast<long>(first + low_bit(lfBits));
+        isShort = true;
+        stopBits = window(m[0].stop, m[1].stop, s);
+        specialBits = window(m[0].special, m[1].special, s);
+        nulBits = (m[0].nul | m[1].nul) != 0 ? window(m[0].nul, m[1].nul, s) : 0;
+      } else {
+        lf = find_line_feed(first);
+      }
+      if (lf >= 0) {
+        inBuffer = true;
+        pos = static_cast<int>(lf + 1);
+        text = buffer + first;
+        n = static_cast<int>(lf - static_cast<long>(first));
+        if (n > 0 && text[n - 1] == '\r') --n;
+      }
+    }
+    if (!inBuffer) {
       SkInputFile::ReadLine(currentLine, true);
       text = const_cast<char*>(currentLine.c_str());
       n = currentLine.GetLength();
     }
     count_line(lineNumber);
-    if (trim) trim_span(text, n);
+    if (trim) {
+      const char* was = text;
+      trim_span(text, n);
+      const unsigned cut = static_cast<unsigned>(text - was);  // below 64 for a short line
+      if (isShort) {
+        stopBits >>= cut;
+        specialBits >>= cut;
+        nulBits >>= cut;
+      }
+    }
     if (!skipComments || (n > 0 && text[0] != '#') || drained()) break;
   }
   if (inBuffer && !afterMarker) {
@@ -623,7 +640,17 @@ int SkFileReader::ReadLine(const String& delimiters, bool skipComments, bool tri
     lent = true;
     lineText = text;
     lineLength = n;
-    split_buffered(static_cast<std::size_t>(text - buffer), static_cast<std::size_t>(n), skipComments);
+    if (isShort) {
+      Span* out = spans.data();
+      int count = 0;
+      split_window(text, static_cast<unsigned>(n), stopBits, specialBits, nulBits, skipComments,
+                   [out, &count](unsigned p, unsigned k) {
+                     out[count++] = Span{static_cast<int>(p), static_cast<int>(k)};
+                   });
+      wordsFound = count;
+    } else {
+      split_buffered(static_cast<std::size_t>(text - buffer), static_cast<std::size_t>(n), skipComments);
+    }
   } else {
     if (inBuffer) {
       if (n > 0)

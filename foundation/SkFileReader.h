@@ -25,6 +25,14 @@ struct DelimiterSet {
   void set(const String& delimiters);
 };
 
+// Bits for the bytes of a 64-byte block of text (bit b for byte b), as the reader marks them.
+struct TextBlockMasks {
+  unsigned long long lf;       // line feeds
+  unsigned long long stop;     // delimiters and NULs
+  unsigned long long special;  // double quotes, apostrophes and "#"
+  unsigned long long nul;      // NULs
+};
+
 class SkFileReader : public SkInputFile {
  public:
   SkFileReader();
@@ -57,12 +65,14 @@ class SkFileReader : public SkInputFile {
   SkFileReader& operator=(const SkFileReader&);
   // Splits currentLine; padded says that its block holds room for the 16-byte compares.
   void SplitCurLine(const String& delimiters, bool comments, bool padded);
-  // The next line, when it lies whole in the read-ahead buffer: buffer[at, at + n) without its
-  // line end. False when it must be read with SkInputFile::ReadLine.
-  bool buffered_line(std::size_t& at, std::size_t& n);
+  // Masks the buffer for the current fill and delimiter set: false when no room can be had.
+  bool prepare_masks();
+  // The line feed ending the line that starts at first, when it lies in the buffer (its
+  // position, else -1); blocks are masked as the search goes.
+  long find_line_feed(std::size_t first);
   // Makes the masks of the buffer's 64-byte blocks up to block w at least.
   void mask_to(std::size_t w);
-  // Splits buffer[at, at + n) with the masks of its blocks.
+  // Splits buffer[at, at + n) with the masks of its blocks (a line of any length).
   void split_buffered(std::size_t at, std::size_t n, bool comments);
   void add_word(std::size_t p, std::size_t n);
   // Word i as a String, made when first asked for on the current line; its block is reused
@@ -93,16 +103,11 @@ class SkFileReader : public SkInputFile {
   unsigned lineStamp = 1;
   DelimiterSet delimiterSet;
   // The masks of the buffer's blocks [0, maskedBlocks) hold for fill maskedFill and delimiter
-  // set generation maskedSet.
-  unsigned maskedFill = 0;
-  // For each 64-byte block of the read-ahead buffer, masks with a bit for each byte: line
-  // feeds, stops (delimiters and NULs), NULs. All three lie in maskStore.
-  std::vector<unsigned long long> maskStore;
-  unsigned long long* lfMasks = nullptr;
-  unsigned long long* stopMasks = nullptr;
-  unsigned long long* nulMasks = nullptr;
-  std::size_t maskRoom = 0;  // blocks each array holds
+  // set generation maskedSet; masks holds one block more than the buffer, always without line
+  // feeds.
+  std::vector<TextBlockMasks> masks;
   std::size_t maskedBlocks = 0;
+  unsigned maskedFill = 0;
   unsigned maskedSet = 0;
 };
 
