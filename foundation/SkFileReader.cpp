@@ -174,6 +174,9 @@ void split_words(const char* text, std::size_t len, const DelimiterSet& delims, 
 }
 
 // The masks of the 64-byte blocks [from, to) of the 64-byte aligned buf (see TextBlockMasks).
+// Lines are split from these masks only up to their line feed and their first NUL, so the
+// stop bits of line feeds and NULs do not matter; special may mark "&" as well (a word that
+// begins with it is then looked at in vain).
 void mask_blocks_table(const unsigned char* buf, std::size_t from, std::size_t to, const DelimiterSet& delims,
                        TextBlockMasks* out) {
   for (std::size_t w = from; w < to; ++w) {
@@ -190,16 +193,21 @@ void mask_blocks_table(const unsigned char* buf, std::size_t from, std::size_t t
   }
 }
 
+// Sets half h (bits 32h to 32h + 31) of a mask.
+inline void set_half(unsigned long long& mask, int h, unsigned bits) {
+  std::memcpy(reinterpret_cast<unsigned char*>(&mask) + 4 * h, &bits, 4);
+}
+
 #if defined(__SSE2__)
-// The same with N delimiter characters other than the line feed (list), 16 bytes at a time;
-// lfStops says whether the line feed is a delimiter too.
+// The same with N delimiter characters other than the line feed (list), 16 bytes at a time.
+// Bytes whose value with bits 0 and 2 cleared is 0x22 are the double quote, the apostrophe,
+// "#" and "&".
 template <int N>
 void mask_blocks_sse2(const unsigned char* buf, std::size_t from, std::size_t to, const unsigned char* list,
-                      bool lfStops, TextBlockMasks* out) {
+                      TextBlockMasks* out) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i quote = _mm_set1_epi8('"'), apostrophe = _mm_set1_epi8('\''), hash = _mm_set1_epi8('#');
-  const __m128i lfStop = lfStops ? _mm_cmpeq_epi8(zero, zero) : zero;
+  const __m128i quoteBits = _mm_set1_epi8(static_cast<char>(0xfa)), quotes = _mm_set1_epi8(0x22);
   __m128i sets[N > 0 ? N : 1];
   for (int k = 0; k < N; ++k) sets[k] = _mm_set1_epi8(static_cast<char>(list[k]));
   for (std::size_t w = from; w < to; ++w) {
@@ -208,17 +216,15 @@ void mask_blocks_sse2(const unsigned char* buf, std::size_t from, std::size_t to
     __m128i nuls = zero;
     for (int part = 0; part < 4; ++part) {
       const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
-      const __m128i z = _mm_cmpeq_epi8(v, zero);
-      const __m128i l = _mm_cmpeq_epi8(v, lf);
-      __m128i m = _mm_or_si128(z, _mm_and_si128(l, lfStop));
+      __m128i m = zero;
       for (int k = 0; k < N; ++k) m = _mm_or_si128(m, _mm_cmpeq_epi8(v, sets[k]));
-      const __m128i q = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, apostrophe)),
-                                     _mm_cmpeq_epi8(v, hash));
-      nuls = _mm_or_si128(nuls, z);
+      nuls = _mm_or_si128(nuls, _mm_cmpeq_epi8(v, zero));
       const int shift = 16 * part;
-      lfBits |= static_cast<unsigned long long>(static_cast<unsigned>(_mm_movemask_epi8(l))) << shift;
+      lfBits |= static_cast<unsigned long long>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)))) << shift;
       stopBits |= static_cast<unsigned long long>(static_cast<unsigned>(_mm_movemask_epi8(m))) << shift;
-      specialBits |= static_cast<unsigned long long>(static_cast<unsigned>(_mm_movemask_epi8(q))) << shift;
+      specialBits |= static_cast<unsigned long long>(static_cast<unsigned>(
+                         _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, quoteBits), quotes))))
+                     << shift;
     }
     if (_mm_movemask_epi8(nuls) != 0) {
       for (int part = 0; part < 4; ++part) {
@@ -234,36 +240,33 @@ void mask_blocks_sse2(const unsigned char* buf, std::size_t from, std::size_t to
 // The same 32 bytes at a time, for processors with AVX2.
 template <int N>
 __attribute__((target("avx2"))) void mask_blocks_avx2(const unsigned char* buf, std::size_t from, std::size_t to,
-                                                      const unsigned char* list, bool lfStops, TextBlockMasks* out) {
+                                                      const unsigned char* list, TextBlockMasks* out) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i lf = _mm256_set1_epi8('\n');
-  const __m256i quote = _mm256_set1_epi8('"'), apostrophe = _mm256_set1_epi8('\''), hash = _mm256_set1_epi8('#');
-  const __m256i lfStop = lfStops ? _mm256_cmpeq_epi8(zero, zero) : zero;
+  const __m256i quoteBits = _mm256_set1_epi8(static_cast<char>(0xfa)), quotes = _mm256_set1_epi8(0x22);
   __m256i sets[N > 0 ? N : 1];
   for (int k = 0; k < N; ++k) sets[k] = _mm256_set1_epi8(static_cast<char>(list[k]));
   for (std::size_t w = from; w < to; ++w) {
     const unsigned char* p = buf + 64 * w;
-    const __m256i v0 = _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i v1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(p + 32));
-    const __m256i z0 = _mm256_cmpeq_epi8(v0, zero), z1 = _mm256_cmpeq_epi8(v1, zero);
-    const __m256i l0 = _mm256_cmpeq_epi8(v0, lf), l1 = _mm256_cmpeq_epi8(v1, lf);
-    __m256i m0 = _mm256_or_si256(z0, _mm256_and_si256(l0, lfStop));
-    __m256i m1 = _mm256_or_si256(z1, _mm256_and_si256(l1, lfStop));
-    for (int k = 0; k < N; ++k) {
-      m0 = _mm256_or_si256(m0, _mm256_cmpeq_epi8(v0, sets[k]));
-      m1 = _mm256_or_si256(m1, _mm256_cmpeq_epi8(v1, sets[k]));
+    TextBlockMasks& o = out[w];
+    __m256i nuls = zero;
+    for (int h = 0; h < 2; ++h) {
+      const __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i*>(p + 32 * h));
+      __m256i m = zero;
+      for (int k = 0; k < N; ++k) m = _mm256_or_si256(m, _mm256_cmpeq_epi8(v, sets[k]));
+      nuls = _mm256_or_si256(nuls, _mm256_cmpeq_epi8(v, zero));
+      set_half(o.lf, h, static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lf))));
+      set_half(o.stop, h, static_cast<unsigned>(_mm256_movemask_epi8(m)));
+      set_half(o.special, h,
+               static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(v, quoteBits), quotes))));
     }
-    const __m256i q0 = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v0, quote), _mm256_cmpeq_epi8(v0, apostrophe)),
-                                       _mm256_cmpeq_epi8(v0, hash));
-    const __m256i q1 = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v1, quote), _mm256_cmpeq_epi8(v1, apostrophe)),
-                                       _mm256_cmpeq_epi8(v1, hash));
-#define OXU_BITS64(lo, hi)                                                        \
-  (static_cast<unsigned long long>(static_cast<unsigned>(_mm256_movemask_epi8(lo))) | \
-   static_cast<unsigned long long>(static_cast<unsigned>(_mm256_movemask_epi8(hi))) << 32)
-    const __m256i z = _mm256_or_si256(z0, z1);
-    const unsigned long long nul = _mm256_testz_si256(z, z) ? 0 : OXU_BITS64(z0, z1);
-    out[w] = TextBlockMasks{OXU_BITS64(l0, l1), OXU_BITS64(m0, m1), OXU_BITS64(q0, q1), nul};
-#undef OXU_BITS64
+    o.nul = 0;
+    if (!_mm256_testz_si256(nuls, nuls)) {
+      for (int h = 0; h < 2; ++h) {
+        const __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i*>(p + 32 * h));
+        set_half(o.nul, h, static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, zero))));
+      }
+    }
   }
 }
 
@@ -274,11 +277,11 @@ bool has_avx2() {
 
 template <int N>
 void mask_blocks_simd(const unsigned char* buf, std::size_t from, std::size_t to, const unsigned char* list,
-                      bool lfStops, TextBlockMasks* out) {
+                      TextBlockMasks* out) {
   if (has_avx2())
-    mask_blocks_avx2<N>(buf, from, to, list, lfStops, out);
+    mask_blocks_avx2<N>(buf, from, to, list, out);
   else
-    mask_blocks_sse2<N>(buf, from, to, list, lfStops, out);
+    mask_blocks_sse2<N>(buf, from, to, list, out);
 }
 #endif
 
@@ -288,23 +291,18 @@ void mask_blocks(const unsigned char* buf, std::size_t from, std::size_t to, con
   if (delims.count >= 0) {
     unsigned char list[8];
     int n = 0;
-    bool lfStops = false;
-    for (int k = 0; k < delims.count; ++k) {
-      if (delims.list[k] == '\n')
-        lfStops = true;
-      else if (delims.list[k] != 0)
-        list[n++] = delims.list[k];
-    }
+    for (int k = 0; k < delims.count; ++k)
+      if (delims.list[k] != '\n' && delims.list[k] != 0) list[n++] = delims.list[k];
     switch (n) {
-      case 0: return mask_blocks_simd<0>(buf, from, to, list, lfStops, out);
-      case 1: return mask_blocks_simd<1>(buf, from, to, list, lfStops, out);
-      case 2: return mask_blocks_simd<2>(buf, from, to, list, lfStops, out);
-      case 3: return mask_blocks_simd<3>(buf, from, to, list, lfStops, out);
-      case 4: return mask_blocks_simd<4>(buf, from, to, list, lfStops, out);
-      case 5: return mask_blocks_simd<5>(buf, from, to, list, lfStops, out);
-      case 6: return mask_blocks_simd<6>(buf, from, to, list, lfStops, out);
-      case 7: return mask_blocks_simd<7>(buf, from, to, list, lfStops, out);
-      default: return mask_blocks_simd<8>(buf, from, to, list, lfStops, out);
+      case 0: return mask_blocks_simd<0>(buf, from, to, list, out);
+      case 1: return mask_blocks_simd<1>(buf, from, to, list, out);
+      case 2: return mask_blocks_simd<2>(buf, from, to, list, out);
+      case 3: return mask_blocks_simd<3>(buf, from, to, list, out);
+      case 4: return mask_blocks_simd<4>(buf, from, to, list, out);
+      case 5: return mask_blocks_simd<5>(buf, from, to, list, out);
+      case 6: return mask_blocks_simd<6>(buf, from, to, list, out);
+      case 7: return mask_blocks_simd<7>(buf, from, to, list, out);
+      default: return mask_blocks_simd<8>(buf, from, to, list, out);
     }
   }
 #endif
@@ -384,14 +382,23 @@ constexpr std::size_t kShortLineWords = 64;
 
 using Bits = unsigned long long;
 
+// The line reader's hot path is built twice on x86-64: for any processor and for those with
+// the bit-manipulation instructions (chosen when the library loads).
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__linux__)
+#define OXU_READER_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define OXU_READER_CLONES
+#endif
+
 // The 64 bits from bit s (s < 64) of the 128-bit string hi:lo.
 inline Bits window(Bits lo, Bits hi, unsigned s) { return (lo >> s) | ((hi << 1) << (63 - s)); }
 inline unsigned low_bit(Bits x) { return static_cast<unsigned>(__builtin_ctzll(x)); }    // x != 0
 inline unsigned high_bit(Bits x) { return 63u - static_cast<unsigned>(__builtin_clzll(x)); }  // x != 0
 
 // Splits text[0, n), n < 64, into words by the rules of split_marked, from a bit for each of
-// its bytes in stop (delimiters), special (double quotes, apostrophes, "#") and nul (the text
-// ends at its first NUL); bits from n on mean nothing. Hands each word to emit(start, length).
+// its bytes in stop (delimiters), special (double quotes, apostrophes, "#"; other bytes
+// marked there are ordinary) and nul (the text ends at its first NUL); bits from n on mean
+// nothing. Hands each word to emit(start, length).
 // Words are taken run by run from the bits; only a word that begins with a quote or "#" is
 // looked at.
 template <typename Emit>
@@ -418,8 +425,8 @@ inline __attribute__((always_inline)) void split_window(const char* text, unsign
     ends &= ~before;
     const unsigned i = low_bit(marked);
     const char c = text[i];
-    if (c == '#') {
-      if (comments) return;  // the rest of the line is a comment
+    if (c != '"' && c != '\'') {
+      if (c == '#' && comments) return;  // the rest of the line is a comment
       special &= ~(1ULL << i);  // an ordinary word
       continue;
     }
@@ -469,7 +476,13 @@ void SkFileReader::SplitCurLine(const String& delimiters, bool comments, bool pa
 }
 
 bool SkFileReader::prepare_masks() {
-  if (maskedFill == fills && maskedSet == delimiterSet.generation) return true;
+  if (spans.size() < kShortLineWords) {  // room for the words of a short line
+    try {
+      spans.resize(kShortLineWords);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
   const std::size_t blocks = (static_cast<std::size_t>(end) + 63) / 64;
   if (masks.size() < blocks + 1) {
     try {
@@ -560,57 +573,96 @@ void SkFileReader::split_buffered(std::size_t at, std::size_t n, bool comments) 
   wordsFound = count;
 }
 
-int SkFileReader::ReadLine(const String& delimiters, bool skipComments, bool trim, bool afterMarker) {
-  wordsFound = 0;
+inline __attribute__((always_inline)) int SkFileReader::split_short(const char* text, int n, bool comments) {
+  // The line's masks were made with its line feed's block; the bits of the next block past the
+  // line are not looked at.
+  const std::size_t at = static_cast<std::size_t>(text - buffer);
+  const TextBlockMasks* m = masks.data() + at / 64;
+  const unsigned s = static_cast<unsigned>(at % 64);
+  const Bits nul = (m[0].nul | m[1].nul) != 0 ? window(m[0].nul, m[1].nul, s) : 0;
+  Span* out = spans.data();
+  int count = 0;
+  split_window(text, static_cast<unsigned>(n), window(m[0].stop, m[1].stop, s), window(m[0].special, m[1].special, s),
+               nul, comments,
+               [out, &count](unsigned p, unsigned k) { out[count++] = Span{static_cast<int>(p), static_cast<int>(k)}; });
+  return count;
+}
+
+void SkFileReader::next_stamp() {
   if (++lineStamp == 0) {  // the stamp wrapped: no made String may look current
     std::fill(madeFor.begin(), madeFor.end(), 0u);
     lineStamp = 1;
   }
+}
+
+OXU_READER_CLONES int SkFileReader::ReadLine(const String& delimiters, bool skipComments, bool trim, bool afterMarker) {
+  // The common case: the next line lies whole in the masked part of the buffer, within 64 bytes
+  // of its start, and the delimiters are those the masks were made for.
+  if (!afterMarker && delimiters.c_str() == delimiterSet.chars.c_str() && maskedFill == fills &&
+      maskedSet == delimiterSet.generation) {
+    for (;;) {
+      if (pos >= end) break;
+      const std::size_t first = static_cast<std::size_t>(pos);
+      const std::size_t w = first / 64;
+      if (w + 1 >= maskedBlocks) {
+        maskedBlocks = std::max(maskedBlocks, w);  // blocks before the line's are not needed
+        mask_to(w + 1);
+      }
+      const TextBlockMasks* m = masks.data() + w;
+      const Bits lfBits = window(m[0].lf, m[1].lf, static_cast<unsigned>(first % 64));
+      if (lfBits == 0) break;
+      const std::size_t lf = first + low_bit(lfBits);
+      pos = static_cast<int>(lf + 1);
+      count_line(lineNumber);
+      char* text = buffer + first;
+      int n = static_cast<int>(lf - first);
+      if (n > 0 && text[n - 1] == '\r') --n;
+      if (trim) trim_span(text, n);
+      if (skipComments && (n == 0 || text[0] == '#') && !drained()) continue;
+      next_stamp();
+      lent = true;
+      lineText = text;
+      lineLength = n;
+      lineKept = false;
+      wordsFound = split_short(text, n, skipComments);
+      if (wordsFound == 0 && drained()) return -1;
+      return wordsFound;
+    }
+  }
+  return read_line(delimiters, skipComments, trim, afterMarker);
+}
+
+int SkFileReader::read_line(const String& delimiters, bool skipComments, bool trim, bool afterMarker) {
+  wordsFound = 0;
+  next_stamp();
   lent = false;  // the last line's bytes are no longer needed
   lineText = "";
   lineLength = 0;
   lineKept = false;
   if (!opened || drained()) return -1;
   if (delimiters.c_str() != delimiterSet.chars.c_str() || !delimiterSet.filled) delimiterSet.set(delimiters);
-  if (spans.size() < kShortLineWords) {
-    try {
-      spans.resize(kShortLineWords);
-    } catch (const std::bad_alloc&) {
-      return -1;
-    }
-  }
 
   // Lines are found, trimmed and skipped in place in the read-ahead buffer; a line that is not
-  // there whole is read into currentLine. A line whose end lies within 64 bytes of its start
-  // takes its masks as one window each (short).
+  // there whole is read into currentLine. A line that ends within 64 bytes of its start is
+  // short: its bits lie in two blocks.
   char* text = nullptr;
   int n = 0;
   bool inBuffer = false, isShort = false;
-  Bits stopBits = 0, specialBits = 0, nulBits = 0;
   for (;;) {
     inBuffer = isShort = false;
-    if (pos < end && prepare_masks()) {
+    if (pos < end && ((maskedFill == fills && maskedSet == delimiterSet.generation) || prepare_masks())) {
       const std::size_t first = static_cast<std::size_t>(pos);
       const std::size_t w = first / 64;
-      const unsigned s = static_cast<unsigned>(first % 64);
       if (w + 1 >= maskedBlocks) {
         maskedBlocks = std::max(maskedBlocks, w);  // blocks before the line's are not needed
         mask_to(w + 1);
       }
       const TextBlockMasks* m = masks.data() + w;
-      const Bits lfBits = window(m[0].lf, m[1].lf, s);
-      long lf;
-      if (lfBits != 0) {
-        lf = static_cast<long>(first + low_bit(lfBits));
-        isShort = true;
-        stopBits = window(m[0].stop, m[1].stop, s);
-        specialBits = window(m[0].special, m[1].special, s);
-        nulBits = (m[0].nul | m[1].nul) != 0 ? window(m[0].nul, m[1].nul, s) : 0;
-      } else {
-        lf = find_line_feed(first);
-      }
+      const Bits lfBits = window(m[0].lf, m[1].lf, static_cast<unsigned>(first % 64));
+      const long lf = lfBits != 0 ? static_cast<long>(first + low_bit(lfBits)) : find_line_feed(first);
       if (lf >= 0) {
         inBuffer = true;
+        isShort = lfBits != 0;
         pos = static_cast<int>(lf + 1);
         text = buffer + first;
         n = static_cast<int>(lf - static_cast<long>(first));
@@ -623,64 +675,53 @@ int SkFileReader::ReadLine(const String& delimiters, bool skipComments, bool tri
       n = currentLine.GetLength();
     }
     count_line(lineNumber);
-    if (trim) {
-      const char* was = text;
-      trim_span(text, n);
-      const unsigned cut = static_cast<unsigned>(text - was);  // below 64 for a short line
-      if (isShort) {
-        stopBits >>= cut;
-        specialBits >>= cut;
-        nulBits >>= cut;
-      }
-    }
+    if (trim) trim_span(text, n);
     if (!skipComments || (n > 0 && text[0] != '#') || drained()) break;
   }
-  if (inBuffer && !afterMarker) {
+  if (!inBuffer || afterMarker) {
+    keep_line(text, n, inBuffer, delimiters, skipComments, trim, afterMarker);
+  } else {
     // The line stays in the buffer until the next read; CurrentLine() copies it when asked.
     lent = true;
     lineText = text;
     lineLength = n;
-    if (isShort) {
-      Span* out = spans.data();
-      int count = 0;
-      split_window(text, static_cast<unsigned>(n), stopBits, specialBits, nulBits, skipComments,
-                   [out, &count](unsigned p, unsigned k) {
-                     out[count++] = Span{static_cast<int>(p), static_cast<int>(k)};
-                   });
-      wordsFound = count;
-    } else {
+    if (isShort)
+      wordsFound = split_short(text, n, skipComments);
+    else
       split_buffered(static_cast<std::size_t>(text - buffer), static_cast<std::size_t>(n), skipComments);
-    }
-  } else {
-    if (inBuffer) {
-      if (n > 0)
-        StringBuffer::assign(currentLine, text, n);
-      else
-        StringBuffer::clear(currentLine);
-    } else {
-      StringBuffer::keep(currentLine, static_cast<int>(text - currentLine.c_str()), n);
-    }
-    if (afterMarker) {
-      const int at = currentLine.Find("@@", 0);
-      if (at < 0) {
-        StringBuffer::clear(currentLine);
-      } else {
-        StringBuffer::keep(currentLine, at + 2, currentLine.GetLength() - at - 2);
-        text = const_cast<char*>(currentLine.c_str());
-        n = currentLine.GetLength();
-        if (trim) {
-          trim_span(text, n);
-          StringBuffer::keep(currentLine, static_cast<int>(text - currentLine.c_str()), n);
-        }
-      }
-    }
-    SplitCurLine(delimiters, skipComments, false);
-    lineText = currentLine.c_str();
-    lineLength = currentLine.GetLength();
-    lineKept = true;
   }
   if (wordsFound == 0 && drained()) return -1;
   return wordsFound;
+}
+
+void SkFileReader::keep_line(char* text, int n, bool inBuffer, const String& delimiters, bool comments, bool trim,
+                             bool afterMarker) {
+  if (inBuffer) {
+    if (n > 0)
+      StringBuffer::assign(currentLine, text, n);
+    else
+      StringBuffer::clear(currentLine);
+  } else {
+    StringBuffer::keep(currentLine, static_cast<int>(text - currentLine.c_str()), n);
+  }
+  if (afterMarker) {
+    const int at = currentLine.Find("@@", 0);
+    if (at < 0) {
+      StringBuffer::clear(currentLine);
+    } else {
+      StringBuffer::keep(currentLine, at + 2, currentLine.GetLength() - at - 2);
+      text = const_cast<char*>(currentLine.c_str());
+      n = currentLine.GetLength();
+      if (trim) {
+        trim_span(text, n);
+        StringBuffer::keep(currentLine, static_cast<int>(text - currentLine.c_str()), n);
+      }
+    }
+  }
+  SplitCurLine(delimiters, comments, false);
+  lineText = currentLine.c_str();
+  lineLength = currentLine.GetLength();
+  lineKept = true;
 }
 
 const String& SkFileReader::word_string(int i) {

@@ -65,13 +65,25 @@ class SkFileReader : public SkInputFile {
   SkFileReader& operator=(const SkFileReader&);
   // Splits currentLine; padded says that its block holds room for the 16-byte compares.
   void SplitCurLine(const String& delimiters, bool comments, bool padded);
-  // Masks the buffer for the current fill and delimiter set: false when no room can be had.
+  // ReadLine past its common case.
+  __attribute__((noinline)) int read_line(const String& delimiters, bool skipComments, bool trim, bool afterMarker);
+  // Moves to the next line's stamp.
+  void next_stamp();
+  // Splits a short line (one that ends within 64 bytes of its start) of the buffer, text[0, n),
+  // from the windows of its masks; the number of words.
+  int split_short(const char* text, int n, bool comments);
+  // Masks the buffer for the current fill and delimiter set (and makes room for the words of a
+  // short line): false when no room can be had.
   bool prepare_masks();
   // The line feed ending the line that starts at first, when it lies in the buffer (its
   // position, else -1); blocks are masked as the search goes.
   long find_line_feed(std::size_t first);
   // Makes the masks of the buffer's 64-byte blocks up to block w at least.
   void mask_to(std::size_t w);
+  // Ends ReadLine for a line kept in currentLine: one read there (text[0, n) lies in it) or
+  // copied from the buffer; takes the text after the marker and splits it.
+  __attribute__((noinline)) void keep_line(char* text, int n, bool inBuffer, const String& delimiters,
+                                           bool comments, bool trim, bool afterMarker);
   // Splits buffer[at, at + n) with the masks of its blocks (a line of any length).
   void split_buffered(std::size_t at, std::size_t n, bool comments);
   void add_word(std::size_t p, std::size_t n);
