@@ -270,6 +270,38 @@ __attribute__((target("avx2"))) void mask_blocks_avx2(const unsigned char* buf, 
   }
 }
 
+// The same when each delimiter has a low half of its own and all are below 0x80: table holds,
+// at each low half, the delimiter with it (or a byte without it), so one shuffle and compare
+// marks them all.
+__attribute__((target("avx2"))) void mask_blocks_avx2_lookup(const unsigned char* buf, std::size_t from,
+                                                             std::size_t to, const unsigned char* table,
+                                                             TextBlockMasks* out) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i quoteBits = _mm256_set1_epi8(static_cast<char>(0xfa)), quotes = _mm256_set1_epi8(0x22);
+  const __m256i lookup = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table)));
+  for (std::size_t w = from; w < to; ++w) {
+    const unsigned char* p = buf + 64 * w;
+    TextBlockMasks& o = out[w];
+    __m256i nuls = zero;
+    for (int h = 0; h < 2; ++h) {
+      const __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i*>(p + 32 * h));
+      nuls = _mm256_or_si256(nuls, _mm256_cmpeq_epi8(v, zero));
+      set_half(o.lf, h, static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lf))));
+      set_half(o.stop, h, static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(lookup, v), v))));
+      set_half(o.special, h,
+               static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(v, quoteBits), quotes))));
+    }
+    o.nul = 0;
+    if (!_mm256_testz_si256(nuls, nuls)) {
+      for (int h = 0; h < 2; ++h) {
+        const __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i*>(p + 32 * h));
+        set_half(o.nul, h, static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, zero))));
+      }
+    }
+  }
+}
+
 bool has_avx2() {
   static const bool yes = __builtin_cpu_supports("avx2");
   return yes;
@@ -293,6 +325,19 @@ void mask_blocks(const unsigned char* buf, std::size_t from, std::size_t to, con
     int n = 0;
     for (int k = 0; k < delims.count; ++k)
       if (delims.list[k] != '\n' && delims.list[k] != 0) list[n++] = delims.list[k];
+    if (n > 2 && has_avx2()) {
+      // Three or more delimiters with low halves of their own: one lookup instead of n
+      // compares. A NUL may be marked as a stop; that does not matter.
+      unsigned char table[16];
+      for (int k = 0; k < 16; ++k) table[k] = static_cast<unsigned char>(k ^ 1);
+      bool distinct = true;
+      for (int k = 0; k < n; ++k) {
+        const int low = list[k] & 15;
+        distinct = distinct && list[k] < 0x80 && table[low] == (low ^ 1);
+        table[low] = list[k];
+      }
+      if (distinct) return mask_blocks_avx2_lookup(buf, from, to, table, out);
+    }
     switch (n) {
       case 0: return mask_blocks_simd<0>(buf, from, to, list, out);
       case 1: return mask_blocks_simd<1>(buf, from, to, list, out);
