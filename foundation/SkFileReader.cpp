@@ -237,7 +237,9 @@ void mask_blocks_sse2(const unsigned char* buf, std::size_t from, std::size_t to
   }
 }
 
-// The same 32 bytes at a time, for processors with AVX2.
+// The same 32 bytes at a time, for processors with AVX2. N < 0: each delimiter has a low half
+// of its own and all are below 0x80, and list is a table of 16 bytes holding at each low half
+// the delimiter with it (or a byte without it), so one shuffle and compare marks them all.
 template <int N>
 __attribute__((target("avx2"))) void mask_blocks_avx2(const unsigned char* buf, std::size_t from, std::size_t to,
                                                       const unsigned char* list, TextBlockMasks* out) {
@@ -246,6 +248,8 @@ __attribute__((target("avx2"))) void mask_blocks_avx2(const unsigned char* buf, 
   const __m256i quoteBits = _mm256_set1_epi8(static_cast<char>(0xfa)), quotes = _mm256_set1_epi8(0x22);
   __m256i sets[N > 0 ? N : 1];
   for (int k = 0; k < N; ++k) sets[k] = _mm256_set1_epi8(static_cast<char>(list[k]));
+  __m256i lookup = zero;
+  if constexpr (N < 0) lookup = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(list)));
   for (std::size_t w = from; w < to; ++w) {
     const unsigned char* p = buf + 64 * w;
     TextBlockMasks& o = out[w];
@@ -253,42 +257,11 @@ __attribute__((target("avx2"))) void mask_blocks_avx2(const unsigned char* buf, 
     for (int h = 0; h < 2; ++h) {
       const __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i*>(p + 32 * h));
       __m256i m = zero;
+      if constexpr (N < 0) m = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(lookup, v), v);
       for (int k = 0; k < N; ++k) m = _mm256_or_si256(m, _mm256_cmpeq_epi8(v, sets[k]));
       nuls = _mm256_or_si256(nuls, _mm256_cmpeq_epi8(v, zero));
       set_half(o.lf, h, static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lf))));
       set_half(o.stop, h, static_cast<unsigned>(_mm256_movemask_epi8(m)));
-      set_half(o.special, h,
-               static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(v, quoteBits), quotes))));
-    }
-    o.nul = 0;
-    if (!_mm256_testz_si256(nuls, nuls)) {
-      for (int h = 0; h < 2; ++h) {
-        const __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i*>(p + 32 * h));
-        set_half(o.nul, h, static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, zero))));
-      }
-    }
-  }
-}
-
-// The same when each delimiter has a low half of its own and all are below 0x80: table holds,
-// at each low half, the delimiter with it (or a byte without it), so one shuffle and compare
-// marks them all.
-__attribute__((target("avx2"))) void mask_blocks_avx2_lookup(const unsigned char* buf, std::size_t from,
-                                                             std::size_t to, const unsigned char* table,
-                                                             TextBlockMasks* out) {
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i lf = _mm256_set1_epi8('\n');
-  const __m256i quoteBits = _mm256_set1_epi8(static_cast<char>(0xfa)), quotes = _mm256_set1_epi8(0x22);
-  const __m256i lookup = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table)));
-  for (std::size_t w = from; w < to; ++w) {
-    const unsigned char* p = buf + 64 * w;
-    TextBlockMasks& o = out[w];
-    __m256i nuls = zero;
-    for (int h = 0; h < 2; ++h) {
-      const __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i*>(p + 32 * h));
-      nuls = _mm256_or_si256(nuls, _mm256_cmpeq_epi8(v, zero));
-      set_half(o.lf, h, static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lf))));
-      set_half(o.stop, h, static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(lookup, v), v))));
       set_half(o.special, h,
                static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(v, quoteBits), quotes))));
     }
@@ -336,7 +309,7 @@ void mask_blocks(const unsigned char* buf, std::size_t from, std::size_t to, con
         distinct = distinct && list[k] < 0x80 && table[low] == (low ^ 1);
         table[low] = list[k];
       }
-      if (distinct) return mask_blocks_avx2_lookup(buf, from, to, table, out);
+      if (distinct) return mask_blocks_avx2<-1>(buf, from, to, table, out);
     }
     switch (n) {
       case 0: return mask_blocks_simd<0>(buf, from, to, list, out);
@@ -633,6 +606,23 @@ inline __attribute__((always_inline)) int SkFileReader::split_short(const char* 
   return count;
 }
 
+inline __attribute__((always_inline)) Bits SkFileReader::line_feeds_at(std::size_t first) {
+  const std::size_t w = first / 64;
+  if (w + 1 >= maskedBlocks) {
+    maskedBlocks = std::max(maskedBlocks, w);  // blocks before the line's are not needed
+    mask_to(w + 1);
+  }
+  const TextBlockMasks* m = masks.data() + w;
+  return window(m[0].lf, m[1].lf, static_cast<unsigned>(first % 64));
+}
+
+inline __attribute__((always_inline)) int SkFileReader::take_line(std::size_t first, std::size_t lf) {
+  pos = static_cast<int>(lf + 1);
+  int n = static_cast<int>(lf - first);
+  if (n > 0 && buffer[lf - 1] == '\r') --n;
+  return n;
+}
+
 void SkFileReader::next_stamp() {
   if (++lineStamp == 0) {  // the stamp wrapped: no made String may look current
     std::fill(madeFor.begin(), madeFor.end(), 0u);
@@ -648,20 +638,11 @@ OXU_READER_CLONES int SkFileReader::ReadLine(const String& delimiters, bool skip
     for (;;) {
       if (pos >= end) break;
       const std::size_t first = static_cast<std::size_t>(pos);
-      const std::size_t w = first / 64;
-      if (w + 1 >= maskedBlocks) {
-        maskedBlocks = std::max(maskedBlocks, w);  // blocks before the line's are not needed
-        mask_to(w + 1);
-      }
-      const TextBlockMasks* m = masks.data() + w;
-      const Bits lfBits = window(m[0].lf, m[1].lf, static_cast<unsigned>(first % 64));
+      const Bits lfBits = line_feeds_at(first);
       if (lfBits == 0) break;
-      const std::size_t lf = first + low_bit(lfBits);
-      pos = static_cast<int>(lf + 1);
-      count_line(lineNumber);
       char* text = buffer + first;
-      int n = static_cast<int>(lf - first);
-      if (n > 0 && text[n - 1] == '\r') --n;
+      int n = take_line(first, first + low_bit(lfBits));
+      count_line(lineNumber);
       if (trim) trim_span(text, n);
       if (skipComments && (n == 0 || text[0] == '#') && !drained()) continue;
       next_stamp();
@@ -697,21 +678,13 @@ int SkFileReader::read_line(const String& delimiters, bool skipComments, bool tr
     inBuffer = isShort = false;
     if (pos < end && ((maskedFill == fills && maskedSet == delimiterSet.generation) || prepare_masks())) {
       const std::size_t first = static_cast<std::size_t>(pos);
-      const std::size_t w = first / 64;
-      if (w + 1 >= maskedBlocks) {
-        maskedBlocks = std::max(maskedBlocks, w);  // blocks before the line's are not needed
-        mask_to(w + 1);
-      }
-      const TextBlockMasks* m = masks.data() + w;
-      const Bits lfBits = window(m[0].lf, m[1].lf, static_cast<unsigned>(first % 64));
+      const Bits lfBits = line_feeds_at(first);
       const long lf = lfBits != 0 ? static_cast<long>(first + low_bit(lfBits)) : find_line_feed(first);
       if (lf >= 0) {
         inBuffer = true;
         isShort = lfBits != 0;
-        pos = static_cast<int>(lf + 1);
         text = buffer + first;
-        n = static_cast<int>(lf - static_cast<long>(first));
-        if (n > 0 && text[n - 1] == '\r') --n;
+        n = take_line(first, static_cast<std::size_t>(lf));
       }
     }
     if (!inBuffer) {

@@ -67,6 +67,12 @@ class SkFileReader : public SkInputFile {
   void SplitCurLine(const String& delimiters, bool comments, bool padded);
   // ReadLine past its common case.
   __attribute__((noinline)) int read_line(const String& delimiters, bool skipComments, bool trim, bool afterMarker);
+  // The line feeds among the 64 bytes of the buffer from first (bit b for byte first + b),
+  // masking blocks as needed.
+  unsigned long long line_feeds_at(std::size_t first);
+  // Moves past the line buffer[first, lf) and its line feed: its length without a CR before
+  // the line feed.
+  int take_line(std::size_t first, std::size_t lf);
   // Moves to the next line's stamp.
   void next_stamp();
   // Splits a short line (one that ends within 64 bytes of its start) of the buffer, text[0, n),
