@@ -1,14 +1,24 @@
 // Reading a generated text file of about 100 MB, plain and gzip-compressed: SkInputFile and
 // SkFileReader line by line, SkFileReader word by word, next to a bare gzgets loop over the same
-// files in the same run.
+// files in the same run. The files are flushed to disk and read once before any timing, so
+// every loop finds them in the page cache with no write-back going on; the benchmarks run five
+// times in random order (so that all share the machine's load alike), and the run ends with
+// each loop's best time as a multiple of the bare loop's on the same file.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <zlib.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/SkFileReader.h"
 #include "foundation/SkInputFile.h"
@@ -63,6 +73,16 @@ struct Fixture {
       if (gzwrite(gz, text.data() + at, static_cast<unsigned>(n)) != static_cast<int>(n)) std::abort();
     }
     gzclose(gz);
+    for (const std::string* file : {&plain, &packed}) settle(*file);
+  }
+  // Writes the file's pages to disk and reads it through once.
+  static void settle(const std::string& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY);
+    if (fd < 0 || ::fsync(fd) != 0) std::abort();
+    static char chunk[1 << 16];
+    while (::read(fd, chunk, sizeof chunk) > 0) {
+    }
+    ::close(fd);
   }
   ~Fixture() {
     std::error_code ec;
@@ -146,19 +166,57 @@ void BM_ReaderWords(benchmark::State& state) {
   finish(state, lines);
 }
 
-#define OXU_READ_BENCH(fn) BENCHMARK(fn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime()
+#define OXU_READ_BENCH(fn) BENCHMARK(fn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime()
 OXU_READ_BENCH(BM_Gzgets);
 OXU_READ_BENCH(BM_InputFileReadLine);
 OXU_READ_BENCH(BM_ReaderLines);
 OXU_READ_BENCH(BM_ReaderWords);
 
+// The console report, then each loop's best real time over the repetitions as a multiple of
+// the bare loop's on the same file.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      const std::pair<std::string, std::string> key(run.run_name.function_name, run.run_name.args);
+      const double t = run.GetAdjustedRealTime();
+      auto found = best.find(key);
+      if (found == best.end())
+        best.emplace(key, t);
+      else
+        found->second = std::min(found->second, t);
+    }
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    for (const auto& [key, t] : best) {
+      const auto bare = best.find({"BM_Gzgets", key.second});
+      if (key.first == "BM_Gzgets" || bare == best.end() || bare->second <= 0) continue;
+      std::printf("%-22s %-5s best %8.1f ms = %.2f x the bare loop (%.1f ms)\n", key.first.c_str(),
+                  key.second == "0" ? "plain" : "gzip", t, t / bare->second, bare->second);
+    }
+  }
+
+ private:
+  std::map<std::pair<std::string, std::string>, double> best;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // Five repetitions in random order unless the command line says otherwise.
+  std::vector<char*> args(argv, argv + argc);
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  char repetitions[] = "--benchmark_repetitions=5";
+  args.insert(args.begin() + 1, {interleave, repetitions});
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
   fixture();
-  benchmark::RunSpecifiedBenchmarks();
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;
 }

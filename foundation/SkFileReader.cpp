@@ -173,55 +173,58 @@ void split_words(const char* text, std::size_t len, const DelimiterSet& delims, 
   split_marked(text, 0, len, delims, comments, bits.data(), emit);
 }
 
-// The masks of the 64-byte blocks [from, to) of the 64-byte aligned buf, one bit for each
-// byte: line feeds, stops (delimiters and NULs) and NULs.
-struct MaskArrays {
-  unsigned long long* lf;
-  unsigned long long* stop;
-  unsigned long long* nul;
-};
-
+// The masks of the 64-byte blocks [from, to) of the 64-byte aligned buf (see TextBlockMasks).
+// Lines are split from these masks only up to their line feed and their first NUL, so the
+// stop bits of line feeds and NULs do not matter; special may mark "&" as well (a word that
+// begins with it is then looked at in vain).
 void mask_blocks_table(const unsigned char* buf, std::size_t from, std::size_t to, const DelimiterSet& delims,
-                       MaskArrays out) {
+                       TextBlockMasks* out) {
   for (std::size_t w = from; w < to; ++w) {
     const unsigned char* p = buf + 64 * w;
-    unsigned long long lf = 0, stop = 0, nul = 0;
+    unsigned long long lf = 0, stop = 0, special = 0, nul = 0;
     for (unsigned b = 0; b < 64; ++b) {
-      lf |= static_cast<unsigned long long>(p[b] == '\n') << b;
-      stop |= static_cast<unsigned long long>(delims.table[p[b]]) << b;
-      nul |= static_cast<unsigned long long>(p[b] == 0) << b;
+      const unsigned char c = p[b];
+      lf |= static_cast<unsigned long long>(c == '\n') << b;
+      stop |= static_cast<unsigned long long>(delims.table[c]) << b;
+      special |= static_cast<unsigned long long>(c == '"' || c == '\'' || c == '#') << b;
+      nul |= static_cast<unsigned long long>(c == 0) << b;
     }
-    out.lf[w] = lf;
-    out.stop[w] = stop;
-    out.nul[w] = nul;
+    out[w] = TextBlockMasks{lf, stop, special, nul};
   }
 }
 
+// Sets half h (bits 32h to 32h + 31) of a mask.
+inline void set_half(unsigned long long& mask, int h, unsigned bits) {
+  std::memcpy(reinterpret_cast<unsigned char*>(&mask) + 4 * h, &bits, 4);
+}
+
 #if defined(__SSE2__)
-// The same with N delimiter characters other than the line feed (list), 16 bytes at a time;
-// lfStops says whether the line feed is a delimiter too.
+// The same with N delimiter characters other than the line feed (list), 16 bytes at a time.
+// Bytes whose value with bits 0 and 2 cleared is 0x22 are the double quote, the apostrophe,
+// "#" and "&".
 template <int N>
 void mask_blocks_sse2(const unsigned char* buf, std::size_t from, std::size_t to, const unsigned char* list,
-                      bool lfStops, MaskArrays out) {
+                      TextBlockMasks* out) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i lfStop = lfStops ? _mm_cmpeq_epi8(zero, zero) : zero;
+  const __m128i quoteBits = _mm_set1_epi8(static_cast<char>(0xfa)), quotes = _mm_set1_epi8(0x22);
   __m128i sets[N > 0 ? N : 1];
   for (int k = 0; k < N; ++k) sets[k] = _mm_set1_epi8(static_cast<char>(list[k]));
   for (std::size_t w = from; w < to; ++w) {
     const unsigned char* p = buf + 64 * w;
-    unsigned long long lfBits = 0, stopBits = 0, nulBits = 0;
+    unsigned long long lfBits = 0, stopBits = 0, specialBits = 0, nulBits = 0;
     __m128i nuls = zero;
     for (int part = 0; part < 4; ++part) {
       const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
-      const __m128i z = _mm_cmpeq_epi8(v, zero);
-      const __m128i l = _mm_cmpeq_epi8(v, lf);
-      __m128i m = _mm_or_si128(z, _mm_and_si128(l, lfStop));
+      __m128i m = zero;
       for (int k = 0; k < N; ++k) m = _mm_or_si128(m, _mm_cmpeq_epi8(v, sets[k]));
-      nuls = _mm_or_si128(nuls, z);
+      nuls = _mm_or_si128(nuls, _mm_cmpeq_epi8(v, zero));
       const int shift = 16 * part;
-      lfBits |= static_cast<unsigned long long>(static_cast<unsigned>(_mm_movemask_epi8(l))) << shift;
+      lfBits |= static_cast<unsigned long long>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)))) << shift;
       stopBits |= static_cast<unsigned long long>(static_cast<unsigned>(_mm_movemask_epi8(m))) << shift;
+      specialBits |= static_cast<unsigned long long>(static_cast<unsigned>(
+                         _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, quoteBits), quotes))))
+                     << shift;
     }
     if (_mm_movemask_epi8(nuls) != 0) {
       for (int part = 0; part < 4; ++part) {
@@ -230,42 +233,45 @@ void mask_blocks_sse2(const unsigned char* buf, std::size_t from, std::size_t to
                    << (16 * part);
       }
     }
-    out.lf[w] = lfBits;
-    out.stop[w] = stopBits;
-    out.nul[w] = nulBits;
+    out[w] = TextBlockMasks{lfBits, stopBits, specialBits, nulBits};
   }
 }
 
-// The same 32 bytes at a time, for processors with AVX2.
+// The same 32 bytes at a time, for processors with AVX2. N < 0: each delimiter has a low half
+// of its own and all are below 0x80, and list is a table of 16 bytes holding at each low half
+// the delimiter with it (or a byte without it), so one shuffle and compare marks them all.
 template <int N>
 __attribute__((target("avx2"))) void mask_blocks_avx2(const unsigned char* buf, std::size_t from, std::size_t to,
-                                                      const unsigned char* list, bool lfStops, MaskArrays out) {
+                                                      const unsigned char* list, TextBlockMasks* out) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i lf = _mm256_set1_epi8('\n');
-  const __m256i lfStop = lfStops ? _mm256_cmpeq_epi8(zero, zero) : zero;
+  const __m256i quoteBits = _mm256_set1_epi8(static_cast<char>(0xfa)), quotes = _mm256_set1_epi8(0x22);
   __m256i sets[N > 0 ? N : 1];
   for (int k = 0; k < N; ++k) sets[k] = _mm256_set1_epi8(static_cast<char>(list[k]));
+  __m256i lookup = zero;
+  if constexpr (N < 0) lookup = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(list)));
   for (std::size_t w = from; w < to; ++w) {
     const unsigned char* p = buf + 64 * w;
-    const __m256i v0 = _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i v1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(p + 32));
-    const __m256i z0 = _mm256_cmpeq_epi8(v0, zero), z1 = _mm256_cmpeq_epi8(v1, zero);
-    const __m256i l0 = _mm256_cmpeq_epi8(v0, lf), l1 = _mm256_cmpeq_epi8(v1, lf);
-    __m256i m0 = _mm256_or_si256(z0, _mm256_and_si256(l0, lfStop));
-    __m256i m1 = _mm256_or_si256(z1, _mm256_and_si256(l1, lfStop));
-    for (int k = 0; k < N; ++k) {
-      m0 = _mm256_or_si256(m0, _mm256_cmpeq_epi8(v0, sets[k]));
-      m1 = _mm256_or_si256(m1, _mm256_cmpeq_epi8(v1, sets[k]));
+    TextBlockMasks& o = out[w];
+    __m256i nuls = zero;
+    for (int h = 0; h < 2; ++h) {
+      const __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i*>(p + 32 * h));
+      __m256i m = zero;
+      if constexpr (N < 0) m = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(lookup, v), v);
+      for (int k = 0; k < N; ++k) m = _mm256_or_si256(m, _mm256_cmpeq_epi8(v, sets[k]));
+      nuls = _mm256_or_si256(nuls, _mm256_cmpeq_epi8(v, zero));
+      set_half(o.lf, h, static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lf))));
+      set_half(o.stop, h, static_cast<unsigned>(_mm256_movemask_epi8(m)));
+      set_half(o.special, h,
+               static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(v, quoteBits), quotes))));
     }
-#define OXU_BITS64(lo, hi)                                                        \
-  (static_cast<unsigned long long>(static_cast<unsigned>(_mm256_movemask_epi8(lo))) | \
-   static_cast<unsigned long long>(static_cast<unsigned>(_mm256_movemask_epi8(hi))) << 32)
-    const __m256i z = _mm256_or_si256(z0, z1);
-    const unsigned long long nul = _mm256_testz_si256(z, z) ? 0 : OXU_BITS64(z0, z1);
-    out.lf[w] = OXU_BITS64(l0, l1);
-    out.stop[w] = OXU_BITS64(m0, m1);
-    out.nul[w] = nul;
-#undef OXU_BITS64
+    o.nul = 0;
+    if (!_mm256_testz_si256(nuls, nuls)) {
+      for (int h = 0; h < 2; ++h) {
+        const __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i*>(p + 32 * h));
+        set_half(o.nul, h, static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, zero))));
+      }
+    }
   }
 }
 
@@ -276,37 +282,45 @@ bool has_avx2() {
 
 template <int N>
 void mask_blocks_simd(const unsigned char* buf, std::size_t from, std::size_t to, const unsigned char* list,
-                      bool lfStops, MaskArrays out) {
+                      TextBlockMasks* out) {
   if (has_avx2())
-    mask_blocks_avx2<N>(buf, from, to, list, lfStops, out);
+    mask_blocks_avx2<N>(buf, from, to, list, out);
   else
-    mask_blocks_sse2<N>(buf, from, to, list, lfStops, out);
+    mask_blocks_sse2<N>(buf, from, to, list, out);
 }
 #endif
 
 void mask_blocks(const unsigned char* buf, std::size_t from, std::size_t to, const DelimiterSet& delims,
-                 MaskArrays out) {
+                 TextBlockMasks* out) {
 #if defined(__SSE2__)
   if (delims.count >= 0) {
     unsigned char list[8];
     int n = 0;
-    bool lfStops = false;
-    for (int k = 0; k < delims.count; ++k) {
-      if (delims.list[k] == '\n')
-        lfStops = true;
-      else if (delims.list[k] != 0)
-        list[n++] = delims.list[k];
+    for (int k = 0; k < delims.count; ++k)
+      if (delims.list[k] != '\n' && delims.list[k] != 0) list[n++] = delims.list[k];
+    if (n > 2 && has_avx2()) {
+      // Three or more delimiters with low halves of their own: one lookup instead of n
+      // compares. A NUL may be marked as a stop; that does not matter.
+      unsigned char table[16];
+      for (int k = 0; k < 16; ++k) table[k] = static_cast<unsigned char>(k ^ 1);
+      bool distinct = true;
+      for (int k = 0; k < n; ++k) {
+        const int low = list[k] & 15;
+        distinct = distinct && list[k] < 0x80 && table[low] == (low ^ 1);
+        table[low] = list[k];
+      }
+      if (distinct) return mask_blocks_avx2<-1>(buf, from, to, table, out);
     }
     switch (n) {
-      case 0: return mask_blocks_simd<0>(buf, from, to, list, lfStops, out);
-      case 1: return mask_blocks_simd<1>(buf, from, to, list, lfStops, out);
-      case 2: return mask_blocks_simd<2>(buf, from, to, list, lfStops, out);
-      case 3: return mask_blocks_simd<3>(buf, from, to, list, lfStops, out);
-      case 4: return mask_blocks_simd<4>(buf, from, to, list, lfStops, out);
-      case 5: return mask_blocks_simd<5>(buf, from, to, list, lfStops, out);
-      case 6: return mask_blocks_simd<6>(buf, from, to, list, lfStops, out);
-      case 7: return mask_blocks_simd<7>(buf, from, to, list, lfStops, out);
-      default: return mask_blocks_simd<8>(buf, from, to, list, lfStops, out);
+      case 0: return mask_blocks_simd<0>(buf, from, to, list, out);
+      case 1: return mask_blocks_simd<1>(buf, from, to, list, out);
+      case 2: return mask_blocks_simd<2>(buf, from, to, list, out);
+      case 3: return mask_blocks_simd<3>(buf, from, to, list, out);
+      case 4: return mask_blocks_simd<4>(buf, from, to, list, out);
+      case 5: return mask_blocks_simd<5>(buf, from, to, list, out);
+      case 6: return mask_blocks_simd<6>(buf, from, to, list, out);
+      case 7: return mask_blocks_simd<7>(buf, from, to, list, out);
+      default: return mask_blocks_simd<8>(buf, from, to, list, out);
     }
   }
 #endif
@@ -379,26 +393,76 @@ inline __attribute__((always_inline)) void trim_span(char*& text, int& n) {
   while (n > 0 && blank(text[n - 1])) --n;
 }
 
-// The first c in text[0, n), or null; 16 bytes past the end may be read.
-inline __attribute__((always_inline)) const char* find_byte(const char* text, std::size_t n, char c) {
-#if defined(__SSE2__)
-  const __m128i want = _mm_set1_epi8(c);
-  for (std::size_t k = 0; k < n; k += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
-    const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, want)));
-    if (hits != 0) {
-      const std::size_t at = k + static_cast<std::size_t>(__builtin_ctz(hits));
-      return at < n ? text + at : nullptr;
-    }
-  }
-  return nullptr;
-#else
-  return static_cast<const char*>(std::memchr(text, c, n));
-#endif
-}
-
 // Blocks masked ahead at a time.
 constexpr std::size_t kMaskBatch = 32;
+// Room for the words of a line shorter than 64 bytes (at most 32).
+constexpr std::size_t kShortLineWords = 64;
+
+using Bits = unsigned long long;
+
+// The line reader's hot path is built twice on x86-64: for any processor and for those with
+// the bit-manipulation instructions (chosen when the library loads).
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__linux__)
+#define OXU_READER_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define OXU_READER_CLONES
+#endif
+
+// The 64 bits from bit s (s < 64) of the 128-bit string hi:lo.
+inline Bits window(Bits lo, Bits hi, unsigned s) { return (lo >> s) | ((hi << 1) << (63 - s)); }
+inline unsigned low_bit(Bits x) { return static_cast<unsigned>(__builtin_ctzll(x)); }    // x != 0
+inline unsigned high_bit(Bits x) { return 63u - static_cast<unsigned>(__builtin_clzll(x)); }  // x != 0
+
+// Splits text[0, n), n < 64, into words by the rules of split_marked, from a bit for each of
+// its bytes in stop (delimiters), special (double quotes, apostrophes, "#"; other bytes
+// marked there are ordinary) and nul (the text ends at its first NUL); bits from n on mean
+// nothing. Hands each word to emit(start, length).
+// Words are taken run by run from the bits; only a word that begins with a quote or "#" is
+// looked at.
+template <typename Emit>
+inline __attribute__((always_inline)) void split_window(const char* text, unsigned n, Bits stop, Bits special,
+                                                        Bits nul, bool comments, Emit emit) {
+  Bits inText = (1ULL << n) - 1;
+  nul &= inText;
+  if (nul != 0) inText = (nul & (0 - nul)) - 1;
+  stop |= ~inText;
+  special &= inText;
+  // A word begins after a delimiter and ends at the next one; the k-th end closes the k-th
+  // word.
+  Bits starts = ~stop & ((stop << 1) | 1);
+  Bits ends = stop & ~((stop << 1) | 1);
+  for (;;) {
+    const Bits marked = starts & special;
+    const Bits before = (marked & (0 - marked)) - 1;  // every bit when no word is marked
+    for (Bits s = starts & before, e = ends & before; s != 0; s &= s - 1, e &= e - 1) {
+      const unsigned at = low_bit(s);
+      emit(at, low_bit(e) - at);
+    }
+    if (marked == 0) return;
+    starts &= ~before;
+    ends &= ~before;
+    const unsigned i = low_bit(marked);
+    const char c = text[i];
+    if (c != '"' && c != '\'') {
+      if (c == '#' && comments) return;  // the rest of the line is a comment
+      special &= ~(1ULL << i);  // an ordinary word
+      continue;
+    }
+    // A quoted word: up to the next same quote (i < 63, so 2 << i is defined).
+    Bits closing = special & ~((2ULL << i) - 1);
+    while (closing != 0 && text[low_bit(closing)] != c) closing &= closing - 1;
+    if (closing == 0) {
+      // An open quote takes the rest of the text but the delimiters at its end.
+      emit(i + 1, high_bit(~stop & inText) - i);
+      return;
+    }
+    const unsigned j = low_bit(closing);
+    emit(i + 1, j - i - 1);
+    // Scanning goes on after the closing quote; a word may begin right there.
+    starts = (starts & ~((2ULL << j) - 1)) | ((~stop >> (j + 1) & 1) << (j + 1));
+    ends &= ~((4ULL << j) - 1);
+  }
+}
 }  // namespace
 
 // Records a word of the current line; the words end here when no more memory can be had.
@@ -429,78 +493,57 @@ void SkFileReader::SplitCurLine(const String& delimiters, bool comments, bool pa
               [this](std::size_t p, std::size_t n) { add_word(p, n); });
 }
 
+bool SkFileReader::prepare_masks() {
+  if (spans.size() < kShortLineWords) {  // room for the words of a short line
+    try {
+      spans.resize(kShortLineWords);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
+  const std::size_t blocks = (static_cast<std::size_t>(end) + 63) / 64;
+  if (masks.size() < blocks + 1) {
+    try {
+      masks.resize(blocks + 1);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
+  masks[blocks] = TextBlockMasks{0, 0, 0, 0};  // read after a line in the last block
+  maskedFill = fills;
+  maskedSet = delimiterSet.generation;
+  maskedBlocks = 0;
+  return true;
+}
+
 void SkFileReader::mask_to(std::size_t w) {
   const std::size_t blocks = (static_cast<std::size_t>(end) + 63) / 64;
   const std::size_t to = std::min(blocks, std::max(w + 1, maskedBlocks + kMaskBatch));
-  if (to == blocks) lfMasks[blocks] = 0;  // no line feed after the data
-  mask_blocks(reinterpret_cast<const unsigned char*>(buffer), maskedBlocks, to, delimiterSet,
-              MaskArrays{lfMasks, stopMasks, nulMasks});
+  if (maskedBlocks >= to) return;
+  mask_blocks(reinterpret_cast<const unsigned char*>(buffer), maskedBlocks, to, delimiterSet, masks.data());
   // The bytes after the end of the data hold nothing.
   if (to == blocks && end % 64 != 0) {
-    lfMasks[blocks - 1] &= (1ULL << (end % 64)) - 1;
-    nulMasks[blocks - 1] &= (1ULL << (end % 64)) - 1;
+    masks[blocks - 1].lf &= (1ULL << (end % 64)) - 1;
+    masks[blocks - 1].nul &= (1ULL << (end % 64)) - 1;
   }
   maskedBlocks = to;
 }
 
-inline __attribute__((always_inline)) bool SkFileReader::buffered_line(std::size_t& at, std::size_t& n) {
-  if (pos >= end) return false;
-  const std::size_t first = static_cast<std::size_t>(pos);
+long SkFileReader::find_line_feed(std::size_t first) {
   const std::size_t blocks = (static_cast<std::size_t>(end) + 63) / 64;
-  if (maskRoom < blocks + 1) {
-    // One block more than the buffer holds: its masks are read (and not used) after a line
-    // in the last block.
-    try {
-      maskStore.assign(3 * (blocks + 1), 0);
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
-    maskRoom = blocks + 1;
-    lfMasks = maskStore.data();
-    stopMasks = lfMasks + maskRoom;
-    nulMasks = stopMasks + maskRoom;
-    maskedFill = fills - 1;
-  }
-  if (maskedFill != fills || maskedSet != delimiterSet.generation) {
-    maskedFill = fills;
-    maskedSet = delimiterSet.generation;
-    maskedBlocks = 0;
-  }
-  // Blocks before the line's are never looked at again.
   std::size_t w = first / 64;
-  maskedBlocks = std::max(maskedBlocks, w);
-  if (w + 1 >= maskedBlocks) mask_to(w + 1);
-  // The 64 bytes from the line's start first: most lines end there.
-  const unsigned shift = static_cast<unsigned>(first % 64);
-  const unsigned long long window = (lfMasks[w] >> shift) | ((lfMasks[w + 1] << 1) << (63 - shift));
-  if (window != 0) {
-    const std::size_t lf = first + static_cast<std::size_t>(__builtin_ctzll(window));
-    if (lf < static_cast<std::size_t>(end)) {
-      at = first;
-      n = lf - first;
-      pos = static_cast<int>(lf + 1);
-      if (n > 0 && buffer[lf - 1] == '\r') --n;
-      return true;
-    }
-  }
-  unsigned long long x = lfMasks[w] & (~0ULL << shift);
+  Bits x = masks[w].lf & (~0ULL << (first % 64));
   while (x == 0) {
-    if (++w >= blocks) return false;  // the line goes on past the buffer
+    if (++w >= blocks) return -1;  // the line goes on past the buffer
     if (w >= maskedBlocks) mask_to(w);
-    x = lfMasks[w];
+    x = masks[w].lf;
   }
-  const std::size_t lf = 64 * w + static_cast<std::size_t>(__builtin_ctzll(x));
-  at = first;
-  n = lf - first;
-  pos = static_cast<int>(lf + 1);
-  if (n > 0 && buffer[lf - 1] == '\r') --n;
-  return true;
+  return static_cast<long>(64 * w + low_bit(x));
 }
 
-inline __attribute__((always_inline)) void SkFileReader::split_buffered(std::size_t at, std::size_t n,
-                                                                        bool comments) {
-  // The words of buffer[at, at + n), straight from the masks of its blocks. The line's last
-  // block gets the bits from its end on for the split, and its own back afterwards.
+void SkFileReader::split_buffered(std::size_t at, std::size_t n, bool comments) {
+  // The words of buffer[at, at + n), from the stop masks of its blocks; the line's last block
+  // gets the bits from the line's end on.
   wordsFound = 0;
   if (spans.size() < n) {  // a line of n bytes holds at most n words
     try {
@@ -511,63 +554,17 @@ inline __attribute__((always_inline)) void SkFileReader::split_buffered(std::siz
   }
   const std::size_t base = at / 64;
   const std::size_t begin = at % 64;
-  Span* out = spans.data();
-  int count = 0;
-  if (n < 64) {
-    // The line's delimiter bits in one word (its blocks are masked: the line ends in them).
-    const unsigned shift = static_cast<unsigned>(begin);
-    const unsigned long long inLine = (1ULL << n) - 1;
-    const unsigned long long nul =
-        ((nulMasks[base] >> shift) | ((nulMasks[base + 1] << 1) << (63 - shift))) & inLine;
-    if (nul == 0) {
-      const unsigned long long stop =
-          (stopMasks[base] >> shift) | ((stopMasks[base + 1] << 1) << (63 - shift)) | ~inLine;
-      const char* line = buffer + at;
-      auto emit0 = [out, &count](std::size_t p, std::size_t k) {
-        out[count++] = Span{static_cast<int>(p), static_cast<int>(k)};
-      };
-      unsigned long long starts = ~stop & ((stop << 1) | 1);
-      while (starts != 0) {
-        const unsigned i = static_cast<unsigned>(__builtin_ctzll(starts));
-        starts &= starts - 1;
-        const char c = line[i];
-        if (c == '"' || c == '\'') {
-          // A quoted word: up to the next same quote, or to the end of the line but the
-          // delimiters there. A word may start right after the closing quote.
-          const char* close = find_byte(line + i + 1, n - i - 1, c);
-          if (close == nullptr) {
-            std::size_t last = n;
-            while (last > i + 1 && delimiterSet.table[static_cast<unsigned char>(line[last - 1])]) --last;
-            emit0(i + 1, last - i - 1);
-            break;
-          }
-          const unsigned j = static_cast<unsigned>(close - line);
-          emit0(i + 1, j - i - 1);
-          starts &= (~0ULL << j) << 1;
-          if (j + 1 < n && ((stop >> (j + 1)) & 1) == 0) starts |= 1ULL << (j + 1);
-          continue;
-        }
-        if (c == '#' && comments) break;  // the rest of the line is a comment
-        emit0(i, static_cast<std::size_t>(__builtin_ctzll(stop & (~0ULL << i))) - i);
-      }
-      wordsFound = count;
-      return;
-    }
-  }
   const std::size_t len = begin + n;
   const std::size_t last = base + len / 64;  // masked: the line's end lies in it or before it
-  unsigned long long nul = 0;
-  for (std::size_t b = base; b <= last; ++b) nul |= nulMasks[b];
-  const char* text = buffer + 64 * base;
-  auto emit = [out, &count, begin](std::size_t p, std::size_t k) {
-    out[count++] = Span{static_cast<int>(p - begin), static_cast<int>(k)};
-  };
+  Span* out = spans.data();
+  int count = 0;
+  Bits nul = 0;
+  for (std::size_t b = base; b <= last; ++b) nul |= masks[b].nul;
   if (nul != 0) {
     // A NUL in the line's blocks: the words end at the first NUL of the line, which ends the
     // text (the buffer is padded after it).
-    const char* line = text + begin;
-    const void* z = std::memchr(line, 0, n);
-    if (z != nullptr) {
+    const char* line = buffer + at;
+    if (const void* z = std::memchr(line, 0, n)) {
       const std::size_t upTo = static_cast<std::size_t>(static_cast<const char*>(z) - line);
       mark_stops(line, upTo, delimiterSet, true, stops);
       split_marked(line, 0, upTo, delimiterSet, comments, stops.data(),
@@ -578,19 +575,92 @@ inline __attribute__((always_inline)) void SkFileReader::split_buffered(std::siz
       return;
     }
   }
-  const unsigned long long kept = stopMasks[last];
-  stopMasks[last] |= ~0ULL << (len % 64);
-  split_marked(text, begin, len, delimiterSet, comments, stopMasks + base, emit);
-  stopMasks[last] = kept;
+  if (stops.size() < last - base + 1) {
+    try {
+      stops.resize(std::max(last - base + 1, 2 * stops.size()));
+    } catch (const std::bad_alloc&) {
+      return;
+    }
+  }
+  for (std::size_t b = base; b <= last; ++b) stops[b - base] = masks[b].stop;
+  stops[last - base] |= ~0ULL << (len % 64);
+  split_marked(buffer + 64 * base, begin, len, delimiterSet, comments, stops.data(),
+               [out, &count, begin](std::size_t p, std::size_t k) {
+                 out[count++] = Span{static_cast<int>(p - begin), static_cast<int>(k)};
+               });
   wordsFound = count;
 }
 
-int SkFileReader::ReadLine(const String& delimiters, bool skipComments, bool trim, bool afterMarker) {
-  wordsFound = 0;
+inline __attribute__((always_inline)) int SkFileReader::split_short(const char* text, int n, bool comments) {
+  // The line's masks were made with its line feed's block; the bits of the next block past the
+  // line are not looked at.
+  const std::size_t at = static_cast<std::size_t>(text - buffer);
+  const TextBlockMasks* m = masks.data() + at / 64;
+  const unsigned s = static_cast<unsigned>(at % 64);
+  const Bits nul = (m[0].nul | m[1].nul) != 0 ? window(m[0].nul, m[1].nul, s) : 0;
+  Span* out = spans.data();
+  int count = 0;
+  split_window(text, static_cast<unsigned>(n), window(m[0].stop, m[1].stop, s), window(m[0].special, m[1].special, s),
+               nul, comments,
+               [out, &count](unsigned p, unsigned k) { out[count++] = Span{static_cast<int>(p), static_cast<int>(k)}; });
+  return count;
+}
+
+inline __attribute__((always_inline)) Bits SkFileReader::line_feeds_at(std::size_t first) {
+  const std::size_t w = first / 64;
+  if (w + 1 >= maskedBlocks) {
+    maskedBlocks = std::max(maskedBlocks, w);  // blocks before the line's are not needed
+    mask_to(w + 1);
+  }
+  const TextBlockMasks* m = masks.data() + w;
+  return window(m[0].lf, m[1].lf, static_cast<unsigned>(first % 64));
+}
+
+inline __attribute__((always_inline)) int SkFileReader::take_line(std::size_t first, std::size_t lf) {
+  pos = static_cast<int>(lf + 1);
+  int n = static_cast<int>(lf - first);
+  if (n > 0 && buffer[lf - 1] == '\r') --n;
+  return n;
+}
+
+void SkFileReader::next_stamp() {
   if (++lineStamp == 0) {  // the stamp wrapped: no made String may look current
     std::fill(madeFor.begin(), madeFor.end(), 0u);
     lineStamp = 1;
   }
+}
+
+OXU_READER_CLONES int SkFileReader::ReadLine(const String& delimiters, bool skipComments, bool trim, bool afterMarker) {
+  // The common case: the next line lies whole in the masked part of the buffer, within 64 bytes
+  // of its start, and the delimiters are those the masks were made for.
+  if (!afterMarker && delimiters.c_str() == delimiterSet.chars.c_str() && maskedFill == fills &&
+      maskedSet == delimiterSet.generation) {
+    for (;;) {
+      if (pos >= end) break;
+      const std::size_t first = static_cast<std::size_t>(pos);
+      const Bits lfBits = line_feeds_at(first);
+      if (lfBits == 0) break;
+      char* text = buffer + first;
+      int n = take_line(first, first + low_bit(lfBits));
+      count_line(lineNumber);
+      if (trim) trim_span(text, n);
+      if (skipComments && (n == 0 || text[0] == '#') && !drained()) continue;
+      next_stamp();
+      lent = true;
+      lineText = text;
+      lineLength = n;
+      lineKept = false;
+      wordsFound = split_short(text, n, skipComments);
+      if (wordsFound == 0 && drained()) return -1;
+      return wordsFound;
+    }
+  }
+  return read_line(delimiters, skipComments, trim, afterMarker);
+}
+
+int SkFileReader::read_line(const String& delimiters, bool skipComments, bool trim, bool afterMarker) {
+  wordsFound = 0;
+  next_stamp();
   lent = false;  // the last line's bytes are no longer needed
   lineText = "";
   lineLength = 0;
@@ -599,17 +669,25 @@ int SkFileReader::ReadLine(const String& delimiters, bool skipComments, bool tri
   if (delimiters.c_str() != delimiterSet.chars.c_str() || !delimiterSet.filled) delimiterSet.set(delimiters);
 
   // Lines are found, trimmed and skipped in place in the read-ahead buffer; a line that is not
-  // there whole is read into currentLine.
+  // there whole is read into currentLine. A line that ends within 64 bytes of its start is
+  // short: its bits lie in two blocks.
   char* text = nullptr;
   int n = 0;
-  bool inBuffer = false;
+  bool inBuffer = false, isShort = false;
   for (;;) {
-    std::size_t at = 0, len = 0;
-    inBuffer = buffered_line(at, len);
-    if (inBuffer) {
-      text = buffer + at;
-      n = static_cast<int>(len);
-    } else {
+    inBuffer = isShort = false;
+    if (pos < end && ((maskedFill == fills && maskedSet == delimiterSet.generation) || prepare_masks())) {
+      const std::size_t first = static_cast<std::size_t>(pos);
+      const Bits lfBits = line_feeds_at(first);
+      const long lf = lfBits != 0 ? static_cast<long>(first + low_bit(lfBits)) : find_line_feed(first);
+      if (lf >= 0) {
+        inBuffer = true;
+        isShort = lfBits != 0;
+        text = buffer + first;
+        n = take_line(first, static_cast<std::size_t>(lf));
+      }
+    }
+    if (!inBuffer) {
       SkInputFile::ReadLine(currentLine, true);
       text = const_cast<char*>(currentLine.c_str());
       n = currentLine.GetLength();
@@ -618,42 +696,50 @@ int SkFileReader::ReadLine(const String& delimiters, bool skipComments, bool tri
     if (trim) trim_span(text, n);
     if (!skipComments || (n > 0 && text[0] != '#') || drained()) break;
   }
-  if (inBuffer && !afterMarker) {
+  if (!inBuffer || afterMarker) {
+    keep_line(text, n, inBuffer, delimiters, skipComments, trim, afterMarker);
+  } else {
     // The line stays in the buffer until the next read; CurrentLine() copies it when asked.
     lent = true;
     lineText = text;
     lineLength = n;
-    split_buffered(static_cast<std::size_t>(text - buffer), static_cast<std::size_t>(n), skipComments);
-  } else {
-    if (inBuffer) {
-      if (n > 0)
-        StringBuffer::assign(currentLine, text, n);
-      else
-        StringBuffer::clear(currentLine);
-    } else {
-      StringBuffer::keep(currentLine, static_cast<int>(text - currentLine.c_str()), n);
-    }
-    if (afterMarker) {
-      const int at = currentLine.Find("@@", 0);
-      if (at < 0) {
-        StringBuffer::clear(currentLine);
-      } else {
-        StringBuffer::keep(currentLine, at + 2, currentLine.GetLength() - at - 2);
-        text = const_cast<char*>(currentLine.c_str());
-        n = currentLine.GetLength();
-        if (trim) {
-          trim_span(text, n);
-          StringBuffer::keep(currentLine, static_cast<int>(text - currentLine.c_str()), n);
-        }
-      }
-    }
-    SplitCurLine(delimiters, skipComments, false);
-    lineText = currentLine.c_str();
-    lineLength = currentLine.GetLength();
-    lineKept = true;
+    if (isShort)
+      wordsFound = split_short(text, n, skipComments);
+    else
+      split_buffered(static_cast<std::size_t>(text - buffer), static_cast<std::size_t>(n), skipComments);
   }
   if (wordsFound == 0 && drained()) return -1;
   return wordsFound;
+}
+
+void SkFileReader::keep_line(char* text, int n, bool inBuffer, const String& delimiters, bool comments, bool trim,
+                             bool afterMarker) {
+  if (inBuffer) {
+    if (n > 0)
+      StringBuffer::assign(currentLine, text, n);
+    else
+      StringBuffer::clear(currentLine);
+  } else {
+    StringBuffer::keep(currentLine, static_cast<int>(text - currentLine.c_str()), n);
+  }
+  if (afterMarker) {
+    const int at = currentLine.Find("@@", 0);
+    if (at < 0) {
+      StringBuffer::clear(currentLine);
+    } else {
+      StringBuffer::keep(currentLine, at + 2, currentLine.GetLength() - at - 2);
+      text = const_cast<char*>(currentLine.c_str());
+      n = currentLine.GetLength();
+      if (trim) {
+        trim_span(text, n);
+        StringBuffer::keep(currentLine, static_cast<int>(text - currentLine.c_str()), n);
+      }
+    }
+  }
+  SplitCurLine(delimiters, comments, false);
+  lineText = currentLine.c_str();
+  lineLength = currentLine.GetLength();
+  lineKept = true;
 }
 
 const String& SkFileReader::word_string(int i) {

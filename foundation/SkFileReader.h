@@ -25,6 +25,14 @@ struct DelimiterSet {
   void set(const String& delimiters);
 };
 
+// Bits for the bytes of a 64-byte block of text (bit b for byte b), as the reader marks them.
+struct TextBlockMasks {
+  unsigned long long lf;       // line feeds
+  unsigned long long stop;     // delimiters and NULs
+  unsigned long long special;  // double quotes, apostrophes and "#"
+  unsigned long long nul;      // NULs
+};
+
 class SkFileReader : public SkInputFile {
  public:
   SkFileReader();
@@ -57,12 +65,32 @@ class SkFileReader : public SkInputFile {
   SkFileReader& operator=(const SkFileReader&);
   // Splits currentLine; padded says that its block holds room for the 16-byte compares.
   void SplitCurLine(const String& delimiters, bool comments, bool padded);
-  // The next line, when it lies whole in the read-ahead buffer: buffer[at, at + n) without its
-  // line end. False when it must be read with SkInputFile::ReadLine.
-  bool buffered_line(std::size_t& at, std::size_t& n);
+  // ReadLine past its common case.
+  __attribute__((noinline)) int read_line(const String& delimiters, bool skipComments, bool trim, bool afterMarker);
+  // The line feeds among the 64 bytes of the buffer from first (bit b for byte first + b),
+  // masking blocks as needed.
+  unsigned long long line_feeds_at(std::size_t first);
+  // Moves past the line buffer[first, lf) and its line feed: its length without a CR before
+  // the line feed.
+  int take_line(std::size_t first, std::size_t lf);
+  // Moves to the next line's stamp.
+  void next_stamp();
+  // Splits a short line (one that ends within 64 bytes of its start) of the buffer, text[0, n),
+  // from the windows of its masks; the number of words.
+  int split_short(const char* text, int n, bool comments);
+  // Masks the buffer for the current fill and delimiter set (and makes room for the words of a
+  // short line): false when no room can be had.
+  bool prepare_masks();
+  // The line feed ending the line that starts at first, when it lies in the buffer (its
+  // position, else -1); blocks are masked as the search goes.
+  long find_line_feed(std::size_t first);
   // Makes the masks of the buffer's 64-byte blocks up to block w at least.
   void mask_to(std::size_t w);
-  // Splits buffer[at, at + n) with the masks of its blocks.
+  // Ends ReadLine for a line kept in currentLine: one read there (text[0, n) lies in it) or
+  // copied from the buffer; takes the text after the marker and splits it.
+  __attribute__((noinline)) void keep_line(char* text, int n, bool inBuffer, const String& delimiters,
+                                           bool comments, bool trim, bool afterMarker);
+  // Splits buffer[at, at + n) with the masks of its blocks (a line of any length).
   void split_buffered(std::size_t at, std::size_t n, bool comments);
   void add_word(std::size_t p, std::size_t n);
   // Word i as a String, made when first asked for on the current line; its block is reused
@@ -93,16 +121,11 @@ class SkFileReader : public SkInputFile {
   unsigned lineStamp = 1;
   DelimiterSet delimiterSet;
   // The masks of the buffer's blocks [0, maskedBlocks) hold for fill maskedFill and delimiter
-  // set generation maskedSet.
-  unsigned maskedFill = 0;
-  // For each 64-byte block of the read-ahead buffer, masks with a bit for each byte: line
-  // feeds, stops (delimiters and NULs), NULs. All three lie in maskStore.
-  std::vector<unsigned long long> maskStore;
-  unsigned long long* lfMasks = nullptr;
-  unsigned long long* stopMasks = nullptr;
-  unsigned long long* nulMasks = nullptr;
-  std::size_t maskRoom = 0;  // blocks each array holds
+  // set generation maskedSet; masks holds one block more than the buffer, always without line
+  // feeds.
+  std::vector<TextBlockMasks> masks;
   std::size_t maskedBlocks = 0;
+  unsigned maskedFill = 0;
   unsigned maskedSet = 0;
 };
 

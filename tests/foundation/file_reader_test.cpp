@@ -408,10 +408,11 @@ void expect_reads_like_line_to_words(SkFileReader& reader, const std::string& te
 
 TEST_F(ReaderTest, BufferedLinesSplitLikeLineToWords) {
   // Lines of every length around the 64-byte blocks the reader scans and longer, built from
-  // delimiters, quotes, "#", blanks, CR and now and then a NUL; over 300 KiB, so that lines
+  // delimiters, quotes, "#", "&", blanks, CR and now and then a NUL; over 300 KiB, so that lines
   // cross the read-ahead buffer's edge. The delimiter sets change from line to line: short
-  // ones, none, more than eight characters, and one holding the line feed.
-  const char alphabet[] = "ab1 ,\t\"'#xyz;=.";
+  // ones, none, more than eight characters, one holding the line feed, and sets whose
+  // characters share a low half or lie above 0x7f.
+  const char alphabet[] = "ab1 ,\t\"'#&xyz;=+.\xb0";
   const int lengths[] = {0, 1, 2, 5, 17, 31, 32, 33, 62, 63, 64, 65, 66, 100, 127, 128, 129, 191, 300, 2000};
   std::string text;
   unsigned seed = 99;
@@ -432,6 +433,7 @@ TEST_F(ReaderTest, BufferedLinesSplitLikeLineToWords) {
   const std::vector<Options> options = {
       {kDelims, true, true}, {",", false, false},        {"", true, false},
       {kDelims, false, true}, {"abcdefghij,;", true, true}, {"\n \t", true, true},
+      {";+ ,", false, true},  {"\xb0; ,", true, false},
   };
   open(text);
   expect_reads_like_line_to_words(reader, text, options);
