@@ -64,7 +64,7 @@ TEST(NodeMesh, OneCellGridNumbersItsEightNodesAndWeighsTheCellFully) {
       for (int k = 0; k < 2; ++k) {
         const long long n = mesh.node_index(c, r, k);
         ASSERT_EQ(mesh.weight_count(n), 1);
-        EXPECT_EQ(mesh.weight_cells(n)[0], 0);
+        EXPECT_EQ(mesh.weight_cell(n, 0), 0);
         EXPECT_EQ(mesh.weights(n)[0], 1.0);
       }
     }
@@ -111,7 +111,7 @@ TEST(NodeMesh, MatchesTheInterpolationGridsBitForBit) {
           cells.project_point(r, c, l + t, x, y, z, found);
           ASSERT_EQ(mesh.weight_count(n), found.size()) << "node " << n;
           for (int p = 0; p < found.size(); ++p) {
-            EXPECT_EQ(mesh.weight_cells(n)[p], static_cast<int>(found[p][1]));
+            EXPECT_EQ(mesh.weight_cell(n, p), static_cast<int>(found[p][1]));
             EXPECT_EQ(mesh.weights(n)[p], found[p][2]);
           }
           weighted += found.size() > 0;
@@ -182,7 +182,7 @@ TEST(NodeMesh, WeightsWorkedOutLaterMatchTheWholeBuild) {
   for (long long n = 0; n < whole.total_nodes(); ++n) {
     ASSERT_EQ(whole.weight_count(n), later.weight_count(n));
     for (int p = 0; p < whole.weight_count(n); ++p) {
-      EXPECT_EQ(whole.weight_cells(n)[p], later.weight_cells(n)[p]) << n;
+      EXPECT_EQ(whole.weight_cell(n, p), later.weight_cell(n, p)) << n;
       EXPECT_EQ(whole.weights(n)[p], later.weights(n)[p]) << n;
     }
   }
@@ -208,7 +208,7 @@ TEST(NodeMesh, ResultsTableAndNodeGridCarryTheMesh) {
           int cell;
           double w;
           results.result(static_cast<int>(n), p, cell, w);
-          EXPECT_EQ(cell, mesh.weight_cells(n)[p]);
+          EXPECT_EQ(cell, mesh.weight_cell(n, p));
           EXPECT_EQ(w, mesh.weights(n)[p]);
         }
         EXPECT_EQ(grid(c, r, k, 0), m.col_edges[c]);
