@@ -13,7 +13,6 @@
 
 #include "converters/AutomationDate.h"
 #include "converters/ModelFixture.h"
-#include "converters/NodeMesh.h"
 #include "foundation/ParallelTasks.h"
 #include "project/ProjectTestUtil.h"
 
@@ -248,15 +247,8 @@ TEST(ModelOutput, NodeLinesOfEverySheetAreTheNodesOwnValues) {
     m.run();
     oxu::set_task_threads(0);
 
-    oxu::CellGrid g;
-    g.nrow = m.nrow, g.ncol = m.ncol, g.nlay = m.nlay;
-    g.col_edges = m.col_edges.data, g.row_edges = m.row_edges.data;
-    g.status = m.ibound.data, g.status_cell = m.ibound.nv, g.status_layer = 1;
-    g.status_count = static_cast<std::size_t>(m.ibound.count());
-    g.elev = m.elevations.data, g.elev_cell = m.elevations.nv, g.elev_surface = 1;
-    g.elev_count = static_cast<std::size_t>(m.elevations.count());
     oxu::NodeMesh mesh;
-    ASSERT_TRUE(mesh.build(g));
+    ASSERT_TRUE(mesh.build(m.cell_grid()));
     const oxu::GridTransform move(m.rot_z, m.origin_x, m.origin_y, 0.0);
     char text[400];
     for (double t : {1.0, 2.0}) {
