@@ -8,6 +8,7 @@
 // Run the small model for a quick look: --benchmark_filter=ModelWriter/100
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <stdlib.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -62,6 +63,13 @@ class SyntheticModel : public ConverterFactory {
     for (int i = 0; i < heads.size; ++i) heads.data[i] = 250.0f + static_cast<float>(i % 1013) * 0.01f + static_cast<float>(current_time);
   }
 };
+
+// Processor seconds of the whole process so far (every thread, user and system).
+double CpuSeconds() {
+  rusage u{};
+  ::getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -188,10 +196,12 @@ void ModelWriter(benchmark::State& state) {
     const double baseMB = StatusMB("VmRSS:");
     SyncFolder(plainDir);
     ResetPeak();
+    const double cpu0 = CpuSeconds();
     auto t0 = std::chrono::steady_clock::now();
     plain.write_to_OXU();
     std::fflush(stdout);
     const double plainS = Seconds(t0);
+    const double plainCpuS = CpuSeconds() - cpu0;
     const double peakMB = StatusMB("VmHWM:");
     const auto files = OutputFiles(plainDir);
     SyncFolder(plainDir);
@@ -214,6 +224,7 @@ void ModelWriter(benchmark::State& state) {
     for (const auto& f : files) bytes += fs::file_size(f);
 
     state.counters["plain_s"] = plainS;
+    state.counters["plain_cpu_s"] = plainCpuS;  // all threads
     state.counters["bare_write_s"] = bareS;
     state.counters["plain_ratio"] = plainS / bareS;
     state.counters["gzip_s"] = packedS;

@@ -5,15 +5,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
-#include <optional>
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "converters/ConverterFactory.h"
 #include "converters/ModelPath.h"
 #include "converters/NodeMesh.h"
 #include "converters/TimeUnits.h"
+#include "foundation/ParallelTasks.h"
 #include "project/formats/FieldFile.h"
 #include "project/formats/SideFiles.h"
 
@@ -36,6 +39,86 @@ class ConsoleProgress : public MeshProgress {
       case MeshStage::Weights: std::printf("project 3d\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\r"); break;
     }
   }
+};
+
+// The node lines of the two sheets that lie on one level (a layer's bottom sheet and the next
+// layer's top sheet) are the same, node for node: the first of the two node rows keeps the lines
+// of its level row, and the second copies them instead of working them out again. Rows made side
+// by side meet through each slot's state; a row that finds no lines kept for it makes its own.
+class SharedLevelRows {
+ public:
+  explicit SharedLevelRows(const NodeMesh& mesh)
+      : mesh_(mesh), slots_(std::make_unique<Slot[]>(static_cast<std::size_t>(mesh.nrow() + 1))) {}
+
+  // Forgets every kept line, before the rows of another file (the memory stays for reuse).
+  void reset() {
+    for (int r = 0; r <= mesh_.nrow(); ++r) slots_[static_cast<std::size_t>(r)].state.store(kFree);
+  }
+
+  // Writes the lines of the active nodes of node row i to part; line(out, level, r, c) writes the
+  // line of one node.
+  template <class Line>
+  void write(long long i, TextOut& part, Line line) {
+    const NodeMesh::NodeRow row = mesh_.node_row(i);
+    const int level = row.layer + row.sheet, ncol = mesh_.ncol();
+    const int* on = mesh_.row_numbers(row.layer, row.r);
+    Slot& slot = slots_[static_cast<std::size_t>(row.r)];
+    if (row.sheet == 0 && row.layer > 0) {
+      int expected = state(level, kReady);
+      if (slot.state.compare_exchange_strong(expected, state(level, kReading), std::memory_order_acq_rel)) {
+        copy(slot, on, part);
+        slot.state.store(kFree, std::memory_order_release);
+        return;
+      }
+    } else if (row.sheet == 1 && row.layer + 1 < mesh_.nlay()) {
+      int now = slot.state.load(std::memory_order_acquire);
+      // A slot kept for an earlier level that nobody took is taken over.
+      if ((now == kFree || now % 4 == kReady) &&
+          slot.state.compare_exchange_strong(now, state(level, kWriting), std::memory_order_acq_rel)) {
+        const int* next = mesh_.row_numbers(row.layer + 1, row.r);
+        slot.text.clear();
+        slot.at.resize(static_cast<std::size_t>(ncol) + 2);
+        for (int c = 0; c <= ncol; ++c) {
+          slot.at[static_cast<std::size_t>(c)] = slot.text.size();
+          if (on[c] >= 0 || next[c] >= 0) line(slot.text, level, row.r, c);
+        }
+        slot.at[static_cast<std::size_t>(ncol) + 1] = slot.text.size();
+        copy(slot, on, part);
+        slot.state.store(state(level, kReady), std::memory_order_release);
+        return;
+      }
+    }
+    for (int c = 0; c <= ncol; ++c)
+      if (on[c] >= 0) line(part, level, row.r, c);
+  }
+
+ private:
+  enum Phase { kFree = 0, kWriting = 1, kReady = 2, kReading = 3 };
+  static int state(int level, Phase phase) { return level * 4 + phase; }
+  struct Slot {
+    std::atomic<int> state{kFree};
+    TextOut text{TextOut::InMemory{}};
+    std::vector<std::size_t> at;  // where the line of each column begins, and the end
+  };
+  // The kept lines of the active nodes, run by run.
+  void copy(const Slot& slot, const int* on, TextOut& part) const {
+    const std::string_view text = slot.text.kept();
+    const int ncol = mesh_.ncol();
+    for (int c = 0; c <= ncol;) {
+      if (on[c] < 0) {
+        ++c;
+        continue;
+      }
+      int e = c + 1;
+      while (e <= ncol && on[e] >= 0) ++e;
+      const std::size_t from = slot.at[static_cast<std::size_t>(c)];
+      part.bytes(text.substr(from, slot.at[static_cast<std::size_t>(e)] - from));
+      c = e;
+    }
+  }
+
+  const NodeMesh& mesh_;
+  std::unique_ptr<Slot[]> slots_;
 };
 
 void print_cannot_open(const std::string& path) {
@@ -61,23 +144,33 @@ class ModelOutput {
   // Closes a finished output; a file whose bytes could not all be written is reported and removed.
   bool finish(TextOut& out, const std::string& path, bool printName);
   bool cell_center(int layer, int r, int c, double& x, double& y, double& z) const;
-  // Writes row(part, r, c, node) for every active node in the active node order, node rows of
-  // about 4k nodes made side by side (row must only read shared state); with `weights`, the node
-  // weights of each range are worked out first where they are not yet.
-  template <class Row>
-  void node_ranges(TextOut& out, Row row, bool weights = false) {
-    const std::size_t grain = std::max<std::size_t>(1, 4096 / static_cast<std::size_t>(mesh_.ncol() + 1));
+  // The rows of a range made on one thread: about 16k nodes or cells, fewer (down to 2k) where
+  // that gives each thread fewer than eight ranges; ranges large enough that the threads seldom
+  // meet, small enough that the ring of ranges in memory stays a few MB.
+  static std::size_t range_rows(long long items, int rowLength) {
+    const long long perThread = items / (8LL * std::max(1, task_threads()));
+    const long long perRange = std::clamp<long long>(perThread, 2048, 16384);
+    return static_cast<std::size_t>(std::max<long long>(1, perRange / std::max(1, rowLength)));
+  }
+  // Writes line(part, level, r, c) for every active node in the active node order, node rows
+  // made side by side (line must only read shared state), each level's lines made
+  // once; with `weights`, the node elevations and weights of each range are worked out first
+  // where they are not yet.
+  template <class Line>
+  void node_ranges(TextOut& out, Line line, bool weights = false) {
+    const std::size_t grain = range_rows(mesh_.total_nodes(), mesh_.ncol() + 1);
+    if (shared_ == nullptr) shared_ = std::make_unique<SharedLevelRows>(mesh_);
+    shared_->reset();
     out.ranges(static_cast<std::size_t>(mesh_.node_rows()), grain, [&](std::size_t first, std::size_t end, TextOut& part) {
       if (weights) mesh_.weigh_rows(static_cast<long long>(first), static_cast<long long>(end));
-      mesh_.for_each_active_node_in_rows(static_cast<long long>(first), static_cast<long long>(end),
-                                         [&](int, int, int r, int c, long long node) { row(part, r, c, node); });
+      for (std::size_t i = first; i < end; ++i) shared_->write(static_cast<long long>(i), part, line);
     });
   }
   // Writes row(part, layer, r, c, cell) for every active cell in the active cell order, cell rows
-  // of about 4k cells made side by side.
+  // made side by side.
   template <class Row>
   void cell_ranges(TextOut& out, Row row) const {
-    const std::size_t grain = std::max<std::size_t>(1, 4096 / static_cast<std::size_t>(std::max(1, mesh_.ncol())));
+    const std::size_t grain = range_rows(mesh_.cell_rows() * mesh_.ncol(), mesh_.ncol());
     out.ranges(static_cast<std::size_t>(mesh_.cell_rows()), grain, [&](std::size_t first, std::size_t end, TextOut& part) {
       mesh_.for_each_active_cell_in_rows(grid_, static_cast<long long>(first), static_cast<long long>(end),
                                          [&](int l, int r, int c, long long cell) { row(part, l, r, c, cell); });
@@ -92,6 +185,7 @@ class ModelOutput {
   ConverterFactory& f_;
   CellGrid grid_;
   NodeMesh mesh_;
+  std::unique_ptr<SharedLevelRows> shared_;  // the node rows' kept lines, made for the first file
   std::optional<GridTransform> transform_;
   formats::ModflowStepFile stepFile_;
   std::string general_, modflow_, title_;
@@ -182,8 +276,9 @@ bool ModelOutput::write_step(FieldFileWriter& out, const std::string& path) {
   if (nodeData_ > 0) out.line("NODE_DATA_START");
   if (f.out_head_nodes || f.out_head_cells) f.parseHED_data();
   if (f.out_head_nodes) {
-    node_ranges(out, [&](TextOut& part, int, int, long long node) {
-      part.lf(mesh_.weighted(node, [&](int cell) { return head(cell); }, [](double h) { return h == -999.0; })).end();
+    node_ranges(out, [&](TextOut& part, int level, int r, int c) {
+      part.lf(mesh_.weighted_at(level, r, c, [&](int cell) { return head(cell); }, [](double h) { return h == -999.0; }))
+          .end();
     }, true);
   }
   if (cellData_ > 0) out.line("CELL_DATA_START");
@@ -197,17 +292,21 @@ bool ModelOutput::write_step(FieldFileWriter& out, const std::string& path) {
   const Sk1DArray<int>& materials = f.material_ids;
   auto cell_row = [&](TextOut& part, int l, int r, int c, long long cell) {
     const int i = r * f.ncol + c;
-    double values[6];
-    values[0] = head(cell);
-    if (values[0] == -888.0) values[0] = grid_.elev_at(i, l + 1);
-    for (int v = 0; v < 3; ++v) {
-      const long long at = cell * flows.nv + v;
-      values[1 + v] = flows.data != nullptr && cell < flows.ni && v < flows.nv && at < flows.count()
-                          ? static_cast<double>(flows.data[at])
-                          : 0.0;
+    // Only the values the file holds are looked up.
+    double values[6] = {};
+    if (file.headCells) {
+      values[0] = head(cell);
+      if (values[0] == -888.0) values[0] = grid_.elev_at(i, l + 1);
     }
-    values[4] = grid_.elev_at(i, l);
-    values[5] = grid_.elev_at(i, l + 1);
+    if (file.ccfCells)
+      for (int v = 0; v < 3; ++v) {
+        const long long at = cell * flows.nv + v;
+        values[1 + v] = flows.data != nullptr && cell < flows.ni && v < flows.nv && at < flows.count()
+                            ? static_cast<double>(flows.data[at])
+                            : 0.0;
+      }
+    if (file.elevTop) values[4] = grid_.elev_at(i, l);
+    if (file.elevBottom) values[5] = grid_.elev_at(i, l + 1);
     int material = 0;
     if (materials.size == 1)
       material = materials.data[0];
@@ -302,12 +401,13 @@ bool ModelOutput::open_side(TextOut& out, const std::string& path) {
 
 void ModelOutput::write_side_files() {
   ConverterFactory& f = f_;
+  mesh_.release_weights();  // the node elevations stay (worked out here where no step did)
   TextOut out;
   std::string path = general_ + "/node_coordinates.xyz";
   if (open_side(out, path)) {
     out.line("# GMStoOXU generated node coordinates file");
-    node_ranges(out, [&](TextOut& part, int r, int c, long long node) {
-      double x = mesh_.x(c), y = mesh_.y(r), z = mesh_.z(node);
+    node_ranges(out, [&](TextOut& part, int level, int r, int c) {
+      double x = mesh_.x(c), y = mesh_.y(r), z = mesh_.z_at(level, r, c);
       transform_->apply(x, y, z);
       formats::write_node_coordinate_row(part, x, y, z);
     });
@@ -317,15 +417,24 @@ void ModelOutput::write_side_files() {
   path = general_ + "/geo_layers.nd";
   if (f.out_geo_layers && open_side(out, path)) {
     out.line("# GMStoOXU generated geo_layer data file");
-    for (int l = 0; l < f.nlay; ++l)
-      for (long long n = 0; n < 2LL * mesh_.active_count(l); ++n) out.d(l).end();
+    // The same line for every node of a layer: copied in blocks of many lines.
+    for (int l = 0; l < f.nlay; ++l) {
+      TextOut line(TextOut::InMemory{});
+      line.d(l).end();
+      const std::string_view one = line.kept();
+      std::string block;
+      for (int k = 0; k < 4096; ++k) block += one;
+      long long left = 2LL * mesh_.active_count(l);
+      for (; left >= 4096; left -= 4096) out.bytes(block);
+      out.bytes(std::string_view(block).substr(0, static_cast<std::size_t>(left) * one.size()));
+    }
     finish(out, path, true);
   }
   path = general_ + "/elevations.nd";
   if (f.out_elevation_nodes && open_side(out, path)) {
     out.line("# GMStoOXU generated elevation data file");
-    node_ranges(out, [&](TextOut& part, int r, int c, long long node) {
-      double x = mesh_.x(c), y = mesh_.y(r), z = mesh_.z(node);
+    node_ranges(out, [&](TextOut& part, int level, int r, int c) {
+      double x = mesh_.x(c), y = mesh_.y(r), z = mesh_.z_at(level, r, c);
       transform_->apply(x, y, z);
       part.lf(z).end();
     });

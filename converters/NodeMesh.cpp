@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <new>
+#include <thread>
 
 #include "converters/Results.h"
 #include "foundation/ParallelTasks.h"
@@ -16,6 +17,10 @@ namespace {
 
 // The largest number of nodes a mesh may have: node numbers and Results indices are ints.
 constexpr long long kMaxNodes = INT_MAX;
+
+// The cells around a node place (r, c), in the order of the interpolation: (r, c), (r - 1, c),
+// (r, c - 1), (r - 1, c - 1).
+constexpr int kDr[4] = {0, 1, 0, 1}, kDc[4] = {0, 0, 1, 1};
 
 // One point of an interpolation around a node: a cell and its squared distance, kept as the
 // distance squared again so that the weights come out as d^2 / sum d^2 of the distances.
@@ -30,11 +35,10 @@ template <class IsSet, class Position>
 int gather(int r, int c, int nrow, int ncol, double x, double y, double z, IsSet isSet, Position position,
            Around* out) {
   const bool inside[4] = {r < nrow && c < ncol, r > 0 && c < ncol, r < nrow && c >= 1, r > 0 && c >= 1};
-  const int dr[4] = {0, 1, 0, 1}, dc[4] = {0, 0, 1, 1};
   int n = 0;
   for (int k = 0; k < 4; ++k) {
     if (!inside[k]) continue;
-    const int rr = r - dr[k], cc = c - dc[k];
+    const int rr = r - kDr[k], cc = c - kDc[k];
     if (!isSet(rr, cc)) continue;
     double px, py, pz;
     int value;
@@ -44,6 +48,17 @@ int gather(int r, int c, int nrow, int ncol, double x, double y, double z, IsSet
     out[n++] = {value, d * d};
   }
   return n;
+}
+
+// Marks the cells of row r of a layer in row[1 .. ncol]: 1 for those whose status is `status`
+// (any status but 0 when `status` is 0), else 0; row[0] and row[ncol + 1] are 0, and so is the
+// whole row when r or the layer lies outside the grid.
+void status_row(const CellGrid& grid, int layer, int r, int status, std::uint8_t* row) {
+  std::fill(row, row + grid.ncol + 2, 0);
+  if (layer < 0 || layer >= grid.nlay || r < 0 || r >= grid.nrow) return;
+  const int* s = grid.status + static_cast<std::ptrdiff_t>(r) * grid.ncol * grid.status_cell + layer * grid.status_layer;
+  for (int c = 0; c < grid.ncol; ++c, s += grid.status_cell)
+    row[c + 1] = status == 0 ? *s != 0 : *s == status;
 }
 
 // Calls row(r) for r in [0, rows), rows split into parts that run side by side. Each row must
@@ -99,16 +114,24 @@ bool NodeMesh::build(const CellGrid& grid, MeshProgress* progress, bool weightsL
     if (progress) progress->begin(MeshStage::Nodes);
     const int layerRows = nrow_ + 1;
     const int rows = nlay_ * layerRows;
-    auto on = [&](int l, int r, int c) {
-      auto activeCell = [&](int rr, int cc) { return grid.status_at(rr * ncol_ + cc, l) == 1; };
-      return (r < nrow_ && c < ncol_ && activeCell(r, c)) || (r > 0 && c < ncol_ && activeCell(r - 1, c)) ||
-             (c > 0 && r > 0 && activeCell(r - 1, c - 1)) || (c > 0 && r < nrow_ && activeCell(r, c - 1));
-    };
+    // A node place is active when one of the up to four cells around it has status 1: the rows
+    // are marked (0 active, -1 not) and counted side by side.
+    number_.resize(static_cast<std::size_t>(nlay_) * (nrow_ + 1) * (ncol_ + 1));
     std::vector<long long> rowStart(static_cast<std::size_t>(rows));
     for_row_parts(rows, [&](int i) {
       const int l = i / layerRows, r = nrow_ - i % layerRows;
+      std::vector<std::uint8_t> cells(2 * static_cast<std::size_t>(ncol_ + 2));
+      std::uint8_t* here = cells.data();                 // row r
+      std::uint8_t* below = here + (ncol_ + 2);          // row r - 1
+      status_row(grid, l, r, 1, here);
+      status_row(grid, l, r - 1, 1, below);
+      int* numbers = number_.data() + place(l, r, 0);
       long long count = 0;
-      for (int c = 0; c <= ncol_; ++c) count += on(l, r, c);
+      for (int c = 0; c <= ncol_; ++c) {
+        const bool on = (here[c] | here[c + 1] | below[c] | below[c + 1]) != 0;
+        numbers[c] = on ? 0 : -1;
+        count += on;
+      }
       rowStart[static_cast<std::size_t>(i)] = count;
     });
     counts_.assign(static_cast<std::size_t>(nlay_), 0);
@@ -123,18 +146,83 @@ bool NodeMesh::build(const CellGrid& grid, MeshProgress* progress, bool weightsL
       counts_[static_cast<std::size_t>(l)] = static_cast<int>(count);
       next += 2 * count;
     }
-    number_.resize(static_cast<std::size_t>(nlay_) * (nrow_ + 1) * (ncol_ + 1));
     for_row_parts(rows, [&](int i) {
       const int l = i / layerRows, r = nrow_ - i % layerRows;
       int* numbers = number_.data() + place(l, r, 0);
       long long at = rowStart[static_cast<std::size_t>(i)];
-      for (int c = 0; c <= ncol_; ++c) numbers[c] = on(l, r, c) ? static_cast<int>(at++) : -1;
+      for (int c = 0; c <= ncol_; ++c)
+        if (numbers[c] >= 0) numbers[c] = static_cast<int>(at++);
     });
     active_total_ = next;
 
-    z_.resize(static_cast<std::size_t>(total_nodes()));  // every node is set by elevations()
-    elevations(grid, progress);
-    weights(grid, progress, weightsLater);
+    // The cells of every level node (status only), and where their weights go: counted side by
+    // side in level rows, the rows' starts follow from the counts.
+    level_rows_ = static_cast<std::size_t>(nlay_ + 1) * static_cast<std::size_t>(nrow_ + 1);
+    const std::size_t levelNodes = level_rows_ * static_cast<std::size_t>(ncol_ + 1);
+    z_.resize(levelNodes);  // every element is set by elevation_row()
+    mask_.resize(levelNodes + 8);
+    std::fill(mask_.end() - 8, mask_.end(), 0);
+    groups_ = static_cast<std::size_t>(ncol_ + 8) / 8;
+    group_start_.resize(level_rows_ * groups_);
+    made_ = std::make_unique<std::atomic<std::uint8_t>[]>(level_rows_);
+    std::vector<std::int64_t> rowStarts(level_rows_ + 1);
+    for_row_parts(static_cast<int>(level_rows_), [&](int i) {
+      const int m = i / (nrow_ + 1), r = i % (nrow_ + 1);
+      // Bits 0-3 from the layer below the level, 4-7 from the layer above; each from the cells
+      // (r, c), (r - 1, c), (r, c - 1), (r - 1, c - 1) that are set (status not 0).
+      std::vector<std::uint8_t> cells(4 * static_cast<std::size_t>(ncol_ + 2));
+      std::uint8_t* set[2][2];  // [layer below / above][row r / r - 1]
+      for (int half = 0; half < 2; ++half)
+        for (int d = 0; d < 2; ++d) {
+          set[half][d] = cells.data() + (2 * half + d) * (ncol_ + 2);
+          status_row(grid, m - half, r - d, 0, set[half][d]);
+        }
+      std::int64_t count = 0;
+      std::int64_t* groups = group_start_.data() + static_cast<std::size_t>(i) * groups_;
+      std::uint8_t* masks = mask_.data() + level_place(m, r, 0);
+      for (int c = 0; c <= ncol_; ++c) {
+        unsigned mask = 0;
+        for (int half = 0; half < 2; ++half)
+          mask |= (set[half][0][c + 1] | set[half][1][c + 1] << 1 | set[half][0][c] << 2 | set[half][1][c] << 3)
+                  << (4 * half);
+        if ((c & 7) == 0) groups[c >> 3] = count;
+        masks[c] = static_cast<std::uint8_t>(mask);
+        count += count_bits(mask);
+      }
+      rowStarts[static_cast<std::size_t>(i) + 1] = count;
+    });
+    for (std::size_t i = 1; i <= level_rows_; ++i) rowStarts[i] += rowStarts[i - 1];
+    for_row_parts(static_cast<int>(level_rows_), [&](int i) {
+      std::int64_t* groups = group_start_.data() + static_cast<std::size_t>(i) * groups_;
+      for (std::size_t g = 0; g < groups_; ++g) groups[g] += rowStarts[static_cast<std::size_t>(i)];
+    });
+    weights_.resize(static_cast<std::size_t>(rowStarts[level_rows_]));  // set by weight_row()
+
+    if (progress) progress->begin(MeshStage::SurfaceGrid);
+    if (progress) progress->begin(MeshStage::Elevations);
+    for (int l = 0; l < nlay_; ++l) {
+      if (progress) {
+        progress->layer(MeshStage::Elevations, l);
+        for (long long n = 0; n < static_cast<long long>(nrow_ + 1) * (ncol_ + 1); ++n)
+          progress->node(MeshStage::Elevations, static_cast<long long>(nrow_ + 1) * (ncol_ + 1) * l + n);
+      }
+      // Level l, and the last level with the last layer; rows side by side.
+      if (!weightsLater)
+        for (int m = l; m <= (l == nlay_ - 1 ? nlay_ : l); ++m)
+          for_row_parts(nrow_ + 1, [&](int r) { elevation_row(grid, m, r); });
+    }
+    if (progress) progress->begin(MeshStage::CellGrid);
+    if (progress) progress->begin(MeshStage::Weights);
+    if (weightsLater) {
+      grid_ = grid;
+      return true;
+    }
+    for (int l = 0; l < nlay_; ++l) {
+      if (progress) progress->layer(MeshStage::Weights, l);
+      for (int m = l; m <= (l == nlay_ - 1 ? nlay_ : l); ++m)
+        for_row_parts(nrow_ + 1, [&](int r) { weight_row(grid, m, r); });
+    }
+    for (std::size_t i = 0; i < level_rows_; ++i) made_[i].store(2, std::memory_order_relaxed);
   } catch (const std::bad_alloc&) {
     *this = NodeMesh();
     error_ = "not enough memory for the mesh";
@@ -143,150 +231,111 @@ bool NodeMesh::build(const CellGrid& grid, MeshProgress* progress, bool weightsL
   return true;
 }
 
-void NodeMesh::elevations(const CellGrid& grid, MeshProgress* progress) {
-  if (progress) progress->begin(MeshStage::SurfaceGrid);
-  if (progress) progress->begin(MeshStage::Elevations);
+void NodeMesh::elevation_row(const CellGrid& grid, int level, int r) {
   // Surface s has a point at cell (r, c) when the cell is not plain inactive in the layer above
   // or below it.
-  auto surfaceSet = [&](int s) {
-    const int above = s - 1 > 0 ? s - 1 : 0, below = s < nlay_ - 1 ? s : nlay_ - 1;
-    return [&grid, this, above, below](int r, int c) {
-      const int i = r * ncol_ + c;
-      return grid.status_at(i, above) != 0 || grid.status_at(i, below) != 0;
-    };
+  const int above = level - 1 > 0 ? level - 1 : 0, below = level < nlay_ - 1 ? level : nlay_ - 1;
+  auto isSet = [&](int rr, int cc) {
+    const int i = rr * ncol_ + cc;
+    return grid.status_at(i, above) != 0 || grid.status_at(i, below) != 0;
   };
-  auto centre = [&](int r, int c, double& px, double& py, double& pz, int& value) {
-    px = (col_edges_[static_cast<std::size_t>(c)] + col_edges_[static_cast<std::size_t>(c) + 1]) / 2;
-    py = (row_edges_[static_cast<std::size_t>(r)] + row_edges_[static_cast<std::size_t>(r) + 1]) / 2;
+  auto centre = [&](int rr, int cc, double& px, double& py, double& pz, int& value) {
+    px = (col_edges_[static_cast<std::size_t>(cc)] + col_edges_[static_cast<std::size_t>(cc) + 1]) / 2;
+    py = (row_edges_[static_cast<std::size_t>(rr)] + row_edges_[static_cast<std::size_t>(rr) + 1]) / 2;
     pz = 0.0;
-    value = r * ncol_ + c;
+    value = rr * ncol_ + cc;
   };
-  for (int l = 0; l < nlay_; ++l) {
-    if (progress) {
-      progress->layer(MeshStage::Elevations, l);
-      for (long long n = 0; n < static_cast<long long>(nrow_ + 1) * (ncol_ + 1); ++n)
-        progress->node(MeshStage::Elevations, static_cast<long long>(nrow_ + 1) * (ncol_ + 1) * l + n);
-    }
-    const auto topSet = surfaceSet(l), bottomSet = surfaceSet(l + 1);
-    // Rows of nodes are worked out side by side; each node is written once.
-    for_row_parts(nrow_ + 1, [&](int r) {
-      Around pts[4];
-      double w[4];
-      for (int c = 0; c <= ncol_; ++c) {
-        const double x = col_edges_[static_cast<std::size_t>(c)], y = row_edges_[static_cast<std::size_t>(r)];
-        for (int t = 0; t < 2; ++t) {
-          const int s = l + t;
-          const int n = t == 0 ? gather(r, c, nrow_, ncol_, x, y, 0.0, topSet, centre, pts)
-                               : gather(r, c, nrow_, ncol_, x, y, 0.0, bottomSet, centre, pts);
-          weigh(pts, n, w);
-          double z = 0.0;
-          for (int p = 0; p < n; ++p) z += grid.elev_at(pts[p].value, s) * w[p];
-          z_[static_cast<std::size_t>(node_index(c, r, 2 * l + t))] = z;
-        }
-      }
-    });
+  Around pts[4];
+  double w[4];
+  double* z = z_.data() + level_place(level, r, 0);
+  const double y = row_edges_[static_cast<std::size_t>(r)];
+  for (int c = 0; c <= ncol_; ++c) {
+    const int n = gather(r, c, nrow_, ncol_, col_edges_[static_cast<std::size_t>(c)], y, 0.0, isSet, centre, pts);
+    weigh(pts, n, w);
+    double sum = 0.0;
+    for (int p = 0; p < n; ++p) sum += grid.elev_at(pts[p].value, level) * w[p];
+    z[c] = sum;
   }
 }
 
-void NodeMesh::weights(const CellGrid& grid, MeshProgress* progress, bool later) {
-  if (progress) progress->begin(MeshStage::CellGrid);
-  if (progress) progress->begin(MeshStage::Weights);
-  auto setCount = [&](int m, int r, int c) {
-    int n = 0;
-    const bool inside[4] = {r < nrow_ && c < ncol_, r > 0 && c < ncol_, r < nrow_ && c >= 1, r > 0 && c >= 1};
-    const int dr[4] = {0, 1, 0, 1}, dc[4] = {0, 0, 1, 1};
-    for (int layer : {m, m - 1}) {
-      if (layer < 0 || layer >= nlay_) continue;
-      for (int k = 0; k < 4; ++k)
-        if (inside[k] && grid.status_at((r - dr[k]) * ncol_ + (c - dc[k]), layer) != 0) ++n;
-    }
-    return n;
-  };
-
-  // The pair counts first, so that the pairs take one block each of exactly their size. Every
-  // element of the blocks is set by weigh_row().
-  const std::size_t nodes = static_cast<std::size_t>(total_nodes());
-  const std::size_t sheet = static_cast<std::size_t>(nrow_ + 1) * static_cast<std::size_t>(ncol_ + 1);
-  offsets_.resize(nodes + 1);
-  offsets_[0] = 0;
-  for (int k = 0; k < 2 * nlay_; ++k)
-    for_row_parts(nrow_ + 1, [&](int r) {
-      for (int c = 0; c <= ncol_; ++c) {
-        const std::size_t n = static_cast<std::size_t>(node_index(c, r, k));
-        offsets_[n + 1] = setCount(k / 2 + k % 2, r, c);
-      }
-    });
-  // Running sums: within each sheet side by side, then each sheet moved by the sheets before it.
-  std::vector<std::int64_t> sheetSum(static_cast<std::size_t>(2 * nlay_));
-  run_tasks(2 * nlay_, [&](int k) {
-    std::int64_t* o = offsets_.data() + 1 + static_cast<std::size_t>(k) * sheet;
-    for (std::size_t i = 1; i < sheet; ++i) o[i] += o[i - 1];
-    sheetSum[static_cast<std::size_t>(k)] = o[sheet - 1];
-  });
-  for (std::size_t k = 1; k < sheetSum.size(); ++k) sheetSum[k] += sheetSum[k - 1];
-  run_tasks(2 * nlay_ - 1, [&](int k) {
-    std::int64_t* o = offsets_.data() + 1 + static_cast<std::size_t>(k + 1) * sheet;
-    const std::int64_t before = sheetSum[static_cast<std::size_t>(k)];
-    for (std::size_t i = 0; i < sheet; ++i) o[i] += before;
-  });
-  cells_.resize(static_cast<std::size_t>(offsets_[nodes]));
-  weights_.resize(static_cast<std::size_t>(offsets_[nodes]));
-  weighed_.assign(static_cast<std::size_t>(node_rows()), 0);
-  if (later) {
-    grid_ = grid;
-    return;
-  }
-  const int layerRows = 2 * (nrow_ + 1);
-  for (int l = 0; l < nlay_; ++l) {
-    if (progress) progress->layer(MeshStage::Weights, l);
-    for_row_parts(layerRows, [&](int i) { weigh_row(grid, static_cast<long long>(l) * layerRows + i); });
-  }
-}
-
-void NodeMesh::weigh_row(const CellGrid& grid, long long row) {
+void NodeMesh::weight_row(const CellGrid& grid, int level, int r) {
   auto layerSet = [&](int layer) {
-    return [&grid, this, layer](int r, int c) { return grid.status_at(r * ncol_ + c, layer) != 0; };
+    return [&grid, this, layer](int rr, int cc) { return grid.status_at(rr * ncol_ + cc, layer) != 0; };
   };
   auto layerCentre = [&](int layer) {
-    return [&grid, this, layer](int r, int c, double& px, double& py, double& pz, int& value) {
-      const int i = r * ncol_ + c;
-      px = (col_edges_[static_cast<std::size_t>(c)] + col_edges_[static_cast<std::size_t>(c) + 1]) / 2;
-      py = (row_edges_[static_cast<std::size_t>(r)] + row_edges_[static_cast<std::size_t>(r) + 1]) / 2;
+    return [&grid, this, layer](int rr, int cc, double& px, double& py, double& pz, int& value) {
+      const int i = rr * ncol_ + cc;
+      px = (col_edges_[static_cast<std::size_t>(cc)] + col_edges_[static_cast<std::size_t>(cc) + 1]) / 2;
+      py = (row_edges_[static_cast<std::size_t>(rr)] + row_edges_[static_cast<std::size_t>(rr) + 1]) / 2;
       pz = (grid.elev_at(i, layer) + grid.elev_at(i, layer + 1)) / 2;
-      value = (layer * nrow_ + r) * ncol_ + c;
+      value = (layer * nrow_ + rr) * ncol_ + cc;
     };
   };
-  // Node level m looks at the cells of layer m and of layer m - 1 (each where it exists).
-  auto project = [&](int m, int r, int c, double x, double y, double z, Around* pts) {
-    int n = 0;
-    if (m < nlay_) n += gather(r, c, nrow_, ncol_, x, y, z, layerSet(m), layerCentre(m), pts);
-    if (m > 0) n += gather(r, c, nrow_, ncol_, x, y, z, layerSet(m - 1), layerCentre(m - 1), pts + n);
-    return n;
-  };
-  const int l = static_cast<int>(row / (2LL * (nrow_ + 1)));
-  const int t = static_cast<int>(row / (nrow_ + 1) % 2);
-  const int r = nrow_ - static_cast<int>(row % (nrow_ + 1));
+  // The level looks at the cells of the layer below it, then of the layer above it (each where
+  // it exists), in the order of the mask's bits.
+  const double y = row_edges_[static_cast<std::size_t>(r)];
   Around pts[8];
   for (int c = 0; c <= ncol_; ++c) {
-    const long long node = node_index(c, r, 2 * l + t);
-    const int n = project(l + t, r, c, col_edges_[static_cast<std::size_t>(c)], row_edges_[static_cast<std::size_t>(r)],
-                          z_[static_cast<std::size_t>(node)], pts);
-    const std::size_t at = static_cast<std::size_t>(offsets_[static_cast<std::size_t>(node)]);
-    weigh(pts, n, weights_.data() + at);
-    for (int p = 0; p < n; ++p) cells_[at + static_cast<std::size_t>(p)] = pts[p].value;
+    const std::size_t at = level_place(level, r, c);
+    const double x = col_edges_[static_cast<std::size_t>(c)], z = z_[at];
+    int n = 0;
+    if (level < nlay_) n += gather(r, c, nrow_, ncol_, x, y, z, layerSet(level), layerCentre(level), pts);
+    if (level > 0) n += gather(r, c, nrow_, ncol_, x, y, z, layerSet(level - 1), layerCentre(level - 1), pts + n);
+    weigh(pts, n, weights_.data() + weight_start(level_row(level, r), c));
   }
-  weighed_[static_cast<std::size_t>(row)] = 1;
+}
+
+void NodeMesh::make_level_row(int level, int r) {
+  std::atomic<std::uint8_t>& state = made_[static_cast<std::size_t>(level) * static_cast<std::size_t>(nrow_ + 1) +
+                                           static_cast<std::size_t>(r)];
+  if (state.load(std::memory_order_acquire) == 2) return;
+  std::uint8_t expected = 0;
+  if (state.compare_exchange_strong(expected, 1, std::memory_order_acq_rel)) {
+    elevation_row(grid_, level, r);
+    weight_row(grid_, level, r);
+    state.store(2, std::memory_order_release);
+    return;
+  }
+  // Another thread works the row out: a row's work is short.
+  while (state.load(std::memory_order_acquire) != 2) std::this_thread::yield();
 }
 
 void NodeMesh::weigh_rows(long long first, long long end) {
-  for (long long i = first; i < end; ++i)
-    if (!weighed_[static_cast<std::size_t>(i)]) weigh_row(grid_, i);
+  for (long long i = first; i < end; ++i) {
+    const NodeRow row = node_row(i);
+    make_level_row(level_of_sheet(2 * row.layer + row.sheet), row.r);
+  }
 }
 
 void NodeMesh::weigh_all() {
-  const long long rows = node_rows();
+  const long long rows = static_cast<long long>(level_rows_);
+  if (rows == 0) return;
   const int parts = static_cast<int>(std::min<long long>(rows, 4LL * task_threads()));
-  run_tasks(parts, [&](int p) { weigh_rows(rows * p / parts, rows * (p + 1) / parts); });
+  run_tasks(parts, [&](int p) {
+    for (long long i = rows * p / parts; i < rows * (p + 1) / parts; ++i)
+      make_level_row(static_cast<int>(i / (nrow_ + 1)), static_cast<int>(i % (nrow_ + 1)));
+  });
+}
+
+void NodeMesh::release_weights() {
+  weigh_all();
+  LargeVector<double>().swap(weights_);
+  LargeVector<std::int64_t>().swap(group_start_);
+  std::fill(mask_.begin(), mask_.end(), 0);
+}
+
+int NodeMesh::weight_cell(long long node, int p) const {
+  const std::size_t at = level_node(node);
+  const std::size_t rest = at % sheet_size();
+  const int level = static_cast<int>(at / sheet_size());
+  const int r = static_cast<int>(rest / static_cast<std::size_t>(ncol_ + 1));
+  const int c = static_cast<int>(rest % static_cast<std::size_t>(ncol_ + 1));
+  unsigned mask = mask_[at];
+  for (int i = 0; i < p && mask != 0; ++i) mask &= mask - 1;
+  if (mask == 0) return -1;
+  const int b = std::countr_zero(mask);
+  const int layer = level - b / 4;
+  return (layer * nrow_ + r - kDr[b % 4]) * ncol_ + c - kDc[b % 4];
 }
 
 void NodeMesh::cell_nodes(int layer, int r, int c, int out[8]) const {
@@ -319,7 +368,7 @@ bool NodeMesh::results(Results& out) const {
     for (long long n = 0; n < total_nodes(); ++n) {
       const int count = weight_count(n);
       out.set_size(static_cast<int>(n), count);
-      for (int i = 0; i < count; ++i) out.set_results(static_cast<int>(n), i, weight_cells(n)[i], weights(n)[i]);
+      for (int i = 0; i < count; ++i) out.set_results(static_cast<int>(n), i, weight_cell(n, i), weights(n)[i]);
     }
   } catch (const std::bad_alloc&) {
     out.set_nnodes(0);

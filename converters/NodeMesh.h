@@ -7,8 +7,12 @@
 // and the progress they report.
 #pragma once
 
+#include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,17 +64,29 @@ class MeshProgress {
   virtual void node(MeshStage, long long) {}
 };
 
+// The set bits of v, without relying on a processor instruction for it.
+inline int count_bits(std::uint64_t v) {
+  v -= (v >> 1) & 0x5555555555555555u;
+  v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
+  v = (v + (v >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+  return static_cast<int>((v * 0x0101010101010101u) >> 56);
+}
+
 class NodeMesh {
  public:
   // Builds everything; false with `error` set when the grid cannot be meshed (nothing built).
-  // With `weightsLater` the node weights are only made room for: weigh_rows() or weigh_all()
-  // work them out later (from the same grid, which must stay in place), before they are read.
+  // With `weightsLater` the node elevations and weights are only made room for: weigh_rows() or
+  // weigh_all() work them out later (from the same grid, which must stay in place), before they
+  // are read.
   bool build(const CellGrid& grid, MeshProgress* progress = nullptr, bool weightsLater = false);
-  // Works out the weights of the nodes of node rows [first, end) (see node_rows()) that do not
-  // have them yet. Calls side by side must cover different rows.
+  // Works out the elevations and weights of the nodes of node rows [first, end) (see
+  // node_rows()) that do not have them yet. Calls may run side by side, on any rows.
   void weigh_rows(long long first, long long end);
-  // Works out every weight not worked out yet, on the task threads.
+  // Works out every elevation and weight not worked out yet, on the task threads.
   void weigh_all();
+  // Works out every elevation not worked out yet, then gives the memory of the weights back: for
+  // callers that need the elevations but no more weights (weight_count() is 0 from then on).
+  void release_weights();
 
   int nrow() const { return nrow_; }
   int ncol() const { return ncol_; }
@@ -80,8 +96,8 @@ class NodeMesh {
   std::size_t bytes() const {
     return col_edges_.capacity() * sizeof(double) + row_edges_.capacity() * sizeof(double) +
            counts_.capacity() * sizeof(int) + number_.capacity() * sizeof(int) + z_.capacity() * sizeof(double) +
-           offsets_.capacity() * sizeof(std::int64_t) + cells_.capacity() * sizeof(int) +
-           weights_.capacity() * sizeof(double);
+           group_start_.capacity() * sizeof(std::int64_t) +
+           mask_.capacity() + weights_.capacity() * sizeof(double) + level_rows_;
   }
 
   // Node (c, r, sheet k): k = 2L top, 2L + 1 bottom of layer L. Its index among all nodes,
@@ -101,24 +117,47 @@ class NodeMesh {
 
   double x(int c) const { return col_edges_[static_cast<std::size_t>(c)]; }
   double y(int r) const { return row_edges_[static_cast<std::size_t>(r)]; }
-  double z(long long node) const { return z_[static_cast<std::size_t>(node)]; }
+  double z(long long node) const { return z_[level_node(node)]; }
+
+  // Levels: level m is the surface between layers m - 1 and m (0 the top of layer 0, nlay the
+  // bottom of the last layer). The bottom sheet of layer L and the top sheet of layer L + 1 lie
+  // on the same level and have the same elevations, cells and weights, node for node; the mesh
+  // keeps them once. Sheet k lies on level (k + 1) / 2.
+  static int level_of_sheet(int k) { return (k + 1) / 2; }
+  double z_at(int level, int r, int c) const { return z_[level_place(level, r, c)]; }
 
   // The weights of a node: cells (3-D indices) and weights, in the order of the interpolation.
-  int weight_count(long long node) const {
-    return static_cast<int>(offsets_[static_cast<std::size_t>(node) + 1] - offsets_[static_cast<std::size_t>(node)]);
+  int weight_count(long long node) const { return count_bits(mask_[level_node(node)]); }
+  int weight_cell(long long node, int p) const;
+  const double* weights(long long node) const {
+    const std::size_t at = level_node(node), row = at / static_cast<std::size_t>(ncol_ + 1);
+    if (group_start_.empty()) return weights_.data();  // given back
+    return weights_.data() + weight_start(row, static_cast<int>(at - row * static_cast<std::size_t>(ncol_ + 1)));
   }
-  const int* weight_cells(long long node) const { return cells_.data() + offsets_[static_cast<std::size_t>(node)]; }
-  const double* weights(long long node) const { return weights_.data() + offsets_[static_cast<std::size_t>(node)]; }
   // The weighted sum of a per-cell value over the node's cells; cells for which skip(value) holds
   // add nothing (their weight is not redistributed).
   template <class Value, class Skip>
   double weighted(long long node, Value value, Skip skip) const {
-    const std::size_t b = static_cast<std::size_t>(offsets_[static_cast<std::size_t>(node)]);
-    const std::size_t e = static_cast<std::size_t>(offsets_[static_cast<std::size_t>(node) + 1]);
+    const std::size_t k = static_cast<std::size_t>(node / sheet_size());
+    const std::size_t rest = static_cast<std::size_t>(node) - k * sheet_size();
+    const int r = static_cast<int>(rest / static_cast<std::size_t>(ncol_ + 1));
+    return weighted_at(level_of_sheet(static_cast<int>(k)), r, static_cast<int>(rest) - r * (ncol_ + 1), value, skip);
+  }
+  // The same for the node at (r, c) of a level.
+  template <class Value, class Skip>
+  double weighted_at(int level, int r, int c, Value value, Skip skip) const {
+    const std::size_t row = level_row(level, r);
+    unsigned mask = mask_[row * static_cast<std::size_t>(ncol_ + 1) + static_cast<std::size_t>(c)];
+    if (mask == 0) return 0.0;
+    const double* w = weights_.data() + weight_start(row, c);
+    const long long base = (static_cast<long long>(level) * nrow_ + r) * ncol_ + c;
+    const long long layerCells = static_cast<long long>(nrow_) * ncol_;
+    const long long step[8] = {0, -ncol_, -1, -ncol_ - 1, -layerCells, -layerCells - ncol_, -layerCells - 1,
+                               -layerCells - ncol_ - 1};
     double sum = 0.0;
-    for (std::size_t p = b; p < e; ++p) {
-      const double v = value(cells_[p]);
-      if (!skip(v)) sum += v * weights_[p];
+    for (; mask != 0; mask &= mask - 1, ++w) {
+      const double v = value(static_cast<int>(base + step[std::countr_zero(mask)]));
+      if (!skip(v)) sum += v * *w;
     }
     return sum;
   }
@@ -132,16 +171,23 @@ class NodeMesh {
   // The active node order in node rows: row i is (layer, sheet, node row) in that order, and
   // rows [first, end) hold their nodes in the active node order.
   long long node_rows() const { return 2LL * nlay_ * (nrow_ + 1); }
+  struct NodeRow {
+    int layer, sheet, r;
+  };
+  NodeRow node_row(long long i) const {
+    return {static_cast<int>(i / (2LL * (nrow_ + 1))), static_cast<int>(i / (nrow_ + 1) % 2),
+            nrow_ - static_cast<int>(i % (nrow_ + 1))};
+  }
+  // The numbers of the nodes of row r of a layer's top sheet, columns 0 to ncol (see number()).
+  const int* row_numbers(int layer, int r) const { return number_.data() + place(layer, r, 0); }
   template <class F>
   void for_each_active_node_in_rows(long long first, long long end, F f) const {
     for (long long i = first; i < end; ++i) {
-      const int l = static_cast<int>(i / (2LL * (nrow_ + 1)));
-      const int t = static_cast<int>(i / (nrow_ + 1) % 2);
-      const int r = nrow_ - static_cast<int>(i % (nrow_ + 1));
-      const int* numbers = number_.data() + place(l, r, 0);
-      const long long base = node_index(0, r, 2 * l + t);
+      const NodeRow row = node_row(i);
+      const int* numbers = row_numbers(row.layer, row.r);
+      const long long base = node_index(0, row.r, 2 * row.layer + row.sheet);
       for (int c = 0; c <= ncol_; ++c)
-        if (numbers[c] >= 0) f(l, t, r, c, base + c);
+        if (numbers[c] >= 0) f(row.layer, row.sheet, row.r, c, base + c);
     }
   }
   // Calls f(layer, r, c, 3-D index) for every cell of status 1 in the active cell order: layers
@@ -177,11 +223,34 @@ class NodeMesh {
                static_cast<std::size_t>(ncol_ + 1) +
            static_cast<std::size_t>(c);
   }
-  // Appends the points of the interpolation around node place (r, c) at level k: the cells
-  // (r, c), (r - 1, c), (r, c - 1), (r - 1, c - 1) of `layer` that exist and are set.
-  void elevations(const CellGrid& grid, MeshProgress* progress);
-  void weights(const CellGrid& grid, MeshProgress* progress, bool later);
-  void weigh_row(const CellGrid& grid, long long row);
+  std::size_t sheet_size() const { return static_cast<std::size_t>(nrow_ + 1) * static_cast<std::size_t>(ncol_ + 1); }
+  // A node's place among the level nodes, (level, r, c) like place().
+  std::size_t level_place(int level, int r, int c) const { return place(level, r, c); }
+  std::size_t level_node(long long node) const {
+    const std::size_t k = static_cast<std::size_t>(node) / sheet_size();
+    return static_cast<std::size_t>(node) + (static_cast<std::size_t>(level_of_sheet(static_cast<int>(k))) - k) * sheet_size();
+  }
+  std::size_t level_row(int level, int r) const {
+    return static_cast<std::size_t>(level) * static_cast<std::size_t>(nrow_ + 1) + static_cast<std::size_t>(r);
+  }
+  // Where the weights of node c of a level row begin: where those of its group of eight begin,
+  // plus the cells of the nodes before it in the group.
+  std::size_t weight_start(std::size_t row, int c) const {
+    const std::uint8_t* group = mask_.data() + row * static_cast<std::size_t>(ncol_ + 1) + static_cast<std::size_t>(c & ~7);
+    std::size_t before = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::uint64_t masks;
+      std::memcpy(&masks, group, sizeof masks);  // mask_ has room behind its last group
+      before = (c & 7) == 0 ? 0 : static_cast<std::size_t>(count_bits(masks & (~std::uint64_t{0} >> (64 - 8 * (c & 7)))));
+    } else {
+      for (int k = 0; k < (c & 7); ++k) before += static_cast<std::size_t>(count_bits(group[k]));
+    }
+    return static_cast<std::size_t>(group_start_[row * groups_ + static_cast<std::size_t>(c >> 3)]) + before;
+  }
+  void elevation_row(const CellGrid& grid, int level, int r);
+  void weight_row(const CellGrid& grid, int level, int r);
+  // Works out level row (level, r) unless done; waits while another thread works it out.
+  void make_level_row(int level, int r);
 
   int nrow_ = 0, ncol_ = 0, nlay_ = 0;
   std::string error_;
@@ -189,12 +258,19 @@ class NodeMesh {
   std::vector<int> counts_;
   long long active_total_ = 0;
   LargeVector<int> number_;     // per (layer, node row, node column)
-  LargeVector<double> z_;       // per node
-  LargeVector<std::int64_t> offsets_;  // per node + 1
-  LargeVector<int> cells_;
+  // Per level node, (level, node row, node column): its elevation and the cells it weighs (bit b:
+  // cell b of the order (r, c), (r - 1, c), (r, c - 1), (r - 1, c - 1) in the layer below the
+  // level, then the same in the layer above); eight bytes of room follow the last mask.
+  LargeVector<double> z_;
+  LargeVector<std::uint8_t> mask_;
+  // Per group of eight nodes of a level row (columns 8g to 8g + 7): where its weights begin.
+  LargeVector<std::int64_t> group_start_;
+  std::size_t groups_ = 0;  // groups in a level row
   LargeVector<double> weights_;
-  std::vector<char> weighed_;  // per node row: its weights are worked out
-  CellGrid grid_;              // the grid of weights worked out later
+  // Per level row: 0 not worked out, 1 being worked out, 2 done (elevations and weights).
+  std::unique_ptr<std::atomic<std::uint8_t>[]> made_;
+  std::size_t level_rows_ = 0;
+  CellGrid grid_;                // the grid of weights worked out later
 };
 
 // The transform from grid to world coordinates: a counter-clockwise rotation about z by

@@ -172,14 +172,8 @@ struct TextOut::Block {
   const char* bytes() const { return out.get(); }
   std::size_t size() const { return outLength; }
 
-  // Formats the numbers into their places: the block's bytes, or appended to `into`.
-  void render(std::string* into = nullptr) {
-    if (into != nullptr) {
-      const std::size_t at = into->size();
-      into->resize(at + bound());
-      into->resize(at + render_to(into->data() + at));
-      return;
-    }
+  // Formats the numbers into their places.
+  void render() {
     const std::size_t need = bound();
     if (need > outCapacity) {
       out.reset(new char[need]);
@@ -333,11 +327,28 @@ class TextOut::Pipeline {
 };
 
 TextOut::TextOut()
-    : block_(std::make_unique<Block>()), block_text_(block_->text.get()), block_numbers_(block_->numbers.get()) {}
+    : block_(std::make_unique<Block>()), block_numbers_(block_->numbers.get()), buf_(block_->text.get()),
+      capacity_(kCapacity) {}
+
+TextOut::TextOut(InMemory) : memory_(true) {}
+
+void TextOut::make_room(std::size_t n) {
+  if (!memory_) {
+    flush();
+    return;
+  }
+  const std::size_t want = std::max(std::max<std::size_t>(2 * capacity_, 4096), pos_ + n);
+  std::unique_ptr<char[]> grown(new char[want]);
+  if (pos_ > 0) std::memcpy(grown.get(), buf_, pos_);
+  memory_text_ = std::move(grown);
+  buf_ = memory_text_.get();
+  capacity_ = want;
+}
 
 TextOut::~TextOut() { close(); }
 
 bool TextOut::open(const std::string& path, bool compressed) {
+  if (memory_) return false;
   close();
   pos_ = 0;
   count_ = 0;
@@ -358,15 +369,11 @@ void TextOut::write_here() {
 }
 
 void TextOut::flush() {
-  if (pos_ == 0 && count_ == 0) return;
+  if (memory_ || (pos_ == 0 && count_ == 0)) return;  // a text in memory stays as it is
   block_->length = pos_;
   block_->count = count_;
   pos_ = 0;
   count_ = 0;
-  if (memory_) {
-    block_->render(&kept_);
-    return;
-  }
   if (!file_.isOpened()) return;  // nothing to write to: the text is dropped
   if (pipeline_ == nullptr && ++blocks_ > kBlocksBeforeThreads) {
     const int threads = format_threads();
@@ -387,7 +394,7 @@ void TextOut::flush() {
 
 void TextOut::hand_on() {
   block_ = pipeline_->hand_on(std::move(block_));
-  block_text_ = block_->text.get();
+  buf_ = block_->text.get();
   block_numbers_ = block_->numbers.get();
 }
 
@@ -433,7 +440,7 @@ TextOut& TextOut::lf_between(std::span<const double> values) {
 TextOut& TextOut::bytes(std::string_view s) {
   while (!s.empty()) {
     room(1);
-    const std::size_t k = std::min(s.size(), kCapacity - pos_);
+    const std::size_t k = std::min(s.size(), capacity_ - pos_);
     std::memcpy(buf() + pos_, s.data(), k);
     pos_ += k;
     s.remove_prefix(k);
@@ -463,30 +470,29 @@ void TextOut::ranges(std::size_t count, std::size_t grain,
   }
   const std::size_t ring = static_cast<std::size_t>(width) + 2;
   while (parts_.size() < ring) {
-    parts_.push_back(std::make_unique<TextOut>());
-    parts_.back()->memory_ = true;
+    parts_.push_back(std::make_unique<TextOut>(InMemory{}));
   }
   std::mutex mutex;
-  std::condition_variable freed;
+  // A range that waits for its part waits on the part's own signal: writing range w frees part
+  // w % ring for range w + ring, and wakes only the thread that waits for it.
+  std::vector<std::condition_variable> freed(ring);
   std::atomic<std::size_t> next{0};
   std::size_t written = 0;  // ranges written (under mutex)
   bool writing = false;     // a thread writes (under mutex)
   std::vector<char> done(ring, 0);
-  // Writes the finished ranges that are next in order, unless another thread does.
+  // Writes the finished ranges that are next in order, unless another thread does; the maker of
+  // each range calls it once its range is done, so that no finished range is left unwritten.
   auto write_finished = [&](std::unique_lock<std::mutex>& lock) {
     if (writing) return;
     writing = true;
     while (written < n && done[written % ring]) {
       TextOut& part = *parts_[written % ring];
       lock.unlock();
-      // The part's bytes: the blocks it filled, then the one it was filling.
-      if (!failed_.load() && !(write_all(file_, part.kept_.data(), part.kept_.size()) &&
-                               write_all(file_, part.buf(), part.pos_)))
-        failed_.store(true);
+      if (!failed_.load() && !write_all(file_, part.buf(), part.pos_)) failed_.store(true);
       lock.lock();
       done[written % ring] = 0;
+      freed[written % ring].notify_one();
       ++written;
-      freed.notify_all();
     }
     writing = false;
   };
@@ -494,15 +500,9 @@ void TextOut::ranges(std::size_t count, std::size_t grain,
     for (std::size_t i; (i = next.fetch_add(1)) < n;) {
       {
         std::unique_lock<std::mutex> lock(mutex);
-        while (i >= written + ring) {
-          if (!writing && done[written % ring])
-            write_finished(lock);
-          else
-            freed.wait(lock);
-        }
+        freed[i % ring].wait(lock, [&] { return i < written + ring; });
       }
       TextOut& part = *parts_[i % ring];
-      part.kept_.clear();
       part.pos_ = 0;
       const std::size_t first = i * grain;
       make(first, std::min(count, first + grain), part);

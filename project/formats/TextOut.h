@@ -35,6 +35,9 @@ void append_d(std::string& out, int value);
 class TextOut {
  public:
   TextOut();
+  // A text kept in memory, for pieces made apart and copied into a file's text later.
+  struct InMemory {};
+  explicit TextOut(InMemory);
   ~TextOut();
   TextOut(const TextOut&) = delete;
   TextOut& operator=(const TextOut&) = delete;
@@ -69,7 +72,8 @@ class TextOut {
   }
   TextOut& lf(double v) {
     if (memory_) {
-      // A part of ranges() runs on a thread of its own: its numbers are formatted at once.
+      // A text in memory (a part of ranges(), say) is made on a thread of its own: its numbers
+      // are formatted at once.
       room(kMaxLf);
       pos_ = static_cast<std::size_t>(format_lf(buf() + pos_, v) - buf());
       return *this;
@@ -94,6 +98,14 @@ class TextOut {
   // printf-style, for the rare lines that are not plain text and numbers; "\n" as in text().
   TextOut& format(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
+  // A text kept in memory: its bytes so far (valid until it is written to again), their number,
+  // and starting again empty.
+  std::string_view kept() const { return {buf_, memory_ ? pos_ : 0}; }
+  std::size_t size() const { return memory_ ? pos_ : 0; }
+  void clear() {
+    if (memory_) pos_ = 0;
+  }
+
  private:
   // A "%lf" number of a block: its value and where its text goes among the block's bytes.
   struct Number {
@@ -103,33 +115,35 @@ class TextOut {
   struct Block;
   class Pipeline;
 
-  // Makes room for n more bytes, handing the block on when it is full.
+  // Makes room for n more bytes, handing the block on when it is full (a text in memory grows).
   void room(std::size_t n) {
-    if (pos_ + n > kCapacity) flush();
+    if (pos_ + n > capacity_) make_room(n);
   }
+  void make_room(std::size_t n);
   void flush();
   // Formats the current block and writes it on this thread.
   void write_here();
   // Hands the current block to the pipeline and takes an empty one.
   void hand_on();
-  char* buf() { return block_text_; }
+  char* buf() { return buf_; }
 
   static constexpr std::size_t kBlock = 1 << 16;
   static constexpr std::size_t kCapacity = kBlock + 2 * kMaxLf;
   static constexpr std::size_t kNumbers = 1 << 12;
   SkOutputFile file_;
   std::unique_ptr<Block> block_;
-  char* block_text_ = nullptr;  // the current block's text and numbers
+  char* buf_ = nullptr;  // the current block's text, or the text in memory
+  std::size_t capacity_ = 0;  // bytes at buf_
   Number* block_numbers_ = nullptr;
   std::unique_ptr<Pipeline> pipeline_;
   std::size_t pos_ = 0;
   std::size_t count_ = 0;      // numbers of the current block
   int blocks_ = 0;             // blocks handed on since the file was opened
   std::atomic<bool> failed_{false};
-  // A part of ranges(): its numbers are formatted at once, and the blocks it fills are kept here
-  // instead of being written (the writer of the ranges writes them, then the block in hand).
+  // A text in memory (as the parts of ranges()): its numbers are formatted at once, into one
+  // buffer that grows.
   bool memory_ = false;
-  std::string kept_;
+  std::unique_ptr<char[]> memory_text_;
   std::vector<std::unique_ptr<TextOut>> parts_;
 };
 

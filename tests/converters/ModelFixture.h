@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "converters/ConverterFactory.h"
+#include "converters/NodeMesh.h"
 #include "foundation/TempDir.h"
 
 class ModelFixture : public ConverterFactory {
@@ -37,6 +38,17 @@ class ModelFixture : public ConverterFactory {
     ref_time = oxu::DateFromParts(2000, 1, 1, 0, 0, 0);
   }
 
+  // The grid as the model writer hands it to the node mesh.
+  oxu::CellGrid cell_grid() {
+    oxu::CellGrid g;
+    g.nrow = nrow, g.ncol = ncol, g.nlay = nlay;
+    g.col_edges = col_edges.data, g.row_edges = row_edges.data;
+    g.status = ibound.data, g.status_cell = ibound.nv, g.status_layer = 1;
+    g.status_count = static_cast<std::size_t>(ibound.count());
+    g.elev = elevations.data, g.elev_cell = elevations.nv, g.elev_surface = 1;
+    g.elev_count = static_cast<std::size_t>(elevations.count());
+    return g;
+  }
   int& status(int r, int c, int l) { return ibound.data[(r * ncol + c) * ibound.nv + l]; }
   double& elev(int i, int s) { return elevations.data[i * elevations.nv + s]; }
   void count_active() {

@@ -218,6 +218,75 @@ TEST(ModelOutput, PartsWrittenOnThreadsMatchOneThread) {
   }
 }
 
+// The node lines of a layer's bottom sheet and of the next layer's top sheet are made once for
+// both: every line must still be the node's own value, in every step, file and thread count, also
+// where the activity of the two layers differs and ranges of rows meet between the two sheets.
+TEST(ModelOutput, NodeLinesOfEverySheetAreTheNodesOwnValues) {
+  struct Case {
+    int nrow, ncol, nlay, threads;
+  } cases[] = {{9, 11, 3, 1}, {4, 60, 12, 1}, {4, 60, 12, 0}};
+  for (const Case& k : cases) {
+    ModelFixture m(k.nrow, k.ncol, k.nlay, 10.0, 7.5);
+    m.out_head_nodes = m.out_elevation_nodes = true;
+    m.rot_z = 30.0, m.origin_x = 500.25, m.origin_y = -75.5;
+    const int cells = k.nrow * k.ncol;
+    for (int i = 0; i < cells * k.nlay; i += 1) {
+      const int statuses[] = {1, 1, 0, 1, 2, 1, -1, 1, 1, 0, 1};
+      m.ibound.data[i] = statuses[(i * 7 + i / cells) % 11];
+    }
+    for (int i = 0; i < cells; ++i)
+      for (int s = 0; s <= k.nlay; ++s) m.elev(i, s) = 100.0 - 10.0 * s + (i % 5) * 0.7 - (i % 3) * 0.45;
+    m.count_active();
+    m.set_steps({{1.0, 2.0}});
+    m.on_heads = [](ModelFixture& f) {
+      f.fill_heads(0.0f);
+      for (int n = 0; n < f.heads.size; ++n)
+        f.heads.data[n] = n % 17 == 0 ? -999.0f : 60.0f + static_cast<float>(n % 23) * 0.375f + static_cast<float>(f.current_time);
+    };
+    oxu::set_task_threads(k.threads);
+    m.run();
+    oxu::set_task_threads(0);
+
+    oxu::NodeMesh mesh;
+    ASSERT_TRUE(mesh.build(m.cell_grid()));
+    const oxu::GridTransform move(m.rot_z, m.origin_x, m.origin_y, 0.0);
+    char text[400];
+    for (double t : {1.0, 2.0}) {
+      std::vector<std::string> heads, coordinates, elevations;
+      mesh.for_each_active_node([&](int, int, int r, int c, long long node) {
+        double sum = 0.0;
+        for (int p = 0; p < mesh.weight_count(node); ++p) {
+          const int cell = mesh.weight_cell(node, p);
+          const double h = cell % 17 == 0 ? -999.0 : 60.0 + (cell % 23) * 0.375 + t;
+          if (h != -999.0) sum += h * mesh.weights(node)[p];
+        }
+        std::snprintf(text, sizeof text, "%lf", sum);
+        heads.push_back(text);
+        double x = m.col_edges[c], y = m.row_edges[r], z = mesh.z(node);
+        move.apply(x, y, z);
+        std::snprintf(text, sizeof text, "%lf %lf %lf", x, y, z);
+        coordinates.push_back(text);
+        std::snprintf(text, sizeof text, "%lf", z);
+        elevations.push_back(text);
+      });
+      ASSERT_GT(heads.size(), 100u);
+      const auto lines = Lines(ReadAll(m.modflow(t == 1.0 ? "mod_site_1_000.eff" : "mod_site_2_000.eff")));
+      const auto at = std::find(lines.begin(), lines.end(), "NODE_DATA_START");
+      ASSERT_NE(at, lines.end());
+      ASSERT_GE(lines.end() - at, static_cast<long>(heads.size()) + 1);
+      EXPECT_TRUE(std::equal(heads.begin(), heads.end(), at + 1)) << k.nlay << " layers, threads " << k.threads;
+      if (t == 2.0) {
+        const auto xyz = Lines(ReadAll(m.general("node_coordinates.xyz")));
+        ASSERT_EQ(xyz.size(), coordinates.size() + 2);
+        EXPECT_TRUE(std::equal(coordinates.begin(), coordinates.end(), xyz.begin() + 1)) << k.nlay << " layers";
+        const auto nd = Lines(ReadAll(m.general("elevations.nd")));
+        ASSERT_EQ(nd.size(), elevations.size() + 1);
+        EXPECT_TRUE(std::equal(elevations.begin(), elevations.end(), nd.begin() + 1)) << k.nlay << " layers";
+      }
+    }
+  }
+}
+
 TEST(ModelOutput, NodeAndCellHeadsFollowTheMarkers) {
   ModelFixture m(1, 2, 1);
   m.out_head_nodes = m.out_head_cells = true;

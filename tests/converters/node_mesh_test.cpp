@@ -18,17 +18,6 @@ using oxu::NodeMesh;
 
 namespace {
 
-CellGrid GridOf(ConverterFactory& f) {
-  CellGrid g;
-  g.nrow = f.nrow, g.ncol = f.ncol, g.nlay = f.nlay;
-  g.col_edges = f.col_edges.data, g.row_edges = f.row_edges.data;
-  g.status = f.ibound.data, g.status_cell = f.ibound.nv, g.status_layer = 1;
-  g.status_count = static_cast<std::size_t>(f.ibound.count());
-  g.elev = f.elevations.data, g.elev_cell = f.elevations.nv, g.elev_surface = 1;
-  g.elev_count = static_cast<std::size_t>(f.elevations.count());
-  return g;
-}
-
 // A 4 x 5 x 3 model with uneven cells, every kind of status and uneven surfaces.
 void MakeUneven(ModelFixture& m) {
   const double cols[] = {0, 3, 10, 11, 30, 31.5};
@@ -48,7 +37,7 @@ void MakeUneven(ModelFixture& m) {
 TEST(NodeMesh, OneCellGridNumbersItsEightNodesAndWeighsTheCellFully) {
   ModelFixture m(1, 1, 1);
   NodeMesh mesh;
-  ASSERT_TRUE(mesh.build(GridOf(m)));
+  ASSERT_TRUE(mesh.build(m.cell_grid()));
   EXPECT_EQ(mesh.active_nodes(), 8);
   EXPECT_EQ(mesh.number(0, 1, 0), 0);
   EXPECT_EQ(mesh.number(0, 1, 1), 1);
@@ -64,7 +53,7 @@ TEST(NodeMesh, OneCellGridNumbersItsEightNodesAndWeighsTheCellFully) {
       for (int k = 0; k < 2; ++k) {
         const long long n = mesh.node_index(c, r, k);
         ASSERT_EQ(mesh.weight_count(n), 1);
-        EXPECT_EQ(mesh.weight_cells(n)[0], 0);
+        EXPECT_EQ(mesh.weight_cell(n, 0), 0);
         EXPECT_EQ(mesh.weights(n)[0], 1.0);
       }
     }
@@ -76,7 +65,7 @@ TEST(NodeMesh, MatchesTheInterpolationGridsBitForBit) {
   ModelFixture m(4, 5, 3);
   MakeUneven(m);
   NodeMesh mesh;
-  ASSERT_TRUE(mesh.build(GridOf(m)));
+  ASSERT_TRUE(mesh.build(m.cell_grid()));
   const int nrow = 4, ncol = 5, nlay = 3;
 
   SkInterpolateGrid surface(nrow, ncol, nlay + 1, false);
@@ -111,7 +100,7 @@ TEST(NodeMesh, MatchesTheInterpolationGridsBitForBit) {
           cells.project_point(r, c, l + t, x, y, z, found);
           ASSERT_EQ(mesh.weight_count(n), found.size()) << "node " << n;
           for (int p = 0; p < found.size(); ++p) {
-            EXPECT_EQ(mesh.weight_cells(n)[p], static_cast<int>(found[p][1]));
+            EXPECT_EQ(mesh.weight_cell(n, p), static_cast<int>(found[p][1]));
             EXPECT_EQ(mesh.weights(n)[p], found[p][2]);
           }
           weighted += found.size() > 0;
@@ -124,7 +113,7 @@ TEST(NodeMesh, ActiveNodeOrderAndNumbersAgree) {
   ModelFixture m(4, 5, 3);
   MakeUneven(m);
   NodeMesh mesh;
-  ASSERT_TRUE(mesh.build(GridOf(m)));
+  ASSERT_TRUE(mesh.build(m.cell_grid()));
   long long expected = 0, last = -1;
   int perLayer[2][3] = {};
   mesh.for_each_active_node([&](int l, int t, int r, int c, long long) {
@@ -135,7 +124,7 @@ TEST(NodeMesh, ActiveNodeOrderAndNumbersAgree) {
   EXPECT_EQ(expected, mesh.active_nodes());
   for (int l = 0; l < 3; ++l) EXPECT_EQ(perLayer[0][l], mesh.active_count(l));
   // Every corner of an active cell is an active node.
-  mesh.for_each_active_cell(GridOf(m), [&](int l, int r, int c, long long) {
+  mesh.for_each_active_cell(m.cell_grid(), [&](int l, int r, int c, long long) {
     int nodes[8];
     mesh.cell_nodes(l, r, c, nodes);
     for (int v : nodes) EXPECT_GE(v, 0);
@@ -153,11 +142,11 @@ TEST(NodeMesh, StatusAndElevationLayoutsAreParameters) {
     for (int l = 0; l < 3; ++l) status[l * cells + i] = m.ibound.data[i * 3 + l];
     for (int s = 0; s < 4; ++s) elev[s * cells + i] = m.elev(i, s);
   }
-  CellGrid g = GridOf(m);
+  CellGrid g = m.cell_grid();
   g.status = status.data(), g.status_cell = 1, g.status_layer = cells, g.status_count = status.size();
   g.elev = elev.data(), g.elev_cell = 1, g.elev_surface = cells, g.elev_count = elev.size();
   NodeMesh a, b;
-  ASSERT_TRUE(a.build(GridOf(m)));
+  ASSERT_TRUE(a.build(m.cell_grid()));
   ASSERT_TRUE(b.build(g));
   ASSERT_EQ(a.total_nodes(), b.total_nodes());
   for (long long n = 0; n < a.total_nodes(); ++n) {
@@ -173,8 +162,8 @@ TEST(NodeMesh, WeightsWorkedOutLaterMatchTheWholeBuild) {
   ModelFixture m(4, 5, 3);
   MakeUneven(m);
   NodeMesh whole, later;
-  ASSERT_TRUE(whole.build(GridOf(m)));
-  ASSERT_TRUE(later.build(GridOf(m), nullptr, true));
+  ASSERT_TRUE(whole.build(m.cell_grid()));
+  ASSERT_TRUE(later.build(m.cell_grid(), nullptr, true));
   later.weigh_rows(0, 7);
   later.weigh_rows(4, later.node_rows() - 3);
   later.weigh_all();
@@ -182,7 +171,7 @@ TEST(NodeMesh, WeightsWorkedOutLaterMatchTheWholeBuild) {
   for (long long n = 0; n < whole.total_nodes(); ++n) {
     ASSERT_EQ(whole.weight_count(n), later.weight_count(n));
     for (int p = 0; p < whole.weight_count(n); ++p) {
-      EXPECT_EQ(whole.weight_cells(n)[p], later.weight_cells(n)[p]) << n;
+      EXPECT_EQ(whole.weight_cell(n, p), later.weight_cell(n, p)) << n;
       EXPECT_EQ(whole.weights(n)[p], later.weights(n)[p]) << n;
     }
   }
@@ -193,7 +182,7 @@ TEST(NodeMesh, ResultsTableAndNodeGridCarryTheMesh) {
   m.status(0, 0, 1) = 0;
   m.status(1, 2, 0) = 2;
   NodeMesh mesh;
-  ASSERT_TRUE(mesh.build(GridOf(m)));
+  ASSERT_TRUE(mesh.build(m.cell_grid()));
   Results results;
   ASSERT_TRUE(mesh.results(results));
   ASSERT_EQ(results.total_nodes(), mesh.total_nodes());
@@ -208,7 +197,7 @@ TEST(NodeMesh, ResultsTableAndNodeGridCarryTheMesh) {
           int cell;
           double w;
           results.result(static_cast<int>(n), p, cell, w);
-          EXPECT_EQ(cell, mesh.weight_cells(n)[p]);
+          EXPECT_EQ(cell, mesh.weight_cell(n, p));
           EXPECT_EQ(w, mesh.weights(n)[p]);
         }
         EXPECT_EQ(grid(c, r, k, 0), m.col_edges[c]);
@@ -221,7 +210,7 @@ TEST(NodeMesh, ResultsTableAndNodeGridCarryTheMesh) {
 TEST(NodeMesh, UniformCellsWeighTheirCentresEqually) {
   ModelFixture m(2, 2, 1);
   NodeMesh mesh;
-  ASSERT_TRUE(mesh.build(GridOf(m)));
+  ASSERT_TRUE(mesh.build(m.cell_grid()));
   const long long centre = mesh.node_index(1, 1, 0);
   ASSERT_EQ(mesh.weight_count(centre), 4);
   for (int p = 0; p < 4; ++p) EXPECT_DOUBLE_EQ(mesh.weights(centre)[p], 0.25);
@@ -232,7 +221,7 @@ TEST(NodeMesh, CentresOnTheNodeGiveEqualWeights) {
   ModelFixture m(1, 2, 1, 0.0, 0.0);
   for (int i = 0; i < 2; ++i) m.elev(i, 0) = m.elev(i, 1) = 5.0;
   NodeMesh mesh;
-  ASSERT_TRUE(mesh.build(GridOf(m)));
+  ASSERT_TRUE(mesh.build(m.cell_grid()));
   const long long n = mesh.node_index(1, 0, 0);
   ASSERT_EQ(mesh.weight_count(n), 2);
   EXPECT_EQ(mesh.weights(n)[0], 0.5);
@@ -244,7 +233,7 @@ TEST(NodeMesh, InactiveNeighbourhoodHasNoWeightsAndStaysAtZero) {
   ModelFixture m(1, 3, 1);
   m.status(0, 2, 0) = 0;
   NodeMesh mesh;
-  ASSERT_TRUE(mesh.build(GridOf(m)));
+  ASSERT_TRUE(mesh.build(m.cell_grid()));
   const long long far = mesh.node_index(3, 0, 0);
   EXPECT_FALSE(mesh.active(0, 0, 3));
   EXPECT_EQ(mesh.weight_count(far), 0);
@@ -266,7 +255,7 @@ TEST(NodeMesh, RefusesGridsItCannotMesh) {
       {"huge grid", [](CellGrid& g) { g.nrow = g.ncol = 100000; }},
   };
   for (const auto& k : cases) {
-    CellGrid g = GridOf(m);
+    CellGrid g = m.cell_grid();
     k.spoil(g);
     NodeMesh mesh;
     EXPECT_FALSE(mesh.build(g)) << k.what;
