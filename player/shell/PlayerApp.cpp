@@ -15,6 +15,7 @@
 #include "kit/kernel/om.h"
 #include "kit/kernel/om_kernel.h"
 #include "kit/ui/WidgetLayer.h"
+#include "player/modules/DialogOwner.h"
 #include "player/shell/CommandLine.h"
 #include "player/shell/Oxu4AVBinding.h"
 #include "player/shell/SingleInstance.h"
@@ -94,6 +95,7 @@ int RunPlayer(int argc, char** argv) {
     kitui::WidgetLayer ui;
     ui.build(OMinst_obj, program_folder() + "/../runtime/pixmaps");
     ui_ptr = &ui;
+    SetDialogOwnerLookup([&ui](OMobj_id id) { return ui.widget_of(id); });
     KernelPump pump(app, ui);
     ui.set_after_write([&pump] { pump.run(); });
     // The main window is shown once the network is instanced (its widgets are made now).
@@ -120,6 +122,7 @@ int RunPlayer(int argc, char** argv) {
     // No forwarded line reaches a network that is going away.
     instance.reset();
     ui_ptr = nullptr;
+    SetDialogOwnerLookup(nullptr);
     view_place.reset();  // before its view
   }
   // The network goes with its removal methods (they free what the modules and views hold).

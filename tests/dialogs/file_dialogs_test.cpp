@@ -25,16 +25,6 @@ std::vector<std::string> take(int count, char** names) {
   return out;
 }
 
-// Types `text` into the dialog's file name box and accepts.
-void type_and_accept(QWidget* w, const QString& text) {
-  auto* d = As<QFileDialog>(w);
-  ASSERT_NE(d, nullptr);
-  auto* edit = d->findChild<QLineEdit*>("fileNameEdit");
-  ASSERT_NE(edit, nullptr);
-  edit->setText(text);
-  static_cast<QDialog*>(d)->accept();
-}
-
 TEST(FileDialogFilters, WindowsFiltersBecomeNameFiltersThatShowTheirDescriptions) {
   struct Case {
     const char* filter;
@@ -72,12 +62,12 @@ TEST(OpenFileDialog, ChosenNumberedFilesBringTheirRuns) {
         EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptOpen);
         EXPECT_EQ(d->directory().absolutePath().toStdString(), dir.path()) << "the initial name's folder";
         EXPECT_EQ(d->defaultSuffix(), "tif");
-        type_and_accept(w, "\"frame0007.tif\" \"shot1.png\" \"photo.tif\"");
+        TypeAndAccept(w, "\"frame0007.tif\" \"shot1.png\" \"photo.tif\"");
       })
-      .then([](QWidget* w) { type_and_accept(w, "\"frame0007.tif\""); })
+      .then([](QWidget* w) { TypeAndAccept(w, "\"frame0007.tif\""); })
       .then([](QWidget* w) {
         EXPECT_EQ(As<QFileDialog>(w)->fileMode(), QFileDialog::ExistingFile);
-        type_and_accept(w, "frame0007.tif");
+        TypeAndAccept(w, "frame0007.tif");
       });
   const std::string start = dir / "frame0007.tif";
   const char* filter = "Images|*.tif;*.png|All Files (*.*)|*.*||";
@@ -120,7 +110,7 @@ TEST(SaveFileDialog, AddsTheDefaultExtensionAndAsksBeforeOverwriting) {
     EXPECT_FALSE(d->testOption(QFileDialog::DontConfirmOverwrite));
     EXPECT_EQ(d->nameFilters(), QStringList({"Pictures (*.png *.bmp)"}));
     EXPECT_EQ(d->directory().absolutePath().toStdString(), dir.path());
-    type_and_accept(w, "picture");
+    TypeAndAccept(w, "picture");
   });
   const std::string start = dir / "old.png";
   char* name = nullptr;

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -108,4 +111,16 @@ class ModalDriver {
 template <typename T>
 T* As(QWidget* w) {
   return dynamic_cast<T*>(w);
+}
+
+// Types `text` into a file dialog's name box (in place of what its views had selected) and
+// accepts.
+inline void TypeAndAccept(QWidget* w, const QString& text) {
+  auto* d = As<QFileDialog>(w);
+  ASSERT_NE(d, nullptr);
+  auto* edit = d->findChild<QLineEdit*>("fileNameEdit");
+  ASSERT_NE(edit, nullptr);
+  for (QAbstractItemView* view : d->findChildren<QAbstractItemView*>()) view->clearSelection();
+  edit->setText(text);
+  static_cast<QDialog*>(d)->accept();
 }
