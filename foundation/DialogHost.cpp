@@ -54,6 +54,12 @@ bool CanShowDialogs(const char* what) {
   return true;
 }
 
+namespace {
+int open_dialogs = 0;
+}
+
+int OpenModalDialogs() { return open_dialogs; }
+
 int RunModal(QDialog& dialog) {
   if (std::getenv("OXU_DIALOGS_AUTOCLOSE") != nullptr) {
     std::fprintf(stderr, "%s: closed at once\n", dialog.windowTitle().toUtf8().constData());
@@ -63,7 +69,10 @@ int RunModal(QDialog& dialog) {
   dialog.show();
   dialog.raise();
   dialog.activateWindow();
-  return dialog.exec();
+  ++open_dialogs;
+  const int result = dialog.exec();
+  --open_dialogs;
+  return result;
 }
 
 QStringList NameFilters(const char* filter) {

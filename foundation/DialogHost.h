@@ -22,6 +22,9 @@ bool CanShowDialogs(const char* what);
 // (tests) the dialog is not shown: its title is printed on standard error and the answer is
 // QDialog::Rejected (0, no button).
 int RunModal(QDialog& dialog);
+// The number of dialogs that RunModal is running now (a program's outer loop may hold its own
+// work while one is open).
+int OpenModalDialogs();
 
 // The file dialog's name filters of a Windows-style filter text: pairs of a description and
 // its patterns separated by '|' ("Images|*.bmp;*.png|All Files (*.*)|*.*||"). Each becomes

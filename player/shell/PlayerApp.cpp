@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/DialogHost.h"
 #include "foundation/RuntimeType.h"
 #include "kit/gd/gd.h"
 #include "kit/kernel/event_loop.h"
@@ -45,6 +46,11 @@ class KernelPump {
 
   void run() {
     auto& loop = uruzuzu::EventLoop::get();
+    // A module's modal dialog holds the network until it closes.
+    if (oxudialogs::OpenModalDialogs() > 0) {
+      timer_.start(100);
+      return;
+    }
     loop.process();
     ui_.sync();
     if (loop.exiting()) {
