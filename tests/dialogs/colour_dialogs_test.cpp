@@ -11,6 +11,7 @@
 #include <QSlider>
 #include <QtTest/QTest>
 #include <cstring>
+#include <functional>
 
 #include "dialogs/modal_driver.h"
 #include "foundation/ChooseFontDlg.h"
@@ -41,6 +42,28 @@ void mouse(QWidget* w, QEvent::Type type, QPoint p) {
 struct Rgb {
   float r, g, b;
 };
+
+struct Hsv {
+  float h, s, v;
+};
+
+// Shows a chooser made at (h, s, v) once, answered by `action`; what OXUColorGetHSV reports.
+Hsv ChooseOnce(float h, float s, float v, std::function<void(ChooseHSVColor*)> action) {
+  ModalDriver driver;
+  Hsv got{-1, -1, -1};
+  ChooseHSVColor* handle = OXUColorCreateWindow(nullptr, h, s, v);
+  EXPECT_NE(handle, nullptr);
+  if (handle == nullptr) return got;
+  driver.then([&](QWidget* w) {
+    auto* d = As<ChooseHSVColor>(w);
+    ASSERT_NE(d, nullptr);
+    action(d);
+  });
+  OXUColorGetHSV(handle, &got.h, &got.s, &got.v);
+  OXUColorFreeWindow(handle);
+  EXPECT_EQ(driver.unanswered(), 0);
+  return got;
+}
 
 TEST(HSVtoRGB, GivesEachSixthOfTheCircle) {
   struct Case {
@@ -89,12 +112,7 @@ TEST(ChooseHSVColor, StartsFromTheGivenColourAndReportsItAfterOk) {
 }
 
 TEST(ChooseHSVColor, EditsAreKeptInRangeAndOkTakesThem) {
-  ModalDriver driver;
-  ChooseHSVColor* handle = OXUColorCreateWindow(nullptr, 0.1f, 0.5f, 0.5f);
-  ASSERT_NE(handle, nullptr);
-  driver.then([](QWidget* w) {
-    auto* d = As<ChooseHSVColor>(w);
-    ASSERT_NE(d, nullptr);
+  const Hsv got = ChooseOnce(0.1f, 0.5f, 0.5f, [](ChooseHSVColor* d) {
     type_into(d->hueEdit, "400");
     EXPECT_EQ(d->hue, 360);
     EXPECT_EQ(d->hueEdit->text(), "360");
@@ -110,21 +128,13 @@ TEST(ChooseHSVColor, EditsAreKeptInRangeAndOkTakesThem) {
     EXPECT_EQ(d->darkness, 40);
     press_ok(d);
   });
-  float h = -1, s = -1, v = -1;
-  OXUColorGetHSV(handle, &h, &s, &v);
-  EXPECT_FLOAT_EQ(h, 1.0f);
-  EXPECT_FLOAT_EQ(s, 0.42f);
-  EXPECT_FLOAT_EQ(v, 0.6f);
-  OXUColorFreeWindow(handle);
+  EXPECT_FLOAT_EQ(got.h, 1.0f);
+  EXPECT_FLOAT_EQ(got.s, 0.42f);
+  EXPECT_FLOAT_EQ(got.v, 0.6f);
 }
 
 TEST(ChooseHSVColor, SlidersStepWithinTheirRanges) {
-  ModalDriver driver;
-  ChooseHSVColor* handle = OXUColorCreateWindow(nullptr, 0, 0.05f, 0.05f);
-  ASSERT_NE(handle, nullptr);
-  driver.then([](QWidget* w) {
-    auto* d = As<ChooseHSVColor>(w);
-    ASSERT_NE(d, nullptr);
+  const Hsv got = ChooseOnce(0, 0.05f, 0.05f, [](ChooseHSVColor* d) {
     d->hueSlider->setValue(355);
     d->hueSlider->triggerAction(QAbstractSlider::SliderPageStepAdd);
     EXPECT_EQ(d->hue, 360);
@@ -142,18 +152,11 @@ TEST(ChooseHSVColor, SlidersStepWithinTheirRanges) {
     EXPECT_EQ(d->saturationEdit->text(), "0");
     d->reject();
   });
-  float h = -1, s = -1, v = -1;
-  OXUColorGetHSV(handle, &h, &s, &v);
-  OXUColorFreeWindow(handle);
+  EXPECT_FLOAT_EQ(got.s, 0.05f) << "Esc: the colour it started from";
 }
 
 TEST(ChooseHSVColor, DragsPickHueValueAndSaturationWithinTheirLimits) {
-  ModalDriver driver;
-  ChooseHSVColor* handle = OXUColorCreateWindow(nullptr, 0.5f, 0.5f, 0.5f);
-  ASSERT_NE(handle, nullptr);
-  driver.then([](QWidget* w) {
-    auto* d = As<ChooseHSVColor>(w);
-    ASSERT_NE(d, nullptr);
+  const Hsv got = ChooseOnce(0.5f, 0.5f, 0.5f, [](ChooseHSVColor* d) {
     QWidget* field = d->hueValueField;
     EXPECT_EQ(field->size(), QSize(320, 128));
     mouse(field, QEvent::MouseButtonPress, QPoint(160, 64));
@@ -183,12 +186,9 @@ TEST(ChooseHSVColor, DragsPickHueValueAndSaturationWithinTheirLimits) {
     mouse(d->saturationStrip, QEvent::MouseButtonRelease, QPoint(4, 500));
     press_ok(d);
   });
-  float h = -1, s = -1, v = -1;
-  OXUColorGetHSV(handle, &h, &s, &v);
-  EXPECT_FLOAT_EQ(h, 0.0f);
-  EXPECT_FLOAT_EQ(s, 1.0f);
-  EXPECT_FLOAT_EQ(v, 1.0f);
-  OXUColorFreeWindow(handle);
+  EXPECT_FLOAT_EQ(got.h, 0.0f);
+  EXPECT_FLOAT_EQ(got.s, 1.0f);
+  EXPECT_FLOAT_EQ(got.v, 1.0f);
 }
 
 TEST(ChooseHSVColor, GreyWithoutSaturationAndEscKeepsTheColourItStartedFrom) {

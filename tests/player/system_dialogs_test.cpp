@@ -1,7 +1,7 @@
 // The player's file and colour dialogs through its network, without a display: the open button's
-// dialog choosing a model that then loads, cancel, several files, a dialog removed while it is
-// open, failed writes of the names; the background colour button's dialog with its hue,
-// saturation and value and the hue question.
+// dialog choosing a model that then loads, cancel, the picture button's save dialog, several
+// files, a dialog removed while it is open, failed writes of the names; the background colour
+// button's dialog with its hue, saturation and value and the hue question.
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -19,18 +19,6 @@ namespace {
 const std::string P = "Application.Playback_TAVO.";
 const std::string kOpen = P + "geom_player.dialog.";
 const std::string kColour = P + "configureUI.bg_color_button.OXUcolor.";
-
-std::vector<std::string> strings(const std::string& path) {
-  std::vector<std::string> out;
-  int n = 0;
-  if (OMget_array_size(at(path), &n) != 1) return out;
-  for (int i = 0; i < n; ++i) {
-    char* s = OMret_str_array_val(at(path), i, nullptr, 0);
-    out.emplace_back(s ? s : "<null>");
-    std::free(s);
-  }
-  return out;
-}
 
 class SystemDialogs : public PlayerNet {
  protected:
@@ -83,7 +71,7 @@ TEST_F(SystemDialogs, OpenButtonChoosesAModelThatLoadsAndCancelKeepsIt) {
   EXPECT_EQ(geti(kOpen + "visible"), 0);
   EXPECT_EQ(gets(kOpen + "filename"), model);
   EXPECT_EQ(gets(kOpen + "pathname"), dir.path());
-  EXPECT_EQ(strings(kOpen + "filenames"), std::vector<std::string>{"Harbour.kd"});
+  EXPECT_EQ(string_array(kOpen + "filenames"), std::vector<std::string>{"Harbour.kd"});
   EXPECT_EQ(gets(P + "geom_player.LoadFile.filename"), model) << "the chosen model is loaded";
 
   // Again: the dialog starts in the model's folder with its name; cancel leaves it.
@@ -98,6 +86,25 @@ TEST_F(SystemDialogs, OpenButtonChoosesAModelThatLoadsAndCancelKeepsIt) {
   EXPECT_EQ(geti(kOpen + "cancel"), 1);
   EXPECT_EQ(geti(kOpen + "visible"), 0);
   EXPECT_EQ(gets(kOpen + "filename"), model);
+  EXPECT_EQ(driver->unanswered(), 0);
+}
+
+TEST_F(SystemDialogs, PictureButtonAsksWhereToSaveBeforeOverwriting) {
+  modelfiles::TempDir dir;
+  const std::string picture = dir.path() + "/view.png";
+  driver->then([&](QWidget* w) {
+    auto* d = As<QFileDialog>(w);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->windowTitle().toStdString(), "Choose .PNG or .BMP File:");
+    EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_FALSE(d->testOption(QFileDialog::DontConfirmOverwrite));
+    EXPECT_EQ(d->nameFilters(),
+              QStringList({"File Extension (*.bmp;*.jpg;*.png) (*.bmp *.jpg *.png)", "All Files (*.*) (*)"}));
+    TypeAndAccept(w, QString::fromStdString(picture));
+  });
+  seti(P + "ViewUI.FlipbookControls.screen_capture_btn.do", 1);
+  EXPECT_EQ(geti(P + "WriteToImage.dialog.ok"), 1);
+  EXPECT_EQ(gets(P + "WriteToImage.filename"), picture);
   EXPECT_EQ(driver->unanswered(), 0);
 }
 
@@ -119,19 +126,19 @@ TEST_F(SystemDialogs, SeveralFilesGiveTheirNamesAndARemovedDialogDropsItsAnswer)
         TypeAndAccept(w, "\"b.kd\"");
       });
   seti(M + "visible", 1);
-  EXPECT_EQ(strings(M + "filenames"), (std::vector<std::string>{"a.kd", "b.kd", "c.kd"}));
+  EXPECT_EQ(string_array(M + "filenames"), (std::vector<std::string>{"a.kd", "b.kd", "c.kd"}));
   EXPECT_EQ(gets(M + "pathname"), dir.path());
   EXPECT_EQ(geti(M + "ok"), 1);
   EXPECT_EQ(geti(M + "visible"), 0);
   EXPECT_EQ(gets(M + "filename"), dir.path() + "/a.kd") << "only a single choice writes the file name";
   // A later choice replaces the names of the one before.
   seti(M + "visible", 1);
-  EXPECT_EQ(strings(M + "filenames"), std::vector<std::string>{"c.kd"});
+  EXPECT_EQ(string_array(M + "filenames"), std::vector<std::string>{"c.kd"});
   EXPECT_EQ(gets(M + "pathname"), dir.path() + "/c.kd");
   // Removed while open: nothing is written.
   seti(M + "ok", 0);
   seti(M + "visible", 1);
-  EXPECT_EQ(strings(M + "filenames"), std::vector<std::string>{"c.kd"});
+  EXPECT_EQ(string_array(M + "filenames"), std::vector<std::string>{"c.kd"});
   EXPECT_EQ(geti(M + "ok"), 0);
   EXPECT_EQ(driver->unanswered(), 0);
   EXPECT_TRUE(errors().empty()) << errors().front();
