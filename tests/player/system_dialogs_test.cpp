@@ -102,6 +102,10 @@ TEST_F(SystemDialogs, PictureButtonAsksWhereToSaveBeforeOverwriting) {
               QStringList({"File Extension (*.bmp;*.jpg;*.png) (*.bmp *.jpg *.png)", "All Files (*.*) (*)"}));
     TypeAndAccept(w, QString::fromStdString(picture));
   });
+  driver->then([](QWidget* w) {  // the picture output says where it wrote
+    ASSERT_NE(As<QMessageBox>(w), nullptr);
+    As<QDialog>(w)->reject();
+  });
   seti(P + "ViewUI.FlipbookControls.screen_capture_btn.do", 1);
   EXPECT_EQ(geti(P + "WriteToImage.dialog.ok"), 1);
   EXPECT_EQ(gets(P + "WriteToImage.filename"), picture);
