@@ -14,6 +14,7 @@
 #include "player/modules/ScriptStorage.h"
 #include "player/modules/SettingsFile.h"
 #include "player/modules/Soundtrack.h"
+#include "player/modules/SystemDialogs.h"
 #include "player/modules/SystemInformation.h"
 #include "player/modules/WindowModules.h"
 
@@ -45,9 +46,9 @@ const PlayerMethod kMethods[] = {
     {"OXUplayJournal", &OXUplayJournal},
     {"OXUinitJournal", &OXUinitJournal},
     {"OXUdelJournal", &OXUdelJournal},
-    PENDING("FileDialogUpdate"),
-    PENDING("SkDialogRemove"),
-    PENDING("ColourDialogUpdate"),
+    {"FileDialogUpdate", &FileDialogUpdate},
+    {"SkDialogRemove", &SkDialogRemove},
+    {"ColourDialogUpdate", &ColourDialogUpdate},
     {"OXUMakeWindowTopmost", &OXUMakeWindowTopmost},
     {"OXUcopyMultiple", &OXUcopyMultiple},
     {"UIwdgtPalFltMUX", &UIwdgtPalFltMUX},

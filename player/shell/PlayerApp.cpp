@@ -9,12 +9,14 @@
 #include <memory>
 #include <string>
 
+#include "foundation/DialogHost.h"
 #include "foundation/RuntimeType.h"
 #include "kit/gd/gd.h"
 #include "kit/kernel/event_loop.h"
 #include "kit/kernel/om.h"
 #include "kit/kernel/om_kernel.h"
 #include "kit/ui/WidgetLayer.h"
+#include "player/modules/DialogOwner.h"
 #include "player/shell/CommandLine.h"
 #include "player/shell/Oxu4AVBinding.h"
 #include "player/shell/SingleInstance.h"
@@ -44,6 +46,11 @@ class KernelPump {
 
   void run() {
     auto& loop = uruzuzu::EventLoop::get();
+    // A module's modal dialog holds the network until it closes.
+    if (oxudialogs::OpenModalDialogs() > 0) {
+      timer_.start(100);
+      return;
+    }
     loop.process();
     ui_.sync();
     if (loop.exiting()) {
@@ -94,6 +101,7 @@ int RunPlayer(int argc, char** argv) {
     kitui::WidgetLayer ui;
     ui.build(OMinst_obj, program_folder() + "/../runtime/pixmaps");
     ui_ptr = &ui;
+    SetDialogOwnerLookup([&ui](OMobj_id id) { return ui.widget_of(id); });
     KernelPump pump(app, ui);
     ui.set_after_write([&pump] { pump.run(); });
     // The main window is shown once the network is instanced (its widgets are made now).
@@ -120,6 +128,7 @@ int RunPlayer(int argc, char** argv) {
     // No forwarded line reaches a network that is going away.
     instance.reset();
     ui_ptr = nullptr;
+    SetDialogOwnerLookup(nullptr);
     view_place.reset();  // before its view
   }
   // The network goes with its removal methods (they free what the modules and views hold).

@@ -24,6 +24,18 @@ using kt::gets;
 inline void seti(const std::string& path, int v) { ASSERT_EQ(OMset_int_val(at(path), v), 1) << path; }
 inline void setr(const std::string& path, double v) { ASSERT_EQ(OMset_real_val(at(path), v), 1) << path; }
 inline void sets(const std::string& path, const std::string& v) { ASSERT_EQ(OMset_str_val(at(path), v.c_str()), 1) << path; }
+// The texts of a string array ("<null>" for an element without one; empty when unreadable).
+inline std::vector<std::string> string_array(const std::string& path) {
+  std::vector<std::string> out;
+  int n = 0;
+  if (OMget_array_size(at(path), &n) != 1) return out;
+  for (int i = 0; i < n; ++i) {
+    char* text = OMret_str_array_val(at(path), i, nullptr, 0);
+    out.emplace_back(text ? text : "<null>");
+    std::free(text);
+  }
+  return out;
+}
 
 // The texts of a string array value; {"<none>"} when it has no size.
 inline std::vector<std::string> strings(const std::string& path) {

@@ -1,0 +1,105 @@
+#include "foundation/DialogHost.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QThread>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace oxudialogs {
+
+namespace {
+
+bool set(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr && *v != '\0';
+}
+
+// Whether making an application object can reach a window system (Qt ends the process when it
+// cannot).
+bool window_system_reachable() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (platform != nullptr && *platform != '\0') {
+    if (std::strncmp(platform, "xcb", 3) == 0) return set("DISPLAY");
+    if (std::strncmp(platform, "wayland", 7) == 0) return set("WAYLAND_DISPLAY");
+    return true;  // offscreen, minimal, vnc, ...
+  }
+  return set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
+}  // namespace
+
+bool CanShowDialogs(const char* what) {
+  QCoreApplication* core = QCoreApplication::instance();
+  if (core == nullptr) {
+    if (!window_system_reachable()) {
+      std::fprintf(stderr, "%s: no window system to show the dialog on\n", what);
+      return false;
+    }
+    static int argc = 1;
+    static char name[] = "OxuUtils";
+    static char* argv[] = {name, nullptr};
+    static QApplication* own = new QApplication(argc, argv);  // lives as long as the process
+    core = own;
+  }
+  if (qobject_cast<QApplication*>(core) == nullptr) {
+    std::fprintf(stderr, "%s: the program's application object cannot show dialogs\n", what);
+    return false;
+  }
+  if (QThread::currentThread() != core->thread()) {
+    std::fprintf(stderr, "%s: dialogs are shown only on the user-interface thread\n", what);
+    return false;
+  }
+  return true;
+}
+
+namespace {
+int open_dialogs = 0;
+}
+
+int OpenModalDialogs() { return open_dialogs; }
+
+int RunModal(QDialog& dialog) {
+  if (std::getenv("OXU_DIALOGS_AUTOCLOSE") != nullptr) {
+    std::fprintf(stderr, "%s: closed at once\n", dialog.windowTitle().toUtf8().constData());
+    return QDialog::Rejected;
+  }
+  dialog.setModal(true);
+  dialog.show();
+  dialog.raise();
+  dialog.activateWindow();
+  ++open_dialogs;
+  const int result = dialog.exec();
+  --open_dialogs;
+  return result;
+}
+
+QStringList NameFilters(const char* filter) {
+  QStringList parts = QString::fromUtf8(filter != nullptr ? filter : "").split(QLatin1Char('|'));
+  while (!parts.isEmpty() && parts.last().trimmed().isEmpty()) parts.removeLast();
+  QStringList filters;
+  for (qsizetype i = 0; i < parts.size(); i += 2) {
+    const QString description = parts[i].trimmed();
+    const QString patternText = i + 1 < parts.size() ? parts[i + 1] : description;
+    QStringList patterns;
+    for (QString p : patternText.split(QLatin1Char(';'))) {
+      p = p.trimmed();
+      if (p.isEmpty()) continue;
+      patterns << (p == QLatin1String("*.*") ? QStringLiteral("*") : p);
+    }
+    if (description.isEmpty() && patterns.isEmpty()) continue;
+    if (patterns.isEmpty()) patterns << QStringLiteral("*");
+    filters << description + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+  }
+  return filters;
+}
+
+QString DefaultSuffix(const char* extension) {
+  QString s = QString::fromUtf8(extension != nullptr ? extension : "").trimmed();
+  while (s.startsWith(QLatin1Char('*')) || s.startsWith(QLatin1Char('.'))) s.remove(0, 1);
+  if (s.contains(QLatin1Char('*')) || s.contains(QLatin1Char('?'))) return QString();
+  return s;
+}
+
+}  // namespace oxudialogs

@@ -1,0 +1,248 @@
+// The player's file and colour dialogs through its network, without a display: the open button's
+// dialog choosing a model that then loads, cancel, the picture button's save dialog, several
+// files, a dialog removed while it is open, failed writes of the names; the background colour
+// button's dialog with its hue, saturation and value and the hue question.
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "dialogs/modal_driver.h"
+#include "foundation/TextHelpers.h"
+#include "model_files.h"
+#include "player/modules/SystemDialogs.h"
+#include "player_fixture.h"
+
+namespace {
+
+const std::string P = "Application.Playback_TAVO.";
+const std::string kOpen = P + "geom_player.dialog.";
+const std::string kColour = P + "configureUI.bg_color_button.OXUcolor.";
+
+class SystemDialogs : public PlayerNet {
+ protected:
+  void SetUp() override {
+    driver = std::make_unique<ModalDriver>();
+    PlayerNet::SetUp();
+  }
+  void TearDown() override {
+    PlayerNet::TearDown();
+    driver.reset();
+  }
+  std::unique_ptr<ModalDriver> driver;
+};
+
+TEST(FileDialogFilter, PatternsBecomeFiltersAndGiveTheirFolders) {
+  struct Case {
+    const char* pattern;
+    const char* filter;
+    std::string directory;
+  } cases[] = {
+      {"*.kd", "File Extension (*.kd)|*.kd|All Files (*.*)|*.*||", "start"},
+      {"All Files (*.*)|*.*||", "All Files (*.*)|*.*||", "start"},
+      {"Text|*.txt\"", "Text|*.txt", "start"},
+      {"/data/pictures/*.png", "File Extension (*.png)|*.png|All Files (*.*)|*.*||", "/data/pictures"},
+      {"$XP_PATH<0>/examples/*.bmp;*.jpg;*.png", "File Extension (*.bmp;*.jpg;*.png)|*.bmp;*.jpg;*.png|All Files (*.*)|*.*||",
+       std::string(MakeFilename("$XP_PATH<0>/examples").c_str())},
+  };
+  for (const Case& c : cases) {
+    String directory = "start";
+    EXPECT_STREQ(FileDialogFilter(c.pattern, directory).c_str(), c.filter) << c.pattern;
+    EXPECT_EQ(std::string(directory.c_str()), c.directory) << c.pattern;
+  }
+}
+
+TEST_F(SystemDialogs, OpenButtonChoosesAModelThatLoadsAndCancelKeepsIt) {
+  modelfiles::TempDir dir;
+  const std::string model = dir.file("Harbour.kd", modelfiles::model(""));
+  driver->then([&](QWidget* w) {
+    auto* d = As<QFileDialog>(w);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->windowTitle().toStdString(), "Choose KD File:");
+    EXPECT_EQ(d->nameFilters(), QStringList({"File Extension (*.kd) (*.kd)", "All Files (*.*) (*)"}));
+    EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptOpen);
+    EXPECT_EQ(d->defaultSuffix(), "kd");
+    EXPECT_EQ(geti(kOpen + "valid"), 1);
+    TypeAndAccept(w, QString::fromStdString(model));
+  });
+  seti(P + "ViewUI.FlipbookControls.OpenPlay_KDV.do", 1);
+  EXPECT_EQ(geti(kOpen + "ok"), 1);
+  EXPECT_EQ(geti(kOpen + "visible"), 0);
+  EXPECT_EQ(gets(kOpen + "filename"), model);
+  EXPECT_EQ(gets(kOpen + "pathname"), dir.path());
+  EXPECT_EQ(string_array(kOpen + "filenames"), std::vector<std::string>{"Harbour.kd"});
+  EXPECT_EQ(gets(P + "geom_player.LoadFile.filename"), model) << "the chosen model is loaded";
+
+  // Again: the dialog starts in the model's folder with its name; cancel leaves it.
+  driver->then([&](QWidget* w) {
+    auto* d = As<QFileDialog>(w);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->directory().absolutePath().toStdString(), dir.path());
+    EXPECT_EQ(d->findChild<QLineEdit*>("fileNameEdit")->text().toStdString(), "Harbour.kd");
+    d->reject();
+  });
+  seti(P + "ViewUI.FlipbookControls.OpenPlay_KDV.do", 1);
+  EXPECT_EQ(geti(kOpen + "cancel"), 1);
+  EXPECT_EQ(geti(kOpen + "visible"), 0);
+  EXPECT_EQ(gets(kOpen + "filename"), model);
+  EXPECT_EQ(driver->unanswered(), 0);
+}
+
+TEST_F(SystemDialogs, PictureButtonAsksWhereToSaveBeforeOverwriting) {
+  modelfiles::TempDir dir;
+  const std::string picture = dir.path() + "/view.png";
+  driver->then([&](QWidget* w) {
+    auto* d = As<QFileDialog>(w);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->windowTitle().toStdString(), "Choose .PNG or .BMP File:");
+    EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_FALSE(d->testOption(QFileDialog::DontConfirmOverwrite));
+    EXPECT_EQ(d->nameFilters(),
+              QStringList({"File Extension (*.bmp;*.jpg;*.png) (*.bmp *.jpg *.png)", "All Files (*.*) (*)"}));
+    TypeAndAccept(w, QString::fromStdString(picture));
+  });
+  driver->then([](QWidget* w) {  // the picture output says where it wrote
+    ASSERT_NE(As<QMessageBox>(w), nullptr);
+    As<QDialog>(w)->reject();
+  });
+  seti(P + "ViewUI.FlipbookControls.screen_capture_btn.do", 1);
+  EXPECT_EQ(geti(P + "WriteToImage.dialog.ok"), 1);
+  EXPECT_EQ(gets(P + "WriteToImage.filename"), picture);
+  EXPECT_EQ(driver->unanswered(), 0);
+}
+
+TEST_F(SystemDialogs, SeveralFilesGiveTheirNamesAndARemovedDialogDropsItsAnswer) {
+  modelfiles::TempDir dir;
+  for (const char* f : {"a.kd", "b.kd", "c.kd"}) dir.file(f, "x");
+  ASSERT_EQ(OMbrestore_mem(OMinst_obj, "UTIL_METHODS.FileDialog multi { allowMultiSelect = 1; };", 0), 1);
+  const std::string M = "multi.";
+  sets(M + "filename", dir.path() + "/a.kd");
+  driver
+      ->then([&](QWidget* w) {
+        EXPECT_EQ(As<QFileDialog>(w)->fileMode(), QFileDialog::ExistingFiles);
+        TypeAndAccept(w, "\"a.kd\" \"b.kd\" \"c.kd\"");
+      })
+      .then([&](QWidget* w) { TypeAndAccept(w, "\"c.kd\""); })
+      .then([&](QWidget* w) {
+        EXPECT_EQ(SkDialogRemove(at("multi"), 0, 0), 1);
+        EXPECT_EQ(geti(M + "valid"), 0);
+        TypeAndAccept(w, "\"b.kd\"");
+      });
+  seti(M + "visible", 1);
+  EXPECT_EQ(string_array(M + "filenames"), (std::vector<std::string>{"a.kd", "b.kd", "c.kd"}));
+  EXPECT_EQ(gets(M + "pathname"), dir.path());
+  EXPECT_EQ(geti(M + "ok"), 1);
+  EXPECT_EQ(geti(M + "visible"), 0);
+  EXPECT_EQ(gets(M + "filename"), dir.path() + "/a.kd") << "only a single choice writes the file name";
+  // A later choice replaces the names of the one before.
+  seti(M + "visible", 1);
+  EXPECT_EQ(string_array(M + "filenames"), std::vector<std::string>{"c.kd"});
+  EXPECT_EQ(gets(M + "pathname"), dir.path() + "/c.kd");
+  // Removed while open: nothing is written.
+  seti(M + "ok", 0);
+  seti(M + "visible", 1);
+  EXPECT_EQ(string_array(M + "filenames"), std::vector<std::string>{"c.kd"});
+  EXPECT_EQ(geti(M + "ok"), 0);
+  EXPECT_EQ(driver->unanswered(), 0);
+  EXPECT_TRUE(errors().empty()) << errors().front();
+}
+
+TEST_F(SystemDialogs, AFailedWriteOfTheNamesIsReported) {
+  modelfiles::TempDir dir;
+  const std::string file = dir.file("a.kd", "x");
+  ASSERT_EQ(OMbrestore_mem(OMinst_obj, R"(
+    module locked {
+      int visible; int ok; int cancel; int valid; int open = 1;
+      string filename = ""; string pathname; string+read filenames[];
+      method+notify_val update = "FileDialogUpdate";
+    };
+  )", 0), 1);
+  driver->then([&](QWidget* w) { TypeAndAccept(w, QString::fromStdString(file)); });
+  seti("locked.visible", 1);
+  ASSERT_EQ(errors().size(), 1u);
+  EXPECT_EQ(errors().front(), ": mfcdialog: could not set filenames array size to 1");
+  EXPECT_EQ(gets("locked.filename"), "") << "the second part is not written";
+}
+
+TEST_F(SystemDialogs, ColourButtonReportsTheChosenColourAsHueSaturationAndValue) {
+  driver->then([](QWidget* w) {
+    auto* d = As<QColorDialog>(w);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->currentColor(), QColor(255, 0, 127)) << "1.5 starts at 255, 0.5 at 127";
+    d->setCurrentColor(QColor(0, 0, 255));
+    d->accept();
+  });
+  setr(kColour + "red", 1.5);
+  setr(kColour + "green", -2);
+  setr(kColour + "blue", 0.5);
+  seti(P + "configureUI.bg_color_button.Button.do", 1);
+  EXPECT_EQ(geti(kColour + "ok"), 1);
+  EXPECT_EQ(geti(kColour + "visible"), 0);
+  EXPECT_DOUBLE_EQ(getr(kColour + "red"), 0);
+  EXPECT_DOUBLE_EQ(getr(kColour + "blue"), 1);
+  EXPECT_NEAR(getr(kColour + "hue"), 240 / 360.0, 1e-6);
+  EXPECT_DOUBLE_EQ(getr(kColour + "sat"), 1);
+  EXPECT_DOUBLE_EQ(getr(kColour + "val"), 1);
+  EXPECT_EQ(gets(P + "configureUI.bg_color_button.Button.bgcolor"), "#0000ff");
+
+  // With the hue question: white has hue 0 and Yes moves it to 1.0.
+  driver->then([](QWidget* w) {
+         auto* d = As<QColorDialog>(w);
+         ASSERT_NE(d, nullptr);
+         d->setCurrentColor(QColor(255, 255, 255));
+         d->accept();
+       })
+      .then([](QWidget* w) {
+        auto* box = As<QMessageBox>(w);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->windowTitle().toStdString(), "Hue selection:");
+        EXPECT_EQ(box->text().toStdString(), "Hue is 0.  Would you like it moved to 1.0?");
+        EXPECT_EQ(box->icon(), QMessageBox::Question);
+        EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+        box->button(QMessageBox::Yes)->click();
+      });
+  seti(P + "configureUI.bg_color_button.promptHue", 1);
+  seti(P + "configureUI.bg_color_button.Button.do", 1);
+  EXPECT_DOUBLE_EQ(getr(kColour + "hue"), 1.0);
+  EXPECT_DOUBLE_EQ(getr(kColour + "sat"), 0);
+  EXPECT_DOUBLE_EQ(getr(kColour + "val"), 1);
+
+  // Cancel keeps the colour; a dialog removed while open writes only visible.
+  driver->then([](QWidget* w) { As<QDialog>(w)->reject(); }).then([](QWidget* w) {
+    EXPECT_EQ(SkDialogRemove(at(P + "configureUI.bg_color_button.OXUcolor"), 0, 0), 1);
+    As<QColorDialog>(w)->setCurrentColor(QColor(1, 2, 3));
+    As<QDialog>(w)->accept();
+  });
+  seti(P + "configureUI.bg_color_button.Button.do", 1);
+  EXPECT_EQ(geti(kColour + "ok"), 0);
+  EXPECT_EQ(geti(kColour + "cancel"), 1);
+  EXPECT_EQ(geti(kColour + "visible"), 0);
+  EXPECT_DOUBLE_EQ(getr(kColour + "red"), 1);
+  seti(kColour + "cancel", 0);
+  seti(P + "configureUI.bg_color_button.Button.do", 1);
+  EXPECT_EQ(geti(kColour + "visible"), 0);
+  EXPECT_EQ(geti(kColour + "cancel"), 0);
+  EXPECT_DOUBLE_EQ(getr(kColour + "red"), 1);
+  EXPECT_EQ(driver->unanswered(), 0);
+}
+
+TEST(RGBtoHSV, GivesHueSaturationAndValue) {
+  struct Case {
+    double r, g, b, hue, sat, val;
+  } cases[] = {
+      {0, 0, 0, 0, 0, 0},           {1, 1, 1, 0, 0, 1},           {0.4, 0.4, 0.4, 0, 0, 0.4},
+      {0, 1, 0, 120 / 360.0, 1, 1}, {0, 0, 1, 240 / 360.0, 1, 1}, {1, 0, 0, 0, 1, 1},
+      {1, 0, 1, 300 / 360.0, 1, 1}, {1, 0.5, 0, 30 / 360.0, 1, 1}, {0.5, 0.25, 0.5, 300 / 360.0, 0.5, 0.5},
+      {1, 1, 0, 60 / 360.0, 1, 1},  // a tie goes to red
+  };
+  for (const Case& c : cases) {
+    double value = -1, saturation = -1, hue = -1;
+    RGBtoHSV(0, nullptr, c.r, c.g, c.b, &value, &saturation, &hue);
+    EXPECT_NEAR(hue, c.hue, 1e-9) << c.r << " " << c.g << " " << c.b;
+    EXPECT_NEAR(saturation, c.sat, 1e-9) << c.r << " " << c.g << " " << c.b;
+    EXPECT_NEAR(value, c.val, 1e-9) << c.r << " " << c.g << " " << c.b;
+  }
+}
+
+}  // namespace
