@@ -5,9 +5,11 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "process_util.h"
 
@@ -46,6 +48,14 @@ class Display : public ::testing::Test {
     ssize_t n = read(fds[0], buf, sizeof buf - 1);
     close(fds[0]);
     if (n > 0) display_ = std::string(":") + std::to_string(std::atoi(buf));
+    // On a busy machine the new server may not take connections yet: wait until a client gets
+    // through, so that the player does not start against a display it cannot reach.
+    if (!display_.empty()) {
+      auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (run_output("DISPLAY=" + display_ + " " + OXU_XPROBE + " count none 2>/dev/null").empty() &&
+             std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
   }
   static void TearDownTestSuite() {
     if (xvfb_ > 0) {
