@@ -401,8 +401,9 @@ constexpr std::size_t kShortLineWords = 64;
 using Bits = unsigned long long;
 
 // The line reader's hot path is built twice on x86-64: for any processor and for those with
-// the bit-manipulation instructions (chosen when the library loads).
-#if defined(__x86_64__) && defined(__GNUC__) && defined(__linux__)
+// the bit-manipulation instructions (chosen when the library loads; with GCC, whose clones of a
+// member function link from other libraries).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__linux__)
 #define OXU_READER_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else
 #define OXU_READER_CLONES
