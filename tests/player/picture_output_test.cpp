@@ -160,12 +160,6 @@ class PictureOutput : public PlayerNet {
 };
 
 TEST_F(PictureOutput, SavedFilesHoldTheUprightViewInTheChosenFormat) {
-#if defined(__SANITIZE_ADDRESS__)
-  // The leak checker of the sanitizer build sometimes crashes at this program's exit, after the
-  // test has passed, on a thread-local block of the image library ("Tracer caught signal 11");
-  // the formats themselves are checked by ImageWrite above and the capture by the tests below.
-  GTEST_SKIP() << "leak checker crashes at exit in this build";
-#endif
   for (const char* name : {"view.png", "view.bmp", "view.tif", "view.jpg"}) {
     const std::string path = dir_.path() + "/" + name;
     EXPECT_EQ(save(path), "Done.: File Written [" + path + "]\n") << name;
