@@ -7,10 +7,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "converters/ConverterFactory.h"
 #include "converters/ModelPath.h"
@@ -55,10 +58,11 @@ class SharedLevelRows {
     for (int r = 0; r <= mesh_.nrow(); ++r) slots_[static_cast<std::size_t>(r)].state.store(kFree);
   }
 
-  // Writes the lines of the active nodes of node row i to part; line(out, level, r, c) writes the
-  // line of one node.
-  template <class Line>
-  void write(long long i, TextOut& part, Line line) {
+  // Writes the lines of the active nodes of node row i to part. lines(out, level, r, pick) writes
+  // the lines of one level row: for each column c in turn it asks pick(c) whether the node's line
+  // is wanted, then writes it if so.
+  template <class Lines>
+  void write(long long i, TextOut& part, Lines lines) {
     const NodeMesh::NodeRow row = mesh_.node_row(i);
     const int level = row.layer + row.sheet, ncol = mesh_.ncol();
     const int* on = mesh_.row_numbers(row.layer, row.r);
@@ -78,18 +82,17 @@ class SharedLevelRows {
         const int* next = mesh_.row_numbers(row.layer + 1, row.r);
         slot.text.clear();
         slot.at.resize(static_cast<std::size_t>(ncol) + 2);
-        for (int c = 0; c <= ncol; ++c) {
+        lines(slot.text, level, row.r, [&](int c) {
           slot.at[static_cast<std::size_t>(c)] = slot.text.size();
-          if (on[c] >= 0 || next[c] >= 0) line(slot.text, level, row.r, c);
-        }
+          return on[c] >= 0 || next[c] >= 0;
+        });
         slot.at[static_cast<std::size_t>(ncol) + 1] = slot.text.size();
         copy(slot, on, part);
         slot.state.store(state(level, kReady), std::memory_order_release);
         return;
       }
     }
-    for (int c = 0; c <= ncol; ++c)
-      if (on[c] >= 0) line(part, level, row.r, c);
+    lines(part, level, row.r, [on](int c) { return on[c] >= 0; });
   }
 
  private:
@@ -152,28 +155,44 @@ class ModelOutput {
     const long long perRange = std::clamp<long long>(perThread, 2048, 16384);
     return static_cast<std::size_t>(std::max<long long>(1, perRange / std::max(1, rowLength)));
   }
-  // Writes line(part, level, r, c) for every active node in the active node order, node rows
-  // made side by side (line must only read shared state), each level's lines made
-  // once; with `weights`, the node elevations and weights of each range are worked out first
-  // where they are not yet.
-  template <class Line>
-  void node_ranges(TextOut& out, Line line, bool weights = false) {
+  // Writes the lines of every active node in the active node order, node rows made side by side
+  // (lines must only read shared state), each level's lines made once (see
+  // SharedLevelRows::write); with `weights`, the node elevations and weights of each range are
+  // worked out first where they are not yet.
+  template <class Lines>
+  void node_ranges(TextOut& out, Lines lines, bool weights = false) {
     const std::size_t grain = range_rows(mesh_.total_nodes(), mesh_.ncol() + 1);
     if (shared_ == nullptr) shared_ = std::make_unique<SharedLevelRows>(mesh_);
     shared_->reset();
     out.ranges(static_cast<std::size_t>(mesh_.node_rows()), grain, [&](std::size_t first, std::size_t end, TextOut& part) {
       if (weights) mesh_.weigh_rows(static_cast<long long>(first), static_cast<long long>(end));
-      for (std::size_t i = first; i < end; ++i) shared_->write(static_cast<long long>(i), part, line);
+      for (std::size_t i = first; i < end; ++i) shared_->write(static_cast<long long>(i), part, lines);
     });
+  }
+  // Level-row lines for node_ranges() from line(part, level, r, c), the line of one node.
+  template <class Line>
+  auto node_lines(Line line) const {
+    return [this, line](TextOut& part, int level, int r, auto&& pick) {
+      for (int c = 0; c <= mesh_.ncol(); ++c)
+        if (pick(c)) line(part, level, r, c);
+    };
   }
   // Writes row(part, layer, r, c, cell) for every active cell in the active cell order, cell rows
   // made side by side.
   template <class Row>
   void cell_ranges(TextOut& out, Row row) const {
-    const std::size_t grain = range_rows(mesh_.cell_rows() * mesh_.ncol(), mesh_.ncol());
+    const int nrow = mesh_.nrow(), ncol = mesh_.ncol();
+    const std::size_t grain = range_rows(mesh_.cell_rows() * ncol, ncol);
     out.ranges(static_cast<std::size_t>(mesh_.cell_rows()), grain, [&](std::size_t first, std::size_t end, TextOut& part) {
-      mesh_.for_each_active_cell_in_rows(grid_, static_cast<long long>(first), static_cast<long long>(end),
-                                         [&](int l, int r, int c, long long cell) { row(part, l, r, c, cell); });
+      // The order of NodeMesh::for_each_active_cell_in_rows(), from the cells' status kept here.
+      for (std::size_t i = first; i < end; ++i) {
+        const int l = static_cast<int>(i / static_cast<std::size_t>(nrow));
+        const int r = nrow - 1 - static_cast<int>(i % static_cast<std::size_t>(nrow));
+        const long long base = (static_cast<long long>(l) * nrow + r) * ncol;
+        const std::uint8_t* on = cellOn_.data() + base;
+        for (int c = 0; c < ncol; ++c)
+          if (on[c] != 0) row(part, l, r, c, base + c);
+      }
     });
   }
 
@@ -185,6 +204,9 @@ class ModelOutput {
   ConverterFactory& f_;
   CellGrid grid_;
   NodeMesh mesh_;
+  // Per cell (3-D index): 1 for status 1. Kept once, in the order the cell rows read it, in place
+  // of the grid's status, whose layers lie apart.
+  std::vector<std::uint8_t> cellOn_;
   std::unique_ptr<SharedLevelRows> shared_;  // the node rows' kept lines, made for the first file
   std::optional<GridTransform> transform_;
   formats::ModflowStepFile stepFile_;
@@ -237,7 +259,19 @@ bool ModelOutput::make_grid() {
     grid_.elev_count = static_cast<std::size_t>(f.elevations.count());
     ConsoleProgress progress;
     // The weights are worked out by the first step's node rows, while the step is written.
-    if (mesh_.build(grid_, &progress, true)) return true;
+    if (mesh_.build(grid_, &progress, true)) {
+      try {
+        cellOn_.resize(static_cast<std::size_t>(f.nlay) * static_cast<std::size_t>(cells2d));
+      } catch (const std::bad_alloc&) {
+        std::printf("MODFLOW : Write_File - Cannot convert the model: not enough memory for the mesh.\n");
+        return false;
+      }
+      run_tasks(f.nlay, [&](int l) {
+        std::uint8_t* on = cellOn_.data() + static_cast<std::size_t>(l) * static_cast<std::size_t>(cells2d);
+        for (long long i = 0; i < cells2d; ++i) on[i] = grid_.status_at(static_cast<int>(i), l) == 1;
+      });
+      return true;
+    }
     problem = mesh_.error();
   }
   std::printf("MODFLOW : Write_File - Cannot convert the model: %s.\n", problem.c_str());
@@ -276,9 +310,11 @@ bool ModelOutput::write_step(FieldFileWriter& out, const std::string& path) {
   if (nodeData_ > 0) out.line("NODE_DATA_START");
   if (f.out_head_nodes || f.out_head_cells) f.parseHED_data();
   if (f.out_head_nodes) {
-    node_ranges(out, [&](TextOut& part, int level, int r, int c) {
-      part.lf(mesh_.weighted_at(level, r, c, [&](int cell) { return head(cell); }, [](double h) { return h == -999.0; }))
-          .end();
+    node_ranges(out, [&](TextOut& part, int level, int r, auto&& pick) {
+      mesh_.weighted_row(level, r, [&](int cell) { return head(cell); }, [](double h) { return h == -999.0; },
+                         [&](int c, double value) {
+                           if (pick(c)) part.lf(value).end();
+                         });
     }, true);
   }
   if (cellData_ > 0) out.line("CELL_DATA_START");
@@ -406,11 +442,11 @@ void ModelOutput::write_side_files() {
   std::string path = general_ + "/node_coordinates.xyz";
   if (open_side(out, path)) {
     out.line("# GMStoOXU generated node coordinates file");
-    node_ranges(out, [&](TextOut& part, int level, int r, int c) {
+    node_ranges(out, node_lines([&](TextOut& part, int level, int r, int c) {
       double x = mesh_.x(c), y = mesh_.y(r), z = mesh_.z_at(level, r, c);
       transform_->apply(x, y, z);
       formats::write_node_coordinate_row(part, x, y, z);
-    });
+    }));
     out.end();
     finish(out, path, true);
   }
@@ -433,11 +469,11 @@ void ModelOutput::write_side_files() {
   path = general_ + "/elevations.nd";
   if (f.out_elevation_nodes && open_side(out, path)) {
     out.line("# GMStoOXU generated elevation data file");
-    node_ranges(out, [&](TextOut& part, int level, int r, int c) {
+    node_ranges(out, node_lines([&](TextOut& part, int level, int r, int c) {
       double x = mesh_.x(c), y = mesh_.y(r), z = mesh_.z_at(level, r, c);
       transform_->apply(x, y, z);
       part.lf(z).end();
-    });
+    }));
     finish(out, path, true);
   }
   path = general_ + "/connectivity.conn";
@@ -488,7 +524,11 @@ void ModelOutput::run() {
   file.porosityName = "MOD_" + title_ + ".por";
   file.nnodes = static_cast<int>(mesh_.active_nodes());
   file.activePerLayer.assign(static_cast<std::size_t>(f.nlay), 0);
-  mesh_.for_each_active_cell(grid_, [&](int l, int, int, long long) { ++file.activePerLayer[static_cast<std::size_t>(l)]; });
+  const std::size_t layerCells = static_cast<std::size_t>(f.nrow) * static_cast<std::size_t>(f.ncol);
+  for (int l = 0; l < f.nlay; ++l) {
+    const std::uint8_t* on = cellOn_.data() + static_cast<std::size_t>(l) * layerCells;
+    file.activePerLayer[static_cast<std::size_t>(l)] = static_cast<int>(std::count(on, on + layerCells, std::uint8_t{1}));
+  }
   std::printf("Setting up output files\t\t\t\t\t\t\t\t\t\t\t\t\r");
   general_ = base + "/general";
   ::mkdir(general_.c_str(), 0777);  // an existing folder is no failure

@@ -162,6 +162,39 @@ class NodeMesh {
     return sum;
   }
 
+  // Calls f(c, sum) for the nodes c = 0 .. ncol of a level row in turn, sum being what
+  // weighted_at() gives for the node; one pass along the row's weights.
+  template <class Value, class Skip, class F>
+  void weighted_row(int level, int r, Value value, Skip skip, F f) const {
+    const std::size_t row = level_row(level, r);
+    const std::uint8_t* masks = mask_.data() + row * static_cast<std::size_t>(ncol_ + 1);
+    // Weights given back leave every mask empty: no weight is read.
+    const double* w = weights_.data() + (group_start_.empty() ? 0 : group_start_[row * groups_]);
+    const long long layerCells = static_cast<long long>(nrow_) * ncol_;
+    const long long step[8] = {0, -ncol_, -1, -ncol_ - 1, -layerCells, -layerCells - ncol_, -layerCells - 1,
+                               -layerCells - ncol_ - 1};
+    long long base = (static_cast<long long>(level) * nrow_ + r) * ncol_;
+    for (int c = 0; c <= ncol_; ++c, ++base) {
+      unsigned mask = masks[c];
+      double sum = 0.0;
+      if (mask == 0xff) {
+        // A node inside the grid (all eight cells): the common case, without the bit walk.
+#pragma GCC unroll 8
+        for (int b = 0; b < 8; ++b) {
+          const double v = value(static_cast<int>(base + step[b]));
+          if (!skip(v)) sum += v * w[b];
+        }
+        w += 8;
+      } else {
+        for (; mask != 0; mask &= mask - 1, ++w) {
+          const double v = value(static_cast<int>(base + step[std::countr_zero(mask)]));
+          if (!skip(v)) sum += v * *w;
+        }
+      }
+      f(c, sum);
+    }
+  }
+
   // Calls f(layer, sheet, r, c, node index) for every active node in the active node order:
   // layers ascending, top sheet then bottom sheet, node rows nrow down to 0, columns 0 to ncol.
   template <class F>

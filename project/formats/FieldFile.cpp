@@ -132,14 +132,6 @@ void write_modflow_step_definitions(FieldFileWriter& out, const ModflowStepFile&
     out.data_def("CELL_DATA_DEF", k++, DataDef::InOtherFile("POROSITY", "Linear_", f.porosityName));
 }
 
-void write_modflow_cell_row(TextOut& out, const ModflowStepFile& f, const double values[6], int material) {
-  const bool want[6] = {f.headCells, f.ccfCells, f.ccfCells, f.ccfCells, f.elevTop, f.elevBottom};
-  for (int v = 0; v < 6; ++v)
-    if (want[v]) out.lf(values[v]).blank();
-  if (f.material) out.d(material);
-  out.end();
-}
-
 void write_modflow_step(FieldFileWriter& out, const ModflowStepFile& f) {
   const int nodeData = int(f.headNodes) + int(f.geoLayers) + int(f.elevationNodes);
   const int cellData = int(f.headCells) + int(f.ccfCells) + int(f.elevTop) + int(f.elevBottom) +

@@ -92,7 +92,14 @@ void write_modflow_step(FieldFileWriter& out, const ModflowStepFile& f);
 // the last data definition, and one cell row (head, three face flows, top, bottom, material:
 // the enabled ones).
 void write_modflow_step_definitions(FieldFileWriter& out, const ModflowStepFile& f);
-void write_modflow_cell_row(TextOut& out, const ModflowStepFile& f, const double values[6], int material);
+// (Inline: a step writes millions of rows.)
+inline void write_modflow_cell_row(TextOut& out, const ModflowStepFile& f, const double values[6], int material) {
+  const bool want[6] = {f.headCells, f.ccfCells, f.ccfCells, f.ccfCells, f.elevTop, f.elevBottom};
+  for (int v = 0; v < 6; ++v)
+    if (want[v]) out.lf(values[v]).blank();
+  if (f.material) out.d(material);
+  out.end();
+}
 
 // What one MT3D concentration step file holds.
 struct Mt3dStepFile {

@@ -39,7 +39,7 @@ std::uint32_t six_decimals(double f) {
   std::uint64_t q = static_cast<std::uint64_t>(p >> shift);
   const u128 rem = p & ((static_cast<u128>(1) << shift) - 1);
   const u128 half = static_cast<u128>(1) << (shift - 1);
-  if (rem > half || (rem == half && (q & 1))) ++q;
+  q += static_cast<std::uint64_t>(rem > half) | (static_cast<std::uint64_t>(rem == half) & q);
   return static_cast<std::uint32_t>(q);
 }
 
@@ -59,20 +59,35 @@ char* two_digits(char* dst, std::uint32_t v) {
   return dst + 2;
 }
 
-// The decimal digits of v, no leading zeros.
-char* whole_digits(char* dst, std::uint64_t v) {
-  if (v >= 10000) return std::to_chars(dst, dst + 24, v).ptr;
-  const auto w = static_cast<std::uint32_t>(v);
-  if (w >= 100) {
-    if (w >= 1000)
-      dst = two_digits(dst, w / 100);
-    else
-      *dst++ = static_cast<char>('0' + w / 100);
-    return two_digits(dst, w % 100);
+// "0" to "999": their digits, then the number of digits in the last byte.
+constexpr auto kSmallWhole = [] {
+  std::array<std::uint32_t, 1000> t{};
+  for (unsigned i = 0; i < 1000; ++i) {
+    const unsigned n = i >= 100 ? 3 : i >= 10 ? 2 : 1;
+    std::uint32_t digits = 0;
+    for (unsigned k = 0, v = i; k < n; ++k, v /= 10) digits |= (static_cast<std::uint32_t>('0') + v % 10) << (8 * (n - 1 - k));
+    t[i] = digits | n << 24;
   }
-  if (w >= 10) return two_digits(dst, w);
-  *dst++ = static_cast<char>('0' + w);
-  return dst;
+  return t;
+}();
+
+// The whole part without leading zeros, the point and six decimals.
+inline __attribute__((always_inline)) char* whole_and_decimals(char* end, std::uint64_t whole, std::uint32_t decimals) {
+  if (whole < 1000) {
+    // Four bytes stored at once: the fourth (a digit's place or less) is overwritten below.
+    const std::uint32_t t = kSmallWhole[whole];
+    const char bytes[4] = {static_cast<char>(t), static_cast<char>(t >> 8), static_cast<char>(t >> 16), 0};
+    std::memcpy(end, bytes, 4);
+    end += t >> 24;
+  } else {
+    end = std::to_chars(end, end + 24, whole).ptr;
+  }
+  *end = '.';
+  const std::uint32_t lo = decimals % 10000;
+  two_digits(end + 1, decimals / 10000);
+  two_digits(end + 3, lo / 100);
+  two_digits(end + 5, lo % 100);
+  return end + 7;
 }
 
 }  // namespace
@@ -81,28 +96,40 @@ char* format_lf(char* dst, double value) {
   std::uint64_t bits;
   std::memcpy(&bits, &value, sizeof bits);
   const int exp = static_cast<int>((bits >> 52) & 0x7ff);
+  const std::uint64_t frac = bits & ((std::uint64_t{1} << 52) - 1);
   if (exp < 1023 + 44) {
-    // Below 2^44 the value in millionths, rounded as printf rounds (to nearest, ties to even, from
-    // the exact binary value), fits 64 bits: value = m / 2^shift, millionths = m * 10^6 / 2^shift.
-    const std::uint64_t frac = bits & ((std::uint64_t{1} << 52) - 1);
+    // The sign is written at once and taken back below for the other paths.
+    *dst = '-';
+    char* end = dst + (bits >> 63);
+    if (exp >= 1023 + 2) {
+      // 4 <= |value| < 2^44: value = m / 2^shift with 9 <= shift <= 50. The whole part and the
+      // fraction split exactly, and the fraction in millionths, f * 10^6 / 2^shift =
+      // f * 15625 / 2^(shift - 6), fits 64 bits. Rounded to nearest, ties to even, as printf
+      // rounds, without a branch: the rounding goes either way as often as not.
+      const std::uint64_t m = frac | (std::uint64_t{1} << 52);
+      const int shift = 1075 - exp;
+      std::uint64_t whole = m >> shift;
+      const std::uint64_t p = (m & ((std::uint64_t{1} << shift) - 1)) * 15625u;
+      const int s = shift - 6;
+      std::uint64_t decimals = p >> s;
+      const std::uint64_t rem = p & ((std::uint64_t{1} << s) - 1), half = std::uint64_t{1} << (s - 1);
+      decimals += static_cast<std::uint64_t>(rem > half) | (static_cast<std::uint64_t>(rem == half) & decimals);
+      if (decimals == 1000000) ++whole, decimals = 0;
+      return whole_and_decimals(end, whole, static_cast<std::uint32_t>(decimals));
+    }
+    // Below 4 the value in millionths, m * 10^6 / 2^shift with shift >= 51, needs 128 bits; from
+    // 2^74 on, m * 10^6 < 2^73 is under half a millionth.
     const std::uint64_t m = exp == 0 ? frac : frac | (std::uint64_t{1} << 52);
-    const int shift = exp == 0 ? 1074 : 1075 - exp;  // at least 1075 - 1066
+    const int shift = exp == 0 ? 1074 : 1075 - exp;
     std::uint64_t q = 0;
-    if (shift < 74) {  // from 2^74 on, m * 10^6 < 2^73 is under half a millionth
+    if (shift < 74) {
       const u128 p = static_cast<u128>(m) * 1000000u;
       q = static_cast<std::uint64_t>(p >> shift);
       const u128 rem = p & ((static_cast<u128>(1) << shift) - 1);
       const u128 half = static_cast<u128>(1) << (shift - 1);
-      if (rem > half || (rem == half && (q & 1))) ++q;
+      q += static_cast<std::uint64_t>(rem > half) | (static_cast<std::uint64_t>(rem == half) & q);
     }
-    char* end = dst;
-    if (bits >> 63) *end++ = '-';
-    end = whole_digits(end, q / 1000000);
-    *end++ = '.';
-    const auto decimals = static_cast<std::uint32_t>(q % 1000000);
-    end = two_digits(end, decimals / 10000);
-    end = two_digits(end, decimals / 100 % 100);
-    return two_digits(end, decimals % 100);
+    return whole_and_decimals(end, q / 1000000, static_cast<std::uint32_t>(q % 1000000));
   }
   if (!std::isfinite(value)) {
     // printf spells these "nan", "-nan", "inf" and "-inf".
@@ -327,8 +354,8 @@ class TextOut::Pipeline {
 };
 
 TextOut::TextOut()
-    : block_(std::make_unique<Block>()), block_numbers_(block_->numbers.get()), buf_(block_->text.get()),
-      capacity_(kCapacity) {}
+    : block_(std::make_unique<Block>()), buf_(block_->text.get()), capacity_(kCapacity),
+      block_numbers_(block_->numbers.get()) {}
 
 TextOut::TextOut(InMemory) : memory_(true) {}
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -175,6 +176,36 @@ TEST(NodeMesh, WeightsWorkedOutLaterMatchTheWholeBuild) {
       EXPECT_EQ(whole.weights(n)[p], later.weights(n)[p]) << n;
     }
   }
+}
+
+// The one-pass sums along a level row (inside nodes with all eight cells take a path of their
+// own) equal the node-by-node sums bit for bit, skipped values included.
+TEST(NodeMesh, RowSumsMatchNodeSums) {
+  ModelFixture m(6, 7, 3);
+  MakeUneven(m);  // the first 4 x 5 corner: every kind of status
+  for (int l = 0; l < 3; ++l)
+    for (int r = 0; r < 6; ++r)
+      for (int c = 0; c < 7; ++c)
+        if (r >= 4 || c >= 5) m.status(r, c, l) = (r + c + l) % 9 == 0 ? 0 : 1;
+  NodeMesh mesh;
+  ASSERT_TRUE(mesh.build(m.cell_grid()));
+  std::vector<double> values(6 * 7 * 3);
+  for (std::size_t i = 0; i < values.size(); ++i) values[i] = i % 11 == 3 ? -999.0 : 0.1 * static_cast<double>(i) + 1.0 / 3.0;
+  auto value = [&](int cell) { return values[static_cast<std::size_t>(cell)]; };
+  auto skip = [](double v) { return v == -999.0; };
+  int full = 0;
+  for (int level = 0; level <= 3; ++level)
+    for (int r = 0; r <= 6; ++r) {
+      int next = 0;
+      mesh.weighted_row(level, r, value, skip, [&](int c, double sum) {
+        ASSERT_EQ(c, next++);
+        const double one = mesh.weighted_at(level, r, c, value, skip);
+        EXPECT_EQ(std::memcmp(&sum, &one, sizeof sum), 0) << level << " " << r << " " << c;
+        full += level > 0 && level < 3 && mesh.weight_count(mesh.node_index(c, r, 2 * level)) == 8;
+      });
+      EXPECT_EQ(next, 8);
+    }
+  EXPECT_GT(full, 10);
 }
 
 TEST(NodeMesh, ResultsTableAndNodeGridCarryTheMesh) {
