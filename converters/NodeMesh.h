@@ -7,6 +7,7 @@
 // and the progress they report.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstddef>
@@ -173,25 +174,34 @@ class NodeMesh {
     const long long layerCells = static_cast<long long>(nrow_) * ncol_;
     const long long step[8] = {0, -ncol_, -1, -ncol_ - 1, -layerCells, -layerCells - ncol_, -layerCells - 1,
                                -layerCells - ncol_ - 1};
-    long long base = (static_cast<long long>(level) * nrow_ + r) * ncol_;
-    for (int c = 0; c <= ncol_; ++c, ++base) {
-      unsigned mask = masks[c];
-      double sum = 0.0;
-      if (mask == 0xff) {
-        // A node inside the grid (all eight cells): the common case, without the bit walk.
+    const long long first = (static_cast<long long>(level) * nrow_ + r) * ncol_;
+    // The sums of a run of nodes are made before f sees them: the chains of additions of
+    // neighbouring nodes then overlap in the processor.
+    constexpr int kRun = 64;
+    double sums[kRun];
+    for (int from = 0; from <= ncol_; from += kRun) {
+      const int to = std::min(ncol_ + 1, from + kRun);
+      for (int c = from; c < to; ++c) {
+        const long long base = first + c;
+        unsigned mask = masks[c];
+        double sum = 0.0;
+        if (mask == 0xff) {
+          // A node inside the grid (all eight cells): the common case, without the bit walk.
 #pragma GCC unroll 8
-        for (int b = 0; b < 8; ++b) {
-          const double v = value(static_cast<int>(base + step[b]));
-          if (!skip(v)) sum += v * w[b];
+          for (int b = 0; b < 8; ++b) {
+            const double v = value(static_cast<int>(base + step[b]));
+            if (!skip(v)) sum += v * w[b];
+          }
+          w += 8;
+        } else {
+          for (; mask != 0; mask &= mask - 1, ++w) {
+            const double v = value(static_cast<int>(base + step[std::countr_zero(mask)]));
+            if (!skip(v)) sum += v * *w;
+          }
         }
-        w += 8;
-      } else {
-        for (; mask != 0; mask &= mask - 1, ++w) {
-          const double v = value(static_cast<int>(base + step[std::countr_zero(mask)]));
-          if (!skip(v)) sum += v * *w;
-        }
+        sums[c - from] = sum;
       }
-      f(c, sum);
+      for (int c = from; c < to; ++c) f(c, sums[c - from]);
     }
   }
 
