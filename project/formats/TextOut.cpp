@@ -476,10 +476,10 @@ TextOut& TextOut::bytes(std::string_view s) {
 }
 
 // The ranges are made by the task threads, each into a part of a ring of parts, and written in
-// their order by whichever thread finds the next one finished and nobody writing: a range waits
-// for its part until the range that used it before is written, so at most `ring` parts are in
-// memory. Alone (one thread, or the tasks busy elsewhere) the caller makes and writes each range
-// in turn.
+// their order by a writer thread of their own, so that writing goes on while the ranges are made:
+// a range waits for its part until the range that used it before is written, so at most `ring`
+// parts are in memory. Alone (one thread, the tasks busy elsewhere, or no writer thread to be
+// had) the caller makes and writes each range in turn.
 void TextOut::ranges(std::size_t count, std::size_t grain,
                      const std::function<void(std::size_t, std::size_t, TextOut&)>& make) {
   if (grain == 0) grain = 1;
@@ -495,7 +495,9 @@ void TextOut::ranges(std::size_t count, std::size_t grain,
     pipeline_->finish();
     pipeline_.reset();
   }
-  const std::size_t ring = static_cast<std::size_t>(width) + 2;
+  // Room for the parts being made and as many finished ahead of the writer: a range slower than
+  // its neighbours then seldom holds the others up.
+  const std::size_t ring = 2 * static_cast<std::size_t>(width) + 4;
   while (parts_.size() < ring) {
     parts_.push_back(std::make_unique<TextOut>(InMemory{}));
   }
@@ -503,41 +505,67 @@ void TextOut::ranges(std::size_t count, std::size_t grain,
   // A range that waits for its part waits on the part's own signal: writing range w frees part
   // w % ring for range w + ring, and wakes only the thread that waits for it.
   std::vector<std::condition_variable> freed(ring);
+  std::condition_variable finished;  // the range the writer waits for is made, or a make failed
   std::atomic<std::size_t> next{0};
   std::size_t written = 0;  // ranges written (under mutex)
-  bool writing = false;     // a thread writes (under mutex)
+  bool stopped = false;     // a make threw: nothing more is made or written (under mutex)
   std::vector<char> done(ring, 0);
-  // Writes the finished ranges that are next in order, unless another thread does; the maker of
-  // each range calls it once its range is done, so that no finished range is left unwritten.
-  auto write_finished = [&](std::unique_lock<std::mutex>& lock) {
-    if (writing) return;
-    writing = true;
-    while (written < n && done[written % ring]) {
-      TextOut& part = *parts_[written % ring];
-      lock.unlock();
-      if (!failed_.load() && !write_all(file_, part.buf(), part.pos_)) failed_.store(true);
-      lock.lock();
-      done[written % ring] = 0;
-      freed[written % ring].notify_one();
-      ++written;
-    }
-    writing = false;
-  };
-  run_tasks(width, [&](int) {
-    for (std::size_t i; (i = next.fetch_add(1)) < n;) {
-      {
-        std::unique_lock<std::mutex> lock(mutex);
-        freed[i % ring].wait(lock, [&] { return i < written + ring; });
-      }
-      TextOut& part = *parts_[i % ring];
-      part.pos_ = 0;
-      const std::size_t first = i * grain;
-      make(first, std::min(count, first + grain), part);
+  std::thread writer;
+  try {
+    writer = std::thread([&] {
       std::unique_lock<std::mutex> lock(mutex);
-      done[i % ring] = 1;
-      write_finished(lock);
+      while (written < n) {
+        finished.wait(lock, [&] { return done[written % ring] != 0 || stopped; });
+        if (done[written % ring] == 0) return;
+        TextOut& part = *parts_[written % ring];
+        lock.unlock();
+        if (!failed_.load() && !write_all(file_, part.buf(), part.pos_)) failed_.store(true);
+        lock.lock();
+        done[written % ring] = 0;
+        freed[written % ring].notify_one();
+        ++written;
+      }
+    });
+  } catch (const std::system_error&) {
+    make(0, count, *this);
+    return;
+  }
+  auto stop = [&] {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      stopped = true;
     }
-  });
+    finished.notify_one();
+    for (std::condition_variable& f : freed) f.notify_all();
+  };
+  try {
+    run_tasks(width, [&](int) {
+      for (std::size_t i; (i = next.fetch_add(1)) < n;) {
+        {
+          std::unique_lock<std::mutex> lock(mutex);
+          freed[i % ring].wait(lock, [&] { return i < written + ring || stopped; });
+          if (stopped) return;
+        }
+        TextOut& part = *parts_[i % ring];
+        part.pos_ = 0;
+        const std::size_t first = i * grain;
+        try {
+          make(first, std::min(count, first + grain), part);
+        } catch (...) {
+          stop();  // the threads that wait for parts this range would have freed wake and leave
+          throw;
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        done[i % ring] = 1;
+        if (i == written) finished.notify_one();
+      }
+    });
+  } catch (...) {
+    stop();
+    writer.join();
+    throw;
+  }
+  writer.join();
 }
 
 TextOut& TextOut::format(const char* fmt, ...) {

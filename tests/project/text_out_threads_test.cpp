@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <stdexcept>
 #include <string>
 
 #include "foundation/ParallelTasks.h"
@@ -113,6 +114,24 @@ TEST(TextOutThreads, RangesComeOutInOrder) {
                                   << (c.compressed ? " compressed" : " plain") << ": " << text.size() << " bytes";
   }
   oxu::set_task_threads(0);
+}
+
+// A range whose making throws ends the ranges: the exception comes out once every thread has
+// left, and no thread is left waiting for the parts that range would have freed.
+TEST(TextOutThreads, ARangeThatThrowsEndsTheRanges) {
+  TempDir dir;
+  for (std::size_t failing : {std::size_t{0}, std::size_t{700}, std::size_t{1990}}) {
+    TextOut out;
+    ASSERT_TRUE(out.open(dir / "thrown.txt", false));
+    EXPECT_THROW(out.ranges(2000, 10,
+                            [&](std::size_t first, std::size_t end, TextOut& part) {
+                              if (first == failing) throw std::runtime_error("range failed");
+                              for (std::size_t r = first; r < end; ++r) part.lf(value_of(static_cast<int>(r))).end();
+                            }),
+                 std::runtime_error)
+        << failing;
+    out.close();
+  }
 }
 
 TEST(TextOutThreads, ReopeningAndWritingTwoFilesAtOnce) {
