@@ -161,13 +161,21 @@ class ModelOutput {
   // worked out first where they are not yet.
   template <class Lines>
   void node_ranges(TextOut& out, Lines lines, bool weights = false) {
-    const std::size_t grain = range_rows(mesh_.total_nodes(), mesh_.ncol() + 1);
+    begin_node_rows();
+    out.ranges(static_cast<std::size_t>(mesh_.node_rows()), node_grain(), [&](std::size_t first, std::size_t end, TextOut& part) {
+      node_rows(first, end, part, lines, weights);
+    });
+  }
+  std::size_t node_grain() const { return range_rows(mesh_.total_nodes(), mesh_.ncol() + 1); }
+  void begin_node_rows() {
     if (shared_ == nullptr) shared_ = std::make_unique<SharedLevelRows>(mesh_);
     shared_->reset();
-    out.ranges(static_cast<std::size_t>(mesh_.node_rows()), grain, [&](std::size_t first, std::size_t end, TextOut& part) {
-      if (weights) mesh_.weigh_rows(static_cast<long long>(first), static_cast<long long>(end));
-      for (std::size_t i = first; i < end; ++i) shared_->write(static_cast<long long>(i), part, lines);
-    });
+  }
+  // Node rows [first, end) into part (after begin_node_rows()).
+  template <class Lines>
+  void node_rows(std::size_t first, std::size_t end, TextOut& part, Lines& lines, bool weights) {
+    if (weights) mesh_.weigh_rows(static_cast<long long>(first), static_cast<long long>(end));
+    for (std::size_t i = first; i < end; ++i) shared_->write(static_cast<long long>(i), part, lines);
   }
   // Level-row lines for node_ranges() from line(part, level, r, c), the line of one node.
   template <class Line>
@@ -181,19 +189,48 @@ class ModelOutput {
   // made side by side.
   template <class Row>
   void cell_ranges(TextOut& out, Row row) const {
+    out.ranges(static_cast<std::size_t>(mesh_.cell_rows()), cell_grain(), [&](std::size_t first, std::size_t end, TextOut& part) {
+      cell_rows(first, end, part, row);
+    });
+  }
+  std::size_t cell_grain() const { return range_rows(mesh_.cell_rows() * mesh_.ncol(), mesh_.ncol()); }
+  // Cell rows [first, end) into part, in the order of NodeMesh::for_each_active_cell_in_rows(),
+  // from the cells' status kept here.
+  template <class Row>
+  void cell_rows(std::size_t first, std::size_t end, TextOut& part, Row& row) const {
     const int nrow = mesh_.nrow(), ncol = mesh_.ncol();
-    const std::size_t grain = range_rows(mesh_.cell_rows() * ncol, ncol);
-    out.ranges(static_cast<std::size_t>(mesh_.cell_rows()), grain, [&](std::size_t first, std::size_t end, TextOut& part) {
-      // The order of NodeMesh::for_each_active_cell_in_rows(), from the cells' status kept here.
-      for (std::size_t i = first; i < end; ++i) {
-        const int l = static_cast<int>(i / static_cast<std::size_t>(nrow));
-        const int r = nrow - 1 - static_cast<int>(i % static_cast<std::size_t>(nrow));
-        const long long base = (static_cast<long long>(l) * nrow + r) * ncol;
-        const std::uint8_t* on = cellOn_.data() + base;
-        for (int c = 0; c < ncol; ++c)
-          if (on[c] != 0) row(part, l, r, c, base + c);
+    for (std::size_t i = first; i < end; ++i) {
+      const int l = static_cast<int>(i / static_cast<std::size_t>(nrow));
+      const int r = nrow - 1 - static_cast<int>(i % static_cast<std::size_t>(nrow));
+      const long long base = (static_cast<long long>(l) * nrow + r) * ncol;
+      const std::uint8_t* on = cellOn_.data() + base;
+      for (int c = 0; c < ncol; ++c)
+        if (on[c] != 0) row(part, l, r, c, base + c);
+    }
+  }
+  // A step's data rows as one run of ranges, so that the cell rows are made while the last node
+  // rows are written: the node rows (with `nodes`, their weights worked out where not yet), the
+  // "CELL_DATA_START" line (with `cellStart`), then the cell rows.
+  template <class Lines, class Row>
+  void step_ranges(TextOut& out, bool nodes, Lines lines, bool cellStart, Row row) {
+    const std::size_t nodeGrain = node_grain(), cellGrain = cell_grain();
+    const std::size_t nodeCount = nodes ? static_cast<std::size_t>(mesh_.node_rows()) : 0;
+    const std::size_t cellCount = static_cast<std::size_t>(mesh_.cell_rows());
+    const std::size_t nodeRanges = (nodeCount + nodeGrain - 1) / nodeGrain;
+    const std::size_t cellRanges = (cellCount + cellGrain - 1) / cellGrain;
+    if (nodes) begin_node_rows();
+    out.ranges(nodeRanges + cellRanges, 1, [&](std::size_t first, std::size_t end, TextOut& part) {
+      for (std::size_t k = first; k < end; ++k) {
+        if (k < nodeRanges) {
+          node_rows(k * nodeGrain, std::min(nodeCount, (k + 1) * nodeGrain), part, lines, true);
+          continue;
+        }
+        const std::size_t at = (k - nodeRanges) * cellGrain;
+        if (at == 0 && cellStart) part.line("CELL_DATA_START");
+        cell_rows(at, std::min(cellCount, at + cellGrain), part, row);
       }
     });
+    if (cellRanges == 0 && cellStart) out.line("CELL_DATA_START");
   }
 
   double head(long long cell) const {
@@ -308,22 +345,20 @@ bool ModelOutput::write_step(FieldFileWriter& out, const std::string& path) {
   formats::write_modflow_step_definitions(out, file);
 
   if (nodeData_ > 0) out.line("NODE_DATA_START");
+  // The step's results are read before any row is made: the node and cell rows go out as one run.
   if (f.out_head_nodes || f.out_head_cells) f.parseHED_data();
-  if (f.out_head_nodes) {
-    node_ranges(out, [&](TextOut& part, int level, int r, auto&& pick) {
-      mesh_.weighted_row(level, r, [&](int cell) { return head(cell); }, [](double h) { return h == -999.0; },
-                         [&](int c, double value) {
-                           if (pick(c)) part.lf(value).end();
-                         });
-    }, true);
-  }
-  if (cellData_ > 0) out.line("CELL_DATA_START");
   if (f.out_ccf_cells || f.out_flow_data) {
     if (f.mt3d_link != 0)
       f.parseMT3D_CCF_data();
     else
       f.parseCCF_data();
   }
+  auto node_heads = [&](TextOut& part, int level, int r, auto&& pick) {
+    mesh_.weighted_row(level, r, [&](int cell) { return head(cell); }, [](double h) { return h == -999.0; },
+                       [&](int c, double value) {
+                         if (pick(c)) part.lf(value).end();
+                       });
+  };
   const SkArray<float>& flows = f.face_flows;
   const Sk1DArray<int>& materials = f.material_ids;
   auto cell_row = [&](TextOut& part, int l, int r, int c, long long cell) {
@@ -350,7 +385,7 @@ bool ModelOutput::write_step(FieldFileWriter& out, const std::string& path) {
       material = materials.data[cell];
     formats::write_modflow_cell_row(part, file, values, material);
   };
-  cell_ranges(out, cell_row);
+  step_ranges(out, f.out_head_nodes, node_heads, cellData_ > 0, cell_row);
   out.close();
   if (out.failed()) {
     std::printf("MODFLOW : Write_File - Cannot write %s, the file is removed.\n", path.c_str());

@@ -432,7 +432,11 @@ bool TextOut::close() {
     pipeline_.reset();
   }
   blocks_ = 0;
-  return file_.Close();
+  // The last buffered bytes go out on closing: a failure then fails the file too.
+  const bool wasOpen = file_.isOpened();
+  const bool closed = file_.Close();
+  if (wasOpen && !closed) failed_.store(true);
+  return closed;
 }
 
 TextOut& TextOut::d(int v) {
@@ -539,7 +543,8 @@ void TextOut::ranges(std::size_t count, std::size_t grain,
     for (std::condition_variable& f : freed) f.notify_all();
   };
   try {
-    run_tasks(width, [&](int) {
+    // One task thread fewer than there are: the writer takes the place of the last.
+    run_tasks(width - 1, [&](int) {
       for (std::size_t i; (i = next.fetch_add(1)) < n;) {
         {
           std::unique_lock<std::mutex> lock(mutex);

@@ -172,6 +172,12 @@ TEST(TextOutThreads, AFullDiskIsReportedAfterClosing) {
     out.close();
     EXPECT_TRUE(out.failed()) << "threads " << threads;
   }
+  // A line short enough to stay buffered until the file is closed.
+  TextOut small;
+  ASSERT_TRUE(small.open("/dev/full", false));
+  small.line("one line");
+  small.close();
+  EXPECT_TRUE(small.failed());
   // Ranges written by the task threads.
   TextOut out;
   ASSERT_TRUE(out.open("/dev/full", false));
