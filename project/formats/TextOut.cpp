@@ -71,17 +71,41 @@ constexpr auto kSmallWhole = [] {
   return t;
 }();
 
+// v (below 1000) without leading zeros. Four bytes are stored: room for them is needed, and
+// the byte after the digits is left for the caller to write.
+inline char* small_digits(char* end, std::uint32_t v) {
+  const std::uint32_t t = kSmallWhole[v];
+  const char bytes[4] = {static_cast<char>(t), static_cast<char>(t >> 8), static_cast<char>(t >> 16), 0};
+  std::memcpy(end, bytes, 4);
+  return end + (t >> 24);
+}
+
+// v (below 1000) as three digits.
+inline char* three_digits(char* end, std::uint32_t v) {
+  *end = static_cast<char>('0' + v / 100);
+  return two_digits(end + 1, v % 100);
+}
+
+// v without leading zeros, in groups of three digits below 10^9 (the common sizes of counts,
+// numbers and coordinates). Writes up to four bytes past the digits' end below 10^9.
+inline __attribute__((always_inline)) char* uint_digits(char* end, std::uint64_t v) {
+  if (v < 1000) return small_digits(end, static_cast<std::uint32_t>(v));
+  if (v < 1000000) {
+    const auto w = static_cast<std::uint32_t>(v);
+    return three_digits(small_digits(end, w / 1000), w % 1000);
+  }
+  if (v < 1000000000) {
+    const auto w = static_cast<std::uint32_t>(v);
+    end = small_digits(end, w / 1000000);
+    end = three_digits(end, w / 1000 % 1000);
+    return three_digits(end, w % 1000);
+  }
+  return std::to_chars(end, end + 24, v).ptr;
+}
+
 // The whole part without leading zeros, the point and six decimals.
 inline __attribute__((always_inline)) char* whole_and_decimals(char* end, std::uint64_t whole, std::uint32_t decimals) {
-  if (whole < 1000) {
-    // Four bytes stored at once: the fourth (a digit's place or less) is overwritten below.
-    const std::uint32_t t = kSmallWhole[whole];
-    const char bytes[4] = {static_cast<char>(t), static_cast<char>(t >> 8), static_cast<char>(t >> 16), 0};
-    std::memcpy(end, bytes, 4);
-    end += t >> 24;
-  } else {
-    end = std::to_chars(end, end + 24, whole).ptr;
-  }
+  end = uint_digits(end, whole);
   *end = '.';
   const std::uint32_t lo = decimals % 10000;
   two_digits(end + 1, decimals / 10000);
@@ -441,7 +465,12 @@ bool TextOut::close() {
 
 TextOut& TextOut::d(int v) {
   room(16);
-  pos_ = static_cast<std::size_t>(std::to_chars(buf() + pos_, buf() + pos_ + 16, v).ptr - buf());
+  char* at = buf() + pos_;
+  *at = '-';
+  at += v < 0;
+  // The magnitude of the most negative int too.
+  const std::uint32_t magnitude = v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
+  pos_ = static_cast<std::size_t>(uint_digits(at, magnitude) - buf());
   return *this;
 }
 

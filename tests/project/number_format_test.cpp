@@ -58,6 +58,11 @@ TEST(NumberFormat, SpecialValuesMatchPrintf) {
                           999.9999995,
                           999.9999994999,
                           1000.0000005,
+                          999999.9999995,
+                          -1000000.25,
+                          123456789.125,
+                          999999999.9999995,
+                          1000000000.5,
                           17592186044415.999,
                           17592186044416.0,
                           17592186044416.5,
@@ -105,11 +110,17 @@ TEST(NumberFormat, MillionRandomDoublesMatchPrintf) {
 }
 
 TEST(NumberFormat, IntegersMatchPrintf) {
-  for (int v : {0, 7, -1, 2147483647, -2147483647 - 1, 1000000}) {
+  // Either side of each group of three digits, and the ends of int.
+  for (int v : {0, 7, -1, 99, 999, 1000, -1000, 65536, 999999, 1000000, -1000001, 999999999, 1000000000,
+                2147483647, -2147483647 - 1}) {
     std::string s;
     append_d(s, v);
     char buf[32];
     std::snprintf(buf, sizeof buf, "%d", v);
     EXPECT_EQ(s, buf);
+    // The streams' own path, in a text kept in memory: the digits and nothing after them.
+    oxu::formats::TextOut out(oxu::formats::TextOut::InMemory{});
+    out.d(v).blank();
+    EXPECT_EQ(std::string(out.kept()), std::string(buf) + " ");
   }
 }
