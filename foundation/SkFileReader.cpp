@@ -18,6 +18,11 @@
 #include <immintrin.h>
 #endif
 
+namespace {
+// True when the processor can take a short line's words with byte compression.
+bool has_word_compress();
+}  // namespace
+
 void DelimiterSet::set(const String& delimiters) {
   // The same text as last time: the table stands.
   if (delimiters.c_str() == chars.c_str() && filled) return;
@@ -173,23 +178,46 @@ void split_words(const char* text, std::size_t len, const DelimiterSet& delims, 
   split_marked(text, 0, len, delims, comments, bits.data(), emit);
 }
 
-// The masks of the 64-byte blocks [from, to) of the 64-byte aligned buf (see TextBlockMasks).
+// The masks of the 64-byte blocks [from, to) of the 64-byte aligned buf (see TextBlockMasks)
+// but their NUL masks, which mask_nuls makes; true when one of the bytes is a NUL.
 // Lines are split from these masks only up to their line feed and their first NUL, so the
 // stop bits of line feeds and NULs do not matter; special may mark "&" as well (a word that
 // begins with it is then looked at in vain).
-void mask_blocks_table(const unsigned char* buf, std::size_t from, std::size_t to, const DelimiterSet& delims,
+bool mask_blocks_table(const unsigned char* buf, std::size_t from, std::size_t to, const DelimiterSet& delims,
                        TextBlockMasks* out) {
+  bool nul = false;
   for (std::size_t w = from; w < to; ++w) {
     const unsigned char* p = buf + 64 * w;
-    unsigned long long lf = 0, stop = 0, special = 0, nul = 0;
+    unsigned long long lf = 0, stop = 0, special = 0;
     for (unsigned b = 0; b < 64; ++b) {
       const unsigned char c = p[b];
       lf |= static_cast<unsigned long long>(c == '\n') << b;
       stop |= static_cast<unsigned long long>(delims.table[c]) << b;
       special |= static_cast<unsigned long long>(c == '"' || c == '\'' || c == '#') << b;
-      nul |= static_cast<unsigned long long>(c == 0) << b;
+      nul = nul || c == 0;
     }
-    out[w] = TextBlockMasks{lf, stop, special, nul};
+    out[w].lf = lf;
+    out[w].stop = stop;
+    out[w].special = special;
+  }
+  return nul;
+}
+
+// The NUL masks of the 64-byte blocks [from, to) of the 64-byte aligned buf.
+void mask_nuls(const unsigned char* buf, std::size_t from, std::size_t to, TextBlockMasks* out) {
+  for (std::size_t w = from; w < to; ++w) {
+    const unsigned char* p = buf + 64 * w;
+    unsigned long long nul = 0;
+#if defined(__SSE2__)
+    for (int part = 0; part < 4; ++part) {
+      const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
+      nul |= static_cast<unsigned long long>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128()))))
+             << (16 * part);
+    }
+#else
+    for (unsigned b = 0; b < 64; ++b) nul |= static_cast<unsigned long long>(p[b] == 0) << b;
+#endif
+    out[w].nul = nul;
   }
 }
 
@@ -203,22 +231,22 @@ inline void set_half(unsigned long long& mask, int h, unsigned bits) {
 // Bytes whose value with bits 0 and 2 cleared is 0x22 are the double quote, the apostrophe,
 // "#" and "&".
 template <int N>
-void mask_blocks_sse2(const unsigned char* buf, std::size_t from, std::size_t to, const unsigned char* list,
+bool mask_blocks_sse2(const unsigned char* buf, std::size_t from, std::size_t to, const unsigned char* list,
                       TextBlockMasks* out) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i quoteBits = _mm_set1_epi8(static_cast<char>(0xfa)), quotes = _mm_set1_epi8(0x22);
   __m128i sets[N > 0 ? N : 1];
   for (int k = 0; k < N; ++k) sets[k] = _mm_set1_epi8(static_cast<char>(list[k]));
+  __m128i least = _mm_set1_epi8(-1);  // the smallest byte value at each place
   for (std::size_t w = from; w < to; ++w) {
     const unsigned char* p = buf + 64 * w;
-    unsigned long long lfBits = 0, stopBits = 0, specialBits = 0, nulBits = 0;
-    __m128i nuls = zero;
+    unsigned long long lfBits = 0, stopBits = 0, specialBits = 0;
     for (int part = 0; part < 4; ++part) {
       const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
       __m128i m = zero;
       for (int k = 0; k < N; ++k) m = _mm_or_si128(m, _mm_cmpeq_epi8(v, sets[k]));
-      nuls = _mm_or_si128(nuls, _mm_cmpeq_epi8(v, zero));
+      least = _mm_min_epu8(least, v);
       const int shift = 16 * part;
       lfBits |= static_cast<unsigned long long>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)))) << shift;
       stopBits |= static_cast<unsigned long long>(static_cast<unsigned>(_mm_movemask_epi8(m))) << shift;
@@ -226,22 +254,18 @@ void mask_blocks_sse2(const unsigned char* buf, std::size_t from, std::size_t to
                          _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, quoteBits), quotes))))
                      << shift;
     }
-    if (_mm_movemask_epi8(nuls) != 0) {
-      for (int part = 0; part < 4; ++part) {
-        const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
-        nulBits |= static_cast<unsigned long long>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))))
-                   << (16 * part);
-      }
-    }
-    out[w] = TextBlockMasks{lfBits, stopBits, specialBits, nulBits};
+    out[w].lf = lfBits;
+    out[w].stop = stopBits;
+    out[w].special = specialBits;
   }
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(least, zero)) != 0;
 }
 
 // The same 32 bytes at a time, for processors with AVX2. N < 0: each delimiter has a low half
 // of its own and all are below 0x80, and list is a table of 16 bytes holding at each low half
 // the delimiter with it (or a byte without it), so one shuffle and compare marks them all.
 template <int N>
-__attribute__((target("avx2"))) void mask_blocks_avx2(const unsigned char* buf, std::size_t from, std::size_t to,
+__attribute__((target("avx2"))) bool mask_blocks_avx2(const unsigned char* buf, std::size_t from, std::size_t to,
                                                       const unsigned char* list, TextBlockMasks* out) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i lf = _mm256_set1_epi8('\n');
@@ -250,29 +274,23 @@ __attribute__((target("avx2"))) void mask_blocks_avx2(const unsigned char* buf, 
   for (int k = 0; k < N; ++k) sets[k] = _mm256_set1_epi8(static_cast<char>(list[k]));
   __m256i lookup = zero;
   if constexpr (N < 0) lookup = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(list)));
+  __m256i least = _mm256_set1_epi8(-1);  // the smallest byte value at each place
   for (std::size_t w = from; w < to; ++w) {
     const unsigned char* p = buf + 64 * w;
     TextBlockMasks& o = out[w];
-    __m256i nuls = zero;
     for (int h = 0; h < 2; ++h) {
       const __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i*>(p + 32 * h));
       __m256i m = zero;
       if constexpr (N < 0) m = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(lookup, v), v);
       for (int k = 0; k < N; ++k) m = _mm256_or_si256(m, _mm256_cmpeq_epi8(v, sets[k]));
-      nuls = _mm256_or_si256(nuls, _mm256_cmpeq_epi8(v, zero));
+      least = _mm256_min_epu8(least, v);
       set_half(o.lf, h, static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lf))));
       set_half(o.stop, h, static_cast<unsigned>(_mm256_movemask_epi8(m)));
       set_half(o.special, h,
                static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(v, quoteBits), quotes))));
     }
-    o.nul = 0;
-    if (!_mm256_testz_si256(nuls, nuls)) {
-      for (int h = 0; h < 2; ++h) {
-        const __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i*>(p + 32 * h));
-        set_half(o.nul, h, static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, zero))));
-      }
-    }
   }
+  return _mm256_movemask_epi8(_mm256_cmpeq_epi8(least, zero)) != 0;
 }
 
 bool has_avx2() {
@@ -281,16 +299,14 @@ bool has_avx2() {
 }
 
 template <int N>
-void mask_blocks_simd(const unsigned char* buf, std::size_t from, std::size_t to, const unsigned char* list,
+bool mask_blocks_simd(const unsigned char* buf, std::size_t from, std::size_t to, const unsigned char* list,
                       TextBlockMasks* out) {
-  if (has_avx2())
-    mask_blocks_avx2<N>(buf, from, to, list, out);
-  else
-    mask_blocks_sse2<N>(buf, from, to, list, out);
+  if (has_avx2()) return mask_blocks_avx2<N>(buf, from, to, list, out);
+  return mask_blocks_sse2<N>(buf, from, to, list, out);
 }
 #endif
 
-void mask_blocks(const unsigned char* buf, std::size_t from, std::size_t to, const DelimiterSet& delims,
+bool mask_blocks(const unsigned char* buf, std::size_t from, std::size_t to, const DelimiterSet& delims,
                  TextBlockMasks* out) {
 #if defined(__SSE2__)
   if (delims.count >= 0) {
@@ -324,7 +340,7 @@ void mask_blocks(const unsigned char* buf, std::size_t from, std::size_t to, con
     }
   }
 #endif
-  mask_blocks_table(buf, from, to, delims, out);
+  return mask_blocks_table(buf, from, to, delims, out);
 }
 
 // Counts a line read; the count stops at the largest int (a file of 2^31 empty lines).
@@ -358,9 +374,9 @@ void LineToWords(String line, String delimiters, int& count, Sk1DArray<String>& 
   count = words.size;
 }
 
-SkFileReader::SkFileReader() = default;
+SkFileReader::SkFileReader() : compressWords(has_word_compress()) {}
 
-SkFileReader::SkFileReader(const SkFileReader&) : SkInputFile() {}
+SkFileReader::SkFileReader(const SkFileReader&) : SkInputFile(), compressWords(has_word_compress()) {}
 
 SkFileReader::~SkFileReader() = default;
 
@@ -414,55 +430,102 @@ inline Bits window(Bits lo, Bits hi, unsigned s) { return (lo >> s) | ((hi << 1)
 inline unsigned low_bit(Bits x) { return static_cast<unsigned>(__builtin_ctzll(x)); }    // x != 0
 inline unsigned high_bit(Bits x) { return 63u - static_cast<unsigned>(__builtin_clzll(x)); }  // x != 0
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Processors with byte compression in their 512-bit instructions turn the two masks of a short
+// line into its words without a loop.
+#define OXU_COMPRESS_WORDS 1
+
+bool has_word_compress() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("avx512vl");
+}
+
+// Writes the count (<= 32) words bounded by the set bits of starts and ends (the k-th of each
+// bound the k-th word) to out as pairs of ints {start, end}; out has room for 32 words.
+__attribute__((target("avx512vbmi2,avx512vl,avx512bw,avx512f"), noinline)) void words_from_masks(
+    unsigned long long starts, unsigned long long ends, int count, void* out) {
+  const __m512i places = _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44,
+                                         43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24,
+                                         23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1,
+                                         0);
+  const __m512i s = _mm512_maskz_compress_epi8(starts, places);
+  const __m512i e = _mm512_maskz_compress_epi8(ends, places);
+  // Start and end bytes side by side, widened to ints: eight words in each 64 bytes.
+  const __m128i s0 = _mm512_maskz_extracti32x4_epi32(0xf, s, 0), e0 = _mm512_maskz_extracti32x4_epi32(0xf, e, 0);
+  char* to = static_cast<char*>(out);
+  _mm512_storeu_si512(to, _mm512_maskz_cvtepu8_epi32(0xffff, _mm_unpacklo_epi8(s0, e0)));
+  if (count > 8) _mm512_storeu_si512(to + 64, _mm512_maskz_cvtepu8_epi32(0xffff, _mm_unpackhi_epi8(s0, e0)));
+  if (count > 16) {
+    const __m128i s1 = _mm512_maskz_extracti32x4_epi32(0xf, s, 1), e1 = _mm512_maskz_extracti32x4_epi32(0xf, e, 1);
+    _mm512_storeu_si512(to + 128, _mm512_maskz_cvtepu8_epi32(0xffff, _mm_unpacklo_epi8(s1, e1)));
+    if (count > 24) _mm512_storeu_si512(to + 192, _mm512_maskz_cvtepu8_epi32(0xffff, _mm_unpackhi_epi8(s1, e1)));
+  }
+}
+#else
+bool has_word_compress() { return false; }
+#endif
+
 // Splits text[0, n), n < 64, into words by the rules of split_marked, from a bit for each of
 // its bytes in stop (delimiters), special (double quotes, apostrophes, "#"; other bytes
 // marked there are ordinary) and nul (the text ends at its first NUL); bits from n on mean
-// nothing. Hands each word to emit(start, length).
-// Words are taken run by run from the bits; only a word that begins with a quote or "#" is
-// looked at.
-template <typename Emit>
-inline __attribute__((always_inline)) void split_window(const char* text, unsigned n, Bits stop, Bits special,
-                                                        Bits nul, bool comments, Emit emit) {
+// nothing. Writes the words to out as Word{start, end} (two ints) and returns their number;
+// out must have room for 32 words (the most a line shorter than 64 bytes holds). With
+// compress, words_from_masks may write them.
+// A word begins after a delimiter and ends at the next one: the k-th set bit of starts and the
+// k-th of ends bound the k-th word. Only words that begin with a quote or "#" are looked at;
+// they change the two masks, which are then read off in one pass.
+template <typename Word>
+inline __attribute__((always_inline)) int split_window(const char* text, unsigned n, Bits stop, Bits special,
+                                                       Bits nul, bool comments, bool compress, Word* out) {
   Bits inText = (1ULL << n) - 1;
   nul &= inText;
   if (nul != 0) inText = (nul & (0 - nul)) - 1;
   stop |= ~inText;
   special &= inText;
-  // A word begins after a delimiter and ends at the next one; the k-th end closes the k-th
-  // word.
   Bits starts = ~stop & ((stop << 1) | 1);
   Bits ends = stop & ~((stop << 1) | 1);
-  for (;;) {
-    const Bits marked = starts & special;
-    const Bits before = (marked & (0 - marked)) - 1;  // every bit when no word is marked
-    for (Bits s = starts & before, e = ends & before; s != 0; s &= s - 1, e &= e - 1) {
-      const unsigned at = low_bit(s);
-      emit(at, low_bit(e) - at);
-    }
-    if (marked == 0) return;
-    starts &= ~before;
-    ends &= ~before;
-    const unsigned i = low_bit(marked);
+  for (Bits marked = starts & special; marked != 0;) {
+    const unsigned i = low_bit(marked);  // i < n, so i < 63
+    const Bits before = (1ULL << i) - 1;
     const char c = text[i];
-    if (c != '"' && c != '\'') {
-      if (c == '#' && comments) return;  // the rest of the line is a comment
-      special &= ~(1ULL << i);  // an ordinary word
+    if (c == '"' || c == '\'') {
+      // A quoted word: up to the next same quote.
+      Bits closing = special & ~((2ULL << i) - 1);
+      while (closing != 0 && text[low_bit(closing)] != c) closing &= closing - 1;
+      if (closing == 0) {
+        // An open quote takes the rest of the text but the delimiters at its end.
+        starts = (starts & before) | (2ULL << i);
+        ends = (ends & before) | (2ULL << high_bit(~stop));
+        break;
+      }
+      // The word ends at the closing quote j; scanning goes on after it, and a word may begin
+      // right there.
+      const unsigned j = low_bit(closing);
+      const Bits through = (2ULL << j) - 1;  // bytes 0 to j
+      starts = (starts & (before | ~through)) | (2ULL << i) | (~stop & (2ULL << j));
+      ends = (ends & (before | ~((4ULL << j) - 1))) | (1ULL << j);
+      marked = starts & special & ~through;
       continue;
     }
-    // A quoted word: up to the next same quote (i < 63, so 2 << i is defined).
-    Bits closing = special & ~((2ULL << i) - 1);
-    while (closing != 0 && text[low_bit(closing)] != c) closing &= closing - 1;
-    if (closing == 0) {
-      // An open quote takes the rest of the text but the delimiters at its end.
-      emit(i + 1, high_bit(~stop & inText) - i);
-      return;
+    if (c == '#' && comments) {  // the rest of the line is a comment
+      starts &= before;
+      ends &= before;
+      break;
     }
-    const unsigned j = low_bit(closing);
-    emit(i + 1, j - i - 1);
-    // Scanning goes on after the closing quote; a word may begin right there.
-    starts = (starts & ~((2ULL << j) - 1)) | ((~stop >> (j + 1) & 1) << (j + 1));
-    ends &= ~((4ULL << j) - 1);
+    marked &= marked - 1;  // an ordinary word
   }
+  const int count = __builtin_popcountll(starts);
+#if defined(OXU_COMPRESS_WORDS)
+  if (count > 2 && compress) {
+    words_from_masks(starts, ends, count, out);
+    return count;
+  }
+#else
+  (void)compress;
+#endif
+  for (Word* w = out; starts != 0; starts &= starts - 1, ends &= ends - 1, ++w)
+    *w = Word{static_cast<int>(low_bit(starts)), static_cast<int>(low_bit(ends))};
+  return count;
 }
 }  // namespace
 
@@ -477,7 +540,7 @@ inline void SkFileReader::add_word(std::size_t p, std::size_t n) {
       return;
     }
   }
-  spans[count] = Span{static_cast<int>(p), clamp_length(n)};
+  spans[count] = Span{static_cast<int>(p), clamp_length(p + n)};
   ++wordsFound;
 }
 
@@ -514,6 +577,7 @@ bool SkFileReader::prepare_masks() {
   maskedFill = fills;
   maskedSet = delimiterSet.generation;
   maskedBlocks = 0;
+  nulsMasked = false;
   return true;
 }
 
@@ -521,7 +585,15 @@ void SkFileReader::mask_to(std::size_t w) {
   const std::size_t blocks = (static_cast<std::size_t>(end) + 63) / 64;
   const std::size_t to = std::min(blocks, std::max(w + 1, maskedBlocks + kMaskBatch));
   if (maskedBlocks >= to) return;
-  mask_blocks(reinterpret_cast<const unsigned char*>(buffer), maskedBlocks, to, delimiterSet, masks.data());
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(buffer);
+  if (mask_blocks(bytes, maskedBlocks, to, delimiterSet, masks.data()) || nulsMasked) {
+    // NUL masks from the first NUL of the fill on; those of the blocks before are empty.
+    if (!nulsMasked) {
+      for (std::size_t b = 0; b < maskedBlocks; ++b) masks[b].nul = 0;
+      nulsMasked = true;
+    }
+    mask_nuls(bytes, maskedBlocks, to, masks.data());
+  }
   // The bytes after the end of the data hold nothing.
   if (to == blocks && end % 64 != 0) {
     masks[blocks - 1].lf &= (1ULL << (end % 64)) - 1;
@@ -560,7 +632,8 @@ void SkFileReader::split_buffered(std::size_t at, std::size_t n, bool comments) 
   Span* out = spans.data();
   int count = 0;
   Bits nul = 0;
-  for (std::size_t b = base; b <= last; ++b) nul |= masks[b].nul;
+  if (nulsMasked)
+    for (std::size_t b = base; b <= last; ++b) nul |= masks[b].nul;
   if (nul != 0) {
     // A NUL in the line's blocks: the words end at the first NUL of the line, which ends the
     // text (the buffer is padded after it).
@@ -570,7 +643,7 @@ void SkFileReader::split_buffered(std::size_t at, std::size_t n, bool comments) 
       mark_stops(line, upTo, delimiterSet, true, stops);
       split_marked(line, 0, upTo, delimiterSet, comments, stops.data(),
                    [out, &count](std::size_t p, std::size_t k) {
-                     out[count++] = Span{static_cast<int>(p), static_cast<int>(k)};
+                     out[count++] = Span{static_cast<int>(p), static_cast<int>(p + k)};
                    });
       wordsFound = count;
       return;
@@ -587,7 +660,7 @@ void SkFileReader::split_buffered(std::size_t at, std::size_t n, bool comments) 
   stops[last - base] |= ~0ULL << (len % 64);
   split_marked(buffer + 64 * base, begin, len, delimiterSet, comments, stops.data(),
                [out, &count, begin](std::size_t p, std::size_t k) {
-                 out[count++] = Span{static_cast<int>(p - begin), static_cast<int>(k)};
+                 out[count++] = Span{static_cast<int>(p - begin), static_cast<int>(p - begin + k)};
                });
   wordsFound = count;
 }
@@ -598,13 +671,9 @@ inline __attribute__((always_inline)) int SkFileReader::split_short(const char* 
   const std::size_t at = static_cast<std::size_t>(text - buffer);
   const TextBlockMasks* m = masks.data() + at / 64;
   const unsigned s = static_cast<unsigned>(at % 64);
-  const Bits nul = (m[0].nul | m[1].nul) != 0 ? window(m[0].nul, m[1].nul, s) : 0;
-  Span* out = spans.data();
-  int count = 0;
-  split_window(text, static_cast<unsigned>(n), window(m[0].stop, m[1].stop, s), window(m[0].special, m[1].special, s),
-               nul, comments,
-               [out, &count](unsigned p, unsigned k) { out[count++] = Span{static_cast<int>(p), static_cast<int>(k)}; });
-  return count;
+  const Bits nul = nulsMasked && (m[0].nul | m[1].nul) != 0 ? window(m[0].nul, m[1].nul, s) : 0;
+  return split_window(text, static_cast<unsigned>(n), window(m[0].stop, m[1].stop, s),
+                      window(m[0].special, m[1].special, s), nul, comments, compressWords, spans.data());
 }
 
 inline __attribute__((always_inline)) Bits SkFileReader::line_feeds_at(std::size_t first) {
@@ -751,10 +820,10 @@ const String& SkFileReader::word_string(int i) {
   }
   if (madeFor[w] != lineStamp) {
     const Span s = spans[w];
-    if (s.length == 0)
+    if (s.end == s.start)
       made[w] = String();
     else
-      StringBuffer::assign(made[w], lineText + s.start, s.length);
+      StringBuffer::assign(made[w], lineText + s.start, s.end - s.start);
     madeFor[w] = lineStamp;
   }
   return made[w];
@@ -772,8 +841,8 @@ String SkFileReader::GetWord(int i) {
 const char* SkFileReader::word_text(int i, char* scratch, std::size_t room, std::vector<char>& big) {
   if (!isOpened() || i < 0 || i >= wordsFound) return nullptr;
   const Span s = spans[static_cast<std::size_t>(i)];
-  if (s.length == 0) return nullptr;
-  const std::size_t n = static_cast<std::size_t>(s.length);
+  if (s.end == s.start) return nullptr;
+  const std::size_t n = static_cast<std::size_t>(s.end - s.start);
   char* out = scratch;
   if (n >= room) {
     big.resize(n + 1);
@@ -804,7 +873,7 @@ bool equal_word(const char* word, std::size_t n, const char* text, bool exact) {
 int SkFileReader::FindWord(String word, bool exact) {
   for (int w = 0; w < wordsFound; ++w) {
     const Span s = spans[static_cast<std::size_t>(w)];
-    if (equal_word(lineText + s.start, static_cast<std::size_t>(s.length), word.c_str(), exact)) return w;
+    if (equal_word(lineText + s.start, static_cast<std::size_t>(s.end - s.start), word.c_str(), exact)) return w;
   }
   return -1;
 }
@@ -812,7 +881,7 @@ int SkFileReader::FindWord(String word, bool exact) {
 int SkFileReader::FindLastWord(String word, bool exact) {
   for (int w = wordsFound - 1; w >= 0; --w) {
     const Span s = spans[static_cast<std::size_t>(w)];
-    if (equal_word(lineText + s.start, static_cast<std::size_t>(s.length), word.c_str(), exact)) return w;
+    if (equal_word(lineText + s.start, static_cast<std::size_t>(s.end - s.start), word.c_str(), exact)) return w;
   }
   return -1;
 }

@@ -30,7 +30,7 @@ struct TextBlockMasks {
   unsigned long long lf;       // line feeds
   unsigned long long stop;     // delimiters and NULs
   unsigned long long special;  // double quotes, apostrophes and "#"
-  unsigned long long nul;      // NULs
+  unsigned long long nul;      // NULs (made only once the reader has met a NUL in the buffer)
 };
 
 class SkFileReader : public SkInputFile {
@@ -100,10 +100,10 @@ class SkFileReader : public SkInputFile {
   // or empty.
   const char* word_text(int i, char* scratch, std::size_t room, std::vector<char>& big);
 
-  // A word: its place in the current line.
+  // A word: its place in the current line, [start, end).
   struct Span {
     int start;
-    int length;
+    int end;
   };
 
   int lineNumber = 0;
@@ -119,12 +119,16 @@ class SkFileReader : public SkInputFile {
   std::vector<String> made;      // word Strings made for GetWord and CopyCurrentWords
   std::vector<unsigned> madeFor;  // the line each made String belongs to
   unsigned lineStamp = 1;
+  // Short lines' words may be taken with the processor's byte compression.
+  bool compressWords = false;
   DelimiterSet delimiterSet;
   // The masks of the buffer's blocks [0, maskedBlocks) hold for fill maskedFill and delimiter
   // set generation maskedSet; masks holds one block more than the buffer, always without line
   // feeds.
   std::vector<TextBlockMasks> masks;
   std::size_t maskedBlocks = 0;
+  // The masked blocks hold a NUL: their NUL masks are made (else those are left as they were).
+  bool nulsMasked = false;
   unsigned maskedFill = 0;
   unsigned maskedSet = 0;
 };

@@ -367,14 +367,18 @@ std::string trimmed(const std::string& s) {
 // Reads the file with the reader and checks every line against the lines of its text (split at
 // LF, CR LF read as LF): the same skipping, the same current line, and the words LineToWords
 // gives for it. Each call takes the next of the option sets in turn; the last line must be a
-// data line.
+// data line. With held, each set's delimiters are passed as the same String object every time
+// (as callers that keep their delimiters do), else as a new String on each call.
 struct Options {
   const char* delimiters;
   bool skipComments;
   bool trim;
 };
 
-void expect_reads_like_line_to_words(SkFileReader& reader, const std::string& text, const std::vector<Options>& options) {
+void expect_reads_like_line_to_words(SkFileReader& reader, const std::string& text, const std::vector<Options>& options,
+                                     bool held = false) {
+  std::vector<String> heldDelimiters;
+  for (const Options& o : options) heldDelimiters.emplace_back(o.delimiters);
   std::vector<std::string> lines;
   for (std::size_t at = 0; at < text.size();) {
     std::size_t lf = text.find('\n', at);
@@ -386,7 +390,8 @@ void expect_reads_like_line_to_words(SkFileReader& reader, const std::string& te
   }
   std::size_t next = 0;
   for (int call = 0; next < lines.size(); ++call) {
-    const Options& o = options[static_cast<std::size_t>(call) % options.size()];
+    const std::size_t which = static_cast<std::size_t>(call) % options.size();
+    const Options& o = options[which];
     std::string line;
     do {
       line = lines[next++];
@@ -397,7 +402,7 @@ void expect_reads_like_line_to_words(SkFileReader& reader, const std::string& te
     int count = 0;
     Sk1DArray<String> words;
     LineToWords(String(line.c_str()), o.delimiters, count, words, o.skipComments);
-    ASSERT_EQ(reader.ReadLine(o.delimiters, o.skipComments, o.trim, false), count);
+    ASSERT_EQ(reader.ReadLine(held ? heldDelimiters[which] : String(o.delimiters), o.skipComments, o.trim, false), count);
     ASSERT_EQ(reader.CurrentLineNumber(), static_cast<int>(next));
     const String current = reader.CurrentLine();
     ASSERT_EQ(std::string(current.c_str(), static_cast<std::size_t>(current.GetLength())), line);
@@ -406,12 +411,10 @@ void expect_reads_like_line_to_words(SkFileReader& reader, const std::string& te
   EXPECT_EQ(reader.ReadLine(" ", false, false, false), -1);
 }
 
-TEST_F(ReaderTest, BufferedLinesSplitLikeLineToWords) {
-  // Lines of every length around the 64-byte blocks the reader scans and longer, built from
-  // delimiters, quotes, "#", "&", blanks, CR and now and then a NUL; over 300 KiB, so that lines
-  // cross the read-ahead buffer's edge. The delimiter sets change from line to line: short
-  // ones, none, more than eight characters, one holding the line feed, and sets whose
-  // characters share a low half or lie above 0x7f.
+// Lines of every length around the 64-byte blocks the reader scans and longer, built from
+// delimiters, quotes, "#", "&", blanks, CR and now and then a NUL; over 300 KiB, so that lines
+// cross the read-ahead buffer's edge.
+std::string mixed_lines() {
   const char alphabet[] = "ab1 ,\t\"'#&xyz;=+.\xb0";
   const int lengths[] = {0, 1, 2, 5, 17, 31, 32, 33, 62, 63, 64, 65, 66, 100, 127, 128, 129, 191, 300, 2000};
   std::string text;
@@ -430,6 +433,13 @@ TEST_F(ReaderTest, BufferedLinesSplitLikeLineToWords) {
     text += line + (i % 3 == 0 ? "\r\n" : "\n");
   }
   text += "last line";
+  return text;
+}
+
+TEST_F(ReaderTest, BufferedLinesSplitLikeLineToWords) {
+  // The delimiter sets change from line to line: short ones, none, more than eight characters,
+  // one holding the line feed, and sets whose characters share a low half or lie above 0x7f.
+  const std::string text = mixed_lines();
   const std::vector<Options> options = {
       {kDelims, true, true}, {",", false, false},        {"", true, false},
       {kDelims, false, true}, {"abcdefghij,;", true, true}, {"\n \t", true, true},
@@ -441,6 +451,34 @@ TEST_F(ReaderTest, BufferedLinesSplitLikeLineToWords) {
   reader.Close();
   ASSERT_TRUE(reader.Open((dir / "packed.gz").c_str()));
   expect_reads_like_line_to_words(reader, text, options);
+}
+
+TEST_F(ReaderTest, LinesSplitLikeLineToWordsWithTheSameDelimiters) {
+  // A caller that passes the same delimiters String line after line: short lines are taken
+  // and split straight from the masks of the read-ahead buffer.
+  const std::string text = mixed_lines();
+  open(text);
+  for (const Options& o : {Options{kDelims, true, true}, Options{kDelims, false, false}, Options{",", true, false},
+                           Options{"\n \t", false, true}, Options{"\xb0; ,", true, true}}) {
+    SCOPED_TRACE(testing::Message() << "delimiters [" << o.delimiters << "] skip " << o.skipComments << " trim "
+                                    << o.trim);
+    ASSERT_TRUE(reader.Open(path.c_str()));
+    expect_reads_like_line_to_words(reader, text, {o}, true);
+  }
+}
+
+TEST_F(ReaderTest, FirstNulOfAFillAfterAFillOfNuls) {
+  // The first 128 KiB read ahead are lines of NULs; the next fill meets its first NUL far in.
+  // The lines before that NUL, and the one it ends, split as LineToWords splits them.
+  const std::size_t kFill = 1 << 17;
+  std::string text;
+  while (text.size() < kFill - 2000) text += std::string(40, '\0') + "\n";
+  while (text.size() < kFill + 60000) text += "alpha beta, gamma 'd e' #f\n";
+  text += std::string("one two\0three\n", 14);
+  while (text.size() < kFill + 120000) text += "alpha beta, gamma 'd e' #f\n";
+  text += "last line";
+  open(text);
+  expect_reads_like_line_to_words(reader, text, {{kDelims, true, true}}, true);
 }
 
 TEST_F(ReaderTest, LinesAtTheReadAheadBuffersEdge) {
