@@ -24,7 +24,7 @@
 #include "converters/ConverterFactory.h"
 #include "converters/NodeMesh.h"
 #include "foundation/ParallelTasks.h"
-#include "project/formats/TextOut.h"
+#include "converters/formats/TextOut.h"
 
 namespace {
 

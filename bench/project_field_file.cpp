@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "project/formats/FieldFile.h"
+#include "converters/formats/FieldFile.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "project/Reporter.h"
+#include "converters/Reporter.h"
 
 namespace oxu::bin {
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "converters/BinaryRecords.h"
-#include "project/Reporter.h"
+#include "converters/Reporter.h"
 
 namespace oxu::cards {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "foundation/SkFile.h"
-#include "project/Reporter.h"
+#include "converters/Reporter.h"
 
 namespace oxu::gms {
 

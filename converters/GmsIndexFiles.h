@@ -10,7 +10,7 @@
 #include "converters/AutomationDate.h"
 #include "foundation/SkFile.h"
 #include "foundation/String.h"
-#include "project/Reporter.h"
+#include "converters/Reporter.h"
 
 namespace oxu::gms {
 

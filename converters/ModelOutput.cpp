@@ -20,8 +20,8 @@
 #include "converters/NodeMesh.h"
 #include "converters/TimeUnits.h"
 #include "foundation/ParallelTasks.h"
-#include "project/formats/FieldFile.h"
-#include "project/formats/SideFiles.h"
+#include "converters/formats/FieldFile.h"
+#include "converters/formats/SideFiles.h"
 
 namespace oxu {
 

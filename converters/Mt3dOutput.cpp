@@ -12,8 +12,8 @@
 #include "converters/ModelPath.h"
 #include "converters/ModflowLimits.h"
 #include "converters/TimeUnits.h"
-#include "project/formats/FieldFile.h"
-#include "project/formats/SideFiles.h"
+#include "converters/formats/FieldFile.h"
+#include "converters/formats/SideFiles.h"
 
 void ConverterFactory::write_MT3D(SkFile& xyz, SkFile& conn, bool compress, int nnodes, Results& map,
                                   SkArray<double>& nodes) {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "foundation/SkFile.h"
-#include "project/Reporter.h"
+#include "converters/Reporter.h"
 
 namespace oxu {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "project/HostHooks.h"
+#include "converters/HostHooks.h"
 
 Results::Results() = default;
 

@@ -9,7 +9,7 @@
 
 #include "converters/AutomationDate.h"
 #include "foundation/SkFile.h"
-#include "project/Reporter.h"
+#include "converters/Reporter.h"
 
 namespace oxu {
 

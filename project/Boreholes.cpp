@@ -9,9 +9,9 @@
 #include "foundation/SkFileReader.h"
 #include "project/Builders.h"
 #include "project/GMStoOXU.h"
-#include "project/HostHooks.h"
-#include "project/formats/SurfaceFiles.h"
-#include "project/formats/TextOut.h"
+#include "converters/HostHooks.h"
+#include "converters/formats/SurfaceFiles.h"
+#include "converters/formats/TextOut.h"
 
 namespace {
 

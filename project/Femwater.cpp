@@ -13,9 +13,9 @@
 #include "foundation/SkFileReader.h"
 #include "project/Builders.h"
 #include "project/GMStoOXU.h"
-#include "project/HostHooks.h"
-#include "project/formats/FieldFile.h"
-#include "project/formats/SideFiles.h"
+#include "converters/HostHooks.h"
+#include "converters/formats/FieldFile.h"
+#include "converters/formats/SideFiles.h"
 
 namespace {
 

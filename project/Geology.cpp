@@ -15,8 +15,8 @@
 #include "converters/ModelText.h"
 #include "foundation/SkFileReader.h"
 #include "platform/MessageBox.h"
-#include "project/formats/SurfaceFiles.h"
-#include "project/formats/TextOut.h"
+#include "converters/formats/SurfaceFiles.h"
+#include "converters/formats/TextOut.h"
 
 namespace oxu {
 

@@ -3,9 +3,9 @@
 #include <cctype>
 
 #include "converters/Hdf5.h"
-#include "project/HostHooks.h"
+#include "converters/HostHooks.h"
 #include "project/OutputName.h"
-#include "project/formats/SurfaceFiles.h"
+#include "converters/formats/SurfaceFiles.h"
 
 namespace oxu::builders {
 

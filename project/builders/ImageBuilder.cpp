@@ -19,9 +19,9 @@
 #include "platform/image/ImageFile.h"
 #include "project/Builders.h"
 #include "project/GMStoOXU.h"
-#include "project/HostHooks.h"
+#include "converters/HostHooks.h"
 #include "project/OutputName.h"
-#include "project/formats/TextOut.h"
+#include "converters/formats/TextOut.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "converters/NodeMesh.h"
 #include "project/Builders.h"
 #include "project/GMStoOXU.h"
-#include "project/HostHooks.h"
-#include "project/formats/FieldFile.h"
-#include "project/formats/SideFiles.h"
+#include "converters/HostHooks.h"
+#include "converters/formats/FieldFile.h"
+#include "converters/formats/SideFiles.h"
 
 namespace {
 

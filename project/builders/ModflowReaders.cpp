@@ -13,7 +13,7 @@
 #include "foundation/Sk4X4Matrix.h"
 #include "foundation/SkFileReader.h"
 #include "project/Builders.h"
-#include "project/HostHooks.h"
+#include "converters/HostHooks.h"
 
 struct MODFLOWbuilder::ResultIndexes {
   struct Closer {

@@ -15,12 +15,12 @@
 #include "converters/SpeciesFile.h"
 #include "project/Builders.h"
 #include "project/GMStoOXU.h"
-#include "project/HostHooks.h"
-#include "project/Reporter.h"
+#include "converters/HostHooks.h"
+#include "converters/Reporter.h"
 #include "project/builders/Mt3dConcentrations.h"
 #include "project/builders/Mt3dGrid.h"
-#include "project/formats/FieldFile.h"
-#include "project/formats/SideFiles.h"
+#include "converters/formats/FieldFile.h"
+#include "converters/formats/SideFiles.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "project/HostHooks.h"
+#include "converters/HostHooks.h"
 
 namespace oxu::mt3d {
 

@@ -2,8 +2,8 @@
 
 #include "converters/GmsIndexFiles.h"
 #include "project/GMStoOXU.h"
-#include "project/HostHooks.h"
-#include "project/Reporter.h"
+#include "converters/HostHooks.h"
+#include "converters/Reporter.h"
 
 namespace oxu::mt3d {
 

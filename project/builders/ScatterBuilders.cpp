@@ -9,10 +9,10 @@
 #include "converters/ModelText.h"
 #include "project/Builders.h"
 #include "project/GMStoOXU.h"
-#include "project/HostHooks.h"
+#include "converters/HostHooks.h"
 #include "project/OutputName.h"
 #include "project/builders/BuilderSupport.h"
-#include "project/formats/SurfaceFiles.h"
+#include "converters/formats/SurfaceFiles.h"
 
 namespace {
 

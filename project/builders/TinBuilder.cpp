@@ -10,10 +10,10 @@
 #include "converters/ModelText.h"
 #include "project/Builders.h"
 #include "project/GMStoOXU.h"
-#include "project/HostHooks.h"
+#include "converters/HostHooks.h"
 #include "project/builders/BuilderSupport.h"
-#include "project/formats/FieldFile.h"
-#include "project/formats/SurfaceFiles.h"
+#include "converters/formats/FieldFile.h"
+#include "converters/formats/SurfaceFiles.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "converters/GmsCardFile.h"
 #include "foundation/SkFileReader.h"
 #include "project/GMStoOXU.h"
-#include "project/HostHooks.h"
+#include "converters/HostHooks.h"
 #include "project/IniProfile.h"
 
 using oxu::GMSDataSet;

@@ -6,7 +6,7 @@
 #include <cctype>
 #include <cmath>
 
-#include "project/HostHooks.h"
+#include "converters/HostHooks.h"
 
 GMStoOXU::GMStoOXU() {
   material_names.fill = String("");

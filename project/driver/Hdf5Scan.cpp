@@ -8,7 +8,7 @@
 
 #include "converters/Hdf5.h"
 #include "project/GMStoOXU.h"
-#include "project/HostHooks.h"
+#include "converters/HostHooks.h"
 
 namespace h5 = oxu::h5;
 

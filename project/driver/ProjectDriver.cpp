@@ -5,7 +5,7 @@
 #include "converters/Hdf5.h"
 #include "foundation/SkFileReader.h"
 #include "project/GMStoOXU.h"
-#include "project/HostHooks.h"
+#include "converters/HostHooks.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "project/HostHooks.h"
+#include "converters/HostHooks.h"
 
 class HookCapture {
  public:

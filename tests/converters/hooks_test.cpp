@@ -3,8 +3,8 @@
 #include <string>
 
 #include "converters/HookCapture.h"
-#include "project/HostHooks.h"
-#include "project/Reporter.h"
+#include "converters/HostHooks.h"
+#include "converters/Reporter.h"
 
 namespace {
 

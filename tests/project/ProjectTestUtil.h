@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "foundation/TempDir.h"
-#include "project/formats/TextOut.h"
+#include "converters/formats/TextOut.h"
 
 inline std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "project/ProjectTestUtil.h"
-#include "project/formats/FieldFile.h"
+#include "converters/formats/FieldFile.h"
 
 using namespace oxu::formats;
 

@@ -7,7 +7,7 @@
 #include <limits>
 #include <random>
 
-#include "project/formats/TextOut.h"
+#include "converters/formats/TextOut.h"
 
 using oxu::formats::append_d;
 using oxu::formats::append_lf;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "project/ProjectTestUtil.h"
-#include "project/formats/SideFiles.h"
+#include "converters/formats/SideFiles.h"
 
 using namespace oxu::formats;
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "project/ProjectTestUtil.h"
-#include "project/formats/SurfaceFiles.h"
+#include "converters/formats/SurfaceFiles.h"
 
 using namespace oxu::formats;
 

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "project/GMStoOXU.h"
-#include "project/HostHooks.h"
+#include "converters/HostHooks.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "project/formats/TextOut.h"
+#include "converters/formats/TextOut.h"
 
 #include "foundation/ParallelTasks.h"
 

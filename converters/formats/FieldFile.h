@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "project/formats/TextOut.h"
+#include "converters/formats/TextOut.h"
 
 namespace oxu::formats {
 

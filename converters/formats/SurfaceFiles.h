@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "project/formats/TextOut.h"
+#include "converters/formats/TextOut.h"
 
 namespace oxu::formats {
 

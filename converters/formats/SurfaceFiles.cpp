@@ -1,4 +1,4 @@
-#include "project/formats/SurfaceFiles.h"
+#include "converters/formats/SurfaceFiles.h"
 
 namespace oxu::formats {
 

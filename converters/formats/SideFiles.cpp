@@ -1,4 +1,4 @@
-#include "project/formats/SideFiles.h"
+#include "converters/formats/SideFiles.h"
 
 namespace oxu::formats {
 

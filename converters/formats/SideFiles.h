@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "converters/AutomationDate.h"
-#include "project/formats/TextOut.h"
+#include "converters/formats/TextOut.h"
 
 namespace oxu::formats {
 

@@ -1,4 +1,4 @@
-#include "project/HostHooks.h"
+#include "converters/HostHooks.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "project/formats/FieldFile.h"
+#include "converters/formats/FieldFile.h"
 
 namespace oxu::formats {
 

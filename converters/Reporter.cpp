@@ -1,9 +1,9 @@
-#include "project/Reporter.h"
+#include "converters/Reporter.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-#include "project/HostHooks.h"
+#include "converters/HostHooks.h"
 
 namespace oxu {
 
