@@ -277,8 +277,8 @@ bool write_all(SkOutputFile& file, const char* bytes, std::size_t n) {
 // most `limit_` blocks are in flight: handing on another waits for the writer.
 class TextOut::Pipeline {
  public:
-  Pipeline(SkOutputFile& file, std::atomic<bool>& failed, int workers)
-      : file_(file), failed_(failed), limit_(static_cast<std::size_t>(workers) + 1) {
+  Pipeline(TextOut& out, std::atomic<bool>& failed, int workers)
+      : out_(out), failed_(failed), limit_(static_cast<std::size_t>(workers) + 1) {
     try {
       writer_ = std::thread([this] { write_loop(); });
       for (int w = 0; w < workers; ++w) workers_.emplace_back([this] { work_loop(); });
@@ -357,7 +357,7 @@ class TextOut::Pipeline {
       if (queue_.empty()) return;
       Block* block = queue_.front().block.get();
       lock.unlock();
-      if (!failed_.load() && !write_all(file_, block->bytes(), block->size())) failed_.store(true);
+      if (!failed_.load() && !out_.put(block->bytes(), block->size())) failed_.store(true);
       lock.lock();
       spare_.push_back(std::move(queue_.front().block));
       queue_.pop_front();
@@ -365,7 +365,7 @@ class TextOut::Pipeline {
     }
   }
 
-  SkOutputFile& file_;
+  TextOut& out_;
   std::atomic<bool>& failed_;
   const std::size_t limit_;
   std::mutex mutex_;
@@ -405,7 +405,22 @@ bool TextOut::open(const std::string& path, bool compressed) {
   count_ = 0;
   blocks_ = 0;
   failed_.store(false);
-  return file_.Open(path.c_str(), compressed, false);
+  gzip_.reset();
+  // A compressed file is written plain, its member made here.
+  if (!file_.Open(path.c_str(), false, false)) return false;
+  if (compressed) {
+    try {
+      gzip_ = std::make_unique<ParallelGzip>([this](const char* b, std::size_t n) { return write_all(file_, b, n); });
+    } catch (const std::exception&) {
+      file_.Close();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool TextOut::put(const char* bytes, std::size_t n) {
+  return gzip_ != nullptr ? gzip_->write(bytes, n) : write_all(file_, bytes, n);
 }
 
 std::string TextOut::name() const {
@@ -416,7 +431,7 @@ std::string TextOut::name() const {
 
 void TextOut::write_here() {
   block_->render();
-  if (!failed_.load() && !write_all(file_, block_->bytes(), block_->size())) failed_.store(true);
+  if (!failed_.load() && !put(block_->bytes(), block_->size())) failed_.store(true);
 }
 
 void TextOut::flush() {
@@ -430,7 +445,7 @@ void TextOut::flush() {
     const int threads = format_threads();
     if (threads > 0) {
       try {
-        pipeline_ = std::make_unique<Pipeline>(file_, failed_, threads);
+        pipeline_ = std::make_unique<Pipeline>(*this, failed_, threads);
       } catch (const std::exception&) {
         pipeline_.reset();  // no threads to be had: this thread goes on alone
       }
@@ -456,7 +471,12 @@ bool TextOut::close() {
     pipeline_.reset();
   }
   blocks_ = 0;
-  // The last buffered bytes go out on closing: a failure then fails the file too.
+  // The member's last piece and its end go out on closing, then the last buffered bytes: a
+  // failure then fails the file too.
+  if (gzip_ != nullptr) {
+    if (!gzip_->finish()) failed_.store(true);
+    gzip_.reset();
+  }
   const bool wasOpen = file_.isOpened();
   const bool closed = file_.Close();
   if (wasOpen && !closed) failed_.store(true);
@@ -552,7 +572,7 @@ void TextOut::ranges(std::size_t count, std::size_t grain,
         if (done[written % ring] == 0) return;
         TextOut& part = *parts_[written % ring];
         lock.unlock();
-        if (!failed_.load() && !write_all(file_, part.buf(), part.pos_)) failed_.store(true);
+        if (!failed_.load() && !put(part.buf(), part.pos_)) failed_.store(true);
         lock.lock();
         done[written % ring] = 0;
         freed[written % ring].notify_one();

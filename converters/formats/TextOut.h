@@ -1,6 +1,6 @@
 // TextOut: the output stream of every converted text file. Lines are collected in memory and
-// handed to an SkOutputFile in large blocks, plain or as one gzip member at level 9; every line
-// ends in CR LF. Numbers are appended in the exact forms of the C conversions "%lf" (fixed, six
+// handed to an SkOutputFile in large blocks, plain or as one gzip member at level 9 deflated on
+// several threads (ParallelGzip); every line ends in CR LF. Numbers are appended in the exact forms of the C conversions "%lf" (fixed, six
 // decimals) and "%d", without going through printf.
 //
 // "%lf" numbers are kept as values in the block and turned into text when the block is handed
@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "converters/formats/ParallelGzip.h"
 #include "foundation/SkInputFile.h"
 
 namespace oxu::formats {
@@ -125,12 +126,16 @@ class TextOut {
   void write_here();
   // Hands the current block to the pipeline and takes an empty one.
   void hand_on();
+  // Writes finished bytes to the file, through the compression when it is compressed; false
+  // when they could not be written.
+  bool put(const char* bytes, std::size_t n);
   char* buf() { return buf_; }
 
   static constexpr std::size_t kBlock = 1 << 16;
   static constexpr std::size_t kCapacity = kBlock + 2 * kMaxLf;
   static constexpr std::size_t kNumbers = 1 << 12;
   SkOutputFile file_;
+  std::unique_ptr<ParallelGzip> gzip_;  // a compressed file's member, while it is open
   std::unique_ptr<Block> block_;
   char* buf_ = nullptr;  // the current block's text, or the text in memory
   std::size_t capacity_ = 0;  // bytes at buf_

@@ -199,23 +199,40 @@ TEST(ModelOutput, PartsWrittenOnThreadsMatchOneThread) {
       for (int n = 0; n < 3 * cells; ++n) f.face_flows.data[n] = static_cast<float>(n % 61) - 30.5f;
     };
   };
-  ModelFixture alone(60, 100, 2), parts(60, 100, 2);
+  ModelFixture alone(60, 100, 2), parts(60, 100, 2), packed(60, 100, 2);
   model(alone);
   model(parts);
+  model(packed);
+  packed.compress = true;
   oxu::set_task_threads(1);
   oxu::formats::set_format_threads(0);
   alone.run();
   oxu::set_task_threads(0);
   oxu::formats::set_format_threads(3);
   parts.run();
+  // Compressed in many pieces on several threads: each file is one member of the same bytes.
+  oxu::formats::set_compress_threads(3);
+  packed.run();
+  oxu::formats::set_compress_threads(0);
   oxu::formats::set_format_threads(-1);
-  for (const std::string name : {"node_coordinates.xyz", "elevations.nd", "connectivity.conn"})
+  auto same_packed = [](const std::string& plain, const std::string& gz) {
+    bool ok = false;
+    EXPECT_TRUE(Gunzip(ReadAll(gz), ok) == ReadAll(plain)) << gz;
+    EXPECT_TRUE(ok) << gz;
+  };
+  for (const std::string name : {"node_coordinates.xyz", "elevations.nd", "connectivity.conn"}) {
     EXPECT_TRUE(ReadAll(alone.general(name)) == ReadAll(parts.general(name))) << name;
+    same_packed(alone.general(name), packed.general(name));
+  }
   for (const std::string name : {"mod_site.por", "mod_site_1_000.eff"}) {
     const std::string bytes = ReadAll(alone.modflow(name));
     EXPECT_GT(bytes.size(), 100000u) << name;
     EXPECT_TRUE(bytes == ReadAll(parts.modflow(name))) << name;
   }
+  EXPECT_GT(ReadAll(alone.modflow("mod_site_1_000.eff")).size(), oxu::formats::ParallelGzip::kPiece);
+  same_packed(alone.modflow("mod_site.por"), packed.modflow("mod_site.por"));
+  same_packed(alone.modflow("mod_site_1_000.eff"), packed.modflow("mod_site_1_000.efz"));
+  same_packed(alone.modflow("flow_data.dwr"), packed.modflow("flow_data.dwz"));
 }
 
 // The node lines of a layer's bottom sheet and of the next layer's top sheet are made once for

@@ -164,26 +164,32 @@ TEST(TextOutThreads, AFullDiskIsReportedAfterClosing) {
   std::FILE* probe = std::fopen("/dev/full", "wb");
   if (probe == nullptr) GTEST_SKIP() << "no /dev/full";
   std::fclose(probe);
-  for (int threads : {0, 2}) {
-    Threads use(threads);
+  // Plain, and compressed in one piece or in many on several threads.
+  for (bool packed : {false, true}) {
+    SCOPED_TRACE(packed ? "compressed" : "plain");
+    for (int threads : {0, 2}) {
+      Threads use(threads);
+      oxu::formats::set_compress_threads(threads + 1);
+      TextOut out;
+      ASSERT_TRUE(out.open("/dev/full", packed));
+      write_rows(out, packed ? 120000 : 12000, false);
+      out.close();
+      oxu::formats::set_compress_threads(0);
+      EXPECT_TRUE(out.failed()) << "threads " << threads;
+    }
+    // A line short enough to stay buffered until the file is closed.
+    TextOut small;
+    ASSERT_TRUE(small.open("/dev/full", packed));
+    small.line("one line");
+    small.close();
+    EXPECT_TRUE(small.failed());
+    // Ranges written by the task threads.
     TextOut out;
-    ASSERT_TRUE(out.open("/dev/full", false));
-    write_rows(out, 12000, false);
+    ASSERT_TRUE(out.open("/dev/full", packed));
+    out.ranges(20000, 500, [](std::size_t first, std::size_t end, TextOut& part) {
+      for (std::size_t r = first; r < end; ++r) part.lf(value_of(static_cast<int>(r))).end();
+    });
     out.close();
-    EXPECT_TRUE(out.failed()) << "threads " << threads;
+    EXPECT_TRUE(out.failed());
   }
-  // A line short enough to stay buffered until the file is closed.
-  TextOut small;
-  ASSERT_TRUE(small.open("/dev/full", false));
-  small.line("one line");
-  small.close();
-  EXPECT_TRUE(small.failed());
-  // Ranges written by the task threads.
-  TextOut out;
-  ASSERT_TRUE(out.open("/dev/full", false));
-  out.ranges(20000, 500, [](std::size_t first, std::size_t end, TextOut& part) {
-    for (std::size_t r = first; r < end; ++r) part.lf(value_of(static_cast<int>(r))).end();
-  });
-  out.close();
-  EXPECT_TRUE(out.failed());
 }
