@@ -232,6 +232,14 @@ class ConverterFactory {
   // budget_faces_seen.
   void index_budget_terms(FILE* f, int unit, int nj, int (*term_slot)(const oxu::BudgetRecord&), bool lists_by_record,
                           bool face_bits);
+  // Reads the list and areal terms the budget file holds, in the order they are written, each
+  // with `list` or `areal` (slot, the array it fills).
+  void read_step_terms(const std::function<void(int, SkArray<float>&)>& list,
+                       const std::function<void(int, SkArray<float>&)>& areal);
+  // Indexes the head file `f` (unit `unit` in messages) for a table of nper periods of nj steps:
+  // head_index, head_step_of, head_positions and the time of every step in step_times, then
+  // step_order. `trace`: every record taken is printed.
+  void index_head_steps(FILE* f, int unit, int nj, bool trace);
 
   // The stream of a unit number, or null for a unit never opened (no growth of the table).
   FILE* unit_stream(int unit);

@@ -19,13 +19,6 @@ void print_record(const oxu::bin::ArrayHeader& h) {
               h.nrow, h.ilay);
 }
 
-// The time-step table entry (i, j) of a step's numbers, or false when they lie outside it.
-bool table_entry(int kper, int kstp, int nper, int nj, int& i, int& j) {
-  i = kper - 1;
-  j = kstp - 1;
-  return i >= 0 && i < nper && j >= 0 && j < nj;
-}
-
 }  // namespace
 
 void ConverterFactory::index_step_times() {
@@ -76,22 +69,28 @@ void ConverterFactory::parseHED_datapos() {
     return;
   }
   head_positions.SetDimensions(nper, nj, 1, 1, -1);
+  index_head_steps(f, head_unit, nj, true);
+}
+
+void ConverterFactory::index_head_steps(FILE* f, int unit, int nj, bool trace) {
   head_step_of.assign(static_cast<std::size_t>(nper) * nj, -1);
   String name = hed_file.GetFilePath();
-  if (name.GetLength() == 0) name.Format("unit %d", head_unit);
+  if (name.GetLength() == 0) name.Format("unit %d", unit);
   auto index = std::make_shared<oxu::ArrayResultFile>(f, oxu::bin::ArrayKind::Head, oxu::Reporter::console(),
                                                       name.c_str(), oxu::bin::Grid{ncol, nrow, nlay});
   index->scan([&](const oxu::bin::ArrayHeader& h, bool first) {
     if (!first) return;
     int i = 0, j = 0;
-    if (!table_entry(h.kper, h.kstp, nper, nj, i, j)) {
+    if (!oxu::StepTableEntry(h.kper, h.kstp, nper, nj, i, j)) {
       std::printf("Head file: stress period %d, time step %d lies outside the %d periods of %d steps; step "
                   "skipped\n",
                   h.kper, h.kstp, nper, nj);
       return;
     }
-    std::printf("Attempting to set value in time conversion %d, %d, to %lf\n", i, j, h.totim);
-    print_record(h);
+    if (trace) {
+      std::printf("Attempting to set value in time conversion %d, %d, to %lf\n", i, j, h.totim);
+      print_record(h);
+    }
     step_times(i, j, 0, 0) = h.totim;
     head_step_of[static_cast<std::size_t>(i) * nj + j] = static_cast<long>(index->steps().size()) - 1;
     const int64_t offset = h.position.offset;

@@ -12,6 +12,7 @@
 #include "converters/ConverterFactory.h"
 #include "converters/ModelPath.h"
 #include "converters/ModflowLimits.h"
+#include "converters/ModelText.h"
 #include "foundation/SkFileReader.h"
 
 bool ConverterFactory::set_unit_stream(int unit, FILE* stream) {
@@ -40,9 +41,8 @@ bool ConverterFactory::read_name_file(
     std::printf("MODFLOW:: Error opening NAM file.\n");
     return false;
   }
-  const String delimiters("\r\n\t ,");
   const String folder = nam_file.GetDirectoryName();
-  while (reader.ReadLine(delimiters, true, true, false) >= 0) {
+  while (oxu::read_model_line(reader) >= 0) {
     if (reader.WordsFound() == 0) continue;
     const String unitWord = reader.GetWord(1);
     char* end = nullptr;

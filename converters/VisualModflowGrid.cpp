@@ -16,6 +16,7 @@
 #include "converters/BinaryRecords.h"
 #include "converters/ModflowLimits.h"
 #include "converters/ProjectConverters.h"
+#include "converters/ModelText.h"
 #include "foundation/SkFileReader.h"
 
 namespace {
@@ -24,9 +25,9 @@ constexpr int kHeaderBytes = 44;
 constexpr float kDryCell = -888.0f;
 
 // A count line: word 0, from 1 to the largest grid the converters take.
-bool read_count(SkFileReader& reader, const String& delimiters, const char* what, int& count) {
+bool read_count(SkFileReader& reader, const char* what, int& count) {
   int value = 0;
-  if (reader.ReadLine(delimiters, true, true, false) < 0 || !reader.WordToInt(0, value)) {
+  if (oxu::read_model_line(reader) < 0 || !reader.WordToInt(0, value)) {
     std::printf("Visual_MODFLOW_Converter : parseVMG - The grid file ends before its %s count.\n", what);
     return false;
   }
@@ -49,8 +50,7 @@ void Visual_MODFLOW_Converter::parseDIS() {
     std::printf("VMG file not detected.\n");
     return;
   }
-  const String delimiters("\r\n\t ,");
-  auto next_line = [&] { return reader.ReadLine(delimiters, true, true, false) >= 0; };
+  auto next_line = [&] { return oxu::read_model_line(reader) >= 0; };
 
   // Positions are kept as they are read: a count larger than the file holds sizes nothing.
   std::vector<double> positions;
@@ -59,7 +59,7 @@ void Visual_MODFLOW_Converter::parseDIS() {
     if (reversed) std::reverse(positions.begin(), positions.end());
     std::copy(positions.begin(), positions.end(), edges.data);
   };
-  if (!read_count(reader, delimiters, "column", ncol)) return;
+  if (!read_count(reader, "column", ncol)) return;
   for (int c = 0; c <= ncol; ++c) {
     double x = 0.0;
     if (!next_line() || !reader.WordToDouble(0, x)) {
@@ -73,7 +73,7 @@ void Visual_MODFLOW_Converter::parseDIS() {
   keep(col_edges, false);
 
   // The first row position is the top of the grid: the last entry of row_edges.
-  if (!read_count(reader, delimiters, "row", nrow)) return;
+  if (!read_count(reader, "row", nrow)) return;
   positions.clear();
   for (int j = 0; j <= nrow; ++j) {
     double y = 0.0;
@@ -85,7 +85,7 @@ void Visual_MODFLOW_Converter::parseDIS() {
   }
   keep(row_edges, true);
 
-  if (!read_count(reader, delimiters, "layer", nlay)) return;
+  if (!read_count(reader, "layer", nlay)) return;
   if (!oxu::GridSizeAcceptable(nlay, nrow, ncol)) {
     std::printf("Visual_MODFLOW_Converter : parseVMG - A grid of %d columns, %d rows and %d layers cannot be "
                 "converted.\n",

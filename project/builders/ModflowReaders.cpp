@@ -11,6 +11,7 @@
 #include "converters/NodeMesh.h"
 #include "converters/PorosityReader.h"
 #include "foundation/Sk4X4Matrix.h"
+#include "converters/ModelText.h"
 #include "foundation/SkFileReader.h"
 #include "project/Builders.h"
 #include "converters/HostHooks.h"
@@ -38,9 +39,7 @@ struct MODFLOWbuilder::ResultIndexes {
 
 namespace {
 
-const String kDelimiters("\r\n\t ,");
-
-int NextLine(SkFileReader& reader) { return reader.ReadLine(kDelimiters, true, true, false); }
+int NextLine(SkFileReader& reader) { return oxu::read_model_line(reader); }
 
 // The stream and index of a binary result file, opened and walked on first use. Null when the
 // file cannot be opened (reported) or holds no records of a known form (reported by the walk).
