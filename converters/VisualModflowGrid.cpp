@@ -192,8 +192,8 @@ void Visual_MODFLOW_Converter::parseHED_datapos() {
                   hed_file.GetFilePath().c_str());
       break;
     }
-    const int i = kper - 1, j = kstp - 1;
-    if (!table || i < 0 || i >= nper || j < 0 || j >= total_steps) {
+    int i = 0, j = 0;
+    if (!table || !oxu::StepTableEntry(kper, kstp, nper, total_steps, i, j)) {
       // A step the flow-transport link file does not have; nothing to store it in.
       if (table)
         std::printf("Visual_MODFLOW_Converter : parseHED_datapos - Stress period %d, time step %d lies outside the "
@@ -243,11 +243,10 @@ void Visual_MODFLOW_Converter::parseHED_data() {
                   hed_file.GetFilePath().c_str(), l + 1, current_time);
       return;
     }
-    if (ilay - 1 != l) std::printf("Layer check failed\n");
-    const int layer = ilay - 1;
+    if (ilay != l + 1) std::printf("Layer check failed\n");
     float* out = nullptr;
-    if (layer >= 0 && layer < nlay) {
-      out = heads.data + static_cast<std::size_t>(layer) * plane;
+    if (ilay >= 1 && ilay <= nlay) {
+      out = heads.data + static_cast<std::size_t>(ilay - 1) * plane;
     } else {
       std::printf("Visual_MODFLOW_Converter : parseHED_data - A record names layer %d of %d; its heads are "
                   "skipped.\n",
