@@ -101,6 +101,7 @@ void ConverterFactory::index_budget_terms(FILE* f, int unit, int nj, int (*term_
   grid.lists_own_extent = lists_by_record;
   auto index = std::make_shared<oxu::BudgetResultFile>(f, oxu::Reporter::console(), name.c_str(), grid);
   index->scan();
+  oxu::budget::ReportUnplacedTerms(index->records(), name.c_str(), oxu::Reporter::console());
   bool* const flags[kSlots] = {&out_ccf_cells, &out_ccf_cells, &out_ccf_cells,       &has_storage,
                                &has_constant_head, &has_wells, &has_drains,         &has_recharge,
                                &has_et,         &has_river_leakage, &has_head_dep_bounds, nullptr};

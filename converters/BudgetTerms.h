@@ -2,8 +2,13 @@
 // name them in cell-by-cell budget records.
 #pragma once
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
+#include <vector>
+
+#include "converters/ModflowResultFiles.h"
+#include "converters/Reporter.h"
 
 namespace oxu::budget {
 
@@ -17,6 +22,24 @@ inline int LabelSlot(const std::string& label, std::initializer_list<int> slots)
   for (int s : slots)
     if (label == kSlotNames[s]) return s;
   return -1;
+}
+
+// Says, once for the file, each label of its records that names no term the converters keep
+// (those records are skipped), and that it holds no face flows when it holds none.
+inline void ReportUnplacedTerms(const std::vector<BudgetRecord>& records, const char* file, const Reporter& reporter) {
+  std::vector<std::string> said;
+  bool faces = false;
+  for (const BudgetRecord& r : records) {
+    const int slot = LabelSlot(r.label, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    faces = faces || (slot >= 0 && slot < 3);
+    if (slot >= 0 || std::find(said.begin(), said.end(), r.label) != said.end()) continue;
+    said.push_back(r.label);
+    reporter.error("Budget file [%s]: the term \"%s\" has no place in the converted files; its records are "
+                   "skipped\n",
+                   file, r.label.c_str());
+  }
+  if (!records.empty() && !faces)
+    reporter.error("Budget file [%s] holds no face flows; their columns are written as 0\n", file);
 }
 
 }  // namespace oxu::budget

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "converters/BudgetTerms.h"
+#include "converters/HeadRules.h"
 #include "converters/ModflowLimits.h"
 #include "converters/ModflowResultFiles.h"
 #include "converters/ProjectConverters.h"
@@ -125,11 +126,14 @@ void ConverterFactory::modflow2000_head_data(const ResultPass& pass) {
     }
   };
   head_index->read_step(static_cast<std::size_t>(step), layer, target);
+  mark_unread_heads(heads.data, filled, i + 1, j + 1);
   // From the last remembered back, so that a column of dry cells takes the first head below
   // that is not dry, or the model base.
+  const oxu::HeadCellRules rules = head_cell_rules();
   for (auto at = dry.rbegin(); at != dry.rend(); ++at) {
     const int l = *at / plane, n = *at % plane;
-    heads.data[*at] = l == nlay - 1 ? static_cast<float>(elevation(n, nlay)) : heads.data[*at + plane];
+    heads.data[*at] = rules.head_below(heads.data, l, static_cast<std::size_t>(n), static_cast<std::size_t>(plane),
+                                       elevation(n, nlay));
   }
 }
 

@@ -44,6 +44,7 @@ bool ArrayResultFile::scan(const RecordSeen& seen) {
   steps_.clear();
   HeaderWalk walk(file_.reader());
   if (!file_.detect()) return false;
+  if (file_.at_end()) reporter_.error("Binary file [%s] is empty\n", name_.c_str());
   bin::ArrayHeader h;
   bool skipped = false;
   while (file_.next(h)) {
@@ -150,6 +151,7 @@ bool BudgetResultFile::scan() {
   records_.clear();
   HeaderWalk walk(file_.reader());
   if (!file_.detect()) return false;
+  if (file_.at_end()) reporter_.error("Binary file [%s] is empty\n", name_.c_str());
   bin::BudgetHeader h;
   while (file_.next(h)) {
     if (h.compact && (h.itype < 0 || h.itype > 5)) {

@@ -8,6 +8,7 @@
 // NCOL, NROW, ILAY) and nrow x ncol single-precision heads.
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -193,7 +194,11 @@ void Visual_MODFLOW_Converter::parseHED_datapos() {
       break;
     }
     int i = 0, j = 0;
-    if (!table || !oxu::StepTableEntry(kper, kstp, nper, total_steps, i, j)) {
+    if (!std::isfinite(pertim) || !std::isfinite(totim)) {
+      std::printf("Visual_MODFLOW_Converter : parseHED_datapos - Stress period %d, time step %d has no finite time; "
+                  "step skipped\n",
+                  kper, kstp);
+    } else if (!table || !oxu::StepTableEntry(kper, kstp, nper, total_steps, i, j)) {
       // A step the flow-transport link file does not have; nothing to store it in.
       if (table)
         std::printf("Visual_MODFLOW_Converter : parseHED_datapos - Stress period %d, time step %d lies outside the "
@@ -233,6 +238,8 @@ void Visual_MODFLOW_Converter::parseHED_data() {
   heads.set_size(plane * nlay, 0.0f);
   if (heads.data == nullptr) return;
   std::vector<float> skipped;
+  // Layers the step does not hold, and values that are no numbers, are written as inactive.
+  std::vector<char> filled(static_cast<std::size_t>(nlay), 0);
   for (int l = 0; l < nlay; ++l) {
     int32_t header[4];
     char text[16];
@@ -241,7 +248,7 @@ void Visual_MODFLOW_Converter::parseHED_data() {
       std::printf("Visual_MODFLOW_Converter : parseHED_data - The head file [%s] ends inside layer %d of the step "
                   "at time %g.\n",
                   hed_file.GetFilePath().c_str(), l + 1, current_time);
-      return;
+      break;
     }
     if (ilay != l + 1) std::printf("Layer check failed\n");
     float* out = nullptr;
@@ -258,9 +265,10 @@ void Visual_MODFLOW_Converter::parseHED_data() {
       std::printf("Visual_MODFLOW_Converter : parseHED_data - The head file [%s] ends inside layer %d of the step "
                   "at time %g.\n",
                   hed_file.GetFilePath().c_str(), l + 1, current_time);
-      return;
+      break;
     }
     if (out == skipped.data()) continue;
+    filled[static_cast<std::size_t>(ilay - 1)] = 1;
     // A dry cell takes the bottom of its layer (0.0 when the grid file held no elevations).
     const bool bottoms = elevations.data != nullptr && elevations.ni == plane && elevations.nv == nlay + 1;
     for (int n = 0; n < plane; ++n) {
@@ -268,4 +276,5 @@ void Visual_MODFLOW_Converter::parseHED_data() {
       out[n] = bottoms ? static_cast<float>(elevations.data[static_cast<std::size_t>(n) * elevations.nv + ilay]) : 0.0f;
     }
   }
+  mark_unread_heads(heads.data, filled, i + 1, j + 1);
 }

@@ -458,7 +458,11 @@ TEST(VisualModflow, HeadFileCutAtEveryLength) {
   EXPECT_TRUE(has(out, "Layer check failed\nVisual_MODFLOW_Converter : parseHED_data - A record names layer 9 of 2; "
                        "its heads are skipped.\n"))
       << out;
-  EXPECT_EQ(f.heads.data[0], 0.0f);
+  // The layer the step does not hold is inactive in it.
+  EXPECT_TRUE(has(out, "Head file: stress period 1, time step 1 holds no heads of layer 1; the layer is written as "
+                       "inactive\n"))
+      << out;
+  EXPECT_EQ(f.heads.data[0], -999.0f);
   EXPECT_EQ(f.heads.data[kPlane], Head(1, 1, 0));
 }
 
