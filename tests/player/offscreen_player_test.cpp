@@ -1,6 +1,7 @@
 // The player where no OpenGL context can be made for its window (the offscreen platform): on the
 // example model its view draws through the software renderer, the picture output writes the
-// view's picture, and a SIGTERM ends it as closing its window does.
+// view's picture, and a SIGTERM ends it as closing its window does. Where not even the software
+// renderer can start, it says so and ends at once.
 #include <gtest/gtest.h>
 #include <stb_image.h>
 #include <unistd.h>
@@ -46,6 +47,24 @@ TEST(OffscreenPlayer, ShowsTheExampleModelAndEndsOnSigtermAsOnClose) {
   ASSERT_EQ(kill(p.pid, SIGTERM), 0);
   EXPECT_EQ(wait_exit(p, 60), 1) << "the exit code of a closed window\n" << slurp(dir + "/err");
   EXPECT_EQ(slurp(dir + "/err").find("Failed to create context"), std::string::npos) << slurp(dir + "/err");
+  fs::remove_all(dir);
+}
+
+TEST(OffscreenPlayer, WithoutAnyRendererSaysSoAndEndsWithTwo) {
+  char tmpl[] = "/tmp/oxu-offscreen-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  // No EGL driver: the software renderer cannot start either.
+  Child p = spawn({OXU_PLAYER_EXE, "-newwindow"},
+                  {"QT_QPA_PLATFORM=offscreen", "DISPLAY=", "WAYLAND_DISPLAY=", "OXU_DIALOGS_AUTOCLOSE=1",
+                   "__EGL_VENDOR_LIBRARY_FILENAMES=" + dir + "/none.json", "HOME=" + dir, "XDG_CONFIG_HOME=" + dir,
+                   "XDG_RUNTIME_DIR=" + dir, "TMPDIR=" + dir},
+                  dir + "/out", dir + "/err");
+  ASSERT_GT(p.pid, 0);
+  EXPECT_EQ(wait_exit(p, 60), 2) << slurp(dir + "/err");
+  EXPECT_NE(slurp(dir + "/err").find("oxu_ikv: cannot show 3-D views: no OpenGL context can be made for a window here and "
+                                     "the software renderer cannot start"),
+            std::string::npos)
+      << slurp(dir + "/err");
   fs::remove_all(dir);
 }
 
