@@ -1,10 +1,15 @@
 // The model writer on a synthetic 500 x 500 x 10 model with 20 steps, plain and compressed,
-// beside writing the same bytes bare with write() and compressing them with zlib at level 9 in
-// the same run, into copies beside the writer's files. Every timed run starts after the file
-// system's dirty pages are written out. Goals: plain at most 1.2 times the bare write, compressed at most 1.1 times the
-// bare zlib run, and peak memory at most the mesh plus two steps above what the model itself
-// holds. Counters: the times in seconds, their ratios and the memory in MB.
+// beside writing the same bytes bare with write() and compressing them with zlib at level 9 on
+// one thread in the same run, into copies beside the writer's files. Every timed run starts after
+// the file system's dirty pages are written out. Goals: plain at most 1.5 times the bare write;
+// compressed on 8 cores at most 0.2 times the bare zlib run (0.35 on the 100 x 100 x 10 model)
+// and at most 1.01 times its bytes; peak memory at most the mesh plus two steps (plus the
+// compressed pieces in flight) above what the model itself holds. Counters: the times in
+// seconds, their ratios (gzip_ratio: time over bare zlib; gzip_size_ratio: bytes over zlib's;
+// plain_ratio: time over the bare write) and the memory in MB.
 //
+// The fifth argument is the number of compressing threads (0: the machine's processors); the
+// small model runs at 1, 2, 4 and 8 for the scaling.
 // Run the small model for a quick look: --benchmark_filter=ModelWriter/100
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -99,9 +104,10 @@ constexpr std::size_t kChunk = std::size_t{1} << 16;
 // them with zlib at level 9 on the way. Each file is read into memory first, out of the time:
 // only what the model writer does too (open, write or compress, close) is timed. Returns the
 // seconds; the copies are removed afterwards. The bytes go to write() (and to zlib) in pieces of
-// the size of the writer's blocks.
+// the size of the writer's blocks. `packedBytes` adds up the compressed copies' sizes.
 
-double Bare(const std::vector<fs::path>& files, const std::string& folder, bool zlib) {
+double Bare(const std::vector<fs::path>& files, const std::string& folder, bool zlib,
+            std::uintmax_t* packedBytes = nullptr) {
   double seconds = 0.0;
   std::vector<fs::path> copies;
   std::vector<char> out(1 << 20), bytes;
@@ -141,7 +147,10 @@ double Bare(const std::vector<fs::path>& files, const std::string& folder, bool 
     ::close(dst);
     seconds += Seconds(t0);
   }
-  for (const auto& c : copies) fs::remove(c);
+  for (const auto& c : copies) {
+    if (packedBytes != nullptr) *packedBytes += fs::file_size(c);
+    fs::remove(c);
+  }
   return seconds;
 }
 
@@ -163,6 +172,7 @@ std::string TempFolder() {
 void ModelWriter(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0)), cols = static_cast<int>(state.range(1));
   const int lays = static_cast<int>(state.range(2)), steps = static_cast<int>(state.range(3));
+  oxu::formats::set_compress_threads(static_cast<int>(state.range(4)));
   const std::string plainDir = TempFolder(), packedDir = TempFolder();
   if (plainDir.empty() || packedDir.empty()) {
     state.SkipWithError("no temporary folder");
@@ -218,10 +228,18 @@ void ModelWriter(benchmark::State& state) {
     ::close(saved);
     ::close(null);
     SyncFolder(plainDir);
-    const double zlibS = packedToo ? Bare(files, packedDir, true) : 0.0;
+    std::uintmax_t zlibBytes = 0;
+    const double zlibS = packedToo ? Bare(files, packedDir, true, &zlibBytes) : 0.0;
 
-    std::uintmax_t bytes = 0;
+    std::uintmax_t bytes = 0, packedBytes = 0;
     for (const auto& f : files) bytes += fs::file_size(f);
+    for (const auto& f : files) {
+      const fs::path twin = fs::path(packedDir) / f.parent_path().filename() /
+                            (f.extension() == ".eff" ? fs::path(f.filename()).replace_extension(".efz")
+                             : f.extension() == ".dwr" ? fs::path(f.filename()).replace_extension(".dwz")
+                                                       : f.filename());
+      if (packedToo && fs::exists(twin)) packedBytes += fs::file_size(twin);
+    }
 
     state.counters["plain_s"] = plainS;
     state.counters["plain_cpu_s"] = plainCpuS;  // all threads
@@ -230,6 +248,8 @@ void ModelWriter(benchmark::State& state) {
     state.counters["gzip_s"] = packedS;
     state.counters["bare_zlib9_s"] = zlibS;
     state.counters["gzip_ratio"] = packedS / zlibS;
+    state.counters["gzip_size_ratio"] = static_cast<double>(packedBytes) / static_cast<double>(zlibBytes);
+    state.counters["compress_threads"] = oxu::formats::compress_threads();
     state.counters["output_MB"] = static_cast<double>(bytes) / (1 << 20);
     state.counters["mesh_MB"] = meshMB;
     state.counters["mesh_build_s"] = meshS;  // part of plain_s and gzip_s
@@ -238,6 +258,7 @@ void ModelWriter(benchmark::State& state) {
     state.counters["memory_goal_MB"] = meshMB + 2 * stepMB;
   }
   for (const auto& d : {plainDir, packedDir}) fs::remove_all(d);
+  oxu::formats::set_compress_threads(0);
 }
 
 }  // namespace
@@ -252,6 +273,15 @@ const bool kThreadsSet = [] {
   return true;
 }();
 
-BENCHMARK(ModelWriter)->Args({500, 500, 10, 20})->Args({100, 100, 10, 5})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(ModelWriter)
+    ->Args({500, 500, 10, 20, 0})
+    ->Args({100, 100, 10, 5, 0})
+    ->Args({100, 100, 10, 5, 1})
+    ->Args({100, 100, 10, 5, 2})
+    ->Args({100, 100, 10, 5, 4})
+    ->Args({100, 100, 10, 5, 8})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

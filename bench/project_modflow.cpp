@@ -1,9 +1,12 @@
 // The MODFLOW builder on a generated 500 x 500 x 10 model of 100 time steps, converted with
 // compression, beside the bare work in the same run: reading every input file with read() and
-// compressing the conversion's output bytes with zlib at level 9. Goals: the conversion takes at
-// most 1.2 times the bare work, and its peak memory stays within the mesh plus two steps (the
-// "peak_mb" counter beside "mesh_mb" and "step_mb").
-// OXU_BENCH_MODFLOW="layers,rows,columns,steps" sets another model size.
+// compressing the conversion's output bytes with zlib at level 9 on one thread. Goals: on 8
+// cores the conversion takes at most 0.2 times the bare work, its compressed bytes ("gzip_mb")
+// at most 1.01 times zlib's ("zlib9_mb"), and its peak memory stays within the mesh plus two
+// steps and the compressed pieces in flight (the "peak_mb" counter beside "mesh_mb" and
+// "step_mb").
+// OXU_BENCH_MODFLOW="layers,rows,columns,steps" sets another model size, and
+// OXU_BENCH_COMPRESS_THREADS=n the compressing threads (default: the machine's processors).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -18,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "converters/formats/ParallelGzip.h"
 #include "project/GMStoOXU.h"
 #include "tools/project/ModflowModelFixture.h"
 
@@ -68,6 +72,7 @@ void BM_ModflowConvertCompressed(benchmark::State& state) {
     return;
   }
   const double before = PeakMb();
+  if (const char* n = std::getenv("OXU_BENCH_COMPRESS_THREADS")) oxu::formats::set_compress_threads(std::atoi(n));
   for (auto _ : state) {
     GMStoOXU c;
     GMStoOXU_Set_Project(&c, (m.folder + "/site.gpr").c_str());
@@ -78,6 +83,11 @@ void BM_ModflowConvertCompressed(benchmark::State& state) {
   }
   const double cells = static_cast<double>(m.model.nlay) * m.model.nrow * m.model.ncol;
   const double nodes = 2.0 * m.model.nlay * (m.model.nrow + 1.0) * (m.model.ncol + 1.0);
+  double packed = 0.0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(m.out))
+    if (entry.is_regular_file()) packed += static_cast<double>(entry.file_size());
+  state.counters["gzip_mb"] = packed / 1048576.0;
+  state.counters["compress_threads"] = oxu::formats::compress_threads();
   state.counters["peak_mb"] = PeakMb();
   state.counters["peak_before_mb"] = before;
   // The mesh: node numbers, elevations, weight offsets and up to eight weights a node; a step:
@@ -111,7 +121,7 @@ void BM_ModflowBareWork(benchmark::State& state) {
         ::close(fd);
       });
     }
-    long long outputs = 0;
+    long long outputs = 0, packedBytes = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(m.out)) {
       if (!entry.is_regular_file()) continue;
       gzFile in = gzopen(entry.path().c_str(), "rb");
@@ -128,6 +138,7 @@ void BM_ModflowBareWork(benchmark::State& state) {
             z.next_out = reinterpret_cast<Bytef*>(packed.data());
             z.avail_out = static_cast<uInt>(packed.size());
             deflate(&z, Z_NO_FLUSH);
+            packedBytes += static_cast<long long>(packed.size() - z.avail_out);
           }
         });
       }
@@ -137,6 +148,7 @@ void BM_ModflowBareWork(benchmark::State& state) {
           z.next_out = reinterpret_cast<Bytef*>(packed.data());
           z.avail_out = static_cast<uInt>(packed.size());
           rc = deflate(&z, Z_FINISH);
+          packedBytes += static_cast<long long>(packed.size() - z.avail_out);
         } while (rc == Z_OK);
         deflateEnd(&z);
       });
@@ -144,6 +156,8 @@ void BM_ModflowBareWork(benchmark::State& state) {
     }
     state.SetIterationTime(seconds);
     state.counters["output_mb"] = static_cast<double>(outputs) / 1048576.0;
+    // zlib's stream bytes; a gzip member adds 12 bytes of header and trailer a file.
+    state.counters["zlib9_mb"] = static_cast<double>(packedBytes) / 1048576.0;
   }
 }
 
