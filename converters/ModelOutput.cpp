@@ -136,7 +136,11 @@ class ModelOutput {
  private:
   void porosity_defaults();
   bool make_grid();
-  bool write_step(FieldFileWriter& out, const std::string& path);
+  // Writes a step file; its last bytes go out and it is closed on a thread of its own.
+  void write_step(FieldFileWriter& out);
+  // Waits for a step file written by write_step; one that could not be written whole is
+  // reported and removed.
+  bool step_written(FieldFileWriter& out, const std::string& path);
   void write_flow_sections(TextOut& out, const std::string& date);
   void write_list_section(TextOut& out, const char* keyword, const char* console, SkArray<float>& list,
                           const char* tail);
@@ -338,7 +342,7 @@ bool ModelOutput::finish(TextOut& out, const std::string& path, bool printName) 
   return true;
 }
 
-bool ModelOutput::write_step(FieldFileWriter& out, const std::string& path) {
+void ModelOutput::write_step(FieldFileWriter& out) {
   ConverterFactory& f = f_;
   const formats::ModflowStepFile& file = stepFile_;
 
@@ -386,13 +390,15 @@ bool ModelOutput::write_step(FieldFileWriter& out, const std::string& path) {
     formats::write_modflow_cell_row(part, file, values, material);
   };
   step_ranges(out, f.out_head_nodes, node_heads, cellData_ > 0, cell_row);
-  out.close();
-  if (out.failed()) {
-    std::printf("MODFLOW : Write_File - Cannot write %s, the file is removed.\n", path.c_str());
-    ::unlink(path.c_str());
-    return false;
-  }
-  return true;
+  // The file's last bytes are written and the file closed while the next step is made.
+  out.close_later();
+}
+
+bool ModelOutput::step_written(FieldFileWriter& out, const std::string& path) {
+  if (out.wait_closed()) return true;
+  std::printf("MODFLOW : Write_File - Cannot write %s, the file is removed.\n", path.c_str());
+  ::unlink(path.c_str());
+  return false;
 }
 
 void ModelOutput::write_list_section(TextOut& out, const char* keyword, const char* console, SkArray<float>& list,
@@ -604,7 +610,24 @@ void ModelOutput::run() {
   const SkArray<double>& times = f.step_times;
   const int periods = times.data != nullptr ? std::min(f.nper, times.ni) : 0;
   const int steps = times.data != nullptr ? times.nj : 0;
-  FieldFileWriter field;
+  // Two step files in turn: one is finished and closed while the next one is made. A step is
+  // named in the time-control file, and its flow data written, once the step before it is
+  // complete; a step that could not be written ends the run, and the file of the step after it
+  // is removed.
+  FieldFileWriter fields[2];
+  struct Step {
+    std::string path, name, date;
+  } pending;
+  int current = 0;
+  bool hasPending = false;
+  // Waits for the step before the current one; false (its file removed) when it failed.
+  auto previous_written = [&]() {
+    if (!hasPending) return true;
+    hasPending = false;
+    if (!step_written(fields[1 - current], pending.path)) return false;
+    formats::write_time_control_step(tcf, pending.date, pending.name);
+    return true;
+  };
   for (int i = 0; i < periods; ++i) {
     for (int j = 0; j < steps; ++j) {
       const double t = times.data[(static_cast<long long>(j) * times.ni + i) * times.nv];
@@ -618,16 +641,27 @@ void ModelOutput::run() {
       const std::string name = "MOD_" + title_ + "_" + timeText + (f.compress ? ".efz" : ".eff");
       const std::string path = modflow_ + "/" + LowerCase(name);
       std::printf("   %s\n", name.c_str());
+      FieldFileWriter& field = fields[current];
       if (!field.open(path, f.compress)) {
         print_cannot_open(path);
+        previous_written();
         return;  // the time-control and flow-data streams close with their objects
       }
-      // The time-control line names the field file only once the file is complete.
-      if (!write_step(field, path)) return;
-      formats::write_time_control_step(tcf, date, name);
+      write_step(field);
+      if (!previous_written()) {
+        field.wait_closed();
+        ::unlink(path.c_str());
+        return;
+      }
+      // The flow data of this step, now that the one before is complete.
       if (f.out_flow_data) write_flow_sections(flow, date);
+      pending = Step{path, name, date};
+      hasPending = true;
+      current = 1 - current;
     }
   }
+  // The time-control line names the last field file only once the file is complete.
+  if (!previous_written()) return;
 
   const std::string tcfName = tcf.name();
   if (!finish(tcf, tcfPath, false)) return;

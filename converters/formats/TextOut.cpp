@@ -423,6 +423,20 @@ bool TextOut::put(const char* bytes, std::size_t n) {
   return gzip_ != nullptr ? gzip_->write(bytes, n) : write_all(file_, bytes, n);
 }
 
+void TextOut::close_later() {
+  if (closer_.joinable() || memory_) return;
+  try {
+    closer_ = std::thread([this] { closed_ = close_now(); });
+  } catch (const std::system_error&) {
+    closed_ = close_now();
+  }
+}
+
+bool TextOut::wait_closed() {
+  close();
+  return !failed_.load();
+}
+
 std::string TextOut::name() const {
   const std::string p = path();
   const auto at = p.find_last_of('/');
@@ -436,6 +450,7 @@ void TextOut::write_here() {
 
 void TextOut::flush() {
   if (memory_ || (pos_ == 0 && count_ == 0)) return;  // a text in memory stays as it is
+  settle();  // the ranges written before go first
   block_->length = pos_;
   block_->count = count_;
   pos_ = 0;
@@ -465,7 +480,14 @@ void TextOut::hand_on() {
 }
 
 bool TextOut::close() {
+  if (!closer_.joinable()) return close_now();
+  closer_.join();
+  return closed_;
+}
+
+bool TextOut::close_now() {
   flush();
+  settle();
   if (pipeline_ != nullptr) {
     pipeline_->finish();
     pipeline_.reset();
@@ -531,8 +553,40 @@ TextOut& TextOut::bytes(std::string_view s) {
 // The ranges are made by the task threads, each into a part of a ring of parts, and written in
 // their order by a writer thread of their own, so that writing goes on while the ranges are made:
 // a range waits for its part until the range that used it before is written, so at most `ring`
-// parts are in memory. Alone (one thread, the tasks busy elsewhere, or no writer thread to be
-// had) the caller makes and writes each range in turn.
+// parts are in memory. Once every range is made the call returns, and the writer goes on with
+// the parts left; whatever touches the file next waits for it (settle()). Alone (one thread, the
+// tasks busy elsewhere, or no writer thread to be had) the caller makes and writes each range in
+// turn.
+struct TextOut::RangeWriter {
+  RangeWriter(std::size_t count, std::size_t ring) : n(count), freed(ring), done(ring, 0) {}
+  const std::size_t n;
+  std::mutex mutex;
+  // A range that waits for its part waits on the part's own signal: writing range w frees part
+  // w % ring for range w + ring, and wakes only the thread that waits for it.
+  std::vector<std::condition_variable> freed;
+  std::condition_variable finished;  // the range the writer waits for is made, or a make failed
+  std::atomic<std::size_t> next{0};
+  std::size_t written = 0;  // ranges written (under mutex)
+  bool stopped = false;     // a make threw: nothing more is made or written (under mutex)
+  std::vector<char> done;
+  std::thread writer;
+
+  void stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      stopped = true;
+    }
+    finished.notify_one();
+    for (std::condition_variable& f : freed) f.notify_all();
+  }
+};
+
+void TextOut::settle() {
+  if (rangeWriter_ == nullptr) return;
+  rangeWriter_->writer.join();
+  rangeWriter_.reset();
+}
+
 void TextOut::ranges(std::size_t count, std::size_t grain,
                      const std::function<void(std::size_t, std::size_t, TextOut&)>& make) {
   if (grain == 0) grain = 1;
@@ -548,57 +602,42 @@ void TextOut::ranges(std::size_t count, std::size_t grain,
     pipeline_->finish();
     pipeline_.reset();
   }
+  settle();
   // Room for the parts being made and as many finished ahead of the writer: a range slower than
   // its neighbours then seldom holds the others up.
   const std::size_t ring = 2 * static_cast<std::size_t>(width) + 4;
   while (parts_.size() < ring) {
     parts_.push_back(std::make_unique<TextOut>(InMemory{}));
   }
-  std::mutex mutex;
-  // A range that waits for its part waits on the part's own signal: writing range w frees part
-  // w % ring for range w + ring, and wakes only the thread that waits for it.
-  std::vector<std::condition_variable> freed(ring);
-  std::condition_variable finished;  // the range the writer waits for is made, or a make failed
-  std::atomic<std::size_t> next{0};
-  std::size_t written = 0;  // ranges written (under mutex)
-  bool stopped = false;     // a make threw: nothing more is made or written (under mutex)
-  std::vector<char> done(ring, 0);
-  std::thread writer;
+  auto state = std::make_unique<RangeWriter>(n, ring);
+  RangeWriter& st = *state;
   try {
-    writer = std::thread([&] {
-      std::unique_lock<std::mutex> lock(mutex);
-      while (written < n) {
-        finished.wait(lock, [&] { return done[written % ring] != 0 || stopped; });
-        if (done[written % ring] == 0) return;
-        TextOut& part = *parts_[written % ring];
+    st.writer = std::thread([this, &st, ring] {
+      std::unique_lock<std::mutex> lock(st.mutex);
+      while (st.written < st.n) {
+        st.finished.wait(lock, [&] { return st.done[st.written % ring] != 0 || st.stopped; });
+        if (st.done[st.written % ring] == 0) return;
+        TextOut& part = *parts_[st.written % ring];
         lock.unlock();
         if (!failed_.load() && !put(part.buf(), part.pos_)) failed_.store(true);
         lock.lock();
-        done[written % ring] = 0;
-        freed[written % ring].notify_one();
-        ++written;
+        st.done[st.written % ring] = 0;
+        st.freed[st.written % ring].notify_one();
+        ++st.written;
       }
     });
   } catch (const std::system_error&) {
     make(0, count, *this);
     return;
   }
-  auto stop = [&] {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      stopped = true;
-    }
-    finished.notify_one();
-    for (std::condition_variable& f : freed) f.notify_all();
-  };
   try {
     // One task thread fewer than there are: the writer takes the place of the last.
     run_tasks(width - 1, [&](int) {
-      for (std::size_t i; (i = next.fetch_add(1)) < n;) {
+      for (std::size_t i; (i = st.next.fetch_add(1)) < n;) {
         {
-          std::unique_lock<std::mutex> lock(mutex);
-          freed[i % ring].wait(lock, [&] { return i < written + ring || stopped; });
-          if (stopped) return;
+          std::unique_lock<std::mutex> lock(st.mutex);
+          st.freed[i % ring].wait(lock, [&] { return i < st.written + ring || st.stopped; });
+          if (st.stopped) return;
         }
         TextOut& part = *parts_[i % ring];
         part.pos_ = 0;
@@ -606,20 +645,21 @@ void TextOut::ranges(std::size_t count, std::size_t grain,
         try {
           make(first, std::min(count, first + grain), part);
         } catch (...) {
-          stop();  // the threads that wait for parts this range would have freed wake and leave
+          st.stop();  // the threads that wait for parts this range would have freed wake and leave
           throw;
         }
-        std::lock_guard<std::mutex> lock(mutex);
-        done[i % ring] = 1;
-        if (i == written) finished.notify_one();
+        std::lock_guard<std::mutex> lock(st.mutex);
+        st.done[i % ring] = 1;
+        if (i == st.written) st.finished.notify_one();
       }
     });
   } catch (...) {
-    stop();
-    writer.join();
+    st.stop();
+    st.writer.join();
     throw;
   }
-  writer.join();
+  // Every range is made; the writer writes the rest while the caller goes on.
+  rangeWriter_ = std::move(state);
 }
 
 TextOut& TextOut::format(const char* fmt, ...) {

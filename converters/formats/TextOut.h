@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "converters/formats/ParallelGzip.h"
@@ -52,6 +53,11 @@ class TextOut {
   std::string path() const { return file_.Filename().c_str(); }
   // Flushes and closes; false when nothing was open.
   bool close();
+  // Closes on a thread of its own: the bytes still to be written go out and the file is closed
+  // while the caller goes on (with another file). wait_closed() waits for it and is true when
+  // the file was written whole; close() and open() wait for it too.
+  void close_later();
+  bool wait_closed();
   // True when bytes could not be written since the file was opened (a full disk, say); complete
   // once the file is closed.
   bool failed() const { return failed_.load(); }
@@ -93,7 +99,8 @@ class TextOut {
   // Items [0, count) written by make(first, end, part) for ranges of `grain` items: the ranges are
   // made side by side on several threads, each into a text of its own (`part`, which make alone
   // writes to), and written in their order as they are finished, a few ranges in memory at a
-  // time; make must not touch shared state it does not only read.
+  // time; make must not touch shared state it does not only read. Every range is made when it
+  // returns; the last ones may still be being written (what is written next waits for them).
   void ranges(std::size_t count, std::size_t grain,
               const std::function<void(std::size_t first, std::size_t end, TextOut& part)>& make);
   // printf-style, for the rare lines that are not plain text and numbers; "\n" as in text().
@@ -115,6 +122,7 @@ class TextOut {
   };
   struct Block;
   class Pipeline;
+  struct RangeWriter;
 
   // Makes room for n more bytes, handing the block on when it is full (a text in memory grows).
   void room(std::size_t n) {
@@ -122,6 +130,9 @@ class TextOut {
   }
   void make_room(std::size_t n);
   void flush();
+  // Waits until the ranges written last are written.
+  void settle();
+  bool close_now();
   // Formats the current block and writes it on this thread.
   void write_here();
   // Hands the current block to the pipeline and takes an empty one.
@@ -150,6 +161,9 @@ class TextOut {
   bool memory_ = false;
   std::unique_ptr<char[]> memory_text_;
   std::vector<std::unique_ptr<TextOut>> parts_;
+  std::unique_ptr<RangeWriter> rangeWriter_;  // the ranges' writer, while it writes the last ones
+  std::thread closer_;                        // close_later()'s thread
+  bool closed_ = false;                       // what its close returned
 };
 
 // The name of a file placed beside or below another: "..\GENERAL\<name>" (Windows form, as the

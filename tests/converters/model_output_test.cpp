@@ -548,18 +548,28 @@ TEST(ModelOutput, DestinationThatCannotBeWrittenStopsCleanly) {
 }
 
 // A step file whose bytes cannot all be written is removed and never named by the time-control
-// file; the conversion stops there.
+// file; the conversion stops there, and the file of the step after it, made while the failing
+// one was still being written, is removed too. Plain and compressed alike.
 TEST(ModelOutput, StepFileThatCannotBeWrittenIsRemoved) {
-  ModelFixture m(20, 20, 2);
-  m.out_head_nodes = true;
-  m.set_steps({{1.0, 2.0}});
-  ::mkdir((m.dir / "modflow").c_str(), 0777);
-  ASSERT_EQ(::symlink("/dev/full", m.modflow("mod_site_2_000.eff").c_str()), 0);
-  const std::string console = m.run();
-  EXPECT_NE(console.find("MODFLOW : Write_File - Cannot write "), std::string::npos);
-  EXPECT_FALSE(std::filesystem::is_symlink(m.modflow("mod_site_2_000.eff")));
-  EXPECT_EQ(ReadAll(m.modflow("mod_site.tcf")), CrLf({DateAfter(m, 1.0) + ", MOD_site_1_000.eff, -1"}));
-  EXPECT_FALSE(Exists(m.general("node_coordinates.xyz")));
+  for (bool packed : {false, true}) {
+    SCOPED_TRACE(packed ? "compressed" : "plain");
+    const char* ext = packed ? ".efz" : ".eff";
+    ModelFixture m(20, 20, 2);
+    m.out_head_nodes = true;
+    m.compress = packed;
+    m.set_steps({{1.0, 2.0, 3.0}});
+    ::mkdir((m.dir / "modflow").c_str(), 0777);
+    ASSERT_EQ(::symlink("/dev/full", m.modflow(std::string("mod_site_2_000") + ext).c_str()), 0);
+    const std::string console = m.run();
+    EXPECT_NE(console.find("MODFLOW : Write_File - Cannot write "), std::string::npos);
+    EXPECT_FALSE(std::filesystem::is_symlink(m.modflow(std::string("mod_site_2_000") + ext)));
+    EXPECT_FALSE(Exists(m.modflow(std::string("mod_site_3_000") + ext)));
+    bool ok = false;
+    EXPECT_FALSE(Gunzip(ReadAll(m.modflow(std::string("mod_site_1_000") + ext)), ok).empty() && packed);
+    EXPECT_TRUE(ok || !packed);
+    EXPECT_EQ(ReadAll(m.modflow("mod_site.tcf")), CrLf({DateAfter(m, 1.0) + ", MOD_site_1_000" + ext + ", -1"}));
+    EXPECT_FALSE(Exists(m.general("node_coordinates.xyz")));
+  }
 }
 
 // The project's folder keeps its case; the folders and files made in it are lower-case.
