@@ -47,10 +47,12 @@ std::string lf_text(double v) {
   return s;
 }
 
-// Closes a written file; false when any of its bytes could not be written.
+// Closes a written file; false, with the message box naming the file and the reason, when any
+// of its bytes could not be written or the file could not be closed (it is then removed).
 bool finish(formats::TextOut& out) {
-  const bool closed = out.close();
-  return closed && !out.failed();
+  if (out.close()) return true;
+  show("File_Error", "Error writing file " + out.error());
+  return false;
 }
 
 }  // namespace
@@ -141,6 +143,9 @@ extern "C" int GEOtoGMF(const char* geologyPath, const char* surfacePath) {
       return -1;
     }
   }
+  // The file of an earlier conversion goes first: a failure leaves none.
+  oxu::formats::OutputRun outputs;
+  if (!gmf.empty()) outputs.remove_earlier({gmf});
   oxu::formats::TextOut out;
   if (gmf.empty() || !out.open(gmf, false)) {
     oxu::show("File_Error", oxu::format("Error Opening file %s", gmf.c_str()));
@@ -173,10 +178,8 @@ extern "C" int GEOtoGMF(const char* geologyPath, const char* surfacePath) {
     }
   }
   writer.finish();
-  if (!oxu::finish(out)) {
-    oxu::show("File_Error", oxu::format("Error writing file %s", gmf.c_str()));
-    return -1;
-  }
+  if (!oxu::finish(out)) return -1;
+  outputs.keep();
   if (withoutTop > 0)
     oxu::show("Data_Error",
               oxu::format("GEOtoGMF - %d depth values stand where the first surface has no value; they were left out.",
@@ -285,6 +288,9 @@ extern "C" int GEOtoPGF(const char* geologyPath, const char* pgfPath) {
     oxu::show("Data_Error", error);
     return -1;
   }
+  // The file of an earlier conversion goes first: a failure leaves none.
+  oxu::formats::OutputRun outputs;
+  if (!pgf.empty()) outputs.remove_earlier({pgf});
   std::string temporary;
   oxu::formats::TextOut out;
   if (pgf.empty() || !make_temporary(pgf, temporary) || !out.open(temporary, false)) {
@@ -304,7 +310,7 @@ extern "C" int GEOtoPGF(const char* geologyPath, const char* pgfPath) {
   double top = 0.0;
   for (int line = 0; line < header.lineCount; ++line) {
     if (oxu::read_model_line(in) < 0) {
-      out.close();
+      out.discard();
       std::remove(temporary.c_str());
       oxu::show("Data_Error", "Error reading in correct number of lines.");
       return -1;
@@ -318,7 +324,6 @@ extern "C" int GEOtoPGF(const char* geologyPath, const char* pgfPath) {
   in.Close();
   if (!oxu::finish(out)) {
     std::remove(temporary.c_str());
-    oxu::show("File_Error", oxu::format("Error Opening file %s.", temporary.c_str()));
     return -1;
   }
   // Pass 2: the final file, with every "$$" replaced by the row count.
@@ -344,10 +349,8 @@ extern "C" int GEOtoPGF(const char* geologyPath, const char* pgfPath) {
   final.end();
   back.Close();
   std::remove(temporary.c_str());
-  if (!oxu::finish(final)) {
-    oxu::show("File_Error", oxu::format("Error opening file %s for output.", pgf.c_str()));
-    return -1;
-  }
+  if (!oxu::finish(final)) return -1;
+  outputs.keep();
   if (pass.withoutTop > 0)
     oxu::show("Data_Error",
               oxu::format("GEOtoPGF - %d locations have no first surface value and were left out.",
