@@ -267,6 +267,27 @@ struct PgfPass {
   }
 };
 
+// The surfaces' names ordered by their material words read as the numbers 0 .. surface count
+// (as "%d" writes them), surfaces of one number in file order; a surface whose word is no such
+// number is left out. One sort, not a search of every surface for every number: the surface
+// count of a file may be large.
+std::vector<std::string> names_by_material(const GeologyHeader& header) {
+  std::vector<std::pair<int, int>> keyed;  // (number, surface)
+  for (int s = 0; s < header.surfaceCount; ++s) {
+    const std::string& word = header.materials[s];
+    const bool plain = !word.empty() && word.size() <= 9 && word.find_first_not_of("0123456789") == std::string::npos &&
+                       (word.size() == 1 || word[0] != '0');
+    if (!plain) continue;
+    const int number = std::atoi(word.c_str());
+    if (number <= header.surfaceCount) keyed.emplace_back(number, s);
+  }
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::string> names;
+  names.reserve(keyed.size());
+  for (const auto& k : keyed) names.push_back(header.names[k.second]);
+  return names;
+}
+
 void replace_all(std::string& s, std::string_view what, const std::string& with) {
   for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + with.size()))
     s.replace(at, what.size(), with);
@@ -299,13 +320,7 @@ extern "C" int GEOtoPGF(const char* geologyPath, const char* pgfPath) {
     return -1;
   }
   // Pass 1: the rows, under a count line that holds a placeholder until the count is known.
-  std::vector<std::string> ordered;
-  for (int m = 0; m <= header.surfaceCount; ++m) {
-    const std::string number = oxu::format("%d", m);
-    for (int s = 0; s < header.surfaceCount; ++s)
-      if (header.materials[s] == number) ordered.push_back(header.names[s]);
-  }
-  oxu::formats::write_geo_pgf_head(out, ordered, header.units);
+  oxu::formats::write_geo_pgf_head(out, names_by_material(header), header.units);
   PgfPass pass{header, out};
   double top = 0.0;
   for (int line = 0; line < header.lineCount; ++line) {

@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -35,37 +36,55 @@ class Display : public ::testing::Test {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // The server's messages go to a file of the test's own, which a failed wait shows.
+    fs::create_directories(std::string(OXU_BUILD_DIR) + "/tests/artifacts");
+    log_ = std::string(OXU_BUILD_DIR) + "/tests/artifacts/xvfb-" + std::to_string(getpid()) + ".log";
+    const std::string log = log_;
     xvfb_ = fork();
     if (xvfb_ == 0) {
       close(fds[0]);
-      int devnull = open("/dev/null", O_WRONLY);
-      dup2(devnull, 2);
+      int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(out, 2);
       execv(argv[0], argv.data());
       _exit(127);
     }
     close(fds[1]);
-    char buf[32] = {0};
-    ssize_t n = read(fds[0], buf, sizeof buf - 1);
-    close(fds[0]);
-    if (n > 0) display_ = std::string(":") + std::to_string(std::atoi(buf));
+    // The server writes its display number and then, in a second write, the line end; it ends
+    // at once with a fatal error ("Cannot write display number") when that write finds the pipe
+    // closed. So the number is read up to its line end, and the pipe stays open while the server
+    // runs: closing it after the first bytes lost the server whenever it was slow to write the
+    // rest (a busy machine), and the player then found no display.
+    notify_ = fds[0];
+    fcntl(notify_, F_SETFD, FD_CLOEXEC);
+    std::string number;
+    char c = 0;
+    for (;;) {
+      const ssize_t n = read(notify_, &c, 1);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0 || c == '\n' || number.size() > 8) break;
+      number += c;
+    }
+    if (c == '\n' && !number.empty()) display_ = ":" + number;
     // On a busy machine the new server may not take connections yet: wait until a client gets
     // through, so that the player does not start against a display it cannot reach.
-    if (!display_.empty()) {
-      auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-      while (run_output("DISPLAY=" + display_ + " " + OXU_XPROBE + " count none 2>/dev/null").empty() &&
-             std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    if (!display_.empty() &&
+        !wait_until([] { return !run_output("DISPLAY=" + display_ + " " + OXU_XPROBE + " count none 2>/dev/null").empty(); },
+                    60, 50))
+      unreachable_ = true;
   }
   static void TearDownTestSuite() {
     if (xvfb_ > 0) {
       kill(xvfb_, SIGTERM);
       waitpid(xvfb_, nullptr, 0);
     }
+    if (notify_ >= 0) close(notify_);
     if (lock_ >= 0) close(lock_);
+    // What the server said is in the message of any wait that failed.
+    if (!log_.empty()) std::remove(log_.c_str());
   }
   void SetUp() override {
     if (display_.empty()) GTEST_SKIP() << "no Xvfb";
+    ASSERT_FALSE(unreachable_) << "the virtual display " << display_ << " takes no connections; " << server_state();
     char tmpl[] = "/tmp/oxu-xvfb-XXXXXX";
     dir_ = mkdtemp(tmpl);
   }
@@ -88,15 +107,24 @@ class Display : public ::testing::Test {
   std::string probe(const std::string& args) {
     return run_output("DISPLAY=" + display_ + " " + OXU_XPROBE + " " + args + " 2>/dev/null");
   }
-  // The first window titled so, looked for until `ms` have passed (the probe may also fail to
-  // reach a display that is busy starting; it is then asked again).
-  std::string find_window(int ms = 60000) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    do {
-      std::string out = probe(std::string("find '") + kTitle + "' 500");
-      if (!out.empty()) return out.substr(0, out.find(' '));
-    } while (std::chrono::steady_clock::now() < until);
-    return std::string();
+  // The first window titled so (mapped), looked for until a LoadDeadline of `seconds` expires;
+  // "" when none appeared.
+  std::string find_window(double seconds = 60) {
+    std::string out;
+    wait_until([&] { return !(out = probe(std::string("find '") + kTitle + "' 500")).empty(); }, seconds, 0);
+    return out.substr(0, out.find(' '));
+  }
+  // Whether the suite's server still runs, or how it ended, with what it said: for the messages
+  // of failed waits.
+  static std::string server_state() {
+    int status = 0;
+    std::string state = "the server runs";
+    if (xvfb_ > 0 && waitpid(xvfb_, &status, WNOHANG) == xvfb_) {
+      xvfb_ = -1;
+      state = WIFSIGNALED(status) ? "the server was ended by signal " + std::to_string(WTERMSIG(status))
+                                  : "the server ended with exit code " + std::to_string(WEXITSTATUS(status));
+    }
+    return state + " (" + display_ + "); its messages: " + slurp(log_);
   }
   int count_windows() { return std::atoi(probe(std::string("count '") + kTitle + "'").c_str()); }
   // Closes the player's window and answers its exit code.
@@ -107,17 +135,23 @@ class Display : public ::testing::Test {
 
   static pid_t xvfb_;
   static int lock_;
+  static int notify_;
   static std::string display_;
+  static bool unreachable_;
+  static std::string log_;
   std::string dir_;
 };
 pid_t Display::xvfb_ = -1;
 int Display::lock_ = -1;
+int Display::notify_ = -1;
 std::string Display::display_;
+bool Display::unreachable_ = false;
+std::string Display::log_;
 
 TEST_F(Display, StartsWithItsTitleKeepsAScreenshotAndEndsWithOne) {
   Child first = start({"-newwindow"}, "first");
   std::string window = find_window();
-  ASSERT_FALSE(window.empty()) << slurp(first.err);
+  ASSERT_FALSE(window.empty()) << slurp(first.err) << server_state();
   EXPECT_NE(probe("find '" + std::string(kTitle) + "' 0").find(std::string(" ") + kTitle), std::string::npos);
   fs::create_directories(std::string(OXU_BUILD_DIR) + "/tests/artifacts");
   std::string shot = std::string(OXU_BUILD_DIR) + "/tests/artifacts/player_main_window.ppm";
@@ -130,7 +164,7 @@ TEST_F(Display, OneInstanceTakesTheFilesOfLaterStartsAndSurvivesNoCrash) {
   // All starts with the fixed instance id are in this one test.
   Child first = start({}, "first");
   std::string window = find_window();
-  ASSERT_FALSE(window.empty()) << slurp(first.err);
+  ASSERT_FALSE(window.empty()) << slurp(first.err) << server_state();
   Child second = start({"/models/Second.KD"}, "second");
   EXPECT_EQ(wait_exit(second, 60), 0) << "a later start ends";
   EXPECT_TRUE(wait_for_text(first.out, "Setting KD file to [/models/second.kd]", 30)) << slurp(first.out);
@@ -142,7 +176,7 @@ TEST_F(Display, OneInstanceTakesTheFilesOfLaterStartsAndSurvivesNoCrash) {
   wait_exit(first, 10);
   Child next = start({}, "next");
   std::string next_window = find_window();
-  ASSERT_FALSE(next_window.empty()) << slurp(next.err);
+  ASSERT_FALSE(next_window.empty()) << slurp(next.err) << server_state();
   EXPECT_EQ(close_and_wait(next, next_window), 1);
 }
 
@@ -150,21 +184,12 @@ TEST_F(Display, NewWindowStartsRunSideBySide) {
   Child a = start({"-newwindow"}, "a");
   Child b = start({"-newwindow"}, "b");
   std::string wa = find_window();
-  ASSERT_FALSE(wa.empty());
-  bool both = false;
-  for (int i = 0; i < 1500 && !both; ++i) {
-    both = count_windows() >= 2;
-    if (!both) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  EXPECT_TRUE(both) << slurp(b.err);
+  ASSERT_FALSE(wa.empty()) << slurp(a.err) << server_state();
+  EXPECT_TRUE(wait_until([&] { return count_windows() >= 2; }, 60)) << slurp(b.err);
   // Orderly ends release the named objects of both ids.
   probe("close " + wa);
   std::string wb;
-  for (int i = 0; i < 1500; ++i) {
-    wb = find_window(0);
-    if (!wb.empty() && wb != wa) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  wait_until([&] { return !(wb = find_window(0)).empty() && wb != wa; }, 60);
   probe("close " + wb);
   EXPECT_EQ(wait_exit(a, 60), 1);
   EXPECT_EQ(wait_exit(b, 60), 1);
