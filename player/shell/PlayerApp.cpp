@@ -12,6 +12,7 @@
 #include "foundation/DialogHost.h"
 #include "foundation/RuntimeType.h"
 #include "kit/gd/gd.h"
+#include "kit/gd/gd_window.h"
 #include "kit/kernel/event_loop.h"
 #include "kit/kernel/om.h"
 #include "kit/kernel/om_kernel.h"
@@ -21,6 +22,7 @@
 #include "player/shell/Oxu4AVBinding.h"
 #include "player/shell/SingleInstance.h"
 #include "player/shell/Startup.h"
+#include "player/shell/TermSignals.h"
 #include "player/shell/ViewPlace.h"
 
 namespace {
@@ -92,6 +94,13 @@ int RunPlayer(int argc, char** argv) {
 
   const std::string quoted = quoted_program_path(commandLine);
   QApplication app(argc, argv);
+  // The 3-D view needs OpenGL in its window or, failing that, the software renderer.
+  if (!gd::ViewWindow::can_draw()) {
+    std::fprintf(stderr,
+                 "oxu_ikv: cannot show 3-D views: no OpenGL context can be made for a window here and the software "
+                 "renderer cannot start\n");
+    return 2;
+  }
   LoadOxu4AV();
 
   KitArguments kit = build_kit_arguments(commandLine, quoted);
@@ -108,6 +117,15 @@ int RunPlayer(int argc, char** argv) {
     OMobj_id shell = OMfind_str_subobj(OMinst_obj, "Application.Playback_TAVO.ViewUI.Shell", 0);
     OMset_name_int_val(shell, OMstr_to_name("visible"), 1);
     ui.sync();
+    // A termination request closes the main window, which ends the player as the user's close does.
+    TermSignals term([&ui, &pump, shell] {
+      if (QWidget* w = ui.widget_of(shell); w != nullptr && w->isVisible()) {
+        w->close();
+      } else {
+        uruzuzu::EventLoop::get().exit(0);
+        pump.run();
+      }
+    });
     // The 3-D view fills its place in the main window.
     std::unique_ptr<ViewPlace> view_place;
     OMobj_id view_id = OMfind_str_subobj(OMinst_obj, "Application.Playback_TAVO.Iscene.View.View", 0);
