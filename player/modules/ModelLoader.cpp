@@ -12,6 +12,7 @@
 #include "foundation/SkFile.h"
 #include "foundation/SkFileReader.h"
 #include "foundation/TextHelpers.h"
+#include "player/modules/CameraControl.h"
 #include "player/modules/ExtractFolder.h"
 #include "player/modules/ModelTrailer.h"
 #include "player/modules/ObjectArray.h"
@@ -152,6 +153,10 @@ int LoadTAVO(OMobj_id id, int mask, int seq) {
   OMpush_ctx(params.object, 0, 0, 0);
   params.set_string("filename", file.c_str());
   OMpop_ctx(params.object);
+  // The model is read: it is shown centred and fitted in its own turn, which the panel shows.
+  ObjectHandle player = h.parent().parent();
+  player.quiet = true;
+  ShowModelPose(player);
 
   if (!hasTrailer) {
     hide_message();

@@ -22,6 +22,7 @@ const char* const kNetworkAzEl = R"NET(
         float elevation = Az_El.elevVal;
         float roll = Az_El.rollVal;
         float scale = Az_El.scaleVal;
+        int track_end = Uscene_editor.Track_Editor.GDtrack_edit.track_end;
         group+nonotify &top_obj => Iscene.View.View.picked_camera.objects[0];
         group+nonotify &view_in => geom_player.in_view;
         int+nonotify suppress_draw = 0;

@@ -4,9 +4,14 @@
 //   player_xprobe count <title>                prints how many such windows there are
 //   player_xprobe shot <window> <file.ppm>     writes the window's picture
 //   player_xprobe close <window>               asks the window to close (WM_DELETE_WINDOW)
+//   player_xprobe drag <window> <button> <x0> <y0> <x1> <y1>
+//                                             real pointer events (XTest): press at (x0, y0) of
+//                                             the window, move in steps to (x1, y1), release
+//   player_xprobe click <window> <x> <y>      a left click at (x, y) of the window
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <time.h>
 
 #include <cstdio>
@@ -57,6 +62,24 @@ std::vector<Window> find(Display* d, const std::string& prefix) {
   std::vector<Window> out;
   collect(d, DefaultRootWindow(d), prefix, out);
   return out;
+}
+
+// Moves the pointer to (x, y) of window `w` and waits until the server has done it.
+void pointer_to(Display* d, Window w, int x, int y) {
+  int rx = 0, ry = 0;
+  Window child;
+  XTranslateCoordinates(d, w, DefaultRootWindow(d), x, y, &rx, &ry, &child);
+  XTestFakeMotionEvent(d, DefaultScreen(d), rx, ry, CurrentTime);
+  XSync(d, False);
+  timespec pause{0, 15 * 1000 * 1000};
+  nanosleep(&pause, nullptr);
+}
+
+void button(Display* d, unsigned b, bool down) {
+  XTestFakeButtonEvent(d, b, down ? True : False, CurrentTime);
+  XSync(d, False);
+  timespec pause{0, 30 * 1000 * 1000};
+  nanosleep(&pause, nullptr);
 }
 
 }  // namespace
@@ -114,6 +137,25 @@ int main(int argc, char** argv) {
     e.xclient.data.l[1] = CurrentTime;
     XSendEvent(d, w, False, NoEventMask, &e);
     XFlush(d);
+  } else if (cmd == "drag" && argc == 8) {
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(d, &event, &error, &major, &minor)) {
+      rc = 4;
+    } else {
+      Window w = std::strtoul(argv[2], nullptr, 10);
+      unsigned b = static_cast<unsigned>(std::atoi(argv[3]));
+      int x0 = std::atoi(argv[4]), y0 = std::atoi(argv[5]), x1 = std::atoi(argv[6]), y1 = std::atoi(argv[7]);
+      pointer_to(d, w, x0, y0);
+      button(d, b, true);
+      const int steps = 10;
+      for (int i = 1; i <= steps; ++i) pointer_to(d, w, x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps);
+      button(d, b, false);
+    }
+  } else if (cmd == "click" && argc == 5) {
+    Window w = std::strtoul(argv[2], nullptr, 10);
+    pointer_to(d, w, std::atoi(argv[3]), std::atoi(argv[4]));
+    button(d, 1, true);
+    button(d, 1, false);
   } else {
     rc = 2;
   }
