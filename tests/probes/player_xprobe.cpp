@@ -4,6 +4,11 @@
 //   player_xprobe count <title>                prints how many such windows there are
 //   player_xprobe shot <window> <file.ppm>     writes the window's picture
 //   player_xprobe close <window>               asks the window to close (WM_DELETE_WINDOW)
+//   player_xprobe drawn <window> <timeout-ms> <bottom>
+//                                             waits until the window, less <bottom> rows at its
+//                                             foot, shows more than one colour (exit 1 when not)
+//   player_xprobe tops                         prints the mapped top-level windows: id, size and
+//                                             title, one a line
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -62,7 +67,7 @@ std::vector<Window> find(Display* d, const std::string& prefix) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) return 2;
+  if (argc < 2) return 2;
   Display* d = XOpenDisplay(nullptr);
   if (!d) return 3;
   XSetErrorHandler(&ignore_errors);
@@ -81,7 +86,7 @@ int main(int argc, char** argv) {
       }
       nanosleep(&step, nullptr);
     }
-  } else if (cmd == "count") {
+  } else if (cmd == "count" && argc == 3) {
     std::printf("%zu\n", find(d, argv[2]).size());
   } else if (cmd == "shot" && argc == 4) {
     Window w = std::strtoul(argv[2], nullptr, 10);
@@ -103,7 +108,53 @@ int main(int argc, char** argv) {
       std::fclose(f);
       XDestroyImage(img);
     }
-  } else if (cmd == "close") {
+  } else if (cmd == "drawn" && argc == 5) {
+    Window w = std::strtoul(argv[2], nullptr, 10);
+    long limit = std::atol(argv[3]);
+    int bottom = std::atoi(argv[4]);
+    timespec step{0, 10 * 1000 * 1000};
+    rc = 1;
+    for (long waited = 0; waited <= limit && rc != 0; waited += 10) {
+      XWindowAttributes a{};
+      if (XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable && a.height > bottom) {
+        XImage* img = XGetImage(d, w, 0, 0, a.width, a.height - bottom, AllPlanes, ZPixmap);
+        if (img) {
+          unsigned long first = XGetPixel(img, 0, 0);
+          for (int y = 0; y < a.height - bottom && rc != 0; y += 2)
+            for (int x = 0; x < a.width; x += 2)
+              if (XGetPixel(img, x, y) != first) {
+                rc = 0;
+                break;
+              }
+          XDestroyImage(img);
+        }
+      }
+      if (rc != 0) nanosleep(&step, nullptr);
+    }
+  } else if (cmd == "tops") {
+    Window root, parent, *kids = nullptr;
+    unsigned n = 0;
+    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n)) {
+      for (unsigned i = 0; i < n; ++i) {
+        // With a window manager the client is a child of its frame: look one level down too.
+        std::vector<Window> tops = {kids[i]};
+        Window r2, p2, *inner = nullptr;
+        unsigned m = 0;
+        if (XQueryTree(d, kids[i], &r2, &p2, &inner, &m)) {
+          for (unsigned j = 0; j < m; ++j) tops.push_back(inner[j]);
+          if (inner) XFree(inner);
+        }
+        for (Window t : tops) {
+          XWindowAttributes a{};
+          if (!XGetWindowAttributes(d, t, &a) || a.map_state != IsViewable || a.c_class == InputOnly) continue;
+          std::string title = title_of(d, t);
+          if (title.empty()) continue;
+          std::printf("%lu %dx%d %s\n", static_cast<unsigned long>(t), a.width, a.height, title.c_str());
+        }
+      }
+      if (kids) XFree(kids);
+    }
+  } else if (cmd == "close" && argc == 3) {
     Window w = std::strtoul(argv[2], nullptr, 10);
     XEvent e{};
     e.xclient.type = ClientMessage;
