@@ -4,9 +4,11 @@
 //   player_xprobe count <title>                prints how many such windows there are
 //   player_xprobe shot <window> <file.ppm>     writes the window's picture
 //   player_xprobe close <window>               asks the window to close (WM_DELETE_WINDOW)
-//   player_xprobe drawn <window> <timeout-ms> <bottom>
-//                                             waits until the window, less <bottom> rows at its
-//                                             foot, shows more than one colour (exit 1 when not)
+//   player_xprobe drawn <title> <timeout-ms> <bottom>
+//                                             waits until a window whose title starts with <title>,
+//                                             less <bottom> rows at its foot, shows more than one
+//                                             colour (exit 1 when not); the window is looked up
+//                                             anew each time, as it may be made again
 //   player_xprobe tops                         prints the mapped top-level windows: id, size and
 //                                             title, one a line
 #include <X11/Xatom.h>
@@ -109,14 +111,15 @@ int main(int argc, char** argv) {
       XDestroyImage(img);
     }
   } else if (cmd == "drawn" && argc == 5) {
-    Window w = std::strtoul(argv[2], nullptr, 10);
     long limit = std::atol(argv[3]);
     int bottom = std::atoi(argv[4]);
     timespec step{0, 10 * 1000 * 1000};
     rc = 1;
     for (long waited = 0; waited <= limit && rc != 0; waited += 10) {
+      auto found = find(d, argv[2]);
       XWindowAttributes a{};
-      if (XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable && a.height > bottom) {
+      Window w = found.empty() ? 0 : found[0];
+      if (w != 0 && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable && a.height > bottom) {
         XImage* img = XGetImage(d, w, 0, 0, a.width, a.height - bottom, AllPlanes, ZPixmap);
         if (img) {
           unsigned long first = XGetPixel(img, 0, 0);
