@@ -28,17 +28,9 @@ function(oxu_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
 endfunction()
 
-# Real files from outside the project, for tests: beside the project's root, or where
-# OXU_TESTDATA_DIR (CMake or environment) points.
-if(NOT OXU_TESTDATA_DIR)
-  if(DEFINED ENV{OXU_TESTDATA_DIR})
-    set(OXU_TESTDATA_DIR "$ENV{OXU_TESTDATA_DIR}")
-  elseif(EXISTS "${CMAKE_SOURCE_DIR}/../shared/testdata")
-    get_filename_component(OXU_TESTDATA_DIR "${CMAKE_SOURCE_DIR}/../shared/testdata" ABSOLUTE)
-  else()
-    set(OXU_TESTDATA_DIR "/work/shared/testdata")
-  endif()
-endif()
+# Real files from outside the project that the tests read (with their origin and licence in
+# tests/data/modflow/README.md).
+set(OXU_TESTDATA_DIR "${CMAKE_SOURCE_DIR}/tests/data")
 
 # oxu_test_suite(<area> LIBS <lib>...): one GoogleTest program from tests/<area>/*.cpp, each test
 # registered with CTest under the label <area>.

@@ -100,7 +100,8 @@ void ConverterFactory::parseBA6() {
     }
   }
 
-  record_line();  // the head value of inactive cells
+  // The head of no-flow cells, which the head readers do not take for a dry cell above.
+  hnoflo_read = oxu::WordDouble(oxu::WordOf(record_line(), 0), hnoflo);
   for (int k = 0; k < nlay; ++k) {
     oxu::PassBlankLines(f);
     parse_record(f, values);

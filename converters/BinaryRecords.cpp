@@ -34,13 +34,6 @@ bool printable(const std::string& text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= 32 && c < 127; });
 }
 
-std::string trimmed(const std::string& text) {
-  const auto first = text.find_first_not_of("\n\r\t ");
-  if (first == std::string::npos) return "";
-  const auto last = text.find_last_not_of("\n\r\t ");
-  return text.substr(first, last - first + 1);
-}
-
 // Product of non-negative extents, or -1 when it does not fit.
 int64_t product(int64_t a, int64_t b) {
   if (a < 0 || b < 0) return -1;
@@ -49,6 +42,12 @@ int64_t product(int64_t a, int64_t b) {
 }
 
 }  // namespace
+
+std::string TrimLabel(const std::string& text) {
+  const auto first = text.find_first_not_of("\n\r\t ");
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of("\n\r\t ") - first + 1);
+}
 
 // ---- RecordReader ----
 
@@ -627,7 +626,7 @@ bool LinkFile::next(LinkRecordHeader& h) {
   h.ncol_position = r.tell();
   ok = ok && r.read_int(h.ncol) && r.read_int(h.nrow) && r.read_int(h.nlay) && r.read_label(h.label);
   if (!ok) return fail("damaged link record header");
-  h.label = trimmed(h.label);
+  h.label = TrimLabel(h.label);
   if (!plausible(h)) {
     if (!check_extent("NCOL", h.ncol, grid_.ncol) || !check_extent("NROW", h.nrow, grid_.nrow) ||
         !check_extent("NLAY", h.nlay, grid_.nlay))

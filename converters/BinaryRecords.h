@@ -291,4 +291,7 @@ class LinkFile : public BinaryFile {
 // (with or without a record marker before it); the position is kept.
 bool IsLinkFile(FILE* fp);
 
+// The label without surrounding line ends, tabs and blanks.
+std::string TrimLabel(const std::string& text);
+
 }  // namespace oxu::bin

@@ -10,35 +10,29 @@
 #include <xmmintrin.h>
 #endif
 
+#include "converters/BudgetTerms.h"
 #include "converters/ConverterFactory.h"
 #include "converters/ModflowLimits.h"
 #include "converters/ModflowResultFiles.h"
 
 namespace {
 
-constexpr int kSlots = 12;
-const char* const kSlotNames[kSlots] = {"FLOW RIGHT FACE", "FLOW FRONT FACE", "FLOW LOWER FACE", "STORAGE",
-                                        "CONSTANT HEAD",   "WELLS",           "DRAINS",          "RECHARGE",
-                                        "ET",              "RIVER LEAKAGE",   "HEAD DEP BOUNDS", ""};
+using oxu::budget::kSlotNames;
+using oxu::budget::kSlots;
 
 // The term slot of a compact record, or -1 for a record of no term.
 int slot_of(const oxu::BudgetRecord& r) {
   if (!r.compact) return -1;
-  const std::string& l = r.label;
   switch (r.itype) {
     case 1:
-      for (int s = 0; s <= 3; ++s)
-        if (l == kSlotNames[s]) return s;
-      return -1;
+      return oxu::budget::LabelSlot(r.label, {0, 1, 2, 3});
     case 2:
       return 4;
     case 3:
     case 4:
-      return l == "RECHARGE" ? 7 : l == "ET" ? 8 : -1;
+      return oxu::budget::LabelSlot(r.label, {7, 8});
     case 5:
-      for (int s : {5, 6, 9, 10})
-        if (l == kSlotNames[s]) return s;
-      return -1;
+      return oxu::budget::LabelSlot(r.label, {5, 6, 9, 10});
     default:
       return -1;
   }
@@ -107,6 +101,7 @@ void ConverterFactory::index_budget_terms(FILE* f, int unit, int nj, int (*term_
   grid.lists_own_extent = lists_by_record;
   auto index = std::make_shared<oxu::BudgetResultFile>(f, oxu::Reporter::console(), name.c_str(), grid);
   index->scan();
+  oxu::budget::ReportUnplacedTerms(index->records(), name.c_str(), oxu::Reporter::console());
   bool* const flags[kSlots] = {&out_ccf_cells, &out_ccf_cells, &out_ccf_cells,       &has_storage,
                                &has_constant_head, &has_wells, &has_drains,         &has_recharge,
                                &has_et,         &has_river_leakage, &has_head_dep_bounds, nullptr};
@@ -114,8 +109,8 @@ void ConverterFactory::index_budget_terms(FILE* f, int unit, int nj, int (*term_
   for (std::size_t r = 0; r < records.size(); ++r) {
     const int slot = term_slot(records[r]);
     if (slot < 0) continue;
-    const int i = records[r].kper - 1, j = records[r].kstp - 1;
-    if (i < 0 || i >= nper || j < 0 || j >= nj) {
+    int i = 0, j = 0;
+    if (!oxu::StepTableEntry(records[r].kper, records[r].kstp, nper, nj, i, j)) {
       std::printf("MODFLOW::read_CCF %s of stress period %d, time step %d lies outside the %d periods of %d "
                   "steps; term skipped\n",
                   records[r].label.c_str(), records[r].kper, records[r].kstp, nper, nj);
@@ -249,6 +244,11 @@ void ConverterFactory::parseCCF_data() {
       }
     }
   }
+  read_step_terms(list, areal);
+}
+
+void ConverterFactory::read_step_terms(const std::function<void(int, SkArray<float>&)>& list,
+                                       const std::function<void(int, SkArray<float>&)>& areal) {
   if (has_constant_head) list(4, constant_head);
   if (has_recharge) areal(7, recharge);
   if (has_et) areal(8, et);

@@ -1,6 +1,7 @@
 // The MT3D species file and concentration readers of ConverterFactory: the species names,
 // reference time and time unit of a project, and the transport steps of its concentration files
 // (one per species), read one step of every species per call, in file order.
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -81,25 +82,39 @@ int ConverterFactory::parseConcentration(SkArray<double>& conc, float& time) {
     oxu::ConcentrationStreams::Stream& stream = state.streams[static_cast<std::size_t>(s)];
     if (stream.fp != f || stream.reader == nullptr) {
       // The form from the first bytes: a record marker of a single- or double-precision header
-      // (44 or 48 bytes), or none. Concentration files without markers hold single precision.
+      // (44 or 48 bytes), or none; without markers the header's text, after a time of four or
+      // of eight bytes, tells the precision.
       stream.fp = f;
-      unsigned char first[4] = {};
+      unsigned char first[40] = {};
       const long at = std::ftell(f);
-      const bool peeked = std::fread(first, 1, 4, f) == 4;
+      const std::size_t peeked = std::fread(first, 1, sizeof first, f);
       std::clearerr(f);
       std::fseek(f, at < 0 ? 0 : at, SEEK_SET);
       const int32_t length = static_cast<int32_t>(first[0] | first[1] << 8 | first[2] << 16 |
                                                   static_cast<uint32_t>(first[3]) << 24);
+      auto text_at = [&](std::size_t from) {
+        if (from + 16 > peeked) return false;
+        for (std::size_t k = from; k < from + 16; ++k)
+          if (first[k] < 32 || first[k] >= 127) return false;
+        return true;
+      };
       oxu::bin::Layout layout;
-      if (peeked && (length == 44 || length == 48)) layout = oxu::bin::Layout{true, length == 48};
+      if (peeked >= 4 && (length == 44 || length == 48))
+        layout = oxu::bin::Layout{true, length == 48};
+      else if (!text_at(16) && text_at(20))
+        layout = oxu::bin::Layout{false, true};
       stream.reader = std::make_unique<oxu::bin::RecordReader>(f, layout);
     }
     oxu::bin::RecordReader& r = *stream.reader;
+    long odd = 0;  // values of this step that are no numbers
     for (;;) {
       int32_t ntrans = 0, kstp = 0, kper = 0, ncol_read = 0, nrow_read = 0, ilay = 0;
       double total = 0.0;
       std::string text;
+      const bool at_start = r.tell().offset == 0;
       if (!r.read_int(ntrans)) {
+        if (r.at_end() && at_start)
+          std::printf("MT3D : parseConcentration - The concentration file of species %d is empty\n", s + 1);
         if (r.at_end()) {
           // A clean end: the file is closed and forgotten.
           std::fclose(f);
@@ -141,9 +156,18 @@ int ConverterFactory::parseConcentration(SkArray<double>& conc, float& time) {
         return 0;
       }
       double* out = conc.data + static_cast<std::size_t>(s) * conc.ni + static_cast<std::size_t>(ilay - 1) * plane;
-      for (int p = 0; p < plane; ++p) out[p] = state.values[static_cast<std::size_t>(p)];
+      // A value that is no number is written as the writers write a value they do not hold: 0.
+      for (int p = 0; p < plane; ++p) {
+        const float v = state.values[static_cast<std::size_t>(p)];
+        odd += !std::isfinite(v);
+        out[p] = std::isfinite(v) ? v : 0.0;
+      }
       if (ilay == nlay) break;
     }
+    if (odd > 0)
+      std::printf("MT3D : parseConcentration - %ld concentrations of species %d at time %g are not numbers; written "
+                  "as 0\n",
+                  odd, s + 1, static_cast<double>(time));
   }
   return 1;
 }

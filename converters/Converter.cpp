@@ -32,5 +32,9 @@ void Converter::create_converter(ConverterFactory& factory, SkFile& project, int
       for (int i = 0; i < nporosities; ++i) factory.layer_porosity.data[i] = porosities[i];
   }
   factory.parsePROJECT();
+  if (factory.nothing_to_convert) {
+    std::printf("Project not written to OXU file formats: no time step to write.\n");
+    return;
+  }
   factory.write_to_OXU();
 }

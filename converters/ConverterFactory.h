@@ -26,6 +26,8 @@ class BudgetResultFile;
 struct BudgetRecord;
 class LinkFileIndex;
 class ConcentrationStreams;
+struct HeadCellRules;
+struct ResultFileGuess;
 }  // namespace oxu
 
 struct StressPeriod {
@@ -81,6 +83,8 @@ class ConverterFactory {
   bool has_river_leakage = false;
   bool out_mt3d = false;
   bool out_flow_data = false;
+  // Set by a project reader that found nothing to convert (said): nothing is written.
+  bool nothing_to_convert = false;
   int bas_unit = -1;
   int dis_unit = -1;
   int head_unit = -1;
@@ -100,6 +104,9 @@ class ConverterFactory {
   int nrow = 0, ncol = 0, nlay = 0;
   int total_steps = 0;
   int nper = 0;
+  // The head of no-flow cells (HNOFLO) when the basic package gave one.
+  bool hnoflo_read = false;
+  double hnoflo = 0.0;
   double current_time = 0.0;
   double origin_x = 0.0, origin_y = 0.0, origin_z = 0.0;
   double rot_z = 0.0;
@@ -232,6 +239,21 @@ class ConverterFactory {
   // budget_faces_seen.
   void index_budget_terms(FILE* f, int unit, int nj, int (*term_slot)(const oxu::BudgetRecord&), bool lists_by_record,
                           bool face_bits);
+  // Reads the list and areal terms the budget file holds, in the order they are written, each
+  // with `list` or `areal` (slot, the array it fills).
+  void read_step_terms(const std::function<void(int, SkArray<float>&)>& list,
+                       const std::function<void(int, SkArray<float>&)>& areal);
+  // The cell status and no-flow head that the head readers' dry-cell rule consults.
+  oxu::HeadCellRules head_cell_rules() const;
+  // After a step's heads are read into `out` (nlay layers): values that are no numbers, and the
+  // layers not `filled`, become inactive, said naming stress period kper and time step kstp.
+  void mark_unread_heads(float* out, const std::vector<char>& filled, int kper, int kstp);
+  // Says that a binary file of the name file is skipped, when it is a drawdown or unknown file.
+  void report_skipped_result_file(const oxu::ResultFileGuess& kind, const char* path);
+  // Indexes the head file `f` (unit `unit` in messages) for a table of nper periods of nj steps:
+  // head_index, head_step_of, head_positions and the time of every step in step_times, then
+  // step_order. `trace`: every record taken is printed.
+  void index_head_steps(FILE* f, int unit, int nj, bool trace);
 
   // The stream of a unit number, or null for a unit never opened (no growth of the table).
   FILE* unit_stream(int unit);

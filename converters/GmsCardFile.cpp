@@ -190,6 +190,21 @@ Next GmsCardFile::next(const CardTable& table, Card& card) {
   return Next::Card;
 }
 
+int64_t GmsCardFile::read_chunks(
+    int64_t count, int width, const std::function<void(int64_t first, const unsigned char* bytes, int64_t n)>& take) {
+  const int64_t whole = std::min(count, bytes_left() / width);
+  std::vector<unsigned char> chunk;
+  int64_t done = 0;
+  while (done < whole) {
+    const int64_t n = std::min(whole - done, kChunk);
+    chunk.resize(static_cast<std::size_t>(n * width));
+    if (!reader_->read(chunk.data(), n * width)) break;
+    take(done, chunk.data(), n);
+    done += n;
+  }
+  return done;
+}
+
 bool GmsCardFile::read_statuses(int64_t count, unsigned char* out) {
   if (count <= 0) return true;
   const int width = flag_bytes();
@@ -199,17 +214,11 @@ bool GmsCardFile::read_statuses(int64_t count, unsigned char* out) {
     say(rules_.cell_status, 0.0);
     return false;
   }
-  const int64_t whole = std::min(count, bytes_left() / width);
-  std::vector<unsigned char> chunk;
-  for (int64_t done = 0; done < whole;) {
-    const int64_t n = std::min(whole - done, kChunk);
-    chunk.resize(static_cast<std::size_t>(n * width));
-    if (!reader_->read(chunk.data(), n * width)) break;
+  const int64_t done = read_chunks(count, width, [&](int64_t first, const unsigned char* bytes, int64_t n) {
     if (out)
-      for (int64_t i = 0; i < n; ++i) out[done + i] = decode(&chunk[static_cast<std::size_t>(i * width)], flag_size_, false) != 0.0;
-    done += n;
-    if (done == count) return true;
-  }
+      for (int64_t i = 0; i < n; ++i) out[first + i] = decode(bytes + i * width, flag_size_, false) != 0.0;
+  });
+  if (done == count) return true;
   say(rules_.cell_status, 0.0);
   return false;
 }
@@ -224,18 +233,12 @@ bool GmsCardFile::read_values(double* out, int64_t count, int64_t* got) {
     say(rules_.data_value, last_value_);
     return false;
   }
-  const int64_t whole = std::min(count, bytes_left() / width);
-  std::vector<unsigned char> chunk;
-  for (int64_t done = 0; done < whole;) {
-    const int64_t n = std::min(whole - done, kChunk);
-    chunk.resize(static_cast<std::size_t>(n * width));
-    if (!reader_->read(chunk.data(), n * width)) break;
-    for (int64_t i = 0; i < n; ++i) out[done + i] = decode(&chunk[static_cast<std::size_t>(i * width)], real_size_, true);
-    done += n;
-    if (got) *got = done;
-    last_value_ = out[done - 1];
-    if (done == count) return true;
-  }
+  const int64_t done = read_chunks(count, width, [&](int64_t first, const unsigned char* bytes, int64_t n) {
+    for (int64_t i = 0; i < n; ++i) out[first + i] = decode(bytes + i * width, real_size_, true);
+    if (got) *got = first + n;
+    last_value_ = out[first + n - 1];
+  });
+  if (done == count) return true;
   say(rules_.data_value, last_value_);
   return false;
 }

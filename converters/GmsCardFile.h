@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -145,6 +146,11 @@ class GmsCardFile {
   void say(const Message& message, double value) const;
   bool number(int size, bool real, double& value);
   bool skip_words(int words, const char* message);
+  // Reads up to `count` elements of `width` bytes, as many as the record still holds, a chunk at
+  // a time: `take` gets the index of a chunk's first element, its bytes and its element count.
+  // The elements read.
+  int64_t read_chunks(int64_t count, int width,
+                      const std::function<void(int64_t first, const unsigned char* bytes, int64_t n)>& take);
 
   const CardRules& rules_;
   FILE* fp_ = nullptr;

@@ -5,15 +5,14 @@
 #include "converters/Hdf5.h"
 #include "converters/ModelPath.h"
 #include "converters/ModflowLimits.h"
+#include "converters/ModelText.h"
 #include "foundation/Sk4X4Matrix.h"
 #include "foundation/SkFileReader.h"
 
 namespace oxu::gms {
 namespace {
 
-const String kDelimiters("\r\n\t ,");
-
-int NextLine(SkFileReader& reader) { return reader.ReadLine(kDelimiters, true, true, false); }
+int NextLine(SkFileReader& reader) { return oxu::read_model_line(reader); }
 
 // The array of an "HDF5" control line: at most `plane` values of the data set named by words 3
 // and 4. A file or data set that cannot be read is reported and gives no values.

@@ -1,14 +1,13 @@
 #include "converters/GmsIndexFiles.h"
 
 #include "converters/ModelPath.h"
+#include "converters/ModelText.h"
 #include "foundation/SkFileReader.h"
 
 namespace oxu::gms {
 namespace {
 
-const String kDelimiters("\r\n\t ,");
-
-int NextLine(SkFileReader& reader) { return reader.ReadLine(kDelimiters, true, true, false); }
+int NextLine(SkFileReader& reader) { return oxu::read_model_line(reader); }
 
 }  // namespace
 

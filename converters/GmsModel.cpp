@@ -102,16 +102,14 @@ bool OpenResultFiles(ConverterFactory& m) {
   m.unit_files.set_size(2, nullptr);
   m.budget_unit = 0;
   m.head_unit = 1;
-  // Both read-only: neither is ever written, so write-protected files are as good.
+  // Both read-only: neither is ever written, so write-protected files are as good. Heads
+  // without a budget are still converted.
   for (const SkFile* file : {&m.ccf_file, &m.hed_file}) {
     FILE* stream = OpenModelFile(*file, true);
-    if (stream == nullptr) {
-      std::printf("%s file not found\n", file->GetFilePath().c_str());
-      return false;
-    }
+    if (stream == nullptr) std::printf("%s file not found\n", file->GetFilePath().c_str());
     m.unit_files.data[file == &m.ccf_file ? m.budget_unit : m.head_unit] = stream;
   }
-  return true;
+  return m.unit_files.data[m.head_unit] != nullptr;
 }
 
 }  // namespace oxu::gms

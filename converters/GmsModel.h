@@ -17,7 +17,7 @@ void ReadModelNameFile(ConverterFactory& model);
 void ReadModelDis(ConverterFactory& model, const GridRules& rules, bool size_step_times);
 // Closes every unit file, makes unit_files two entries (budget_unit 0, head_unit 1) and opens
 // ccf_file and then hed_file read-only into them; a file that cannot be opened is reported
-// ("%s file not found") and ends the opening. True when both are open.
+// ("%s file not found") and its entry left null. True when the head file is open.
 bool OpenResultFiles(ConverterFactory& model);
 // Reads ba6_file into ibound and active_per_layer, cropped; sets origin_z to 0.
 void ReadModelBas6(ConverterFactory& model, const GridRules& rules);

@@ -112,6 +112,14 @@ struct Source {
   bool attribute;
   Handle type() const { return Handle(attribute ? H5Aget_type(id) : H5Dget_type(id)); }
   Handle space() const { return Handle(attribute ? H5Aget_space(id) : H5Dget_space(id)); }
+  // Its element type and data space; false, with the reason, when either cannot be read.
+  bool describe(Handle& type_out, Handle& space_out, std::string& why) const {
+    type_out = type();
+    space_out = space();
+    if (type_out && space_out) return true;
+    why = "the element type or data space cannot be read";
+    return false;
+  }
   bool read(hid_t mem_type, void* buffer) const {
     return (attribute ? H5Aread(id, mem_type, buffer)
                       : H5Dread(id, mem_type, H5S_ALL, H5S_ALL, H5P_DEFAULT, buffer)) >= 0;
@@ -178,12 +186,8 @@ bool ReadNumbers(const Source& src, hid_t mem_type, bool floats_allowed, std::ve
                  std::vector<std::uint64_t>* dims_out) {
   QuietErrors quiet;
   values.clear();
-  Handle type = src.type();
-  Handle space = src.space();
-  if (!type || !space) {
-    why = "the element type or data space cannot be read";
-    return false;
-  }
+  Handle type, space;
+  if (!src.describe(type, space, why)) return false;
   const H5T_class_t cls = H5Tget_class(type.get());
   if (cls != H5T_INTEGER && !(floats_allowed && cls == H5T_FLOAT)) {
     why = floats_allowed ? "the elements are not numbers" : "the elements are not integers";
@@ -207,12 +211,8 @@ bool ReadStringElements(const Source& src, std::vector<std::string>& values,
                         const StringLimits& limits, std::string& why) {
   QuietErrors quiet;
   values.clear();
-  Handle type = src.type();
-  Handle space = src.space();
-  if (!type || !space) {
-    why = "the element type or data space cannot be read";
-    return false;
-  }
+  Handle type, space;
+  if (!src.describe(type, space, why)) return false;
   if (H5Tget_class(type.get()) != H5T_STRING) {
     why = "the elements are not strings";
     return false;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "converters/ConverterFactory.h"
+#include "converters/HeadRules.h"
 #include "converters/ModflowLimits.h"
 #include "converters/ModflowResultFiles.h"
 
@@ -17,13 +18,6 @@ namespace {
 void print_record(const oxu::bin::ArrayHeader& h) {
   std::printf("[%d %d][%lf %lf][%s][%d %d %d]\n", h.kstp, h.kper, h.pertim, h.totim, h.text.c_str(), h.ncol,
               h.nrow, h.ilay);
-}
-
-// The time-step table entry (i, j) of a step's numbers, or false when they lie outside it.
-bool table_entry(int kper, int kstp, int nper, int nj, int& i, int& j) {
-  i = kper - 1;
-  j = kstp - 1;
-  return i >= 0 && i < nper && j >= 0 && j < nj;
 }
 
 }  // namespace
@@ -76,22 +70,32 @@ void ConverterFactory::parseHED_datapos() {
     return;
   }
   head_positions.SetDimensions(nper, nj, 1, 1, -1);
+  index_head_steps(f, head_unit, nj, true);
+}
+
+void ConverterFactory::index_head_steps(FILE* f, int unit, int nj, bool trace) {
   head_step_of.assign(static_cast<std::size_t>(nper) * nj, -1);
   String name = hed_file.GetFilePath();
-  if (name.GetLength() == 0) name.Format("unit %d", head_unit);
+  if (name.GetLength() == 0) name.Format("unit %d", unit);
   auto index = std::make_shared<oxu::ArrayResultFile>(f, oxu::bin::ArrayKind::Head, oxu::Reporter::console(),
                                                       name.c_str(), oxu::bin::Grid{ncol, nrow, nlay});
   index->scan([&](const oxu::bin::ArrayHeader& h, bool first) {
     if (!first) return;
+    if (!std::isfinite(h.pertim) || !std::isfinite(h.totim)) {
+      std::printf("Head file: stress period %d, time step %d has no finite time; step skipped\n", h.kper, h.kstp);
+      return;
+    }
     int i = 0, j = 0;
-    if (!table_entry(h.kper, h.kstp, nper, nj, i, j)) {
+    if (!oxu::StepTableEntry(h.kper, h.kstp, nper, nj, i, j)) {
       std::printf("Head file: stress period %d, time step %d lies outside the %d periods of %d steps; step "
                   "skipped\n",
                   h.kper, h.kstp, nper, nj);
       return;
     }
-    std::printf("Attempting to set value in time conversion %d, %d, to %lf\n", i, j, h.totim);
-    print_record(h);
+    if (trace) {
+      std::printf("Attempting to set value in time conversion %d, %d, to %lf\n", i, j, h.totim);
+      print_record(h);
+    }
     step_times(i, j, 0, 0) = h.totim;
     head_step_of[static_cast<std::size_t>(i) * nj + j] = static_cast<long>(index->steps().size()) - 1;
     const int64_t offset = h.position.offset;
@@ -190,14 +194,42 @@ void ConverterFactory::parseHED_data() {
   if (!head_index->read_step_into(static_cast<std::size_t>(step), placed, target, process)) {
     // A layer cut short holds what was read of it.
   }
-  for (int l = 0; l < nlay; ++l)
-    if (!filled[l]) std::fill(out_all + static_cast<std::size_t>(l) * plane, out_all + static_cast<std::size_t>(l + 1) * plane, 0.0f);
+  mark_unread_heads(out_all, filled, i + 1, j + 1);
   // From the last entry back, so that a column of such cells takes the first regular head below.
+  const oxu::HeadCellRules rules = head_cell_rules();
+  const std::size_t bottom_layer = static_cast<std::size_t>(nlay - 1) * plane;
   for (auto l = order.rbegin(); l != order.rend(); ++l) {
     const std::vector<int>& low = below[static_cast<std::size_t>(*l)];
     for (auto n = low.rbegin(); n != low.rend(); ++n) {
       const std::size_t at = static_cast<std::size_t>(*l) * plane + *n;
-      out_all[at] = *l == nlay - 1 ? static_cast<float>(head_bottoms[at]) : out_all[at + plane];
+      out_all[at] = rules.head_below(out_all, *l, static_cast<std::size_t>(*n), static_cast<std::size_t>(plane),
+                                     head_bottoms[bottom_layer + *n]);
     }
+  }
+}
+
+oxu::HeadCellRules ConverterFactory::head_cell_rules() const {
+  oxu::HeadCellRules rules;
+  rules.nlay = nlay;
+  const long long cells = static_cast<long long>(nrow) * ncol * nlay;
+  if (ibound.data != nullptr && ibound.nv == nlay && ibound.count() == cells) rules.status = ibound.data;
+  rules.has_no_flow = hnoflo_read;
+  rules.no_flow = static_cast<float>(hnoflo);
+  return rules;
+}
+
+void ConverterFactory::mark_unread_heads(float* out, const std::vector<char>& filled, int kper, int kstp) {
+  const std::size_t plane = static_cast<std::size_t>(nrow) * ncol;
+  const long odd = oxu::MarkNonFiniteInactive(out, plane * nlay);
+  if (odd > 0)
+    std::printf("Head file: %ld values of stress period %d, time step %d are not numbers; their cells are written "
+                "as inactive\n",
+                odd, kper, kstp);
+  for (int l = 0; l < nlay; ++l) {
+    if (filled[static_cast<std::size_t>(l)]) continue;
+    std::fill(out + l * plane, out + (l + 1) * plane, oxu::kInactiveHead);
+    std::printf("Head file: stress period %d, time step %d holds no heads of layer %d; the layer is written as "
+                "inactive\n",
+                kper, kstp, l + 1);
   }
 }

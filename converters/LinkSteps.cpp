@@ -91,6 +91,10 @@ void ConverterFactory::parseMT3D_CCF_datapos() {
     std::printf("MT3D link file [%s] names %d stress periods. File not read.\n", name.c_str(), header.nper);
     return;
   }
+  // The periods and steps the model gave before, if any: a link file that cannot be walked
+  // whole, or holds fewer of them, costs its own data only.
+  const int model_nper = nper, model_steps = total_steps;
+  const bool model_table = oxu::StepTableAcceptable(model_nper, model_steps);
   nper = header.nper;
   has_head_dep_bounds = has_wells = has_drains = has_recharge = has_et = has_river_leakage = false;
 
@@ -132,6 +136,13 @@ void ConverterFactory::parseMT3D_CCF_datapos() {
   }
 
   total_steps = largest;
+  if (model_table && (file.failed() || nper < model_nper || total_steps < model_steps)) {
+    std::printf("MT3D link file [%s] %s; the model's %d stress periods of %d steps are kept.\n", name.c_str(),
+                file.failed() ? "is damaged" : "holds fewer stress periods or time steps than the model", model_nper,
+                model_steps);
+    nper = std::max(nper, model_nper);
+    total_steps = std::max(total_steps, model_steps);
+  }
   budget_positions.SetDimensions(nper, total_steps, 1, kSlots, -1);
   index->nj = total_steps;
   index->records.reserve(found.size());

@@ -144,4 +144,6 @@ void MODFLOW2000_Converter::parseBA6() {
       }
     }
   }
+  // The head of no-flow cells, which the head readers do not take for a dry cell above.
+  hnoflo_read = oxu::WordDouble(oxu::WordOf(next_record(read_line), 0), hnoflo);
 }

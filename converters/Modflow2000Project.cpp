@@ -4,11 +4,13 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 
 #include "converters/ModelPath.h"
 #include "converters/ModflowLimits.h"
 #include "converters/ProjectConverters.h"
+#include "converters/ResultFileKind.h"
 
 namespace {
 
@@ -39,6 +41,16 @@ void MODFLOW2000_Converter::parsePROJECT() {
 
   scan_result_files(budget_unit == -1 ? nullptr : unit_stream(budget_unit));
   if (out_mt3d) open_concentration_files();
+  // The time steps come from the head file: without one, or without a step in it, there is
+  // nothing to write.
+  if (head_unit == -1 || unit_stream(head_unit) == nullptr) {
+    std::printf("MODFLOW2000_Converter : no head file was found; no time step is written.\n");
+    nothing_to_convert = true;
+  } else if (std::none_of(step_times.data, step_times.data + std::max(0, step_times.count()),
+                          [](double t) { return t != -1.0; })) {
+    std::printf("MODFLOW2000_Converter : the head file holds no time step to write.\n");
+    nothing_to_convert = true;
+  }
 
   if (log_file != nullptr) std::fclose(log_file);
   log_file = nullptr;
@@ -46,7 +58,8 @@ void MODFLOW2000_Converter::parsePROJECT() {
 
 void MODFLOW2000_Converter::parseNAM() {
   std::printf("MODFLOW2000_Converter parseNAM\t\t\t\t\t\t\t\t\t\t\r");
-  long long longest = 0;  // the longest "hds" file so far
+  long long longest = 0;  // the longest head file competing by length so far
+  int head_rank = -1, budget_rank = -1;  // how the files taken so far were told
   read_name_file([&](const String& type, int unit, const String& name, const SkFile& path) {
     const String fullPath = path.GetFilePath();
     const char* full = fullPath.c_str();
@@ -60,33 +73,30 @@ void MODFLOW2000_Converter::parseNAM() {
       dis_unit = unit;
       open(false, "Error opening [%s], DIS data not used.\n");
     } else if (strcasecmp(type.c_str(), "DATA(BINARY)") == 0) {
+      FILE* stream = oxu::OpenModelFile(path, true);
+      const oxu::ResultFileGuess kind = oxu::ClassifyResultFile(name, stream);
       const int dot = name.ReverseFind('.');
-      const String extension = dot < 0 ? name : name.Mid(dot + 1, name.GetLength());
-      if (extension == "hds") {
-        if (head_unit == -1) {
+      // A "hed" file always takes the head unit; other head files compete by length, the
+      // longest winning and the first among equal lengths. A file told by a surer way (a
+      // lower-case extension before any case, any extension before the first record) wins.
+      const bool hed = dot >= 0 && strcasecmp(name.Mid(dot + 1, name.GetLength()).c_str(), "hed") == 0;
+      if (kind.kind == oxu::ResultKind::Head && kind.rank >= head_rank) {
+        const long long length = file_length(stream);
+        if (kind.rank > head_rank || hed || head_unit == -1 || (stream != nullptr && length > longest)) {
           head_unit = unit;
-          open(true, "Error opening [%s], head data not used.\n");
-          longest = file_length(unit_stream(unit));
-        } else {
-          // The longest head file wins; among equal lengths the first.
-          FILE* stream = oxu::OpenModelFile(path, true);
-          const long long length = file_length(stream);
-          if (stream != nullptr && length > longest) {
-            head_unit = unit;
-            set_unit_stream(unit, stream);
-            longest = length;
-          } else if (stream != nullptr) {
-            std::fclose(stream);
-          }
+          head_rank = kind.rank;
+          if (!set_unit_stream(unit, stream)) std::printf("Error opening [%s], head data not used.\n", full);
+          if (!hed) longest = length;
+        } else if (stream != nullptr) {
+          std::fclose(stream);
         }
-      } else if (extension == "hed") {
-        head_unit = unit;
-        open(true, "Error opening [%s], head data not used.\n");
-      } else if (extension == "cbb" || extension == "bud") {
+      } else if (kind.kind == oxu::ResultKind::Budget && kind.rank >= budget_rank) {
         budget_unit = unit;
-        open(true, "Error opening [%s], cell by cell flow data not used.\n");
+        budget_rank = kind.rank;
+        if (!set_unit_stream(unit, stream)) std::printf("Error opening [%s], cell by cell flow data not used.\n", full);
       } else {
-        open(true, "Error opening [%s], data not used.\n");
+        report_skipped_result_file(kind, full);
+        if (!set_unit_stream(unit, stream)) std::printf("Error opening [%s], data not used.\n", full);
       }
     } else {
       open(false, "Error opening [%s], data not used.\n");

@@ -11,46 +11,34 @@
 #include <string>
 #include <vector>
 
+#include "converters/BudgetTerms.h"
+#include "converters/HeadRules.h"
 #include "converters/ModflowLimits.h"
 #include "converters/ModflowResultFiles.h"
 #include "converters/ProjectConverters.h"
 
 namespace {
 
-constexpr int kSlots = 12;
-const char* const kSlotNames[kSlots] = {"FLOW RIGHT FACE", "FLOW FRONT FACE", "FLOW LOWER FACE", "STORAGE",
-                                        "CONSTANT HEAD",   "WELLS",           "DRAINS",          "RECHARGE",
-                                        "ET",              "RIVER LEAKAGE",   "HEAD DEP BOUNDS", ""};
-
-int label_slot(const std::string& label, std::initializer_list<int> slots) {
-  for (int s : slots)
-    if (label == kSlotNames[s]) return s;
-  return -1;
-}
+using oxu::budget::kSlotNames;
+using oxu::budget::kSlots;
+using oxu::budget::LabelSlot;
 
 // The term slot of a budget record, or -1 for a record of no term.
 int slot_of(const oxu::BudgetRecord& r) {
-  if (!r.compact || r.itype == 0) return label_slot(r.label, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+  if (!r.compact || r.itype == 0) return LabelSlot(r.label, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
   switch (r.itype) {
     case 1:
-      return label_slot(r.label, {0, 1, 2, 3});
+      return LabelSlot(r.label, {0, 1, 2, 3});
     case 2:
       return 4;
     case 3:
     case 4:
-      return label_slot(r.label, {7, 8});
+      return LabelSlot(r.label, {7, 8});
     case 5:
-      return label_slot(r.label, {5, 6, 9, 10});
+      return LabelSlot(r.label, {5, 6, 9, 10});
     default:
       return -1;
   }
-}
-
-// The step table entry (i, j) of a record's numbers, or false when they lie outside it.
-bool table_entry(int kper, int kstp, int nper, int nj, int& i, int& j) {
-  i = kper - 1;
-  j = kstp - 1;
-  return i >= 0 && i < nper && j >= 0 && j < nj;
 }
 
 }  // namespace
@@ -89,27 +77,7 @@ void ConverterFactory::modflow2000_head_scan(const ResultPass& pass) {
   FILE* f = pass.file;
   if (f == nullptr || !oxu::GridSizeAcceptable(nlay, nrow, ncol)) return;
   std::fseek(f, 0, SEEK_SET);
-  head_step_of.assign(static_cast<std::size_t>(nper) * total_steps, -1);
-  String name = hed_file.GetFilePath();
-  if (name.GetLength() == 0) name.Format("unit %d", pass.unit);
-  auto index = std::make_shared<oxu::ArrayResultFile>(f, oxu::bin::ArrayKind::Head, oxu::Reporter::console(),
-                                                      name.c_str(), oxu::bin::Grid{ncol, nrow, nlay});
-  index->scan([&](const oxu::bin::ArrayHeader& h, bool first) {
-    if (!first) return;
-    int i = 0, j = 0;
-    if (!table_entry(h.kper, h.kstp, nper, total_steps, i, j)) {
-      std::printf("Head file: stress period %d, time step %d lies outside the %d periods of %d steps; step "
-                  "skipped\n",
-                  h.kper, h.kstp, nper, total_steps);
-      return;
-    }
-    step_times(i, j, 0, 0) = h.totim;
-    head_step_of[static_cast<std::size_t>(i) * total_steps + j] = static_cast<long>(index->steps().size()) - 1;
-    const int64_t offset = h.position.offset;
-    head_positions(i, j, 0, 0) = offset <= INT_MAX ? static_cast<int>(offset) : INT_MAX;
-  });
-  head_index = index;
-  index_step_times();
+  index_head_steps(f, pass.unit, total_steps, false);
 }
 
 void ConverterFactory::modflow2000_head_data(const ResultPass& pass) {
@@ -158,11 +126,14 @@ void ConverterFactory::modflow2000_head_data(const ResultPass& pass) {
     }
   };
   head_index->read_step(static_cast<std::size_t>(step), layer, target);
+  mark_unread_heads(heads.data, filled, i + 1, j + 1);
   // From the last remembered back, so that a column of dry cells takes the first head below
   // that is not dry, or the model base.
+  const oxu::HeadCellRules rules = head_cell_rules();
   for (auto at = dry.rbegin(); at != dry.rend(); ++at) {
     const int l = *at / plane, n = *at % plane;
-    heads.data[*at] = l == nlay - 1 ? static_cast<float>(elevation(n, nlay)) : heads.data[*at + plane];
+    heads.data[*at] = rules.head_below(heads.data, l, static_cast<std::size_t>(n), static_cast<std::size_t>(plane),
+                                       elevation(n, nlay));
   }
 }
 
@@ -299,11 +270,5 @@ void ConverterFactory::modflow2000_budget_data(const ResultPass& pass) {
     }
   };
 
-  if (has_constant_head) list(4, constant_head);
-  if (has_recharge) areal(7, recharge);
-  if (has_et) areal(8, et);
-  if (has_drains) list(6, drains);
-  if (has_river_leakage) list(9, river_leakage);
-  if (has_head_dep_bounds) list(10, head_dep_bounds);
-  if (has_wells) list(5, wells);
+  read_step_terms(list, areal);
 }

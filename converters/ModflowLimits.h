@@ -22,4 +22,14 @@ inline bool StepTableAcceptable(int nper, int most_steps) {
   return nper >= 1 && most_steps >= 1 && static_cast<long long>(nper) * most_steps <= kMaxStepEntries;
 }
 
+// The entry (i, j) of a step table of nper periods by nj steps that a record's 1-based stress
+// period and time step name, or false when they lie outside the table. The numbers come from
+// files: they are checked before anything is computed from them.
+inline bool StepTableEntry(int kper, int kstp, int nper, int nj, int& i, int& j) {
+  if (kper < 1 || kper > nper || kstp < 1 || kstp > nj) return false;
+  i = kper - 1;
+  j = kstp - 1;
+  return true;
+}
+
 }  // namespace oxu

@@ -6,12 +6,6 @@
 
 namespace oxu {
 
-std::string TrimLabel(const std::string& text) {
-  const auto first = text.find_first_not_of("\n\r\t ");
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of("\n\r\t ") - first + 1);
-}
-
 // ---- ArrayResultFile ----
 
 ArrayResultFile::ArrayResultFile(FILE* fp, bin::ArrayKind kind, const Reporter& reporter, std::string name,
@@ -50,6 +44,7 @@ bool ArrayResultFile::scan(const RecordSeen& seen) {
   steps_.clear();
   HeaderWalk walk(file_.reader());
   if (!file_.detect()) return false;
+  if (file_.at_end()) reporter_.error("Binary file [%s] is empty\n", name_.c_str());
   bin::ArrayHeader h;
   bool skipped = false;
   while (file_.next(h)) {
@@ -156,6 +151,7 @@ bool BudgetResultFile::scan() {
   records_.clear();
   HeaderWalk walk(file_.reader());
   if (!file_.detect()) return false;
+  if (file_.at_end()) reporter_.error("Binary file [%s] is empty\n", name_.c_str());
   bin::BudgetHeader h;
   while (file_.next(h)) {
     if (h.compact && (h.itype < 0 || h.itype > 5)) {
@@ -163,7 +159,7 @@ bool BudgetResultFile::scan() {
       reporter_.error("MODFLOW::read_CCF found unidentified case %d\n", h.itype);
       break;
     }
-    records_.push_back(BudgetRecord{h.kstp, h.kper, h.compact, h.compact ? h.itype : 0, h.totim, TrimLabel(h.text),
+    records_.push_back(BudgetRecord{h.kstp, h.kper, h.compact, h.compact ? h.itype : 0, h.totim, bin::TrimLabel(h.text),
                                     h.position, h.cells(), file_.tell()});
     if (!file_.skip_body(h)) {
       records_.pop_back();

@@ -141,7 +141,4 @@ class BudgetResultFile {
   bool open_array(std::size_t r, int64_t cells);
 };
 
-// The label without surrounding line ends, tabs and blanks.
-std::string TrimLabel(const std::string& text);
-
 }  // namespace oxu

@@ -39,9 +39,11 @@ void ConverterFactory::write_MT3D(SkFile& xyz, SkFile& conn, bool compress, int 
     return;
   }
 
+  // Where the MT3D files name no time unit, the flow model's unit counts.
+  const String& units = mt3d_time_units.GetLength() > 0 ? mt3d_time_units : time_units;
   double factor = 1.0;
-  if (!oxu::ModelTimeUnitDays(mt3d_time_units.c_str(), factor))
-    std::printf("MT3D : Write_File - Unknown time unit [%s], counted as days.\n", mt3d_time_units.c_str());
+  if (!oxu::ModelTimeUnitDays(units.c_str(), factor))
+    std::printf("MT3D : Write_File - Unknown time unit [%s], counted as days.\n", units.c_str());
   const int cells = static_cast<int>(plane) * nlay;
   SkArray<double> conc;
   if (!conc.SetDimensions(cells, species_count, 1, 1, 0.0) || conc.data == nullptr) {

@@ -12,6 +12,8 @@
 #include "converters/ConverterFactory.h"
 #include "converters/ModelPath.h"
 #include "converters/ModflowLimits.h"
+#include "converters/ResultFileKind.h"
+#include "converters/ModelText.h"
 #include "foundation/SkFileReader.h"
 
 bool ConverterFactory::set_unit_stream(int unit, FILE* stream) {
@@ -40,9 +42,8 @@ bool ConverterFactory::read_name_file(
     std::printf("MODFLOW:: Error opening NAM file.\n");
     return false;
   }
-  const String delimiters("\r\n\t ,");
   const String folder = nam_file.GetDirectoryName();
-  while (reader.ReadLine(delimiters, true, true, false) >= 0) {
+  while (oxu::read_model_line(reader) >= 0) {
     if (reader.WordsFound() == 0) continue;
     const String unitWord = reader.GetWord(1);
     char* end = nullptr;
@@ -64,6 +65,7 @@ bool ConverterFactory::read_name_file(
 
 void ConverterFactory::parseNAM() {
   std::printf("Generic parseNAM\t\t\t\t\t\t\t\t\t\t\t\t\t\r");
+  int head_rank = -1, budget_rank = -1;  // how the files taken so far were told
   read_name_file([&](const String& type, int u, const String& name, const SkFile& path) {
     const String fullPath = path.GetFilePath();
     const char* full = fullPath.c_str();
@@ -75,15 +77,29 @@ void ConverterFactory::parseNAM() {
       std::printf("found bcf [%s]\n", full);
       if (!set_unit_stream(u, oxu::OpenModelFile(path, false))) std::printf("Error opening file [%s]\n", full);
     } else if (strcasecmp(type.c_str(), "DATA(BINARY)") == 0) {
-      const int dot = name.ReverseFind('.');
-      const String extension = dot < 0 ? name : name.Mid(dot + 1, name.GetLength());
-      if (extension == "hds" || extension == "hed") head_unit = u;
-      if (extension == "cbb" || extension == "bud") budget_unit = u;
-      set_unit_stream(u, oxu::OpenModelFile(path, true));
+      FILE* stream = oxu::OpenModelFile(path, true);
+      const oxu::ResultFileGuess kind = oxu::ClassifyResultFile(name, stream);
+      if (kind.kind == oxu::ResultKind::Head && kind.rank >= head_rank) {
+        head_unit = u;
+        head_rank = kind.rank;
+      } else if (kind.kind == oxu::ResultKind::Budget && kind.rank >= budget_rank) {
+        budget_unit = u;
+        budget_rank = kind.rank;
+      } else {
+        report_skipped_result_file(kind, full);
+      }
+      set_unit_stream(u, stream);
     } else {
       set_unit_stream(u, oxu::OpenModelFile(path, false));
     }
   });
+}
+
+void ConverterFactory::report_skipped_result_file(const oxu::ResultFileGuess& kind, const char* path) {
+  if (kind.kind == oxu::ResultKind::Drawdown)
+    std::printf("MODFLOW:: [%s] holds drawdowns, not heads; file skipped.\n", path);
+  else if (kind.kind == oxu::ResultKind::Other)
+    std::printf("MODFLOW:: [%s] is neither a head nor a budget file; file skipped.\n", path);
 }
 
 void ConverterFactory::parsePROJECT() {

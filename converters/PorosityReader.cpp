@@ -3,15 +3,14 @@
 #include "converters/ConverterFactory.h"
 #include "converters/ModelPath.h"
 #include "converters/ModflowLimits.h"
+#include "converters/ModelText.h"
 #include "foundation/SkFileReader.h"
 
 namespace oxu {
 
 namespace {
 
-const String kDelimiters("\r\n\t ,");
-
-bool next_line(SkFileReader& reader) { return reader.ReadLine(kDelimiters, true, true, false) >= 0; }
+bool next_line(SkFileReader& reader) { return oxu::read_model_line(reader) >= 0; }
 
 // The current line is an array's control line: passes over the array (its `count` values when
 // it is listed) and leaves the next array's control line current. False at the end of the file.

@@ -3,6 +3,7 @@
 // array control record.
 #pragma once
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -39,6 +40,18 @@ inline int WordInt(const std::string& word) {
   if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
   if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
   return static_cast<int>(v);
+}
+
+// A finite number that the whole word spells (Fortran's D exponent taken as E); false for any
+// other word.
+inline bool WordDouble(std::string word, double& value) {
+  for (char& c : word)
+    if (c == 'd' || c == 'D') c = 'e';
+  char* end = nullptr;
+  const double v = std::strtod(word.c_str(), &end);
+  if (word.empty() || end == nullptr || *end != '\0' || !std::isfinite(v)) return false;
+  value = v;
+  return true;
 }
 
 // A value read from an array, truncated toward zero; values beyond int (and NaN) give 0.

@@ -1,5 +1,6 @@
 #include "converters/SpeciesFile.h"
 
+#include "converters/ModelText.h"
 #include "foundation/SkFileReader.h"
 
 namespace oxu {
@@ -11,8 +12,7 @@ SpeciesFileResult ReadSpeciesFile(const SkFile& file, const SpeciesFileRules& ru
     reporter.error(rules.open_error, file.GetFileName().c_str());
     return SpeciesFileResult::CannotOpen;
   }
-  const String delimiters("\r\n\t ,");
-  while (reader.ReadLine(delimiters, true, true, false) >= 0) {
+  while (read_model_line(reader) >= 0) {
     if (reader.WordsFound() == 0) continue;
     const String key = reader.GetWord(0);
     if (key == "SPC") {

@@ -7,6 +7,7 @@
 
 #include "converters/ConverterFactory.h"
 #include "converters/ModelPath.h"
+#include "converters/ModelText.h"
 #include "foundation/SkFileReader.h"
 
 namespace {
@@ -199,13 +200,12 @@ bool ConverterFactory::skip(SkFileReader& reader, int words, int lines) {
     std::printf("MODFLOW : skip - input error\n");
     return false;
   }
-  const String delimiters("\r\n\t ,");
   for (int l = 0; l < lines; ++l) {
     if (reader.isEOF()) {
       std::printf("MODFLOW : skip - number of offset lines exceeds file length\n");
       return false;
     }
-    reader.ReadLine(delimiters, true, true, false);
+    oxu::read_model_line(reader);
   }
   long long passed = 0;
   for (;;) {
@@ -218,6 +218,6 @@ bool ConverterFactory::skip(SkFileReader& reader, int words, int lines) {
     }
     if (passed >= words) return true;
     passed += reader.WordsFound();
-    reader.ReadLine(delimiters, true, true, false);
+    oxu::read_model_line(reader);
   }
 }

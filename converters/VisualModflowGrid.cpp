@@ -8,6 +8,7 @@
 // NCOL, NROW, ILAY) and nrow x ncol single-precision heads.
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -16,6 +17,7 @@
 #include "converters/BinaryRecords.h"
 #include "converters/ModflowLimits.h"
 #include "converters/ProjectConverters.h"
+#include "converters/ModelText.h"
 #include "foundation/SkFileReader.h"
 
 namespace {
@@ -24,9 +26,9 @@ constexpr int kHeaderBytes = 44;
 constexpr float kDryCell = -888.0f;
 
 // A count line: word 0, from 1 to the largest grid the converters take.
-bool read_count(SkFileReader& reader, const String& delimiters, const char* what, int& count) {
+bool read_count(SkFileReader& reader, const char* what, int& count) {
   int value = 0;
-  if (reader.ReadLine(delimiters, true, true, false) < 0 || !reader.WordToInt(0, value)) {
+  if (oxu::read_model_line(reader) < 0 || !reader.WordToInt(0, value)) {
     std::printf("Visual_MODFLOW_Converter : parseVMG - The grid file ends before its %s count.\n", what);
     return false;
   }
@@ -49,8 +51,7 @@ void Visual_MODFLOW_Converter::parseDIS() {
     std::printf("VMG file not detected.\n");
     return;
   }
-  const String delimiters("\r\n\t ,");
-  auto next_line = [&] { return reader.ReadLine(delimiters, true, true, false) >= 0; };
+  auto next_line = [&] { return oxu::read_model_line(reader) >= 0; };
 
   // Positions are kept as they are read: a count larger than the file holds sizes nothing.
   std::vector<double> positions;
@@ -59,7 +60,7 @@ void Visual_MODFLOW_Converter::parseDIS() {
     if (reversed) std::reverse(positions.begin(), positions.end());
     std::copy(positions.begin(), positions.end(), edges.data);
   };
-  if (!read_count(reader, delimiters, "column", ncol)) return;
+  if (!read_count(reader, "column", ncol)) return;
   for (int c = 0; c <= ncol; ++c) {
     double x = 0.0;
     if (!next_line() || !reader.WordToDouble(0, x)) {
@@ -73,7 +74,7 @@ void Visual_MODFLOW_Converter::parseDIS() {
   keep(col_edges, false);
 
   // The first row position is the top of the grid: the last entry of row_edges.
-  if (!read_count(reader, delimiters, "row", nrow)) return;
+  if (!read_count(reader, "row", nrow)) return;
   positions.clear();
   for (int j = 0; j <= nrow; ++j) {
     double y = 0.0;
@@ -85,7 +86,7 @@ void Visual_MODFLOW_Converter::parseDIS() {
   }
   keep(row_edges, true);
 
-  if (!read_count(reader, delimiters, "layer", nlay)) return;
+  if (!read_count(reader, "layer", nlay)) return;
   if (!oxu::GridSizeAcceptable(nlay, nrow, ncol)) {
     std::printf("Visual_MODFLOW_Converter : parseVMG - A grid of %d columns, %d rows and %d layers cannot be "
                 "converted.\n",
@@ -192,8 +193,12 @@ void Visual_MODFLOW_Converter::parseHED_datapos() {
                   hed_file.GetFilePath().c_str());
       break;
     }
-    const int i = kper - 1, j = kstp - 1;
-    if (!table || i < 0 || i >= nper || j < 0 || j >= total_steps) {
+    int i = 0, j = 0;
+    if (!std::isfinite(pertim) || !std::isfinite(totim)) {
+      std::printf("Visual_MODFLOW_Converter : parseHED_datapos - Stress period %d, time step %d has no finite time; "
+                  "step skipped\n",
+                  kper, kstp);
+    } else if (!table || !oxu::StepTableEntry(kper, kstp, nper, total_steps, i, j)) {
       // A step the flow-transport link file does not have; nothing to store it in.
       if (table)
         std::printf("Visual_MODFLOW_Converter : parseHED_datapos - Stress period %d, time step %d lies outside the "
@@ -233,6 +238,8 @@ void Visual_MODFLOW_Converter::parseHED_data() {
   heads.set_size(plane * nlay, 0.0f);
   if (heads.data == nullptr) return;
   std::vector<float> skipped;
+  // Layers the step does not hold, and values that are no numbers, are written as inactive.
+  std::vector<char> filled(static_cast<std::size_t>(nlay), 0);
   for (int l = 0; l < nlay; ++l) {
     int32_t header[4];
     char text[16];
@@ -241,13 +248,12 @@ void Visual_MODFLOW_Converter::parseHED_data() {
       std::printf("Visual_MODFLOW_Converter : parseHED_data - The head file [%s] ends inside layer %d of the step "
                   "at time %g.\n",
                   hed_file.GetFilePath().c_str(), l + 1, current_time);
-      return;
+      break;
     }
-    if (ilay - 1 != l) std::printf("Layer check failed\n");
-    const int layer = ilay - 1;
+    if (ilay != l + 1) std::printf("Layer check failed\n");
     float* out = nullptr;
-    if (layer >= 0 && layer < nlay) {
-      out = heads.data + static_cast<std::size_t>(layer) * plane;
+    if (ilay >= 1 && ilay <= nlay) {
+      out = heads.data + static_cast<std::size_t>(ilay - 1) * plane;
     } else {
       std::printf("Visual_MODFLOW_Converter : parseHED_data - A record names layer %d of %d; its heads are "
                   "skipped.\n",
@@ -259,9 +265,10 @@ void Visual_MODFLOW_Converter::parseHED_data() {
       std::printf("Visual_MODFLOW_Converter : parseHED_data - The head file [%s] ends inside layer %d of the step "
                   "at time %g.\n",
                   hed_file.GetFilePath().c_str(), l + 1, current_time);
-      return;
+      break;
     }
     if (out == skipped.data()) continue;
+    filled[static_cast<std::size_t>(ilay - 1)] = 1;
     // A dry cell takes the bottom of its layer (0.0 when the grid file held no elevations).
     const bool bottoms = elevations.data != nullptr && elevations.ni == plane && elevations.nv == nlay + 1;
     for (int n = 0; n < plane; ++n) {
@@ -269,4 +276,5 @@ void Visual_MODFLOW_Converter::parseHED_data() {
       out[n] = bottoms ? static_cast<float>(elevations.data[static_cast<std::size_t>(n) * elevations.nv + ilay]) : 0.0f;
     }
   }
+  mark_unread_heads(heads.data, filled, i + 1, j + 1);
 }

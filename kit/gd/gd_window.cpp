@@ -66,8 +66,18 @@ ViewWindow::ViewWindow(GDview* view, QWidget* parent) : QWidget(parent), view_(v
 
 ViewWindow::~ViewWindow() { GDview_remove_changed_listener(view_changed, this); }
 
+bool ViewWindow::window_opengl_available() {
+  static const bool available = [] {
+    QOpenGLContext probe;
+    return probe.create();
+  }();
+  return available;
+}
+
+bool ViewWindow::can_draw() { return window_opengl_available() || SoftwareRenderer::shared() != nullptr; }
+
 void ViewWindow::refresh() {
-  bool want_gl = view_ && view_->renderer == GD_RENDERER_OPENGL;
+  bool want_gl = view_ && view_->renderer == GD_RENDERER_OPENGL && window_opengl_available();
   if (want_gl && !gl_) {
     gl_ = new GLViewWidget(view_, this);
     gl_->setGeometry(rect());

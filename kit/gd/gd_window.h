@@ -1,6 +1,8 @@
 // The view window: shows a view with the renderer its `renderer` index names, OpenGL in a
 // QOpenGLWidget (index 1) or the software renderer's picture (index 0), switchable while
-// running. It follows the view's changes (GDview_changed); destroy it before its view.
+// running. Where no OpenGL context can be made for a window (an offscreen platform, a display
+// without OpenGL) index 1 draws through the software renderer as well. It follows the view's
+// changes (GDview_changed); destroy it before its view.
 #pragma once
 
 #include <QImage>
@@ -16,6 +18,11 @@ class ViewWindow : public QWidget {
  public:
   explicit ViewWindow(GDview* view, QWidget* parent = nullptr);
   ~ViewWindow() override;
+
+  // Whether windows can have an OpenGL context here (tried once; needs the Qt application).
+  static bool window_opengl_available();
+  // Whether a view window can draw at all: OpenGL in the window or the software renderer.
+  static bool can_draw();
 
   GDview* view() const { return view_; }
   // Follows the view's renderer index and redraws.

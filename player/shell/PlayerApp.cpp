@@ -13,6 +13,7 @@
 #include "foundation/DialogHost.h"
 #include "foundation/RuntimeType.h"
 #include "kit/gd/gd.h"
+#include "kit/gd/gd_window.h"
 #include "kit/kernel/event_loop.h"
 #include "kit/kernel/om.h"
 #include "kit/kernel/om_kernel.h"
@@ -20,11 +21,11 @@
 #include "player/modules/DialogOwner.h"
 #include "player/modules/ExtractFolder.h"
 #include "player/shell/CommandLine.h"
-#include "player/shell/ExitSignals.h"
 #include "player/shell/Oxu4AVBinding.h"
 #include "player/shell/PlayerKeys.h"
 #include "player/shell/SingleInstance.h"
 #include "player/shell/Startup.h"
+#include "player/shell/TermSignals.h"
 #include "player/shell/ViewPlace.h"
 
 namespace {
@@ -95,7 +96,6 @@ int RunPlayer(int argc, char** argv) {
   }
   const std::string commandLine = join_command_line(argc, argv);
   SetRuntimeType("-tavo");
-  exitsignals::Install();
 
   // The file kept for forwarded lines that name none: written only on the main thread.
   auto kept = std::make_shared<std::string>();
@@ -116,7 +116,13 @@ int RunPlayer(int argc, char** argv) {
 
   const std::string quoted = quoted_program_path(commandLine);
   QApplication app(argc, argv);
-  exitsignals::Watch(&app);
+  // The 3-D view needs OpenGL in its window or, failing that, the software renderer.
+  if (!gd::ViewWindow::can_draw()) {
+    std::fprintf(stderr,
+                 "oxu_ikv: cannot show 3-D views: no OpenGL context can be made for a window here and the software "
+                 "renderer cannot start\n");
+    return 2;
+  }
   LoadOxu4AV();
 
   KitArguments kit = build_kit_arguments(commandLine, quoted);
@@ -134,6 +140,15 @@ int RunPlayer(int argc, char** argv) {
     OMset_name_int_val(shell, OMstr_to_name("visible"), 1);
     ui.sync();
     InstallPlayerKeys(ui.widget_of(shell), [&pump] { pump.run(); });
+    // A termination request closes the main window, which ends the player as the user's close does.
+    TermSignals term([&ui, &pump, shell] {
+      if (QWidget* w = ui.widget_of(shell); w != nullptr && w->isVisible()) {
+        w->close();
+      } else {
+        uruzuzu::EventLoop::get().exit(0);
+        pump.run();
+      }
+    });
     // The 3-D view fills its place in the main window.
     std::unique_ptr<ViewPlace> view_place;
     OMobj_id view_id = OMfind_str_subobj(OMinst_obj, "Application.Playback_TAVO.Iscene.View.View", 0);
@@ -150,7 +165,7 @@ int RunPlayer(int argc, char** argv) {
       OpenCommandLineFile(*kept);
     }
     pump.run();
-    if (!uruzuzu::EventLoop::get().exiting() && !exitsignals::Requested()) app.exec();
+    if (!uruzuzu::EventLoop::get().exiting()) app.exec();
     // No forwarded line reaches a network that is going away.
     instance.reset();
     ui_ptr = nullptr;

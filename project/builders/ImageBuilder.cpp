@@ -15,6 +15,7 @@
 #include "converters/Hdf5.h"
 #include "foundation/GeoRef.h"
 #include "converters/ModelPath.h"
+#include "converters/ModelText.h"
 #include "foundation/SkFileReader.h"
 #include "platform/image/ImageFile.h"
 #include "project/Builders.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-const char* const kSeparators = "\r\n\t ,";
 const char* const kNoImages = "Project contains no  IMAGE data, conversion complete.\n";
 // The most entries of an image group's "Name" table that are read (only the first is used).
 constexpr std::uint64_t kMaxNames = 1u << 16;
@@ -78,9 +78,8 @@ class DescriptionReader {
       report_error("Image : Write_File - Error opening project file [%s]!\n", description_.GetFilePath().c_str());
       return false;
     }
-    const String separators(kSeparators);
     while (!reader.isEOF()) {
-      if (reader.ReadLine(separators, true, true, false) <= 0) continue;
+      if (oxu::read_model_line(reader) <= 0) continue;
       const std::string key = reader.GetWord(0).c_str();
       if (key == "JPEG" || key == "TIFF") {
         if (!start_image(reader.GetWord(1))) return false;

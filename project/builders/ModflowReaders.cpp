@@ -5,12 +5,15 @@
 #include <cmath>
 #include <cstdio>
 
+#include "converters/BudgetTerms.h"
+#include "converters/HeadRules.h"
 #include "converters/ModelPath.h"
 #include "converters/ModflowLimits.h"
 #include "converters/ModflowResultFiles.h"
 #include "converters/NodeMesh.h"
 #include "converters/PorosityReader.h"
 #include "foundation/Sk4X4Matrix.h"
+#include "converters/ModelText.h"
 #include "foundation/SkFileReader.h"
 #include "project/Builders.h"
 #include "converters/HostHooks.h"
@@ -30,6 +33,7 @@ struct MODFLOWbuilder::ResultIndexes {
     File stream;
     std::unique_ptr<Index> index;
     bool tried = false;
+    bool said = false;  // what the file holds that is not converted was said
   };
   Entry<oxu::ArrayResultFile> heads;
   Entry<oxu::BudgetResultFile> budget;
@@ -38,9 +42,7 @@ struct MODFLOWbuilder::ResultIndexes {
 
 namespace {
 
-const String kDelimiters("\r\n\t ,");
-
-int NextLine(SkFileReader& reader) { return reader.ReadLine(kDelimiters, true, true, false); }
+int NextLine(SkFileReader& reader) { return oxu::read_model_line(reader); }
 
 // The stream and index of a binary result file, opened and walked on first use. Null when the
 // file cannot be opened (reported) or holds no records of a known form (reported by the walk).
@@ -152,6 +154,8 @@ bool MODFLOWbuilder::read_HED(SkArray<double>& heads, float time, const std::vec
       if (static_cast<float>(records[r].totim) == time) return true;
     return false;
   };
+  std::vector<char> filled(static_cast<std::size_t>(nl), 0);
+  long odd = 0;  // values that are no numbers
   for (std::size_t s = 0; s < steps.size() && taken < nl; ++s) {
     if (!at_time(steps[s])) continue;
     index->read_step(
@@ -159,9 +163,15 @@ bool MODFLOWbuilder::read_HED(SkArray<double>& heads, float time, const std::vec
         [&](const oxu::bin::ArrayHeader& h, const float* v) {
           const int layer = h.ilay - 1;
           if (layer < 0 || layer >= nl) return;
+          filled[static_cast<std::size_t>(layer)] = 1;
           double* out = heads.data + plane * layer;
           for (std::size_t i = 0; i < plane; ++i) {
-            // A cell flagged -888 takes its own bottom.
+            // A cell flagged -888 takes its own bottom; one that holds no number is inactive.
+            if (!std::isfinite(v[i])) {
+              out[i] = oxu::kInactiveHead;
+              ++odd;
+              continue;
+            }
             out[i] = v[i] == -888.0f ? (elevations ? layer_elevations[i * (nl + 1) + layer + 1] : 0.0) : v[i];
           }
         },
@@ -170,6 +180,20 @@ bool MODFLOWbuilder::read_HED(SkArray<double>& heads, float time, const std::vec
           ++taken;
           return indexes_->values.data();
         });
+  }
+  const std::string shown = heads_file.GetFilePath().c_str();
+  if (odd > 0)
+    report_error("MODFLOW : read_HED - %ld heads of the step at time %g in %s are not numbers; their cells are "
+                 "written as inactive\n",
+                 odd, static_cast<double>(time), shown.c_str());
+  // A layer the step does not hold is inactive in it, never the heads of another step. (A time
+  // of which the file holds no heads at all leaves the heads as they were.)
+  if (taken == 0) return true;
+  for (int l = 0; l < nl; ++l) {
+    if (filled[static_cast<std::size_t>(l)]) continue;
+    std::fill(heads.data + plane * l, heads.data + plane * (l + 1), static_cast<double>(oxu::kInactiveHead));
+    report_error("MODFLOW : read_HED - %s holds no heads of layer %d at time %g; the layer is written as inactive\n",
+                 shown.c_str(), l + 1, static_cast<double>(time));
   }
   return true;
 }
@@ -185,6 +209,10 @@ bool MODFLOWbuilder::read_CCF(SkArray<double>& general_head, float time, SkFile 
         return std::make_unique<oxu::BudgetResultFile>(f, oxu::Reporter::hooks(), std::move(name), grid);
       });
   if (index == nullptr) return false;
+  if (!indexes_->budget.said) {
+    indexes_->budget.said = true;
+    oxu::budget::ReportUnplacedTerms(index->records(), budget_file.GetFilePath().c_str(), oxu::Reporter::hooks());
+  }
   if (!oxu::GridSizeAcceptable(nl, nr, nc)) return false;
   const long long plane = static_cast<long long>(nr) * nc;
   const long long cells = plane * nl;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "converters/GmsCardFile.h"
+#include "converters/ModelText.h"
 #include "foundation/SkFileReader.h"
 #include "project/GMStoOXU.h"
 #include "converters/HostHooks.h"
@@ -24,8 +25,6 @@ using oxu::cards::GmsCardFile;
 using oxu::cards::Next;
 
 namespace {
-
-const char* const kSeparators = "\r\n\t ,";
 
 // A step without stored statuses still gets one per cell; so that a file cannot ask for more
 // of them than its values could cover, a cell count is bounded by this many cells per value
@@ -109,8 +108,7 @@ bool GMStoOXU::read_ascii(const char* path) {
     return false;
   }
   const int64_t capacity = text_capacity(file.DiskPath());
-  const String separators(kSeparators);
-  auto next = [&] { return reader.ReadLine(separators, true, true, false); };
+  auto next = [&] { return oxu::read_model_line(reader); };
   auto word = [&](int i) { return std::string(reader.GetWord(i).c_str()); };
   auto fail = [&](const char* message) {
     report_error("%s", message);

@@ -2,6 +2,7 @@
 // The first walk reads the material table and keeps the "Ini" group; the second hands every
 // module group (or every object group inside a module) to the builder of its kind. Every read
 // goes through the checked HDF5 layer; a group that cannot be read is reported and skipped.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -39,6 +40,17 @@ void GMStoOXU::parse_hdf5_project() {
   std::vector<std::string> members;
   if (!h5::ListMembers(file.get(), members, why)) {
     skipped("/", why);
+    return;
+  }
+  // A GMS project holds at least one of the groups a conversion reads.
+  static const char* const kGroups[] = {"2DScatterModule", "3DScatterModule", "TINModule", "Images", "2DGridModule",
+                                        "BoreholeModule",  "Solutions",       "Model Files", "Ini", "Material"};
+  const bool gms = std::any_of(members.begin(), members.end(), [](const std::string& name) {
+    return std::any_of(std::begin(kGroups), std::end(kGroups), [&](const char* g) { return name == g; });
+  });
+  if (!gms) {
+    report_error("GMStoOXU : parse_header - [%s] is an HDF5 file but not a GMS project; nothing converted.\n",
+                 project_file.GetFileName().c_str());
     return;
   }
   h5::Handle ini;

@@ -3,15 +3,10 @@
 #include <cstring>
 
 #include "converters/Hdf5.h"
+#include "converters/ModelText.h"
 #include "foundation/SkFileReader.h"
 #include "project/GMStoOXU.h"
 #include "converters/HostHooks.h"
-
-namespace {
-
-const char* const kSeparators = "\r\n\t ,";
-
-}  // namespace
 
 bool GMStoOXU::parse_header() {
   if (!project_file.FileExists()) report_error("GMStoOXU : parse_header - Project source must be set before parsing\n");
@@ -46,7 +41,7 @@ bool GMStoOXU::parse_text_project() {
   report_status("Parsing Project file.\n\n");
 
   while (reader.isOpened() && !reader.isEOF()) {
-    const int words = reader.ReadLine(String(kSeparators), true, true, false);
+    const int words = oxu::read_model_line(reader);
     report_status("%s", reader.CurrentLine().c_str());
     // A last line without a line end arrives together with the end of the input: it is acted
     // on like every other line.

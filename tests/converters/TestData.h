@@ -1,6 +1,7 @@
 // Test helper: paths of the real outside model files.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -32,4 +33,19 @@ inline std::vector<std::string> ReadLines(const std::string& path) {
     lines.push_back(line);
   }
   return lines;
+}
+
+// Value `column` of each line after CELL_DATA_START of a field file.
+inline std::vector<double> CellValues(const std::string& path, int column = 0) {
+  const auto lines = ReadLines(path);
+  std::vector<double> out;
+  auto at = std::find(lines.begin(), lines.end(), "CELL_DATA_START");
+  if (at == lines.end()) return out;
+  for (++at; at != lines.end(); ++at) {
+    std::istringstream row(*at);
+    double v = 0.0;
+    for (int c = 0; c <= column; ++c) row >> v;
+    out.push_back(v);
+  }
+  return out;
 }

@@ -118,8 +118,9 @@ TEST(GmsTextProject, ProjectNameAndResultFiles) {
     EXPECT_NE(out.find(lower_path(dir / "site.ccf") + " file not found\n"), std::string::npos) << out;
     EXPECT_EQ(f.unit_files.size, 2);
     EXPECT_EQ(f.unit_files.data[0], nullptr);
-    EXPECT_EQ(f.unit_files.data[1], nullptr);
-    EXPECT_TRUE(f.out_head_nodes == false && f.head_positions.data == nullptr);
+    // The heads are read without a budget.
+    EXPECT_NE(f.unit_files.data[1], nullptr);
+    EXPECT_NE(f.head_positions.data, nullptr);
   }
 }
 
@@ -266,7 +267,10 @@ TEST(GmsHdf5Project, BudgetOnlyAndMissingFiles) {
   GMS_HDF5_Converter f;
   const std::string out = convert(f, project);
   EXPECT_NE(out.find(lower_path(dir / "site.ccf") + " file not found\n"), std::string::npos) << out;
-  EXPECT_EQ(out.find("opened ["), std::string::npos);
+  // The heads are converted without a budget.
+  EXPECT_NE(out.find("opened ["), std::string::npos) << out;
+  EXPECT_NE(f.head_positions.data, nullptr);
+  EXPECT_NE(out.find("Project written to OXU file formats.\n"), std::string::npos) << out;
   EXPECT_TRUE(f.out_head_nodes);
   h5fix::File again(project);
   EXPECT_TRUE(again.ok());

@@ -20,21 +20,6 @@ using oxu::fixtures::BinaryWriter;
 
 bool has(const std::string& out, const char* text) { return out.find(text) != std::string::npos; }
 
-// The lines after CELL_DATA_START of a field file, first value of each.
-std::vector<double> cell_values(const std::string& path, int column = 0) {
-  const auto lines = ReadLines(path);
-  std::vector<double> out;
-  auto at = std::find(lines.begin(), lines.end(), "CELL_DATA_START");
-  if (at == lines.end()) return out;
-  for (++at; at != lines.end(); ++at) {
-    std::istringstream row(*at);
-    double v = 0.0;
-    for (int c = 0; c <= column; ++c) row >> v;
-    out.push_back(v);
-  }
-  return out;
-}
-
 class Mf2kProbe : public MODFLOW2000_Converter {
  public:
   using ConverterFactory::index_step_times;
@@ -94,7 +79,7 @@ TEST(Modflow2000, RealProjectEndToEnd) {
   // Heads of the one saved step, as cell data.
   const auto heads = plain::ReadHeads(dir / "zeroth.HED", false);
   ASSERT_EQ(heads.size(), 1u);
-  const auto written = cell_values(dir / "modflow/mod_z0mf2k_1_000.eff");
+  const auto written = CellValues(dir / "modflow/mod_z0mf2k_1_000.eff");
   ASSERT_EQ(written.size(), 101u);
   for (int c = 0; c < 101; ++c) EXPECT_NEAR(written[c], heads[0].values[c], 5e-7) << c;
 
@@ -110,7 +95,7 @@ TEST(Modflow2000, RealProjectEndToEnd) {
     std::string name = tcf[k].substr(comma + 2, tcf[k].size() - comma - 2 - 4);
     std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
     const std::string path = dir / ("mt3d/" + name);
-    const auto dissolved = cell_values(path, 0), sorbed = cell_values(path, 1);
+    const auto dissolved = CellValues(path, 0), sorbed = CellValues(path, 1);
     ASSERT_EQ(dissolved.size(), 101u);
     for (int c = 0; c < 101; ++c) {
       EXPECT_NEAR(dissolved[c], a[k].values[c], 5e-7) << c;

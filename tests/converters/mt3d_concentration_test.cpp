@@ -109,7 +109,7 @@ TEST(Mt3dConcentration, TruncatedFilesNameTheirField) {
     std::size_t size;
     const char* message;
   };
-  const Case cases[] = {{0, ""},
+  const Case cases[] = {{0, "The concentration file of species 1 is empty\n"},
                         {2, "Invalid Transport Step"},
                         {6, "Invalid Timestep Index"},
                         {10, "Invalid Time Period Index"},

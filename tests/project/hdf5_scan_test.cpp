@@ -220,3 +220,17 @@ TEST(Hdf5Scan, DamagedGroupsAreSaidAndSkipped) {
     cut.c.parse_header();
   }
 }
+
+// An HDF5 file that holds none of a GMS project's groups is said to be no project.
+TEST(Hdf5Scan, AnHdf5FileThatIsNoProjectIsSaid) {
+  HookCapture hooks;
+  H5Project p;
+  {
+    h5fix::File f(p.path);
+    f.doubles("Results/Values", {1.0, 2.0});
+    ASSERT_TRUE(f.ok()) << f.error();
+  }
+  p.convert();
+  EXPECT_EQ(hooks.errors(), std::vector<std::string>{"GMStoOXU : parse_header - [site.gpr] is an HDF5 file but not a "
+                                                     "GMS project; nothing converted.\n"});
+}

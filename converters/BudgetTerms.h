@@ -1,0 +1,45 @@
+// The budget terms the converters keep, each in a slot of the budget tables: the labels that
+// name them in cell-by-cell budget records.
+#pragma once
+
+#include <algorithm>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "converters/ModflowResultFiles.h"
+#include "converters/Reporter.h"
+
+namespace oxu::budget {
+
+constexpr int kSlots = 12;
+inline const char* const kSlotNames[kSlots] = {"FLOW RIGHT FACE", "FLOW FRONT FACE", "FLOW LOWER FACE", "STORAGE",
+                                               "CONSTANT HEAD",   "WELLS",           "DRAINS",          "RECHARGE",
+                                               "ET",              "RIVER LEAKAGE",   "HEAD DEP BOUNDS", ""};
+
+// The first of `slots` whose label is `label`, or -1.
+inline int LabelSlot(const std::string& label, std::initializer_list<int> slots) {
+  for (int s : slots)
+    if (label == kSlotNames[s]) return s;
+  return -1;
+}
+
+// Says, once for the file, each label of its records that names no term the converters keep
+// (those records are skipped), and that it holds no face flows when it holds none.
+inline void ReportUnplacedTerms(const std::vector<BudgetRecord>& records, const char* file, const Reporter& reporter) {
+  std::vector<std::string> said;
+  bool faces = false;
+  for (const BudgetRecord& r : records) {
+    const int slot = LabelSlot(r.label, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    faces = faces || (slot >= 0 && slot < 3);
+    if (slot >= 0 || std::find(said.begin(), said.end(), r.label) != said.end()) continue;
+    said.push_back(r.label);
+    reporter.error("Budget file [%s]: the term \"%s\" has no place in the converted files; its records are "
+                   "skipped\n",
+                   file, r.label.c_str());
+  }
+  if (!records.empty() && !faces)
+    reporter.error("Budget file [%s] holds no face flows; their columns are written as 0\n", file);
+}
+
+}  // namespace oxu::budget

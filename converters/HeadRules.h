@@ -1,0 +1,52 @@
+// The rules the head readers of the converter classes apply to a step's heads once they are read:
+// values that are no numbers and layers the step does not hold are written as inactive, and a
+// cell whose head lies below its bottom takes a head from the cells below it.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+
+namespace oxu {
+
+// The head the writers leave out of node sums: a cell written as inactive for its step.
+constexpr float kInactiveHead = -999.0f;
+
+// What the model says about its cells: the status of each (IBOUND; 0 is inactive), laid out as
+// status[cell2d * nlay + layer], and the head of no-flow cells (HNOFLO) when the basic package
+// gave one.
+struct HeadCellRules {
+  const int* status = nullptr;  // null: every cell active
+  int nlay = 0;
+  bool has_no_flow = false;
+  float no_flow = 0.0f;
+
+  // A cell whose head may stand in for a dry cell above it.
+  bool usable(int layer, std::size_t cell2d, float head) const {
+    if (status != nullptr && status[cell2d * static_cast<std::size_t>(nlay) + layer] == 0) return false;
+    return !(has_no_flow && head == no_flow) && head != kInactiveHead;
+  }
+
+  // The head that a cell of `layer` left below its bottom takes: the head of the first cell
+  // below it that is active and not at the no-flow head, else the model's bottom. `heads` holds
+  // the layers one after another, `plane` cells each.
+  float head_below(const float* heads, int layer, std::size_t cell2d, std::size_t plane, double model_bottom) const {
+    for (int k = layer + 1; k < nlay; ++k) {
+      const float h = heads[static_cast<std::size_t>(k) * plane + cell2d];
+      if (usable(k, cell2d, h)) return h;
+    }
+    return static_cast<float>(model_bottom);
+  }
+};
+
+// Writes every value of values[0, n) that is not a finite number as inactive; how many there were.
+inline long MarkNonFiniteInactive(float* values, std::size_t n) {
+  long count = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (std::isfinite(values[i])) continue;
+    values[i] = kInactiveHead;
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace oxu

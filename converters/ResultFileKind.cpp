@@ -1,0 +1,77 @@
+#include "converters/ResultFileKind.h"
+
+#include <strings.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "converters/BinaryRecords.h"
+
+namespace oxu {
+namespace {
+
+int32_t IntAt(const unsigned char* b) {
+  return static_cast<int32_t>(b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24);
+}
+
+bool Printable(const unsigned char* text) {
+  for (int i = 0; i < 16; ++i)
+    if (text[i] < 32 || text[i] >= 127) return false;
+  return true;
+}
+
+// The kind of the first record in the bytes read: a head record (two step numbers, two times,
+// "HEAD" or "DRAWDOWN", three sizes) or a budget record (two step numbers, a label, three
+// sizes), with or without record markers, in single or double precision.
+ResultKind KindOfFirstRecord(const unsigned char* b, std::size_t n) {
+  auto steps = [&](std::size_t at) { return at + 8 <= n && IntAt(b + at) >= 1 && IntAt(b + at + 4) >= 1; };
+  auto sizes = [&](std::size_t at, bool layers_any_sign) {
+    if (at + 12 > n) return false;
+    const int32_t ncol = IntAt(b + at), nrow = IntAt(b + at + 4), third = IntAt(b + at + 8);
+    return ncol >= 1 && nrow >= 1 && (layers_any_sign ? third != 0 : third >= 1);
+  };
+  for (const int marker : {0, 4}) {
+    for (const int real : {4, 8}) {
+      // Head: KSTP KPER PERTIM TOTIM TEXT NCOL NROW ILAY.
+      const std::size_t text = marker + 8 + 2 * real;
+      if ((marker == 0 || IntAt(b) == 8 + 2 * real + 28) && steps(marker) && text + 16 <= n &&
+          Printable(b + text) && sizes(text + 16, false)) {
+        const std::string label = bin::TrimLabel(std::string(reinterpret_cast<const char*>(b + text), 16));
+        if (label == "HEAD") return ResultKind::Head;
+        if (label == "DRAWDOWN") return ResultKind::Drawdown;
+      }
+    }
+    // Budget: KSTP KPER TEXT NCOL NROW NLAY (NLAY negative in the compact form).
+    const std::size_t text = marker + 8;
+    if ((marker == 0 || IntAt(b) == 36) && steps(marker) && text + 16 <= n && Printable(b + text) &&
+        sizes(text + 16, true) && !bin::TrimLabel(std::string(reinterpret_cast<const char*>(b + text), 16)).empty())
+      return ResultKind::Budget;
+  }
+  return ResultKind::Other;
+}
+
+}  // namespace
+
+ResultFileGuess ClassifyResultFile(const String& name, FILE* stream) {
+  const int dot = name.ReverseFind('.');
+  const String extension = dot < 0 ? name : name.Mid(dot + 1, name.GetLength());
+  const char* e = extension.c_str();
+  for (const char* known : {"hds", "hed"})
+    if (std::strcmp(e, known) == 0) return {ResultKind::Head, 2};
+  for (const char* known : {"cbb", "bud"})
+    if (std::strcmp(e, known) == 0) return {ResultKind::Budget, 2};
+  for (const char* known : {"hds", "hed", "ufh"})
+    if (strcasecmp(e, known) == 0) return {ResultKind::Head, 1};
+  for (const char* known : {"cbb", "bud", "cbc"})
+    if (strcasecmp(e, known) == 0) return {ResultKind::Budget, 1};
+  if (stream == nullptr) return {};
+  unsigned char first[64] = {};
+  std::fseek(stream, 0, SEEK_SET);
+  const std::size_t n = std::fread(first, 1, sizeof first, stream);
+  std::clearerr(stream);
+  std::fseek(stream, 0, SEEK_SET);
+  return {KindOfFirstRecord(first, n), 0};
+}
+
+}  // namespace oxu

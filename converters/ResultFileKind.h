@@ -1,0 +1,24 @@
+// What a binary result file named in a MODFLOW name file holds, told by its extension or, for
+// an extension of no known kind, by its first record.
+#pragma once
+
+#include <cstdio>
+
+#include "foundation/String.h"
+
+namespace oxu {
+
+enum class ResultKind { Head, Budget, Drawdown, Other };
+
+struct ResultFileGuess {
+  ResultKind kind = ResultKind::Other;
+  // How the kind was told: 2 by one of the lower-case extensions "hds", "hed", "cbb", "bud";
+  // 1 by a known extension in any case ("ufh" and "cbc" besides); 0 by the first record.
+  int rank = 0;
+};
+
+// The kind of the file `name` open in `stream` (null: told by the name alone). The stream is
+// left at its start.
+ResultFileGuess ClassifyResultFile(const String& name, FILE* stream);
+
+}  // namespace oxu
