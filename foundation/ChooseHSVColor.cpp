@@ -11,9 +11,9 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
-#include "foundation/ColourFontDialogs.h"
 #include "foundation/DialogHost.h"
 
 namespace {
@@ -269,4 +269,22 @@ void ChooseHSVColor::OnUpdateValue() {
   const long typed = read_number(valueEdit);
   darkness = 100 - std::clamp<long>(typed, 0, 100);
   UpdateControls(typed == 100 - darkness ? 1 : -1);
+}
+
+void HSVtoRGB(float h, float s, float v, float* r, float* g, float* b) {
+  const float x = h * 360 / 60;
+  const float i = std::floor(x);
+  const float f = x - i;
+  const float p = v * (1 - s);
+  const float q = v * (1 - s * f);
+  const float t = v * (1 - s * (1 - f));
+  const int sector = std::isfinite(i) ? static_cast<int>(std::clamp(i, -1e9f, 1e9f)) : 0;
+  switch (sector) {
+    case 1: *r = q, *g = v, *b = p; break;
+    case 2: *r = p, *g = v, *b = t; break;
+    case 3: *r = p, *g = q, *b = v; break;
+    case 4: *r = t, *g = p, *b = v; break;
+    case 5: *r = v, *g = p, *b = q; break;
+    default: *r = v, *g = t, *b = p; break;
+  }
 }

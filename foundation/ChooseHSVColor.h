@@ -12,6 +12,10 @@ class QLabel;
 class QLineEdit;
 class QSlider;
 
+// Red, green and blue (0 .. 1) of hue h (a fraction of the full circle), saturation s and value
+// v, by sixths of the circle.
+void HSVtoRGB(float h, float s, float v, float* r, float* g, float* b);
+
 class ChooseHSVColor : public QDialog {
  public:
   ChooseHSVColor(int hue, int saturation, int darkness);

@@ -24,24 +24,6 @@ int byte_of(float c) { return truncated(c * 255) & 0xff; }
 
 }  // namespace
 
-void HSVtoRGB(float h, float s, float v, float* r, float* g, float* b) {
-  const float x = h * 360 / 60;
-  const float i = std::floor(x);
-  const float f = x - i;
-  const float p = v * (1 - s);
-  const float q = v * (1 - s * f);
-  const float t = v * (1 - s * (1 - f));
-  const int sector = std::isfinite(i) ? truncated(i) : 0;
-  switch (sector) {
-    case 1: *r = q, *g = v, *b = p; break;
-    case 2: *r = p, *g = v, *b = t; break;
-    case 3: *r = p, *g = q, *b = v; break;
-    case 4: *r = t, *g = p, *b = v; break;
-    case 5: *r = v, *g = p, *b = q; break;
-    default: *r = v, *g = t, *b = p; break;
-  }
-}
-
 extern "C" ChooseHSVColor* OXUColorCreateWindow(QWidget* /*window*/, float h, float s, float v) {
   if (!oxudialogs::CanShowDialogs("OXUColorCreateWindow")) return nullptr;
   const int hue = std::clamp(truncated(h * 360), 0, 360);

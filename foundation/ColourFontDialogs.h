@@ -7,10 +7,6 @@
 class QWidget;
 class ChooseHSVColor;
 
-// Red, green and blue (0 .. 1) of hue h (a fraction of the full circle), saturation s and value
-// v, by sixths of the circle.
-void HSVtoRGB(float h, float s, float v, float* r, float* g, float* b);
-
 extern "C" {
 
 // A hue/saturation/value chooser starting at h, s, v (0 .. 1): hue int(h·360), saturation

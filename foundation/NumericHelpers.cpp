@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "foundation/Sk4X4Matrix.h"
 
 double PI() {
   static const double pi = 4.0 * (4.0 * std::atan(1.0 / 5.0) - std::atan(1.0 / 239.0));
@@ -42,40 +41,4 @@ double blend_vals(double a, double b, double t, bool logScale, bool cosine) {
   if (cosine) t = 0.5 * std::cos(PI() + PI() * t) + 0.5;
   if (!logScale) return t * b + (1.0 - t) * a;
   return std::log10(std::pow(10.0, b) * t + std::pow(10.0, a) * (1.0 - t));
-}
-
-bool GetAzElSettings(double a, double b, Sk4X4Matrix& m, double& azimuth, double& elevation,
-                     double& scale, double& yRotation) {
-  const double k = -a / b;
-
-  double x = 1.0, y = 0.0, z = 0.0;
-  m.transformPoint(x, y, z);
-  scale = std::sqrt(x * x + y * y + z * z) / k;
-  const double f = 1.0 / (k * scale);
-  m.Scale(f, f, f);
-
-  x = 0.0, y = 0.0, z = 1.0;
-  m.transformPoint(x, y, z);
-  const double rho = std::atan(x / z);
-  m.YRot(-rho);
-  yRotation = rho * 180.0 / PI();
-  std::printf("yRot: %lf\n", yRotation);
-
-  x = 0.0, y = 0.0, z = 1.0;
-  m.transformPoint(x, y, z);
-  const double xi = std::atan(y / z) * 180.0 / PI();
-  std::printf("xRot: %lf\n", xi);
-  elevation = xi < 0.0 ? -90.0 - xi : 90.0 - xi;
-  m.XRotDeg(elevation - 90.0);
-
-  x = 1.0, y = 0.0, z = 0.0;
-  m.transformPoint(x, y, z);
-  const double alpha = std::atan(y / x) * 180.0 / PI();
-  if (x >= 0.0)
-    azimuth = 180.0 + alpha;
-  else if (y < 0.0)
-    azimuth = alpha;
-  else
-    azimuth = 360.0 + alpha;
-  return true;
 }

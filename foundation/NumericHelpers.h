@@ -21,6 +21,6 @@ double blend_vals(double a, double b, double t, bool logScale, bool cosine);
 
 // Reads azimuth, elevation (degrees), scale and the rotation about y (degrees) out of the view
 // transform m, normalising m in place; a and b give the view's scale factor k = -a / b. Prints
-// two debug lines. Always true.
+// two debug lines. Always true. (Defined in AzElSettings.cpp, beside the matrices.)
 bool GetAzElSettings(double a, double b, Sk4X4Matrix& m, double& azimuth, double& elevation,
                      double& scale, double& yRotation);

@@ -1,3 +1,8 @@
+// Path variables and file tags: "$XP_PATH<n>" and "$TAG" in a file name become folders. This
+// file and String.cpp call each other on purpose: String::GetFilename resolves a name through
+// ResolveFilename, and the tag table is read with the library's own line reader and kept as
+// Strings (the tag file's own name is resolved the same way, with the table still empty). The
+// kernel's search paths (OMget_path_index) sit beneath both and call neither.
 #include "foundation/PathVariables.h"
 
 #include <strings.h>

@@ -260,15 +260,8 @@ struct TextOut::Block {
 namespace {
 
 // Writes bytes whole; false when the file took no more.
-bool write_all(SkOutputFile& file, const char* bytes, std::size_t n) {
-  std::size_t done = 0;
-  while (file.isOpened() && done < n) {
-    const std::size_t step = std::min<std::size_t>(n - done, 1u << 30);
-    const int wrote = file.WriteRawBytes(bytes + done, static_cast<int>(step));
-    if (wrote <= 0) return false;
-    done += static_cast<std::size_t>(wrote);
-  }
-  return done == n;
+bool write_all(StagedFile& file, const char* bytes, std::size_t n) {
+  return file.is_open() && file.write(bytes, n);
 }
 
 }  // namespace
@@ -277,7 +270,7 @@ bool write_all(SkOutputFile& file, const char* bytes, std::size_t n) {
 // most `limit_` blocks are in flight: handing on another waits for the writer.
 class TextOut::Pipeline {
  public:
-  Pipeline(SkOutputFile& file, std::atomic<bool>& failed, int workers)
+  Pipeline(StagedFile& file, std::atomic<bool>& failed, int workers)
       : file_(file), failed_(failed), limit_(static_cast<std::size_t>(workers) + 1) {
     try {
       writer_ = std::thread([this] { write_loop(); });
@@ -365,7 +358,7 @@ class TextOut::Pipeline {
     }
   }
 
-  SkOutputFile& file_;
+  StagedFile& file_;
   std::atomic<bool>& failed_;
   const std::size_t limit_;
   std::mutex mutex_;
@@ -396,7 +389,7 @@ void TextOut::make_room(std::size_t n) {
   capacity_ = want;
 }
 
-TextOut::~TextOut() { close(); }
+TextOut::~TextOut() { discard(); }
 
 bool TextOut::open(const std::string& path, bool compressed) {
   if (memory_) return false;
@@ -405,7 +398,7 @@ bool TextOut::open(const std::string& path, bool compressed) {
   count_ = 0;
   blocks_ = 0;
   failed_.store(false);
-  return file_.Open(path.c_str(), compressed, false);
+  return file_.open(path, compressed);
 }
 
 std::string TextOut::name() const {
@@ -425,7 +418,7 @@ void TextOut::flush() {
   block_->count = count_;
   pos_ = 0;
   count_ = 0;
-  if (!file_.isOpened()) return;  // nothing to write to: the text is dropped
+  if (!file_.is_open()) return;  // nothing to write to: the text is dropped
   if (pipeline_ == nullptr && ++blocks_ > kBlocksBeforeThreads) {
     const int threads = format_threads();
     if (threads > 0) {
@@ -449,18 +442,39 @@ void TextOut::hand_on() {
   block_numbers_ = block_->numbers.get();
 }
 
-bool TextOut::close() {
+void TextOut::finish_blocks() {
   flush();
   if (pipeline_ != nullptr) {
     pipeline_->finish();
     pipeline_.reset();
   }
   blocks_ = 0;
-  // The last buffered bytes go out on closing: a failure then fails the file too.
-  const bool wasOpen = file_.isOpened();
-  const bool closed = file_.Close();
-  if (wasOpen && !closed) failed_.store(true);
-  return closed;
+}
+
+bool TextOut::close() {
+  finish_blocks();
+  if (!file_.is_open()) return false;
+  // The last buffered bytes go out on closing: a failure then fails the file too. A file that
+  // failed never takes its final name.
+  if (failed_.load()) {
+    file_.abort();
+    OutputRun::note_write_failure();
+    return false;
+  }
+  if (!file_.commit()) {
+    failed_.store(true);
+    return false;
+  }
+  return true;
+}
+
+void TextOut::discard() {
+  if (memory_) return;
+  // What is in the blocks is dropped with the file.
+  pos_ = 0;
+  count_ = 0;
+  finish_blocks();
+  file_.abort();
 }
 
 TextOut& TextOut::d(int v) {
@@ -518,7 +532,7 @@ void TextOut::ranges(std::size_t count, std::size_t grain,
   if (grain == 0) grain = 1;
   const std::size_t n = count / grain + (count % grain != 0);
   const int width = task_threads();
-  if (n <= 1 || width <= 1 || memory_ || !file_.isOpened()) {
+  if (n <= 1 || width <= 1 || memory_ || !file_.is_open()) {
     make(0, count, *this);
     return;
   }

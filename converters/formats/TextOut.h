@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "converters/formats/StagedFile.h"
 #include "foundation/SkInputFile.h"
 
 namespace oxu::formats {
@@ -42,18 +43,24 @@ class TextOut {
   TextOut(const TextOut&) = delete;
   TextOut& operator=(const TextOut&) = delete;
 
-  // Creates the file anew (never appends). Writing to a stream that failed to open is harmless:
-  // the text is dropped.
+  // Creates the file anew (never appends), under a temporary name until it is closed. Writing
+  // to a stream that failed to open is harmless: the text is dropped.
   bool open(const std::string& path, bool compressed);
-  bool is_open() const { return file_.isOpened(); }
-  // The normalised (lower-case) name and path of the file last opened.
+  bool is_open() const { return file_.is_open(); }
+  // The name and path of the file last opened.
   std::string name() const;
-  std::string path() const { return file_.Filename().c_str(); }
-  // Flushes and closes; false when nothing was open.
+  std::string path() const { return file_.path(); }
+  // Flushes and closes; the file takes its final name when every byte was written and the file
+  // closed without error. False when nothing was open or the file failed (it is then removed).
   bool close();
+  // Drops the file being written: no file is left under its temporary or its final name. A
+  // file neither closed nor dropped is dropped when the stream goes.
+  void discard();
   // True when bytes could not be written since the file was opened (a full disk, say); complete
   // once the file is closed.
   bool failed() const { return failed_.load(); }
+  // "<path>: <reason>" of the failure, when failed() (else empty).
+  std::string error() const { return file_.failed() ? file_.error() : failed() ? path() + ": write failed" : std::string(); }
 
   // Text as it stands, every "\n" written as CR LF.
   TextOut& text(std::string_view s);
@@ -121,6 +128,8 @@ class TextOut {
   }
   void make_room(std::size_t n);
   void flush();
+  // Writes what is held and ends the writer threads.
+  void finish_blocks();
   // Formats the current block and writes it on this thread.
   void write_here();
   // Hands the current block to the pipeline and takes an empty one.
@@ -130,7 +139,7 @@ class TextOut {
   static constexpr std::size_t kBlock = 1 << 16;
   static constexpr std::size_t kCapacity = kBlock + 2 * kMaxLf;
   static constexpr std::size_t kNumbers = 1 << 12;
-  SkOutputFile file_;
+  StagedFile file_;
   std::unique_ptr<Block> block_;
   char* buf_ = nullptr;  // the current block's text, or the text in memory
   std::size_t capacity_ = 0;  // bytes at buf_

@@ -197,6 +197,12 @@ int DiscFrameManager::StoreTexture(GDtexture* texture) {
   return WriteTexture(textures_.Add(texture->id, texture));
 }
 
+void DiscFrameManager::GiveToView(GDview* view) {
+  if (!view || view->disc_frame_manager == this) return;
+  ViewDeleteHook(view);
+  view->disc_frame_manager = this;
+}
+
 // ---- reading
 
 bool DiscFrameManager::SeekReader(GFAFileRead* reader, long long offset) {

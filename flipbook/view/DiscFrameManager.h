@@ -2,7 +2,8 @@
 // shown (and the cameras' own objects). Every geometry item and texture is written once to one
 // of two cache files beside the model file; the manager records where each item lies, reads
 // items back when their frame becomes current and releases the data of the frame that stops
-// being current. The view owns its manager; deleting the manager removes both files.
+// being current. The view owns its manager; deleting the manager removes both files. A file
+// reader given the manager reaches it only through the reader's hooks.
 #pragma once
 
 #include <memory>
@@ -14,7 +15,7 @@
 #include "flipbook/view/GFAFileRead.h"
 #include "flipbook/view/Geom2GFAConverter.h"
 
-class DiscFrameManager : public GDViewTraverser {
+class DiscFrameManager : public GDViewTraverser, public GFAReadHooks {
  public:
   // What the object callback does in a walk.
   enum CallbackMode {
@@ -40,8 +41,10 @@ class DiscFrameManager : public GDViewTraverser {
 
   // Enters a render cache (texture) by its id and writes it at once: 1 written, 0 when the id
   // is already listed, the cache has no id or the write failed.
-  int StoreGeometry(GDcache* cache);
-  int StoreTexture(GDtexture* texture);
+  int StoreGeometry(GDcache* cache) override;
+  int StoreTexture(GDtexture* texture) override;
+  // Becomes the view's manager in place of its old one (the reader's hook at the camera block).
+  void GiveToView(GDview* view) override;
   // Writes every frame's geometry and textures: 1, or 0 when a file name is missing.
   int WriteAll();
   // Drops the in-memory data of every frame but the current one.

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <vector>
 
-#include "flipbook/view/DiscFrameManager.h"
 #include "flipbook/view/GFA2GeomConverter.h"
 #include "foundation/DiskPath.h"
 #include "kit/kernel/err.h"
@@ -121,10 +120,10 @@ void SetGFALoadLabel() { g_label = "GFA Load"; }
 void SetGFADiscCacheLabel() { g_label = "GFA DiscCache"; }
 const char* GFAProgressLabel() { return g_label; }
 
-GFAFileRead::GFAFileRead(GDview* view, DiscFrameManager* manager) : view_(view), manager_(manager) {}
+GFAFileRead::GFAFileRead(GDview* view, GFAReadHooks* hooks) : view_(view), hooks_(hooks) {}
 
 GFAFileRead::~GFAFileRead() {
-  if (!manager_handed_) delete manager_;
+  if (!hooks_handed_) delete hooks_;
   DropOrphanFlipbook();
   std::free(camera_slots_);
   geoms_.Clear();
@@ -276,12 +275,12 @@ GDcache* GFAFileRead::ReadGeometryEntry(int id, int full_cache) {
 void GFAFileRead::ReadGeometry(int id, int full_cache) {
   GDcache* cache = ReadGeometryEntry(id, full_cache);
   if (id > max_geom_id_) max_geom_id_ = id;
-  if (manager_) {
+  if (hooks_) {
     // Written to the cache file (an id already there is not written again) and released; the
     // frames keep the id alone.
     if (cache) {
       GDcache_ref(cache);
-      manager_->StoreGeometry(cache);
+      hooks_->StoreGeometry(cache);
       GDcache_unref(cache);
     }
     geoms_.AddId(id);
@@ -349,10 +348,10 @@ void GFAFileRead::ReadModes(int id) {
 void GFAFileRead::ReadTextureBlock(int id) {
   GDtexture* t = ReadTexture(id);
   if (id > max_tex_id_) max_tex_id_ = id;
-  if (manager_) {
+  if (hooks_) {
     if (t) {
       GDtexture_ref_inc(t);
-      manager_->StoreTexture(t);
+      hooks_->StoreTexture(t);
       GDtexture_ref_dec(t);
     }
     textures_.AddId(id);
@@ -424,13 +423,15 @@ void GFAFileRead::ReadCameraCount(int n) {
     cur_camera_ = nullptr;
   }
   GDview_free_frames(view_);
-  // The view's old disc frame manager goes with its frames; this read's manager (or none)
-  // takes its place, once.
-  if (!manager_handed_ && view_->disc_frame_manager != manager_) {
-    ViewDeleteHook(view_);
-    view_->disc_frame_manager = manager_;
+  // The view's old disc frame manager goes with its frames; this read's hooks (or none) take
+  // its place, once.
+  if (!hooks_handed_) {
+    if (hooks_)
+      hooks_->GiveToView(view_);
+    else
+      GDview_free_disc_frame_manager(view_);
   }
-  manager_handed_ = manager_ != nullptr;
+  hooks_handed_ = hooks_ != nullptr;
   GDflipbook_set_state_a(next_id(max_geom_id_));
   GDflipbook_set_state_b(next_id(max_tex_id_));
 }
@@ -627,12 +628,12 @@ int GFAFileRead::ReadObject(GDobject* o, int top_level, int depth) {
   return !GFAstream_error(s());
 }
 
-int ReadGFAFile(GDview* view, DiscFrameManager* manager, const char* name, int full_cache) {
+int ReadGFAFile(GDview* view, GFAReadHooks* hooks, const char* name, int full_cache) {
   if (!view || !name) {
-    delete manager;
+    delete hooks;
     return 0;
   }
-  GFAFileRead reader(view, manager);
+  GFAFileRead reader(view, hooks);
   // Model files named on Windows or handed on lower-cased are found in their disk case.
   const oxu::DiskEntry disk = oxu::FindOnDisk(name);
   if (!reader.file.Open(disk.found ? disk.path.c_str() : name, 0, 1)) return 0;

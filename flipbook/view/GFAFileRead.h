@@ -34,14 +34,25 @@ enum GFAblock {
 // Magic words of a flipbook header.
 enum { GFA_FILE_MAGIC = 0x47454F34, GFA_FILE_MAGIC_64 = 0x474D3634 };
 
-class DiscFrameManager;
+// The hooks a disc cache gives the reader (the disc frame manager fills them): with them,
+// geometry and textures go to the cache as they are read and the view keeps only their ids.
+class GFAReadHooks {
+ public:
+  virtual ~GFAReadHooks() = default;
+  // Takes a render cache (texture) read from the file: 1 taken, 0 when its id is already
+  // there, it has no id or it could not be stored.
+  virtual int StoreGeometry(GDcache* cache) = 0;
+  virtual int StoreTexture(GDtexture* texture) = 0;
+  // Becomes the view's disc frame manager in place of the view's old one (unless it is that
+  // one already); the view owns it from then on.
+  virtual void GiveToView(GDview* view) = 0;
+};
 
 class GFAFileRead {
  public:
-  // With a disc frame manager, geometry and textures go to its cache files and the view keeps
-  // only their ids; the manager belongs to the reader until the camera block hands it to the
-  // view.
-  explicit GFAFileRead(GDview* view, DiscFrameManager* manager = nullptr);
+  // With hooks, geometry and textures go to them and the view keeps only their ids; the hooks
+  // belong to the reader until the camera block hands them to the view.
+  explicit GFAFileRead(GDview* view, GFAReadHooks* hooks = nullptr);
   ~GFAFileRead();
   GFAFileRead(const GFAFileRead&) = delete;
   GFAFileRead& operator=(const GFAFileRead&) = delete;
@@ -108,14 +119,14 @@ class GFAFileRead {
   int progress_count_ = 0;
   int max_geom_id_ = 0;
   int max_tex_id_ = 0;
-  DiscFrameManager* manager_ = nullptr;
-  bool manager_handed_ = false;  // the view owns the manager now
+  GFAReadHooks* hooks_ = nullptr;
+  bool hooks_handed_ = false;  // the view owns the hooks now
 };
 
-// Reads the flipbook file `name` into `view`, through the disc frame manager when one is given
-// (the reader takes it over): 1 when the file was opened and read (whatever its content), 0
+// Reads the flipbook file `name` into `view`, through a disc cache's hooks when they are given
+// (the reader takes them over): 1 when the file was opened and read (whatever its content), 0
 // when the view or the name is missing or the file cannot be opened.
-int ReadGFAFile(GDview* view, DiscFrameManager* manager, const char* name, int full_cache);
+int ReadGFAFile(GDview* view, GFAReadHooks* hooks, const char* name, int full_cache);
 inline int ReadGFAFile(GDview* view, const char* name, int full_cache) {
   return ReadGFAFile(view, nullptr, name, full_cache);
 }

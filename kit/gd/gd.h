@@ -355,6 +355,9 @@ void GDview_set_frame(GDview* view, int frame);
 void GDview_enter_replay(GDview* view);
 void GDview_free_frames(GDview* view);
 void GDview_set_delete_hook(GDview_delete_hook hook);
+// Deletes the view's disc frame manager through the delete hook (when the view has one) and
+// clears the view's pointer; the rest of the view stays.
+void GDview_free_disc_frame_manager(GDview* view);
 void GDcamera_free_frames(GDflipbook* flipbook);
 GDflipbook* GDflipbook_alloc(void);
 // Appends a frame of `n` object slots (zeroed) to the flipbook.

@@ -166,6 +166,16 @@ void walk_object(Walk& w, const GDobject* o, const float* parent, const GDprops*
   w.top = saved;
 }
 
+// True when the frame object `o` stands for the camera object `t`: the flipbook reader gave it
+// the camera object's network id, or its transform (a frame read with the camera's objects as
+// templates). Such an object is drawn in the camera object's place, not inside it, so that the
+// shared transform applies once.
+bool stands_for(const GDobject* o, const GDobject* t) {
+  if (!o || !t) return false;
+  if (!OMis_null_obj(t->obj_id) && OMequal_objs(o->obj_id, t->obj_id)) return true;
+  return t->xform && o->xform == t->xform;
+}
+
 void collect_camera(GDview* view, int ci, std::vector<DrawItem>& opaque, std::vector<DrawItem>& transparent) {
   GDcamera* c = view->cameras[ci];
   if (!c) return;
@@ -174,15 +184,33 @@ void collect_camera(GDview* view, int ci, std::vector<DrawItem>& opaque, std::ve
   int modes[5] = {2, 2, 3, 2, 1};
   Walk w{view, ci, nullptr, &opaque, &transparent, {}};
   const GDprops* props = &default_props();
-  // The camera's own objects; the current flipbook frame is drawn below the first of them (the
-  // top object), or alone when the camera has none.
   const GDframe* f = c->flipbook ? c->flipbook->cur : nullptr;
-  if (c->nobjs > 0 && c->objs[0]) {
-    walk_object(w, c->objs[0], id, props, modes, 0, 0, f);
-  } else if (f) {
-    for (int i = 0; i < f->nobjs; ++i) walk_object(w, f->objs ? f->objs[i] : nullptr, id, props, modes, 0, 0);
+  int nf = f && f->objs ? f->nobjs : 0;
+  if (c->nobjs <= 0 || !c->objs[0]) {
+    for (int i = 0; i < nf; ++i) walk_object(w, f->objs[i], id, props, modes, 0, 0);
+    for (int i = 1; i < c->nobjs; ++i) walk_object(w, c->objs[i], id, props, modes, 0, 0);
+    return;
   }
-  for (int i = 1; i < c->nobjs; ++i) walk_object(w, c->objs[i], id, props, modes, 0, 0);
+  // The camera's own objects, each followed by the frame objects that stand for it (drawn beside
+  // it, below it in the walk's sense of "top": its visibility hides them too); the frame's other
+  // objects are drawn below the first camera object (the top object).
+  std::vector<const GDobject*> rest;
+  std::vector<int> owner(std::size_t(nf), -1);
+  for (int i = 0; i < nf; ++i) {
+    for (int k = 0; k < c->nobjs && owner[std::size_t(i)] < 0; ++k)
+      if (stands_for(f->objs[i], c->objs[k])) owner[std::size_t(i)] = k;
+    if (owner[std::size_t(i)] < 0 && f->objs[i]) rest.push_back(f->objs[i]);
+  }
+  GDframe below{int(rest.size()), const_cast<GDobject**>(rest.data()), nullptr};
+  for (int k = 0; k < c->nobjs; ++k) {
+    const GDobject* t = c->objs[k];
+    walk_object(w, t, id, props, modes, 0, 0, k == 0 && !rest.empty() ? &below : nullptr);
+    if (!t || !t->visible) continue;
+    w.top = t;
+    for (int i = 0; i < nf; ++i)
+      if (owner[std::size_t(i)] == k) walk_object(w, f->objs[i], id, props, modes, 0, 0);
+    w.top = nullptr;
+  }
 }
 
 void cross(const float* a, const float* b, float* out) {

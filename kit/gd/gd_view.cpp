@@ -186,6 +186,12 @@ void GDview_free_frames(GDview* v) {
 
 void GDview_set_delete_hook(GDview_delete_hook hook) { g_delete_hook = hook; }
 
+void GDview_free_disc_frame_manager(GDview* v) {
+  if (!v || !v->disc_frame_manager) return;
+  if (g_delete_hook) g_delete_hook(v);
+  v->disc_frame_manager = nullptr;
+}
+
 void GDcamera_free_frames(GDflipbook* fb) {
   if (!fb) return;
   GDframe* f = fb->first;

@@ -22,20 +22,6 @@ namespace {
 
 int does_nothing(OMobj_id, int, int) { return 1; }
 
-// A module that is not built yet: says so once, then does nothing. Each use is its own lambda,
-// so each name is said once.
-#define PENDING(name)                                                   \
-  {                                                                     \
-    name, [](OMobj_id, int, int) -> int {                               \
-      static bool said = false;                                         \
-      if (!said) {                                                      \
-        said = true;                                                    \
-        std::printf("%s: not available in this build yet\n", name);    \
-      }                                                                 \
-      return 1;                                                         \
-    }                                                                   \
-  }
-
 // One entry per line, in registration order.
 const PlayerMethod kMethods[] = {
     {"ANIM_GeomRep__ConInstance__stub", &ANIM_GeomRep__ConInstance__stub},
@@ -76,8 +62,6 @@ const PlayerMethod kMethods[] = {
     {"handle_kdv_play", &handle_kdv_play},
     {"Configure_XML_TAVO", &Configure_XML_TAVO},
 };
-
-#undef PENDING
 
 }  // namespace
 

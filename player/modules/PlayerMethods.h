@@ -11,6 +11,5 @@ struct PlayerMethod {
   OMmethod_func func;
 };
 
-// The player's own names in registration order; functions of modules that are not built yet
-// say so once on standard output and return 1.
+// The player's own names in registration order, each bound to its module's function.
 const PlayerMethod* player_methods(int* count);

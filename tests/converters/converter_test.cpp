@@ -96,20 +96,32 @@ TEST(ConverterFactory, ConstructionDefaults) {
   EXPECT_EQ(c.species_count, 0);
 }
 
+// A read stream whose close is counted, so that a test sees how often a converter closed it.
+FILE* CountedStream(int* closes) {
+  cookie_io_functions_t io{};
+  io.read = [](void*, char*, size_t) -> ssize_t { return 0; };
+  io.close = [](void* cookie) -> int {
+    ++*static_cast<int*>(cookie);
+    return 0;
+  };
+  return fopencookie(closes, "r", io);
+}
+
 TEST(ConverterFactory, DestructorClosesEveryStreamOnce) {
-  TempDir dir;
-  WriteBytes(dir / "a.dat", "a");
+  int sharedCloses = 0, unitCloses = 0, concCloses = 0;
   {
     GMS_Converter c;
-    FILE* shared = std::fopen((dir / "a.dat").c_str(), "r");
+    FILE* shared = CountedStream(&sharedCloses);
     c.unit_files[3] = shared;
-    c.unit_files[150] = std::fopen((dir / "a.dat").c_str(), "r");
-    c.conc_files[0] = std::fopen((dir / "a.dat").c_str(), "rb");
+    c.unit_files[150] = CountedStream(&unitCloses);
+    c.conc_files[0] = CountedStream(&concCloses);
     c.conc_files[2] = shared;  // listed twice: closed once
   }
+  EXPECT_EQ(sharedCloses, 1);
+  EXPECT_EQ(unitCloses, 1);
+  EXPECT_EQ(concCloses, 1);
   Visual_MODFLOW_Converter empty;
   GMS_HDF5_Converter other;
-  SUCCEED();  // the sanitizers check that nothing leaked and nothing was closed twice
 }
 
 TEST(ModelPath, NamesFromModelFiles) {

@@ -13,7 +13,6 @@ using ::testing::internal::CaptureStdout;
 using ::testing::internal::GetCapturedStdout;
 
 TEST(NumericHelpers, PiAndDegrees) {
-  EXPECT_EQ(PI(), PI());
   EXPECT_NEAR(PI(), 3.141592653589793, 4.5e-16);
   EXPECT_DOUBLE_EQ(rad_to_deg(PI()), 180.0);
   EXPECT_DOUBLE_EQ(deg_to_rad(180.0), PI());

@@ -4,16 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "gd/gd_scene.h"
 #include "kit/gd/gd.h"
 #include "kit/gd/gd_draw.h"
 #include "kit/gd/gd_pick.h"
+#include "kit/gd/gd_soft.h"
+#include "kit/gd/gd_track.h"
 #include "kit/kernel/mat4.h"
 #include "player_fixture.h"
+#include "triangle_book.h"
 
 namespace {
 
@@ -26,23 +29,30 @@ class CameraControl : public PlayerNet {
     PlayerNet::SetUp();
     view = static_cast<GDview*>(GDget_local(at(P + "Iscene.View.View"), nullptr));
     ASSERT_NE(view, nullptr);
-    // One triangle from (1, 1, 1) to (5, 3, 1): its extent is 4 x 2 about (3, 2, 1), so the track
-    // editor's normalisation scales by 6 / 4.
-    GDflipbook* fb = GDflipbook_alloc();
-    view->cameras[0]->flipbook = fb;
-    GDframe* f = GDflipbook_add_frame(fb, 1);
-    gdtest::Prim pr = gdtest::make_prim(GD_PRIM_TRIANGLES, {1, 1, 1, 5, 1, 1, 5, 3, 1});
-    gdtest::set_quad_cells(pr, {0, 1, 2}, 3);
-    f->objs[0] = gdtest::object_with(pr.cache);
-    GDview_set_frame_count(view, 1);
+    // One triangle from (1, 1, 1) to (5, 3, 1), read as a model is: its extent is 4 x 2 about
+    // (3, 2, 1), so the track editor's normalisation scales by 6 / 4. The frame's object stands
+    // for the scene's top object (its network id and transform).
+    trianglebook::load(dir, P);
+    ASSERT_EQ(view->cameras[0]->nobjs, 1);
+    GDframe* f = view->cameras[0]->flipbook ? view->cameras[0]->flipbook->cur : nullptr;
+    ASSERT_TRUE(f && f->nobjs == 1);
+    ASSERT_EQ(f->objs[0]->xform, view->cameras[0]->objs[0]->xform);
+    EXPECT_TRUE(OMequal_objs(f->objs[0]->obj_id, at(P + "Iscene.Top.Top")));
+  }
+  // The matrix that places the model's triangle (object to world; the first primitive's).
+  std::array<float, 16> model() {
+    std::vector<gd::DrawItem> items;
+    gd::collect_view(view, items);
+    std::array<float, 16> m;
+    m.fill(NAN);
+    if (!items.empty()) std::copy(items[0].state.model, items[0].state.model + 16, m.begin());
+    return m;
   }
   // Where the scene's frame puts a point of the model.
   std::array<float, 3> placed(float x, float y, float z) {
-    std::vector<gd::DrawItem> items;
-    gd::collect_view(view, items);
+    std::array<float, 16> m = model();
     std::array<float, 3> p = {x, y, z};
-    if (items.size() != 1) return {NAN, NAN, NAN};
-    MATvec3_mat4_multiply(p.data(), reinterpret_cast<const float(*)[4]>(items[0].state.model));
+    MATvec3_mat4_multiply(p.data(), reinterpret_cast<const float(*)[4]>(m.data()));
     return p;
   }
   void expect_placed(float x, float y, float z, std::array<float, 3> want, const char* what) {
@@ -56,6 +66,7 @@ class CameraControl : public PlayerNet {
     EXPECT_NEAR(getr(P + "Az_El.rollVal"), roll, 1e-4);
   }
   GDview* view = nullptr;
+  modelfiles::TempDir dir{"camera"};
 };
 
 TEST_F(CameraControl, TopViewFitsTheModelAndPutsItsCentreInTheMiddle) {
@@ -102,6 +113,146 @@ TEST_F(CameraControl, AnglesScaleAndRollTurnTheModelAboutItsCentre) {
   setr(P + "Az_El.aziVal", 110.0);
   EXPECT_EQ(geti(sel), 0);
   EXPECT_TRUE(errors().empty()) << errors().front();
+}
+
+// Every input of the panel, given twice in a row from the top view, leaves the same matrix both
+// times (the top object's transform applies once, so the track editor's normalisation does not
+// depend on the pose it finds).
+TEST_F(CameraControl, EachPanelInputGivenTwiceLeavesTheSameMatrix) {
+  struct Input {
+    const char* what;
+    std::function<void()> give;
+  };
+  const Input inputs[] = {
+      {"top view", [] { seti(P + "Az_El.top_view_btn.do", 1); }},
+      {"scale 2", [] { setr(P + "Az_El.scaleVal", 2.0); }},
+      {"scale 0.5", [] { setr(P + "Az_El.scaleVal", 0.5); }},
+      {"azimuth button 15", [] { seti(P + "Az_El.AZ15.do", 1); }},
+      {"azimuth 90", [] { setr(P + "Az_El.aziVal", 90.0); }},
+      {"elevation 30", [] { setr(P + "Az_El.elevVal", 30.0); }},
+      {"roll 45", [] { setr(P + "Az_El.rollVal", 45.0); }},
+      {"re-centre", [] { seti(P + "Az_El.MM.do", 1); }},
+  };
+  for (const Input& in : inputs) {
+    seti(P + "Az_El.top_view_btn.do", 1);
+    in.give();
+    std::array<float, 16> first = model();
+    in.give();
+    std::array<float, 16> second = model();
+    for (int k = 0; k < 16; ++k) {
+      ASSERT_TRUE(std::isfinite(first[k])) << in.what;
+      EXPECT_NEAR(second[k], first[k], 1e-4) << in.what << " element " << k;
+    }
+  }
+  // Scale 2 doubles the fitted size: 1.5 x 2 on the matrix's diagonal seen from the top.
+  seti(P + "Az_El.top_view_btn.do", 1);
+  setr(P + "Az_El.scaleVal", 2.0);
+  EXPECT_NEAR(model()[0], 3.0f, 1e-4) << "azimuth 180 leaves x as it is";
+  EXPECT_TRUE(errors().empty()) << errors().front();
+}
+
+// The rows of the software renderer's picture that show something other than the background.
+int drawn_rows(GDview* view, int w, int h) {
+  gd::SoftwareRenderer* r = gd::SoftwareRenderer::shared();
+  if (!r) return -1;
+  QImage img = r->render_image(view, w, h);
+  int first = -1, last = -1;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if ((img.pixel(x, y) & 0xffffff) != 0) {
+        if (first < 0) first = y;
+        last = y;
+        break;
+      }
+  return first < 0 ? 0 : last - first + 1;
+}
+
+TEST_F(CameraControl, ScaleTwoDoublesTheModelOnThePicture) {
+  if (!gd::SoftwareRenderer::shared()) GTEST_SKIP() << "no software renderer";
+  seti(P + "Az_El.top_view_btn.do", 1);
+  // Seen from the top, fitted: the triangle is 6 x 3 units of the 19.9 x 9.94 the view shows.
+  int one = drawn_rows(view, 600, 300);
+  EXPECT_NEAR(one, 300 * 3 / 9.94, 3);
+  setr(P + "Az_El.scaleVal", 2.0);
+  EXPECT_NEAR(drawn_rows(view, 600, 300), 2 * one, 3);
+  setr(P + "Az_El.scaleVal", 2.0);
+  EXPECT_NEAR(drawn_rows(view, 600, 300), 2 * one, 3) << "the same again";
+  setr(P + "Az_El.scaleVal", 0.5);
+  EXPECT_NEAR(drawn_rows(view, 600, 300), one / 2, 3);
+}
+
+// After a drag of the view's mouse (or a wheel zoom) the panel shows the pose it left: the
+// placement stays as the drag left it, and the next change of the panel continues from it.
+TEST_F(CameraControl, AfterADragThePanelStartsFromThePoseItLeft) {
+  const int w = 200, h = 200;
+  auto drag = [&](int x0, int y0, int x1, int y1, int button) {
+    gd::TrackInteractor t(view);
+    t.press(x0, y0, button, 0);
+    t.move(x1, y1, w, h);
+    t.release(x1, y1, w, h);
+  };
+  auto same = [&](const std::array<float, 16>& a, const char* what) {
+    std::array<float, 16> b = model();
+    for (int k = 0; k < 16; ++k) EXPECT_NEAR(b[k], a[k], 2e-4) << what << " " << k;
+  };
+  // Right drag up a quarter of the view: twice as large; the panel's scale follows.
+  seti(P + "Az_El.top_view_btn.do", 1);
+  drag(100, 100, 100, 50, gd::TRACK_RIGHT);
+  expect_panel(180, 90, 2, 0);
+  EXPECT_NEAR(model()[0], 3.0f, 1e-4);
+  setr(P + "Az_El.elevVal", 30.0);
+  // (2, -1, 0) from the centre, at 1.5 x 2, tipped back by 60 degrees about x.
+  expect_placed(5, 1, 1, {6, -3 * 0.5f, 3 * std::sqrt(3.0f) / 2}, "tipped at twice the size");
+
+  // Left drag across the middle of the top view: a turn about the screen's vertical. The panel
+  // takes the pose (the picture stays) and the same azimuth again changes nothing.
+  seti(P + "Az_El.top_view_btn.do", 1);
+  drag(70, 100, 130, 100, gd::TRACK_LEFT);
+  std::array<float, 16> turned = model();
+  EXPECT_GT(std::fabs(turned[2]), 0.5f) << "turned about y";
+  EXPECT_LT(getr(P + "Az_El.elevVal"), 89.0);
+  same(turned, "written back");
+  setr(P + "Az_El.aziVal", getr(P + "Az_El.aziVal"));
+  same(turned, "the panel continues from the drag");
+
+  // Middle drag: the model moves; the panel's angles and scale stay, and so does the picture.
+  seti(P + "Az_El.top_view_btn.do", 1);
+  drag(100, 100, 140, 100, gd::TRACK_MIDDLE);
+  expect_panel(180, 90, 1, 0);
+  std::array<float, 3> c = placed(3, 2, 1);
+  EXPECT_NEAR(c[0], 40 * 2 * 12 * std::tan(22.5f * 3.14159265f / 180) / w, 1e-3) << "moved right";
+  std::array<float, 16> moved = model();
+  setr(P + "Az_El.scaleVal", 1.0);
+  same(moved, "the next change keeps the move");
+  // The centre button puts the model's centre back in the middle.
+  seti(P + "Az_El.MM.do", 1);
+  expect_placed(3, 2, 1, {0, 0, 0}, "re-centred");
+
+  // A wheel notch zooms and the panel's scale follows.
+  setr(P + "Uscene_editor.Track_Editor.xform_wheel.scale", 1.1);
+  EXPECT_NEAR(getr(P + "Az_El.scaleVal"), 1.1, 1e-4);
+  expect_placed(3, 2, 1, {0, 0, 0}, "zoomed about the centre");
+  EXPECT_TRUE(errors().empty()) << errors().front();
+}
+
+// A model opens centred and fitted in the turn its file gives its top object (the example's tilt
+// of one radian about x), and the panel shows that turn.
+TEST_F(CameraControl, AModelOpensInItsOwnTurnAndThePanelShowsIt) {
+  const std::string path = dir.file("example.kd", gfafix::example_model(2));
+  sets(P + "geom_player.LoadFile.filename", path);
+  expect_panel(180, 90 - 180 / 3.14159265358979, 1, 0);
+  std::array<float, 16> m = model();
+  const float c = std::cos(-1.0f), s = std::sin(-1.0f);
+  // Rows of s_norm Rx(-1): the example (6 x 6.4 with its title) is fitted to 6 / 6.4.
+  const float k = 6.0f / 6.4f;
+  EXPECT_NEAR(m[0], k, 2e-3);
+  EXPECT_NEAR(m[5], k * c, 2e-3);
+  EXPECT_NEAR(m[6], k * s, 2e-3);
+  EXPECT_NEAR(m[9], -k * s, 2e-3);
+  // The centre button gives the same again.
+  seti(P + "Az_El.MM.do", 1);
+  std::array<float, 16> again = model();
+  for (int i = 0; i < 16; ++i) EXPECT_NEAR(again[i], m[i], 1e-4) << i;
 }
 
 TEST_F(CameraControl, RecentreKeepsTheAnglesAndMovesTheCentreBack) {

@@ -13,6 +13,8 @@
 #include "player/modules/ScriptStorage.h"
 #include "player/shell/Oxu4AVBinding.h"
 #include "player_fixture.h"
+#include "triangle_book.h"
+#include "kit/gd/gd_draw.h"
 
 namespace {
 
@@ -327,6 +329,29 @@ TEST_F(Scripts, RotateTurnsTheCameraFromStartToEndViewAndRotateQBlendsPoses) {
   EXPECT_FLOAT_EQ(element(P + "Iscene.Top.Top.xform.xlate", 0), 4.0f);
   EXPECT_NEAR(element(P + "Iscene.Top.Top.xform.mat", 2), -2.0, 1e-5);
   EXPECT_NEAR(element(P + "Iscene.Top.Top.xform.mat", 0), 0.0, 1e-5);
+}
+
+// A turn from (180, 60) to (270, 30) on a model read as the loader reads it ends level: the
+// model's z axis stays in the screen's vertical plane, pointing up, and the placement is the
+// panel's convention Rz(180 - azimuth) . Rx(elevation - 90) at the fitted scale, once.
+TEST_F(Scripts, RotateEndsLevelOnALoadedModel) {
+  trianglebook::load(dir, P);
+  play("SCENE_COUNT 1\nSCENE_1\nNUMBER_OF_FRAMES 3\nROTATE 180 60 1 0 270 30 1 0 0\nSCENE_1_END\n", "level.kdv");
+  ticks(2);
+  EXPECT_NEAR(getr(P + "Az_El.aziVal"), 270.0, 1e-4);
+  EXPECT_NEAR(getr(P + "Az_El.elevVal"), 30.0, 1e-4);
+  GDview* view = static_cast<GDview*>(GDget_local(at(P + "Iscene.View.View"), nullptr));
+  ASSERT_NE(view, nullptr);
+  std::vector<gd::DrawItem> items;
+  gd::collect_view(view, items);
+  ASSERT_EQ(items.size(), 1u);
+  const float* m = items[0].state.model;
+  // The rows (images of the model's axes) of 1.5 Rz(-90) . Rx(-60): x -> (0, -0.5, 0.866),
+  // y -> (1, 0, 0), z -> (0, 0.866, 0.5).
+  const float c = 0.5f, s = std::sqrt(3.0f) / 2, k = 1.5f;
+  const float want[3][3] = {{0, -c, s}, {1, 0, 0}, {0, s, c}};
+  for (int r = 0; r < 3; ++r)
+    for (int col = 0; col < 3; ++col) EXPECT_NEAR(m[4 * r + col], k * want[r][col], 1e-4) << r << "," << col;
 }
 
 TEST_F(Scripts, AFlyThroughLooksAlongItsPathOnePointPerStep) {

@@ -278,7 +278,7 @@ TEST(Mt3dBuilder, DamagedInputsFailCleanly) {
     const char* what;
     std::function<void(Mt3dProject&)> damage;
     std::string message;  // the last error
-    bool tcf;
+    bool tcf;  // the time-control file was begun before the failure (it goes with the rest)
   };
   const Case cases[] = {
       {"species file without species", mts("REFTIME 0 0 2000 1 1 0 0 0\nUNITS 0 d\n"),
@@ -320,10 +320,8 @@ TEST(Mt3dBuilder, DamagedInputsFailCleanly) {
     const std::string& last = hooks.errors().back();
     EXPECT_EQ(last.substr(last.size() - std::min(last.size(), k.message.size())), k.message);
     EXPECT_LE(hooks.errors().size(), 2u) << ::testing::PrintToString(hooks.errors());
-    EXPECT_EQ(p.written(), k.tcf ? std::vector<std::string>{"mt3d_proj.tcf"} : std::vector<std::string>{});
-    if (k.tcf) {
-      EXPECT_EQ(p.file("mt3d_proj.tcf"), "");
-    }
+    // A conversion that fails leaves no file.
+    EXPECT_EQ(p.written(), std::vector<std::string>{}) << (k.tcf ? "begun" : "not begun");
   }
 }
 

@@ -1,0 +1,53 @@
+#include "player/shell/TermSignals.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+#include <cerrno>
+
+namespace {
+
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+int pipe_fds[2] = {-1, -1};
+
+void on_signal(int) {
+  const int saved = errno;
+  const char byte = 1;
+  [[maybe_unused]] ssize_t n = write(pipe_fds[1], &byte, 1);  // non-blocking: a full pipe already wakes the reader
+  errno = saved;
+}
+
+}  // namespace
+
+TermSignals::TermSignals(std::function<void()> on_signal_fn) : on_signal_(std::move(on_signal_fn)) {
+  if (pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    pipe_fds[0] = pipe_fds[1] = -1;
+    return;
+  }
+  notifier_ = std::make_unique<QSocketNotifier>(pipe_fds[0], QSocketNotifier::Read);
+  QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
+    char buf[64];
+    while (read(pipe_fds[0], buf, sizeof buf) > 0) {
+    }
+    on_signal_();
+  });
+  struct sigaction sa = {};
+  sa.sa_handler = on_signal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  for (int s : kSignals) sigaction(s, &sa, nullptr);
+}
+
+TermSignals::~TermSignals() {
+  if (pipe_fds[0] < 0) return;
+  struct sigaction sa = {};
+  sa.sa_handler = SIG_DFL;
+  sigemptyset(&sa.sa_mask);
+  for (int s : kSignals) sigaction(s, &sa, nullptr);
+  notifier_.reset();
+  close(pipe_fds[0]);
+  close(pipe_fds[1]);
+  pipe_fds[0] = pipe_fds[1] = -1;
+}

@@ -1,0 +1,50 @@
+// The player program with one addition for the tests: once its view shows something, the view
+// window's picture is saved as OXU_CAPTURE_DIR/window.png and the view's picture is written
+// through the picture output (WriteToImage) to OXU_CAPTURE_DIR/output.png; then it prints
+// "captured: renderer <index in use>" and runs on until it is ended.
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "kit/gd/gd.h"
+#include "kit/gd/gd_draw.h"
+#include "kit/gd/gd_window.h"
+#include "kit/kernel/event_loop.h"
+#include "kit/kernel/om.h"
+#include "player/shell/PlayerApp.h"
+
+namespace {
+
+std::string capture_dir;
+int timer = 0;
+
+void try_capture() {
+  OMobj_id view_id = OMfind_str_subobj(OMinst_obj, "Application.Playback_TAVO.Iscene.View.View", 0);
+  if (OMis_null_obj(view_id)) return;
+  auto* view = static_cast<GDview*>(GDget_local(view_id, GDview_init));
+  std::vector<gd::DrawItem> items;
+  if (view != nullptr) gd::collect_view(view, items);
+  if (items.empty()) return;
+  gd::ViewWindow* window = nullptr;
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* v = dynamic_cast<gd::ViewWindow*>(w); v != nullptr && v->isVisible()) window = v;
+  if (window == nullptr || window->width() < 2) return;
+  uruzuzu::EventLoop::get().remove_timer(timer);
+  window->picture().save(QString::fromStdString(capture_dir + "/window.png"));
+  OMobj_id name = OMfind_str_subobj(OMinst_obj, "Application.Playback_TAVO.WriteToImage.filename", 0);
+  OMset_str_val(name, (capture_dir + "/output.png").c_str());
+  std::printf("captured: renderer %d\n", window->renderer_in_use());
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (const char* dir = std::getenv("OXU_CAPTURE_DIR"); dir != nullptr && *dir != '\0') {
+    capture_dir = dir;
+    uruzuzu::EventLoop::get().post([] { timer = uruzuzu::EventLoop::get().add_timer(200, try_capture); });
+  }
+  return RunPlayer(argc, argv);
+}
