@@ -119,9 +119,8 @@ class DescriptionReader {
   void remove_earlier_outputs() {
     SkFileReader reader;
     if (!reader.Open(description_.DiskPath())) return;
-    const String separators(kSeparators);
     while (!reader.isEOF()) {
-      if (reader.ReadLine(separators, true, true, false) <= 0) continue;
+      if (oxu::read_model_line(reader) <= 0) continue;
       const std::string key = reader.GetWord(0).c_str();
       if (key != "JPEG" && key != "TIFF") continue;
       const SkFile image = oxu::ResolveModelPath(description_.GetDirectoryName(), reader.GetWord(1).c_str());
