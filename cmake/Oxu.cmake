@@ -34,8 +34,18 @@ set(OXU_TESTDATA_DIR "${CMAKE_SOURCE_DIR}/tests/data")
 
 # oxu_test_suite(<area> LIBS <lib>...): one GoogleTest program from tests/<area>/*.cpp, each test
 # registered with CTest under the label <area>.
+#
+# RENDERER: the suite's tests load the software renderer. Its driver is a dynamically loaded
+# library whose thread-local blocks this compiler's leak checker may misjudge (it then crashes at
+# exit after every test has passed): such tests run with the leak checker's interception of
+# thread-local lookups off, whatever options the caller exported.
+set(OXU_RENDERER_TEST_ENV "ASAN_OPTIONS=path_list_append:intercept_tls_get_addr=0")
 function(oxu_test_suite area)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "RENDERER" "" "LIBS" ${ARGN})
+  set(extra)
+  if(ARG_RENDERER)
+    set(extra ENVIRONMENT_MODIFICATION "${OXU_RENDERER_TEST_ENV}")
+  endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${area}/*.cpp)
   set(target test_${area})
   add_executable(${target} ${sources})
@@ -47,5 +57,37 @@ function(oxu_test_suite area)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${area} TIMEOUT 300)
+    PROPERTIES LABELS ${area} TIMEOUT 300 ${extra})
+endfunction()
+
+# oxu_fuzz_target(<name> LABEL <label> SOURCES <src>... SEEDS <src>... LIBS <lib>... INSTRUMENT <lib>...):
+# the program <name>_seeds, which writes the target's seed corpus (`--write <folder>`) and runs
+# the target over its seeds (a test with the label in regular builds), and with OXU_FUZZ (clang
+# only) the libFuzzer program fuzz_<name>, with the INSTRUMENT libraries built for coverage.
+# RENDERER as for oxu_test_suite.
+function(oxu_fuzz_target name)
+  cmake_parse_arguments(ARG "RENDERER" "LABEL" "SOURCES;SEEDS;LIBS;INSTRUMENT" ${ARGN})
+  add_executable(${name}_seeds ${ARG_SOURCES} ${ARG_SEEDS} ${CMAKE_SOURCE_DIR}/fuzz/common/seed_main.cpp)
+  target_include_directories(${name}_seeds PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(${name}_seeds PRIVATE ${ARG_LIBS})
+  if(OXU_TESTS)
+    add_test(NAME ${name}_seeds COMMAND ${name}_seeds)
+    set_tests_properties(${name}_seeds PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 300)
+    if(ARG_RENDERER)
+      set_tests_properties(${name}_seeds PROPERTIES ENVIRONMENT_MODIFICATION "${OXU_RENDERER_TEST_ENV}")
+    endif()
+  endif()
+  if(OXU_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+      message(FATAL_ERROR "OXU_FUZZ needs clang (libFuzzer)")
+    endif()
+    foreach(lib IN LISTS ARG_INSTRUMENT)
+      target_compile_options(${lib} PRIVATE -fsanitize=fuzzer-no-link)
+    endforeach()
+    add_executable(fuzz_${name} ${ARG_SOURCES})
+    target_include_directories(fuzz_${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+    target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(fuzz_${name} PRIVATE ${ARG_LIBS})
+  endif()
 endfunction()

@@ -338,8 +338,13 @@ bool BinaryFile::detect_layout(const char* refusal) {
   }
   quiet_ = true;
   bool found = false;
+  // A form in which the first record is whole but the next one is not: the file is of this kind
+  // and cut or damaged after its first record, which its walk then says.
+  bool cut = false;
+  Layout cut_layout;
   for (const Layout layout : {Layout{true, false}, Layout{true, true}, Layout{false, false}, Layout{false, true}}) {
     failed_ = false;
+    first_whole_ = false;
     forget_record();
     reader_.set_layout(layout);
     reader_.seek(start);
@@ -347,10 +352,18 @@ bool BinaryFile::detect_layout(const char* refusal) {
       found = true;
       break;
     }
+    if (first_whole_ && !cut) {
+      cut = true;
+      cut_layout = layout;
+    }
   }
   quiet_ = false;
   failed_ = false;
   forget_record();
+  if (!found && cut) {
+    reader_.set_layout(cut_layout);
+    found = true;
+  }
   reader_.seek(start);
   if (!found) {
     reader_.set_layout({});
@@ -422,6 +435,7 @@ bool ArrayFile::skip_values() {
 bool ArrayFile::try_first_records() {
   ArrayHeader h;
   if (!next(h) || !skip_values()) return false;
+  first_whole_ = true;
   if (reader_.at_end()) return true;
   return next(h);
 }
@@ -552,6 +566,7 @@ bool BudgetFile::skip_body(const BudgetHeader& header) { return body(header, nul
 bool BudgetFile::try_first_records() {
   BudgetHeader h;
   if (!next(h) || !skip_body(h)) return false;
+  first_whole_ = true;
   if (reader_.at_end()) return true;
   return next(h);
 }

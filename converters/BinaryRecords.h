@@ -157,6 +157,7 @@ class BinaryFile {
   Grid grid_;
   bool failed_ = false;
   bool quiet_ = false;  // while trying layouts
+  bool first_whole_ = false;  // try_first_records read the first record whole
 };
 
 enum class ArrayKind { Head, Concentration };

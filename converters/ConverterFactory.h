@@ -45,7 +45,8 @@ class ConverterFactory {
   // Slots 0 to 13, in this order.
   virtual void parsePROJECT();
   virtual void write_to_OXU();
-  virtual void write_MT3D(SkFile& xyz, SkFile& conn, bool compress, int nnodes, Results& map,
+  // False after a reported failure to write a file (the files it wrote are then removed).
+  virtual bool write_MT3D(SkFile& xyz, SkFile& conn, bool compress, int nnodes, Results& map,
                           SkArray<double>& nodes);
   virtual void parseNAM();
   virtual void parseCCF_data();

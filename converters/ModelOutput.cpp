@@ -139,16 +139,17 @@ class ModelOutput {
   // Writes a step file; its last bytes go out and it is closed on a thread of its own.
   void write_step(FieldFileWriter& out);
   // Waits for a step file written by write_step; one that could not be written whole is
-  // reported and removed.
-  bool step_written(FieldFileWriter& out, const std::string& path);
+  // reported, and left under no name.
+  bool step_written(FieldFileWriter& out);
   void write_flow_sections(TextOut& out, const std::string& date);
   void write_list_section(TextOut& out, const char* keyword, const char* console, SkArray<float>& list,
                           const char* tail);
   void write_grid_section(TextOut& out, const char* keyword, const char* console, SkArray<float>& term);
-  void write_side_files();
+  bool write_side_files();
   // Opens a side file; a failure is reported and leaves the stream closed.
   bool open_side(TextOut& out, const std::string& path);
-  // Closes a finished output; a file whose bytes could not all be written is reported and removed.
+  // Closes a finished output; a file whose bytes could not all be written (or that could not be
+  // closed or named) is removed and reported with the reason.
   bool finish(TextOut& out, const std::string& path, bool printName);
   bool cell_center(int layer, int r, int c, double& x, double& y, double& z) const;
   // The rows of a range made on one thread: about 16k nodes or cells, fewer (down to 2k) where
@@ -332,10 +333,8 @@ bool ModelOutput::cell_center(int layer, int r, int c, double& x, double& y, dou
 bool ModelOutput::finish(TextOut& out, const std::string& path, bool printName) {
   if (!out.is_open()) return false;
   const std::string name = out.name();
-  out.close();
-  if (out.failed()) {
-    std::printf("MODFLOW : Write_File - Cannot write %s, the file is removed.\n", path.c_str());
-    ::unlink(path.c_str());
+  if (!out.close()) {
+    std::printf("MODFLOW : Write_File - Cannot write %s.\n", out.error().c_str());
     return false;
   }
   if (printName) std::printf("   %s", name.c_str());
@@ -394,10 +393,10 @@ void ModelOutput::write_step(FieldFileWriter& out) {
   out.close_later();
 }
 
-bool ModelOutput::step_written(FieldFileWriter& out, const std::string& path) {
+bool ModelOutput::step_written(FieldFileWriter& out) {
   if (out.wait_closed()) return true;
-  std::printf("MODFLOW : Write_File - Cannot write %s, the file is removed.\n", path.c_str());
-  ::unlink(path.c_str());
+  // The file never took its final name: its temporary one is gone too.
+  std::printf("MODFLOW : Write_File - Cannot write %s.\n", out.error().c_str());
   return false;
 }
 
@@ -476,12 +475,13 @@ bool ModelOutput::open_side(TextOut& out, const std::string& path) {
   return false;
 }
 
-void ModelOutput::write_side_files() {
+bool ModelOutput::write_side_files() {
   ConverterFactory& f = f_;
   mesh_.release_weights();  // the node elevations stay (worked out here where no step did)
   TextOut out;
   std::string path = general_ + "/node_coordinates.xyz";
-  if (open_side(out, path)) {
+  if (!open_side(out, path)) return false;
+  {
     out.line("# GMStoOXU generated node coordinates file");
     node_ranges(out, node_lines([&](TextOut& part, int level, int r, int c) {
       double x = mesh_.x(c), y = mesh_.y(r), z = mesh_.z_at(level, r, c);
@@ -489,10 +489,11 @@ void ModelOutput::write_side_files() {
       formats::write_node_coordinate_row(part, x, y, z);
     }));
     out.end();
-    finish(out, path, true);
+    if (!finish(out, path, true)) return false;
   }
   path = general_ + "/geo_layers.nd";
-  if (f.out_geo_layers && open_side(out, path)) {
+  if (f.out_geo_layers) {
+    if (!open_side(out, path)) return false;
     out.line("# GMStoOXU generated geo_layer data file");
     // The same line for every node of a layer: copied in blocks of many lines.
     for (int l = 0; l < f.nlay; ++l) {
@@ -505,30 +506,33 @@ void ModelOutput::write_side_files() {
       for (; left >= 4096; left -= 4096) out.bytes(block);
       out.bytes(std::string_view(block).substr(0, static_cast<std::size_t>(left) * one.size()));
     }
-    finish(out, path, true);
+    if (!finish(out, path, true)) return false;
   }
   path = general_ + "/elevations.nd";
-  if (f.out_elevation_nodes && open_side(out, path)) {
+  if (f.out_elevation_nodes) {
+    if (!open_side(out, path)) return false;
     out.line("# GMStoOXU generated elevation data file");
     node_ranges(out, node_lines([&](TextOut& part, int level, int r, int c) {
       double x = mesh_.x(c), y = mesh_.y(r), z = mesh_.z_at(level, r, c);
       transform_->apply(x, y, z);
       part.lf(z).end();
     }));
-    finish(out, path, true);
+    if (!finish(out, path, true)) return false;
   }
   path = general_ + "/connectivity.conn";
-  if (open_side(out, path)) {
+  if (!open_side(out, path)) return false;
+  {
     out.line("# GMStoOXU generated cell connectivity file");
     cell_ranges(out, [&](TextOut& part, int l, int r, int c, long long) {
       int nodes[8];
       mesh_.cell_nodes(l, r, c, nodes);
       formats::write_connectivity_row(part, nodes, formats::ConnRow::BlankBetween);
     });
-    finish(out, path, true);
+    if (!finish(out, path, true)) return false;
   }
   path = modflow_ + "/" + LowerCase("MOD_" + title_ + ".por");
-  if (f.out_porosity && open_side(out, path)) {
+  if (f.out_porosity) {
+    if (!open_side(out, path)) return false;
     out.line("# GMStoOXU generated cell porosity value file");
     const Sk1DArray<double>& pv = f.por_values;
     const Sk1DArray<double>& lp = f.layer_porosity;
@@ -540,8 +544,9 @@ void ModelOutput::write_side_files() {
         p = lp.data[l];
       part.lf(p).end();
     });
-    finish(out, path, true);
+    if (!finish(out, path, true)) return false;
   }
+  return true;
 }
 
 void ModelOutput::run() {
@@ -573,6 +578,20 @@ void ModelOutput::run() {
   std::printf("Setting up output files\t\t\t\t\t\t\t\t\t\t\t\t\r");
   general_ = base + "/general";
   ::mkdir(general_.c_str(), 0777);  // an existing folder is no failure
+  modflow_ = base + "/modflow";
+  ::mkdir(modflow_.c_str(), 0777);
+  const std::string tcfPath = modflow_ + "/" + LowerCase("MOD_" + title_ + ".tcf");
+  const std::string flowPath = modflow_ + (f.compress ? "/flow_data.dwz" : "/flow_data.dwr");
+  // The files of an earlier conversion go before the first one is written, and the files written
+  // go again when one of them fails: never a mixed or cut set.
+  formats::OutputRun outputs;
+  std::vector<std::string> earlier = {tcfPath, flowPath, general_ + "/node_coordinates.xyz",
+                                      general_ + "/connectivity.conn"};
+  if (f.out_geo_layers) earlier.push_back(general_ + "/geo_layers.nd");
+  if (f.out_elevation_nodes) earlier.push_back(general_ + "/elevations.nd");
+  if (f.out_porosity) earlier.push_back(modflow_ + "/" + LowerCase("MOD_" + title_ + ".por"));
+  outputs.remove_earlier(earlier);
+  outputs.remove_earlier_series(modflow_, LowerCase("MOD_" + title_ + "_"), f.compress ? ".efz" : ".eff");
   const int activeNodes = static_cast<int>(mesh_.active_nodes());
 
   if (f.out_mt3d) {
@@ -580,16 +599,12 @@ void ModelOutput::run() {
     Results weights;
     SkArray<double> nodeGrid;
     mesh_.weigh_all();
-    if (mesh_.results(weights) && mesh_.node_grid(nodeGrid))
-      f.write_MT3D(xyz, conn, f.compress, activeNodes, weights, nodeGrid);
-    else
+    if (mesh_.results(weights) && mesh_.node_grid(nodeGrid)) {
+      if (!f.write_MT3D(xyz, conn, f.compress, activeNodes, weights, nodeGrid)) return;
+    } else
       std::printf("MODFLOW : Write_File - Not enough memory for the MT3D output.\n");
   }
 
-  modflow_ = base + "/modflow";
-  ::mkdir(modflow_.c_str(), 0777);
-  const std::string tcfPath = modflow_ + "/" + LowerCase("MOD_" + title_ + ".tcf");
-  const std::string flowPath = modflow_ + (f.compress ? "/flow_data.dwz" : "/flow_data.dwr");
   TextOut tcf, flow;
   if (!tcf.open(tcfPath, false)) {
     print_cannot_open(tcfPath);
@@ -597,7 +612,6 @@ void ModelOutput::run() {
   }
   if (!flow.open(flowPath, f.compress)) {
     print_cannot_open(flowPath);
-    tcf.close();
     return;
   }
   formats::write_grid_header(flow, f.rot_z, f.origin_x, f.origin_y, f.time_units.c_str());
@@ -624,7 +638,7 @@ void ModelOutput::run() {
   auto previous_written = [&]() {
     if (!hasPending) return true;
     hasPending = false;
-    if (!step_written(fields[1 - current], pending.path)) return false;
+    if (!step_written(fields[1 - current])) return false;
     formats::write_time_control_step(tcf, pending.date, pending.name);
     return true;
   };
@@ -645,12 +659,11 @@ void ModelOutput::run() {
       if (!field.open(path, f.compress)) {
         print_cannot_open(path);
         previous_written();
-        return;  // the time-control and flow-data streams close with their objects
+        return;  // the time-control and flow-data streams are dropped with their objects
       }
       write_step(field);
       if (!previous_written()) {
-        field.wait_closed();
-        ::unlink(path.c_str());
+        field.discard();
         return;
       }
       // The flow data of this step, now that the one before is complete.
@@ -672,8 +685,9 @@ void ModelOutput::run() {
     std::printf("   %s", flowName.c_str());
   }
 
-  write_side_files();
-  if (!f.out_flow_data) finish(flow, flowPath, false);
+  if (!write_side_files()) return;
+  if (!f.out_flow_data && !finish(flow, flowPath, false)) return;
+  outputs.keep();
   std::printf("Project written to OXU file formats.\n");
 }
 

@@ -14,29 +14,39 @@
 #include "converters/TimeUnits.h"
 #include "converters/formats/FieldFile.h"
 #include "converters/formats/SideFiles.h"
+#include "converters/formats/StagedFile.h"
 
-void ConverterFactory::write_MT3D(SkFile& xyz, SkFile& conn, bool compress, int nnodes, Results& map,
+bool ConverterFactory::write_MT3D(SkFile& xyz, SkFile& conn, bool compress, int nnodes, Results& map,
                                   SkArray<double>& nodes) {
   if (species_count <= 0) {
     std::printf("MT3D : Write_File - Concentration data not found.\n");
-    return;
+    return true;
   }
   const long long plane = static_cast<long long>(nrow) * ncol;
   if (!oxu::GridSizeAcceptable(nlay, nrow, ncol) || ibound.data == nullptr || ibound.ni < plane ||
       ibound.nv < nlay || nodes.data == nullptr || nodes.ni != ncol + 1 || nodes.nj != nrow + 1 ||
       nodes.nk != 2 * nlay || nodes.nv != 4) {
     std::printf("MT3D : Write_File - No grid to write concentrations for.\n");
-    return;
+    return true;
   }
   const std::string folder = oxu::FolderOf(project_file.DiskPath()) + "/mt3d";
   ::mkdir(folder.c_str(), 0777);  // an existing folder is no failure
   const std::string title = project_file.GetFileTitle().c_str();
   const std::string tcfName = "MT3D_" + title + ".tcf";
   const std::string tcfPath = folder + "/" + oxu::LowerCase(tcfName);
+  // The files of an earlier conversion go before the first one is written; the files written go
+  // again when one of them fails.
+  oxu::formats::OutputRun outputs;
+  outputs.remove_earlier({tcfPath});
+  {
+    const std::string first = oxu::LowerCase(oxu::formats::mt3d_step_file_name(title, 0.0, compress));
+    outputs.remove_earlier_series(folder, first.substr(0, first.size() - std::string("0_000000.eff").size()),
+                                  compress ? ".efz" : ".eff");
+  }
   oxu::formats::TextOut tcf;
   if (!tcf.open(tcfPath, false)) {
     std::printf("MT3D : Write_File - Cannot open %s for writing.\n", tcfPath.c_str());
-    return;
+    return false;
   }
 
   // Where the MT3D files name no time unit, the flow model's unit counts.
@@ -48,7 +58,7 @@ void ConverterFactory::write_MT3D(SkFile& xyz, SkFile& conn, bool compress, int 
   SkArray<double> conc;
   if (!conc.SetDimensions(cells, species_count, 1, 1, 0.0) || conc.data == nullptr) {
     std::printf("MT3D : Write_File - Not enough memory for %d species.\n", species_count);
-    return;
+    return true;
   }
   float time = -1.0f;
   std::printf("Writing MT3D Output files :\n");
@@ -98,7 +108,7 @@ void ConverterFactory::write_MT3D(SkFile& xyz, SkFile& conn, bool compress, int 
     oxu::formats::FieldFileWriter out;
     if (!out.open(path, compress)) {
       std::printf("MT3D : Write File - Cannot open %s for writing.\n", path.c_str());
-      continue;
+      return false;
     }
     for (std::size_t n = 0; n < nodeOrder.size(); ++n) {
       const int node = static_cast<int>(nodeOrder[n]);
@@ -119,13 +129,17 @@ void ConverterFactory::write_MT3D(SkFile& xyz, SkFile& conn, bool compress, int 
     file.nodeValues = nodeValues;
     file.cellValues = cellValues;
     oxu::formats::write_mt3d_step(out, file);
-    out.close();
-    if (out.failed()) {
-      std::printf("MT3D : Write File - Cannot write %s, the file is removed.\n", path.c_str());
-      ::unlink(path.c_str());
+    if (!out.close()) {
+      std::printf("MT3D : Write File - Cannot write %s.\n", out.error().c_str());
+      return false;
     }
   }
   const std::string written = tcf.name();
-  tcf.close();
+  if (!tcf.close()) {
+    std::printf("MT3D : Write File - Cannot write %s.\n", tcf.error().c_str());
+    return false;
+  }
   std::printf("   %s\n", written.c_str());
+  outputs.keep();
+  return true;
 }

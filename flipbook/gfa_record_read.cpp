@@ -25,8 +25,11 @@ struct Body {
 
   bool has(int bit) const { return (flags & bit) != 0; }
 
+  // A refused count or length leaves the stream inside the record: the stream is failed, so
+  // that no caller reads the rest of the record as what follows it.
   bool bad_count(long long n, const char* what) const {
     GFAerror("GFAread_obj: invalid count %lld for %s", n, what);
+    s->error = 1;
     return false;
   }
   bool short_read(const char* what) const {
@@ -234,9 +237,10 @@ int run_body(GFAobj* obj, GFAunixio* s, int discard, Fn&& fn) {
 bool read_names_new(GFAunixio* s, GFAobj* obj) {
   char* group = nullptr;
   char* name = nullptr;
-  int ok = GFAstring_read(s, &group);
-  ok = ok && GFAstring_read(s, &name);
-  if (!ok) {
+  // A refused (over-long) name reads as empty; only a short read fails the record.
+  GFAstring_read(s, &group);
+  if (!GFAstream_error(s)) GFAstring_read(s, &name);
+  if (GFAstream_error(s)) {
     std::free(group);
     std::free(name);
     GFAerror("GFAread_obj: record ends inside the names");
@@ -291,6 +295,7 @@ bool read_values(GFAunixio* s, GFAobj* obj, int hdrsize, int nvals, int* used) {
     if (w[1] < 0 || have + step > hdrsize) {
       std::free(block);
       GFAerror("GFAread_obj: value record %d of %d bytes does not fit in the header size %d", i, w[1], hdrsize);
+      s->error = 1;  // a bad length: the stream stands inside the record
       return false;
     }
     char* bytes = nullptr;
@@ -319,6 +324,13 @@ bool read_values(GFAunixio* s, GFAobj* obj, int hdrsize, int nvals, int* used) {
 GFAobj* null_result() {
   if (GFAdebug_on()) std::printf("      return from GFAunserialize_obj with result of NULL\n");
   return nullptr;
+}
+
+// A record refused inside itself (its magic word, its header's sizes, its object type): the
+// stream is failed, so that its caller does not take the rest of the record for what follows.
+GFAobj* refused(GFAunixio* s) {
+  s->error = 1;
+  return null_result();
 }
 
 }  // namespace
@@ -525,7 +537,7 @@ GFAobj* GFAunserialize_obj(GFAunixio* s, int discard, int protocol) {
   uint32_t net = __builtin_bswap32(raw);  // the same four bytes taken in network order
   if (raw == GFA_MAGIC_64 || net == GFA_MAGIC_64) {
     GFAerror("GFAread_obj: Unsupported file format");
-    return null_result();
+    return refused(s);
   }
   if (!status) {
     if (got > 0) GFAerror("GFAread_obj: record ends inside the header");
@@ -540,7 +552,7 @@ GFAobj* GFAunserialize_obj(GFAunixio* s, int discard, int protocol) {
     if (debug) std::printf("      using new (v3) format, proto_version = %d\n", protocol);
   } else {
     std::fprintf(stderr, "GFAunserialize_obj: wrong magic number: %x\n", raw);
-    return null_result();
+    return refused(s);
   }
   GFAset_protocol(s, protocol);
   int words[3];
@@ -565,7 +577,7 @@ GFAobj* GFAunserialize_obj(GFAunixio* s, int discard, int protocol) {
   if (debug) GFAtrace_head(&head);
   if (head.hdrsize < 0 || head.nvals < 0) {
     GFAerror("GFAread_obj: invalid header (hdrsize %d, nvals %d)", head.hdrsize, head.nvals);
-    return null_result();
+    return refused(s);
   }
 
   GFAobj* obj = GFAcreate_obj(head.type, head.has_extent > 0 ? head.extent : nullptr);
@@ -605,6 +617,7 @@ GFAobj* GFAunserialize_obj(GFAunixio* s, int discard, int protocol) {
     case GFA_IMAGE_TILED: failed = GFA_read_image_tiled(protocol, obj, s, discard); break;
     default:
       GFAerror("GFAread_obj: unable to read object type");
+      s->error = 1;  // the stream stands after the names, inside the record
       failed = 1;
       break;
   }

@@ -393,6 +393,7 @@ int GFAwrite_bytes(GFAunixio* s, const char* bytes, int n) {
 
 int GFAstring_read(GFAunixio* s, char** out) {
   char* text = nullptr;
+  bool over_long = false;
   if (!xdr_mode(s)) {
     int len = 0;
     if (GFAread_int(s, &len) && len >= 0) {
@@ -404,9 +405,12 @@ int GFAstring_read(GFAunixio* s, char** out) {
     }
   } else {
     unsigned len = 0;
-    if (!s->error && xdr_u_int(&s->xdr_in, &len) && len <= GFA_STRING_MAX) {
-      text = read_growing(s, len, 1);
-      if (text) {
+    if (!s->error && xdr_u_int(&s->xdr_in, &len)) {
+      if (len > GFA_STRING_MAX) {
+        // The decoder refuses the string after its length word and reads no more: the stream
+        // goes on at the next word.
+        over_long = true;
+      } else if ((text = read_growing(s, len, 1))) {
         text[len] = '\0';
         if (!skip_padding(s, len)) {
           std::free(text);
@@ -417,7 +421,7 @@ int GFAstring_read(GFAunixio* s, char** out) {
     if (!text) std::fprintf(stderr, "GFAstring_read: received NULL string\n");
   }
   if (!text) {
-    fail(s);
+    if (!over_long) fail(s);
     *out = static_cast<char*>(std::calloc(1, 1));
     return 0;
   }

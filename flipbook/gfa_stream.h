@@ -91,7 +91,9 @@ int GFAwrite_float_array(GFAunixio* s, const float* values, int n);
 int GFAwrite_bytes(GFAunixio* s, const char* bytes, int n);
 
 // Reads a string into a new malloc block (*out); a failed read leaves an empty string there.
-// Answers nonzero on success.
+// Answers nonzero on success. In XDR, a length above GFA_STRING_MAX costs only its length
+// word: the string is refused (0, an empty string) but the stream stays usable; a short read
+// sets the sticky error.
 int GFAstring_read(GFAunixio* s, char** out);
 // Writes `text`; null is written as the empty string.
 int GFAstring_write(GFAunixio* s, const char* text);

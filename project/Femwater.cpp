@@ -16,6 +16,12 @@
 #include "converters/HostHooks.h"
 #include "converters/formats/FieldFile.h"
 #include "converters/formats/SideFiles.h"
+#include "converters/formats/StagedFile.h"
+#include "project/builders/BuilderSupport.h"
+
+namespace {
+const char* const kWho = "FEMWATER";
+}  // namespace
 
 namespace {
 
@@ -246,9 +252,17 @@ bool FemwaterRun::write(const std::string& folder) {
   int k = 0;
   for (const CellSet& s : out_.sets) k += s.count() > 0;
 
+  // The files of an earlier conversion go before the first one is written, and the files written
+  // go again when one of them fails.
+  oxu::formats::OutputRun outputs;
+  outputs.remove_earlier({path(fieldName), path(coordName), path(elevName), path(connName), path(matName)});
+  auto cannot_open = [&](const std::string& name) {
+    report_error("FEMWATER : Write_file - Error opening %s for writing\n", path(name).c_str());
+    return false;
+  };
   report_status("   Writing file %s\n", fieldName.c_str());
   oxu::formats::FieldFileWriter field;
-  field.open(path(fieldName), owner_.compress);
+  if (!field.open(path(fieldName), owner_.compress)) return cannot_open(fieldName);
   field.comment("# GMStoOXU generated field file").definition(true, true);
   field.count("NSPACE", 3).count("NNODES", m).count("NUM_NODE_DATA", n + 1).count("NUM_CELL_DATA", 1);
   field.count("NCELL_SETS", k).nodes_file(coordName);
@@ -256,9 +270,10 @@ bool FemwaterRun::write(const std::string& folder) {
   report_status("   Writing file %s\n", coordName.c_str());
   {
     oxu::formats::TextOut coords;
-    coords.open(path(coordName), false);
+    if (!coords.open(path(coordName), false)) return cannot_open(coordName);
     coords.line("OXU\\IKV generated node coordinates file");
     for (const Node& p : out_.nodes) oxu::formats::write_node_coordinate_row(coords, p.x, p.y, p.z);
+    if (!oxu::builders::close_output(coords, kWho)) return false;
   }
 
   for (int i = 0; i < n; ++i) {
@@ -278,6 +293,7 @@ bool FemwaterRun::write(const std::string& folder) {
     report_status("   Writing file %s\n", elevName.c_str());
     elev.line("OXU\\IKV Converted node elevations file.");
     for (const Node& p : out_.nodes) elev.lf(p.z).end();
+    if (!oxu::builders::close_output(elev, kWho)) return false;
   }
 
   field.line("NODE_DATA_START");
@@ -298,7 +314,7 @@ bool FemwaterRun::write(const std::string& folder) {
   } kOrder[] = {{kTet, "Tet"}, {kPyr, "Pyr"}, {kPrism, "Prism"}, {kHex, "Hex"}};
   {
     oxu::formats::TextOut conn;
-    conn.open(path(connName), false);
+    if (!conn.open(path(connName), false)) return cannot_open(connName);
     conn.line("OXU\\IKV Generated cell connectivity file");
     int s = 0, row = 2;
     for (const auto& o : kOrder) {
@@ -313,16 +329,18 @@ bool FemwaterRun::write(const std::string& folder) {
       ++s;
       row += c;
     }
+    if (!oxu::builders::close_output(conn, kWho)) return false;
   }
 
   report_status("   Writing file %s\n", matName.c_str());
   oxu::formats::TextOut mat;
-  if (!mat.open(path(matName), false))
-    report_error("FEMWATER : Write_file - Error opening %s for writing\n", path(matName).c_str());
+  if (!mat.open(path(matName), false)) return cannot_open(matName);
   mat.line("OXU\\IKV Generated cell material ID file");
   field.data_def("CELL_DATA_DEF", 0, DataDef::InOtherFile("Material_Number", "", matName).NoLineEnd());
   for (const auto& o : kOrder)
     for (float v : out_.sets[o.set].materials) mat.d(static_cast<int>(v)).end();
+  if (!oxu::builders::close_output(mat, kWho) || !oxu::builders::close_output(field, kWho)) return false;
+  outputs.keep();
   return true;
 }
 

@@ -32,7 +32,7 @@ class GMStoOXU {
   // and keeps the earlier destination.
   void set_destination(const char* path);
   // The conversion: reads the project and runs the builders. False only when a text project
-  // cannot be opened.
+  // cannot be opened. Sets last_status.
   bool parse_header();
   // Reads a data-set file named relative to the project's folder into `datasets`: binary when
   // it begins with the word 3000 or 28, ASCII (plain or gzip) otherwise. Data sets read before
@@ -87,8 +87,12 @@ class GMStoOXU {
   TINbuilder tin_builder;
   BOREbuilder bore_builder;
   std::list<std::unique_ptr<oxu::GMSDataSet>> datasets;
+  // The outcome of the last conversion (GMSTOOXU_*), and the builders of it that failed.
+  int last_status = -1;
+  int failed_models = 0;
 
  private:
+  bool read_project();
   bool parse_text_project();
   void parse_hdf5_project();
   void route_line(class SkFileReader& reader);
@@ -101,6 +105,16 @@ class GMStoOXU {
 };
 
 extern "C" {
+// Outcomes of a conversion, as GMStoOXU_Last_Status gives them.
+enum {
+  GMSTOOXU_NOT_RUN = -1,    // no conversion has run on this handle (or no handle)
+  GMSTOOXU_SUCCEEDED = 0,   // every model converted was written whole
+  GMSTOOXU_FAILED = 1,      // the project could not be read, or a model's conversion ended on an
+                            // error (a file that could not be written: the disk full, say); the
+                            // error hook said why, and that model's files were removed
+  GMSTOOXU_RUNNING = 2,     // asked while the conversion runs (from a hook)
+};
+
 GMStoOXU* GMStoOXU_new();
 void GMStoOXU_delete(GMStoOXU* h);
 GMStoOXU* GMStoOXU_Set_Project(GMStoOXU* h, const char* path);
@@ -110,5 +124,8 @@ GMStoOXU* GMStoOXU_Object_Types(GMStoOXU* h, int modflow, int mt3d, int femwater
                                 int scat2d, int grid2d, int tin, int borehole);
 GMStoOXU* GMStoOXU_Extents(GMStoOXU* h, int crop, double xmin, double ymin, double xmax, double ymax);
 GMStoOXU* GMStoOXU_Use_Subfolders(GMStoOXU* h, int use);
+// Runs the conversion; returns the handle it was given. Its outcome: GMStoOXU_Last_Status.
 GMStoOXU* GMStoOXU_parse_project(GMStoOXU* h);
+// The outcome of the last GMStoOXU_parse_project on the handle: one of GMSTOOXU_*.
+int GMStoOXU_Last_Status(const GMStoOXU* h);
 }

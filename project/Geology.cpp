@@ -47,10 +47,12 @@ std::string lf_text(double v) {
   return s;
 }
 
-// Closes a written file; false when any of its bytes could not be written.
+// Closes a written file; false, with the message box naming the file and the reason, when any
+// of its bytes could not be written or the file could not be closed (it is then removed).
 bool finish(formats::TextOut& out) {
-  const bool closed = out.close();
-  return closed && !out.failed();
+  if (out.close()) return true;
+  show("File_Error", "Error writing file " + out.error());
+  return false;
 }
 
 }  // namespace
@@ -141,6 +143,9 @@ extern "C" int GEOtoGMF(const char* geologyPath, const char* surfacePath) {
       return -1;
     }
   }
+  // The file of an earlier conversion goes first: a failure leaves none.
+  oxu::formats::OutputRun outputs;
+  if (!gmf.empty()) outputs.remove_earlier({gmf});
   oxu::formats::TextOut out;
   if (gmf.empty() || !out.open(gmf, false)) {
     oxu::show("File_Error", oxu::format("Error Opening file %s", gmf.c_str()));
@@ -173,10 +178,8 @@ extern "C" int GEOtoGMF(const char* geologyPath, const char* surfacePath) {
     }
   }
   writer.finish();
-  if (!oxu::finish(out)) {
-    oxu::show("File_Error", oxu::format("Error writing file %s", gmf.c_str()));
-    return -1;
-  }
+  if (!oxu::finish(out)) return -1;
+  outputs.keep();
   if (withoutTop > 0)
     oxu::show("Data_Error",
               oxu::format("GEOtoGMF - %d depth values stand where the first surface has no value; they were left out.",
@@ -264,6 +267,27 @@ struct PgfPass {
   }
 };
 
+// The surfaces' names ordered by their material words read as the numbers 0 .. surface count
+// (as "%d" writes them), surfaces of one number in file order; a surface whose word is no such
+// number is left out. One sort, not a search of every surface for every number: the surface
+// count of a file may be large.
+std::vector<std::string> names_by_material(const GeologyHeader& header) {
+  std::vector<std::pair<int, int>> keyed;  // (number, surface)
+  for (int s = 0; s < header.surfaceCount; ++s) {
+    const std::string& word = header.materials[s];
+    const bool plain = !word.empty() && word.size() <= 9 && word.find_first_not_of("0123456789") == std::string::npos &&
+                       (word.size() == 1 || word[0] != '0');
+    if (!plain) continue;
+    const int number = std::atoi(word.c_str());
+    if (number <= header.surfaceCount) keyed.emplace_back(number, s);
+  }
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::string> names;
+  names.reserve(keyed.size());
+  for (const auto& k : keyed) names.push_back(header.names[k.second]);
+  return names;
+}
+
 void replace_all(std::string& s, std::string_view what, const std::string& with) {
   for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + with.size()))
     s.replace(at, what.size(), with);
@@ -285,6 +309,9 @@ extern "C" int GEOtoPGF(const char* geologyPath, const char* pgfPath) {
     oxu::show("Data_Error", error);
     return -1;
   }
+  // The file of an earlier conversion goes first: a failure leaves none.
+  oxu::formats::OutputRun outputs;
+  if (!pgf.empty()) outputs.remove_earlier({pgf});
   std::string temporary;
   oxu::formats::TextOut out;
   if (pgf.empty() || !make_temporary(pgf, temporary) || !out.open(temporary, false)) {
@@ -293,18 +320,12 @@ extern "C" int GEOtoPGF(const char* geologyPath, const char* pgfPath) {
     return -1;
   }
   // Pass 1: the rows, under a count line that holds a placeholder until the count is known.
-  std::vector<std::string> ordered;
-  for (int m = 0; m <= header.surfaceCount; ++m) {
-    const std::string number = oxu::format("%d", m);
-    for (int s = 0; s < header.surfaceCount; ++s)
-      if (header.materials[s] == number) ordered.push_back(header.names[s]);
-  }
-  oxu::formats::write_geo_pgf_head(out, ordered, header.units);
+  oxu::formats::write_geo_pgf_head(out, names_by_material(header), header.units);
   PgfPass pass{header, out};
   double top = 0.0;
   for (int line = 0; line < header.lineCount; ++line) {
     if (oxu::read_model_line(in) < 0) {
-      out.close();
+      out.discard();
       std::remove(temporary.c_str());
       oxu::show("Data_Error", "Error reading in correct number of lines.");
       return -1;
@@ -318,7 +339,6 @@ extern "C" int GEOtoPGF(const char* geologyPath, const char* pgfPath) {
   in.Close();
   if (!oxu::finish(out)) {
     std::remove(temporary.c_str());
-    oxu::show("File_Error", oxu::format("Error Opening file %s.", temporary.c_str()));
     return -1;
   }
   // Pass 2: the final file, with every "$$" replaced by the row count.
@@ -344,10 +364,8 @@ extern "C" int GEOtoPGF(const char* geologyPath, const char* pgfPath) {
   final.end();
   back.Close();
   std::remove(temporary.c_str());
-  if (!oxu::finish(final)) {
-    oxu::show("File_Error", oxu::format("Error opening file %s for output.", pgf.c_str()));
-    return -1;
-  }
+  if (!oxu::finish(final)) return -1;
+  outputs.keep();
   if (pass.withoutTop > 0)
     oxu::show("Data_Error",
               oxu::format("GEOtoPGF - %d locations have no first surface value and were left out.",

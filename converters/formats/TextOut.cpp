@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 namespace oxu::formats {
 
 namespace {
@@ -260,15 +262,8 @@ struct TextOut::Block {
 namespace {
 
 // Writes bytes whole; false when the file took no more.
-bool write_all(SkOutputFile& file, const char* bytes, std::size_t n) {
-  std::size_t done = 0;
-  while (file.isOpened() && done < n) {
-    const std::size_t step = std::min<std::size_t>(n - done, 1u << 30);
-    const int wrote = file.WriteRawBytes(bytes + done, static_cast<int>(step));
-    if (wrote <= 0) return false;
-    done += static_cast<std::size_t>(wrote);
-  }
-  return done == n;
+bool write_all(StagedFile& file, const char* bytes, std::size_t n) {
+  return file.is_open() && file.write(bytes, n);
 }
 
 }  // namespace
@@ -396,7 +391,11 @@ void TextOut::make_room(std::size_t n) {
   capacity_ = want;
 }
 
-TextOut::~TextOut() { close(); }
+TextOut::~TextOut() {
+  // A file handed to close_later() was meant to be kept: it is waited for, not dropped.
+  if (closedLater_) close();
+  discard();
+}
 
 bool TextOut::open(const std::string& path, bool compressed) {
   if (memory_) return false;
@@ -406,13 +405,13 @@ bool TextOut::open(const std::string& path, bool compressed) {
   blocks_ = 0;
   failed_.store(false);
   gzip_.reset();
-  // A compressed file is written plain, its member made here.
-  if (!file_.Open(path.c_str(), false, false)) return false;
+  // A compressed file is written plain under its temporary name, its member made here.
+  if (!file_.open(path, false)) return false;
   if (compressed) {
     try {
       gzip_ = std::make_unique<ParallelGzip>([this](const char* b, std::size_t n) { return write_all(file_, b, n); });
     } catch (const std::exception&) {
-      file_.Close();
+      file_.abort();
       return false;
     }
   }
@@ -424,7 +423,8 @@ bool TextOut::put(const char* bytes, std::size_t n) {
 }
 
 void TextOut::close_later() {
-  if (closer_.joinable() || memory_) return;
+  if (closedLater_ || memory_) return;
+  closedLater_ = true;
   try {
     closer_ = std::thread([this] { closed_ = close_now(); });
   } catch (const std::system_error&) {
@@ -435,6 +435,18 @@ void TextOut::close_later() {
 bool TextOut::wait_closed() {
   close();
   return !failed_.load();
+}
+
+bool TextOut::join_closer() {
+  closer_.join();
+  // The closing thread belongs to no output run: the run of this thread takes the file's
+  // outcome, the file committed or the failure.
+  if (closed_) {
+    if (OutputRun* run = OutputRun::active()) run->note(file_.disk_path());
+  } else if (failed_.load()) {
+    OutputRun::note_write_failure();
+  }
+  return closed_;
 }
 
 std::string TextOut::name() const {
@@ -455,7 +467,7 @@ void TextOut::flush() {
   block_->count = count_;
   pos_ = 0;
   count_ = 0;
-  if (!file_.isOpened()) return;  // nothing to write to: the text is dropped
+  if (!file_.is_open()) return;  // nothing to write to: the text is dropped
   if (pipeline_ == nullptr && ++blocks_ > kBlocksBeforeThreads) {
     const int threads = format_threads();
     if (threads > 0) {
@@ -480,12 +492,12 @@ void TextOut::hand_on() {
 }
 
 bool TextOut::close() {
-  if (!closer_.joinable()) return close_now();
-  closer_.join();
-  return closed_;
+  if (!closedLater_) return close_now();
+  closedLater_ = false;
+  return closer_.joinable() ? join_closer() : closed_;
 }
 
-bool TextOut::close_now() {
+void TextOut::finish_blocks() {
   flush();
   settle();
   if (pipeline_ != nullptr) {
@@ -493,16 +505,43 @@ bool TextOut::close_now() {
     pipeline_.reset();
   }
   blocks_ = 0;
-  // The member's last piece and its end go out on closing, then the last buffered bytes: a
-  // failure then fails the file too.
+}
+
+bool TextOut::close_now() {
+  finish_blocks();
+  // The member's last piece and its end go out on closing: a failure then fails the file too.
   if (gzip_ != nullptr) {
     if (!gzip_->finish()) failed_.store(true);
     gzip_.reset();
   }
-  const bool wasOpen = file_.isOpened();
-  const bool closed = file_.Close();
-  if (wasOpen && !closed) failed_.store(true);
-  return closed;
+  if (!file_.is_open()) return false;
+  // The last buffered bytes go out on closing: a failure then fails the file too. A file that
+  // failed never takes its final name.
+  if (failed_.load()) {
+    file_.abort();
+    OutputRun::note_write_failure();
+    return false;
+  }
+  if (!file_.commit()) {
+    failed_.store(true);
+    return false;
+  }
+  return true;
+}
+
+void TextOut::discard() {
+  if (memory_) return;
+  // A file closed on a thread of its own goes too, under its final name when it took it.
+  if (closedLater_) {
+    closedLater_ = false;
+    if (closer_.joinable() ? join_closer() : closed_) ::unlink(file_.disk_path().c_str());
+  }
+  // What is in the blocks is dropped with the file.
+  pos_ = 0;
+  count_ = 0;
+  finish_blocks();
+  gzip_.reset();
+  file_.abort();
 }
 
 TextOut& TextOut::d(int v) {
@@ -592,7 +631,7 @@ void TextOut::ranges(std::size_t count, std::size_t grain,
   if (grain == 0) grain = 1;
   const std::size_t n = count / grain + (count % grain != 0);
   const int width = task_threads();
-  if (n <= 1 || width <= 1 || memory_ || !file_.isOpened()) {
+  if (n <= 1 || width <= 1 || memory_ || !file_.is_open()) {
     make(0, count, *this);
     return;
   }

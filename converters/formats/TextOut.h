@@ -1,5 +1,5 @@
 // TextOut: the output stream of every converted text file. Lines are collected in memory and
-// handed to an SkOutputFile in large blocks, plain or as one gzip member at level 9 deflated on
+// handed to a StagedFile in large blocks, plain or as one gzip member at level 9 deflated on
 // several threads (ParallelGzip); every line ends in CR LF. Numbers are appended in the exact forms of the C conversions "%lf" (fixed, six
 // decimals) and "%d", without going through printf.
 //
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "converters/formats/ParallelGzip.h"
+#include "converters/formats/StagedFile.h"
 #include "foundation/SkInputFile.h"
 
 namespace oxu::formats {
@@ -44,23 +45,30 @@ class TextOut {
   TextOut(const TextOut&) = delete;
   TextOut& operator=(const TextOut&) = delete;
 
-  // Creates the file anew (never appends). Writing to a stream that failed to open is harmless:
-  // the text is dropped.
+  // Creates the file anew (never appends), under a temporary name until it is closed. Writing
+  // to a stream that failed to open is harmless: the text is dropped.
   bool open(const std::string& path, bool compressed);
-  bool is_open() const { return file_.isOpened(); }
-  // The normalised (lower-case) name and path of the file last opened.
+  bool is_open() const { return file_.is_open(); }
+  // The name and path of the file last opened.
   std::string name() const;
-  std::string path() const { return file_.Filename().c_str(); }
-  // Flushes and closes; false when nothing was open.
+  std::string path() const { return file_.path(); }
+  // Flushes and closes; the file takes its final name when every byte was written and the file
+  // closed without error. False when nothing was open or the file failed (it is then removed).
   bool close();
   // Closes on a thread of its own: the bytes still to be written go out and the file is closed
-  // while the caller goes on (with another file). wait_closed() waits for it and is true when
-  // the file was written whole; close() and open() wait for it too.
+  // (and takes its final name when it was written whole) while the caller goes on (with another
+  // file). wait_closed() waits for it and is true when the file was written whole; close(),
+  // open() and discard() wait for it too.
   void close_later();
   bool wait_closed();
+  // Drops the file being written: no file is left under its temporary or its final name. A
+  // file neither closed nor dropped is dropped when the stream goes.
+  void discard();
   // True when bytes could not be written since the file was opened (a full disk, say); complete
   // once the file is closed.
   bool failed() const { return failed_.load(); }
+  // "<path>: <reason>" of the failure, when failed() (else empty).
+  std::string error() const { return file_.failed() ? file_.error() : failed() ? path() + ": write failed" : std::string(); }
 
   // Text as it stands, every "\n" written as CR LF.
   TextOut& text(std::string_view s);
@@ -133,6 +141,10 @@ class TextOut {
   // Waits until the ranges written last are written.
   void settle();
   bool close_now();
+  // Waits for close_later()'s thread; what its close returned.
+  bool join_closer();
+  // Writes what is held and ends the writer threads.
+  void finish_blocks();
   // Formats the current block and writes it on this thread.
   void write_here();
   // Hands the current block to the pipeline and takes an empty one.
@@ -145,7 +157,7 @@ class TextOut {
   static constexpr std::size_t kBlock = 1 << 16;
   static constexpr std::size_t kCapacity = kBlock + 2 * kMaxLf;
   static constexpr std::size_t kNumbers = 1 << 12;
-  SkOutputFile file_;
+  StagedFile file_;  // opened uncompressed: a compressed file's member is made by gzip_
   std::unique_ptr<ParallelGzip> gzip_;  // a compressed file's member, while it is open
   std::unique_ptr<Block> block_;
   char* buf_ = nullptr;  // the current block's text, or the text in memory
@@ -164,6 +176,7 @@ class TextOut {
   std::unique_ptr<RangeWriter> rangeWriter_;  // the ranges' writer, while it writes the last ones
   std::thread closer_;                        // close_later()'s thread
   bool closed_ = false;                       // what its close returned
+  bool closedLater_ = false;                  // close_later() was called and not waited for
 };
 
 // The name of a file placed beside or below another: "..\GENERAL\<name>" (Windows form, as the

@@ -1,49 +1,19 @@
 // Fuzz target over GMS data-set files: the input is written to a private file and read as a
 // data-set file of a project (binary or ASCII by its first word); every step and value read is
 // then visited.
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <random>
 #include <string>
 
+#include "fuzz/common/Bundle.h"
 #include "project/GMStoOXU.h"
 
-namespace {
-
-struct Scratch {
-  std::string dir;
-  // A private folder of a lower-case name, so that the converter's lower-cased paths find
-  // the input at once.
-  Scratch() {
-    const char* base = std::getenv("TMPDIR");
-    std::random_device random;
-    for (int attempt = 0; attempt < 100 && dir.empty(); ++attempt) {
-      std::string name = std::string(base && *base ? base : "/tmp") + "/oxu-fuzz-";
-      for (int i = 0; i < 12; ++i) name += "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
-      if (::mkdir(name.c_str(), 0700) == 0) dir = name;
-    }
-  }
-  ~Scratch() {
-    std::error_code ec;
-    if (!dir.empty()) std::filesystem::remove_all(dir, ec);
-  }
-};
-
-}  // namespace
-
 // Data sets announce their deletion on standard output; libFuzzer reports on standard error.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  return std::freopen("/dev/null", "w", stdout) ? 0 : 1;
-}
+extern "C" int LLVMFuzzerInitialize(int*, char***) { return fuzzbundle::QuietStdout(); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Scratch scratch;
+  static fuzzbundle::Scratch scratch;
   if (scratch.dir.empty()) return 0;
   const std::string path = scratch.dir + "/input.dat";
   FILE* fp = std::fopen(path.c_str(), "wb");

@@ -61,7 +61,14 @@ module GDtrack_edit {
   int normalize = 0;
   int center = 0;
   float+nonotify norm_size = 6.;
-  method+notify_val update = "GDtrack_edit_update";
+  // The wheel's zoom: a change of this value scales the edited transform about its centre by the
+  // ratio of the new value to the one before.
+  float wheel_scale = 1.;
+  float+nonotify wheel_last = 1.;
+  // Counts the ends of the view's track interactor's drags and zooms.
+  int+nonotify track_end = 0;
+  method+notify_val+notify_inst update = "GDtrack_edit_update";
+  method+notify_deinst remove = "GDtrack_edit_remove";
 };
 // The camera editor.
 module GDcamera_edit {
@@ -226,20 +233,31 @@ int xform_edit_update(OMobj_id id, int mask, int seq) {
                         "abs_z_trans", "abs_x_cent", "abs_y_cent", "abs_z_cent"})
     if (ch(n)) dirty = true;
   static const char* const kRel[3][2] = {{"x", "abs_x"}, {"y", "abs_y"}, {"z", "abs_z"}};
-  // Centre and translation: set in absolute mode, centre set and translation added otherwise.
+  // Centre and translation: set in absolute mode (the transform is rebuilt), centre set and
+  // translation added otherwise (to the transform as it is: its turns stay).
+  bool moved = false;
   for (int a = 0; a < 3; ++a) {
     std::string cent = std::string(kRel[a][0]) + "_cent", trans = std::string(kRel[a][0]) + "_trans";
     if (ch(cent.c_str())) {
-      e.set((std::string(kRel[a][1]) + "_cent").c_str(), e.get(cent.c_str(), 0));
-      dirty = true;
+      float c = e.get(cent.c_str(), 0);
+      e.set((std::string(kRel[a][1]) + "_cent").c_str(), c);
+      e.center[a] = c;
+      (absolute ? dirty : moved) = true;
     }
     if (ch(trans.c_str())) {
       std::string abs = std::string(kRel[a][1]) + "_trans";
-      e.set(abs.c_str(), absolute ? e.get(trans.c_str(), 0) : e.get(abs.c_str(), 0) + e.get(trans.c_str(), 0));
-      dirty = true;
+      float t = e.get(trans.c_str(), 0);
+      e.set(abs.c_str(), absolute ? t : e.get(abs.c_str(), 0) + t);
+      if (absolute) {
+        dirty = true;
+      } else {
+        e.xlate[a] += t;
+        moved = true;
+      }
     }
   }
   if (dirty) e.rebuild();
+  dirty = dirty || moved;
   // Scale and rotations: absolute values in absolute mode, applied after the current transform
   // otherwise.
   if (ch("scale") || (inst && absolute)) {
@@ -301,9 +319,40 @@ bool scene_extent(GDview* v, float* mn, float* mx) {
   return any;
 }
 
-int track_edit_update(OMobj_id id, int, int seq) {
+// The track editors made (the view interactor finds its view's editor among them).
+std::vector<OMobj_id>& track_editors() {
+  static std::vector<OMobj_id> list;
+  return list;
+}
+
+int track_edit_remove(OMobj_id id, int, int) {
+  auto& l = track_editors();
+  l.erase(std::remove_if(l.begin(), l.end(), [&](OMobj_id x) { return OMequal_objs(x, id); }), l.end());
+  return 1;
+}
+
+int track_edit_update(OMobj_id id, int mask, int seq) {
+  if (mask & OM_EVENT_INST) {
+    track_editors().push_back(id);
+    OMset_real_val(sub(id, "wheel_last"), real_of(id, "wheel_scale", 1.0));
+    return 1;
+  }
   OMobj_id xe = target_of(id, "xform_edit");
   GDview* v = view_of(id, "view");
+  if (changed(id, "wheel_scale", seq)) {
+    double now = real_of(id, "wheel_scale", 1.0), last = real_of(id, "wheel_last", 1.0);
+    OMset_real_val(sub(id, "wheel_last"), now);
+    double ratio = now / last;
+    if (std::isfinite(ratio) && ratio > 0 && ratio != 1.0 && !OMis_null_obj(xe)) {
+      // Relative: the scale applies after the transform, about its centre.
+      OMpush_ctx(id, 0, 0, 0);
+      if (int_of(xe, "absolute", 0) != 0) OMset_int_val(sub(xe, "absolute"), 0);
+      OMset_real_val(sub(xe, "scale"), ratio);
+      OMpop_ctx(id);
+      OMset_int_val(sub(id, "track_end"), int_of(id, "track_end", 0) + 1);
+      if (v) GDview_changed(v);
+    }
+  }
   // Reset: the editor's absolute values become the identity (what its own reset does), written
   // as values so that a normalise and a centre of the same round come after it.
   if (changed(id, "reset", seq) && int_of(id, "reset", 0) && !OMis_null_obj(xe)) {
@@ -411,6 +460,7 @@ int GDkit_init(void) {
   OMadd_named_func(&view_remove, OMstr_to_name("GDview_remove"));
   OMadd_named_func(&xform_edit_update, OMstr_to_name("GDxform_edit_update"));
   OMadd_named_func(&track_edit_update, OMstr_to_name("GDtrack_edit_update"));
+  OMadd_named_func(&track_edit_remove, OMstr_to_name("GDtrack_edit_remove"));
   OMadd_named_func(&camera_edit_update, OMstr_to_name("GDcamera_edit_update"));
   OMadd_named_func(&concat_update, OMstr_to_name("DVconcat_xform_update"));
   OMadd_named_func(&switch_update, OMstr_to_name("DVswitch_update"));
@@ -440,6 +490,13 @@ void GDview_changed(GDview* view) {
   view->redraw_pending = 0;
   std::vector<Listener> copy = listeners();  // a listener may remove itself
   for (const Listener& x : copy) x.func(view, x.data);
+}
+
+OMobj_id GDview_track_editor(GDview* view) {
+  if (!view) return OMnull_obj;
+  for (OMobj_id te : track_editors())
+    if (view_of(te, "view") == view) return te;
+  return OMnull_obj;
 }
 
 void GDxform_update_from_obj(GDxform* x) {

@@ -15,6 +15,9 @@ typedef void (*GDview_changed_func)(GDview* view, void* data);
 void GDview_add_changed_listener(GDview_changed_func func, void* data);
 void GDview_remove_changed_listener(GDview_changed_func func, void* data);
 void GDview_changed(GDview* view);
+// The track editor (`GDtrack_edit`) whose view is `view`, or null: the view window's track
+// interactor moves what its transform editor edits.
+OMobj_id GDview_track_editor(GDview* view);
 // Reads a transform's network values (`mat`, `xlate`, `center`) into the structure when it has a
 // network object.
 void GDxform_update_from_obj(GDxform* xform);

@@ -58,7 +58,7 @@ void view_changed(GDview* view, void* data) {
 }
 }  // namespace
 
-ViewWindow::ViewWindow(GDview* view, QWidget* parent) : QWidget(parent), view_(view) {
+ViewWindow::ViewWindow(GDview* view, QWidget* parent) : QWidget(parent), view_(view), track_(view) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   GDview_add_changed_listener(view_changed, this);
   refresh();
@@ -124,9 +124,32 @@ int ViewWindow::pick_at(int x, int y) {
   return hit;
 }
 
+namespace {
+int track_button(Qt::MouseButton b) {
+  return b == Qt::LeftButton ? TRACK_LEFT : b == Qt::MiddleButton ? TRACK_MIDDLE : b == Qt::RightButton ? TRACK_RIGHT : 0;
+}
+}  // namespace
+
+// A press starts a drag or a click; a pick waits for the release of a click, so that a drag
+// moves what was selected when it began.
 void ViewWindow::mousePressEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton) pick_at(int(e->position().x()), int(e->position().y()));
-  QWidget::mousePressEvent(e);
+  int mods = (e->modifiers() & Qt::ShiftModifier ? TRACK_SHIFT : 0) | (e->modifiers() & Qt::ControlModifier ? TRACK_CTRL : 0);
+  track_press_button_ = e->button();
+  track_.press(int(e->position().x()), int(e->position().y()), track_button(e->button()), mods);
+  e->accept();
+}
+
+void ViewWindow::mouseMoveEvent(QMouseEvent* e) {
+  track_.move(int(e->position().x()), int(e->position().y()), width(), height());
+  e->accept();
+}
+
+void ViewWindow::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() != track_press_button_) return;
+  int x = int(e->position().x()), y = int(e->position().y());
+  bool click = track_.release(x, y, width(), height());
+  if (click && e->button() == Qt::LeftButton) pick_at(x, y);
+  e->accept();
 }
 
 void ViewWindow::resizeEvent(QResizeEvent* e) {

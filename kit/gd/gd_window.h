@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "kit/gd/gd.h"
+#include "kit/gd/gd_track.h"
 
 namespace gd {
 
@@ -29,7 +30,8 @@ class ViewWindow : public QWidget {
   void refresh();
   // The picture as shown: the OpenGL framebuffer or the software picture, upright.
   QImage picture();
-  // A click picks what lies under the pointer and writes it into this pick_info group
+  // The mouse moves what the view's track editor edits (gd_track.h); a click (a press released
+  // within a few pixels) picks what lies under the pointer and writes it into this pick_info group
   // (GDpick_write); with a null id (the default) into the picked network object's own
   // (GDview_pick_select).
   void set_pick_info(OMobj_id pick_info) { pick_info_ = pick_info; }
@@ -42,6 +44,8 @@ class ViewWindow : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   void render_software();
@@ -51,6 +55,8 @@ class ViewWindow : public QWidget {
   bool gl_visible_ = false;
   QImage software_;
   OMobj_id pick_info_ = OMnull_obj;
+  TrackInteractor track_;
+  Qt::MouseButton track_press_button_ = Qt::NoButton;
 };
 
 }  // namespace gd

@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStyle>
 #include <QToolButton>
 #include <QWheelEvent>
 #include <QWidget>
@@ -51,9 +52,43 @@ struct WidgetLayer::Bound {
   bool opened = false;  // shown at least once: its children are made
   std::string pixmap_key;  // buttons: the picture shown, as "<name> <width>x<height>"
   int wheel = 0;  // panels with a wheel value: turns not yet written (eighths of a degree)
+  std::string fit_key;  // labels, buttons and toggles: the text and width the font was fitted to
 };
 
 namespace {
+
+// The room a control's text has: its width less what the style draws beside the text.
+int text_room(QWidget* w) {
+  QStyle* style = w->style();
+  if (auto* box = qobject_cast<QCheckBox*>(w))
+    return box->width() - style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) -
+           style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box) - 2;
+  if (auto* radio = qobject_cast<QRadioButton*>(w))
+    return radio->width() - style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, radio) -
+           style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, radio) - 2;
+  if (qobject_cast<QAbstractButton*>(w) != nullptr)
+    return w->width() - 2 * style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, w) -
+           2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, w);
+  if (auto* label = qobject_cast<QLabel*>(w)) return label->contentsRect().width() - 2 * std::max(0, label->indent());
+  return w->width();
+}
+
+// The networks size their controls for the font of the system they were made for: a text wider
+// than its control is drawn in a smaller font (down to 6 points), and a text that still does not
+// fit is cut with an ellipsis and shown whole as the tooltip.
+QString fit_text(QWidget* w, const QString& text) {
+  QFont font = w->parentWidget() != nullptr ? w->parentWidget()->font() : QGuiApplication::font();
+  const int room = text_room(w);
+  const bool one_line = !text.contains('\n');
+  if (one_line && room > 0) {
+    while (QFontMetrics(font).horizontalAdvance(text) > room && font.pointSizeF() > 6.0)
+      font.setPointSizeF(std::max(6.0, font.pointSizeF() - 0.5));
+  }
+  if (w->font() != font) w->setFont(font);
+  if (!one_line || room <= 0 || QFontMetrics(font).horizontalAdvance(text) <= room) return text;
+  w->setToolTip(text);
+  return QFontMetrics(font).elidedText(text, Qt::ElideRight, room);
+}
 
 OMobj_id sub(OMobj_id g, const char* name) { return OMfind_subobj(g, OMstr_to_name(name), 0); }
 
@@ -183,9 +218,15 @@ void WidgetLayer::build(OMobj_id root, const std::string& pixmaps) {
     if (b->kind == Kind::Shell || b->kind == Kind::Info) continue;
     OMobj_id target;
     uruzuzu::ObjIx pix = 0;
-    if (OMget_obj_val(sub(b->id, "parent"), &target) == 1 && !OMis_null_obj(target) &&
-        !OMequal_objs(target, sub(b->id, "parent"))) {
-      if (const uruzuzu::Object* t = k.obj(target)) pix = t->ix;
+    // A parent given through a macro's own parent reference is followed to the widget.
+    OMobj_id ref = sub(b->id, "parent");
+    for (int hop = 0; hop < 16 && OMget_obj_val(ref, &target) == 1 && !OMis_null_obj(target) && !OMequal_objs(target, ref);
+         ++hop) {
+      if (const uruzuzu::Object* t = k.obj(target)) {
+        pix = t->ix;
+        if (by_ix.count(pix)) break;
+      }
+      ref = target;
     }
     if (pix == 0 || by_ix.find(pix) == by_ix.end()) {
       const uruzuzu::Object* o = k.obj(b->id);
@@ -427,7 +468,10 @@ void WidgetLayer::apply(Bound& b) {
   }
   switch (b.kind) {
     case Kind::Label:
-      static_cast<QLabel*>(w)->setText(QString::fromStdString(label));
+      if (std::string key = label + '\n' + std::to_string(width); key != b.fit_key) {
+        b.fit_key = key;
+        static_cast<QLabel*>(w)->setText(fit_text(w, QString::fromStdString(label)));
+      }
       static_cast<QLabel*>(w)->setAlignment(int_of(id, "alignment") == 2 ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
       break;
     case Kind::Button:
@@ -449,10 +493,12 @@ void WidgetLayer::apply(Bound& b) {
         btn->setIconSize(QSize(std::max(1, width - 6), std::max(1, height - 6)));
       }
       if (!btn->icon().isNull()) {
+        b.fit_key.clear();
         btn->setText(QString());
         btn->setToolTip(QString::fromStdString(label.empty() ? str_of(id, "message") : label));
-      } else {
-        btn->setText(QString::fromStdString(label));
+      } else if (std::string fit = label + '\n' + std::to_string(width); fit != b.fit_key) {
+        b.fit_key = fit;
+        btn->setText(fit_text(btn, QString::fromStdString(label)));
       }
       if (b.kind == Kind::Toggle) btn->setChecked(int_of(id, "set") != 0);
       break;

@@ -1,5 +1,7 @@
 #include "player/modules/CameraControl.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "kit/kernel/err.h"
@@ -45,7 +47,99 @@ void set_value(const ObjectHandle& player, const char* path, double v) {
   if (!field.is_null()) field.set_float("value", v);
 }
 
+constexpr double kDeg = 180.0 / 3.14159265358979323846;
+
+// The top object's placement read as the panel's values: the rotation of its matrix decomposed as
+// Rz(180 - azimuth) . Rx(elevation - 90) . Rz(roll) (row vectors, in the order SetTrackXform
+// applies them), its uniform scale, and the centre C' whose translation -C' places the object
+// where it is. Azimuth and roll are taken in the turns nearest the panel's current values; seen
+// straight from above or below, the roll stays and the azimuth takes the whole turn.
+struct PanelPose {
+  bool ok = false;
+  double azimuth = 0, elevation = 0, roll = 0, scale = 1, center[3] = {0, 0, 0};
+};
+
+double nearest_turn(double degrees, double near) { return degrees + 360.0 * std::round((near - degrees) / 360.0); }
+
+PanelPose top_object_pose(const ObjectHandle& player) {
+  PanelPose p;
+  ObjectHandle xf = path_handle(player, "Iscene.Top.Top.xform");
+  if (xf.is_null()) return p;
+  double M[3][3], c[3], x[3];
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) M[i][j] = xf.get_float_element(4 * i + j, "mat");
+    c[i] = xf.get_float_element(i, "center");
+    x[i] = xf.get_float_element(i, "xlate");
+  }
+  double k = 0;
+  for (auto& row : M) k += std::sqrt(row[0] * row[0] + row[1] * row[1] + row[2] * row[2]) / 3.0;
+  if (!(k > 0) || !std::isfinite(k)) return p;
+  double R[3][3];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) R[i][j] = M[i][j] / k;
+  ObjectHandle panel = path_handle(player, "Az_El");
+  const double roll_near = panel.get_float("rollVal");
+  double beta = -std::acos(std::clamp(R[2][2], -1.0, 1.0)), sb = std::sin(beta), alpha, gamma;
+  if (std::fabs(sb) > 1e-6) {
+    alpha = std::atan2(-R[0][2], -R[1][2]);
+    gamma = std::atan2(-R[2][0], R[2][1]);
+  } else if (R[2][2] > 0) {
+    gamma = roll_near / kDeg;
+    alpha = std::atan2(R[0][1], R[0][0]) - gamma;
+  } else {
+    gamma = roll_near / kDeg;
+    alpha = gamma + std::atan2(-R[0][1], R[0][0]);
+  }
+  p.azimuth = nearest_turn(180.0 - alpha * kDeg, panel.get_float("aziVal"));
+  p.elevation = 90.0 + beta * kDeg;
+  p.roll = nearest_turn(gamma * kDeg, roll_near);
+  p.scale = k;
+  // C' = C - (C + x) . M^-1, with M^-1 = R^T / k.
+  for (int j = 0; j < 3; ++j) {
+    double v = 0;
+    for (int i = 0; i < 3; ++i) v += (c[i] + x[i]) * R[j][i] / k;
+    p.center[j] = c[j] - v;
+  }
+  p.ok = true;
+  return p;
+}
+
+// True when the track editor edits the top object's transform (what the panel places).
+bool tracking_top_object(const ObjectHandle& player) {
+  OMobj_id target = OMnull_obj;
+  ObjectHandle ref = path_handle(player, "Uscene_editor.Track_Editor.GDxform_edit.xform");
+  ObjectHandle top = path_handle(player, "Iscene.Top.Top.xform");
+  return !ref.is_null() && !top.is_null() && OMget_obj_val(ref.object, &target) == 1 &&
+         OMequal_objs(target, top.object);
+}
+
 }  // namespace
+
+void TakeTrackedPose(const ObjectHandle& player, const ObjectHandle& module) {
+  if (!tracking_top_object(player)) return;
+  PanelPose p = top_object_pose(player);
+  if (!p.ok) return;
+  int previous = SelectTopObject(player);
+  // The panel's scale counts from the track editor's normalisation.
+  write_int(module, path_handle(player, "Uscene_editor.Track_Editor.Do_RNC"), "trigger", 1);
+  double s = path_handle(player, kXformEdit).get_float("abs_scale");
+  double scale = s > 0 ? p.scale / s : 1.0;
+  SetTrackXform(player, module, p.center, nullptr, p.azimuth, p.elevation, scale, p.roll);
+  SetAzElValues(player, p.center, nullptr, p.azimuth, p.elevation, scale, p.roll);
+  RestoreSelectedObject(player, previous);
+}
+
+void ShowModelPose(const ObjectHandle& player) {
+  PanelPose p = top_object_pose(player);
+  if (!p.ok) return;
+  double c[3] = {0, 0, 0};
+  int previous = SelectTopObject(player);
+  write_float(player, path_handle(player, "Uscene_editor.Camera_Editor.GDcamera_edit"), "from_z", 12.0);
+  ResetTrackXform(player, c, nullptr);
+  SetTrackXform(player, player, c, nullptr, p.azimuth, p.elevation, 1.0, p.roll);
+  SetAzElValues(player, c, nullptr, p.azimuth, p.elevation, 1.0, p.roll);
+  RestoreSelectedObject(player, previous);
+}
 
 int SelectTopObject(const ObjectHandle& player) {
   ObjectHandle sel = path_handle(player, kObjSel);
@@ -141,6 +235,7 @@ int Handle_AzEl(OMobj_id id, int mask, int seq) {
   int toTop = module.changed("set_to_top_view") ? module.get_int("set_to_top_view") : 0;
   int recentre = module.changed("do_RNC") ? module.get_int("do_RNC") : 0;
   int seek = module.changed("do_seek") ? module.get_int("do_seek") : 0;
+  bool tracked = module.changed("track_end");
   bool suppress = module.get_bool("suppress_draw");
   double azimuth = module.get_float("azimuth");
   double elevation = module.get_float("elevation");
@@ -171,6 +266,8 @@ int Handle_AzEl(OMobj_id id, int mask, int seq) {
     SetTrackXform(player, module, t, nullptr, azimuth, elevation, scale, roll);
     SetAzElValues(player, t, nullptr, azimuth, elevation, scale, roll);
     RestoreSelectedObject(player, previous);
+  } else if (tracked) {
+    TakeTrackedPose(player, module);
   } else {
     int previous = SelectTopObject(player);
     ObjectHandle xe = path_handle(player, kXformEdit);

@@ -5,12 +5,61 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
+
+constexpr char kPrefix[] = "tavo-";
+constexpr char kOwnerFile[] = "owner";
+
+std::string temp_base() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string base = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  return base;
+}
+
+// The start time of process `pid` in clock ticks since boot (field 22 of its stat line), or an
+// empty text when there is no such process.
+std::string process_start(long pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(in, line)) return std::string();
+  const std::size_t close = line.rfind(')');
+  if (close == std::string::npos) return std::string();
+  std::istringstream fields(line.substr(close + 1));
+  std::string field;
+  for (int i = 3; i <= 22; ++i)
+    if (!(fields >> field)) return std::string();
+  return field;
+}
+
+// The owner record written into the folder: process id and its start time.
+std::string owner_record() {
+  const long pid = static_cast<long>(::getpid());
+  return std::to_string(pid) + " " + process_start(pid) + "\n";
+}
+
+// True when the owner recorded in the open folder `dirfd` is still running, or when the folder
+// holds no whole record (it is being made right now, or by something else).
+bool owner_alive(int dirfd) {
+  const int fd = ::openat(dirfd, kOwnerFile, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return true;
+  char buffer[64] = {0};
+  const ssize_t n = ::read(fd, buffer, sizeof buffer - 1);
+  ::close(fd);
+  // A record not written whole yet is taken as a live owner.
+  long pid = 0;
+  char start[32] = {0};
+  if (n <= 0 || std::sscanf(buffer, "%ld %31s", &pid, start) != 2 || pid <= 0) return true;
+  return process_start(pid) == start;
+}
 
 bool is_extracted(const char* name) {
   const std::size_t n = std::strlen(name);
@@ -54,13 +103,18 @@ class Folder {
     if (!path_.empty() && ::lstat(path_.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid())
       return path_;
     path_.clear();
-    const char* tmp = std::getenv("TMPDIR");
-    std::string base = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
-    while (base.size() > 1 && base.back() == '/') base.pop_back();
-    std::string pattern = base + "/tavo-XXXXXX";
+    std::string pattern = temp_base() + "/" + kPrefix + "XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
-    if (::mkdtemp(buffer.data()) != nullptr) path_ = buffer.data();
+    if (::mkdtemp(buffer.data()) == nullptr) return path_;
+    path_ = buffer.data();
+    // Who owns the folder, so that a later start can tell a folder left by an ended process.
+    const std::string record = owner_record();
+    const int fd = ::open((path_ + "/" + kOwnerFile).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      [[maybe_unused]] ssize_t n = ::write(fd, record.data(), record.size());
+      ::close(fd);
+    }
     return path_;
   }
 
@@ -85,6 +139,37 @@ String ExtractFolder() {
 
 void DeleteExtractedFiles() {
   if (!folder().current().empty()) delete_files(folder().current(), is_extracted);
+}
+
+int RemoveStaleExtractFolders() {
+  const std::string base = temp_base();
+  DIR* dir = ::opendir(base.c_str());
+  if (dir == nullptr) return 0;
+  std::vector<std::string> names;
+  while (const dirent* e = ::readdir(dir)) {
+    // Only the names mkdtemp gives the folder: the prefix and six characters.
+    if (std::strncmp(e->d_name, kPrefix, sizeof kPrefix - 1) == 0 && std::strlen(e->d_name) == sizeof kPrefix - 1 + 6)
+      names.push_back(e->d_name);
+  }
+  ::closedir(dir);
+  int removed = 0;
+  for (const std::string& name : names) {
+    const std::string path = base + "/" + name;
+    if (path == folder().current()) continue;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat opened;
+    const bool same = ::fstat(fd, &opened) == 0 && opened.st_ino == st.st_ino && opened.st_dev == st.st_dev &&
+                      opened.st_uid == ::geteuid();
+    const bool stale = same && !owner_alive(fd);
+    ::close(fd);
+    if (!stale) continue;
+    delete_files(path, [](const char*) { return true; });
+    if (::rmdir(path.c_str()) == 0) ++removed;
+  }
+  return removed;
 }
 
 String ExtractedFileName(const String& text) {

@@ -12,12 +12,15 @@
 #include "foundation/SkFile.h"
 #include "foundation/SkFileReader.h"
 #include "foundation/TextHelpers.h"
+#include "player/modules/CameraControl.h"
 #include "player/modules/ExtractFolder.h"
+#include "player/modules/ModelCheck.h"
 #include "player/modules/ModelTrailer.h"
 #include "player/modules/ObjectArray.h"
 #include "player/modules/ObjectHandle.h"
 #include "player/modules/Soundtrack.h"
 #include "player/shell/Oxu4AVBinding.h"
+#include "platform/MessageBox.h"
 
 namespace {
 
@@ -25,6 +28,8 @@ constexpr char kReading[] = "Reading Advanced TAVO Information...";
 constexpr char kStandardList[] = "$XP_PATH<0>/runtime/tavo/Standard Library/StandardLibrary.txt";
 
 int g_remembered_percent = 0;
+// Set while the loader puts back the name of the model on show after a file it could not open.
+bool g_putting_back = false;
 
 void show_message(int x, int y, int progress, int percent, const char* text) {
   if (pShowMessage) pShowMessage(x, y, 400, 100, progress, percent, text);
@@ -119,6 +124,23 @@ int LoadTAVO(OMobj_id id, int mask, int seq) {
   ObjectHandle h(id, mask, seq);  // quiet
   ObjectHandle params = h.child("params", true, false);
   const String file = h.get_filename("filename");
+  const String shown = params.get_string("filename");
+  if (g_putting_back) {
+    g_putting_back = false;
+    if (file == shown) return 1;
+  }
+
+  // A file that cannot be played is refused before anything of the model on show is let go:
+  // the user is told which file and why, and the model on show stays whole, with its name.
+  std::string reason;
+  if (file.length() >= 3 && !CheckModelFile(file.c_str(), reason)) {
+    const std::string text = std::string("The model file \"") + file.c_str() + "\" could not be opened.\n\n" + reason +
+                             (shown.length() > 0 ? std::string("\n\nThe model on show stays open.") : std::string());
+    platform::message_box(text.c_str(), "Tavo Model Player");
+    g_putting_back = true;
+    h.set_string("filename", shown.c_str());
+    return 0;
+  }
 
   stop_view_script(h);
   StopSoundtrack();
@@ -152,8 +174,17 @@ int LoadTAVO(OMobj_id id, int mask, int seq) {
   OMpush_ctx(params.object, 0, 0, 0);
   params.set_string("filename", file.c_str());
   OMpop_ctx(params.object);
+  // The model is read: it is shown centred and fitted in its own turn, which the panel shows.
+  ObjectHandle player = h.parent().parent();
+  player.quiet = true;
+  ShowModelPose(player);
 
   if (!hasTrailer) {
+    // Nothing of the previous model's trailer stays on show.
+    h.set_string("author", "<Unknown>");
+    h.set_string("name", "<Unknown>");
+    h.set_string("notes", "<No Notes In File>");
+    h.clear_soundtrack();
     hide_message();
     return 1;
   }

@@ -80,7 +80,8 @@ bool ConvertCapturedPicture(const unsigned char* argb, std::size_t bytes, int wi
 
 namespace {
 
-int write_view_image(const ObjectHandle& h, const char* path, bool private_file) {
+// 1 written; 0 with the reason in `why`.
+int write_view_image(const ObjectHandle& h, const char* path, bool private_file, std::string& why) {
   const ObjectHandle data = h.child("view_data", true, false);
   const int width = h.get_int("width");
   const int height = h.get_int("height");
@@ -90,6 +91,7 @@ int write_view_image(const ObjectHandle& h, const char* path, bool private_file)
   const OMobj_id field = resolve_field(data.object);
   int nodes = 0;
   if (FLDget_nnodes(field, &nodes) != 1 || nodes == 0) {
+    why = "the view gave no picture";
     end_capture(h);
     return 0;
   }
@@ -103,25 +105,34 @@ int write_view_image(const ObjectHandle& h, const char* path, bool private_file)
   if (fetched) ARRfree_f(bytes);
   if (!converted) {
     ERRerror(OMret_obj_name(OMret_obj_parent(h.object)), 1, 2, "Unable to fetch node data");
+    why = "the view gave no picture";
     end_capture(h);
     return 0;
   }
   std::string reason;
   const bool written = platform::write_image_bgr24(path, width, height, picture.data(), private_file, &reason);
-  if (!written) std::printf("[%s] %s: %s\n", h.name.c_str(), path, reason.c_str());
+  if (!written) {
+    std::printf("[%s] %s: %s\n", h.name.c_str(), path, reason.c_str());
+    why = reason;
+  }
   end_capture(h);
   return written ? 1 : 0;
 }
 
 }  // namespace
 
-int WriteViewImage(const ObjectHandle& h, const char* path) { return write_view_image(h, path, false); }
+int WriteViewImage(const ObjectHandle& h, const char* path) {
+  std::string why;
+  return write_view_image(h, path, false, why);
+}
 
 int OXUSaveTAVOToImage(OMobj_id id, int mask, int seq) {
   ObjectHandle h(id, mask, seq);  // quiet
   const String path = h.get_filename("filename");
-  if (WriteViewImage(h, path.c_str()) == 0) {
-    platform::message_box("Error writing to file.", "Error!");
+  std::string why;
+  if (write_view_image(h, path.c_str(), false, why) == 0) {
+    const std::string text = std::string("Error writing to file \"") + path.c_str() + "\":\n" + why + ".";
+    platform::message_box(text.c_str(), "Error!");
   } else {
     String text;
     text.Format("File Written [%s]", path.c_str());
@@ -135,7 +146,8 @@ int OXUPrintImage(OMobj_id id, int mask, int seq) {
   // The bitmap is written into a folder of the user's own, never to a fixed shared name.
   PrivateFolder folder;
   const std::string path = folder.path().empty() ? std::string() : folder.path() + "/___tmpbmp___.bmp";
-  if (path.empty() || write_view_image(h, path.c_str(), true) == 0) {
+  std::string why;
+  if (path.empty() || write_view_image(h, path.c_str(), true, why) == 0) {
     platform::message_box("Error writing to temporary file.", "Error!");
   } else if (pPrintBitmapFile == nullptr || pPrintBitmapFile(path.c_str(), 1) == 0) {
     platform::message_box("Error initializing printing system.", "Error!");

@@ -1,6 +1,8 @@
 #include "player/modules/SystemDialogs.h"
 
 #include <QColorDialog>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include "player/modules/DialogOwner.h"
 #include "player/modules/OXUFileDialog.h"
 #include "player/modules/ObjectHandle.h"
+#include "platform/UserFolders.h"
 
 namespace {
 
@@ -84,6 +87,16 @@ double clamped_unit(double x) { return std::isfinite(x) ? std::clamp(x, 0.0, 1.0
 }  // namespace
 
 void OXUFileDialog::showEvent(QShowEvent* event) {
+  // Room for the columns of the detailed list: the name takes what the others leave, and they
+  // are as wide as their contents.
+  if (width() < 760 || height() < 460) resize(std::max(width(), 760), std::max(height(), 460));
+  for (QTreeView* tree : findChildren<QTreeView*>()) {
+    QHeaderView* header = tree->header();
+    header->setStretchLastSection(false);
+    header->setMinimumSectionSize(header->fontMetrics().horizontalAdvance(QStringLiteral("Date Modified")) / 2);
+    for (int i = 0; i < header->count(); ++i)
+      header->setSectionResizeMode(i, i == 0 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+  }
   QFileDialog::showEvent(event);
   OnInitDone();
 }
@@ -129,6 +142,8 @@ int FileDialogUpdate(OMobj_id id, int mask, int seq) {
     const String folder = folder_of(fileName);
     if (folder.GetLength() > 0) directory = folder;
   }
+  // A save dialog with no folder of its own starts in the user's pictures folder, else home.
+  if (!open && directory.GetLength() == 0) directory = platform::pictures_folder().c_str();
   if (directory.GetLength() > 1) directory.TrimRight("\\/");
   if (fileName.GetLength() > 1) fileName.TrimRight("\\/");
 

@@ -14,6 +14,8 @@ const char* const kNetworkAzEl = R"NET(
       int toTop = 0;
       int doRNC = Playback_TAVO.doRNC + MM.do;
       int ring_y = scale.y + scale.height + 4;
+      // The azimuth ring stands right of the spin and roll column.
+      int ring_x = 36;
       module Handle_AzEl {
         int set_to_top_view = Az_El.toTop;
         int do_seek = 0;
@@ -22,6 +24,7 @@ const char* const kNetworkAzEl = R"NET(
         float elevation = Az_El.elevVal;
         float roll = Az_El.rollVal;
         float scale = Az_El.scaleVal;
+        int track_end = Uscene_editor.Track_Editor.GDtrack_edit.track_end;
         group+nonotify &top_obj => Iscene.View.View.picked_camera.objects[0];
         group+nonotify &view_in => geom_player.in_view;
         int+nonotify suppress_draw = 0;
@@ -58,7 +61,7 @@ const char* const kNetworkAzEl = R"NET(
       };
       UIfield scale_field {
         parent => control_panelUI.az_el_panel;
-        width = 37; height = 17; x = scale.x + scale.width - width; y = scale.y + scale.height;
+        width = 37; height = 17; x = scale.x + scale.width - width; y = scale_factor_label.y - 2;
         decimalPoints = 2; value => scaleVal; min = 0.01; max = 25.0;
       };
       UIbutton MM {
@@ -72,30 +75,30 @@ const char* const kNetworkAzEl = R"NET(
         pixmap = "TopViewButton.bmp"; message = "Set to Top View";
         do => toTop;
       };
-      UIbutton AZ0 { parent => control_panelUI.az_el_panel; x = 4 * 25; y = ring_y + 0 * 25; width = 25; height = 25; label = str_format("%d", 0 + 360 * AzEl_Mult); };
-      UIbutton AZ15 { parent => control_panelUI.az_el_panel; x = 5 * 25; y = ring_y + 0 * 25; width = 25; height = 25; label = str_format("%d", 15 + 360 * AzEl_Mult); };
-      UIbutton AZ30 { parent => control_panelUI.az_el_panel; x = 6 * 25; y = ring_y + 0 * 25; width = 25; height = 25; label = str_format("%d", 30 + 360 * AzEl_Mult); };
-      UIbutton AZ45 { parent => control_panelUI.az_el_panel; x = 6 * 25; y = ring_y + 1 * 25; width = 25; height = 25; label = str_format("%d", 45 + 360 * AzEl_Mult); };
-      UIbutton AZ60 { parent => control_panelUI.az_el_panel; x = 6 * 25; y = ring_y + 2 * 25; width = 25; height = 25; label = str_format("%d", 60 + 360 * AzEl_Mult); };
-      UIbutton AZ75 { parent => control_panelUI.az_el_panel; x = 6 * 25; y = ring_y + 3 * 25; width = 25; height = 25; label = str_format("%d", 75 + 360 * AzEl_Mult); };
-      UIbutton AZ90 { parent => control_panelUI.az_el_panel; x = 6 * 25; y = ring_y + 4 * 25; width = 25; height = 25; label = str_format("%d", 90 + 360 * AzEl_Mult); };
-      UIbutton AZ105 { parent => control_panelUI.az_el_panel; x = 6 * 25; y = ring_y + 5 * 25; width = 25; height = 25; label = str_format("%d", 105 + 360 * AzEl_Mult); };
-      UIbutton AZ120 { parent => control_panelUI.az_el_panel; x = 6 * 25; y = ring_y + 6 * 25; width = 25; height = 25; label = str_format("%d", 120 + 360 * AzEl_Mult); };
-      UIbutton AZ135 { parent => control_panelUI.az_el_panel; x = 5 * 25; y = ring_y + 6 * 25; width = 25; height = 25; label = str_format("%d", 135 + 360 * AzEl_Mult); };
-      UIbutton AZ150 { parent => control_panelUI.az_el_panel; x = 4 * 25; y = ring_y + 6 * 25; width = 25; height = 25; label = str_format("%d", 150 + 360 * AzEl_Mult); };
-      UIbutton AZ165 { parent => control_panelUI.az_el_panel; x = 3 * 25; y = ring_y + 6 * 25; width = 25; height = 25; label = str_format("%d", 165 + 360 * AzEl_Mult); };
-      UIbutton AZ180 { parent => control_panelUI.az_el_panel; x = 2 * 25; y = ring_y + 6 * 25; width = 25; height = 25; label = str_format("%d", 180 + 360 * AzEl_Mult); };
-      UIbutton AZ195 { parent => control_panelUI.az_el_panel; x = 1 * 25; y = ring_y + 6 * 25; width = 25; height = 25; label = str_format("%d", 195 + 360 * AzEl_Mult); };
-      UIbutton AZ210 { parent => control_panelUI.az_el_panel; x = 0 * 25; y = ring_y + 6 * 25; width = 25; height = 25; label = str_format("%d", 210 + 360 * AzEl_Mult); };
-      UIbutton AZ225 { parent => control_panelUI.az_el_panel; x = 0 * 25; y = ring_y + 5 * 25; width = 25; height = 25; label = str_format("%d", 225 + 360 * AzEl_Mult); };
-      UIbutton AZ240 { parent => control_panelUI.az_el_panel; x = 0 * 25; y = ring_y + 4 * 25; width = 25; height = 25; label = str_format("%d", 240 + 360 * AzEl_Mult); };
-      UIbutton AZ255 { parent => control_panelUI.az_el_panel; x = 0 * 25; y = ring_y + 3 * 25; width = 25; height = 25; label = str_format("%d", 255 + 360 * AzEl_Mult); };
-      UIbutton AZ270 { parent => control_panelUI.az_el_panel; x = 0 * 25; y = ring_y + 2 * 25; width = 25; height = 25; label = str_format("%d", 270 + 360 * AzEl_Mult); };
-      UIbutton AZ285 { parent => control_panelUI.az_el_panel; x = 0 * 25; y = ring_y + 1 * 25; width = 25; height = 25; label = str_format("%d", 285 + 360 * AzEl_Mult); };
-      UIbutton AZ300 { parent => control_panelUI.az_el_panel; x = 0 * 25; y = ring_y + 0 * 25; width = 25; height = 25; label = str_format("%d", 300 + 360 * AzEl_Mult); };
-      UIbutton AZ315 { parent => control_panelUI.az_el_panel; x = 1 * 25; y = ring_y + 0 * 25; width = 25; height = 25; label = str_format("%d", 315 + 360 * AzEl_Mult); };
-      UIbutton AZ330 { parent => control_panelUI.az_el_panel; x = 2 * 25; y = ring_y + 0 * 25; width = 25; height = 25; label = str_format("%d", 330 + 360 * AzEl_Mult); };
-      UIbutton AZ345 { parent => control_panelUI.az_el_panel; x = 3 * 25; y = ring_y + 0 * 25; width = 25; height = 25; label = str_format("%d", 345 + 360 * AzEl_Mult); };
+      UIbutton AZ0 { parent => control_panelUI.az_el_panel; x = ring_x + 4 * 25; y = ring_y + 0 * 25; width = 25; height = 25; label = str_format("%d", 0 + 360 * AzEl_Mult); };
+      UIbutton AZ15 { parent => control_panelUI.az_el_panel; x = ring_x + 5 * 25; y = ring_y + 0 * 25; width = 25; height = 25; label = str_format("%d", 15 + 360 * AzEl_Mult); };
+      UIbutton AZ30 { parent => control_panelUI.az_el_panel; x = ring_x + 6 * 25; y = ring_y + 0 * 25; width = 25; height = 25; label = str_format("%d", 30 + 360 * AzEl_Mult); };
+      UIbutton AZ45 { parent => control_panelUI.az_el_panel; x = ring_x + 6 * 25; y = ring_y + 1 * 25; width = 25; height = 25; label = str_format("%d", 45 + 360 * AzEl_Mult); };
+      UIbutton AZ60 { parent => control_panelUI.az_el_panel; x = ring_x + 6 * 25; y = ring_y + 2 * 25; width = 25; height = 25; label = str_format("%d", 60 + 360 * AzEl_Mult); };
+      UIbutton AZ75 { parent => control_panelUI.az_el_panel; x = ring_x + 6 * 25; y = ring_y + 3 * 25; width = 25; height = 25; label = str_format("%d", 75 + 360 * AzEl_Mult); };
+      UIbutton AZ90 { parent => control_panelUI.az_el_panel; x = ring_x + 6 * 25; y = ring_y + 4 * 25; width = 25; height = 25; label = str_format("%d", 90 + 360 * AzEl_Mult); };
+      UIbutton AZ105 { parent => control_panelUI.az_el_panel; x = ring_x + 6 * 25; y = ring_y + 5 * 25; width = 25; height = 25; label = str_format("%d", 105 + 360 * AzEl_Mult); };
+      UIbutton AZ120 { parent => control_panelUI.az_el_panel; x = ring_x + 6 * 25; y = ring_y + 6 * 25; width = 25; height = 25; label = str_format("%d", 120 + 360 * AzEl_Mult); };
+      UIbutton AZ135 { parent => control_panelUI.az_el_panel; x = ring_x + 5 * 25; y = ring_y + 6 * 25; width = 25; height = 25; label = str_format("%d", 135 + 360 * AzEl_Mult); };
+      UIbutton AZ150 { parent => control_panelUI.az_el_panel; x = ring_x + 4 * 25; y = ring_y + 6 * 25; width = 25; height = 25; label = str_format("%d", 150 + 360 * AzEl_Mult); };
+      UIbutton AZ165 { parent => control_panelUI.az_el_panel; x = ring_x + 3 * 25; y = ring_y + 6 * 25; width = 25; height = 25; label = str_format("%d", 165 + 360 * AzEl_Mult); };
+      UIbutton AZ180 { parent => control_panelUI.az_el_panel; x = ring_x + 2 * 25; y = ring_y + 6 * 25; width = 25; height = 25; label = str_format("%d", 180 + 360 * AzEl_Mult); };
+      UIbutton AZ195 { parent => control_panelUI.az_el_panel; x = ring_x + 1 * 25; y = ring_y + 6 * 25; width = 25; height = 25; label = str_format("%d", 195 + 360 * AzEl_Mult); };
+      UIbutton AZ210 { parent => control_panelUI.az_el_panel; x = ring_x + 0 * 25; y = ring_y + 6 * 25; width = 25; height = 25; label = str_format("%d", 210 + 360 * AzEl_Mult); };
+      UIbutton AZ225 { parent => control_panelUI.az_el_panel; x = ring_x + 0 * 25; y = ring_y + 5 * 25; width = 25; height = 25; label = str_format("%d", 225 + 360 * AzEl_Mult); };
+      UIbutton AZ240 { parent => control_panelUI.az_el_panel; x = ring_x + 0 * 25; y = ring_y + 4 * 25; width = 25; height = 25; label = str_format("%d", 240 + 360 * AzEl_Mult); };
+      UIbutton AZ255 { parent => control_panelUI.az_el_panel; x = ring_x + 0 * 25; y = ring_y + 3 * 25; width = 25; height = 25; label = str_format("%d", 255 + 360 * AzEl_Mult); };
+      UIbutton AZ270 { parent => control_panelUI.az_el_panel; x = ring_x + 0 * 25; y = ring_y + 2 * 25; width = 25; height = 25; label = str_format("%d", 270 + 360 * AzEl_Mult); };
+      UIbutton AZ285 { parent => control_panelUI.az_el_panel; x = ring_x + 0 * 25; y = ring_y + 1 * 25; width = 25; height = 25; label = str_format("%d", 285 + 360 * AzEl_Mult); };
+      UIbutton AZ300 { parent => control_panelUI.az_el_panel; x = ring_x + 0 * 25; y = ring_y + 0 * 25; width = 25; height = 25; label = str_format("%d", 300 + 360 * AzEl_Mult); };
+      UIbutton AZ315 { parent => control_panelUI.az_el_panel; x = ring_x + 1 * 25; y = ring_y + 0 * 25; width = 25; height = 25; label = str_format("%d", 315 + 360 * AzEl_Mult); };
+      UIbutton AZ330 { parent => control_panelUI.az_el_panel; x = ring_x + 2 * 25; y = ring_y + 0 * 25; width = 25; height = 25; label = str_format("%d", 330 + 360 * AzEl_Mult); };
+      UIbutton AZ345 { parent => control_panelUI.az_el_panel; x = ring_x + 3 * 25; y = ring_y + 0 * 25; width = 25; height = 25; label = str_format("%d", 345 + 360 * AzEl_Mult); };
       group Az_dial_UI {
         UTIL_METHODS.FloatMUX azimuth {
         input_0 = AZ0.do;
@@ -128,17 +131,17 @@ const char* const kNetworkAzEl = R"NET(
       };
       UIdial UIazimuth_dial {
         parent => control_panelUI.az_el_panel;
-        x = 1.5 * 25 + 5; y = ring_y + 1.5 * 25 + 3; width = 4 * 25 - 9; height = 4 * 25 - 5;
+        x = ring_x + 47; y = ring_y + 27; width = 81; height = 81;
         valuePerRev = 360; numTicks = 8; showValue = 0;
         value => dialVal;
       };
-      UIlabel AZ_lbl { parent => control_panelUI.az_el_panel; x = AZ135.x + 30; y = 180; width = 60; height = 15; label = "Azimuth"; };
+      UIlabel AZ_lbl { parent => control_panelUI.az_el_panel; x = ring_x + 27; y = ring_y + 110; width = 50; height = 17; label = "Azimuth"; };
       UIfield UIazimuth_field {
         parent => control_panelUI.az_el_panel;
-        x = AZ135.x + 30; y = AZ_lbl.y + 16; width = 48; height = 17; decimalPoints = 1;
+        x = ring_x + 79; y = AZ_lbl.y; width = 45; height = 17; decimalPoints = 1;
         value => multiply_rw(dialVal, 3.6);
       };
-      UIlabel elev_label { parent => control_panelUI.az_el_panel; x = 7 * 25 + 40; y = ring_y; width = 30; height = 15; label = "Elev"; };
+      UIlabel elev_label { parent => control_panelUI.az_el_panel; x = ring_x + 7 * 25 + 4; y = ring_y; width = 30; height = 15; label = "Elev"; };
       UIslider ELslide {
         parent => control_panelUI.az_el_panel;
         x = elev_label.x; y = elev_label.y + 16; width = 16; height = 135; vertical = 1;
@@ -150,8 +153,8 @@ const char* const kNetworkAzEl = R"NET(
         x = ELslide.x + 18; y = ELslide.y + 60 - value * 0.48; width = 32; height = 17; decimalPoints = 1;
         value => elevVal;
       };
-      UItoggle Spincw { parent => control_panelUI.az_el_panel; x = 2; y = ring_y; width = 20; height = 20; label = ">"; active = 1 - Spinccw.set; };
-      UItoggle Spinccw { parent => control_panelUI.az_el_panel; x = 2; y = ring_y + 22; width = 20; height = 20; label = "<"; active = 1 - Spincw.set; };
+      UItoggle Spincw { parent => control_panelUI.az_el_panel; x = 2; y = ring_y; width = 32; height = 20; label = ">"; active = 1 - Spinccw.set; };
+      UItoggle Spinccw { parent => control_panelUI.az_el_panel; x = 2; y = ring_y + 22; width = 32; height = 20; label = "<"; active = 1 - Spincw.set; };
       UIlabel spin_lbl { parent => control_panelUI.az_el_panel; x = 2; y = ring_y + 44; width = 30; height = 15; label = "spin"; };
       UIlabel steps_lbl { parent => control_panelUI.az_el_panel; x = 2; y = ring_y + 60; width = 30; height = 15; label = "steps"; };
       UIfield Spin_inc {
@@ -163,7 +166,7 @@ const char* const kNetworkAzEl = R"NET(
       UIfield roll { parent => control_panelUI.az_el_panel; x = 2; y = ring_y + 112; width = 30; height = 17; decimalPoints = 1; value => rollVal; };
       UIdial roll_dial {
         parent => control_panelUI.az_el_panel;
-        x = 2; y = ring_y + 132; width = 35; height = 35; valuePerRev = 360; numTicks = 8;
+        x = 2; y = ring_y + 132; width = 33; height = 33; valuePerRev = 360; numTicks = 8;
         value => rollDialVal;
       };
       UItoggle Immed_toggle { parent => control_panelUI.az_el_panel; visible = 0; label = "Immediate"; set = 1; };

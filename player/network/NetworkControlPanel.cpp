@@ -234,7 +234,7 @@ const char* const kNetworkControlPanel = R"NET(
       };
       UIframe play_options_frame {
         parent => ViewUI.Panel;
-        x = 5; y = ViewUI.Panel.clientHeight - 40 - 37;
+        x = 5; y = ViewUI.Panel.clientHeight - bottom_panel_height - height - 1;
         width = control_width - 10 - slider_width; height = 40;
         visible = ViewUI.FlipbookControls.info_KDV.set;
         bgcolor = Colors.ToolAreaColor.background;

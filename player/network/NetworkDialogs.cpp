@@ -161,6 +161,7 @@ R"NET(
       Track_Editor {
         group TrackInter { int vscroll => Iscene.View.ViewUI.ViewWindow.vscroll; };
         group xform_wheel { float scale = 1.0; };
+        GDtrack_edit { wheel_scale => xform_wheel.scale; };
         group Track_panel {
           UIpanel track_panel { parent => advanced_frm; x = 2; y = 58; width = advanced_frm.width - 4; height = advanced_frm.height - 62; visible = advanced_radio.selectedItem == 0 && editor_options.selectedItem == 2; };
           UIbutton rnc_btn { parent => track_panel; x = 5; y = 5; width = 200; height = 24; label = "Reset / Normalize / Center"; do => RNC.RNC.do; };

@@ -87,6 +87,7 @@ library UTIL_METHODS {
       label = "";
       bgcolor = OXUcolor.hexcolour;
     };
+    Button.parent => parent;
     Button.x = x;
     Button.y = y;
     Button.width = width;

@@ -41,7 +41,7 @@ const char* const kNetworkPlayback = R"NET(
       UTIL_METHODS.SkSaveFileDialog dialog {
         parent => ViewUI.Shell;
         visible = WriteToImage.trigger;
-        searchPattern = "$XP_PATH<0>/examples/*.bmp;*.jpg;*.png";
+        searchPattern = "*.bmp;*.jpg;*.png";
         title = "Choose .PNG or .BMP File:";
         filename => WriteToImage.filename;
       };

@@ -111,9 +111,9 @@ std::string join_command_line(int argc, char** argv) {
   return line;
 }
 
-const char* file_value_for(std::string& path) {
-  for (char& c : path) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+const char* file_value_for(const std::string& path) {
   std::string last = path.size() >= 3 ? path.substr(path.size() - 3) : path;
+  for (char& c : last) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (last == "kdv") return "_kdv_file";
   if (last == "akd") return "akd_file";
   return "filename";

@@ -19,5 +19,5 @@ std::string forwarded_file(const std::string& commandLine);
 // Builds a command line of the system's shape from an argument vector.
 std::string join_command_line(int argc, char** argv);
 // The network value that receives a file: "_kdv_file", "akd_file" or "filename" by the last three
-// characters of the lower-cased path; the path is lower-cased in place.
-const char* file_value_for(std::string& path);
+// characters of the path in any case; the path itself is opened as given.
+const char* file_value_for(const std::string& path);

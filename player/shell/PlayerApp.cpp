@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <cstdio>
+#include <cstring>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
@@ -18,14 +19,30 @@
 #include "kit/kernel/om_kernel.h"
 #include "kit/ui/WidgetLayer.h"
 #include "player/modules/DialogOwner.h"
+#include "player/modules/ExtractFolder.h"
 #include "player/shell/CommandLine.h"
 #include "player/shell/Oxu4AVBinding.h"
+#include "player/shell/PlayerKeys.h"
 #include "player/shell/SingleInstance.h"
 #include "player/shell/Startup.h"
 #include "player/shell/TermSignals.h"
 #include "player/shell/ViewPlace.h"
 
 namespace {
+
+constexpr char kUsage[] =
+    "Usage: oxu_ikv [-newwindow] [-showconsole | -showconsoleverbose] [FILE]\n"
+    "Plays TAVO interactive 3-D model files.\n"
+    "\n"
+    "  FILE                  a model (.kd), a view script (.kdv) or a journal (.akd); a player\n"
+    "                        already running takes it over and this start ends\n"
+    "  -newwindow            a player of its own, beside one already running\n"
+    "  -showconsole          print the kit's messages on the console\n"
+    "  -showconsoleverbose   the same, with more detail\n"
+    "  --help                this text\n"
+    "\n"
+    "Keys: F11 full screen, Esc leave it, Ctrl+O open, Ctrl+S save picture, F1 help, Ctrl+Q quit,\n"
+    "Space play or stop the view script, Left and Right step a state.\n";
 
 std::string program_folder() {
   char buffer[4096];
@@ -73,6 +90,10 @@ class KernelPump {
 
 int RunPlayer(int argc, char** argv) {
   setvbuf(stdout, nullptr, _IOLBF, 0);  // diagnostics reach a console or a log line by line
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   const std::string commandLine = join_command_line(argc, argv);
   SetRuntimeType("-tavo");
 
@@ -91,6 +112,7 @@ int RunPlayer(int argc, char** argv) {
   std::string id = newWindow ? new_uuid_string() : std::string(kPlayerInstanceId);
   auto instance = std::make_unique<SingleInstance>();
   if (!instance->Create(id, commandLine, wake, newWindow)) return 0;
+  RemoveStaleExtractFolders();
 
   const std::string quoted = quoted_program_path(commandLine);
   QApplication app(argc, argv);
@@ -117,6 +139,7 @@ int RunPlayer(int argc, char** argv) {
     OMobj_id shell = OMfind_str_subobj(OMinst_obj, "Application.Playback_TAVO.ViewUI.Shell", 0);
     OMset_name_int_val(shell, OMstr_to_name("visible"), 1);
     ui.sync();
+    InstallPlayerKeys(ui.widget_of(shell), [&pump] { pump.run(); });
     // A termination request closes the main window, which ends the player as the user's close does.
     TermSignals term([&ui, &pump, shell] {
       if (QWidget* w = ui.widget_of(shell); w != nullptr && w->isVisible()) {

@@ -88,5 +88,10 @@ SingleInstance::~SingleInstance() {
     stop_.store(true);
     event_->signal();  // reaches the listener whether it waits or hands a line over right now
     listener_.join();
+    // The instance that owns the names removes them while it still holds the lock: a start
+    // from now on makes fresh ones and becomes the instance.
+    event_->unlink();
+    data_->unlink();
+    lock_->unlink();
   }
 }

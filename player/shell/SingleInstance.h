@@ -1,6 +1,6 @@
 // One player per instance id: the first start holds the instance lock and listens for the
 // command lines that later starts write into the shared 256-byte block; a later start writes its
-// line, signals the first and ends.
+// line, signals the first and ends. The first removes the names when it ends.
 #pragma once
 
 #include <atomic>

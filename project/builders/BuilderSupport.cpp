@@ -6,6 +6,7 @@
 #include "converters/HostHooks.h"
 #include "project/OutputName.h"
 #include "converters/formats/SurfaceFiles.h"
+#include "converters/formats/TextOut.h"
 
 namespace oxu::builders {
 
@@ -25,6 +26,14 @@ OutputFile output_file(const std::string& folder, std::string_view cleanName) {
   for (char& c : f.name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   f.path = folder + "/" + f.name;
   return f;
+}
+
+bool close_output(formats::TextOut& out, const char* who) {
+  if (out.close()) return true;
+  // A file that could not even be opened was reported then, or names its reason here.
+  const std::string why = out.error();
+  if (!why.empty()) report_error("%s : Write_File - Cannot write %s.\n", who, why.c_str());
+  return false;
 }
 
 double first_value(const TimeStep* step, long long i) {

@@ -25,6 +25,7 @@ using oxu::builders::OutputFile;
 using oxu::formats::DataDef;
 
 #define CC_PREFIX "2D Grid : Write_CellCent_File - "
+const char* const kWho = "2D Grid";
 
 // What the grid file says.
 struct CellGrid {
@@ -152,6 +153,16 @@ bool Write_CellCent_File(GRID2Dbuilder& builder) {
     for (int r = 0; r < rows; ++r)
       search.add_point((px(c, r) + px(c + 1, r)) / 2.0, (py(c, r) + py(c, r + 1)) / 2.0, data_index(c, r));
 
+  const bool compress = converter->compress;
+  const OutputFile fieldFile = oxu::builders::output_file(
+      folder, oxu::clean_output_name(std::string("2DG_") + gridFile.GetFileTitle().c_str() + (compress ? ".efz" : ".eff")));
+  {
+    std::vector<std::string> earlier = {fieldFile.path};
+    for (oxu::GMSDataSet* set : builder.grid_datasets)
+      earlier.push_back(oxu::builders::output_file(
+          folder, oxu::clean_output_name("2DG_" + oxu::formats::clean_file_name(set->name, false) + ".gmf")).path);
+    oxu::builders::OutputRun::remove_earlier(earlier);
+  }
   // The surface files are created with their head lines first; their rows follow the estimates.
   std::vector<OutputFile> surfaces;
   for (oxu::GMSDataSet* set : builder.grid_datasets) {
@@ -163,6 +174,7 @@ bool Write_CellCent_File(GRID2Dbuilder& builder) {
       return false;
     }
     oxu::formats::write_surface_head(out);
+    if (!oxu::builders::close_output(out, kWho)) return false;
     surfaces.push_back(f);
   }
 
@@ -185,16 +197,18 @@ bool Write_CellCent_File(GRID2Dbuilder& builder) {
   }
   for (int d = 0; d < n; ++d) {
     oxu::formats::TextOut out;
-    out.open(surfaces[static_cast<std::size_t>(d)].path, false);
+    const std::string& path = surfaces[static_cast<std::size_t>(d)].path;
+    if (!out.open(path, false)) {
+      report_error(CC_PREFIX "Cannot open %s for writing, exiting GRID2D build.\n", path.c_str());
+      return false;
+    }
     oxu::formats::write_surface_head(out);
     for (std::size_t k = 0; k < nodes; ++k)
       if (nodeActive[k]) oxu::formats::write_surface_point(out, xy[2 * k], xy[2 * k + 1], table[k * n + d]);
+    if (!oxu::builders::close_output(out, kWho)) return false;
   }
 
   // The field file.
-  const bool compress = converter->compress;
-  const OutputFile fieldFile = oxu::builders::output_file(
-      folder, oxu::clean_output_name(std::string("2DG_") + gridFile.GetFileTitle().c_str() + (compress ? ".efz" : ".eff")));
   oxu::formats::FieldFileWriter field;
   if (!field.open(fieldFile.path, compress)) {
     report_error(CC_PREFIX "Cannot open %s for writing, exiting GRID2D build.\n", fieldFile.path.c_str());
@@ -245,7 +259,7 @@ bool Write_CellCent_File(GRID2Dbuilder& builder) {
     }
   }
   field.line("END");
-  field.close();
+  if (!oxu::builders::close_output(field, kWho)) return false;
   report_status("   %s", fieldFile.name.c_str());
   for (const OutputFile& s : surfaces) report_status("   %s", s.name.c_str());
   return true;

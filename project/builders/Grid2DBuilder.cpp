@@ -25,6 +25,8 @@ using oxu::formats::DataDef;
 using oxu::formats::FieldFileWriter;
 using oxu::formats::TextOut;
 
+const char* const kWho = "2D Grid";
+
 }  // namespace
 
 bool oxu::builders::read_grid_lines(SkFileReader& in, int count, std::vector<double>& values) {
@@ -79,7 +81,7 @@ bool GRID2Dbuilder::Write_File() {
   if (converter == nullptr) return false;
   oxu::builders::report_banner("Converting 2D Grid data to GMF and OXU Field files.\n\n");
   const std::string folder = converter->output_folder("GRID2D");
-  return converter->hdf5_project ? write_hdf5(folder) : write_text(folder);
+  return oxu::builders::as_one_set([&] { return converter->hdf5_project ? write_hdf5(folder) : write_text(folder); });
 }
 
 bool GRID2Dbuilder::write_hdf5(const std::string& folder) {
@@ -105,6 +107,14 @@ bool GRID2Dbuilder::write_hdf5(const std::string& folder) {
   }
   if (!oxu::builders::read_hdf5_data_sets(group, "2DGrid/Datasets", sets, what, why)) return unreadable(what);
   const std::size_t ni = ci.size(), nj = cj.size();
+  const bool compress = converter->compress;
+  const OutputFile f = oxu::builders::output_file(folder, compress ? "2DG_elevation.efz" : "2DG_elevation.eff");
+  {
+    std::vector<std::string> earlier = {f.path};
+    for (const auto& set : sets)
+      earlier.push_back(oxu::builders::output_file(folder, oxu::builders::output_file_name("2DG_" + set.name + ".gmf", true)).path);
+    oxu::builders::OutputRun::remove_earlier(earlier);
+  }
 
   for (const auto& set : sets) {
     const OutputFile f = oxu::builders::output_file(folder, oxu::builders::output_file_name("2DG_" + set.name + ".gmf", true));
@@ -116,12 +126,10 @@ bool GRID2Dbuilder::write_hdf5(const std::string& folder) {
     oxu::formats::write_surface_head(out);
     for (std::size_t j = 0; j < nj; ++j)
       for (std::size_t i = 0; i < ni; ++i) oxu::formats::write_surface_point(out, ci[i], cj[j], set.at(i * nj + j));
-    out.close();
+    if (!oxu::builders::close_output(out, kWho)) return false;
     report_status("   %s", f.name.c_str());
   }
 
-  const bool compress = converter->compress;
-  const OutputFile f = oxu::builders::output_file(folder, compress ? "2DG_elevation.efz" : "2DG_elevation.eff");
   FieldFileWriter field;
   if (!field.open(f.path, compress)) {
     report_error("2D Grid : Write_File - Cannot open %s for writing.\n", f.path.c_str());
@@ -147,7 +155,7 @@ bool GRID2Dbuilder::write_hdf5(const std::string& folder) {
       field.end();
     }
   }
-  field.close();
+  if (!oxu::builders::close_output(field, kWho)) return false;
   report_status("   %s", f.name.c_str());
   return true;
 }
@@ -235,6 +243,14 @@ bool GRID2Dbuilder::write_text(const std::string& folder) {
   const bool compress = converter->compress;
   const OutputFile fieldFile = oxu::builders::output_file(
       folder, oxu::clean_output_name(std::string("2DG_") + gridFile.GetFileTitle().c_str() + (compress ? ".efz" : ".eff")));
+  {
+    std::vector<std::string> earlier = {fieldFile.path};
+    for (int d = 0; d < n; ++d)
+      if (const oxu::GMSDataSet* set = converter->find_dataset_by_id(d, kGridKey))
+        earlier.push_back(oxu::builders::output_file(
+            folder, oxu::clean_output_name("2DG_" + oxu::formats::clean_file_name(set->name, false) + ".gmf")).path);
+    oxu::builders::OutputRun::remove_earlier(earlier);
+  }
   FieldFileWriter field;
   if (!field.open(fieldFile.path, compress)) {
     report_error("2D Grid : Write_File - Could not open [%s] for output\n", fieldFile.name.c_str());
@@ -273,7 +289,10 @@ bool GRID2Dbuilder::write_text(const std::string& folder) {
         oxu::formats::write_surface_point(out, xy[2 * static_cast<std::size_t>(k)],
                                           xy[2 * static_cast<std::size_t>(k) + 1],
                                           oxu::builders::first_value(step, data_index(a, b)));
-    out.close();
+    if (!oxu::builders::close_output(out, kWho)) {
+      release();
+      return false;
+    }
     surfaceNames.push_back(f.name);
   }
 
@@ -289,7 +308,10 @@ bool GRID2Dbuilder::write_text(const std::string& folder) {
       field.end();
     }
   }
-  field.close();
+  if (!oxu::builders::close_output(field, kWho)) {
+    release();
+    return false;
+  }
   report_status("   %s", fieldFile.name.c_str());
   for (const std::string& name : surfaceNames) report_status("   %s", name.c_str());
   release();

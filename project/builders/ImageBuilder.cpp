@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "converters/HostHooks.h"
 #include "project/OutputName.h"
 #include "converters/formats/TextOut.h"
+#include "project/builders/BuilderSupport.h"
 
 namespace {
 
@@ -37,32 +39,60 @@ std::string folder_of(const std::string& path) {
 
 // Copies a file into the image folder under its own name (cleaned, lower case) and reports it as
 // `what` ("Copied IMAGE file : %s\n" and the like). The copy's path, or "" when the file could
-// not be copied (reported).
+// not be copied (reported); `notWritten` is set when the copy itself failed (a full disk, say).
 std::string copy_into(const std::string& source, const std::string& name, const std::string& folder,
-                      const char* what) {
+                      const char* what, bool* notWritten = nullptr) {
   const std::string clean = oxu::clean_output_name(name);
   if (clean.empty()) {
     report_error("Image : Write_File - No usable output name for [%s]\n", source.c_str());
     return {};
   }
   const std::string target = GMStoOXU::output_path(folder, clean);
-  if (oxu::copy_file_over(source, target) == oxu::CopyOutcome::Failed) {
-    report_error("Image : Write_File - Unable to copy [%s] to [%s]\n", source.c_str(), target.c_str());
+  std::string why;
+  const oxu::CopyOutcome outcome = oxu::copy_file_over(source, target, &why);
+  if (notWritten != nullptr) *notWritten = outcome == oxu::CopyOutcome::NotWritten;
+  if (outcome == oxu::CopyOutcome::Failed || outcome == oxu::CopyOutcome::NotWritten) {
+    report_error("Image : Write_File - Unable to copy [%s] to [%s]: %s\n", source.c_str(), target.c_str(), why.c_str());
     return {};
   }
   report_status(what, clean.c_str());
   return target;
 }
 
-// The image's world file, copied beside the copy of the image. Only a world file in the image's
-// own folder belongs to it.
-void copy_world_file(const SkFile& image, const std::string& folder) {
+// The image's world file: only one in the image's own folder belongs to it ("" for none).
+std::string world_file_of(const SkFile& image) {
   const String world = getWorldFile(image.DiskPath());
-  if (world.size() == 0) return;
+  if (world.size() == 0) return {};
   const std::string found = world.c_str();
-  if (folder_of(found) != folder_of(image.DiskPath())) return;
+  return folder_of(found) == folder_of(image.DiskPath()) ? found : std::string();
+}
+
+// The image's world file, copied beside the copy of the image. False when it could not be copied
+// (reported).
+bool copy_world_file(const SkFile& image, const std::string& folder) {
+  const std::string found = world_file_of(image);
+  if (found.empty()) return true;
   const SkFile worldFile(found.c_str());
-  copy_into(found, worldFile.GetFileName().c_str(), folder, "Copied IMAGE world file : %s\n");
+  return !copy_into(found, worldFile.GetFileName().c_str(), folder, "Copied IMAGE world file : %s\n").empty();
+}
+
+// Removes the copy of a file that an earlier conversion left in the image folder (never the file
+// itself, when the folder is its own).
+void remove_earlier_copy(const std::string& source, const std::string& name, const std::string& folder) {
+  const std::string clean = oxu::clean_output_name(name);
+  if (clean.empty()) return;
+  const std::string target = GMStoOXU::output_path(folder, clean);
+  struct stat from {}, to {};
+  if (::stat(target.c_str(), &to) != 0) return;
+  if (::stat(source.c_str(), &from) == 0 && from.st_dev == to.st_dev && from.st_ino == to.st_ino) return;
+  oxu::formats::OutputRun::remove_earlier({target});
+}
+
+// The same for an image and its world file.
+void remove_earlier_image(const SkFile& image, const std::string& folder) {
+  remove_earlier_copy(image.DiskPath(), image.GetFileName().c_str(), folder);
+  const std::string world = world_file_of(image);
+  if (!world.empty()) remove_earlier_copy(world, SkFile(world.c_str()).GetFileName().c_str(), folder);
 }
 
 // Reads an image description file: each "JPEG" or "TIFF" line copies its image and starts that
@@ -73,6 +103,34 @@ class DescriptionReader {
       : description_(description), folder_(std::move(folder)) {}
 
   bool run() {
+    // The files written go again when one of them fails.
+    oxu::formats::OutputRun outputs;
+    remove_earlier_outputs();
+    if (!read()) return false;
+    outputs.keep();
+    return true;
+  }
+
+ private:
+  enum class Rows { NoFile, Open, Skipped };
+
+  // The images and control-point files of an earlier conversion of the description go before
+  // the first file is written.
+  void remove_earlier_outputs() {
+    SkFileReader reader;
+    if (!reader.Open(description_.DiskPath())) return;
+    while (!reader.isEOF()) {
+      if (oxu::read_model_line(reader) <= 0) continue;
+      const std::string key = reader.GetWord(0).c_str();
+      if (key != "JPEG" && key != "TIFF") continue;
+      const SkFile image = oxu::ResolveModelPath(description_.GetDirectoryName(), reader.GetWord(1).c_str());
+      remove_earlier_copy(image.DiskPath(), image.GetFileName().c_str(), folder_);
+      const std::string gcp = oxu::clean_output_name(std::string(image.GetFileTitle().c_str()) + ".gcp");
+      oxu::formats::OutputRun::remove_earlier({GMStoOXU::output_path(folder_, gcp)});
+    }
+  }
+
+  bool read() {
     SkFileReader reader;
     if (!reader.Open(description_.DiskPath())) {
       report_error("Image : Write_File - Error opening project file [%s]!\n", description_.GetFilePath().c_str());
@@ -92,24 +150,23 @@ class DescriptionReader {
             return false;
           }
         }
-        add_point(key, v);
+        if (!add_point(key, v)) return false;
       }
     }
     report_status("Writing IMAGE Output files : \n");
     report_status("   %s", title_.c_str());
-    finish_file();
-    return true;
+    return finish_file();
   }
-
- private:
-  enum class Rows { NoFile, Open, Skipped };
 
   // False when the image's control-point file cannot be created (reported).
   bool start_image(const String& word) {
-    finish_file();  // an earlier image's control points are complete
+    if (!finish_file()) return false;  // an earlier image's control points are complete
     // A Windows path that does not exist here falls back to its name beside the description.
     const SkFile image = oxu::ResolveModelPath(description_.GetDirectoryName(), word.c_str());
-    const std::string copy = copy_into(image.DiskPath(), image.GetFileName().c_str(), folder_, "Copied IMAGE file : %s\n");
+    bool notWritten = false;
+    const std::string copy =
+        copy_into(image.DiskPath(), image.GetFileName().c_str(), folder_, "Copied IMAGE file : %s\n", &notWritten);
+    if (notWritten) return false;
     if (copy.empty()) {
       rows_ = Rows::Skipped;
       return true;
@@ -131,28 +188,35 @@ class DescriptionReader {
     return true;
   }
 
-  // Image x and y become the pixel centre, y counted down from the top row (negative).
-  void add_point(const std::string& key, const double* v) {
-    if (rows_ == Rows::Skipped) return;  // the image's failure was reported once
+  // Image x and y become the pixel centre, y counted down from the top row (negative). False
+  // when the point could not be written (reported; the file is removed).
+  bool add_point(const std::string& key, const double* v) {
+    if (rows_ == Rows::Skipped) return true;  // the image's failure was reported once
     if (rows_ == Rows::Open) {
       gcp_.lf(v[0] - 0.5).text("\t").lf(0.5 - (height_ - v[1])).text("\t").lf(v[2]).text("\t").lf(v[3]).end();
-      if (!gcp_.failed()) return;
+      if (!gcp_.failed()) return true;
     }
+    // A point before any image is reported and the reading goes on; a write failure ends it.
+    const bool writeFailed = rows_ == Rows::Open;
+    if (writeFailed) gcp_.discard();
+    const std::string why = writeFailed ? gcp_.error() : path_;
     if (key == "PT2")
-      report_error("Error writing [%s] to file [%s]\n", name_.c_str(), path_.c_str());
+      report_error("Error writing [%s] to file [%s]\n", name_.c_str(), why.c_str());
     else
-      report_error("Image : Write_File - Error writing [%s] to file [%s]\n", name_.c_str(), path_.c_str());
-    gcp_.close();
+      report_error("Image : Write_File - Error writing [%s] to file [%s]\n", name_.c_str(), why.c_str());
     rows_ = Rows::NoFile;
+    return !writeFailed;
   }
 
-  void finish_file() {
-    if (rows_ == Rows::Open) {
-      gcp_.close();
-      if (gcp_.failed())
-        report_error("Image : Write_File - Error writing [%s] to file [%s]\n", name_.c_str(), path_.c_str());
-    }
+  // False when the control-point file could not be written whole (reported; it is removed).
+  bool finish_file() {
+    const bool open = rows_ == Rows::Open;
     rows_ = Rows::NoFile;
+    if (open && !gcp_.close()) {
+      report_error("Image : Write_File - Error writing [%s] to file [%s]\n", name_.c_str(), gcp_.error().c_str());
+      return false;
+    }
+    return true;
   }
 
   const SkFile& description_;
@@ -182,54 +246,49 @@ bool get_image_size(const char* path, int& width, int& height) {
 
 namespace oxu {
 
-CopyOutcome copy_file_over(const std::string& source, const std::string& target) {
+CopyOutcome copy_file_over(const std::string& source, const std::string& target, std::string* why) {
+  auto failed = [&](const std::string& reason) {
+    if (why != nullptr) *why = reason;
+    return CopyOutcome::Failed;
+  };
   const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (in < 0) return CopyOutcome::Failed;
+  if (in < 0) return failed(source + ": " + std::strerror(errno));
   struct stat from {};
   if (::fstat(in, &from) != 0 || !S_ISREG(from.st_mode)) {
     ::close(in);
-    return CopyOutcome::Failed;
+    return failed(source + ": " + std::strerror(EINVAL));
   }
-  // Opened without truncation: the identity test comes first.
-  const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-  if (out < 0) {
-    ::close(in);
-    return CopyOutcome::Failed;
-  }
+  // The identity test comes first: a file is never copied onto itself.
   struct stat to {};
-  CopyOutcome outcome = CopyOutcome::Copied;
-  if (::fstat(out, &to) != 0 || !S_ISREG(to.st_mode)) {
-    outcome = CopyOutcome::Failed;
-  } else if (to.st_dev == from.st_dev && to.st_ino == from.st_ino) {
-    outcome = CopyOutcome::SameFile;
-  } else if (::ftruncate(out, 0) != 0) {
-    outcome = CopyOutcome::Failed;
-  } else {
-    char buffer[1 << 16];
-    for (;;) {
-      const ssize_t n = ::read(in, buffer, sizeof buffer);
-      if (n == 0) break;
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        outcome = CopyOutcome::Failed;
-        break;
-      }
-      ssize_t done = 0;
-      while (done < n) {
-        const ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) break;
-        done += w;
-      }
-      if (done < n) {
-        outcome = CopyOutcome::Failed;
-        break;
-      }
+  if (::stat(target.c_str(), &to) == 0 && to.st_dev == from.st_dev && to.st_ino == from.st_ino) {
+    ::close(in);
+    return CopyOutcome::SameFile;
+  }
+  // The copy takes the target's name only once it is complete.
+  formats::StagedFile out;
+  if (!out.open(target, false)) {
+    ::close(in);
+    failed(out.error());
+    return CopyOutcome::NotWritten;
+  }
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(in, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const std::string reason = source + ": " + std::strerror(errno);
+      ::close(in);
+      return failed(reason);
     }
+    if (!out.write(buffer, static_cast<std::size_t>(n))) break;
   }
   ::close(in);
-  if (::close(out) != 0 && outcome == CopyOutcome::Copied) outcome = CopyOutcome::Failed;
-  return outcome;
+  if (!out.commit()) {
+    failed(out.error());
+    return CopyOutcome::NotWritten;
+  }
+  return CopyOutcome::Copied;
 }
 
 }  // namespace oxu
@@ -269,9 +328,13 @@ bool IMAGEbuilder::Write_File() {
   const std::string folder = c.output_folder("IMAGES");
   const std::string extension = image.GetFileExtension().c_str();
   if (extension == "jpg" || extension == "tif") {
-    if (copy_into(image.DiskPath(), image.GetFileName().c_str(), folder, "Copied IMAGE file : %s\n").empty())
+    // The copies of an earlier conversion go first; the copies written go again when one fails.
+    oxu::formats::OutputRun outputs;
+    remove_earlier_image(image, folder);
+    if (copy_into(image.DiskPath(), image.GetFileName().c_str(), folder, "Copied IMAGE file : %s\n").empty() ||
+        !copy_world_file(image, folder))
       return false;
-    copy_world_file(image, folder);
+    outputs.keep();
     return true;
   }
   return DescriptionReader(image, folder).run();

@@ -15,10 +15,13 @@
 #include "converters/HostHooks.h"
 #include "converters/formats/FieldFile.h"
 #include "converters/formats/SideFiles.h"
+#include "converters/formats/StagedFile.h"
+#include "project/builders/BuilderSupport.h"
 
 namespace {
 
 const char* const kCannotOpen = "MODFLOW : Write_File - Cannot open %s for writing.\n";
+const char* const kWho = "MODFLOW";
 
 // The model's files as the project lists them.
 struct ModelFiles {
@@ -173,9 +176,35 @@ bool MODFLOWbuilder::Write_File() {
   const std::string tcf_name = "mod_" + title + ".tcf";
   const std::string flow_name = compress ? "flow_data.dwz" : "flow_data.dwr";
   const std::string por_name = "mod_" + title + ".por";
-  oxu::formats::TextOut tcf, flow;
   const std::string tcf_path = GMStoOXU::output_path(folder, tcf_name);
   const std::string flow_path = GMStoOXU::output_path(folder, flow_name);
+  const int nsteps = grid.total_steps;
+  std::vector<double> step_times;
+  std::vector<std::string> step_names;
+  {
+    double elapsed = 0.0;
+    std::size_t period = 0;
+    int step_in_period = 0;
+    for (int i = 0; i < nsteps; ++i) {
+      while (period < grid.periods.size() && step_in_period >= grid.periods[period].nstp) ++period, step_in_period = 0;
+      const oxu::gms::Period& p = grid.periods[period];
+      ++step_in_period;
+      elapsed += p.length / p.nstp;
+      step_times.push_back(elapsed);
+      step_names.push_back("mod_" + title + "_" + TimeText(elapsed) + (compress ? ".efz" : ".eff"));
+    }
+  }
+  // The files of an earlier conversion of this model go before the first one is written, and
+  // the files written go again when the conversion fails: never a mixed or cut set.
+  oxu::formats::OutputRun run;
+  {
+    std::vector<std::string> earlier = {tcf_path, flow_path, GMStoOXU::output_path(folder, por_name)};
+    for (const char* side : {"node_coordinates.xyz", "geo_layers.nd", "elevations.nd", "connectivity.conn"})
+      earlier.push_back(GMStoOXU::output_path(general, side));
+    for (const std::string& name : step_names) earlier.push_back(GMStoOXU::output_path(folder, name));
+    run.remove_earlier(earlier);
+  }
+  oxu::formats::TextOut tcf, flow;
   if (!tcf.open(tcf_path, false)) {
     report_error(kCannotOpen, tcf_path.c_str());
     return false;
@@ -210,20 +239,13 @@ bool MODFLOWbuilder::Write_File() {
   step_file.nnodes = static_cast<int>(mesh.active_nodes());
   step_file.activePerLayer = status.active;
 
-  const int nsteps = grid.total_steps;
   GMS_StartProgress(0, nsteps);
-  double elapsed = 0.0;
-  std::size_t period = 0;
-  int step_in_period = 0;
   for (int i = 0; i < nsteps; ++i) {
     GMS_SetProgress(i + 1);
-    while (period < grid.periods.size() && step_in_period >= grid.periods[period].nstp) ++period, step_in_period = 0;
-    const oxu::gms::Period& p = grid.periods[period];
-    ++step_in_period;
-    elapsed += p.length / p.nstp;
+    const double elapsed = step_times[static_cast<std::size_t>(i)];
     const float time = static_cast<float>(elapsed);
 
-    const std::string name = "mod_" + title + "_" + TimeText(elapsed) + (compress ? ".efz" : ".eff");
+    const std::string& name = step_names[static_cast<std::size_t>(i)];
     report_status("   %s\n", name.c_str());
     const std::string path = GMStoOXU::output_path(folder, name);
     oxu::formats::FieldFileWriter out;
@@ -259,7 +281,7 @@ bool MODFLOWbuilder::Write_File() {
         oxu::formats::write_modflow_cell_row(out, step_file, values, material(n));
       });
     }
-    out.close();
+    if (!oxu::builders::close_output(out, kWho)) return false;
 
     // The step's flow-data block: list rows whose cell lies outside the grid are left out.
     oxu::formats::write_flow_step(flow, nsteps == 1, date);
@@ -302,20 +324,25 @@ bool MODFLOWbuilder::Write_File() {
     });
   }
 
-  tcf.close();
+  if (!oxu::builders::close_output(tcf, kWho)) return false;
   report_status("   %s", tcf_name.c_str());
   report_status("   %s", flow_name.c_str());
-  flow.close();
+  if (!oxu::builders::close_output(flow, kWho)) return false;
 
   // Side files.
   auto side = [&](const std::string& in, const std::string& name, auto write) {
     oxu::formats::TextOut out;
-    out.open(GMStoOXU::output_path(in, name), compress);
+    const std::string path = GMStoOXU::output_path(in, name);
+    if (!out.open(path, compress)) {
+      report_error(kCannotOpen, path.c_str());
+      return false;
+    }
     write(out);
-    out.close();
+    if (!oxu::builders::close_output(out, kWho)) return false;
     report_status("   %s", name.c_str());
+    return true;
   };
-  side(general, "node_coordinates.xyz", [&](oxu::formats::TextOut& out) {
+  const bool sides_written = side(general, "node_coordinates.xyz", [&](oxu::formats::TextOut& out) {
     const oxu::GridTransform transform(placement.rot_z, placement.origin_x, placement.origin_y, 0.0);
     out.line("# GMStoOXU generated node coordinates file");
     mesh.for_each_active_node([&](int, int, int r, int c, long long node) {
@@ -324,17 +351,14 @@ bool MODFLOWbuilder::Write_File() {
       oxu::formats::write_node_coordinate_row(out, x, y, z);
     });
     out.end();
-  });
-  side(general, "geo_layers.nd", [&](oxu::formats::TextOut& out) {
+  }) && side(general, "geo_layers.nd", [&](oxu::formats::TextOut& out) {
     out.line("# GMStoOXU generated geo_layer data file");
     for (int l = 0; l < nlayers; ++l)
       for (long long k = 0; k < 2LL * mesh.active_count(l); ++k) out.d(l).end();
-  });
-  side(general, "elevations.nd", [&](oxu::formats::TextOut& out) {
+  }) && side(general, "elevations.nd", [&](oxu::formats::TextOut& out) {
     out.line("# GMStoOXU generated elevation data file");
     mesh.for_each_active_node([&](int, int, int, int, long long node) { out.lf(mesh.z(node)).end(); });
-  });
-  side(general, "connectivity.conn", [&](oxu::formats::TextOut& out) {
+  }) && side(general, "connectivity.conn", [&](oxu::formats::TextOut& out) {
     out.line("# GMStoOXU generated cell connectivity file");
     mesh.for_each_active_cell(cells, [&](int layer, int r, int c, long long) {
       int nodes[8];
@@ -342,6 +366,7 @@ bool MODFLOWbuilder::Write_File() {
       oxu::formats::write_connectivity_row(out, nodes, oxu::formats::ConnRow::BlankBetween);
     });
   });
+  if (!sides_written) return false;
   SkArray<double> porosity(static_cast<int>(ncells), 1, 1, 1, 0.0);
   if (transport_exists) {
     read_POR(porosity, model.transport);
@@ -349,11 +374,13 @@ bool MODFLOWbuilder::Write_File() {
     for (int l = 0; l < nlayers && static_cast<std::size_t>(l) < layer_porosity.size(); ++l)
       for (long long i = 0; i < plane; ++i) porosity.data[l * plane + i] = layer_porosity[static_cast<std::size_t>(l)];
   }
-  side(folder, por_name, [&](oxu::formats::TextOut& out) {
-    out.line("# GMStoOXU generated cell porosity value file");
-    mesh.for_each_active_cell(cells, [&](int, int, int, long long n) {
-      out.lf(porosity.count() == ncells ? porosity.data[n] : 0.0).end();
-    });
-  });
+  if (!side(folder, por_name, [&](oxu::formats::TextOut& out) {
+        out.line("# GMStoOXU generated cell porosity value file");
+        mesh.for_each_active_cell(cells, [&](int, int, int, long long n) {
+          out.lf(porosity.count() == ncells ? porosity.data[n] : 0.0).end();
+        });
+      }))
+    return false;
+  run.keep();
   return true;
 }

@@ -21,6 +21,8 @@
 #include "project/builders/Mt3dGrid.h"
 #include "converters/formats/FieldFile.h"
 #include "converters/formats/SideFiles.h"
+#include "converters/formats/StagedFile.h"
+#include "project/builders/BuilderSupport.h"
 
 namespace {
 
@@ -55,7 +57,7 @@ class Mt3dRun {
   bool run(const SkFile& superfile, const SkFile& speciesFile);
 
  private:
-  void write_output_time(double time);
+  bool write_output_time(double time);
   // The concentration of a species in a cell; 0 before the species' first output time.
   double concentration(std::size_t species, long long cell) const {
     const std::vector<double>& row = conc_[species];
@@ -99,6 +101,16 @@ bool Mt3dRun::run(const SkFile& superfile, const SkFile& speciesFile) {
   speciesTitle_ = speciesFile.GetFileTitle().c_str();
 
   const std::string tcfName = std::string("MT3D_") + c_.project_file.GetFileTitle().c_str() + ".tcf";
+  // The files of an earlier conversion of this model go before the first one is written, and
+  // the files written go again when the conversion fails.
+  oxu::formats::OutputRun outputs;
+  outputs.remove_earlier({GMStoOXU::output_path(folder_, tcfName)});
+  {
+    const std::string first = GMStoOXU::output_path(folder_, oxu::formats::mt3d_step_file_name(speciesTitle_, 0.0, c_.compress));
+    const std::string name = first.substr(first.find_last_of('/') + 1);
+    outputs.remove_earlier_series(folder_, name.substr(0, name.size() - std::string_view("0_000000.eff").size()),
+                                  c_.compress ? ".efz" : ".eff");
+  }
   if (!tcf_.open(GMStoOXU::output_path(folder_, tcfName), false)) {
     report_error("MT3D : Write File - Error opening .tcf file for output\n");
     return false;
@@ -123,20 +135,17 @@ bool Mt3dRun::run(const SkFile& superfile, const SkFile& speciesFile) {
   for (;;) {
     const oxu::mt3d::Pass pass = files.pass(grid_.cells(), conc_);
     if (pass.failed) return false;
-    if (pass.output) write_output_time(pass.time);
+    if (pass.output && !write_output_time(pass.time)) return false;
     if (pass.ended) break;
   }
   const std::string tcfShown = tcf_.name();
-  tcf_.close();
-  if (tcf_.failed()) {
-    report_error("MT3D : Write File - Cannot write %s.\n", tcf_.path().c_str());
-    return false;
-  }
+  if (!oxu::builders::close_output(tcf_, "MT3D")) return false;
   report_status("   %s\n", tcfShown.c_str());
+  outputs.keep();
   return true;
 }
 
-void Mt3dRun::write_output_time(double time) {
+bool Mt3dRun::write_output_time(double time) {
   const std::string name = oxu::formats::mt3d_step_file_name(speciesTitle_, time, c_.compress);
   const std::string path = GMStoOXU::output_path(folder_, name);
   report_status("   %s\n", path.substr(path.find_last_of('/') + 1).c_str());
@@ -146,7 +155,7 @@ void Mt3dRun::write_output_time(double time) {
   oxu::formats::FieldFileWriter out;
   if (!out.open(path, c_.compress)) {
     report_error("MT3D : Write File - Cannot open %s for writing.\n", path.c_str());
-    return;
+    return false;
   }
   oxu::formats::write_mt3d_step_definitions(out, layout_);
   const std::size_t nspec = species_.names.size();
@@ -170,11 +179,7 @@ void Mt3dRun::write_output_time(double time) {
         }
         out.end();
       }
-  out.close();
-  if (out.failed()) {
-    report_error("MT3D : Write File - Cannot write %s, the file is removed.\n", path.c_str());
-    ::unlink(path.c_str());
-  }
+  return oxu::builders::close_output(out, "MT3D");
 }
 
 }  // namespace

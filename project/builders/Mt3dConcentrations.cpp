@@ -101,6 +101,17 @@ Pass Concentrations::pass(long long cells, std::vector<std::vector<double>>& con
       result.failed = true;
       return result;
     }
+    // A value that is no number is written as the writer writes a value it does not hold: 0.
+    long long odd = 0;
+    for (double& v : row) {
+      if (std::isfinite(v)) continue;
+      v = 0.0;
+      ++odd;
+    }
+    if (odd > 0)
+      report_error("MT3D : Write_File - %lld concentrations of species %zu at time %g are not numbers; written as "
+                   "0\n",
+                   odd, s + 1, card.value);
     result.output = true;
     result.time = card.value;
     GMS_SetProgress(truncated(card.value));

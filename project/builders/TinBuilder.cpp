@@ -27,6 +27,8 @@ using oxu::formats::DataDef;
 using oxu::formats::FieldFileWriter;
 using oxu::formats::TextOut;
 
+const char* const kWho = "TIN";
+
 // The field file's lines up to "NODES IN_FILE".
 void write_field_head(FieldFileWriter& field, int nodes, int nodeData) {
   field.comment("# GMStoOXU generated .eff file");
@@ -71,6 +73,15 @@ bool write_hdf5(GMStoOXU& owner, const std::string& folder) {
   if (!h5::ReadInts(group, "Elements/Nodeids", ids, {-1, most}, why)) return unreadable("Elements/Nodeids");
   if (!oxu::builders::read_hdf5_data_sets(group, "Datasets", sets, what, why)) return unreadable(what);
   const std::size_t N = static_cast<std::size_t>(dims[0]);
+  const OutputFile elev = output_file(folder, output_file_name("TIN_" + name + "_elevation.gmf", true));
+  const OutputFile fieldFile =
+      output_file(folder, output_file_name("TIN_" + name + (owner.compress ? "_elevation.efz" : "_elevation.eff"), true));
+  {
+    std::vector<std::string> earlier = {elev.path, fieldFile.path};
+    for (const auto& set : sets)
+      earlier.push_back(output_file(folder, output_file_name("TIN_" + name + "_" + set.name + ".gmf", true)).path);
+    oxu::builders::OutputRun::remove_earlier(earlier);
+  }
 
   for (const auto& set : sets) {
     const OutputFile f = output_file(folder, output_file_name("TIN_" + name + "_" + set.name + ".gmf", true));
@@ -81,13 +92,10 @@ bool write_hdf5(GMStoOXU& owner, const std::string& folder) {
     }
     oxu::formats::write_surface_head(out);
     for (std::size_t j = 0; j < N; ++j) oxu::formats::write_surface_point(out, locs[3 * j], locs[3 * j + 1], set.at(j));
-    out.close();
+    if (!oxu::builders::close_output(out, kWho)) return false;
     report_status("   %s", f.name.c_str());
   }
 
-  const OutputFile elev = output_file(folder, output_file_name("TIN_" + name + "_elevation.gmf", true));
-  const OutputFile fieldFile =
-      output_file(folder, output_file_name("TIN_" + name + (owner.compress ? "_elevation.efz" : "_elevation.eff"), true));
   TextOut surface;
   if (!surface.open(elev.path, false)) {
     report_error("TIN : Write_File - Unable to open output file [%s]\n", elev.path.c_str());
@@ -104,7 +112,7 @@ bool write_hdf5(GMStoOXU& owner, const std::string& folder) {
     oxu::formats::write_surface_point(surface, locs[3 * i], locs[3 * i + 1], locs[3 * i + 2]);
     field.lf_between({&locs[3 * i], 3}).end();
   }
-  surface.close();
+  if (!oxu::builders::close_output(surface, kWho)) return false;
   String units;
   owner.lookup_property("Units", "Length Units", units);
   field.data_def("NODE_DATA_DEF", 0, DataDef::InFile("Elevation", "Linear_ft"));
@@ -120,7 +128,7 @@ bool write_hdf5(GMStoOXU& owner, const std::string& folder) {
   const std::size_t triangles = ids.size() / 3;
   field.cell_set_in_file(0, static_cast<int>(triangles), "Tri", "TIN");
   for (std::size_t t = 0; t < triangles; ++t) write_triangle(field, ids[3 * t], ids[3 * t + 1], ids[3 * t + 2]);
-  field.close();
+  if (!oxu::builders::close_output(field, kWho)) return false;
   report_status("   %s", elev.name.c_str());
   report_status("   %s", fieldFile.name.c_str());
   return true;
@@ -134,6 +142,19 @@ struct TextTin {
   std::vector<double> xyz;    // three per vertex
   std::vector<int> triangles;  // three vertex numbers per triangle, as read
 };
+
+// The files a text TIN is written to: its elevation surface, its field file and a surface per
+// data set of its key.
+std::vector<std::string> text_tin_outputs(GMStoOXU& owner, const std::string& folder, const std::string& name,
+                                          const std::optional<double>& key) {
+  std::vector<std::string> paths = {output_file(folder, output_file_name("tin_" + name + "_elevation.gmf", false)).path,
+                                    output_file(folder, output_file_name("tin_" + name + "_elevation.eff", false)).path};
+  const int count = key ? owner.count_datasets_with_id(*key) : 0;
+  for (int m = 0; m < count; ++m)
+    if (const oxu::GMSDataSet* set = owner.find_dataset_by_id(m, *key))
+      paths.push_back(output_file(folder, output_file_name(name + "_" + set->name + ".gmf", false)).path);
+  return paths;
+}
 
 bool write_text_tin(GMStoOXU& owner, const std::string& folder, const TextTin& tin, int count) {
   const std::size_t n = tin.xyz.size() / 3;
@@ -154,7 +175,7 @@ bool write_text_tin(GMStoOXU& owner, const std::string& folder, const TextTin& t
     oxu::formats::write_surface_point(surface, p[0], p[1], p[2]);
     field.lf_between(p).end();
   }
-  surface.close();
+  if (!oxu::builders::close_output(surface, kWho)) return false;
   report_status("   %s", elev.name.c_str());
   char units[20] = {};
   owner.lookup_units("Length Units", "ft", units, sizeof units);
@@ -177,7 +198,7 @@ bool write_text_tin(GMStoOXU& owner, const std::string& folder, const TextTin& t
     for (std::size_t i = 0; i < n; ++i)
       oxu::formats::write_surface_point(out, tin.xyz[3 * i], tin.xyz[3 * i + 1],
                                         oxu::builders::first_value(steps.back(), static_cast<long long>(i)));
-    out.close();
+    if (!oxu::builders::close_output(out, kWho)) return false;
     report_status("   %s", f.name.c_str());
   }
   // Every TIN of the file sees the same time step of a data set.
@@ -194,7 +215,7 @@ bool write_text_tin(GMStoOXU& owner, const std::string& folder, const TextTin& t
   // The second and third vertex change places.
   for (std::size_t t = 0; t < triangles; ++t)
     write_triangle(field, tin.triangles[3 * t], tin.triangles[3 * t + 2], tin.triangles[3 * t + 1]);
-  field.close();
+  if (!oxu::builders::close_output(field, kWho)) return false;
   report_status("   %s", fieldFile.name.c_str());
   return true;
 }
@@ -242,6 +263,28 @@ bool write_text(GMStoOXU& owner, const std::vector<String>& files, const std::st
     report_error("Error opening project file [%s]!\n", tinFile.GetFilePath().c_str());
     return false;
   }
+  // The files of an earlier conversion of every TIN of the file go before the first is written:
+  // the blocks are walked once for their names and keys as the conversion below walks them.
+  {
+    std::string name;
+    std::optional<double> key;
+    bool inBlock = false;
+    for (int words = read_model_line(in); words >= 0; words = read_model_line(in)) {
+      const std::string word = model_word(in, 0);
+      int id = 0;
+      if (word == "BEGT") inBlock = true;
+      else if (!inBlock) continue;
+      else if (word == "ENDT") inBlock = false;
+      else if (word == "TNAM") name = model_word(in, 1);
+      else if (word == "ID" && in.WordToInt(1, id)) key = id + 0.01;
+      else if (word == "VERT") oxu::builders::OutputRun::remove_earlier(text_tin_outputs(owner, folder, name, key));
+    }
+    in.Close();
+    if (!in.Open(tinFile.DiskPath())) {
+      report_error("Error opening project file [%s]!\n", tinFile.GetFilePath().c_str());
+      return false;
+    }
+  }
   TextTin tin;
   for (;;) {
     int words = read_model_line(in);
@@ -271,5 +314,7 @@ bool TINbuilder::Write_File() {
   if (converter == nullptr) return false;
   oxu::builders::report_banner("Converting TIN data into GMF and OXU Field files.\n");
   const std::string folder = converter->output_folder("TINS");
-  return converter->hdf5_project ? write_hdf5(*converter, folder) : write_text(*converter, files, folder);
+  return oxu::builders::as_one_set([&] {
+    return converter->hdf5_project ? write_hdf5(*converter, folder) : write_text(*converter, files, folder);
+  });
 }

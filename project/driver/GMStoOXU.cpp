@@ -167,7 +167,12 @@ GMStoOXU* GMStoOXU_Use_Subfolders(GMStoOXU* h, int use) {
 }
 
 GMStoOXU* GMStoOXU_parse_project(GMStoOXU* h) {
-  return guarded(h, [&] { h->parse_header(); });
+  guarded(h, [&] { h->parse_header(); });
+  // A conversion stopped by an exception did not succeed.
+  if (h != nullptr && h->last_status == GMSTOOXU_RUNNING) h->last_status = GMSTOOXU_FAILED;
+  return h;
 }
+
+int GMStoOXU_Last_Status(const GMStoOXU* h) { return h != nullptr ? h->last_status : GMSTOOXU_NOT_RUN; }
 
 }  // extern "C"

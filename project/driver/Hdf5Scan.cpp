@@ -96,7 +96,7 @@ bool GMStoOXU::read_material_table(std::int64_t group, const std::string& path) 
 
 void GMStoOXU::run_builder(FileBuilder& builder, std::int64_t group) {
   hdf5_group = group;
-  builder.Write_File();
+  if (!builder.Write_File()) ++failed_models;
 }
 
 int GMStoOXU::scan_hdf5_modules(std::int64_t root, const std::string& name) {

@@ -9,6 +9,14 @@
 #include "converters/HostHooks.h"
 
 bool GMStoOXU::parse_header() {
+  failed_models = 0;
+  last_status = GMSTOOXU_RUNNING;
+  const bool read = read_project();
+  last_status = !read ? GMSTOOXU_FAILED : failed_models > 0 ? GMSTOOXU_FAILED : GMSTOOXU_SUCCEEDED;
+  return read;
+}
+
+bool GMStoOXU::read_project() {
   if (!project_file.FileExists()) report_error("GMStoOXU : parse_header - Project source must be set before parsing\n");
   if (!destination.FileExists())
     report_error("GMStoOXU : parse_header - Destination folder must be set before parsing\n");
@@ -61,7 +69,7 @@ bool GMStoOXU::parse_text_project() {
                        {do_image, &image_builder},     {do_scat2d, &scat2d_builder}, {do_scat3d, &scat3d_builder},
                        {do_tin, &tin_builder},         {do_grid2d, &grid2d_builder}, {do_borehole, &bore_builder}};
   for (const Run& r : order)
-    if (r.on) r.builder->Write_File();
+    if (r.on && !r.builder->Write_File()) ++failed_models;
   return true;
 }
 

@@ -93,11 +93,12 @@ class ModelFixture : public ConverterFactory {
     if (on_budget) on_budget(*this);
   }
   void parseMT3D_CCF_data() override { ++link_reads; }
-  void write_MT3D(SkFile&, SkFile& conn, bool, int nodes, Results& weights, SkArray<double>& grid) override {
+  bool write_MT3D(SkFile&, SkFile& conn, bool, int nodes, Results& weights, SkArray<double>& grid) override {
     mt3d_nodes = nodes;
     mt3d_weights = weights.total_nodes();
     mt3d_grid_ok = grid.ni == ncol + 1 && grid.nj == nrow + 1 && grid.nk == 2 * nlay && grid.nv == 4;
     mt3d_conn = conn.GetFileName().c_str();
+    return true;
   }
 
   // Runs the writer and returns what it printed.

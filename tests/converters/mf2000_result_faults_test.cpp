@@ -313,3 +313,22 @@ TEST(Mf2000ResultFaults, ConcentrationsOfAModelInSeconds) {
 }
 
 }  // namespace
+
+namespace {
+
+// A head file cut inside its first time step is said to be cut where it is, not refused as no
+// head file; what it holds of the step is converted.
+TEST(Mf2000ResultFaults, HeadFileCutInItsFirstStep) {
+  Column m;
+  m.step(1, 1.0, {80.0f, 50.0f, 30.0f});
+  const std::string whole = m.heads.str();
+  m.heads = BinaryWriter(false, false);
+  m.heads.put(whole.data(), 48 + 3);  // three bytes into the second record
+  const std::string out = m.convert();
+  EXPECT_FALSE(has(out, "not a binary head file")) << out;
+  EXPECT_TRUE(has(out, "damaged record header")) << out;
+  EXPECT_TRUE(has(out, " at byte ")) << out;
+  EXPECT_EQ(m.cells("1_000"), (std::vector<double>{80.0, -999.0, -999.0})) << out;
+}
+
+}  // namespace

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <filesystem>
 #include <limits>
@@ -15,6 +17,7 @@
 #include "converters/ModelFixture.h"
 #include "foundation/ParallelTasks.h"
 #include "project/ProjectTestUtil.h"
+#include "converters/formats/StagedFile.h"
 
 namespace {
 
@@ -532,7 +535,8 @@ TEST(ModelOutput, DestinationThatCannotBeWrittenStopsCleanly) {
   EXPECT_FALSE(Exists(m.general("node_coordinates.xyz")));
   EXPECT_EQ(console.find("Project written"), std::string::npos);
 
-  // A field file that cannot be created at step 3: steps 1 and 2 complete, no side files.
+  // A field file that cannot be created at step 3: the conversion stops there, and the files of
+  // steps 1 and 2 go again, so that no partial set stands.
   ModelFixture late(1, 1, 1);
   late.out_flow_data = late.has_drains = true;
   late.set_steps({{1.0, 2.0, 3.0}});
@@ -540,34 +544,49 @@ TEST(ModelOutput, DestinationThatCannotBeWrittenStopsCleanly) {
   ::mkdir(late.modflow("mod_site_3_000.eff").c_str(), 0777);
   const std::string out = late.run();
   EXPECT_NE(out.find("mod_site_3_000.eff for writing.\n"), std::string::npos);
-  EXPECT_EQ(Lines(ReadAll(late.modflow("mod_site.tcf"))).size(), 2u);
-  EXPECT_TRUE(Exists(late.modflow("mod_site_2_000.eff")));
+  EXPECT_EQ(out.find("Project written"), std::string::npos);
+  EXPECT_FALSE(Exists(late.modflow("mod_site.tcf")));
+  EXPECT_FALSE(Exists(late.modflow("mod_site_1_000.eff")));
+  EXPECT_FALSE(Exists(late.modflow("mod_site_2_000.eff")));
+  EXPECT_FALSE(Exists(late.modflow("flow_data.dwr")));
   EXPECT_FALSE(Exists(late.general("connectivity.conn")));
-  const auto flow = Lines(ReadAll(late.modflow("flow_data.dwr")));
-  EXPECT_EQ(std::count(flow.begin(), flow.end(), "DRAINS"), 2);
 }
 
-// A step file whose bytes cannot all be written is removed and never named by the time-control
-// file; the conversion stops there, and the file of the step after it, made while the failing
-// one was still being written, is removed too. Plain and compressed alike.
+// A step file whose bytes cannot all be written (the disk fills while the steps after the first
+// are written, the step files being written while the next step is made) is never given a final
+// name; the conversion stops there, the file of the step after it, made meanwhile, goes too, and
+// the files written before are taken back. Plain and compressed alike.
 TEST(ModelOutput, StepFileThatCannotBeWrittenIsRemoved) {
+  struct NoLimit {
+    ~NoLimit() { oxu::formats::set_write_limit(-1); }
+  } reset;
   for (bool packed : {false, true}) {
     SCOPED_TRACE(packed ? "compressed" : "plain");
-    const char* ext = packed ? ".efz" : ".eff";
+    const std::string ext = packed ? ".efz" : ".eff";
+    ModelFixture first(20, 20, 2);
+    first.out_head_nodes = true;
+    first.compress = packed;
+    first.set_steps({{1.0}});
+    first.run();
+    const long long oneStep = static_cast<long long>(ReadAll(first.modflow("mod_site_1_000" + ext)).size());
+
     ModelFixture m(20, 20, 2);
     m.out_head_nodes = true;
     m.compress = packed;
     m.set_steps({{1.0, 2.0, 3.0}});
-    ::mkdir((m.dir / "modflow").c_str(), 0777);
-    ASSERT_EQ(::symlink("/dev/full", m.modflow(std::string("mod_site_2_000") + ext).c_str()), 0);
+    oxu::formats::set_write_limit(oneStep + 100);
     const std::string console = m.run();
-    EXPECT_NE(console.find("MODFLOW : Write_File - Cannot write "), std::string::npos);
-    EXPECT_FALSE(std::filesystem::is_symlink(m.modflow(std::string("mod_site_2_000") + ext)));
-    EXPECT_FALSE(Exists(m.modflow(std::string("mod_site_3_000") + ext)));
-    bool ok = false;
-    EXPECT_FALSE(Gunzip(ReadAll(m.modflow(std::string("mod_site_1_000") + ext)), ok).empty() && packed);
-    EXPECT_TRUE(ok || !packed);
-    EXPECT_EQ(ReadAll(m.modflow("mod_site.tcf")), CrLf({DateAfter(m, 1.0) + ", MOD_site_1_000" + ext + ", -1"}));
+    oxu::formats::set_write_limit(-1);
+    // The first step file may still be being closed while the second is written: either one
+    // can meet the full disk.
+    const std::string tail = ": " + std::string(std::strerror(ENOSPC)) + ".\n";
+    EXPECT_TRUE(console.find("MODFLOW : Write_File - Cannot write " + m.modflow("mod_site_2_000" + ext) + tail) !=
+                    std::string::npos ||
+                console.find("MODFLOW : Write_File - Cannot write " + m.modflow("mod_site_1_000" + ext) + tail) !=
+                    std::string::npos)
+        << console;
+    EXPECT_EQ(console.find("Project written"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_empty(m.dir / "modflow"));
     EXPECT_FALSE(Exists(m.general("node_coordinates.xyz")));
   }
 }

@@ -135,7 +135,7 @@ TEST(Modflow2000, NameFileUnits) {
   EXPECT_EQ(f.head_unit, 31);  // the longest "hds" file
   EXPECT_NE(f.unit_files[30], nullptr);
   EXPECT_EQ(f.unit_files[32], nullptr);
-  EXPECT_NE(f.unit_files[33], nullptr);  // upper-case extension: an other binary file
+  EXPECT_NE(f.unit_files[33], nullptr);  // upper-case extension: lower-case head files come first
   EXPECT_EQ(f.budget_unit, 40);
   // Lines without a unit number or a file name are skipped with a message.
   std::size_t skipped = 0;

@@ -35,10 +35,10 @@ class Mt3dModel : public ModelFixture {
     mt3d_ref_time = oxu::DateFromParts(2000, 1, 1, 0, 0, 0);
     mt3d_time_units = "h";
   }
-  void write_MT3D(SkFile& xyz, SkFile& conn, bool compressed, int nodes, Results& weights,
+  bool write_MT3D(SkFile& xyz, SkFile& conn, bool compressed, int nodes, Results& weights,
                   SkArray<double>& grid) override {
     mt3d_nodes = nodes;
-    ConverterFactory::write_MT3D(xyz, conn, compressed, nodes, weights, grid);
+    return ConverterFactory::write_MT3D(xyz, conn, compressed, nodes, weights, grid);
   }
   // A concentration file per species: at time t every cell n holds base + 10 * step + n.
   void species(const std::vector<float>& bases, const std::vector<float>& times) {

@@ -10,6 +10,7 @@
 #include "flipbook/gfa_env.h"
 #include "gfa_test_util.h"
 #include "tools/gfa/gfa_fixture.h"
+#include "tools/gfa/gfa_flipbook.h"
 
 using gfatest::hex;
 using gfatest::MemFile;
@@ -116,6 +117,56 @@ TEST(GfaRecord, MagicInBothByteOrdersOldLayoutAndRefusals) {
   EXPECT_EQ(read_one(gfafix::set_word(rec, 12, 12), &err), nullptr);
   EXPECT_NE(err.find("GFA error: GFAread_obj: unable to read object type\n"), std::string::npos);
   EXPECT_EQ(read_one("", &err), nullptr);
+}
+
+// An over-long name costs only its length word: the record reads on without it, and so does
+// the stream. A record refused inside itself (a bad count or length, its magic word, its
+// type) fails the stream, so that nothing takes the rest of it for the next record.
+TEST(GfaRecord, DamagedRecordsKeepTheStreamOnlyWhereItStandsAtTheirEnd) {
+  using gfafix::RecordDamage;
+  GFAobj* next = gfafix::square("next");
+  const std::string after = gfafix::record(next);
+  GFAdestroy_obj(next);
+  struct {
+    RecordDamage damage;
+    const char* group;  // null: refused
+    const char* name;
+    const char* message;
+  } cases[] = {
+      {RecordDamage::kOverLongGroupName, nullptr, "triangle", "GFAstring_read: received NULL string\n"},
+      {RecordDamage::kOverLongObjectName, "group", nullptr, "GFAstring_read: received NULL string\n"},
+      {RecordDamage::kHugeVertexCount, nullptr, nullptr, "GFA error: GFAread_obj: invalid count 6442450941 for vert list\n"},
+      {RecordDamage::kNegativeLabelLength, nullptr, nullptr, "GFA error: GFAread_obj: invalid count -1 for label length\n"},
+      {RecordDamage::kBadMagic, nullptr, nullptr, "GFAunserialize_obj: wrong magic number: 78563412\n"},
+      {RecordDamage::kBadType, nullptr, nullptr, "GFA error: GFAread_obj: unable to read object type\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.damage));
+    const bool kept = c.damage == RecordDamage::kOverLongGroupName || c.damage == RecordDamage::kOverLongObjectName;
+    MemFile f(gfafix::damaged_record(c.damage) + after);
+    GFAunixio* s = GFAunixio_create(f.fd());
+    testing::internal::CaptureStderr();
+    GFAobj* first = GFAunserialize_obj(s, 0, 10);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+    EXPECT_EQ(GFAstream_error(s) != 0, !kept);
+    testing::internal::CaptureStderr();
+    GFAobj* second = GFAunserialize_obj(s, 0, 10);
+    testing::internal::GetCapturedStderr();
+    if (kept) {
+      ASSERT_NE(first, nullptr);
+      EXPECT_STREQ(first->groupname, c.group);
+      EXPECT_STREQ(first->name, c.name);
+      EXPECT_EQ(first->u.polygon.verts.n, 4);
+      ASSERT_NE(second, nullptr);
+      EXPECT_STREQ(second->name, "next");
+    } else {
+      EXPECT_EQ(first, nullptr);
+      EXPECT_EQ(second, nullptr);
+    }
+    GFAdestroy_obj(first);
+    GFAdestroy_obj(second);
+    GFAunixio_destroy(s);
+  }
 }
 
 TEST(GfaRecord, BodiesAreLaidOutByteForByte) {

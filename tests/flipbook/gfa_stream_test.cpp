@@ -199,14 +199,18 @@ TEST(GfaStream, HugeCountsAreRefusedWithoutHugeAllocations) {
   EXPECT_FALSE(GFAread_int_array(s, &ints, -1));
   GFAunixio_destroy(s);
 
+  // Over the limit, the XDR string costs only its length word and the stream goes on; a string
+  // that does not arrive fails the stream.
   struct Case {
     int protocol;
     std::string bytes;
+    bool usable;
   } cases[] = {
-      {10, std::string("\x00\x98\x96\x80", 4) + "abcd"},  // 10000000 > the limit
-      {10, std::string("\x00\x90\x00\x00", 4) + "abcd"},  // 9437184: within it, but absent
-      {7, std::string("\xff\xff\xff\xff", 4) + "abcd"},   // negative raw length
-      {7, std::string("\xff\xff\xff\x7f", 4) + "abcd"},   // INT_MAX raw length
+      {10, std::string("\x00\x98\x96\x80", 4) + "abcd", true},   // 10000000 > the limit
+      {10, std::string("\xff\xff\xff\xff", 4) + "abcd", true},   // 0xFFFFFFFF
+      {10, std::string("\x00\x90\x00\x00", 4) + "abcd", false},  // 9437184: within it, but absent
+      {7, std::string("\xff\xff\xff\xff", 4) + "abcd", false},   // negative raw length
+      {7, std::string("\xff\xff\xff\x7f", 4) + "abcd", false},   // INT_MAX raw length
   };
   for (const Case& c : cases) {
     MemFile g(c.bytes);
@@ -222,6 +226,12 @@ TEST(GfaStream, HugeCountsAreRefusedWithoutHugeAllocations) {
     ASSERT_NE(text, nullptr);
     EXPECT_STREQ(text, "");
     std::free(text);
+    EXPECT_EQ(GFAstream_error(t) == 0, c.usable);
+    int next = 0;
+    EXPECT_EQ(GFAread_int(t, &next) != 0, c.usable);
+    if (c.usable) {
+      EXPECT_EQ(next, 0x61626364);
+    }
     GFAunixio_destroy(t);
   }
 }

@@ -1,6 +1,7 @@
 // Reading whole flipbook files into a view: cameras, flipbooks, frames, objects and the items
 // they refer to; progress; damaged, truncated and hostile files.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "flipbook/view/GFAFileRead.h"
 #include "kit/gd/gd_soft.h"
 #include "kit/kernel/event_loop.h"
+#include "kit/kernel/xdr.h"
 #include "tools/gfa/gfa_flipbook.h"
 
 using gfafix::FlipbookBuilder;
@@ -429,6 +431,157 @@ TEST_F(Reader, ObjectRecordsThatAreNotObjectsAreSkipped) {
   b.object(o).end();
   ASSERT_EQ(read(b.bytes()), 1);
   EXPECT_TRUE(reported("Expecting  block type GFA_OBJECT, got 5, skipping"));
+}
+
+// A name whose length word passes the string limit costs that word alone: the record reads
+// on without the name, and so does the file.
+TEST_F(Reader, AnOverLongNameCostsOnlyItsLengthWord) {
+  using gfafix::RecordDamage;
+  struct {
+    RecordDamage damage;
+    const char* prim_name;
+  } cases[] = {{RecordDamage::kOverLongGroupName, "triangle"}, {RecordDamage::kOverLongObjectName, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.damage));
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(read(gfafix::damaged_flipbook(c.damage)), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "GFAstring_read: received NULL string\n");
+    EXPECT_TRUE(errors_.empty()) << errors_.front();
+    ASSERT_NE(flipbook(), nullptr);
+    ASSERT_EQ(flipbook()->nframes, 2);
+    ASSERT_EQ(frame(1)->nobjs, 2);
+    GDcache* damaged = frame(1)->objs[0]->caches[view_->renderer];
+    GDcache* after = frame(1)->objs[1]->caches[view_->renderer];
+    ASSERT_NE(damaged, nullptr);
+    ASSERT_NE(damaged->first, nullptr);
+    EXPECT_EQ(damaged->first->kind3d, 10);
+    EXPECT_STREQ(damaged->first->prims[0].name, c.prim_name);
+    ASSERT_NE(after, nullptr);
+    ASSERT_NE(after->first, nullptr);
+    EXPECT_STREQ(after->first->prims[0].name, "after");
+  }
+}
+
+// A record refused where the stream stands inside it fails the stream: the read ends at that
+// block with its read failure, keeping what came before, and never reads the rest of the
+// record as blocks. A truncated record is refused at record level first.
+TEST_F(Reader, ARecordRefusedInsideItselfEndsTheRead) {
+  using gfafix::RecordDamage;
+  struct {
+    const char* name;
+    std::string bytes;
+    const char* message;  // on standard error
+  } cases[] = {
+      {"huge vertex count", gfafix::damaged_flipbook(RecordDamage::kHugeVertexCount),
+       "GFA error: GFAread_obj: invalid count 6442450941 for vert list\n"},
+      {"negative label length", gfafix::damaged_flipbook(RecordDamage::kNegativeLabelLength),
+       "GFA error: GFAread_obj: invalid count -1 for label length\n"},
+      {"bad magic", gfafix::damaged_flipbook(RecordDamage::kBadMagic),
+       "GFAunserialize_obj: wrong magic number: 78563412\n"},
+      {"bad object type", gfafix::damaged_flipbook(RecordDamage::kBadType),
+       "GFA error: GFAread_obj: unable to read object type\n"},
+      {"truncated", "", "GFA error: GFAread_obj: record ends inside "},
+  };
+  {
+    // Cut inside the third record ("GEO4" also opens the file).
+    std::string whole = gfafix::damaged_flipbook(RecordDamage::kNone);
+    size_t at = whole.find("GEO4", whole.find("GEO4", 4) + 4);
+    ASSERT_NE(at, std::string::npos);
+    cases[4].bytes = gfafix::truncate(whole, at + 80);
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(read(c.bytes), 1);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    EXPECT_EQ(errors_, (std::vector<std::string>{"failed to read GFAObj",
+                                                 "Read failed in GFA file " + quoted() + ", aborting"}));
+    EXPECT_EQ(view_->frame_count, 2);
+    ASSERT_NE(flipbook(), nullptr);
+    ASSERT_EQ(flipbook()->nframes, 1);
+    GDcache* before = frame(0)->objs[0]->caches[view_->renderer];
+    ASSERT_NE(before, nullptr);
+    EXPECT_STREQ(before->first->prims[0].name, "before");
+  }
+}
+
+// The disc cache's re-read of an item stops at a record refused inside itself.
+TEST_F(Reader, ACacheItemStopsAtARecordRefusedInsideItself) {
+  GFAobj* sq = gfafix::square("after");
+  std::string good = gfafix::record(sq);
+  GFAdestroy_obj(sq);
+  std::string item = gfafix::Bytes().i32(2).i32(7).i32(2).str() +
+                     gfafix::entry(gfafix::damaged_record(gfafix::RecordDamage::kHugeVertexCount), 10, 10) +
+                     gfafix::entry(good, 10, 10);
+  ASSERT_TRUE(gfafix::write_file(path(), item));
+  GFAFileRead reader(view_);
+  reader.file.fd = ::open(path().c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(reader.file.Open(nullptr, 0, 0), 1);
+  ErrCapture capture;
+  testing::internal::CaptureStderr();
+  GDcache* cache = reader.ReadGeometryItem(7, 0);
+  testing::internal::GetCapturedStderr();
+  ASSERT_NE(cache, nullptr);
+  EXPECT_EQ(cache->first, nullptr);  // the good record after it is not read from its middle
+  EXPECT_NE(GFAstream_error(reader.file.stream), 0);
+  EXPECT_EQ(ErrCapture::messages(), std::vector<std::string>{"failed to read GFAObj"});
+  GDcache_ref(cache);
+  GDcache_unref(cache);
+}
+
+// After an old-layout record the words up to the next record's magic are raw little-endian
+// (the entry words of the next geometry entry); the next new-layout record returns the stream
+// to XDR for the blocks that follow.
+TEST_F(Reader, AnOldLayoutRecordLeavesTheStreamLittleEndianUntilTheNextRecord) {
+  GFAobj* s = gfafix::make_object(GFA_SPHERE, 0, 1);
+  std::string fresh = gfafix::record(s);
+  GFAdestroy_obj(s);
+  FlipbookBuilder b;
+  b.header(1, 0).block(1, 1);
+  b.geometry_entries(1, {gfafix::entry(gfafix::old_sphere_record("grp", "old", 2), 4, 4),
+                         gfafix::entry(fresh, 6, 7, /*little_endian=*/true)});
+  FlipObject o;
+  o.geom = 1;
+  b.block(14, 1).block(15, 0).frame({o}).end();
+  ASSERT_EQ(read(b.bytes()), 1);
+  EXPECT_TRUE(errors_.empty()) << errors_.front();
+  ASSERT_NE(flipbook(), nullptr);
+  ASSERT_EQ(flipbook()->nframes, 1);
+  GDcache* c = frame(0)->objs[0]->caches[view_->renderer];
+  ASSERT_NE(c, nullptr);
+  ASSERT_NE(c->first, nullptr);
+  ASSERT_NE(c->first->next, nullptr);
+  EXPECT_STREQ(c->first->prims[0].name, "old");
+  EXPECT_EQ(c->first->kind3d, 4);
+  EXPECT_EQ(c->first->next->kind2d, 6);
+  EXPECT_EQ(c->first->next->kind3d, 7);
+}
+
+// Every writer of flipbook files in the project announces the reader's progress steps: the
+// last item report stands one step short of the total.
+TEST_F(Reader, WrittenItemTotalsAreTheReadersProgressSteps) {
+  gfafix::FlipbookSpec spec;
+  spec.frames = 3;
+  spec.geometries = 4;
+  struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"example model", gfafix::example_model(24)},
+      {"sample model", gfafix::sample_model(3)},
+      {"fixture flipbook", gfafix::flipbook(spec)},
+      {"damaged flipbook", gfafix::damaged_flipbook(gfafix::RecordDamage::kNone)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const long long total = xdr_load_be32(c.bytes.data() + 16);
+    ASSERT_GT(total, 0);
+    ASSERT_EQ(read(c.bytes), 1);
+    ASSERT_GE(reports_.size(), 3u);
+    EXPECT_EQ(reports_.back().label, "<idle>");
+    EXPECT_EQ(reports_[reports_.size() - 2].percent, (total - 1) * 100 / total);
+  }
 }
 
 }  // namespace

@@ -77,6 +77,19 @@ inline GDprops* props_color(float r, float g, float b) {
   return p;
 }
 
+// Replaces the view's frames by a flipbook of one frame holding one object with one triangle from
+// (1, 1, 1) to (5, 3, 1) (extent 4 x 2 about (3, 2, 1)), on the view's first camera.
+inline void triangle_frame(GDview* view) {
+  GDview_free_frames(view);
+  GDflipbook* fb = GDflipbook_alloc();
+  view->cameras[0]->flipbook = fb;
+  GDframe* f = GDflipbook_add_frame(fb, 1);
+  Prim pr = make_prim(GD_PRIM_TRIANGLES, {1, 1, 1, 5, 1, 1, 5, 3, 1});
+  set_quad_cells(pr, {0, 1, 2}, 3);
+  f->objs[0] = object_with(pr.cache);
+  GDview_set_frame_count(view, 1);
+}
+
 inline void add_child(GDobject* parent, GDobject* child) {
   parent->children = static_cast<GDobject**>(realloc(parent->children, sizeof(GDobject*) * (parent->nchildren + 1)));
   parent->children[parent->nchildren++] = child;

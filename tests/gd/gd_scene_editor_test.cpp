@@ -1,8 +1,10 @@
 // The 3-D scene and the scene-editor suite in a network: the top object above the flipbook, the
-// object selector, the editors reaching the selected object and the camera, the view's redraw
+// object selector, the editors reaching the selected object and the camera, the view's mouse
+// (drags and wheel notches through the track editor, without a display), the view's redraw
 // mode, picks landing in the object's pick information, lights and the field output.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -11,6 +13,7 @@
 #include "kit/gd/gd_draw.h"
 #include "kit/gd/gd_modules.h"
 #include "kit/gd/gd_pick.h"
+#include "kit/gd/gd_track.h"
 
 using namespace gdtest;
 
@@ -63,14 +66,7 @@ group P {
     view = static_cast<GDview*>(GDget_local(at("P.Iscene.View.View"), nullptr));
     ASSERT_NE(view, nullptr);
     ASSERT_GE(view->ncameras, 1);
-    GDview_free_frames(view);
-    GDflipbook* fb = GDflipbook_alloc();
-    view->cameras[0]->flipbook = fb;
-    GDframe* f = GDflipbook_add_frame(fb, 1);
-    Prim pr = make_prim(GD_PRIM_TRIANGLES, {1, 1, 1, 5, 1, 1, 5, 3, 1});
-    set_quad_cells(pr, {0, 1, 2}, 3);
-    f->objs[0] = object_with(pr.cache);
-    GDview_set_frame_count(view, 1);
+    triangle_frame(view);
     run("P.Uscene_editor.Track_Editor.GDxform_edit.reset = 1;");
     run("P.Uscene_editor.View_Editor.GDobj_sel.curobj_index = 0;");
   }
@@ -136,6 +132,116 @@ TEST_F(GdSceneEditor, TrackEditorsMoveTheTopObjectAndWithItTheFlipbook) {
   run("P.Iscene.Top.Top.visible = 1;");
   gd::collect_view(view, items);
   EXPECT_EQ(items.size(), 1u);
+}
+
+// ---- the view's mouse (the track interactor): drags and wheel notches against the transform
+
+std::array<double, 16> values(const std::string& path, int n) {
+  std::array<double, 16> v;
+  v.fill(0);
+  for (int i = 0; i < n; ++i) OMget_rarray_val(at(path), i, &v[std::size_t(i)]);
+  return v;
+}
+
+const std::string kTop = "P.Iscene.Top.Top.xform.";
+
+// The 3 x 3 part (row-vector convention) of s times a turn of `deg` degrees about axis 0, 1 or 2.
+std::array<double, 9> turn(double s, int axis, double deg) {
+  double a = deg * 3.14159265358979 / 180, c = std::cos(a), n = std::sin(a);
+  std::array<double, 9> m{};
+  int i = (axis + 1) % 3, j = (axis + 2) % 3;
+  m[std::size_t(axis * 3 + axis)] = s;
+  m[std::size_t(i * 3 + i)] = s * c;
+  m[std::size_t(i * 3 + j)] = s * n;
+  m[std::size_t(j * 3 + i)] = -s * n;
+  m[std::size_t(j * 3 + j)] = s * c;
+  return m;
+}
+
+// The view's mouse on the scene: a drag from (x0, y0) to (x1, y1) passing (xm, ym), in a window
+// of kW x kH pixels.
+constexpr int kW = 200, kH = 200;
+bool drag(GDview* view, int x0, int y0, int xm, int ym, int x1, int y1, int button, int mods) {
+  gd::TrackInteractor t(view);
+  t.press(x0, y0, button, mods);
+  t.move(xm, ym, kW, kH);
+  t.move(x1, y1, kW, kH);
+  return t.release(x1, y1, kW, kH);
+}
+
+TEST_F(GdSceneEditor, DragsTurnMoveAndScaleAboutTheCentreThroughTheTransformEditor) {
+  ASSERT_TRUE(OMequal_objs(GDview_track_editor(view), at("P.Uscene_editor.Track_Editor.GDtrack_edit")));
+  // The window shows 2 x 4.9706 units across 200 pixels; the trackball's radius is 100 pixels.
+  const double unit = 2 * 12 * std::tan(22.5 * 3.14159265358979 / 180) / kW;
+  const double across = std::acos(0.82) * 180 / 3.14159265358979;  // (-0.3, 0, .95) to (0.3, 0, .95)
+  struct Case {
+    const char* what;
+    int x0, y0, x1, y1, button, mods;
+    int xm, ym;  // passed on the way
+    std::array<double, 9> mat;
+    std::array<double, 3> xlate;
+  };
+  const Case cases[] = {
+      {"right, up a quarter: doubled", 100, 100, 100, 50, gd::TRACK_RIGHT, 0, 100, 75, turn(3, 0, 0), {0, 0, 0}},
+      {"ctrl+left likewise", 100, 100, 100, 50, gd::TRACK_LEFT, gd::TRACK_CTRL, 100, 75, turn(3, 0, 0), {0, 0, 0}},
+      {"right, down a quarter: halved", 100, 100, 100, 150, gd::TRACK_RIGHT, 0, 100, 125, turn(0.75, 0, 0), {0, 0, 0}},
+      {"middle, 50 right: moved", 100, 100, 150, 100, gd::TRACK_MIDDLE, 0, 125, 100, turn(1.5, 0, 0), {50 * unit, 0, 0}},
+      {"shift+left, 40 up: moved", 100, 100, 100, 60, gd::TRACK_LEFT, gd::TRACK_SHIFT, 100, 80, turn(1.5, 0, 0), {0, 40 * unit, 0}},
+      {"left across the middle: about y", 70, 100, 130, 100, gd::TRACK_LEFT, 0, 100, 100, turn(1.5, 1, across), {0, 0, 0}},
+      {"left down the middle: about x", 100, 70, 100, 130, gd::TRACK_LEFT, 0, 100, 100, turn(1.5, 0, across), {0, 0, 0}},
+      // Outside the ball (the pointer may leave the window while it drags) a drag rolls.
+      {"left along the rim: rolled", 190, 10, 10, 10, gd::TRACK_LEFT, 0, 100, -20, turn(1.5, 2, 90), {0, 0, 0}},
+      {"right, 2 pixels: a click", 100, 100, 102, 101, gd::TRACK_RIGHT, 0, 101, 100, turn(1.5, 0, 0), {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    run("P.Uscene_editor.Track_Editor.Do_RNC.trigger = 1;");
+    bool click = drag(view, c.x0, c.y0, c.xm, c.ym, c.x1, c.y1, c.button, c.mods);
+    EXPECT_EQ(click, std::abs(c.x1 - c.x0) < 4 && std::abs(c.y1 - c.y0) < 4) << c.what;
+    auto mat = values(kTop + "mat", 16), xlate = values(kTop + "xlate", 3), center = values(kTop + "center", 3);
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) EXPECT_NEAR(mat[std::size_t(4 * i + j)], c.mat[std::size_t(3 * i + j)], 1e-4) << c.what << " " << i << j;
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(xlate[std::size_t(k)], c.xlate[std::size_t(k)], 1e-4) << c.what << " xlate " << k;
+    // The centre stays; it is where the transform turns and scales.
+    const double mid[3] = {3, 2, 1};
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(center[std::size_t(k)], mid[k], 1e-5) << c.what;
+  }
+}
+
+TEST_F(GdSceneEditor, ZeroLengthDragChangesNothingAndWheelNotchesZoomAboutTheCentre) {
+  auto mat = values(kTop + "mat", 16), xlate = values(kTop + "xlate", 3);
+  gd::TrackInteractor t(view);
+  t.press(50, 60, gd::TRACK_LEFT, 0);
+  EXPECT_FALSE(t.move(50, 60, kW, kH));
+  EXPECT_TRUE(t.release(50, 60, kW, kH)) << "a click: the window picks";
+  t.press(50, 60, gd::TRACK_RIGHT, 0);
+  t.move(50, 60, kW, kH);
+  EXPECT_TRUE(t.release(50, 60, kW, kH));
+  EXPECT_EQ(values(kTop + "mat", 16), mat);
+  EXPECT_EQ(values(kTop + "xlate", 3), xlate);
+  // A release beyond the click distance is a drag, also without moves between.
+  t.press(50, 60, gd::TRACK_MIDDLE, 0);
+  EXPECT_FALSE(t.release(50, 60 + 2 * gd::TrackInteractor::kClickDistance, kW, kH));
+  EXPECT_LT(values(kTop + "xlate", 3)[1], -0.3) << "8 pixels down";
+
+  // Each drag that ended counts on the track editor.
+  int ends = 0;
+  OMget_int_val(at("P.Uscene_editor.Track_Editor.GDtrack_edit.track_end"), &ends);
+  EXPECT_FALSE(drag(view, 100, 100, 100, 75, 100, 50, gd::TRACK_RIGHT, 0));
+  int now = 0;
+  OMget_int_val(at("P.Uscene_editor.Track_Editor.GDtrack_edit.track_end"), &now);
+  EXPECT_EQ(now, ends + 1);
+
+  // Wheel notches: the wheel value's ratio scales about the centre.
+  run("P.Uscene_editor.Track_Editor.Do_RNC.trigger = 1;");
+  const std::string wheel = "P.Uscene_editor.Track_Editor.GDtrack_edit.wheel_scale";
+  const double notches[][2] = {{1.1, 1.5 * 1.1}, {1.21, 1.5 * 1.21}, {1.1, 1.5 * 1.1}, {1.1, 1.5 * 1.1}};
+  for (const auto& n : notches) {
+    OMset_real_val(at(wheel), n[0]);
+    EXPECT_NEAR(values(kTop + "mat", 16)[0], n[1], 1e-4) << n[0];
+    EXPECT_NEAR(values(kTop + "center", 3)[0], 3.0, 1e-6);
+    EXPECT_NEAR(values(kTop + "xlate", 3)[0], 0.0, 1e-6);
+  }
+  OMset_real_val(at(wheel), 1.0);
 }
 
 TEST_F(GdSceneEditor, ViewEditorAndRedrawMode) {

@@ -1,9 +1,10 @@
 // The view window under a display (xvfb-run in the test run): the OpenGL renderer draws the
-// picture scenes within a looser tolerance of the software renderer, and the renderer can be
-// switched while running.
+// picture scenes within a looser tolerance of the software renderer, the renderer can be
+// switched while running, and clicks pick (drags do not).
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QOpenGLContext>
 #include <cstdlib>
 
@@ -142,4 +143,22 @@ TEST(GdWindowSwitch, AClickPicksIntoThePickRecord) {
   EXPECT_EQ(w.pick_at(1, 1), 0);
   OMget_int_val(OMfind_str_subobj(info, "npicked", 0), &n);
   EXPECT_EQ(n, 0);
+
+  // The mouse: a left click picks at its release; a press that becomes a drag picks nothing.
+  auto mouse = [&](QEvent::Type type, QPointF at, Qt::MouseButtons held) {
+    QMouseEvent e(type, at, w.mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(&w, &e);
+  };
+  mouse(QEvent::MouseButtonPress, QPointF(32, 32), Qt::LeftButton);
+  OMget_int_val(OMfind_str_subobj(info, "npicked", 0), &n);
+  EXPECT_EQ(n, 0) << "nothing picked at the press";
+  mouse(QEvent::MouseButtonRelease, QPointF(33, 32), Qt::NoButton);
+  OMget_int_val(OMfind_str_subobj(info, "npicked", 0), &n);
+  EXPECT_EQ(n, 1);
+  w.pick_at(1, 1);
+  mouse(QEvent::MouseButtonPress, QPointF(32, 32), Qt::LeftButton);
+  mouse(QEvent::MouseMove, QPointF(42, 32), Qt::LeftButton);
+  mouse(QEvent::MouseButtonRelease, QPointF(42, 32), Qt::NoButton);
+  OMget_int_val(OMfind_str_subobj(info, "npicked", 0), &n);
+  EXPECT_EQ(n, 0) << "a drag";
 }

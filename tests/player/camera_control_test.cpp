@@ -13,6 +13,7 @@
 #include "kit/gd/gd_draw.h"
 #include "kit/gd/gd_pick.h"
 #include "kit/gd/gd_soft.h"
+#include "kit/gd/gd_track.h"
 #include "kit/kernel/mat4.h"
 #include "player_fixture.h"
 #include "triangle_book.h"
@@ -38,13 +39,13 @@ class CameraControl : public PlayerNet {
     ASSERT_EQ(f->objs[0]->xform, view->cameras[0]->objs[0]->xform);
     EXPECT_TRUE(OMequal_objs(f->objs[0]->obj_id, at(P + "Iscene.Top.Top")));
   }
-  // The matrix that places the model's triangle (object to world).
+  // The matrix that places the model's triangle (object to world; the first primitive's).
   std::array<float, 16> model() {
     std::vector<gd::DrawItem> items;
     gd::collect_view(view, items);
     std::array<float, 16> m;
     m.fill(NAN);
-    if (items.size() == 1) std::copy(items[0].state.model, items[0].state.model + 16, m.begin());
+    if (!items.empty()) std::copy(items[0].state.model, items[0].state.model + 16, m.begin());
     return m;
   }
   // Where the scene's frame puts a point of the model.
@@ -178,6 +179,80 @@ TEST_F(CameraControl, ScaleTwoDoublesTheModelOnThePicture) {
   EXPECT_NEAR(drawn_rows(view, 600, 300), 2 * one, 3) << "the same again";
   setr(P + "Az_El.scaleVal", 0.5);
   EXPECT_NEAR(drawn_rows(view, 600, 300), one / 2, 3);
+}
+
+// After a drag of the view's mouse (or a wheel zoom) the panel shows the pose it left: the
+// placement stays as the drag left it, and the next change of the panel continues from it.
+TEST_F(CameraControl, AfterADragThePanelStartsFromThePoseItLeft) {
+  const int w = 200, h = 200;
+  auto drag = [&](int x0, int y0, int x1, int y1, int button) {
+    gd::TrackInteractor t(view);
+    t.press(x0, y0, button, 0);
+    t.move(x1, y1, w, h);
+    t.release(x1, y1, w, h);
+  };
+  auto same = [&](const std::array<float, 16>& a, const char* what) {
+    std::array<float, 16> b = model();
+    for (int k = 0; k < 16; ++k) EXPECT_NEAR(b[k], a[k], 2e-4) << what << " " << k;
+  };
+  // Right drag up a quarter of the view: twice as large; the panel's scale follows.
+  seti(P + "Az_El.top_view_btn.do", 1);
+  drag(100, 100, 100, 50, gd::TRACK_RIGHT);
+  expect_panel(180, 90, 2, 0);
+  EXPECT_NEAR(model()[0], 3.0f, 1e-4);
+  setr(P + "Az_El.elevVal", 30.0);
+  // (2, -1, 0) from the centre, at 1.5 x 2, tipped back by 60 degrees about x.
+  expect_placed(5, 1, 1, {6, -3 * 0.5f, 3 * std::sqrt(3.0f) / 2}, "tipped at twice the size");
+
+  // Left drag across the middle of the top view: a turn about the screen's vertical. The panel
+  // takes the pose (the picture stays) and the same azimuth again changes nothing.
+  seti(P + "Az_El.top_view_btn.do", 1);
+  drag(70, 100, 130, 100, gd::TRACK_LEFT);
+  std::array<float, 16> turned = model();
+  EXPECT_GT(std::fabs(turned[2]), 0.5f) << "turned about y";
+  EXPECT_LT(getr(P + "Az_El.elevVal"), 89.0);
+  same(turned, "written back");
+  setr(P + "Az_El.aziVal", getr(P + "Az_El.aziVal"));
+  same(turned, "the panel continues from the drag");
+
+  // Middle drag: the model moves; the panel's angles and scale stay, and so does the picture.
+  seti(P + "Az_El.top_view_btn.do", 1);
+  drag(100, 100, 140, 100, gd::TRACK_MIDDLE);
+  expect_panel(180, 90, 1, 0);
+  std::array<float, 3> c = placed(3, 2, 1);
+  EXPECT_NEAR(c[0], 40 * 2 * 12 * std::tan(22.5f * 3.14159265f / 180) / w, 1e-3) << "moved right";
+  std::array<float, 16> moved = model();
+  setr(P + "Az_El.scaleVal", 1.0);
+  same(moved, "the next change keeps the move");
+  // The centre button puts the model's centre back in the middle.
+  seti(P + "Az_El.MM.do", 1);
+  expect_placed(3, 2, 1, {0, 0, 0}, "re-centred");
+
+  // A wheel notch zooms and the panel's scale follows.
+  setr(P + "Uscene_editor.Track_Editor.xform_wheel.scale", 1.1);
+  EXPECT_NEAR(getr(P + "Az_El.scaleVal"), 1.1, 1e-4);
+  expect_placed(3, 2, 1, {0, 0, 0}, "zoomed about the centre");
+  EXPECT_TRUE(errors().empty()) << errors().front();
+}
+
+// A model opens centred and fitted in the turn its file gives its top object (the example's tilt
+// of one radian about x), and the panel shows that turn.
+TEST_F(CameraControl, AModelOpensInItsOwnTurnAndThePanelShowsIt) {
+  const std::string path = dir.file("example.kd", gfafix::example_model(2));
+  sets(P + "geom_player.LoadFile.filename", path);
+  expect_panel(180, 90 - 180 / 3.14159265358979, 1, 0);
+  std::array<float, 16> m = model();
+  const float c = std::cos(-1.0f), s = std::sin(-1.0f);
+  // Rows of s_norm Rx(-1): the example (6 x 6.4 with its title) is fitted to 6 / 6.4.
+  const float k = 6.0f / 6.4f;
+  EXPECT_NEAR(m[0], k, 2e-3);
+  EXPECT_NEAR(m[5], k * c, 2e-3);
+  EXPECT_NEAR(m[6], k * s, 2e-3);
+  EXPECT_NEAR(m[9], -k * s, 2e-3);
+  // The centre button gives the same again.
+  seti(P + "Az_El.MM.do", 1);
+  std::array<float, 16> again = model();
+  for (int i = 0; i < 16; ++i) EXPECT_NEAR(again[i], m[i], 1e-4) << i;
 }
 
 TEST_F(CameraControl, RecentreKeepsTheAnglesAndMovesTheCentreBack) {

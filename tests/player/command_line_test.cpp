@@ -50,24 +50,21 @@ TEST(CommandLine, ProgramPathAndJoin) {
   EXPECT_EQ(join_command_line(3, argv), "\"/usr/bin/oxu_ikv\" \"/m/a b.kd\" -newwindow");
 }
 
-TEST_F(PlayerNet, OpenedFilesGoToTheirValueLowerCased) {
+TEST_F(PlayerNet, OpenedFilesGoToTheirValueByTheirEndingInAnyCase) {
   struct Route {
     const char* file;
     const char* value;
-    const char* stored;
   } routes[] = {
-      {"C:\\Models\\Site.KD", "Application.filename", "c:\\models\\site.kd"},
-      {"D:\\a b\\tour.KDV", "Application._kdv_file", "d:\\a b\\tour.kdv"},
-      {"/j/Run.AKD", "Application.akd_file", "/j/run.akd"},
-      {"/j/notes.txt", "Application.filename", "/j/notes.txt"},
-      {"kd", "Application.filename", "kd"},
+      {"C:\\Models\\Site.KD", "Application.filename"}, {"D:\\a b\\tour.KDV", "Application._kdv_file"},
+      {"/j/Run.AKD", "Application.akd_file"},          {"/j/notes.txt", "Application.filename"},
+      {"kd", "Application.filename"},
   };
   for (const Route& r : routes) {
     seti("Application.activate", 0);
     std::string f = r.file;
     OpenCommandLineFile(f);
-    EXPECT_EQ(f, r.stored);
-    EXPECT_EQ(gets(r.value), r.stored) << r.file;
+    EXPECT_EQ(f, r.file) << "the name is kept as given";
+    EXPECT_EQ(gets(r.value), r.file);
     EXPECT_EQ(geti("Application.activate"), 1);
   }
 }

@@ -1,6 +1,7 @@
 // The file router moves one pending name per tick of the 500 ms timer, in the order model file,
 // view script, journal, and only while the main window is shown; the exit module ends the loop
 // when the main window closes.
+#include "model_files.h"
 #include "player_fixture.h"
 
 namespace {
@@ -27,8 +28,10 @@ TEST_F(Router, WaitsForTheWindowThenMovesOneFilePerTickInOrder) {
   tick();
   EXPECT_EQ(gets(kLoader), "") << "nothing moves while the window is hidden";
   EXPECT_EQ(gets(kApp + "filename"), "c:\\models\\site.kd");
+  testing::internal::CaptureStdout();
   seti(kShellVisible, 1);  // the router also runs when the window's visibility changes
-  EXPECT_EQ(gets(kLoader), "c:\\models\\site.kd");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Setting KD file to [c:\\models\\site.kd]\n")
+      << "handed to the loader (which refuses a file that is not there)";
   EXPECT_EQ(gets(kApp + "filename"), "");
   EXPECT_EQ(gets(kScript, ""), "");
   EXPECT_EQ(geti(kApp + "activate"), 0);
@@ -43,17 +46,18 @@ TEST_F(Router, WaitsForTheWindowThenMovesOneFilePerTickInOrder) {
 }
 
 TEST_F(Router, TheSameNameNamedAgainMovesAgain) {
+  modelfiles::TempDir dir;
+  const std::string path = dir.file("a.kd", modelfiles::model(""));
   seti(kShellVisible, 1);
-  std::string model = "a.kd";
+  std::string model = path;
   OpenCommandLineFile(model);
   tick();
-  ASSERT_EQ(gets(kLoader), "a.kd");
+  ASSERT_EQ(gets(kLoader), path);
   OMobj_id loader = at(kLoader);
   int seq = OMget_obj_seq(loader, OMnull_obj, 0);
-  model = "A.KD";
   OpenCommandLineFile(model);
   tick();
-  EXPECT_EQ(gets(kLoader), "a.kd");
+  EXPECT_EQ(gets(kLoader), path);
   EXPECT_TRUE(OMchanged(loader, seq)) << "the same name named again is a new change";
 }
 

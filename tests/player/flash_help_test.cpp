@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QTextBrowser>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 #include "foundation/TextHelpers.h"
@@ -82,17 +83,46 @@ TEST_F(Help, HelpButtonShowsTheIndexTopic) {
   EXPECT_EQ(w->windowTitle().toStdString(), "Player help");
 }
 
-TEST_F(Help, MissingTopicShowsTheAddressOfTheInstalledHelp) {
+TEST_F(Help, TheShippedPagesShowWithTheirTitlesAndAMissingTopicNamesItsAddress) {
   EXPECT_EQ(installed_help, "$XP_PATH<0>/runtime/help/tavo.chm");
   sets(kHelp + "help_file", installed_help);
   press_help();
   QTextBrowser* w = platform::help_window();
   ASSERT_NE(w, nullptr);
-  // The address: the resolved help file, "::/" and the topic.
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(w->windowTitle().toStdString(), "Tavo Model Player Help");
+  // Every page the index leads to is shipped, has a title and says what it is for.
+  const std::string folder = MakeFilename("$XP_PATH<0>/runtime/help/tavo").c_str();
+  const struct {
+    const char* link;
+    const char* title;
+    const char* says;
+  } pages[] = {{"controls.htm", "The controls", "Screen Capture"},
+               {"view.htm", "The view and the mouse", "Shift + left drag"},
+               {"keys.htm", "Keys", "Ctrl+Q"},
+               {"files.htm", "Kinds of files", ".kdv"}};
+  for (const auto& p : pages) {
+    w->setSource(QUrl(p.link));
+    EXPECT_EQ(w->source().toLocalFile().toStdString(), folder + "/" + p.link);
+    EXPECT_EQ(w->windowTitle().toStdString(), p.title);
+    EXPECT_NE(w->toPlainText().indexOf(p.says), -1) << p.link;
+  }
+  // The help index names only shipped pages.
+  std::ifstream index(MakeFilename("$XP_PATH<0>/runtime/help/index.txt").c_str());
+  std::string module, topic;
+  int pairs = 0;
+  while (index >> module >> topic) {
+    ++pairs;
+    EXPECT_TRUE(std::ifstream(folder + "/" + topic).good()) << topic;
+  }
+  EXPECT_GT(pairs, 0);
+
+  // The address of a topic that is not there: the resolved help file, "::/" and the topic.
+  sets(kHelp + "help_topic", "missing.htm");
+  press_help();
   const std::string file = MakeFilename("$XP_PATH<0>/runtime/help/tavo.chm").c_str();
   ASSERT_EQ(file.front(), '/');
-  EXPECT_EQ(w->windowTitle().toStdString(), file + "::/tavo_index.htm");
-  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(w->windowTitle().toStdString(), file + "::/missing.htm");
 }
 
 TEST_F(Help, TopicsAndLinksStayInsideTheHelpFolder) {

@@ -14,6 +14,7 @@
 #include "foundation/TextHelpers.h"
 #include "model_files.h"
 #include "player/modules/ModelLoader.h"
+#include "player/modules/ModelTrailer.h"
 #include "player/shell/Oxu4AVBinding.h"
 #include "player_fixture.h"
 #include "process_util.h"
@@ -141,8 +142,11 @@ TEST_F(Loader, TheNextModelClearsWhatThePreviousOneLeft) {
   EXPECT_EQ(strings(kLoad + ".files_KDV"), std::vector<std::string>{});
   EXPECT_EQ(strings(kLoad + ".names_KDV"), std::vector<std::string>{});
   EXPECT_EQ(geti(kLoad + ".use_std_lib"), 1);
-  // Without a trailer the model's name and author stay those of the last one.
-  EXPECT_EQ(gets(kLoad + ".name"), "Demo site");
+  // Nothing of the last model's trailer stays on show.
+  EXPECT_EQ(gets(kLoad + ".name"), "<Unknown>");
+  EXPECT_EQ(gets(kLoad + ".author"), "<Unknown>");
+  EXPECT_EQ(gets(kLoad + ".notes"), "<No Notes In File>");
+  EXPECT_EQ(gets(kLoad + ".soundtrack"), "<none>");
   ASSERT_EQ(shown().size(), 3u);
   EXPECT_NE(shown()[0].find(" 400x100 0 0 Checking for Advanced TAVO Information..."), std::string::npos);
   EXPECT_NE(shown()[1].find(" 400x100 0 0 Opening TAVO File..."), std::string::npos);
@@ -169,7 +173,7 @@ TEST_F(Loader, NoFileToLoadStillClearsAndReturnsZero) {
   load(full_model(modelfiles::wav(100)));
   const std::string track = gets(kLoad + ".soundtrack");
   const std::string loaded = gets(kParams);
-  for (const std::string& name : {std::string(""), std::string("ab"), dir.path() + "/missing.kd"}) {
+  for (const std::string& name : {std::string(""), std::string("ab")}) {
     load(full_model(modelfiles::wav(100)));
     shown().clear();
     seti(kStopKDV, 0);
@@ -183,6 +187,50 @@ TEST_F(Loader, NoFileToLoadStillClearsAndReturnsZero) {
   }
   sets(kLoad + ".filename", loaded);
   EXPECT_EQ(run_directly(), 1);
+}
+
+// A file that cannot be played is named with its reason in a message box; the model on show
+// stays whole: its frames, name, scripts and the title.
+TEST_F(Loader, AFileThatCannotBePlayedIsReportedAndTheModelOnShowStays) {
+  const std::string good = full_model(modelfiles::wav(100));
+  load(good);
+  const std::string track = gets(kLoad + ".soundtrack");
+  const std::string body = modelfiles::flipbook_body();
+  ::mkdir((dir.path() + "/folder.kd").c_str(), 0700);
+  struct Case {
+    std::string path, reason;
+  } cases[] = {
+      {dir.path() + "/missing.kd", "No such file or directory"},
+      {dir.file("empty.kd", ""), "The file is empty."},
+      {dir.file("cut.kd", body.substr(0, body.size() / 2)), "damaged or cut short"},
+      {dir.file("noise.kd", std::string("\x13\x88random bytes, not a model\x01\x02\x03")), "no flipbook header"},
+      {dir.path() + "/folder.kd", "It is a folder"},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    load(c.path);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("\"" + c.path + "\" could not be opened"), std::string::npos) << err;
+    EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+    EXPECT_EQ(gets(kParams), good) << c.path;
+    EXPECT_EQ(gets(kLoad + ".filename"), good) << c.path;
+    EXPECT_NE(gets("Application.Playback_TAVO.ViewUI.name").find("[" + good + "]"), std::string::npos);
+    EXPECT_EQ(geti("Application.Playback_TAVO.geom_player.GeomRep.CTotalFrames"), 2) << c.path;
+    EXPECT_EQ(gets(kLoad + ".name"), "Demo site") << c.path;
+    EXPECT_EQ(strings(kLoad + ".names_KDV").size(), 2u) << c.path;
+    EXPECT_TRUE(exists(track)) << c.path;
+  }
+  if (::geteuid() != 0) {  // an unreadable file (the superuser reads every file)
+    const std::string locked = dir.file("locked.kd", body);
+    ::chmod(locked.c_str(), 0);
+    testing::internal::CaptureStderr();
+    load(locked);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Permission denied"), std::string::npos);
+    EXPECT_EQ(gets(kParams), good);
+  }
+  // The same good file opens again after a refused one.
+  load(dir.file("other.kd", modelfiles::model("KDNAME Other\n")));
+  EXPECT_EQ(gets(kLoad + ".name"), "Other");
 }
 
 TEST_F(Loader, ScriptNamesAndFilesComeFromTheTrailerButStayInTheFolder) {
@@ -250,18 +298,58 @@ TEST_F(Loader, MessageWindowIsCentredButNeverLeftOfOrAboveTheShell) {
   }
 }
 
-TEST_F(Loader, FileRouterDeliversAModelFile) {
-  const std::string path = full_model(modelfiles::wav(100));
+TEST_F(Loader, FileRouterDeliversTheModelFileNamedInItsCase) {
+  // Two files whose names differ only in case: the one named is opened, under the name given.
+  const std::string path = dir.file("Tour.KD", modelfiles::model("KDNAME Upper\n"));
+  dir.file("tour.kd", modelfiles::model("KDNAME Lower\n"));
   std::string named = path;
   OpenCommandLineFile(named);
   seti("Application.Playback_TAVO.ViewUI.Shell.visible", 1);
-  // The router hands on the name as the command line gave it, lower-cased; the loader finds the
-  // file in its own case.
-  std::string lower = path;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  EXPECT_EQ(gets(kParams), lower);
-  EXPECT_EQ(gets(kLoad + ".name"), "Demo site");
-  EXPECT_EQ(strings(kLoad + ".names_KDV").size(), 2u);
+  EXPECT_EQ(gets(kParams), path);
+  EXPECT_EQ(gets(kLoad + ".name"), "Upper");
+  EXPECT_NE(gets("Application.Playback_TAVO.ViewUI.name").find("[" + path + "]"), std::string::npos);
+}
+
+// The bundled example model brings its tour as the default script: it plays as the model opens.
+TEST_F(Loader, TheExampleModelPlaysItsTourAtOnce) {
+  const std::string example = std::string(OXU_BUILD_DIR) + "/examples/example.kd";
+  load(example);
+  EXPECT_EQ(gets(kParams), example);
+  EXPECT_EQ(geti("Application.Playback_TAVO.geom_player.GeomRep.CTotalFrames"), 24);
+  EXPECT_EQ(gets(kLoad + ".name"), "Example model");
+  EXPECT_EQ(strings(kLoad + ".names_KDV"), std::vector<std::string>{"Tour of the example"});
+  const std::string script = strings(kLoad + ".files_KDV")[0];
+  EXPECT_EQ(gets(kScriptFile), script);
+  EXPECT_EQ(geti("Application.Playback_TAVO.ViewUI.FlipbookControls.isPlayingKDV"), 1);
+  EXPECT_NE(contents(script).find("SHOW_MESSAGE"), std::string::npos);
+}
+
+// The standard scripts shipped with the player: every listed script is there with its name and
+// notes, and its scenes are all written.
+TEST(StandardLibrary, ShippedScriptsAreListedWhole) {
+  const std::string folder = std::string(OXU_SOURCE_DIR) + "/runtime/tavo/Standard Library/";
+  std::ifstream list(folder + "StandardLibrary.txt");
+  ASSERT_TRUE(list.good());
+  std::string line;
+  int scripts = 0;
+  while (std::getline(list, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    const std::string prefix = "$XP_PATH<0>/runtime/tavo/Standard Library/";
+    ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+    const String text = ReadStringFromFile((folder + line.substr(prefix.size())).c_str());
+    ASSERT_GT(text.length(), 0) << line;
+    String name, notes, count;
+    EXPECT_TRUE(FindKeyValue(text, "NAME", name)) << line;
+    EXPECT_TRUE(FindTaggedBlock(text, "NOTES", "NOTES_END", notes, 0, false)) << line;
+    ASSERT_TRUE(FindKeyValue(text, "SCENE_COUNT", count)) << line;
+    for (int scene = 1; scene <= std::atoi(count.c_str()); ++scene) {
+      String block;
+      const std::string tag = "SCENE_" + std::to_string(scene);
+      EXPECT_TRUE(FindTaggedBlock(text, tag.c_str(), (tag + "_END").c_str(), block, 0, false)) << line << " " << tag;
+    }
+    ++scripts;
+  }
+  EXPECT_EQ(scripts, 3);
 }
 
 // The whole road of a model named on the command line: router, loader, replay module, view.

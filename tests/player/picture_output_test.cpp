@@ -175,16 +175,23 @@ TEST_F(PictureOutput, SavedFilesHoldTheUprightViewInTheChosenFormat) {
   }
 }
 
-TEST_F(PictureOutput, AFileThatCannotBeWrittenIsReportedAsAnError) {
-  for (const std::string& path : {dir_.path() + "/missing/view.png", dir_.path() + "/view.unknown"}) {
-    EXPECT_EQ(save(path), "Error!: Error writing to file.\n") << path;
-    EXPECT_FALSE(fs::exists(path));
+TEST_F(PictureOutput, AFileThatCannotBeWrittenIsReportedWithItsNameAndReason) {
+  struct Case {
+    std::string path, reason;
+  } cases[] = {
+      {dir_.path() + "/missing/view.png", "cannot create the file: No such file or directory."},
+      {dir_.path() + "/view.unknown", "the file's extension names no image format written here."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(save(c.path), "Error!: Error writing to file \"" + c.path + "\":\n" + c.reason + "\n");
+    EXPECT_FALSE(fs::exists(c.path));
     expect_capture_ended();
   }
   // No picture: a view of no size captures nothing.
   seti("Application.Playback_TAVO.Iscene.View.View.width", 0);
-  EXPECT_EQ(save(dir_.path() + "/view.png"), "Error!: Error writing to file.\n");
-  EXPECT_FALSE(fs::exists(dir_.path() + "/view.png"));
+  const std::string path = dir_.path() + "/view.png";
+  EXPECT_EQ(save(path), "Error!: Error writing to file \"" + path + "\":\nthe view gave no picture.\n");
+  EXPECT_FALSE(fs::exists(path));
 }
 
 std::vector<std::string>& printed() {

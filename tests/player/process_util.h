@@ -4,9 +4,11 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -66,10 +68,53 @@ inline Child spawn(const std::vector<std::string>& args, const std::vector<std::
   return c;
 }
 
-// Waits for the child's end at most `seconds`; answers its exit code, or -1000 on timeout (the
-// child is then killed).
+// A deadline for waits on programs under test that measures the time the machine could give them
+// rather than wall time: each interval counts in full while the machine is not overloaded and in
+// proportion to the processors' share left to a runnable process when it is (processors over the
+// one-minute load average), so that a wait on a busy machine lasts longer. It never lasts longer
+// than `longest` times its budget of wall time.
+class LoadDeadline {
+ public:
+  explicit LoadDeadline(double seconds, double longest = 4.0)
+      : budget_(seconds), cap_(seconds * longest), start_(Clock::now()), last_(start_) {}
+  bool expired() {
+    const auto now = Clock::now();
+    counted_ += std::chrono::duration<double>(now - last_).count() * share();
+    last_ = now;
+    return counted_ >= budget_ || std::chrono::duration<double>(now - start_).count() >= cap_;
+  }
+  // The share of a processor that a runnable process gets now: 1 on a machine that is not
+  // overloaded.
+  static double share() {
+    double load = 0.0;
+    const double cpus = std::max(1u, std::thread::hardware_concurrency());
+    if (getloadavg(&load, 1) != 1 || load <= cpus) return 1.0;
+    return cpus / load;
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  double budget_, cap_;
+  Clock::time_point start_, last_;
+  double counted_ = 0.0;
+};
+
+// Polls `done` every `poll_ms` until it holds (true) or a LoadDeadline of `seconds` expires
+// (false; `done` is asked once more then).
+template <class Done>
+bool wait_until(Done done, double seconds, int poll_ms = 20) {
+  LoadDeadline deadline(seconds);
+  for (;;) {
+    if (done()) return true;
+    if (deadline.expired()) return done();
+    std::this_thread::sleep_for(std::chrono::milliseconds(poll_ms));
+  }
+}
+
+// Waits for the child's end at most `seconds` (a LoadDeadline); answers its exit code, or -1000
+// on timeout (the child is then killed).
 inline int wait_exit(Child& c, int seconds) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  LoadDeadline deadline(seconds);
   for (;;) {
     int status = 0;
     pid_t r = waitpid(c.pid, &status, WNOHANG);
@@ -78,7 +123,7 @@ inline int wait_exit(Child& c, int seconds) {
       return WIFEXITED(status) ? WEXITSTATUS(status) : -100 - WTERMSIG(status);
     }
     if (r < 0) return -1001;
-    if (std::chrono::steady_clock::now() > until) {
+    if (deadline.expired()) {
       kill(c.pid, SIGKILL);
       waitpid(c.pid, &status, 0);
       c.pid = -1;
@@ -95,14 +140,9 @@ inline std::string slurp(const std::string& path) {
   return s.str();
 }
 
-// Waits until `path` contains `text` (at most `seconds`).
+// Waits until `path` contains `text` (at most `seconds`, a LoadDeadline).
 inline bool wait_for_text(const std::string& path, const std::string& text, int seconds) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (std::chrono::steady_clock::now() < until) {
-    if (slurp(path).find(text) != std::string::npos) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
+  return wait_until([&] { return slurp(path).find(text) != std::string::npos; }, seconds);
 }
 
 // Runs a command and answers its standard output.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -64,6 +65,30 @@ TEST(SingleInstance, LaterStartsForwardTheirLineAndEnd) {
   SingleInstanceData(id).unlink();
   platform::NamedEvent(id + "-Event").unlink();
   platform::InstanceLock(id + "-Instance-Lock").unlink();
+}
+
+// The shared-memory and semaphore files of `id` in the user's namespace.
+std::vector<std::string> names_of(const std::string& id) {
+  std::vector<std::string> found;
+  const std::string key = platform::user_object_name(id).substr(1);
+  for (const auto& e : std::filesystem::directory_iterator("/dev/shm"))
+    if (e.path().filename().string().find(key) != std::string::npos) found.push_back(e.path().filename());
+  return found;
+}
+
+TEST(SingleInstance, TheFirstInstanceRemovesItsNamesWhenItEnds) {
+  std::string id = "test-" + new_uuid_string();
+  {
+    SingleInstance first;
+    ASSERT_TRUE(first.Create(id, "\"/bin/oxu_ikv\"", nullptr));
+    SingleInstance later;
+    EXPECT_FALSE(later.Create(id, "\"/bin/oxu_ikv\" /m/a.kd", nullptr));
+    EXPECT_EQ(names_of(id).size(), 3u) << "lock, block and event while the instance runs";
+  }
+  EXPECT_TRUE(names_of(id).empty());
+  // The next start is a first instance again.
+  SingleInstance next;
+  EXPECT_TRUE(next.Create(id, "next", nullptr));
 }
 
 TEST(SingleInstance, BlockHoldsAtMost255Characters) {

@@ -4,13 +4,18 @@
 // button's dialog with its hue, saturation and value and the hue question.
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <cstdlib>
+#include <filesystem>
 
 #include "dialogs/modal_driver.h"
 #include "foundation/TextHelpers.h"
 #include "model_files.h"
+#include "platform/UserFolders.h"
 #include "player/modules/SystemDialogs.h"
 #include "player_fixture.h"
 
@@ -89,9 +94,37 @@ TEST_F(SystemDialogs, OpenButtonChoosesAModelThatLoadsAndCancelKeepsIt) {
   EXPECT_EQ(driver->unanswered(), 0);
 }
 
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (had_)
+      setenv(name_, old_.c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  bool had_;
+  std::string old_;
+};
+
 TEST_F(SystemDialogs, PictureButtonAsksWhereToSaveBeforeOverwriting) {
-  modelfiles::TempDir dir;
+  modelfiles::TempDir dir, home;
   const std::string picture = dir.path() + "/view.png";
+  // The first save starts in the user's pictures folder; the next in the folder of the last save.
+  ScopedEnv home_env("HOME", home.path());
+  ScopedEnv config_env("XDG_CONFIG_HOME", home.path() + "/config");
+  std::filesystem::create_directories(home.path() + "/config");
+  std::filesystem::create_directories(home.path() + "/My Pictures");
+  home.file("config/user-dirs.dirs", "# user folders\nXDG_PICTURES_DIR=\"$HOME/My Pictures\"\n");
   driver->then([&](QWidget* w) {
     auto* d = As<QFileDialog>(w);
     ASSERT_NE(d, nullptr);
@@ -100,6 +133,18 @@ TEST_F(SystemDialogs, PictureButtonAsksWhereToSaveBeforeOverwriting) {
     EXPECT_FALSE(d->testOption(QFileDialog::DontConfirmOverwrite));
     EXPECT_EQ(d->nameFilters(),
               QStringList({"File Extension (*.bmp;*.jpg;*.png) (*.bmp *.jpg *.png)", "All Files (*.*) (*)"}));
+    EXPECT_EQ(d->directory().absolutePath().toStdString(), home.path() + "/My Pictures");
+    // The detailed list's column titles are not cut.
+    d->setViewMode(QFileDialog::Detail);
+    QApplication::processEvents();
+    for (QTreeView* tree : d->findChildren<QTreeView*>()) {
+      QHeaderView* header = tree->header();
+      for (int i = 0; i < header->count(); ++i) {
+        if (header->isSectionHidden(i)) continue;
+        const QString title = header->model()->headerData(i, Qt::Horizontal).toString();
+        EXPECT_GE(header->sectionSize(i), header->fontMetrics().horizontalAdvance(title)) << title.toStdString();
+      }
+    }
     TypeAndAccept(w, QString::fromStdString(picture));
   });
   driver->then([](QWidget* w) {  // the picture output says where it wrote
@@ -109,7 +154,25 @@ TEST_F(SystemDialogs, PictureButtonAsksWhereToSaveBeforeOverwriting) {
   seti(P + "ViewUI.FlipbookControls.screen_capture_btn.do", 1);
   EXPECT_EQ(geti(P + "WriteToImage.dialog.ok"), 1);
   EXPECT_EQ(gets(P + "WriteToImage.filename"), picture);
+  driver->then([&](QWidget* w) {
+    EXPECT_EQ(As<QFileDialog>(w)->directory().absolutePath().toStdString(), dir.path());
+    As<QDialog>(w)->reject();
+  });
+  seti(P + "ViewUI.FlipbookControls.screen_capture_btn.do", 1);
   EXPECT_EQ(driver->unanswered(), 0);
+}
+
+TEST(PicturesFolder, IsTheUsersPicturesFolderWhenItExistsElseHome) {
+  modelfiles::TempDir home;
+  ScopedEnv home_env("HOME", home.path());
+  ScopedEnv config_env("XDG_CONFIG_HOME", home.path());
+  EXPECT_EQ(platform::pictures_folder(), home.path()) << "no user-dirs file";
+  home.file("user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+  EXPECT_EQ(platform::pictures_folder(), home.path()) << "a folder that does not exist";
+  std::filesystem::create_directories(home.path() + "/Bilder");
+  EXPECT_EQ(platform::pictures_folder(), home.path() + "/Bilder");
+  home.file("user-dirs.dirs", "XDG_PICTURES_DIR=\"" + home.path() + "/Bilder/\"\n");
+  EXPECT_EQ(platform::pictures_folder(), home.path() + "/Bilder") << "an absolute path";
 }
 
 TEST_F(SystemDialogs, SeveralFilesGiveTheirNamesAndARemovedDialogDropsItsAnswer) {

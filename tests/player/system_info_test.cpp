@@ -142,8 +142,13 @@ TEST_F(SystemInfo, RunWithAKnownBorderFillsFontsHelpAndThreads) {
   EXPECT_EQ(geti(two + "FontInfo.LOGPIXELSX"), 96);
   EXPECT_EQ(geti(two + "FontInfo.isSmallFonts"), 1);
   EXPECT_EQ(geti(two + "FontInfo.isLargeFonts") + geti(two + "FontInfo.isCustomFonts"), 0);
-  // The installation has no help index: the lists are emptied.
-  EXPECT_EQ(texts(two + "HelpInfo.module_names"), std::vector<std::string>{});
+  // The installation's help index replaces the lists: pairs of a module and its help page.
+  const std::vector<std::string> modules = texts(two + "HelpInfo.module_names");
+  const std::vector<std::string> topics = texts(two + "HelpInfo.help_topics");
+  ASSERT_FALSE(modules.empty());
+  EXPECT_EQ(modules.size(), topics.size());
+  EXPECT_EQ(modules[0], "Playback_TAVO");
+  EXPECT_EQ(topics[0], "tavo_index.htm");
   EXPECT_EQ(geti(two + "WindowsInfo.NumberOfThreads"), static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
   EXPECT_EQ(geti(two + "WindowsInfo.WindowMenuHeight", -1), -1) << "the border step did not run";
 }

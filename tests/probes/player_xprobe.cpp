@@ -4,9 +4,21 @@
 //   player_xprobe count <title>                prints how many such windows there are
 //   player_xprobe shot <window> <file.ppm>     writes the window's picture
 //   player_xprobe close <window>               asks the window to close (WM_DELETE_WINDOW)
+//   player_xprobe drag <window> <button> <x0> <y0> <x1> <y1>
+//                                             real pointer events (XTest): press at (x0, y0) of
+//                                             the window, move in steps to (x1, y1), release
+//   player_xprobe click <window> <x> <y>      a left click at (x, y) of the window
+//   player_xprobe drawn <title> <timeout-ms> <bottom>
+//                                             waits until a window whose title starts with <title>,
+//                                             less <bottom> rows at its foot, shows more than one
+//                                             colour (exit 1 when not); the window is looked up
+//                                             anew each time, as it may be made again
+//   player_xprobe tops                         prints the mapped top-level windows: id, size and
+//                                             title, one a line
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <time.h>
 
 #include <cstdio>
@@ -59,10 +71,28 @@ std::vector<Window> find(Display* d, const std::string& prefix) {
   return out;
 }
 
+// Moves the pointer to (x, y) of window `w` and waits until the server has done it.
+void pointer_to(Display* d, Window w, int x, int y) {
+  int rx = 0, ry = 0;
+  Window child;
+  XTranslateCoordinates(d, w, DefaultRootWindow(d), x, y, &rx, &ry, &child);
+  XTestFakeMotionEvent(d, DefaultScreen(d), rx, ry, CurrentTime);
+  XSync(d, False);
+  timespec pause{0, 15 * 1000 * 1000};
+  nanosleep(&pause, nullptr);
+}
+
+void button(Display* d, unsigned b, bool down) {
+  XTestFakeButtonEvent(d, b, down ? True : False, CurrentTime);
+  XSync(d, False);
+  timespec pause{0, 30 * 1000 * 1000};
+  nanosleep(&pause, nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) return 2;
+  if (argc < 2) return 2;
   Display* d = XOpenDisplay(nullptr);
   if (!d) return 3;
   XSetErrorHandler(&ignore_errors);
@@ -81,7 +111,7 @@ int main(int argc, char** argv) {
       }
       nanosleep(&step, nullptr);
     }
-  } else if (cmd == "count") {
+  } else if (cmd == "count" && argc == 3) {
     std::printf("%zu\n", find(d, argv[2]).size());
   } else if (cmd == "shot" && argc == 4) {
     Window w = std::strtoul(argv[2], nullptr, 10);
@@ -103,7 +133,54 @@ int main(int argc, char** argv) {
       std::fclose(f);
       XDestroyImage(img);
     }
-  } else if (cmd == "close") {
+  } else if (cmd == "drawn" && argc == 5) {
+    long limit = std::atol(argv[3]);
+    int bottom = std::atoi(argv[4]);
+    timespec step{0, 10 * 1000 * 1000};
+    rc = 1;
+    for (long waited = 0; waited <= limit && rc != 0; waited += 10) {
+      auto found = find(d, argv[2]);
+      XWindowAttributes a{};
+      Window w = found.empty() ? 0 : found[0];
+      if (w != 0 && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable && a.height > bottom) {
+        XImage* img = XGetImage(d, w, 0, 0, a.width, a.height - bottom, AllPlanes, ZPixmap);
+        if (img) {
+          unsigned long first = XGetPixel(img, 0, 0);
+          for (int y = 0; y < a.height - bottom && rc != 0; y += 2)
+            for (int x = 0; x < a.width; x += 2)
+              if (XGetPixel(img, x, y) != first) {
+                rc = 0;
+                break;
+              }
+          XDestroyImage(img);
+        }
+      }
+      if (rc != 0) nanosleep(&step, nullptr);
+    }
+  } else if (cmd == "tops") {
+    Window root, parent, *kids = nullptr;
+    unsigned n = 0;
+    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n)) {
+      for (unsigned i = 0; i < n; ++i) {
+        // With a window manager the client is a child of its frame: look one level down too.
+        std::vector<Window> tops = {kids[i]};
+        Window r2, p2, *inner = nullptr;
+        unsigned m = 0;
+        if (XQueryTree(d, kids[i], &r2, &p2, &inner, &m)) {
+          for (unsigned j = 0; j < m; ++j) tops.push_back(inner[j]);
+          if (inner) XFree(inner);
+        }
+        for (Window t : tops) {
+          XWindowAttributes a{};
+          if (!XGetWindowAttributes(d, t, &a) || a.map_state != IsViewable || a.c_class == InputOnly) continue;
+          std::string title = title_of(d, t);
+          if (title.empty()) continue;
+          std::printf("%lu %dx%d %s\n", static_cast<unsigned long>(t), a.width, a.height, title.c_str());
+        }
+      }
+      if (kids) XFree(kids);
+    }
+  } else if (cmd == "close" && argc == 3) {
     Window w = std::strtoul(argv[2], nullptr, 10);
     XEvent e{};
     e.xclient.type = ClientMessage;
@@ -114,6 +191,25 @@ int main(int argc, char** argv) {
     e.xclient.data.l[1] = CurrentTime;
     XSendEvent(d, w, False, NoEventMask, &e);
     XFlush(d);
+  } else if (cmd == "drag" && argc == 8) {
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(d, &event, &error, &major, &minor)) {
+      rc = 4;
+    } else {
+      Window w = std::strtoul(argv[2], nullptr, 10);
+      unsigned b = static_cast<unsigned>(std::atoi(argv[3]));
+      int x0 = std::atoi(argv[4]), y0 = std::atoi(argv[5]), x1 = std::atoi(argv[6]), y1 = std::atoi(argv[7]);
+      pointer_to(d, w, x0, y0);
+      button(d, b, true);
+      const int steps = 10;
+      for (int i = 1; i <= steps; ++i) pointer_to(d, w, x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps);
+      button(d, b, false);
+    }
+  } else if (cmd == "click" && argc == 5) {
+    Window w = std::strtoul(argv[2], nullptr, 10);
+    pointer_to(d, w, std::atoi(argv[3]), std::atoi(argv[4]));
+    button(d, 1, true);
+    button(d, 1, false);
   } else {
     rc = 2;
   }

@@ -45,6 +45,7 @@ struct GeologyRun {
     return rc;
   }
   std::string written() const { return ReadAll(out); }
+  std::vector<std::string> lines_written() const { return Lines(written()); }
   // Files of the folder other than the input and the output.
   std::vector<std::string> leftovers() const {
     std::vector<std::string> names;
@@ -192,6 +193,20 @@ TEST(GeoToPgf, PlaceholdersNamesOutsideTheNumberingAndCommentLines) {
   ASSERT_EQ(run.pgf("t\nElevation A$$ B\n2 2 0 x\n1 2 10 5 L$$\n3 4 9 4 M\n"), 0);
   EXPECT_EQ(run.written(), CrLf({"OXU\\IKV GEOtoPGF converted pre-geology file.", "Elevation A4", "4 1",
                                  "1 2 10 0 L4", "1 2 5 x L4", "3 4 9 0 M", "3 4 4 x M", ""}));
+}
+
+TEST(GeoToPgf, NamesAreOrderedByTheirMaterialNumbersAtAnySurfaceCount) {
+  GeologyRun run;
+  // Numbers out of order, one number twice (file order kept), forms "%d" never writes.
+  ASSERT_EQ(run.pgf("t\nElevation A B C D E F G\n1 7 2 0 2 01 +1 -0 1\n1 2 70 60 50 40 30 20 10 W\n"), 0);
+  EXPECT_EQ(run.lines_written()[1], "Elevation B G A C");
+  // The largest surface count a file may give, with the material words left to the reader's
+  // numbering (0, 0, 1, ..., count - 2).
+  const int count = oxu::kMaxGeologySurfaces;
+  ASSERT_EQ(run.pgf("t\nElevation\n0 " + std::to_string(count) + "\n"), 0);
+  const std::string names = run.lines_written()[1];
+  EXPECT_EQ(names.substr(0, 42), "Elevation material_0 material_1 material_2");
+  EXPECT_EQ(names.substr(names.size() - 15), " material_99999");
 }
 
 TEST(GeoToPgf, ATopThatIsMissingDropsTheLocationWithAMessage) {

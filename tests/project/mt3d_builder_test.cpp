@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -277,7 +278,7 @@ TEST(Mt3dBuilder, DamagedInputsFailCleanly) {
     const char* what;
     std::function<void(Mt3dProject&)> damage;
     std::string message;  // the last error
-    bool tcf;
+    bool tcf;  // the time-control file was begun before the failure (it goes with the rest)
   };
   const Case cases[] = {
       {"species file without species", mts("REFTIME 0 0 2000 1 1 0 0 0\nUNITS 0 d\n"),
@@ -319,10 +320,8 @@ TEST(Mt3dBuilder, DamagedInputsFailCleanly) {
     const std::string& last = hooks.errors().back();
     EXPECT_EQ(last.substr(last.size() - std::min(last.size(), k.message.size())), k.message);
     EXPECT_LE(hooks.errors().size(), 2u) << ::testing::PrintToString(hooks.errors());
-    EXPECT_EQ(p.written(), k.tcf ? std::vector<std::string>{"mt3d_proj.tcf"} : std::vector<std::string>{});
-    if (k.tcf) {
-      EXPECT_EQ(p.file("mt3d_proj.tcf"), "");
-    }
+    // A conversion that fails leaves no file.
+    EXPECT_EQ(p.written(), std::vector<std::string>{}) << (k.tcf ? "begun" : "not begun");
   }
 }
 
@@ -397,4 +396,24 @@ TEST(Mt3dBuilder, Hdf5ProjectModelFiles) {
   p.c.hdf5_group = empty.get();
   EXPECT_FALSE(p.c.mt3d_builder.Write_File());
   EXPECT_EQ(hooks.errors().back().rfind("MT3D : Write_File - Cannot read the model file list: ", 0), 0u);
+}
+
+// A concentration that is no number is said, with the count of its step, and written as 0,
+// never as the text "nan".
+TEST(Mt3dBuilder, ConcentrationsThatAreNoNumbers) {
+  HookCapture hooks;
+  Mt3dProject p;
+  CardWriter a = Header();
+  Step(a, 1.0, [](int i) { return i == 3 ? std::nan("") : i; });
+  WriteBytes(p.dir / "plume001.con", a.str());
+  ASSERT_TRUE(p.c.mt3d_builder.Write_File()) << ::testing::PrintToString(hooks.errors());
+  EXPECT_TRUE(Has(hooks.errors(), "MT3D : Write_File - 1 concentrations of species 1 at time 1 are not numbers; "
+                                  "written as 0\n"))
+      << ::testing::PrintToString(hooks.errors());
+  const std::string eff = p.file("mt3d_plume_1_500000.eff");
+  EXPECT_EQ(eff.find("nan"), std::string::npos);
+  const std::vector<std::string> lines = Lines(eff);
+  const auto cells = std::find(lines.begin(), lines.end(), "CELL_DATA_START");
+  ASSERT_NE(cells, lines.end());
+  EXPECT_EQ(cells[1], "0.000000 7.000000 ");
 }

@@ -2,6 +2,8 @@
 // byte for byte as the writing thread alone (and printf) gives them, plain and compressed.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -161,35 +163,49 @@ TEST(TextOutThreads, ReopeningAndWritingTwoFilesAtOnce) {
 }
 
 TEST(TextOutThreads, AFullDiskIsReportedAfterClosing) {
-  std::FILE* probe = std::fopen("/dev/full", "wb");
-  if (probe == nullptr) GTEST_SKIP() << "no /dev/full";
-  std::fclose(probe);
-  // Plain, and compressed in one piece or in many on several threads.
+  // The disk fills after a few bytes: the file fails, and it is removed on closing. Plain, and
+  // compressed in one piece or in many on several threads.
+  struct NoLimit {
+    ~NoLimit() {
+      oxu::formats::set_write_limit(-1);
+      oxu::formats::set_compress_threads(0);
+    }
+  } reset;
+  TempDir dir;
+  const std::string path = dir / "full.txt";
   for (bool packed : {false, true}) {
     SCOPED_TRACE(packed ? "compressed" : "plain");
     for (int threads : {0, 2}) {
       Threads use(threads);
       oxu::formats::set_compress_threads(threads + 1);
       TextOut out;
-      ASSERT_TRUE(out.open("/dev/full", packed));
+      ASSERT_TRUE(out.open(path, packed));
+      oxu::formats::set_write_limit(100);
       write_rows(out, packed ? 120000 : 12000, false);
-      out.close();
+      EXPECT_FALSE(out.close());
+      oxu::formats::set_write_limit(-1);
       oxu::formats::set_compress_threads(0);
       EXPECT_TRUE(out.failed()) << "threads " << threads;
+      EXPECT_NE(out.error().find("No space left on device"), std::string::npos) << out.error();
     }
     // A line short enough to stay buffered until the file is closed.
     TextOut small;
-    ASSERT_TRUE(small.open("/dev/full", packed));
+    ASSERT_TRUE(small.open(path, packed));
+    oxu::formats::set_write_limit(3);
     small.line("one line");
-    small.close();
+    EXPECT_FALSE(small.close());
+    oxu::formats::set_write_limit(-1);
     EXPECT_TRUE(small.failed());
     // Ranges written by the task threads.
     TextOut out;
-    ASSERT_TRUE(out.open("/dev/full", packed));
+    ASSERT_TRUE(out.open(path, packed));
+    oxu::formats::set_write_limit(1000);
     out.ranges(20000, 500, [](std::size_t first, std::size_t end, TextOut& part) {
       for (std::size_t r = first; r < end; ++r) part.lf(value_of(static_cast<int>(r))).end();
     });
-    out.close();
+    EXPECT_FALSE(out.close());
+    oxu::formats::set_write_limit(-1);
     EXPECT_TRUE(out.failed());
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
   }
 }

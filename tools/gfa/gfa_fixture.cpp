@@ -24,6 +24,16 @@ Bytes& Bytes::word(uint32_t v) {
   return *this;
 }
 
+Bytes& Bytes::put(size_t offset, uint32_t v) {
+  if (offset + 4 <= out_.size()) {
+    if (big_)
+      xdr_store_be32(&out_[offset], v);
+    else
+      xdr_store_le32(&out_[offset], v);
+  }
+  return *this;
+}
+
 Bytes& Bytes::f32(float v) {
   uint32_t w;
   std::memcpy(&w, &v, 4);
@@ -585,11 +595,14 @@ void object_record(Bytes& b, int geometry, int children) {
 
 std::string flipbook(const FlipbookSpec& spec) {
   Bytes b;
-  int items = spec.geometries + 3 + spec.frames;
-  b.word(0x47454F34).i32(0).i32(spec.frames).i32(0).i32(items);
+  // The header's item total is the reader's progress steps, counted as the blocks go out: 2
+  // for each geometry block, 1 for each other item, camera and frame block.
+  int steps = 0;
+  b.word(0x47454F34).i32(0).i32(spec.frames).i32(0).i32(0);
   b.i32(1).i32(spec.geometries + (spec.bad_item_count ? 1 : 0));
   for (int g = 0; g < spec.geometries; ++g) {
     b.i32(2).i32(g + 1);
+    steps += 2;
     b.i32(1).i32(3).i32(3).i32(3);  // one entry: unused word, 2-D kind, 3-D kind (strips)
     GFAobj* mesh = GFAcreate_obj(GFA_MESH, nullptr);
     int side = spec.mesh_side;
@@ -600,24 +613,31 @@ std::string flipbook(const FlipbookSpec& spec) {
     GFAdestroy_obj(mesh);
   }
   b.i32(4).i32(1).i32(5).i32(1);  // one transform
+  ++steps;
   std::vector<float> identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   b.floats(identity).floats({0, 0, 0}).floats({0, 0, 0}).floats(identity).i32(0).floats({0, 0, 0}).i32(0);
   b.floats(identity).floats({0, 0, 0});
   b.i32(6).i32(1).i32(7).i32(1);  // one properties record
+  ++steps;
   b.i32(0x2).i32(0).floats({1, 1, 1, 1, 1, 1, 1, 1, 1, 0.3f, 0.7f, 0.2f, 1, 1, 1, 1}).f32(0);
   b.ints({0, 1, 0, 0}).f32(1).ints({0, 0, 0, 0, 0, 0, 0}).f32(0).f32(0);
   b.run(std::string(128, '\0')).i32(1).i32(0);
   b.i32(8).i32(1).i32(9).i32(1);  // one modes record
+  ++steps;
   b.ints({1, 0, 1, 2, 0, 0, 0, 0, 0, 0});
   b.i32(12).i32(1).i32(13).i32(1);  // one 2 x 2 RGB texture with a colour map
+  ++steps;
   b.ints({2, 3, 2, 2, 0, 0, 0, 0, 0, 0}).i32(1).run(std::string(12, '\x7f')).i32(1).run(std::string(1024, '\x10'));
   b.i32(14).i32(1).i32(15).i32(0);
+  ++steps;
   b.i32(16).i32(spec.frames);
   for (int f = 0; f < spec.frames; ++f) {
     b.i32(17).i32(spec.objects_per_frame);
+    ++steps;
     for (int o = 0; o < spec.objects_per_frame; ++o) object_record(b, 1 + (f + o) % spec.geometries, o % 2);
   }
   if (spec.end_block) b.i32(19).i32(0);
+  b.put(16, uint32_t(steps));
   return b.str();
 }
 

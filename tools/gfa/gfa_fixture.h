@@ -27,6 +27,8 @@ class Bytes {
   // A counted string (XDR string in the new layout, raw length and bytes in the old).
   Bytes& str(const std::string& text);
   Bytes& raw(const std::string& bytes);
+  // Replaces the word at `offset` (written earlier) in this byte order.
+  Bytes& put(size_t offset, uint32_t v);
   const std::string& str() const { return out_; }
   size_t size() const { return out_.size(); }
 

@@ -9,18 +9,32 @@ namespace {
 const std::vector<float> kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 }
 
+void FlipbookBuilder::count(int type) {
+  if (type == 2)
+    steps_ += 2;
+  else if (type >= 5 && type <= 17 && type % 2 == 1)  // 5, 7, 9, 11, 13, 15 and 17
+    ++steps_;
+  else
+    return;
+  if (total_at_) b_.put(total_at_, uint32_t(steps_));
+}
+
 FlipbookBuilder& FlipbookBuilder::header(int frames, int item_total, uint32_t magic, int second) {
-  b_.word(magic).i32(second).i32(frames).i32(0).i32(item_total);
+  b_.word(magic).i32(second).i32(frames).i32(0);
+  if (item_total == kCountedTotal) total_at_ = b_.size();
+  b_.i32(item_total == kCountedTotal ? steps_ : item_total);
   return *this;
 }
 
 FlipbookBuilder& FlipbookBuilder::block(int type, int word) {
   b_.i32(type).i32(word);
+  count(type);
   return *this;
 }
 
 FlipbookBuilder& FlipbookBuilder::geometry(int id, const std::vector<GFAobj*>& objects, int kind2d, int kind3d) {
   b_.i32(2).i32(id).i32(int(objects.size()));
+  count(2);
   for (GFAobj* o : objects) {
     b_.i32(3).i32(kind2d).i32(kind3d);
     b_.raw(record(o));
@@ -28,9 +42,23 @@ FlipbookBuilder& FlipbookBuilder::geometry(int id, const std::vector<GFAobj*>& o
   return *this;
 }
 
+FlipbookBuilder& FlipbookBuilder::geometry_entries(int id, const std::vector<std::string>& entries) {
+  b_.i32(2).i32(id).i32(int(entries.size()));
+  count(2);
+  for (const std::string& e : entries) b_.raw(e);
+  return *this;
+}
+
+std::string entry(const std::string& record, int kind2d, int kind3d, bool little_endian) {
+  Bytes b(!little_endian);
+  b.i32(0).i32(kind2d).i32(kind3d).raw(record);
+  return b.str();
+}
+
 FlipbookBuilder& FlipbookBuilder::xform(int id, const std::vector<float>& mat16, const std::vector<float>& xlate,
                                         const std::vector<float>& center, bool second) {
   b_.i32(second ? 11 : 5).i32(id);
+  count(second ? 11 : 5);
   b_.floats(mat16).floats(xlate).floats(center).floats(kIdentity).i32(0).floats({0, 0, 0}).i32(0);
   b_.floats(kIdentity).floats({0, 0, 0});
   return *this;
@@ -38,6 +66,7 @@ FlipbookBuilder& FlipbookBuilder::xform(int id, const std::vector<float>& mat16,
 
 FlipbookBuilder& FlipbookBuilder::props(int id, const FlipProps& p) {
   b_.i32(7).i32(id).i32(p.mask).i32(0);
+  count(7);
   b_.floats({p.color[0], p.color[1], p.color[2]}).floats({1, 1, 1, 1, 1, 1}).floats({0.3f, 0.7f, 0.2f, 50});
   b_.floats({1, 1, 1}).f32(p.trans).ints({0, p.line_width, 0, 0}).f32(1).ints({0, 0, 0, 0, 0, 0, 0});
   b_.f32(0).f32(0);
@@ -49,12 +78,14 @@ FlipbookBuilder& FlipbookBuilder::props(int id, const FlipProps& p) {
 
 FlipbookBuilder& FlipbookBuilder::modes(int id, int mask, const std::vector<int>& mode5, int normals, int outline) {
   b_.i32(9).i32(id).i32(mask).ints(mode5).i32(normals).i32(0).i32(outline).i32(0);
+  count(9);
   return *this;
 }
 
 FlipbookBuilder& FlipbookBuilder::texture(int id, const std::vector<int>& words10, const std::string* pixels,
                                           const std::string* colormap) {
   b_.i32(13).i32(id).ints(words10);
+  count(13);
   b_.i32(pixels ? 1 : 0);
   if (pixels) b_.run(*pixels);
   b_.i32(colormap ? 1 : 0);
@@ -78,6 +109,7 @@ FlipbookBuilder& FlipbookBuilder::object(const FlipObject& o) {
 
 FlipbookBuilder& FlipbookBuilder::frame(const std::vector<FlipObject>& objects) {
   b_.i32(17).i32(int(objects.size()));
+  count(17);
   for (const FlipObject& o : objects) object(o);
   return *this;
 }
@@ -87,24 +119,76 @@ FlipbookBuilder& FlipbookBuilder::end() {
   return *this;
 }
 
-std::string sample_model(int frames) {
-  // Geometry 1: a square of two triangles in the z = 0 plane, green vertices.
-  GFAobj* square = GFAcreate_obj(GFA_TRIANGLE, nullptr);
+GFAobj* square(const char* name) {
+  // Two triangles in the z = 0 plane, green vertices.
+  GFAobj* obj = GFAcreate_obj(GFA_TRIANGLE, nullptr);
   std::vector<float> v = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
   std::vector<float> green = {0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0};
   std::vector<int> cells = {0, 1, 2, 0, 2, 3};
-  GFAset_name(square, "square");
-  GFAadd_vertices(square, v.data(), 4, 0);
-  GFAadd_float_vertex_colors(square, green.data(), 4, 0);
-  GFAadd_polygon_cells(square, cells.data(), 6, 0);
+  if (name) GFAset_name(obj, name);
+  GFAadd_vertices(obj, v.data(), 4, 0);
+  GFAadd_float_vertex_colors(obj, green.data(), 4, 0);
+  GFAadd_polygon_cells(obj, cells.data(), 6, 0);
+  return obj;
+}
+
+std::string damaged_record(RecordDamage d) {
+  // Records without names or value records: the 16-word header, the two names as empty
+  // strings (offsets 64 and 68), then the body.
+  constexpr size_t kNames = 64, kBody = 72;
+  if (d == RecordDamage::kNegativeLabelLength) {
+    GFAobj* label = GFAcreate_label(nullptr, 0, 0, 0);
+    float pos[3] = {0, 0, 0}, off[3] = {0, 0, 0}, white[3] = {1, 1, 1};
+    GFAadd_label_strings(label, "text", pos, off, white);
+    std::string rec = record(label);
+    GFAdestroy_obj(label);
+    return set_word(rec, kBody + 4 + 12, 0xFFFFFFFFu);  // after the count and three words
+  }
+  GFAobj* obj = square(nullptr);
+  std::string rec = record(obj);
+  GFAdestroy_obj(obj);
+  auto names = [&](const Bytes& b) { return rec.substr(0, kNames) + b.str() + rec.substr(kBody); };
+  switch (d) {
+    case RecordDamage::kOverLongGroupName: return names(Bytes().word(0xFFFFFFFFu).str("triangle"));
+    case RecordDamage::kOverLongObjectName: return names(Bytes().str("group").word(0xFFFFFFFFu));
+    case RecordDamage::kHugeVertexCount: return set_word(rec, kBody, 0x7fffffff);
+    case RecordDamage::kBadMagic: return set_word(rec, 0, 0x12345678);
+    case RecordDamage::kBadType: return set_word(rec, 12, 12);
+    default: return rec;
+  }
+}
+
+std::string damaged_flipbook(RecordDamage d) {
+  GFAobj* good = square("before");
+  GFAobj* after = square("after");
+  FlipbookBuilder b;
+  b.header(2, FlipbookBuilder::kCountedTotal);
+  b.block(1, 1).geometry(1, {good}, 10, 10);
+  // One list holds the four blocks that follow the camera (the reader counts any item down).
+  b.block(14, 1).block(15, 0).block(16, 4);
+  FlipObject first;
+  first.geom = 1;
+  b.frame({first});
+  b.geometry_entries(2, {entry(damaged_record(d), 10, 10)}).geometry(3, {after}, 10, 10);
+  FlipObject damaged, last;
+  damaged.geom = 2;
+  last.geom = 3;
+  b.frame({damaged, last}).end();
+  GFAdestroy_obj(good);
+  GFAdestroy_obj(after);
+  return b.bytes();
+}
+
+std::string sample_model(int frames) {
+  // Geometry 1: the square.
+  GFAobj* square = gfafix::square();
   // Geometry 2: one strip; 3: spheres; 4: labels.
   GFAobj* strip = make_object(GFA_POLYTRI, GFA_COLORS, 2);
   GFAobj* spheres = make_object(GFA_SPHERE, GFA_COLORS, 3);
   GFAobj* labels = make_object(GFA_LABEL, GFA_COLORS, 4);
 
   FlipbookBuilder b;
-  int items = 4 + 1 + 1 + 1 + frames;
-  b.header(frames, items);
+  b.header(frames, FlipbookBuilder::kCountedTotal);
   b.block(1, 4);
   b.geometry(1, {square}, 10, 10).geometry(2, {strip}, 3, 3).geometry(3, {spheres}, 4, 4).geometry(4, {labels}, 6, 6);
   b.block(4, 1).xform(1, kIdentity, {0, 0, 0}, {0, 0, 0});
@@ -167,7 +251,7 @@ std::string example_model(int frames) {
   GFAadd_label_strings(title, "Example model", pos, off, white);
 
   FlipbookBuilder b;
-  b.header(frames, frames + 1 + 1 + 1 + frames);
+  b.header(frames, FlipbookBuilder::kCountedTotal);
   b.block(1, frames + 1);
   for (int f = 0; f < frames; ++f) {
     GFAobj* s = ripple(24, 6.2831853f * float(f) / float(frames));

@@ -2,6 +2,7 @@
 //   gfagen flipbook OUT [--gzip] [--trailer TEXT] [--frames N] [--geometries N] [--side N]
 //   gfagen records OUT MEGABYTES [--gzip]
 //   gfagen corpus DIR          (the seed corpus of the record fuzz target)
+//   gfagen files DIR           (the seed corpus of the whole-file fuzz target)
 //   gfagen model OUT [--frames N] [--gzip]   (the bundled example model)
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@ int usage() {
                "usage: gfagen flipbook OUT [--gzip] [--trailer TEXT] [--frames N] [--geometries N] [--side N]\n"
                "       gfagen records OUT MEGABYTES [--gzip]\n"
                "       gfagen corpus DIR\n"
+               "       gfagen files DIR\n"
                "       gfagen model OUT [--frames N] [--gzip]\n");
   return 2;
 }
@@ -56,6 +58,7 @@ int main(int argc, char** argv) {
     }
   }
   if (mode == "corpus") return gfafix::write_corpus(out) ? 0 : 1;
+  if (mode == "files") return gfafix::write_file_corpus(out) ? 0 : 1;
   std::string bytes;
   if (mode == "flipbook")
     bytes = gfafix::flipbook(spec);

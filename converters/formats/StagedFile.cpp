@@ -1,0 +1,273 @@
+#include "converters/formats/StagedFile.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <random>
+
+#include "foundation/SkFile.h"
+
+namespace oxu::formats {
+
+namespace {
+
+constexpr std::string_view kPartSuffix = ".part";
+constexpr std::size_t kRandomLetters = 6;
+
+std::atomic<long long> g_writeLimit{-1};
+
+// Takes up to n bytes from the test limit: the bytes that may still be written.
+std::size_t allowed(std::size_t n) {
+  long long left = g_writeLimit.load();
+  while (left >= 0) {
+    const long long take = std::min<long long>(left, static_cast<long long>(n));
+    if (g_writeLimit.compare_exchange_weak(left, left - take)) return static_cast<std::size_t>(take);
+  }
+  return n;
+}
+
+std::string random_letters() {
+  static thread_local std::mt19937_64 rng{std::random_device{}() ^
+                                          static_cast<std::uint64_t>(
+                                              std::chrono::steady_clock::now().time_since_epoch().count())};
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::string s(kRandomLetters, 'x');
+  for (char& c : s) c = kLetters[rng() % (sizeof kLetters - 1)];
+  return s;
+}
+
+thread_local OutputRun* t_activeRun = nullptr;
+
+}  // namespace
+
+bool is_staged_name(std::string_view name) {
+  // "." + final name + "." + six letters + ".part"
+  if (name.size() < 1 + 1 + 1 + kRandomLetters + kPartSuffix.size() || name.front() != '.') return false;
+  if (name.substr(name.size() - kPartSuffix.size()) != kPartSuffix) return false;
+  return name[name.size() - kPartSuffix.size() - kRandomLetters - 1] == '.';
+}
+
+void set_write_limit(long long bytes) { g_writeLimit.store(bytes < 0 ? -1 : bytes); }
+
+struct StagedFile::Gzip {
+  z_stream z{};
+  unsigned char out[1 << 16];
+};
+
+StagedFile::StagedFile() = default;
+
+StagedFile::~StagedFile() { abort(); }
+
+void StagedFile::fail(int err) {
+  if (errno_ == 0) errno_ = err != 0 ? err : EIO;
+  // The run of the thread that writes; a writer thread of TextOut has none (its owner notes the
+  // failure when it closes the file).
+  OutputRun::note_write_failure();
+}
+
+std::string StagedFile::error() const {
+  if (errno_ == 0) return {};
+  return path_ + ": " + std::strerror(errno_);
+}
+
+bool StagedFile::open(const std::string& finalPath, bool compressed) {
+  abort();
+  errno_ = 0;
+  path_ = finalPath;
+  SkFile file;
+  file.SetFile(finalPath.c_str());
+  diskPath_ = file.DiskPath();
+  const std::size_t slash = diskPath_.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string() : diskPath_.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? diskPath_ : diskPath_.substr(slash + 1);
+  struct stat st;
+  if (name.empty() || (::stat(diskPath_.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+    fail(EISDIR);  // a folder stands where the file goes: it could never take its name
+    return false;
+  }
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    tempPath_ = folder + "." + name + "." + random_letters() + std::string(kPartSuffix);
+    // Mode 0666 less the umask, as a file created by fopen.
+    fd_ = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd_ >= 0 || errno != EEXIST) break;
+  }
+  if (fd_ < 0) {
+    fail(errno);
+    tempPath_.clear();
+    return false;
+  }
+  if (compressed) {
+    gz_ = new (std::nothrow) Gzip;
+    // The stream gzopen(path, "wb9") makes: level 9, a 32 KiB window, gzip wrapping.
+    if (gz_ == nullptr || deflateInit2(&gz_->z, 9, Z_DEFLATED, MAX_WBITS + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+      delete gz_;
+      gz_ = nullptr;
+      fail(ENOMEM);
+      abort();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool StagedFile::raw_write(const char* bytes, std::size_t n) {
+  while (n > 0) {
+    if (errno_ != 0) return false;
+    const std::size_t may = allowed(n);
+    if (may == 0) {
+      fail(ENOSPC);
+      return false;
+    }
+    const ssize_t wrote = ::write(fd_, bytes, std::min<std::size_t>(may, 1u << 30));
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      fail(errno);
+      return false;
+    }
+    if (wrote == 0) {
+      fail(ENOSPC);
+      return false;
+    }
+    bytes += wrote;
+    n -= static_cast<std::size_t>(wrote);
+  }
+  return true;
+}
+
+bool StagedFile::deflate_some(int flush) {
+  z_stream& z = gz_->z;
+  for (;;) {
+    z.next_out = gz_->out;
+    z.avail_out = sizeof gz_->out;
+    const int rc = ::deflate(&z, flush);
+    if (rc == Z_STREAM_ERROR) {
+      fail(EIO);
+      return false;
+    }
+    if (!raw_write(reinterpret_cast<const char*>(gz_->out), sizeof gz_->out - z.avail_out)) return false;
+    if (flush == Z_FINISH ? rc == Z_STREAM_END : (z.avail_in == 0 && z.avail_out != 0)) return true;
+  }
+}
+
+bool StagedFile::write(const char* bytes, std::size_t n) {
+  if (fd_ < 0) {
+    fail(EBADF);
+    return false;
+  }
+  if (errno_ != 0) return false;
+  if (gz_ == nullptr) return raw_write(bytes, n);
+  while (n > 0) {
+    const std::size_t step = std::min<std::size_t>(n, 1u << 30);
+    gz_->z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes));
+    gz_->z.avail_in = static_cast<uInt>(step);
+    if (!deflate_some(Z_NO_FLUSH)) return false;
+    bytes += step;
+    n -= step;
+  }
+  return true;
+}
+
+bool StagedFile::close() {
+  if (fd_ < 0) return false;
+  if (gz_ != nullptr) {
+    if (errno_ == 0) {
+      gz_->z.next_in = nullptr;
+      gz_->z.avail_in = 0;
+      deflate_some(Z_FINISH);
+    }
+    deflateEnd(&gz_->z);
+    delete gz_;
+    gz_ = nullptr;
+  }
+  if (::close(fd_) != 0) fail(errno);
+  fd_ = -1;
+  return errno_ == 0;
+}
+
+bool StagedFile::commit() {
+  if (fd_ >= 0) close();
+  if (tempPath_.empty()) {
+    fail(EBADF);
+    return false;
+  }
+  if (errno_ == 0 && ::rename(tempPath_.c_str(), diskPath_.c_str()) != 0) fail(errno);
+  if (errno_ != 0) {
+    abort();
+    return false;
+  }
+  tempPath_.clear();
+  if (OutputRun* run = OutputRun::active()) run->note(diskPath_);
+  return true;
+}
+
+void StagedFile::abort() {
+  // Nothing more is written: the gzip member is dropped unfinished.
+  if (gz_ != nullptr) {
+    deflateEnd(&gz_->z);
+    delete gz_;
+    gz_ = nullptr;
+  }
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
+  tempPath_.clear();
+}
+
+OutputRun::OutputRun() : outer_(t_activeRun) { t_activeRun = this; }
+
+OutputRun::~OutputRun() {
+  t_activeRun = outer_;
+  if (!kept_ && failed_) discard();
+  if (outer_ != nullptr) {
+    for (const std::string& p : committed_) outer_->note(p);
+    outer_->failed_ = outer_->failed_ || failed_;
+  }
+}
+
+OutputRun* OutputRun::active() { return t_activeRun; }
+
+void OutputRun::note_write_failure() {
+  if (t_activeRun != nullptr) t_activeRun->failed_ = true;
+}
+
+void OutputRun::remove_earlier(const std::vector<std::string>& paths) {
+  for (const std::string& p : paths) {
+    SkFile file;
+    file.SetFile(p.c_str());
+    struct stat st;
+    if (::lstat(file.DiskPath(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(file.DiskPath());
+  }
+}
+
+void OutputRun::remove_earlier_series(const std::string& folder, std::string_view prefix, std::string_view suffix) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  std::vector<std::string> names;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string_view name = e->d_name;
+    if (name.size() <= prefix.size() + suffix.size() || name.substr(0, prefix.size()) != prefix ||
+        name.substr(name.size() - suffix.size()) != suffix)
+      continue;
+    const std::string_view number = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    if (number.find_first_not_of("0123456789_-") == std::string_view::npos) names.emplace_back(name);
+  }
+  ::closedir(dir);
+  std::vector<std::string> paths;
+  for (const std::string& name : names) paths.push_back(folder + "/" + name);
+  remove_earlier(paths);
+}
+
+void OutputRun::discard() {
+  for (const std::string& p : committed_) ::unlink(p.c_str());
+  committed_.clear();
+}
+
+}  // namespace oxu::formats

@@ -1,0 +1,114 @@
+// Seeds of the converter-class target: small projects of each class made by the fixture
+// writers (binary heads, budgets, link and concentration files; GMS models on disk).
+#include <string>
+#include <vector>
+
+#include "fuzz/common/Bundle.h"
+#include "converters/ModflowPackageFixtures.h"
+#include "tools/ModflowBinaryFixtures.h"
+#include "fuzz/common/ModflowSeed.h"
+
+using fuzzbundle::Files;
+using fuzzbundle::Pack;
+using oxu::fixtures::BinaryWriter;
+
+namespace {
+
+// Heads of a grid of 2 layers, `rows` rows and 2 columns, one step per period.
+std::string Heads(bool markers, int periods, int rows = 2) {
+  BinaryWriter w(markers, false);
+  for (int p = 1; p <= periods; ++p)
+    for (int l = 1; l <= 2; ++l) w.head_record(1, p, 1.0, p, 2, rows, l, 10.0f * l);
+  return w.str();
+}
+
+// A compact budget of the same grid: right face flows and storage of each period.
+std::string Budget(bool markers, int periods) {
+  BinaryWriter w(markers, false);
+  for (int p = 1; p <= periods; ++p) {
+    for (const char* text : {"FLOW RIGHT FACE", "STORAGE", "CONSTANT HEAD"}) {
+      w.budget_header(1, p, text, 2, 2, 2, 1);
+      w.begin();
+      for (int n = 0; n < 8; ++n) w.put_float(n + p);
+      w.end();
+    }
+  }
+  return w.str();
+}
+
+std::string Link(int periods) {
+  BinaryWriter w(false, false);
+  w.link_header("MT3D4.00.00", 21, periods);
+  for (int p = 1; p <= periods; ++p) {
+    for (const char* label : {"QXX", "QYY", "QZZ", "STO"}) {
+      w.link_record(p, 1, 2, 2, 2, label);
+      for (int n = 0; n < 8; ++n) w.put_float(n * 0.5f);
+    }
+  }
+  return w.str();
+}
+
+std::string Concentration(int species) {
+  BinaryWriter w(false, false);
+  for (int l = 1; l <= 2; ++l) w.conc_record(1, 1, 1, 1.0f, 2, 2, l, {1.0f * species, 2, 3, 4});
+  return w.str();
+}
+
+const char* const kVmGrid =
+    "# grid\n2\n0\n100\n250\n2\n0\n50\n80\n2\n0\n-10\n-20\n"
+    "1 1\n1 1\n1 -1\n0 1\nx\nx\nx\n0 1\n2 3\n50 51\n52 53\n100 101\n102 103\n";
+
+const char* const kVmSettings =
+    "<?xml version=\"1.0\"?>\n<Project Date=\"36526.25\" Name=\"model\">\n<Units>\n"
+    "<Unit Name=\"Length\" Index=\"0\" Value=\"m\" />\n<Unit Name=\"Time\" Index=\"1\" Value=\"d\" />\n"
+    "</Units>\n</Project>\n";
+
+}  // namespace
+
+std::vector<std::string> FuzzSeeds() {
+  std::vector<std::string> seeds;
+  // A plain MODFLOW-96 name-file project: the packages of the converter tests (2 layers, 3 rows,
+  // 2 columns, two stress periods).
+  seeds.push_back(Pack(0, {{"model.nam", "BAS 1 model.bas\nBCF 11 model.bcf\nDATA(BINARY) 30 model.hds\n"
+                                         "DATA(BINARY) 31 model.cbb\n"},
+                           {"model.bas", kBas},
+                           {"model.bcf", kBcf},
+                           {"model.hds", Heads(false, 2, 3)},
+                           {"model.cbb", Budget(false, 1)}}));
+  // MODFLOW-2000: free-format packages, heads with record markers, a compact budget and then a
+  // link file as the budget, concentrations of two species.
+  const Files mf2k = {{"m.nam", "LIST 6 m.lst\nDIS 10 m.dis\nBAS6 11 m.ba6\nDATA(BINARY) 30 m.hds\n"
+                                "DATA(BINARY) 31 m.cbb\n"},
+                      {"m.dis", "# dis\n2 2 2 2 4 2\n0 0\nCONSTANT 10\nINTERNAL 1.0 (FREE) 0\n5 15\n"
+                                "CONSTANT 100\nCONSTANT 50\nCONSTANT 0\n1.0 1 1.0 SS\n2.0 1 1.0 TR\n"},
+                      {"m.ba6", "# bas\nFREE\nCONSTANT 1\nINTERNAL 1 (FREE) 0\n1 -1\n0 1\n-999.0\n"
+                                "CONSTANT 60\nCONSTANT 10\n"},
+                      {"m.hds", Heads(true, 2)},
+                      {"m.cbb", Budget(true, 2)}};
+  seeds.push_back(Pack(1, mf2k));
+  Files linked = mf2k;
+  linked[4].second = Link(2);
+  linked.push_back({"m001.ucn", Concentration(1)});
+  linked.push_back({"m002.ucn", Concentration(2)});
+  seeds.push_back(Pack(1, linked));
+  // A GMS text model, as the fixture writer puts it on disk.
+  for (bool mt : {false, true}) {
+    fuzzbundle::Scratch dir;
+    const std::string superfile = fuzzbundle::WriteSmallModflowModel(dir.dir, 3, {{1.0, 2}});
+    Files files = fuzzbundle::ReadFolder(dir.dir);
+    if (mt) {
+      files.push_back({"model.mts", "SPC 1 tracer\nREFTIME 0 0 2000 1 1 0 0 0\nUNITS d\n"});
+      files.push_back({"model.por", "POROSITY\nCONSTANT 0.3\nCONSTANT 0.25\n"});
+    }
+    for (std::size_t i = 0; i < files.size(); ++i)
+      if (dir / files[i].first == superfile) std::swap(files[0], files[i]);
+    seeds.push_back(Pack(2, files));
+  }
+  // A Visual MODFLOW model with its link file and one species.
+  seeds.push_back(Pack(3, {{"model.vmg", kVmGrid},
+                           {"model.vmf", kVmSettings},
+                           {"model.flo", Link(1)},
+                           {"model.hds", Heads(false, 1)},
+                           {"model.001.ucn", Concentration(1)}}));
+  return seeds;
+}

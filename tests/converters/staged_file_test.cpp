@@ -1,0 +1,151 @@
+// StagedFile: a converted file under a temporary name until it is written and closed without
+// error; the test hook that fills the disk; and OutputRun, the set of files of one conversion.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "converters/formats/StagedFile.h"
+#include "project/ProjectTestUtil.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using oxu::formats::OutputRun;
+using oxu::formats::StagedFile;
+
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct NoLimit {
+  ~NoLimit() { oxu::formats::set_write_limit(-1); }
+};
+
+// Text of many lines, so that the compressed stream spans several output buffers.
+std::string Text() {
+  std::string s;
+  for (int i = 0; i < 40000; ++i) s += std::to_string(i * 7919 % 100003) + " 1.250000 row\r\n";
+  return s;
+}
+
+}  // namespace
+
+TEST(StagedFile, TakesItsNameOnlyWhenCommitted) {
+  TempDir dir;
+  for (bool compressed : {false, true}) {
+    SCOPED_TRACE(compressed);
+    const std::string path = dir / (compressed ? "a.efz" : "a.eff");
+    StagedFile f;
+    ASSERT_TRUE(f.open(path, compressed));
+    const std::string text = Text();
+    ASSERT_TRUE(f.write(text.data(), text.size()));
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_TRUE(fs::exists(f.temp_path()));
+    ASSERT_TRUE(f.commit()) << f.error();
+    EXPECT_TRUE(fs::exists(path));
+    if (!compressed) {
+      EXPECT_TRUE(ReadAll(path) == text);
+      continue;
+    }
+    // The bytes gzopen(path, "wb9") writes: compressed field files keep their bytes.
+    const std::string other = dir / "by_zlib.efz";
+    gzFile gz = gzopen(other.c_str(), "wb9");
+    ASSERT_NE(gz, nullptr);
+    ASSERT_EQ(gzwrite(gz, text.data(), static_cast<unsigned>(text.size())), static_cast<int>(text.size()));
+    ASSERT_EQ(gzclose(gz), Z_OK);
+    EXPECT_TRUE(ReadAll(path) == ReadAll(other));
+    fs::remove(other);
+  }
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"a.eff", "a.efz"}));
+
+  // Aborted, or dropped unfinished: nothing stays, and an earlier file of the name is untouched.
+  {
+    StagedFile f;
+    ASSERT_TRUE(f.open(dir / "a.eff", false));
+    ASSERT_TRUE(f.write("new", 3));
+    f.abort();
+    StagedFile g;
+    ASSERT_TRUE(g.open(dir / "b.eff", true));
+  }
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"a.eff", "a.efz"}));
+  // A folder where the file goes fails at once.
+  fs::create_directory(dir / "sub");
+  StagedFile f;
+  EXPECT_FALSE(f.open(dir / "sub", false));
+  EXPECT_EQ(f.error_number(), EISDIR);
+}
+
+TEST(StagedFile, AFullDiskFailsTheFileAndRemovesIt) {
+  NoLimit reset;
+  TempDir dir;
+  const std::string text = Text();
+  // The disk fills before the first byte, in the middle, and at the last byte (plain and gzip,
+  // where the last bytes go out only on closing).
+  for (bool compressed : {false, true}) {
+    for (long long room : {0LL, 1000LL, compressed ? 2000LL : static_cast<long long>(text.size()) - 1}) {
+      SCOPED_TRACE(std::to_string(room) + (compressed ? " gzip" : " plain"));
+      StagedFile f;
+      ASSERT_TRUE(f.open(dir / "x.eff", compressed));
+      oxu::formats::set_write_limit(room);
+      f.write(text.data(), text.size());
+      EXPECT_FALSE(f.commit());
+      oxu::formats::set_write_limit(-1);
+      EXPECT_EQ(f.error_number(), ENOSPC);
+      EXPECT_EQ(f.error(), (dir / "x.eff") + ": " + std::strerror(ENOSPC));
+      EXPECT_TRUE(Names(dir.path()).empty());
+    }
+  }
+}
+
+TEST(StagedFile, OutputRunRemovesEarlierFilesAndTakesBackItsOwnOnFailure) {
+  TempDir dir;
+  for (const char* name : {"mod_a_1_000.eff", "mod_a_2_500.eff", "mod_a.tcf", "mod_ab_1_000.eff", "mod_a_x.eff",
+                           "other.txt"})
+    WriteBytes(dir / name, "old");
+  auto commit = [&](const char* name) {
+    StagedFile f;
+    return f.open(dir / name, false) && f.write("new", 3) && f.commit();
+  };
+  {
+    OutputRun run;
+    OutputRun::remove_earlier({dir / "mod_a.tcf", dir / "missing.tcf"});
+    OutputRun::remove_earlier_series(dir.path(), "mod_a_", ".eff");
+    EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"mod_a_x.eff", "mod_ab_1_000.eff", "other.txt"}));
+    ASSERT_TRUE(commit("mod_a_1_000.eff"));
+    ASSERT_TRUE(commit("mod_a.tcf"));
+    // A file that cannot be created (a folder stands at its name) fails the run.
+    fs::create_directory(dir / "sub");
+    EXPECT_FALSE(commit("sub"));
+    fs::remove(dir / "sub");
+    EXPECT_TRUE(run.failed());
+  }
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"mod_a_x.eff", "mod_ab_1_000.eff", "other.txt"}));
+  {
+    // A run that ends without a write failure (bad input, say) keeps what it completed.
+    OutputRun run;
+    ASSERT_TRUE(commit("mod_a.tcf"));
+  }
+  EXPECT_EQ(ReadAll(dir / "mod_a.tcf"), "new");
+  {
+    // A failure inside an inner run fails the outer one too, which takes back all files.
+    OutputRun outer;
+    ASSERT_TRUE(commit("mod_b.tcf"));
+    {
+      OutputRun inner;
+      ASSERT_TRUE(commit("mod_a_1_000.eff"));
+      OutputRun::note_write_failure();
+    }
+    EXPECT_EQ(outer.committed().size(), 1u);
+    EXPECT_TRUE(outer.failed());
+  }
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"mod_a.tcf", "mod_a_x.eff", "mod_ab_1_000.eff", "other.txt"}));
+}

@@ -1,0 +1,106 @@
+// The player ended by SIGTERM, SIGINT or SIGHUP (offscreen) leaves as on a normal close: exit
+// code 1 and its temporary folder gone; at start it removes this user's folders of ended players
+// and keeps those of running ones, links and folders without an owner record. --help prints the
+// usage and ends.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "model_files.h"
+#include "process_util.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The start time field of /proc/<pid>/stat.
+std::string start_of(pid_t pid) {
+  std::string line = slurp("/proc/" + std::to_string(pid) + "/stat");
+  std::istringstream fields(line.substr(line.rfind(')') + 1));
+  std::string field;
+  for (int i = 3; i <= 22; ++i) fields >> field;
+  return field;
+}
+
+std::vector<std::string> tavo_folders(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().filename().string().rfind("tavo-", 0) == 0) names.push_back(e.path().filename());
+  return names;
+}
+
+void plant(const std::string& dir, const std::string& name, const std::string& owner) {
+  fs::create_directory(dir + "/" + name);
+  std::ofstream(dir + "/" + name + "/script.kdv") << "KDV_START\nKDV_END\n";
+  if (!owner.empty()) std::ofstream(dir + "/" + name + "/owner") << owner;
+}
+
+TEST(ExitSignals, EachEndsThePlayerAsACloseAndStaleFoldersGoAtStart) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    modelfiles::TempDir tmp("signals");
+    const std::string model = tmp.file("site.kd", modelfiles::model("KDNAME Site\nKDV_START\nNAME Tour\nKDV_END\n"));
+    // A folder of an ended process, one whose process id now names another process, one of a
+    // running process (this test), one without a record and a link to a folder.
+    plant(tmp.path(), "tavo-ended0", "999999999 12345\n");
+    plant(tmp.path(), "tavo-reused", std::to_string(getpid()) + " 1\n");
+    plant(tmp.path(), "tavo-alive0", std::to_string(getpid()) + " " + start_of(getpid()) + "\n");
+    plant(tmp.path(), "tavo-norec0", "");
+    plant(tmp.path(), "target", "999999999 1\n");
+    fs::create_directory_symlink(tmp.path() + "/target", tmp.path() + "/tavo-link00");
+
+    Child player = spawn({OXU_PLAYER_EXE, "-newwindow", model},
+                         {"QT_QPA_PLATFORM=offscreen", "OXU_DIALOGS_AUTOCLOSE=1", "TMPDIR=" + tmp.path(),
+                          "XDG_RUNTIME_DIR=" + tmp.path(), "XDG_CONFIG_HOME=" + tmp.path()},
+                         tmp.path() + "/out.txt", tmp.path() + "/err.txt");
+    ASSERT_GT(player.pid, 0);
+    // The model's scripts are extracted into the player's own folder.
+    bool made = false;
+    for (int i = 0; i < 3000 && !made; ++i) {
+      for (const auto& name : tavo_folders(tmp.path()))
+        made = made || fs::exists(tmp.path() + "/" + name + "/Tour.kdv");
+      if (!made) usleep(20000);
+    }
+    ASSERT_TRUE(made) << slurp(tmp.path() + "/err.txt");
+    // Left: the player's own folder and the three that are not stale.
+    auto left = tavo_folders(tmp.path());
+    std::sort(left.begin(), left.end());
+    const std::vector<std::string> kept = {"tavo-alive0", "tavo-link00", "tavo-norec0"};
+    std::vector<std::string> others;
+    std::set_difference(left.begin(), left.end(), kept.begin(), kept.end(), std::back_inserter(others));
+    EXPECT_EQ(left.size(), 4u);
+    ASSERT_EQ(others.size(), 1u);
+    EXPECT_TRUE(fs::exists(tmp.path() + "/" + others[0] + "/owner")) << "the folder records its owner";
+    EXPECT_TRUE(fs::exists(tmp.path() + "/target/owner")) << "a link is never followed";
+
+    kill(player.pid, sig);
+    EXPECT_EQ(wait_exit(player, 60), 1) << slurp(tmp.path() + "/err.txt");
+    left = tavo_folders(tmp.path());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, kept);
+  }
+}
+
+TEST(CommandLineHelp, PrintsTheUsageAndEndsWithZero) {
+  modelfiles::TempDir tmp("help");
+  for (const char* option : {"--help", "-h"}) {
+    Child player = spawn({OXU_PLAYER_EXE, option}, {"QT_QPA_PLATFORM=offscreen", "TMPDIR=" + tmp.path()},
+                         tmp.path() + "/out.txt", tmp.path() + "/err.txt");
+    ASSERT_GT(player.pid, 0);
+    EXPECT_EQ(wait_exit(player, 60), 0) << option;
+    const std::string out = slurp(tmp.path() + "/out.txt");
+    EXPECT_EQ(out.rfind("Usage: oxu_ikv ", 0), 0u) << out;
+    EXPECT_NE(out.find("F11"), std::string::npos) << out;
+  }
+}
+
+}  // namespace
