@@ -1,170 +1,202 @@
-// The MODFLOW builder on a generated 500 x 500 x 10 model of 100 time steps, converted with
-// compression, beside the bare work in the same run: reading every input file with read() and
-// compressing the conversion's output bytes with zlib at level 9 on one thread. Goals: on 8
-// cores the conversion takes at most 0.2 times the bare work, its compressed bytes ("gzip_mb")
-// at most 1.01 times zlib's ("zlib9_mb"), and its peak memory stays within the mesh plus two
-// steps and the compressed pieces in flight (the "peak_mb" counter beside "mesh_mb" and
-// "step_mb").
-// OXU_BENCH_MODFLOW="layers,rows,columns,steps" sets another model size, and
-// OXU_BENCH_COMPRESS_THREADS=n the compressing threads (default: the machine's processors).
+// The MODFLOW builder on a generated 500 x 500 x 10 model of 100 time steps, converted plain and
+// with compression, beside the bare work on the same bytes in the same run: reading every input
+// file with read(), then writing the plain conversion's output bytes with write() (the plain
+// anchor) or compressing them with zlib at level 9 on one thread (the compressed anchor). Every
+// timed run starts after the file system's dirty pages are written out. Goals: plain at most 1.5
+// times the bare write; compressed on 8 cores at most 0.2 times bare zlib and at most 1.01 times
+// its bytes; peak memory of either conversion within the mesh plus two steps and the compressed
+// pieces in flight above what the process held before it. Counters: the times in seconds, their
+// ratios (plain_ratio, gzip_ratio, gzip_size_ratio) and the memory in MB.
+//
+// Arguments: layers, rows, columns, steps and the compressing threads (0: the machine's
+// processors). The full-size model runs with the default threads; a model of 20 steps runs at 1,
+// 2, 4 and 8 threads for the scaling (its plain run and anchors are made once and kept).
+// OXU_BENCH_MODFLOW="layers,rows,columns,steps" runs that model alone, with the default threads.
+// Run only the scaling: --benchmark_filter='ProjectModflow/10/500/500/20'
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <stdlib.h>
-#include <sys/resource.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "bench/bench_util.h"
 #include "converters/formats/ParallelGzip.h"
 #include "project/GMStoOXU.h"
 #include "tools/project/ModflowModelFixture.h"
 
 namespace {
 
+using namespace oxu::bench;
+namespace fs = std::filesystem;
+
+std::vector<fs::path> FilesUnder(const std::string& folder) {
+  std::vector<fs::path> files;
+  for (const auto& e : fs::recursive_directory_iterator(folder))
+    if (e.is_regular_file()) files.push_back(e.path());
+  return files;
+}
+
+std::uintmax_t BytesUnder(const std::string& folder) {
+  std::uintmax_t bytes = 0;
+  for (const auto& f : FilesUnder(folder)) bytes += fs::file_size(f);
+  return bytes;
+}
+
+// The generated model, its project and the plain conversion's results with their anchors, made
+// once a model size and kept while the benchmark runs its thread counts.
 struct Model {
-  std::string folder, out;
+  std::string folder, plain_out;
   oxu::fixtures::ModflowModel model;
   bool ok = false;
+  double plain_s = 0, plain_peak_mb = 0, read_s = 0, bare_write_s = 0, zlib_s = 0;
+  std::uintmax_t plain_bytes = 0, zlib_bytes = 0;
+  double mesh_mb = 0, step_mb = 0;
 
-  Model() {
-    int nlay = 10, nrow = 500, ncol = 500, steps = 100;
-    if (const char* size = std::getenv("OXU_BENCH_MODFLOW"))
-      std::sscanf(size, "%d,%d,%d,%d", &nlay, &nrow, &ncol, &steps);
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/oxu-bench-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) return;
-    folder = pattern;
-    out = folder + "/out";
-    std::filesystem::create_directory(out);
+  Model(int nlay, int nrow, int ncol, int steps) {
+    folder = TempFolder();
+    if (folder.empty()) return;
+    plain_out = folder + "/plain";
+    fs::create_directory(plain_out);
     model.folder = folder;
     model.nlay = nlay, model.nrow = nrow, model.ncol = ncol;
     model.periods = {{static_cast<double>(steps), steps}};
     ok = !oxu::fixtures::WriteModflowModel(model).empty() &&
          oxu::fixtures::WriteModflowTextProject(folder + "/site.gpr", {"model.mfs"});
+    const double cells = static_cast<double>(nlay) * nrow * ncol;
+    const double nodes = 2.0 * nlay * (nrow + 1.0) * (ncol + 1.0);
+    // The mesh: node numbers, elevations, weight offsets and up to eight weights a node; a step:
+    // heads, three face flows and storage per cell, plus one budget record read.
+    mesh_mb = nodes * (8 + 8 + 8 * 12) / 1048576.0;
+    step_mb = cells * (5 * 8 + 4) / 1048576.0;
   }
   ~Model() {
     std::error_code ec;
-    if (!folder.empty()) std::filesystem::remove_all(folder, ec);
+    if (!folder.empty()) fs::remove_all(folder, ec);
+  }
+
+  // Converts the project into `out`; returns the seconds and sets the peak memory above `base`.
+  double Convert(const std::string& out, bool compress, double* peak_above_mb) {
+    fs::remove_all(out);
+    fs::create_directory(out);
+    SyncFolder(folder);
+    const double base = StatusMB("VmRSS:");
+    ResetPeak();
+    std::fflush(stdout);
+    const int saved = ::dup(1), null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);  // the converter's status lines
+    const auto t0 = std::chrono::steady_clock::now();
+    {
+      GMStoOXU c;
+      GMStoOXU_Set_Project(&c, (folder + "/site.gpr").c_str());
+      c.set_destination(out.c_str());
+      GMStoOXU_Object_Types(&c, 1, 0, 0, 0, 0, 0, 0, 0, 0);
+      c.compress = compress;
+      c.parse_header();
+    }
+    std::fflush(stdout);
+    const double s = Seconds(t0);
+    ::dup2(saved, 1);
+    ::close(saved);
+    ::close(null);
+    *peak_above_mb = StatusMB("VmHWM:") - base;
+    return s;
+  }
+
+  // Every input file read bare with read().
+  double ReadInputs() const {
+    std::vector<char> buffer(1 << 20);
+    const auto t0 = std::chrono::steady_clock::now();
+    for (const char* ext : {".mfs", ".mfn", ".dis", ".ba6", ".hed", ".ccf"}) {
+      const int fd = ::open((folder + "/model" + ext).c_str(), O_RDONLY);
+      if (fd < 0) continue;
+      while (::read(fd, buffer.data(), buffer.size()) > 0) {
+      }
+      ::close(fd);
+    }
+    return Seconds(t0);
+  }
+
+  // The plain conversion and both anchors on its bytes.
+  void Plain() {
+    plain_s = Convert(plain_out, false, &plain_peak_mb);
+    const auto files = FilesUnder(plain_out);
+    plain_bytes = BytesUnder(plain_out);
+    SyncFolder(folder);
+    read_s = ReadInputs();
+    bare_write_s = Bare(files, "", false);
+    SyncFolder(folder);
+    zlib_s = Bare(files, "", true, &zlib_bytes);
   }
 };
 
-Model& TheModel() {
-  static Model m;
-  return m;
+Model& TheModel(int nlay, int nrow, int ncol, int steps) {
+  static std::map<std::tuple<int, int, int, int>, Model> models;
+  auto key = std::make_tuple(nlay, nrow, ncol, steps);
+  auto it = models.find(key);
+  if (it == models.end()) {
+    it = models.emplace(std::piecewise_construct, std::forward_as_tuple(key),
+                        std::forward_as_tuple(nlay, nrow, ncol, steps)).first;
+    if (it->second.ok) it->second.Plain();
+  }
+  return it->second;
 }
 
-double PeakMb() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_maxrss) / 1024.0;
-}
-
-void BM_ModflowConvertCompressed(benchmark::State& state) {
-  Model& m = TheModel();
+void ProjectModflow(benchmark::State& state) {
+  Model& m = TheModel(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                      static_cast<int>(state.range(2)), static_cast<int>(state.range(3)));
   if (!m.ok) {
     state.SkipWithError("the model could not be written");
     return;
   }
-  const double before = PeakMb();
-  if (const char* n = std::getenv("OXU_BENCH_COMPRESS_THREADS")) oxu::formats::set_compress_threads(std::atoi(n));
+  oxu::formats::set_compress_threads(static_cast<int>(state.range(4)));
+  const std::string packed_out = m.folder + "/packed";
   for (auto _ : state) {
-    GMStoOXU c;
-    GMStoOXU_Set_Project(&c, (m.folder + "/site.gpr").c_str());
-    c.set_destination(m.out.c_str());
-    GMStoOXU_Object_Types(&c, 1, 0, 0, 0, 0, 0, 0, 0, 0);
-    c.compress = true;
-    c.parse_header();
+    double peak = 0.0;
+    const double packed_s = m.Convert(packed_out, true, &peak);
+    const double packed_bytes = static_cast<double>(BytesUnder(packed_out));
+    state.counters["plain_s"] = m.plain_s;
+    state.counters["bare_read_s"] = m.read_s;
+    state.counters["bare_write_s"] = m.bare_write_s;
+    state.counters["plain_ratio"] = m.plain_s / (m.read_s + m.bare_write_s);
+    state.counters["gzip_s"] = packed_s;
+    state.counters["bare_zlib9_s"] = m.zlib_s;
+    state.counters["gzip_ratio"] = packed_s / (m.read_s + m.zlib_s);
+    state.counters["gzip_size_ratio"] = packed_bytes / static_cast<double>(m.zlib_bytes);
+    state.counters["compress_threads"] = oxu::formats::compress_threads();
+    state.counters["output_MB"] = static_cast<double>(m.plain_bytes) / 1048576.0;
+    state.counters["mesh_MB"] = m.mesh_mb;
+    state.counters["step_MB"] = m.step_mb;
+    state.counters["memory_goal_MB"] = m.mesh_mb + 2 * m.step_mb;
+    state.counters["plain_peak_MB"] = m.plain_peak_mb;
+    state.counters["gzip_peak_MB"] = peak;
   }
-  const double cells = static_cast<double>(m.model.nlay) * m.model.nrow * m.model.ncol;
-  const double nodes = 2.0 * m.model.nlay * (m.model.nrow + 1.0) * (m.model.ncol + 1.0);
-  double packed = 0.0;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(m.out))
-    if (entry.is_regular_file()) packed += static_cast<double>(entry.file_size());
-  state.counters["gzip_mb"] = packed / 1048576.0;
-  state.counters["compress_threads"] = oxu::formats::compress_threads();
-  state.counters["peak_mb"] = PeakMb();
-  state.counters["peak_before_mb"] = before;
-  // The mesh: node numbers, elevations, weight offsets and up to eight weights a node; a step:
-  // heads, three face flows and storage per cell, plus one budget record read.
-  state.counters["mesh_mb"] = nodes * (8 + 8 + 8 * 12) / 1048576.0;
-  state.counters["step_mb"] = cells * (5 * 8 + 4) / 1048576.0;
-}
-
-// Reads every input file bare, then gives every output byte (unpacked first, untimed) to zlib at
-// level 9; only the reading and the compressing are timed.
-void BM_ModflowBareWork(benchmark::State& state) {
-  Model& m = TheModel();
-  if (!m.ok) {
-    state.SkipWithError("the model could not be written");
-    return;
-  }
-  std::vector<char> buffer(1 << 20), packed(1 << 21);
-  for (auto _ : state) {
-    double seconds = 0.0;
-    auto timed = [&](auto work) {
-      const auto t0 = std::chrono::steady_clock::now();
-      work();
-      seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    };
-    for (const char* ext : {".mfs", ".mfn", ".dis", ".ba6", ".hed", ".ccf"}) {
-      timed([&] {
-        const int fd = ::open((m.folder + "/model" + ext).c_str(), O_RDONLY);
-        if (fd < 0) return;
-        while (::read(fd, buffer.data(), buffer.size()) > 0) {
-        }
-        ::close(fd);
-      });
-    }
-    long long outputs = 0, packedBytes = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(m.out)) {
-      if (!entry.is_regular_file()) continue;
-      gzFile in = gzopen(entry.path().c_str(), "rb");
-      if (in == nullptr) continue;
-      z_stream z{};
-      deflateInit(&z, 9);
-      int n = 0;
-      while ((n = gzread(in, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0) {
-        outputs += n;
-        timed([&] {
-          z.next_in = reinterpret_cast<Bytef*>(buffer.data());
-          z.avail_in = static_cast<uInt>(n);
-          while (z.avail_in > 0) {
-            z.next_out = reinterpret_cast<Bytef*>(packed.data());
-            z.avail_out = static_cast<uInt>(packed.size());
-            deflate(&z, Z_NO_FLUSH);
-            packedBytes += static_cast<long long>(packed.size() - z.avail_out);
-          }
-        });
-      }
-      timed([&] {
-        int rc = Z_OK;
-        do {
-          z.next_out = reinterpret_cast<Bytef*>(packed.data());
-          z.avail_out = static_cast<uInt>(packed.size());
-          rc = deflate(&z, Z_FINISH);
-          packedBytes += static_cast<long long>(packed.size() - z.avail_out);
-        } while (rc == Z_OK);
-        deflateEnd(&z);
-      });
-      gzclose(in);
-    }
-    state.SetIterationTime(seconds);
-    state.counters["output_mb"] = static_cast<double>(outputs) / 1048576.0;
-    // zlib's stream bytes; a gzip member adds 12 bytes of header and trailer a file.
-    state.counters["zlib9_mb"] = static_cast<double>(packedBytes) / 1048576.0;
-  }
+  fs::remove_all(packed_out);
+  oxu::formats::set_compress_threads(0);
 }
 
 }  // namespace
 
-// The conversion runs first: the bare work compresses what it wrote.
-BENCHMARK(BM_ModflowConvertCompressed)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BM_ModflowBareWork)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  auto* b = benchmark::RegisterBenchmark("ProjectModflow", ProjectModflow);
+  int nlay = 0, nrow = 0, ncol = 0, steps = 0;
+  if (const char* size = std::getenv("OXU_BENCH_MODFLOW");
+      size != nullptr && std::sscanf(size, "%d,%d,%d,%d", &nlay, &nrow, &ncol, &steps) == 4) {
+    b->Args({nlay, nrow, ncol, steps, 0});
+  } else {
+    b->Args({10, 500, 500, 100, 0});
+    for (int threads : {1, 2, 4, 8}) b->Args({10, 500, 500, 20, threads});
+  }
+  b->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,7 +1,8 @@
 // MODFLOWbuilder::Write_File: one pass over a GMS MODFLOW model. The grid and its mesh are read
 // and built once; each time step then reads its heads and budget, writes its field file (closed
-// before the next step opens its own), its time-control line and its flow-data block; the side
-// files follow the last step.
+// on a thread of its own while the next step is made, at most two open), its time-control line
+// and its flow-data block; the side files follow the last step.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "converters/Hdf5.h"
 #include "converters/ModelPath.h"
 #include "converters/NodeMesh.h"
+#include "foundation/ParallelTasks.h"
 #include "project/Builders.h"
 #include "project/GMStoOXU.h"
 #include "converters/HostHooks.h"
@@ -232,6 +234,26 @@ bool MODFLOWbuilder::Write_File() {
     return n < static_cast<long long>(ids.size()) ? ids[static_cast<std::size_t>(n)] : 0;
   };
 
+  // Node rows and cell rows are made side by side into a file's text, in ranges of about 16k
+  // nodes or cells (fewer, down to 2k, where that gives each thread fewer than eight ranges).
+  auto range_rows = [](long long items, long long rows) {
+    const long long per_row = std::max<long long>(1, items / std::max<long long>(1, rows));
+    const long long per_thread = items / (8LL * std::max(1, oxu::task_threads()));
+    const long long per_range = std::clamp<long long>(per_thread, 2048, 16384);
+    return static_cast<std::size_t>(std::max<long long>(1, per_range / per_row));
+  };
+  const std::size_t node_grain = range_rows(mesh.total_nodes(), mesh.node_rows());
+  const std::size_t cell_grain = range_rows(mesh.cell_rows() * ncols, mesh.cell_rows());
+  auto cell_ranges = [&](oxu::formats::TextOut& text, auto row) {
+    text.ranges(static_cast<std::size_t>(mesh.cell_rows()), cell_grain,
+                [&](std::size_t first, std::size_t end, oxu::formats::TextOut& part) {
+      mesh.for_each_active_cell_in_rows(cells, static_cast<long long>(first), static_cast<long long>(end),
+                                        [&](int layer, int r, int c, long long n) { row(part, layer, r, c, n); });
+    });
+  };
+  const Sk4X4Matrix transform =
+      placement_transform(placement.rot_z, placement.origin_x, placement.origin_y, placement.origin_z);
+
   oxu::formats::ModflowStepFile step_file;
   step_file.generalPrefix = owner.use_subfolders;
   step_file.units = placement.length_units.c_str();
@@ -239,6 +261,10 @@ bool MODFLOWbuilder::Write_File() {
   step_file.nnodes = static_cast<int>(mesh.active_nodes());
   step_file.activePerLayer = status.active;
 
+  // Two step files in turn: a step's file is finished and closed on a thread of its own while the
+  // next step is made, so that at most two are open. A file that fails ends the conversion, and
+  // the run takes back every file it wrote.
+  oxu::formats::FieldFileWriter step_outs[2];
   GMS_StartProgress(0, nsteps);
   for (int i = 0; i < nsteps; ++i) {
     GMS_SetProgress(i + 1);
@@ -248,7 +274,9 @@ bool MODFLOWbuilder::Write_File() {
     const std::string& name = step_names[static_cast<std::size_t>(i)];
     report_status("   %s\n", name.c_str());
     const std::string path = GMStoOXU::output_path(folder, name);
-    oxu::formats::FieldFileWriter out;
+    oxu::formats::FieldFileWriter& out = step_outs[i % 2];
+    // The file of two steps back is whole before this one opens.
+    if (i >= 2 && !oxu::builders::close_output(out, kWho)) return false;
     if (!out.open(path, compress)) {
       report_error(kCannotOpen, path.c_str());
       return false;
@@ -259,9 +287,12 @@ bool MODFLOWbuilder::Write_File() {
     oxu::formats::write_modflow_step_definitions(out, step_file);
     out.line("NODE_DATA_START");
     if (read_HED(heads, time, grid.elevations, named.heads_file)) {
-      mesh.for_each_active_node([&](int, int, int, int, long long node) {
-        out.lf(mesh.weighted(node, [&](int cell) { return heads.data[cell]; }, [](double v) { return v == -999.0; }))
-            .end();
+      out.ranges(static_cast<std::size_t>(mesh.node_rows()), node_grain, [&](std::size_t first, std::size_t end, oxu::formats::TextOut& part) {
+        mesh.for_each_active_node_in_rows(static_cast<long long>(first), static_cast<long long>(end),
+                                          [&](int, int, int, int, long long node) {
+          part.lf(mesh.weighted(node, [&](int cell) { return heads.data[cell]; }, [](double v) { return v == -999.0; }))
+              .end();
+        });
       });
     } else {
       report_status("Unable to read head file %s", named.heads_file.GetFilePath().c_str());
@@ -272,23 +303,22 @@ bool MODFLOWbuilder::Write_File() {
                                   &evapotranspiration, &recharge})
       Empty(*list);
     if (read_CCF(head_dep_bounds, time, named.budget_file)) {
-      mesh.for_each_active_cell(cells, [&](int layer, int r, int c, long long n) {
+      cell_ranges(out, [&](oxu::formats::TextOut& part, int layer, int r, int c, long long n) {
         const long long cell2d = static_cast<long long>(r) * ncols + c;
         const double bottom = top(cell2d, layer + 1);
         const double head = heads.data[n];
         const double values[6] = {head == -888.0 ? bottom : head, face_flows.data[n * 3], face_flows.data[n * 3 + 1],
                                   face_flows.data[n * 3 + 2],       top(cell2d, layer),   bottom};
-        oxu::formats::write_modflow_cell_row(out, step_file, values, material(n));
+        oxu::formats::write_modflow_cell_row(part, step_file, values, material(n));
       });
     }
-    if (!oxu::builders::close_output(out, kWho)) return false;
+    out.close_later();
 
     // The step's flow-data block: list rows whose cell lies outside the grid are left out.
     oxu::formats::write_flow_step(flow, nsteps == 1, date);
     double x = 0, y = 0, z = 0;
     auto centre = [&](double cell) {
-      return cell_center(grid.elevations, x, y, z, grid.col_edges, grid.row_edges, cell, placement.rot_z,
-                         placement.origin_x, placement.origin_y, placement.origin_z);
+      return cell_center(grid.elevations, x, y, z, grid.col_edges, grid.row_edges, cell, transform);
     };
     auto lists = [&](const char* section, SkArray<double>& a) {
       flow.line(section);
@@ -318,12 +348,16 @@ bool MODFLOWbuilder::Write_File() {
     rates("RECHARGE", recharge);
     rates("ET", evapotranspiration);
     flow.line("STORAGE");
-    mesh.for_each_active_cell(cells, [&](int, int, int, long long n) {
-      if (storage.data[n] != 0.0 && centre(static_cast<double>(n)))
-        oxu::formats::write_flow_row(flow, x, y, z, std::span<const double>(storage.data + n, 1));
+    cell_ranges(flow, [&](oxu::formats::TextOut& part, int, int, int, long long n) {
+      double cx = 0, cy = 0, cz = 0;
+      if (storage.data[n] != 0.0 &&
+          cell_center(grid.elevations, cx, cy, cz, grid.col_edges, grid.row_edges, static_cast<double>(n), transform))
+        oxu::formats::write_flow_row(part, cx, cy, cz, std::span<const double>(storage.data + n, 1));
     });
   }
 
+  for (int i = std::max(0, nsteps - 2); i < nsteps; ++i)
+    if (!oxu::builders::close_output(step_outs[i % 2], kWho)) return false;
   if (!oxu::builders::close_output(tcf, kWho)) return false;
   report_status("   %s", tcf_name.c_str());
   report_status("   %s", flow_name.c_str());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "converters/GmsIndexFiles.h"
+#include "foundation/Sk4X4Matrix.h"
 #include "foundation/SkArray.h"
 #include "foundation/SkFile.h"
 #include "project/FileBuilder.h"
@@ -58,6 +59,13 @@ class MODFLOWbuilder : public FileBuilder {
   bool cell_center(const std::vector<double>& layer_elevations, double& x, double& y, double& z,
                    const std::vector<double>& col_edges, const std::vector<double>& row_edges, double cell,
                    double rotation_z, double origin_x, double origin_y, double origin_z);
+  // The same with the placement's transform made once (placement_transform()); reads only, so
+  // that rows of cells can be placed on several threads.
+  bool cell_center(const std::vector<double>& layer_elevations, double& x, double& y, double& z,
+                   const std::vector<double>& col_edges, const std::vector<double>& row_edges, double cell,
+                   const Sk4X4Matrix& transform) const;
+  // The rotation about z (degrees) and the translation that place the grid in the world.
+  static Sk4X4Matrix placement_transform(double rotation_z, double origin_x, double origin_y, double origin_z);
 
   int y_direction = 1;
   int z_direction = 1;

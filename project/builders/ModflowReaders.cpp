@@ -308,11 +308,25 @@ bool MODFLOWbuilder::node_active(const std::vector<int>& cell_status, int& r, in
   return false;
 }
 
+Sk4X4Matrix MODFLOWbuilder::placement_transform(double rotation_z, double origin_x, double origin_y, double origin_z) {
+  // Machin's formula, worked out once.
+  static const double pi = 4.0 * (4.0 * std::atan(1.0 / 5.0) - std::atan(1.0 / 239.0));
+  Sk4X4Matrix transform;
+  transform.ZRot(rotation_z * pi / 180.0);
+  transform.Translate(origin_x, origin_y, origin_z);
+  return transform;
+}
+
 bool MODFLOWbuilder::cell_center(const std::vector<double>& layer_elevations, double& x, double& y, double& z,
                                  const std::vector<double>& col_edges, const std::vector<double>& row_edges,
                                  double cell, double rotation_z, double origin_x, double origin_y, double origin_z) {
-  // Machin's formula, worked out once.
-  static const double pi = 4.0 * (4.0 * std::atan(1.0 / 5.0) - std::atan(1.0 / 239.0));
+  return cell_center(layer_elevations, x, y, z, col_edges, row_edges, cell,
+                     placement_transform(rotation_z, origin_x, origin_y, origin_z));
+}
+
+bool MODFLOWbuilder::cell_center(const std::vector<double>& layer_elevations, double& x, double& y, double& z,
+                                 const std::vector<double>& col_edges, const std::vector<double>& row_edges,
+                                 double cell, const Sk4X4Matrix& transform) const {
   const long long plane = static_cast<long long>(nrows) * ncols;
   if (plane <= 0 || nlayers <= 0 || col_edges.size() != static_cast<std::size_t>(ncols) + 1 ||
       row_edges.size() != static_cast<std::size_t>(nrows) + 1 ||
@@ -328,9 +342,6 @@ bool MODFLOWbuilder::cell_center(const std::vector<double>& layer_elevations, do
   double py = (row_edges[r] + row_edges[r + 1]) * 0.5;
   const std::size_t at = static_cast<std::size_t>(r * ncols + c) * (nlayers + 1);
   double pz = (layer_elevations[at + L] + layer_elevations[at + L + 1]) * 0.5;
-  Sk4X4Matrix transform;
-  transform.ZRot(rotation_z * pi / 180.0);
-  transform.Translate(origin_x, origin_y, origin_z);
   transform.transformPoint(px, py, pz);
   x = px, y = py, z = pz;
   return true;

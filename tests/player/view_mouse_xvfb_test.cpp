@@ -129,9 +129,16 @@ TEST_F(ViewMouse, ADragChangesThePictureAndTheCentreButtonBringsTheFirstBack) {
   ASSERT_FALSE(window.empty()) << slurp(player.err);
   const std::string pixmaps = std::string(OXU_BUILD_DIR) + "/runtime/pixmaps/";
   // The control panel (the toggle at the left of the bottom bar) with its Az-El page.
-  Picture start = settled(window, "start");
-  ASSERT_FALSE(start.rgb.empty());
+  // On a busy machine the window can stand still before its bottom bar is drawn: the settled
+  // picture is taken again until the button shows.
+  Picture start;
   int bx = 0, by = 0;
+  wait_until([&] {
+    start = settled(window, "start");
+    return !start.rgb.empty() &&
+           find_button(start, pixmaps + "AltAzButton.bmp", 24, 0, start.height - 60, 200, start.height, bx, by);
+  }, 60, 0);
+  ASSERT_FALSE(start.rgb.empty());
   ASSERT_TRUE(find_button(start, pixmaps + "AltAzButton.bmp", 24, 0, start.height - 60, 200, start.height, bx, by));
   probe("click " + window + " " + std::to_string(bx) + " " + std::to_string(by));
   Picture first = settled(window, "first");
