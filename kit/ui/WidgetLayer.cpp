@@ -53,6 +53,8 @@ struct WidgetLayer::Bound {
   std::string pixmap_key;  // buttons: the picture shown, as "<name> <width>x<height>"
   int wheel = 0;  // panels with a wheel value: turns not yet written (eighths of a degree)
   std::string fit_key;  // labels, buttons and toggles: the text and width the font was fitted to
+  QLabel* title = nullptr;  // option menus and sliders: their title, beside the control in its place
+  std::string title_key;  // the title's text and width its font was fitted to
 };
 
 namespace {
@@ -91,6 +93,13 @@ QString fit_text(QWidget* w, const QString& text) {
 }
 
 OMobj_id sub(OMobj_id g, const char* name) { return OMfind_subobj(g, OMstr_to_name(name), 0); }
+
+// The width a title takes beside its control: the text's own width at the parent's font and a
+// small gap, at most half of the place, so that the control stays usable.
+int title_width(QWidget* parent, const QString& title, int place) {
+  const int natural = QFontMetrics(parent->font()).horizontalAdvance(title) + 6;
+  return std::min(natural, place / 2);
+}
 
 int int_of(OMobj_id g, const char* name, int fallback = 0) {
   int v;
@@ -453,8 +462,11 @@ void WidgetLayer::apply(Bound& b) {
     w->setVisible(visible);
     return;
   }
-  if (w->geometry() != QRect(x, y, width, height)) w->setGeometry(x, y, width, height);
+  QRect place(x, y, width, height);
+  if (b.kind == Kind::Option || b.kind == Kind::Slider) place = place_title(b, place, visible);
+  if (w->geometry() != place) w->setGeometry(place);
   w->setEnabled(int_of(id, "active", 1) != 0);
+  if (b.title != nullptr) b.title->setEnabled(w->isEnabled());
   std::string style = bg.empty() ? std::string() : "background-color: " + bg + ";";
   if (style != b.style_key) {
     b.style_key = style;
@@ -586,6 +598,54 @@ void WidgetLayer::apply(Bound& b) {
       break;
   }
   w->setVisible(visible);
+}
+
+// An option menu's title stands left of its menu, a slider's left of a horizontal slider or
+// above a vertical one, both inside the object's place; answers the control's part of the place.
+// A slider whose title a label beside it already shows gets no title of its own.
+QRect WidgetLayer::place_title(Bound& b, const QRect& place, bool visible) {
+  std::string text = str_of(b.id, "title");
+  if (b.kind == Kind::Slider && !text.empty() && labelled_beside(b, text)) text.clear();
+  if (text.empty() || b.parent == nullptr) {
+    if (b.title != nullptr) b.title->hide();
+    return place;
+  }
+  if (b.title == nullptr) {
+    b.title = new QLabel(b.parent);
+    b.title->setObjectName(b.widget->objectName() + ".title");
+  }
+  const QString title = QString::fromStdString(text);
+  const bool vertical = b.kind == Kind::Slider && int_of(b.id, "vertical") != 0;
+  QRect label = place, control = place;
+  if (vertical) {
+    const int line = std::min(QFontMetrics(b.parent->font()).height() + 2, place.height() / 2);
+    label.setHeight(line);
+    control.setTop(place.top() + line);
+    b.title->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+  } else {
+    const int room = title_width(b.parent, title, place.width());
+    label.setWidth(std::max(0, room - 4));
+    control.setLeft(place.left() + room);
+    b.title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  }
+  if (b.title->geometry() != label) b.title->setGeometry(label);
+  if (std::string key = text + '\n' + std::to_string(label.width()); key != b.title_key) {
+    b.title_key = key;
+    b.title->setToolTip(QString());
+    b.title->setText(fit_text(b.title, title));
+  }
+  b.title->setVisible(visible);
+  return control;
+}
+
+// Whether a label of the same parent shows `title` (its text begins with it, a final colon and
+// spaces aside), as the networks place one beside most of their sliders.
+bool WidgetLayer::labelled_beside(const Bound& b, std::string title) const {
+  while (!title.empty() && (title.back() == ' ' || title.back() == ':')) title.pop_back();
+  if (title.empty()) return true;
+  for (const auto& other : bound_)
+    if (other->kind == Kind::Label && other->up == b.up && str_of(other->id, "label").rfind(title, 0) == 0) return true;
+  return false;
 }
 
 void WidgetLayer::sync() {

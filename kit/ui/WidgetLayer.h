@@ -2,11 +2,13 @@
 // widget templates, places it by its x, y, width and height inside its parent widget, shows it
 // by its visible and active values and in its colours, and keeps widget and values in step: a
 // user's action writes the bound value, a changed value updates the widget at the next sync.
-// A panel with an int `vscroll` takes the mouse wheel of what it holds: each notch writes 1
+// An option menu shows its title left of the menu, a slider its title beside it unless a label of
+// the same parent already shows that text. A panel with an int `vscroll` takes the mouse wheel of what it holds: each notch writes 1
 // (turned away from the user) or 2 (towards).
 #pragma once
 
 #include <QObject>
+#include <QRect>
 #include <functional>
 #include <memory>
 #include <string>
@@ -52,6 +54,8 @@ class WidgetLayer : public QObject {
   void apply(Bound& b);
   void wrote();
   bool write_client_size(Bound& b);
+  QRect place_title(Bound& b, const QRect& place, bool visible);
+  bool labelled_beside(const Bound& b, std::string title) const;
 
   std::vector<std::unique_ptr<Bound>> bound_;
   std::vector<Bound*> order_;  // parents first

@@ -21,18 +21,13 @@ void on_signal(int) {
 
 }  // namespace
 
-TermSignals::TermSignals(std::function<void()> on_signal_fn) : on_signal_(std::move(on_signal_fn)) {
+void InstallTermSignals() {
+  if (pipe_fds[0] >= 0) return;
+  // Without a pipe the default handlers stay: the player still ends, as before.
   if (pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK) != 0) {
     pipe_fds[0] = pipe_fds[1] = -1;
     return;
   }
-  notifier_ = std::make_unique<QSocketNotifier>(pipe_fds[0], QSocketNotifier::Read);
-  QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
-    char buf[64];
-    while (read(pipe_fds[0], buf, sizeof buf) > 0) {
-    }
-    on_signal_();
-  });
   struct sigaction sa = {};
   sa.sa_handler = on_signal;
   sigemptyset(&sa.sa_mask);
@@ -40,14 +35,16 @@ TermSignals::TermSignals(std::function<void()> on_signal_fn) : on_signal_(std::m
   for (int s : kSignals) sigaction(s, &sa, nullptr);
 }
 
-TermSignals::~TermSignals() {
+TermSignals::TermSignals(std::function<void()> on_signal_fn) : on_signal_(std::move(on_signal_fn)) {
+  InstallTermSignals();
   if (pipe_fds[0] < 0) return;
-  struct sigaction sa = {};
-  sa.sa_handler = SIG_DFL;
-  sigemptyset(&sa.sa_mask);
-  for (int s : kSignals) sigaction(s, &sa, nullptr);
-  notifier_.reset();
-  close(pipe_fds[0]);
-  close(pipe_fds[1]);
-  pipe_fds[0] = pipe_fds[1] = -1;
+  notifier_ = std::make_unique<QSocketNotifier>(pipe_fds[0], QSocketNotifier::Read);
+  QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
+    char buf[64];
+    while (read(pipe_fds[0], buf, sizeof buf) > 0) {
+    }
+    on_signal_();
+  });
 }
+
+TermSignals::~TermSignals() = default;

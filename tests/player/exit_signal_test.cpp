@@ -1,5 +1,5 @@
 // The player ended by SIGTERM, SIGINT or SIGHUP (offscreen) leaves as on a normal close: exit
-// code 1 and its temporary folder gone; at start it removes this user's folders of ended players
+// code 1 and its temporary folder gone, also when the signal comes while it is still starting; at start it removes this user's folders of ended players
 // and keeps those of running ones, links and folders without an owner record. --help prints the
 // usage and ends.
 #include <gtest/gtest.h>
@@ -38,6 +38,14 @@ std::vector<std::string> tavo_folders(const std::string& dir) {
   return names;
 }
 
+// The player on `model`, offscreen, with its temporary folder and settings in `tmp`.
+Child start_player(const modelfiles::TempDir& tmp, const std::string& model) {
+  return spawn({OXU_PLAYER_EXE, "-newwindow", model},
+               {"QT_QPA_PLATFORM=offscreen", "OXU_DIALOGS_AUTOCLOSE=1", "TMPDIR=" + tmp.path(),
+                "XDG_RUNTIME_DIR=" + tmp.path(), "XDG_CONFIG_HOME=" + tmp.path()},
+               tmp.path() + "/out.txt", tmp.path() + "/err.txt");
+}
+
 void plant(const std::string& dir, const std::string& name, const std::string& owner) {
   fs::create_directory(dir + "/" + name);
   std::ofstream(dir + "/" + name + "/script.kdv") << "KDV_START\nKDV_END\n";
@@ -58,10 +66,7 @@ TEST(ExitSignals, EachEndsThePlayerAsACloseAndStaleFoldersGoAtStart) {
     plant(tmp.path(), "target", "999999999 1\n");
     fs::create_directory_symlink(tmp.path() + "/target", tmp.path() + "/tavo-link00");
 
-    Child player = spawn({OXU_PLAYER_EXE, "-newwindow", model},
-                         {"QT_QPA_PLATFORM=offscreen", "OXU_DIALOGS_AUTOCLOSE=1", "TMPDIR=" + tmp.path(),
-                          "XDG_RUNTIME_DIR=" + tmp.path(), "XDG_CONFIG_HOME=" + tmp.path()},
-                         tmp.path() + "/out.txt", tmp.path() + "/err.txt");
+    Child player = start_player(tmp, model);
     ASSERT_GT(player.pid, 0);
     // The model's scripts are extracted into the player's own folder.
     bool made = false;
@@ -87,6 +92,40 @@ TEST(ExitSignals, EachEndsThePlayerAsACloseAndStaleFoldersGoAtStart) {
     left = tavo_folders(tmp.path());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, kept);
+  }
+}
+
+// Whether process `pid` has its own handler for `sig` (the SigCgt mask of /proc/<pid>/status).
+bool catches(pid_t pid, int sig) {
+  std::istringstream status(slurp("/proc/" + std::to_string(pid) + "/status"));
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1u;
+  return false;
+}
+
+TEST(ExitSignals, ASignalWhileStartingEndsThePlayerAsACloseOnceItRuns) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    modelfiles::TempDir tmp("early");
+    const std::string model = tmp.file("site.kd", modelfiles::model("KDNAME Site\nKDV_START\nNAME Tour\nKDV_END\n"));
+    Child player = start_player(tmp, model);
+    ASSERT_GT(player.pid, 0);
+    // The signal goes as soon as the handlers are there: before the player loads its helper
+    // library (after Qt has started), long before its main window.
+    bool before_helper = false;
+    ASSERT_TRUE(wait_until(
+        [&] {
+          const bool helper = slurp("/proc/" + std::to_string(player.pid) + "/maps").find("liboxu4av") != std::string::npos;
+          if (!catches(player.pid, sig)) return false;
+          before_helper = !helper;
+          return true;
+        },
+        60, 1))
+        << slurp(tmp.path() + "/err.txt");
+    kill(player.pid, sig);
+    EXPECT_TRUE(before_helper) << "the handlers are installed first thing";
+    EXPECT_EQ(wait_exit(player, 60), 1) << slurp(tmp.path() + "/err.txt");
+    EXPECT_EQ(tavo_folders(tmp.path()), std::vector<std::string>{}) << "the folder made while starting is gone";
   }
 }
 

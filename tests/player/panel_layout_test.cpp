@@ -1,6 +1,7 @@
 // The panels of the player laid out offscreen at the default font on a 1280 x 740 window: in
 // every page of the control panel, the configure dialog and the advanced settings, no two shown
-// controls of one parent overlap and no text is wider than the room its control gives it.
+// controls of one parent overlap and no text is wider than the room its control gives it; the
+// option menus show their titles whole beside them, and no slider repeats the label beside it.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -9,6 +10,7 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QWidget>
+#include <algorithm>
 
 #include "kit/ui/WidgetLayer.h"
 #include "offscreen_app.h"
@@ -70,6 +72,16 @@ std::vector<std::string> faults(QWidget* top) {
   return found;
 }
 
+// The shown title labels under `top` (option menus' and sliders'), their texts without the
+// spaces a network pads them with.
+std::vector<std::string> titles(QWidget* top) {
+  std::vector<std::string> found;
+  for (auto* l : top->findChildren<QLabel*>())
+    if (l->isVisible() && l->objectName().endsWith(".title")) found.push_back(l->text().trimmed().toStdString());
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
 class PanelLayout : public PlayerNet {
  protected:
   void SetUp() override {
@@ -89,33 +101,40 @@ class PanelLayout : public PlayerNet {
     PlayerNet::TearDown();
   }
   QWidget* w(const std::string& path) { return ui->widget_of((P + path).c_str()); }
-  void check(const std::string& what, const std::string& window) {
+  void check(const std::string& what, const std::string& window, std::vector<std::string> shown_titles) {
     ui->sync();
     QApplication::processEvents();
     ui->sync();
     QWidget* top = w(window);
     ASSERT_NE(top, nullptr) << what;
     for (const std::string& f : faults(top)) ADD_FAILURE() << what << ": " << f;
+    std::sort(shown_titles.begin(), shown_titles.end());
+    EXPECT_EQ(titles(top), shown_titles) << what;
   }
   std::unique_ptr<kitui::WidgetLayer> ui;
 };
 
 TEST_F(PanelLayout, EveryPageOfTheControlPanelReads) {
   seti(P + "ViewUI.FlipbookControls.info_KDV.set", 1);
-  const char* pages[] = {"Az-El", "Info", "Settings"};
+  // The sliders' titles ("Scale Factor", "Elev", "Delay (Seconds):") stand in labels beside them.
+  const struct {
+    const char* name;
+    std::vector<std::string> titles;
+  } pages[] = {{"Az-El", {"Run:"}}, {"Info", {"Run:"}}, {"Settings", {"Renderer:", "Run:"}}};
   for (int page = 0; page < 3; ++page) {
     seti(P + "control_panelUI.control_TAVO_radio.selectedItem", page);
-    check(pages[page], "ViewUI.Shell");
+    check(pages[page].name, "ViewUI.Shell", pages[page].titles);
   }
 }
 
 TEST_F(PanelLayout, ConfigureDialogAndAdvancedSettingsRead) {
   seti(P + "configureUI.shell.visible", 1);
-  check("configure", "configureUI.shell");
+  check("configure", "configureUI.shell", {"Default Renderer", "Default Window Settings", "Run:"});
   seti(P + "control_panelUI.view_settings_toggle.set", 1);
   for (int page = 0; page < 2; ++page) {
     seti(P + "Uscene_editor.advanced_radio.selectedItem", page);
-    check(page == 0 ? "view settings" : "light settings", "Uscene_editor.edit_shell");
+    check(page == 0 ? "view settings" : "light settings", "Uscene_editor.edit_shell",
+          page == 0 ? std::vector<std::string>{} : std::vector<std::string>{"Edit:"});
   }
 }
 
