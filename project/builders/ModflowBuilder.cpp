@@ -2,11 +2,13 @@
 // and built once; each time step then reads its heads and budget, writes its field file (closed
 // before the next step opens its own), its time-control line and its flow-data block; the side
 // files follow the last step.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "converters/GmsGridFiles.h"
+#include "converters/HeadRules.h"
 #include "converters/Hdf5.h"
 #include "converters/ModelPath.h"
 #include "converters/NodeMesh.h"
@@ -247,6 +249,24 @@ bool MODFLOWbuilder::Write_File() {
 
     const std::string& name = step_names[static_cast<std::size_t>(i)];
     report_status("   %s\n", name.c_str());
+    const bool heads_read = read_HED(heads, time, grid.elevations, named.heads_file);
+    if (!heads_read) {
+      // No head of the step was read: its cells are written as inactive.
+      report_status("Unable to read head file %s", named.heads_file.GetFilePath().c_str());
+      std::fill(heads.data, heads.data + ncells, static_cast<double>(oxu::kInactiveHead));
+    }
+    for (SkArray<double>* list : {&drains, &wells, &constant_head, &head_dep_bounds, &river_leakage,
+                                  &evapotranspiration, &recharge})
+      Empty(*list);
+    const bool budget_read = read_CCF(head_dep_bounds, time, named.budget_file);
+    // Neither file can be read (each said): a step file would declare node and cell data and
+    // hold none, so the model is not converted.
+    if (!heads_read && !budget_read) {
+      report_error("MODFLOW : Write_File - Neither the head file %s nor the budget file %s can be read; no step "
+                   "file is written.\n",
+                   named.heads_file.GetFilePath().c_str(), named.budget_file.GetFilePath().c_str());
+      return false;
+    }
     const std::string path = GMStoOXU::output_path(folder, name);
     oxu::formats::FieldFileWriter out;
     if (!out.open(path, compress)) {
@@ -258,20 +278,15 @@ bool MODFLOWbuilder::Write_File() {
 
     oxu::formats::write_modflow_step_definitions(out, step_file);
     out.line("NODE_DATA_START");
-    if (read_HED(heads, time, grid.elevations, named.heads_file)) {
+    if (heads_read) {
       mesh.for_each_active_node([&](int, int, int, int, long long node) {
         out.lf(mesh.weighted(node, [&](int cell) { return heads.data[cell]; }, [](double v) { return v == -999.0; }))
             .end();
       });
-    } else {
-      report_status("Unable to read head file %s", named.heads_file.GetFilePath().c_str());
     }
 
     out.line("CELL_DATA_START");
-    for (SkArray<double>* list : {&drains, &wells, &constant_head, &head_dep_bounds, &river_leakage,
-                                  &evapotranspiration, &recharge})
-      Empty(*list);
-    if (read_CCF(head_dep_bounds, time, named.budget_file)) {
+    if (budget_read) {
       mesh.for_each_active_cell(cells, [&](int layer, int r, int c, long long n) {
         const long long cell2d = static_cast<long long>(r) * ncols + c;
         const double bottom = top(cell2d, layer + 1);
