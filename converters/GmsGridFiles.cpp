@@ -6,6 +6,7 @@
 #include "converters/ModelPath.h"
 #include "converters/ModflowLimits.h"
 #include "converters/ModelText.h"
+#include "converters/RecordWords.h"
 #include "foundation/Sk4X4Matrix.h"
 #include "foundation/SkFileReader.h"
 
@@ -15,8 +16,8 @@ namespace {
 int NextLine(SkFileReader& reader) { return oxu::read_model_line(reader); }
 
 // The array of an "HDF5" control line: at most `plane` values of the data set named by words 3
-// and 4. A file or data set that cannot be read is reported and gives no values.
-void ReadHdf5Layer(SkFileReader& reader, const String& folder, const GridRules& rules, std::size_t plane,
+// and 4. A file or data set that cannot be read is reported, gives no values and false.
+bool ReadHdf5Layer(SkFileReader& reader, const String& folder, const GridRules& rules, std::size_t plane,
                    std::vector<double>* reals, std::vector<int>* ints) {
   const SkFile file = ResolveModelPath(folder, reader.GetWord(3).c_str());
   const std::string path = reader.GetWord(4).c_str();
@@ -36,6 +37,7 @@ void ReadHdf5Layer(SkFileReader& reader, const String& folder, const GridRules& 
     rules.report->error("%s : Write_File - Error reading HDF5 array [%s] of [%s]: %s\n", rules.texts.kind,
                         path.c_str(), file.GetFilePath().c_str(), why.c_str());
   }
+  return ok;
 }
 
 }  // namespace
@@ -44,6 +46,7 @@ DisStage ReadDis(const SkFile& dis, const GridRules& rules, DisGrid& g) {
   const Reporter& report = *rules.report;
   const GridTexts& t = rules.texts;
   g.reached = DisStage::kNotOpened;
+  g.hdf5_failed = false;
   SkFileReader reader;
   if (!reader.Open(dis.DiskPath())) {
     if (t.dis_open_failed != nullptr) report.error("%s", t.dis_open_failed);
@@ -109,7 +112,7 @@ DisStage ReadDis(const SkFile& dis, const GridRules& rules, DisGrid& g) {
     const String control = reader.GetWord(0);
     auto at = [&](std::size_t cell) -> double& { return g.elevations[cell * surfaces + s]; };
     if (control == "HDF5" && rules.hdf5_arrays) {
-      ReadHdf5Layer(reader, folder, rules, plane, &values, nullptr);
+      if (!ReadHdf5Layer(reader, folder, rules, plane, &values, nullptr)) g.hdf5_failed = true;
       for (std::size_t i = 0; i < values.size(); ++i) at(i) = values[i];
     } else if (control == "INTERNAL") {
       for (int r = 0; r < g.nrow; ++r) {
@@ -123,6 +126,15 @@ DisStage ReadDis(const SkFile& dis, const GridRules& rules, DisGrid& g) {
       if (!reader.WordToDouble(1, value)) return fail(t.elevation_error, reader.GetWord(1).c_str());
       for (std::size_t i = 0; i < plane; ++i) at(i) = value;
     }
+  }
+  // A surface whose array could not be read would place the grid on a zero surface: the later
+  // surfaces were read (so that every such array is named), the periods are not.
+  if (g.hdf5_failed) {
+    report.error("%s : Write_File - The layer surfaces of [%s] could not all be read; the model is not "
+                 "converted.\n",
+                 t.kind, dis.GetFilePath().c_str());
+    reader.Close();
+    return g.reached;
   }
   g.reached = DisStage::kElevations;
 
@@ -169,6 +181,9 @@ BasResult ReadBas6(const SkFile& bas, const GridRules& rules, const BasGrid& gri
                      grid.row_edges->size() == static_cast<std::size_t>(nrow) + 1;
   out.active.assign(sized ? static_cast<std::size_t>(nlay) : 0, 0);
   out.status.clear();
+  out.hdf5_failed = false;
+  out.has_no_flow = false;
+  out.no_flow = 0.0;
   if (!sized) {
     // No grid at all (the discretisation file was not read): nothing to read.
     if (nlay == 0 && nrow == 0 && ncol == 0) {
@@ -216,7 +231,7 @@ BasResult ReadBas6(const SkFile& bas, const GridRules& rules, const BasGrid& gri
     NextLine(reader);
     const String control = reader.GetWord(0);
     if (control == "HDF5" && rules.hdf5_arrays) {
-      ReadHdf5Layer(reader, folder, rules, plane, nullptr, &values);
+      if (!ReadHdf5Layer(reader, folder, rules, plane, nullptr, &values)) out.hdf5_failed = true;
       for (int r = 0; r < nrow; ++r)
         for (int c = 0; c < ncol; ++c) {
           const std::size_t i = static_cast<std::size_t>(r) * ncol + c;
@@ -238,6 +253,22 @@ BasResult ReadBas6(const SkFile& bas, const GridRules& rules, const BasGrid& gri
         for (int c = 0; c < ncol; ++c) settle(r, c, l, v);
     } else if (t.bas_other_word != nullptr) {
       report.error("%s", t.bas_other_word);
+    }
+  }
+  if (out.hdf5_failed) {
+    report.error("%s : Write_File - The cell statuses of [%s] could not all be read; the model is not "
+                 "converted.\n",
+                 t.kind, bas.GetFilePath().c_str());
+    reader.Close();
+    return BasResult::kStopped;
+  }
+  // HNOFLO, the head of no-flow cells, on the line after the statuses (the starting heads that
+  // follow are not read).
+  if (NextLine(reader) > 0) {
+    double value = 0.0;
+    if (WordDouble(reader.GetWord(0).c_str(), value)) {
+      out.has_no_flow = true;
+      out.no_flow = value;
     }
   }
   reader.Close();

@@ -59,7 +59,8 @@ enum class DisStage {
   kOpened,      // the heading line failed
   kHeading,     // grid size read; the column widths failed
   kColumns,     // the row widths failed
-  kSized,       // widths read, arrays sized; an elevation failed (surfaces before it are set)
+  kSized,       // widths read, arrays sized; an elevation failed (surfaces before it are set), or
+                // an HDF5 surface could not be read (every other surface is set)
   kElevations,  // the stress periods could not be taken
   kComplete,
 };
@@ -73,6 +74,7 @@ struct DisGrid {
   int total_steps = 0;
   int most_steps = 0;
   double total_length = 0.0;  // the sum of the period lengths
+  bool hdf5_failed = false;   // an HDF5 surface array could not be read (reported)
   DisStage reached = DisStage::kNotOpened;
 };
 
@@ -91,13 +93,19 @@ struct BasGrid {
 struct BasStatus {
   std::vector<int> status;  // cell (r * ncol + c) * nlay + layer
   std::vector<int> active;  // per layer, cells of status 1
+  bool hdf5_failed = false;  // an HDF5 status array could not be read (reported)
+  // HNOFLO, the head of no-flow cells, when the line after the statuses holds a number.
+  bool has_no_flow = false;
+  double no_flow = 0.0;
 };
 
 enum class BasResult { kNotOpened, kStopped, kDone };
 
 // Reads the statuses: -1 becomes 1, a non-zero cell whose corner (col_edges[c], row_edges[r]),
 // rotated by rot_z degrees and moved by the origin, lies outside the window becomes 2, and each
-// final 1 is counted. Layers after a failure keep status 0 and count 0.
+// final 1 is counted. Layers after a failure keep status 0 and count 0. An HDF5 status array that
+// cannot be read stops the file once every layer is read (kStopped, said). HNOFLO is read from
+// the line after the last layer.
 BasResult ReadBas6(const SkFile& bas, const GridRules& rules, const BasGrid& grid, BasStatus& out);
 
 }  // namespace oxu::gms

@@ -80,10 +80,16 @@ void GMS_HDF5_Converter::parsePROJECT() {
     }
   }
 
+  grid_unread_ = false;
   parseMFS();
   parseMFN();
   parseDIS();
   parseBA6();
+  // A grid whose arrays could not all be read (said by the readers) is not converted.
+  if (grid_unread_) {
+    nothing_to_convert = true;
+    return;
+  }
   parsePOR();
 
   // The time steps come from the head file's scan, which gives the table its shape (stress
@@ -139,12 +145,12 @@ void GMS_HDF5_Converter::parseMFN() {
 
 void GMS_HDF5_Converter::parseDIS() {
   std::printf("GMS_HDF5_Converter parseDIS\t\t\t\t\t\t\t\t\t\t\t\r");
-  oxu::gms::ReadModelDis(*this, Hdf5GridRules(), false);
+  if (!oxu::gms::ReadModelDis(*this, Hdf5GridRules(), false)) grid_unread_ = true;
 }
 
 void GMS_HDF5_Converter::parseBA6() {
   std::printf("GMS_HDF5_Converter parseBA6\t\t\t\t\t\t\t\t\t\t\t\r");
-  oxu::gms::ReadModelBas6(*this, Hdf5GridRules());
+  if (!oxu::gms::ReadModelBas6(*this, Hdf5GridRules())) grid_unread_ = true;
 }
 
 // The readers of MODFLOW2000_Converter, on the budget file in entry 0 and the head file in

@@ -47,15 +47,15 @@ void ReadModelNameFile(ConverterFactory& m) {
   m.ccf_file = e.budget_file;
 }
 
-void ReadModelDis(ConverterFactory& m, const GridRules& rules, bool size_step_times) {
+bool ReadModelDis(ConverterFactory& m, const GridRules& rules, bool size_step_times) {
   DisGrid g;
   const DisStage stage = ReadDis(m.dis_file, rules, g);
-  if (stage < DisStage::kHeading) return;
+  if (stage < DisStage::kHeading) return true;
   m.nlay = g.nlay, m.nrow = g.nrow, m.ncol = g.ncol, m.nper = g.nper;
-  if (stage < DisStage::kColumns) return;
+  if (stage < DisStage::kColumns) return true;
   if (m.col_edges.set_size(static_cast<int>(g.col_edges.size()), 0.0))
     std::copy(g.col_edges.begin(), g.col_edges.end(), m.col_edges.data);
-  if (stage < DisStage::kSized) return;
+  if (stage < DisStage::kSized) return true;
   if (m.row_edges.set_size(static_cast<int>(g.row_edges.size()), 0.0))
     std::copy(g.row_edges.begin(), g.row_edges.end(), m.row_edges.data);
   const int plane = g.nrow * g.ncol;
@@ -63,13 +63,14 @@ void ReadModelDis(ConverterFactory& m, const GridRules& rules, bool size_step_ti
   if (m.elevations.data != nullptr) std::copy(g.elevations.begin(), g.elevations.end(), m.elevations.data);
   m.ibound.SetDimensions(plane, 1, 1, g.nlay, 0);
   m.periods.set_size(g.nper, StressPeriod{});
-  if (stage < DisStage::kComplete) return;
+  if (stage < DisStage::kComplete) return !g.hdf5_failed;
   for (int p = 0; p < g.nper && p < m.periods.size; ++p) m.periods.data[p] = {g.periods[p].length, g.periods[p].nstp};
   m.total_steps = g.total_steps;
   if (size_step_times) m.step_times.SetDimensions(g.nper, g.most_steps, 1, 1, -1.0);
+  return true;
 }
 
-void ReadModelBas6(ConverterFactory& m, const GridRules& rules) {
+bool ReadModelBas6(ConverterFactory& m, const GridRules& rules) {
   BasGrid grid;
   grid.nlay = m.nlay, grid.nrow = m.nrow, grid.ncol = m.ncol;
   const std::vector<double> cols(m.col_edges.data, m.col_edges.data + std::max(0, m.col_edges.size));
@@ -83,8 +84,10 @@ void ReadModelBas6(ConverterFactory& m, const GridRules& rules) {
   };
   BasStatus out;
   const BasResult result = ReadBas6(m.ba6_file, rules, grid, out);
-  if (result == BasResult::kNotOpened) return;
+  if (result == BasResult::kNotOpened) return true;
   m.origin_z = 0.0;
+  m.hnoflo_read = out.has_no_flow;
+  m.hnoflo = out.no_flow;
   if (m.active_per_layer.set_size(static_cast<int>(out.active.size()), 0))
     std::copy(out.active.begin(), out.active.end(), m.active_per_layer.data);
   if (!out.status.empty()) {
@@ -92,6 +95,7 @@ void ReadModelBas6(ConverterFactory& m, const GridRules& rules) {
       m.ibound.SetDimensions(m.nrow * m.ncol, 1, 1, m.nlay, 0);
     if (m.ibound.data != nullptr) std::copy(out.status.begin(), out.status.end(), m.ibound.data);
   }
+  return !out.hdf5_failed;
 }
 
 bool OpenResultFiles(ConverterFactory& m) {

@@ -46,6 +46,8 @@ class GMS_HDF5_Converter : public ConverterFactory {
   virtual void parseDIS();
 
  private:
+  // Set by parseDIS or parseBA6 when an HDF5 array of the grid could not be read.
+  bool grid_unread_ = false;
   // The result file of an entry of unit_files (0 budget, 1 heads) for the shared readers.
   ResultPass result_pass(int entry, const char* trace);
   // The card reader of each concentration file.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "converters/GmsGridFiles.h"
+#include "converters/HeadRules.h"
 #include "converters/Hdf5.h"
 #include "converters/ModelPath.h"
 #include "converters/NodeMesh.h"
@@ -273,6 +274,24 @@ bool MODFLOWbuilder::Write_File() {
 
     const std::string& name = step_names[static_cast<std::size_t>(i)];
     report_status("   %s\n", name.c_str());
+    const bool heads_read = read_HED(heads, time, grid.elevations, named.heads_file);
+    if (!heads_read) {
+      // No head of the step was read: its cells are written as inactive.
+      report_status("Unable to read head file %s", named.heads_file.GetFilePath().c_str());
+      std::fill(heads.data, heads.data + ncells, static_cast<double>(oxu::kInactiveHead));
+    }
+    for (SkArray<double>* list : {&drains, &wells, &constant_head, &head_dep_bounds, &river_leakage,
+                                  &evapotranspiration, &recharge})
+      Empty(*list);
+    const bool budget_read = read_CCF(head_dep_bounds, time, named.budget_file);
+    // Neither file can be read (each said): a step file would declare node and cell data and
+    // hold none, so the model is not converted.
+    if (!heads_read && !budget_read) {
+      report_error("MODFLOW : Write_File - Neither the head file %s nor the budget file %s can be read; no step "
+                   "file is written.\n",
+                   named.heads_file.GetFilePath().c_str(), named.budget_file.GetFilePath().c_str());
+      return false;
+    }
     const std::string path = GMStoOXU::output_path(folder, name);
     oxu::formats::FieldFileWriter& out = step_outs[i % 2];
     // The file of two steps back is whole before this one opens.
@@ -286,7 +305,7 @@ bool MODFLOWbuilder::Write_File() {
 
     oxu::formats::write_modflow_step_definitions(out, step_file);
     out.line("NODE_DATA_START");
-    if (read_HED(heads, time, grid.elevations, named.heads_file)) {
+    if (heads_read) {
       out.ranges(static_cast<std::size_t>(mesh.node_rows()), node_grain, [&](std::size_t first, std::size_t end, oxu::formats::TextOut& part) {
         mesh.for_each_active_node_in_rows(static_cast<long long>(first), static_cast<long long>(end),
                                           [&](int, int, int, int, long long node) {
@@ -294,15 +313,10 @@ bool MODFLOWbuilder::Write_File() {
               .end();
         });
       });
-    } else {
-      report_status("Unable to read head file %s", named.heads_file.GetFilePath().c_str());
     }
 
     out.line("CELL_DATA_START");
-    for (SkArray<double>* list : {&drains, &wells, &constant_head, &head_dep_bounds, &river_leakage,
-                                  &evapotranspiration, &recharge})
-      Empty(*list);
-    if (read_CCF(head_dep_bounds, time, named.budget_file)) {
+    if (budget_read) {
       cell_ranges(out, [&](oxu::formats::TextOut& part, int layer, int r, int c, long long n) {
         const long long cell2d = static_cast<long long>(r) * ncols + c;
         const double bottom = top(cell2d, layer + 1);

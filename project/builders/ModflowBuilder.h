@@ -42,8 +42,9 @@ class MODFLOWbuilder : public FileBuilder {
   bool skip(SkFileReader& reader, int nwords, int nlines);
 
   // Heads of the records at `time` into `heads` (one per cell); a head of exactly -888.0 takes
-  // the cell's bottom elevation from `layer_elevations` (cell * (nlayers + 1) + surface). False
-  // when the file cannot be opened or is no head file.
+  // the cell's bottom elevation from `layer_elevations` (cell * (nlayers + 1) + surface). A layer
+  // of which the file holds no record at `time` is inactive (-999.0, said). False when the file
+  // cannot be opened or is no head file.
   bool read_HED(SkArray<double>& heads, float time, const std::vector<double>& layer_elevations, SkFile heads_file);
   // The budget terms of the records at `time`; "HEAD DEP BOUNDS" goes to `general_head`. False
   // when the file cannot be opened or is no budget file.

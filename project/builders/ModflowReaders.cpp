@@ -45,7 +45,8 @@ namespace {
 int NextLine(SkFileReader& reader) { return oxu::read_model_line(reader); }
 
 // The stream and index of a binary result file, opened and walked on first use. Null when the
-// file cannot be opened (reported) or holds no records of a known form (reported by the walk).
+// file cannot be opened (reported) or holds no records of a known form (reported by the walk):
+// an empty file, or one damaged in its first record, gives nothing to convert.
 template <class Entry, class Make>
 auto* IndexOf(Entry& entry, const SkFile& file, Make make) {
   const std::string path = file.DiskPath();
@@ -59,7 +60,7 @@ auto* IndexOf(Entry& entry, const SkFile& file, Make make) {
     return static_cast<decltype(entry.index.get())>(nullptr);
   }
   entry.index = make(entry.stream.get(), std::string(file.GetFilePath().c_str()));
-  if (!entry.index->scan()) entry.index.reset();
+  if (!entry.index->scan() || entry.index->records().empty()) entry.index.reset();
   return entry.index.get();
 }
 
@@ -186,9 +187,17 @@ bool MODFLOWbuilder::read_HED(SkArray<double>& heads, float time, const std::vec
     report_error("MODFLOW : read_HED - %ld heads of the step at time %g in %s are not numbers; their cells are "
                  "written as inactive\n",
                  odd, static_cast<double>(time), shown.c_str());
-  // A layer the step does not hold is inactive in it, never the heads of another step. (A time
-  // of which the file holds no heads at all leaves the heads as they were.)
-  if (taken == 0) return true;
+  // A layer the step does not hold is inactive in it, never the heads of another step.
+  if (taken == 0) {
+    std::fill(heads.data, heads.data + cells, static_cast<double>(oxu::kInactiveHead));
+    if (nl == 1)
+      report_error("MODFLOW : read_HED - %s holds no heads at time %g; layer 1 is written as inactive\n",
+                   shown.c_str(), static_cast<double>(time));
+    else
+      report_error("MODFLOW : read_HED - %s holds no heads at time %g; layers 1 to %d are written as inactive\n",
+                   shown.c_str(), static_cast<double>(time), nl);
+    return true;
+  }
   for (int l = 0; l < nl; ++l) {
     if (filled[static_cast<std::size_t>(l)]) continue;
     std::fill(heads.data + plane * l, heads.data + plane * (l + 1), static_cast<double>(oxu::kInactiveHead));

@@ -184,10 +184,12 @@ TEST(GmsHdf5Project, FileList) {
   }
 }
 
-// Damaged projects fail with a message and leave the conversion running on what was read.
+// Damaged projects fail with a message and leave the conversion running on what was read; a
+// grid array that cannot be read ends the model's conversion, and no step is written.
 struct Damaged {
   GmsDamage damage;
   const char* message;  // "" for a variant that reads correctly
+  bool grid_refused = false;
 };
 
 void convert_damaged(const std::vector<Damaged>& cases) {
@@ -205,6 +207,13 @@ void convert_damaged(const std::vector<Damaged>& cases) {
       EXPECT_NE(out.find("Project written to OXU file formats.\n"), std::string::npos) << out;
     } else {
       EXPECT_NE(out.find(c.message), std::string::npos) << out;
+    }
+    if (c.grid_refused) {
+      EXPECT_NE(out.find("could not all be read; the model is not converted.\n"), std::string::npos) << out;
+      EXPECT_NE(out.find("Project not written to OXU file formats"), std::string::npos) << out;
+      EXPECT_EQ(out.find("Project written to OXU file formats.\n"), std::string::npos) << out;
+      EXPECT_FALSE(std::filesystem::exists(dir / "modflow/mod_site_1_000.eff"));
+      EXPECT_FALSE(std::filesystem::exists(dir / "modflow/mod_site.tcf"));
     }
     if (c.damage == GmsDamage::kTopShort) {
       for (int i = 0; i < 12; ++i) EXPECT_EQ(f.elevations(i, 0, 0, 0), i < 4 ? 100.0 + i : 0.0);
@@ -235,13 +244,13 @@ TEST(GmsHdf5Project, DamagedProjectFiles) {
 
 TEST(GmsHdf5Project, DamagedArrayFiles) {
   convert_damaged({
-      {GmsDamage::kTopAsStrings, "Error reading HDF5 array [Arrays/top] of ["},
+      {GmsDamage::kTopAsStrings, "Error reading HDF5 array [Arrays/top] of [", true},
       {GmsDamage::kTopAsFloat32, ""},
-      {GmsDamage::kTopOversized, "\"Arrays/top\": more than 12 elements\n"},
+      {GmsDamage::kTopOversized, "\"Arrays/top\": more than 12 elements\n", true},
       {GmsDamage::kTopShort, ""},
-      {GmsDamage::kTopMissing, "\"Arrays/top\" is missing, not a data set\n"},
-      {GmsDamage::kArrayFileMissing, "absent.h5\" is not an HDF5 file\n"},
-      {GmsDamage::kStatusAsFloats, "\"Arrays/ibound1\": the elements are not integers\n"},
+      {GmsDamage::kTopMissing, "\"Arrays/top\" is missing, not a data set\n", true},
+      {GmsDamage::kArrayFileMissing, "absent.h5\" is not an HDF5 file\n", true},
+      {GmsDamage::kStatusAsFloats, "\"Arrays/ibound1\": the elements are not integers\n", true},
       {GmsDamage::kStatusAsInt16, ""},
   });
 }

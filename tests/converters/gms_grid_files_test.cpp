@@ -170,7 +170,7 @@ TEST(GmsBas6, FailuresAndOtherControlWords) {
 
 // HDF5 array lines: word 3 the file beside the text file, word 4 the data set; no multiplier;
 // values converted to the native types; short arrays leave the rest at 0; unreadable arrays
-// are reported and leave the layer at 0 without stopping the file.
+// are each reported, the other arrays are read, and the grid is refused.
 TEST(GmsHdf5Arrays, SurfacesAndStatuses) {
   Dis d;
   {
@@ -205,14 +205,17 @@ TEST(GmsHdf5Arrays, SurfacesAndStatuses) {
   ASSERT_EQ(d.read(std::string(kHead) + "HDF5 1 0 tops.h5 Arrays/big\nHDF5 1 0 tops.h5 Arrays/text\n"
                                         "HDF5 1 0 none.h5 Arrays/top\n1 1\n1 1\n1 1\n",
                    rules),
-            DisStage::kComplete);
+            DisStage::kSized);
+  EXPECT_TRUE(d.grid.hdf5_failed);
   EXPECT_EQ(d.out,
             "GMS_HDF5_Converter : Write_File - Error reading HDF5 array [Arrays/big] of [" + folder +
                 "/tops.h5]: \"Arrays/big\": more than 12 elements\n"
                 "GMS_HDF5_Converter : Write_File - Error reading HDF5 array [Arrays/text] of [" + folder +
                 "/tops.h5]: \"Arrays/text\": the elements are not numbers\n"
                 "GMS_HDF5_Converter : Write_File - Error reading HDF5 array [Arrays/top] of [" + folder +
-                "/none.h5]: \"" + disk + "/none.h5\" is not an HDF5 file\n");
+                "/none.h5]: \"" + disk + "/none.h5\" is not an HDF5 file\n"
+                "GMS_HDF5_Converter : Write_File - The layer surfaces of [" + folder +
+                "/m.dis] could not all be read; the model is not converted.\n");
   for (int i = 0; i < 12; ++i) EXPECT_EQ(d.elev(i, 0), 0.0);
 
   // Without HDF5 arrays (the text project's reader), and with a lower-case word, the line is
@@ -228,15 +231,19 @@ TEST(GmsHdf5Arrays, SurfacesAndStatuses) {
     ASSERT_TRUE(f.ok());
   }
   b.grid.inside = [](double x, double) { return x < 15; };
-  ASSERT_EQ(b.read("FREE\nHDF5 1 0 st.h5 status\nHDF5 1 0 st.h5 reals\n", rules), BasResult::kDone);
+  ASSERT_EQ(b.read("FREE\nHDF5 1 0 st.h5 status\nHDF5 1 0 st.h5 reals\n", rules), BasResult::kStopped);
+  EXPECT_TRUE(b.status.hdf5_failed);
   EXPECT_EQ(b.at(0, 0, 0), 1);
   EXPECT_EQ(b.at(0, 1, 0), 1);  // -1 stored as 1
   EXPECT_EQ(b.at(0, 2, 0), 0);
   EXPECT_EQ(b.at(1, 0, 0), 5);
   EXPECT_EQ(b.at(1, 2, 0), 2);  // corner x = 20 outside
   EXPECT_EQ(b.status.active, (std::vector<int>{3, 0}));
-  EXPECT_EQ(b.out, "GMS_HDF5_Converter : Write_File - Error reading HDF5 array [reals] of [" +
-                       std::string(SkFile(b.dir.path().c_str()).GetFilePath().c_str()) + "/st.h5]: \"reals\": the elements are not integers\n");
+  const std::string bas_folder = SkFile(b.dir.path().c_str()).GetFilePath().c_str();
+  EXPECT_EQ(b.out, "GMS_HDF5_Converter : Write_File - Error reading HDF5 array [reals] of [" + bas_folder +
+                       "/st.h5]: \"reals\": the elements are not integers\n"
+                       "GMS_HDF5_Converter : Write_File - The cell statuses of [" + bas_folder +
+                       "/m.ba6] could not all be read; the model is not converted.\n");
 }
 
 // The project library's readers: messages to the error hook, no message for files that cannot

@@ -161,10 +161,15 @@ TEST(ModflowReaders, HeadRecordsOfTheWantedTime) {
   ASSERT_TRUE(s.b.read_HED(heads, 2.0f, elevations, file));
   // -888 takes the cell's own bottom (layer 1: surface 2); -888.5 and -999 stay.
   EXPECT_EQ((std::vector<double>(heads.data, heads.data + 4)), (std::vector<double>{-999.0, 6, 1, -888.5}));
-  ASSERT_TRUE(s.b.read_HED(heads, 3.0f, elevations, file));
-  EXPECT_EQ(heads.data[1], 6.0);
   ASSERT_EQ(hooks.errors().size(), 1u);  // the stray layer, once: the file is indexed once
   EXPECT_NE(hooks.errors()[0].find("layer 5 outside 1..2"), std::string::npos);
+  // A time of which the file holds no heads: every layer inactive, never the heads of 2.0.
+  ASSERT_TRUE(s.b.read_HED(heads, 3.0f, elevations, file));
+  EXPECT_EQ((std::vector<double>(heads.data, heads.data + 4)), (std::vector<double>(4, -999.0)));
+  ASSERT_EQ(hooks.errors().size(), 2u);
+  EXPECT_NE(hooks.errors()[1].find("m.hed holds no heads at time 3; layers 1 to 2 are written as inactive\n"),
+            std::string::npos)
+      << hooks.errors()[1];
 
   EXPECT_FALSE(s.b.read_HED(heads, 2.0f, elevations, FileAt(dir / "none.hed")));
   EXPECT_EQ(hooks.errors().back(), std::string(FileAt(dir / "none.hed").GetFilePath().c_str()) + " file not found\n");

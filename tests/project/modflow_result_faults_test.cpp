@@ -13,6 +13,7 @@
 #include "project/GMStoOXU.h"
 #include "project/ProjectTestUtil.h"
 #include "tools/ModflowBinaryFixtures.h"
+#include "tools/hdf5/h5_fixture.h"
 #include "tools/project/ModflowModelFixture.h"
 
 using oxu::fixtures::BinaryWriter;
@@ -27,6 +28,7 @@ struct Column {
   std::string out = dir / "out";
   ModflowModel model;
   GMStoOXU c;
+  bool heads_file = true, budget_file = true;  // false: the file is not there
   Column() {
     std::filesystem::create_directory(out);
     model.folder = dir.path();
@@ -35,19 +37,23 @@ struct Column {
   }
   bool convert(const std::string& heads, const std::string& budget) {
     EXPECT_NE(oxu::fixtures::WriteModflowModel(model), "");
-    EXPECT_TRUE(oxu::fixtures::WriteFileBytes(dir / "model.hed", heads));
-    EXPECT_TRUE(oxu::fixtures::WriteFileBytes(dir / "model.ccf", budget));
+    if (heads_file) {
+      EXPECT_TRUE(oxu::fixtures::WriteFileBytes(dir / "model.hed", heads));
+    }
+    if (budget_file) {
+      EXPECT_TRUE(oxu::fixtures::WriteFileBytes(dir / "model.ccf", budget));
+    }
     EXPECT_TRUE(oxu::fixtures::WriteModflowTextProject(dir / "site.gpr", {"model.mfs"}));
     GMStoOXU_Set_Project(&c, (dir / "site.gpr").c_str());
     c.set_destination(out.c_str());
     GMStoOXU_Object_Types(&c, 1, 0, 0, 0, 0, 0, 0, 0, 0);
     return c.parse_header();
   }
-  // The head of each cell row of the step file at time 1.
-  std::vector<double> cell_heads() const {
+  // The head of each cell row of the step file at a time.
+  std::vector<double> cell_heads(const std::string& time = "1_000") const {
     std::vector<double> heads;
     bool in = false;
-    for (const std::string& line : Lines(ReadAll(out + "/mod_model_1_000.eff"))) {
+    for (const std::string& line : Lines(ReadAll(out + "/mod_model_" + time + ".eff"))) {
       if (in && !line.empty()) {
         std::istringstream row(line);
         double v = 0.0;
@@ -83,6 +89,89 @@ TEST(ModflowResultFaults, LayerNotReadAndValuesThatAreNoNumbersAreInactive) {
   const std::vector<std::string> errors = hooks.errors();
   EXPECT_EQ(Count(errors, "1 heads of the step at time 1 in "), 1);
   EXPECT_EQ(Count(errors, "holds no heads of layer 2 at time 1; the layer is written as inactive"), 1);
+}
+
+// A time of which the head file holds no heads is written as inactive, never with the heads of
+// the step before.
+TEST(ModflowResultFaults, TimeWithoutHeadsIsInactive) {
+  HookCapture hooks;
+  Column t;
+  t.model.periods = {{2.0, 2}};
+  BinaryWriter heads(false, false), budget(false, false);
+  for (int l = 1; l <= 3; ++l) heads.head_record(1, 1, 1.0, 1.0, 1, 1, l, 95.0f);
+  for (int s = 1; s <= 2; ++s) {
+    budget.budget_header(s, 1, "FLOW RIGHT FACE", 1, 1, 3, 1);
+    for (float v : {1.0f, 2.0f, 3.0f}) budget.put_real(v);
+  }
+  ASSERT_TRUE(t.convert(heads.str(), budget.str()));
+  EXPECT_EQ(GMStoOXU_Last_Status(&t.c), GMSTOOXU_SUCCEEDED);
+  EXPECT_EQ(t.cell_heads("1_000"), (std::vector<double>{95.0, 95.0, 95.0}));
+  EXPECT_EQ(t.cell_heads("2_000"), (std::vector<double>{-999.0, -999.0, -999.0}));
+  EXPECT_EQ(Count(hooks.errors(), "holds no heads at time 2; layers 1 to 3 are written as inactive"), 1);
+}
+
+// Neither the head file nor the budget file can be read: no step file declaring data it does
+// not hold, a message, and the conversion is no success.
+TEST(ModflowResultFaults, NoHeadsAndNoBudgetWriteNoStep) {
+  const struct {
+    const char* what;
+    bool files;  // written empty, or not there at all
+  } cases[] = {{"files not there", false}, {"empty files", true}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    HookCapture hooks;
+    Column t;
+    t.model.heads = t.model.budget = false;
+    t.heads_file = t.budget_file = k.files;
+    ASSERT_TRUE(t.convert("", ""));
+    EXPECT_EQ(GMStoOXU_Last_Status(&t.c), GMSTOOXU_FAILED);
+    EXPECT_FALSE(std::filesystem::exists(t.out + "/mod_model_1_000.eff"));
+    EXPECT_FALSE(std::filesystem::exists(t.out + "/mod_model.tcf"));
+    EXPECT_EQ(Count(hooks.errors(), "can be read; no step file is written"), 1);
+  }
+}
+
+// An HDF5 array of the grid that cannot be read (not there, or larger than the grid) ends the
+// model's conversion with a message: nothing is written on a grid of zeros.
+TEST(ModflowResultFaults, GridArrayThatCannotBeReadEndsTheModel) {
+  const struct {
+    const char* what;
+    const char* file;  // the text file whose array line is changed
+    std::string from, to;
+    const char* said;
+  } cases[] = {
+      {"surface not there", "model.dis", "Arrays/surface1", "Arrays/none",
+       "The layer surfaces of ["},
+      {"status larger than the grid", "model.ba6", "model_arrays.h5 Arrays/status1", "bad.h5 status",
+       "The cell statuses of ["},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    HookCapture hooks;
+    Column t;
+    t.model.arrays = oxu::fixtures::ModflowArrays::kHdf5;
+    ASSERT_NE(oxu::fixtures::WriteModflowModel(t.model), "");
+    {
+      h5fix::File bad(t.dir / "bad.h5");
+      bad.ints("status", {1, 1});
+      ASSERT_TRUE(bad.ok());
+    }
+    std::string text = ReadAll(t.dir / k.file);
+    const std::size_t at = text.find(k.from);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_TRUE(oxu::fixtures::WriteFileBytes(t.dir / k.file, text.replace(at, k.from.size(), k.to)));
+    ASSERT_TRUE(oxu::fixtures::WriteModflowHdf5Project(t.dir / "site.gpr", {"C:\\gms\\model.mfs"}));
+    GMStoOXU_Set_Project(&t.c, (t.dir / "site.gpr").c_str());
+    t.c.set_destination(t.out.c_str());
+    GMStoOXU_Object_Types(&t.c, 1, 0, 0, 0, 0, 0, 0, 0, 0);
+    t.c.parse_header();
+    EXPECT_EQ(GMStoOXU_Last_Status(&t.c), GMSTOOXU_FAILED);
+    EXPECT_EQ(Count(hooks.errors(), "Error reading HDF5 array ["), 1);
+    EXPECT_EQ(Count(hooks.errors(), k.said), 1);
+    EXPECT_EQ(Count(hooks.errors(), "could not all be read; the model is not converted"), 1);
+    EXPECT_FALSE(std::filesystem::exists(t.out + "/mod_model_1_000.eff"));
+    EXPECT_FALSE(std::filesystem::exists(t.out + "/mod_model.tcf"));
+  }
 }
 
 // Budget terms the converted files have no place for are named once per file, and a budget

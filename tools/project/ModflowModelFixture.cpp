@@ -131,7 +131,7 @@ std::string WriteModflowModel(const ModflowModel& m) {
   for (int l = 0; l < m.nlay; ++l)
     bas += Array(m, true, "status" + std::to_string(l), h5.get(),
                  [&](int r, int c) { return static_cast<double>(Status(m, l * plane + r * m.ncol + c)); });
-  bas += "-999.0\n";
+  bas += m.hnoflo + "\n";
   ok = ok && WriteFileBytes(base + ".ba6", bas);
   if (h5) {
     ok = ok && h5->ok();
@@ -144,6 +144,7 @@ std::string WriteModflowModel(const ModflowModel& m) {
     File f(std::fopen((base + ".hed").c_str(), "wb"));
     ok = ok && f != nullptr;
     values.resize(static_cast<std::size_t>(plane));
+    const auto head = m.head ? m.head : [](int s, long long n) { return ModflowHead(s, n); };
     for (std::size_t s = 0; f && s < times.size(); ++s)
       for (int l = 0; l < m.nlay; ++l) {
         PutInt(f.get(), static_cast<int32_t>(s + 1));
@@ -155,7 +156,7 @@ std::string WriteModflowModel(const ModflowModel& m) {
         PutInt(f.get(), m.nrow);
         PutInt(f.get(), l + 1);
         for (long long i = 0; i < plane; ++i)
-          values[static_cast<std::size_t>(i)] = static_cast<float>(ModflowHead(static_cast<int>(s + 1), l * plane + i));
+          values[static_cast<std::size_t>(i)] = static_cast<float>(head(static_cast<int>(s + 1), l * plane + i));
         std::fwrite(values.data(), 4, values.size(), f.get());
       }
     ok = ok && f && std::ferror(f.get()) == 0;

@@ -5,6 +5,7 @@
 // model (a text project, or an HDF5 project with a MODFLOW solution) are written beside it.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,7 +26,11 @@ struct ModflowModel {
   std::vector<int> status;
   // Lines of the superfile after its NAME line.
   std::string superfile_lines = "IJK -y\nORIG 0 0 0\nROTZ 0\nUNITS ft d\nREFTIME 0 0 2000 1 1 0 0 0\nDMAT 4\n";
+  // HNOFLO, the line after the statuses in the basic package file.
+  std::string hnoflo = "-999.0";
   bool heads = true;
+  // Head of cell n at 1-based step s; empty: ModflowHead.
+  std::function<double(int s, long long n)> head;
   bool budget = true;
   // With budget: the two face flows besides the right face, and storage.
   bool all_faces = true;
