@@ -47,21 +47,21 @@ constexpr std::size_t kChunk = std::size_t{1} << 16;
 // file's own (`folder` empty: beside the file) with open(), write() and close(), or compresses
 // them with zlib at level 9 on the way. Each file is read into memory first, out of the time:
 // only what the model writer does too (open, write or compress, close) is timed. Returns the
-// seconds; each copy is removed once it is written (out of the time), so that a large output
-// needs room for one copy at a time. The bytes go to write() (and to zlib) in pieces of
+// seconds; the copies are removed afterwards. The bytes go to write() (and to zlib) in pieces of
 // the size of the writer's blocks. `packedBytes` adds up the compressed copies' sizes.
 
 inline double Bare(const std::vector<fs::path>& files, const std::string& folder, bool zlib,
             std::uintmax_t* packedBytes = nullptr) {
   double seconds = 0.0;
+  std::vector<fs::path> copies;
   std::vector<char> out(1 << 20), bytes;
   for (const auto& f : files) {
     bytes.resize(static_cast<std::size_t>(fs::file_size(f)));
     std::ifstream(f, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     const fs::path dir = folder.empty() ? f.parent_path() : fs::path(folder) / f.parent_path().filename();
-    const fs::path copy = dir / (f.filename().string() + ".bare");
+    copies.push_back(dir / (f.filename().string() + ".bare"));
     const auto t0 = std::chrono::steady_clock::now();
-    const int dst = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int dst = ::open(copies.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (!zlib) {
       for (std::size_t done = 0; done < bytes.size();) {
         const ssize_t n = ::write(dst, bytes.data() + done, std::min(bytes.size() - done, kChunk));
@@ -90,8 +90,10 @@ inline double Bare(const std::vector<fs::path>& files, const std::string& folder
     }
     ::close(dst);
     seconds += Seconds(t0);
-    if (packedBytes != nullptr) *packedBytes += fs::file_size(copy);
-    fs::remove(copy);
+  }
+  for (const auto& c : copies) {
+    if (packedBytes != nullptr) *packedBytes += fs::file_size(c);
+    fs::remove(c);
   }
   return seconds;
 }
