@@ -50,8 +50,11 @@ constexpr std::size_t kChunk = std::size_t{1} << 16;
 // seconds; the copies are removed afterwards. The bytes go to write() (and to zlib) in pieces of
 // the size of the writer's blocks. `packedBytes` adds up the compressed copies' sizes.
 
+// With `inPlace` (plain copies beside the files only) each file is removed once its copy is
+// written, and the copies take the files' names at the end (both out of the time): the copies'
+// pages stay as the files' did, and a large output needs room for one file more, not twice.
 inline double Bare(const std::vector<fs::path>& files, const std::string& folder, bool zlib,
-            std::uintmax_t* packedBytes = nullptr) {
+            std::uintmax_t* packedBytes = nullptr, bool inPlace = false) {
   double seconds = 0.0;
   std::vector<fs::path> copies;
   std::vector<char> out(1 << 20), bytes;
@@ -90,6 +93,11 @@ inline double Bare(const std::vector<fs::path>& files, const std::string& folder
     }
     ::close(dst);
     seconds += Seconds(t0);
+    if (inPlace && !zlib && folder.empty()) fs::remove(f);
+  }
+  if (inPlace && !zlib && folder.empty()) {
+    for (const auto& f : files) fs::rename(f.string() + ".bare", f);
+    return seconds;
   }
   for (const auto& c : copies) {
     if (packedBytes != nullptr) *packedBytes += fs::file_size(c);

@@ -131,7 +131,7 @@ struct Model {
     plain_bytes = BytesUnder(plain_out);
     SyncFolder(folder);
     read_s = ReadInputs();
-    bare_write_s = Bare(files, "", false);
+    bare_write_s = Bare(files, "", false, nullptr, true);
     SyncFolder(folder);
     zlib_s = Bare(files, "", true, &zlib_bytes);
   }
