@@ -49,7 +49,6 @@ constexpr std::size_t kChunk = std::size_t{1} << 16;
 // only what the model writer does too (open, write or compress, close) is timed. Returns the
 // seconds; the copies are removed afterwards. The bytes go to write() (and to zlib) in pieces of
 // the size of the writer's blocks. `packedBytes` adds up the compressed copies' sizes.
-
 // With `inPlace` (plain copies beside the files only) each file is removed once its copy is
 // written, and the copies take the files' names at the end (both out of the time): the copies'
 // pages stay as the files' did, and a large output needs room for one file more, not twice.

@@ -152,14 +152,6 @@ class ModelOutput {
   // closed or named) is removed and reported with the reason.
   bool finish(TextOut& out, const std::string& path, bool printName);
   bool cell_center(int layer, int r, int c, double& x, double& y, double& z) const;
-  // The rows of a range made on one thread: about 16k nodes or cells, fewer (down to 2k) where
-  // that gives each thread fewer than eight ranges; ranges large enough that the threads seldom
-  // meet, small enough that the ring of ranges in memory stays a few MB.
-  static std::size_t range_rows(long long items, int rowLength) {
-    const long long perThread = items / (8LL * std::max(1, task_threads()));
-    const long long perRange = std::clamp<long long>(perThread, 2048, 16384);
-    return static_cast<std::size_t>(std::max<long long>(1, perRange / std::max(1, rowLength)));
-  }
   // Writes the lines of every active node in the active node order, node rows made side by side
   // (lines must only read shared state), each level's lines made once (see
   // SharedLevelRows::write); with `weights`, the node elevations and weights of each range are
@@ -171,7 +163,7 @@ class ModelOutput {
       node_rows(first, end, part, lines, weights);
     });
   }
-  std::size_t node_grain() const { return range_rows(mesh_.total_nodes(), mesh_.ncol() + 1); }
+  std::size_t node_grain() const { return formats::range_rows(mesh_.total_nodes(), mesh_.ncol() + 1); }
   void begin_node_rows() {
     if (shared_ == nullptr) shared_ = std::make_unique<SharedLevelRows>(mesh_);
     shared_->reset();
@@ -198,7 +190,7 @@ class ModelOutput {
       cell_rows(first, end, part, row);
     });
   }
-  std::size_t cell_grain() const { return range_rows(mesh_.cell_rows() * mesh_.ncol(), mesh_.ncol()); }
+  std::size_t cell_grain() const { return formats::range_rows(mesh_.cell_rows() * mesh_.ncol(), mesh_.ncol()); }
   // Cell rows [first, end) into part, in the order of NodeMesh::for_each_active_cell_in_rows(),
   // from the cells' status kept here.
   template <class Row>

@@ -729,4 +729,10 @@ std::string general_ref(std::string_view name, bool prefixed) {
   return ref;
 }
 
+std::size_t range_rows(long long items, int rowLength) {
+  const long long perThread = items / (8LL * std::max(1, task_threads()));
+  const long long perRange = std::clamp<long long>(perThread, 2048, 16384);
+  return static_cast<std::size_t>(std::max<long long>(1, perRange / std::max(1, rowLength)));
+}
+
 }  // namespace oxu::formats

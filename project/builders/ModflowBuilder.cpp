@@ -12,7 +12,6 @@
 #include "converters/Hdf5.h"
 #include "converters/ModelPath.h"
 #include "converters/NodeMesh.h"
-#include "foundation/ParallelTasks.h"
 #include "project/Builders.h"
 #include "project/GMStoOXU.h"
 #include "converters/HostHooks.h"
@@ -235,16 +234,9 @@ bool MODFLOWbuilder::Write_File() {
     return n < static_cast<long long>(ids.size()) ? ids[static_cast<std::size_t>(n)] : 0;
   };
 
-  // Node rows and cell rows are made side by side into a file's text, in ranges of about 16k
-  // nodes or cells (fewer, down to 2k, where that gives each thread fewer than eight ranges).
-  auto range_rows = [](long long items, long long rows) {
-    const long long per_row = std::max<long long>(1, items / std::max<long long>(1, rows));
-    const long long per_thread = items / (8LL * std::max(1, oxu::task_threads()));
-    const long long per_range = std::clamp<long long>(per_thread, 2048, 16384);
-    return static_cast<std::size_t>(std::max<long long>(1, per_range / per_row));
-  };
-  const std::size_t node_grain = range_rows(mesh.total_nodes(), mesh.node_rows());
-  const std::size_t cell_grain = range_rows(mesh.cell_rows() * ncols, mesh.cell_rows());
+  // Node rows and cell rows are made side by side into a file's text.
+  const std::size_t node_grain = oxu::formats::range_rows(mesh.total_nodes(), ncols + 1);
+  const std::size_t cell_grain = oxu::formats::range_rows(mesh.cell_rows() * ncols, ncols);
   auto cell_ranges = [&](oxu::formats::TextOut& text, auto row) {
     text.ranges(static_cast<std::size_t>(mesh.cell_rows()), cell_grain,
                 [&](std::size_t first, std::size_t end, oxu::formats::TextOut& part) {
