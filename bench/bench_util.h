@@ -47,13 +47,13 @@ constexpr std::size_t kChunk = std::size_t{1} << 16;
 // file's own (`folder` empty: beside the file) with open(), write() and close(), or compresses
 // them with zlib at level 9 on the way. Each file is read into memory first, out of the time:
 // only what the model writer does too (open, write or compress, close) is timed. Returns the
-// seconds; the copies are removed afterwards. The bytes go to write() (and to zlib) in pieces of
-// the size of the writer's blocks. `packedBytes` adds up the compressed copies' sizes.
-// With `inPlace` (plain copies beside the files only) each file is removed once its copy is
-// written, and the copies take the files' names at the end (both out of the time): the copies'
-// pages stay as the files' did, and a large output needs room for one file more, not twice.
+// seconds; the copies are removed once every file is done (a copy removed at once would have its
+// pages dropped unwritten). The bytes go to write() (and to zlib) in pieces of the size of the
+// writer's blocks. `packedBytes` adds up the compressed copies' sizes.
+// For the plain write of an output larger than memory, BareRewrite is the fair anchor: the reads
+// out of the time here give the write-back time it does not count.
 inline double Bare(const std::vector<fs::path>& files, const std::string& folder, bool zlib,
-            std::uintmax_t* packedBytes = nullptr, bool inPlace = false) {
+                   std::uintmax_t* packedBytes = nullptr) {
   double seconds = 0.0;
   std::vector<fs::path> copies;
   std::vector<char> out(1 << 20), bytes;
@@ -92,11 +92,6 @@ inline double Bare(const std::vector<fs::path>& files, const std::string& folder
     }
     ::close(dst);
     seconds += Seconds(t0);
-    if (inPlace && !zlib && folder.empty()) fs::remove(f);
-  }
-  if (inPlace && !zlib && folder.empty()) {
-    for (const auto& f : files) fs::rename(f.string() + ".bare", f);
-    return seconds;
   }
   for (const auto& c : copies) {
     if (packedBytes != nullptr) *packedBytes += fs::file_size(c);
@@ -112,6 +107,42 @@ inline void SyncFolder(const std::string& folder) {
   if (fd < 0) return;
   ::syncfs(fd);
   ::close(fd);
+}
+
+// The plain anchor: writes every file again, bare, one after the other with open(), write() and
+// close(), as many bytes as it held and in its own place, as the writer wrote them into an empty
+// folder: the files are removed and the file system synced first (out of the time). The bytes
+// are the largest file's own text (at most 256 MiB of it, read before), again and again: nothing
+// is read while the time runs, so the write-back of what does not fit in memory is paid as a
+// writer pays it. Returns the seconds; the files are left with the bare bytes.
+inline double BareRewrite(const std::vector<fs::path>& files) {
+  if (files.empty()) return 0.0;
+  std::vector<std::uintmax_t> sizes;
+  fs::path largest = files.front();
+  for (const auto& f : files) {
+    sizes.push_back(fs::file_size(f));
+    if (sizes.back() > fs::file_size(largest)) largest = f;
+  }
+  std::vector<char> text(static_cast<std::size_t>(std::min<std::uintmax_t>(fs::file_size(largest), 256u << 20)));
+  std::ifstream(largest, std::ios::binary).read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (text.empty()) text.assign(kChunk, '\n');
+  for (const auto& f : files) fs::remove(f);
+  SyncFolder(files.front().parent_path().string());
+  const auto t0 = std::chrono::steady_clock::now();
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const int dst = ::open(files[i].c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::size_t at = 0;
+    for (std::uintmax_t done = 0; done < sizes[i];) {
+      if (at == text.size()) at = 0;
+      const std::size_t take = static_cast<std::size_t>(std::min<std::uintmax_t>({sizes[i] - done, kChunk, text.size() - at}));
+      const ssize_t n = ::write(dst, text.data() + at, take);
+      if (n <= 0) break;
+      done += static_cast<std::uintmax_t>(n);
+      at += static_cast<std::size_t>(n);
+    }
+    ::close(dst);
+  }
+  return Seconds(t0);
 }
 
 inline std::string TempFolder() {

@@ -1,6 +1,6 @@
 // The model writer on a synthetic 500 x 500 x 10 model with 20 steps, plain and compressed,
-// beside writing the same bytes bare with write() and compressing them with zlib at level 9 on
-// one thread in the same run, into copies beside the writer's files. Every timed run starts after
+// beside compressing the same bytes with zlib at level 9 on one thread into copies, and writing
+// the writer's files again bare with write(), as many bytes each (BareRewrite), in the same run. Every timed run starts after
 // the file system's dirty pages are written out. Goals: plain at most 1.5 times the bare write;
 // compressed on 8 cores at most 0.2 times the bare zlib run (0.35 on the 100 x 100 x 10 model)
 // and at most 1.01 times its bytes; peak memory at most the mesh plus two steps (plus the
@@ -123,8 +123,6 @@ void ModelWriter(benchmark::State& state) {
     const double plainCpuS = CpuSeconds() - cpu0;
     const double peakMB = StatusMB("VmHWM:");
     const auto files = OutputFiles(plainDir);
-    SyncFolder(plainDir);
-    const double bareS = Bare(files, "", false);
 
     // OXU_BENCH_PLAIN_ONLY leaves the compressed runs out (for quick looks at the plain goal).
     const bool packedToo = std::getenv("OXU_BENCH_PLAIN_ONLY") == nullptr;
@@ -142,6 +140,7 @@ void ModelWriter(benchmark::State& state) {
 
     std::uintmax_t bytes = 0, packedBytes = 0;
     for (const auto& f : files) bytes += fs::file_size(f);
+    const double bareS = BareRewrite(files);  // last: it leaves the files with other bytes
     for (const auto& f : files) {
       const fs::path twin = fs::path(packedDir) / f.parent_path().filename() /
                             (f.extension() == ".eff" ? fs::path(f.filename()).replace_extension(".efz")

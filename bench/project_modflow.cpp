@@ -1,8 +1,9 @@
 // The MODFLOW builder on a generated 500 x 500 x 10 model of 100 time steps, converted plain and
 // with compression, beside the bare work on the same bytes in the same run: reading every input
-// file with read(), then writing the plain conversion's output bytes with write() (the plain
-// anchor) or compressing them with zlib at level 9 on one thread (the compressed anchor). Every
-// timed run starts after the file system's dirty pages are written out. Goals: plain at most 1.5
+// file with read(), then compressing the plain conversion's output with zlib at level 9 on one
+// thread (the compressed anchor) or writing its files again with write(), as many bytes each
+// (the plain anchor, BareRewrite). Every timed run starts after the file system's dirty pages are
+// written out. Goals: plain at most 1.5
 // times the bare write; compressed on 8 cores at most 0.2 times bare zlib and at most 1.01 times
 // its bytes; peak memory of either conversion within the mesh plus two steps and the compressed
 // pieces in flight above what the process held before it. Counters: the times in seconds, their
@@ -49,6 +50,9 @@ std::uintmax_t BytesUnder(const std::string& folder) {
   for (const auto& f : FilesUnder(folder)) bytes += fs::file_size(f);
   return bytes;
 }
+
+// OXU_BENCH_PLAIN_ONLY leaves the compressed runs out (for quick looks at the plain goal).
+bool PackedToo() { return std::getenv("OXU_BENCH_PLAIN_ONLY") == nullptr; }
 
 // The generated model, its project and the plain conversion's results with their anchors, made
 // once a model size and kept while the benchmark runs its thread counts.
@@ -131,9 +135,9 @@ struct Model {
     plain_bytes = BytesUnder(plain_out);
     SyncFolder(folder);
     read_s = ReadInputs();
-    bare_write_s = Bare(files, "", false, nullptr, true);
     SyncFolder(folder);
-    zlib_s = Bare(files, "", true, &zlib_bytes);
+    if (PackedToo()) zlib_s = Bare(files, "", true, &zlib_bytes);
+    bare_write_s = BareRewrite(files);
   }
 };
 
@@ -160,8 +164,8 @@ void ProjectModflow(benchmark::State& state) {
   const std::string packed_out = m.folder + "/packed";
   for (auto _ : state) {
     double peak = 0.0;
-    const double packed_s = m.Convert(packed_out, true, &peak);
-    const double packed_bytes = static_cast<double>(BytesUnder(packed_out));
+    const double packed_s = PackedToo() ? m.Convert(packed_out, true, &peak) : 0.0;
+    const double packed_bytes = PackedToo() ? static_cast<double>(BytesUnder(packed_out)) : 0.0;
     state.counters["plain_s"] = m.plain_s;
     state.counters["bare_read_s"] = m.read_s;
     state.counters["bare_write_s"] = m.bare_write_s;

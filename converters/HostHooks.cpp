@@ -10,11 +10,16 @@ GMS_MessageFunc g_error = nullptr;
 GMS_MessageFunc g_status = nullptr;
 GMS_StartProgressFunc g_start_progress = nullptr;
 GMS_ProgressFunc g_progress = nullptr;
+thread_local HeldMessages* t_held = nullptr;  // this thread's messages held back, while held
 
-void deliver(GMS_MessageFunc hook, const char* format, va_list args) {
+void deliver(bool isError, const char* format, va_list args) {
   char text[kHookMessageMax + 1];
   std::vsnprintf(text, sizeof text, format, args);
-  if (hook != nullptr) hook(text);
+  if (isError) {
+    GMS_DoError(text);
+  } else {
+    GMS_DoStatus(text);
+  }
 }
 
 }  // namespace
@@ -26,11 +31,19 @@ double GMS_PromptValue(const char* text) { return g_prompt != nullptr ? g_prompt
 
 void GMS_SetErrorFunc(GMS_MessageFunc func) { g_error = func; }
 void GMS_DoError(const char* message) {
+  if (t_held != nullptr) {
+    t_held->messages.emplace_back(true, message);
+    return;
+  }
   if (g_error != nullptr) g_error(message);
 }
 
 void GMS_SetStatusFunc(GMS_MessageFunc func) { g_status = func; }
 void GMS_DoStatus(const char* message) {
+  if (t_held != nullptr) {
+    t_held->messages.emplace_back(false, message);
+    return;
+  }
   if (g_status != nullptr) g_status(message);
 }
 
@@ -49,13 +62,27 @@ void GMS_SetProgress(int current) {
 void report_error(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  deliver(g_error, format, args);
+  deliver(true, format, args);
   va_end(args);
 }
 
 void report_status(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  deliver(g_status, format, args);
+  deliver(false, format, args);
   va_end(args);
 }
+
+void HeldMessages::say() {
+  for (const auto& [isError, text] : messages) {
+    if (isError) {
+      GMS_DoError(text.c_str());
+    } else {
+      GMS_DoStatus(text.c_str());
+    }
+  }
+  messages.clear();
+}
+
+HoldMessages::HoldMessages(HeldMessages& held) : previous_(t_held) { t_held = &held; }
+HoldMessages::~HoldMessages() { t_held = previous_; }

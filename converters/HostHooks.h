@@ -4,6 +4,10 @@
 // formatters every converter reports through.
 #pragma once
 
+#include <string>
+#include <utility>
+#include <vector>
+
 extern "C" {
 typedef double (*GMS_PromptFunc)(const char* text);
 typedef void (*GMS_MessageFunc)(const char* message);
@@ -31,3 +35,24 @@ constexpr int kHookMessageMax = 8191;
 // (status) hook; without a hook the text is dropped.
 void report_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void report_status(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Messages held back from the error and status hooks, in their order.
+struct HeldMessages {
+  std::vector<std::pair<bool, std::string>> messages;  // true: an error
+  // Hands them to the hooks in their order (on the calling thread) and forgets them.
+  void say();
+};
+
+// While it lives, what the calling thread sends to the error and status hooks is kept in `held`
+// instead: work run ahead on a thread of its own (the next time step's reads while this step is
+// written, say) is heard when the caller comes to it, in the order it would have been.
+class HoldMessages {
+ public:
+  explicit HoldMessages(HeldMessages& held);
+  ~HoldMessages();
+  HoldMessages(const HoldMessages&) = delete;
+  HoldMessages& operator=(const HoldMessages&) = delete;
+
+ private:
+  HeldMessages* previous_;
+};

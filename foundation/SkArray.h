@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 class ArrayPosition {
  public:
@@ -119,6 +120,13 @@ class SkArray {
     data = block;
     ni = ni_, nj = nj_, nk = 1, nv = nv_;
     return true;
+  }
+
+  // Exchanges the blocks, extents and ownership of two arrays; no element is copied.
+  void swap(SkArray& other) noexcept {
+    std::swap(data, other.data);
+    std::swap(ni, other.ni), std::swap(nj, other.nj), std::swap(nk, other.nk), std::swap(nv, other.nv);
+    std::swap(notOwner, other.notOwner);
   }
 
  private:

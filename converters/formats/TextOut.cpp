@@ -589,13 +589,14 @@ TextOut& TextOut::bytes(std::string_view s) {
   return *this;
 }
 
-// The ranges are made by the task threads, each into a part of a ring of parts, and written in
-// their order by a writer thread of their own, so that writing goes on while the ranges are made:
-// a range waits for its part until the range that used it before is written, so at most `ring`
-// parts are in memory. Once every range is made the call returns, and the writer goes on with
-// the parts left; whatever touches the file next waits for it (settle()). Alone (one thread, the
-// tasks busy elsewhere, or no writer thread to be had) the caller makes and writes each range in
-// turn.
+// The ranges are made by the task threads, each into a part of a ring of parts (one ring for
+// each text they are made for), and written in their order by a writer thread for each text, so
+// that writing goes on while the ranges are made, and texts made together are written side by
+// side: a range waits for its parts until the range that used them before is written into every
+// text, so at most `ring` parts of a text are in memory. Once every range is made the call
+// returns, and the writers go on with the parts left; whatever touches a file next waits for its
+// writer (settle()). Alone (one thread, the tasks busy elsewhere, or no writer thread to be had)
+// the caller makes and writes each range in turn.
 struct TextOut::RangeWriter {
   RangeWriter(std::size_t count, std::size_t ring) : n(count), freed(ring), done(ring, 0) {}
   const std::size_t n;
@@ -604,7 +605,6 @@ struct TextOut::RangeWriter {
   // w % ring for range w + ring, and wakes only the thread that waits for it.
   std::vector<std::condition_variable> freed;
   std::condition_variable finished;  // the range the writer waits for is made, or a make failed
-  std::atomic<std::size_t> next{0};
   std::size_t written = 0;  // ranges written (under mutex)
   bool stopped = false;     // a make threw: nothing more is made or written (under mutex)
   std::vector<char> done;
@@ -628,77 +628,113 @@ void TextOut::settle() {
 
 void TextOut::ranges(std::size_t count, std::size_t grain,
                      const std::function<void(std::size_t, std::size_t, TextOut&)>& make) {
+  TextOut* const texts[] = {this};
+  ranges_of(texts, count, grain, [&](std::size_t first, std::size_t end, TextOut* const* parts) {
+    make(first, end, *parts[0]);
+  });
+}
+
+void TextOut::ranges(TextOut& a, TextOut& b, std::size_t count, std::size_t grain,
+                     const std::function<void(std::size_t, std::size_t, TextOut&, TextOut&)>& make) {
+  TextOut* const texts[] = {&a, &b};
+  ranges_of(texts, count, grain, [&](std::size_t first, std::size_t end, TextOut* const* parts) {
+    make(first, end, *parts[0], *parts[1]);
+  });
+}
+
+void TextOut::ranges_of(std::span<TextOut* const> texts, std::size_t count, std::size_t grain,
+                        const std::function<void(std::size_t, std::size_t, TextOut* const*)>& make) {
   if (grain == 0) grain = 1;
   const std::size_t n = count / grain + (count % grain != 0);
   const int width = task_threads();
-  if (n <= 1 || width <= 1 || memory_ || !file_.is_open()) {
-    make(0, count, *this);
+  bool alone = n <= 1 || width <= 1;
+  for (TextOut* t : texts) alone = alone || t->memory_ || !t->file_.is_open();
+  if (alone) {
+    make(0, count, texts.data());
     return;
   }
   // What was written before the ranges goes first.
-  flush();
-  if (pipeline_ != nullptr) {
-    pipeline_->finish();
-    pipeline_.reset();
+  for (TextOut* t : texts) {
+    t->flush();
+    if (t->pipeline_ != nullptr) {
+      t->pipeline_->finish();
+      t->pipeline_.reset();
+    }
+    t->settle();
   }
-  settle();
   // Room for the parts being made and as many finished ahead of the writer: a range slower than
   // its neighbours then seldom holds the others up.
   const std::size_t ring = 2 * static_cast<std::size_t>(width) + 4;
-  while (parts_.size() < ring) {
-    parts_.push_back(std::make_unique<TextOut>(InMemory{}));
+  std::vector<std::unique_ptr<RangeWriter>> states;
+  for (TextOut* t : texts) {
+    while (t->parts_.size() < ring) t->parts_.push_back(std::make_unique<TextOut>(InMemory{}));
+    states.push_back(std::make_unique<RangeWriter>(n, ring));
   }
-  auto state = std::make_unique<RangeWriter>(n, ring);
-  RangeWriter& st = *state;
+  auto stop_all = [&] {
+    for (auto& st : states) {
+      st->stop();
+      if (st->writer.joinable()) st->writer.join();
+    }
+  };
   try {
-    st.writer = std::thread([this, &st, ring] {
-      std::unique_lock<std::mutex> lock(st.mutex);
-      while (st.written < st.n) {
-        st.finished.wait(lock, [&] { return st.done[st.written % ring] != 0 || st.stopped; });
-        if (st.done[st.written % ring] == 0) return;
-        TextOut& part = *parts_[st.written % ring];
-        lock.unlock();
-        if (!failed_.load() && !put(part.buf(), part.pos_)) failed_.store(true);
-        lock.lock();
-        st.done[st.written % ring] = 0;
-        st.freed[st.written % ring].notify_one();
-        ++st.written;
-      }
-    });
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+      TextOut* t = texts[k];
+      RangeWriter& st = *states[k];
+      st.writer = std::thread([t, &st, ring] {
+        std::unique_lock<std::mutex> lock(st.mutex);
+        while (st.written < st.n) {
+          st.finished.wait(lock, [&] { return st.done[st.written % ring] != 0 || st.stopped; });
+          if (st.done[st.written % ring] == 0) return;
+          TextOut& part = *t->parts_[st.written % ring];
+          lock.unlock();
+          if (!t->failed_.load() && !t->put(part.buf(), part.pos_)) t->failed_.store(true);
+          lock.lock();
+          st.done[st.written % ring] = 0;
+          st.freed[st.written % ring].notify_one();
+          ++st.written;
+        }
+      });
+    }
   } catch (const std::system_error&) {
-    make(0, count, *this);
+    stop_all();
+    make(0, count, texts.data());
     return;
   }
+  std::atomic<std::size_t> next{0};
   try {
-    // One task thread fewer than there are: the writer takes the place of the last.
+    // One task thread fewer than there are: the writers take the place of the last.
     run_tasks(width - 1, [&](int) {
-      for (std::size_t i; (i = st.next.fetch_add(1)) < n;) {
-        {
+      std::vector<TextOut*> parts(texts.size());
+      for (std::size_t i; (i = next.fetch_add(1)) < n;) {
+        for (std::size_t k = 0; k < texts.size(); ++k) {
+          RangeWriter& st = *states[k];
           std::unique_lock<std::mutex> lock(st.mutex);
           st.freed[i % ring].wait(lock, [&] { return i < st.written + ring || st.stopped; });
           if (st.stopped) return;
+          parts[k] = texts[k]->parts_[i % ring].get();
+          parts[k]->pos_ = 0;
         }
-        TextOut& part = *parts_[i % ring];
-        part.pos_ = 0;
         const std::size_t first = i * grain;
         try {
-          make(first, std::min(count, first + grain), part);
+          make(first, std::min(count, first + grain), parts.data());
         } catch (...) {
-          st.stop();  // the threads that wait for parts this range would have freed wake and leave
+          // The threads that wait for parts this range would have freed wake and leave.
+          for (auto& st : states) st->stop();
           throw;
         }
-        std::lock_guard<std::mutex> lock(st.mutex);
-        st.done[i % ring] = 1;
-        if (i == st.written) st.finished.notify_one();
+        for (auto& st : states) {
+          std::lock_guard<std::mutex> lock(st->mutex);
+          st->done[i % ring] = 1;
+          if (i == st->written) st->finished.notify_one();
+        }
       }
     });
   } catch (...) {
-    st.stop();
-    st.writer.join();
+    stop_all();
     throw;
   }
-  // Every range is made; the writer writes the rest while the caller goes on.
-  rangeWriter_ = std::move(state);
+  // Every range is made; the writers write the rest while the caller goes on.
+  for (std::size_t k = 0; k < texts.size(); ++k) texts[k]->rangeWriter_ = std::move(states[k]);
 }
 
 TextOut& TextOut::format(const char* fmt, ...) {

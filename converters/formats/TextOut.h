@@ -111,6 +111,11 @@ class TextOut {
   // returns; the last ones may still be being written (what is written next waits for them).
   void ranges(std::size_t count, std::size_t grain,
               const std::function<void(std::size_t first, std::size_t end, TextOut& part)>& make);
+  // The same for two texts made together (the rows of two files that follow the same items, say):
+  // make writes range [first, end) of each into its part of each, and the two files are written
+  // side by side, each by a writer of its own.
+  static void ranges(TextOut& a, TextOut& b, std::size_t count, std::size_t grain,
+                     const std::function<void(std::size_t first, std::size_t end, TextOut& partA, TextOut& partB)>& make);
   // printf-style, for the rare lines that are not plain text and numbers; "\n" as in text().
   TextOut& format(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
@@ -138,6 +143,9 @@ class TextOut {
   }
   void make_room(std::size_t n);
   void flush();
+  // ranges() for one text or more.
+  static void ranges_of(std::span<TextOut* const> texts, std::size_t count, std::size_t grain,
+                        const std::function<void(std::size_t, std::size_t, TextOut* const*)>& make);
   // Waits until the ranges written last are written.
   void settle();
   bool close_now();

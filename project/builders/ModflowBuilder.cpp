@@ -1,9 +1,15 @@
 // MODFLOWbuilder::Write_File: one pass over a GMS MODFLOW model. The grid and its mesh are read
-// and built once; each time step then reads its heads and budget, writes its field file (closed
-// on a thread of its own while the next step is made, at most two open), its time-control line
-// and its flow-data block; the side files follow the last step.
+// and built once; each time step then writes its field file (closed on a thread of its own while
+// the next step is made, at most two open), its time-control line and its flow-data block, while
+// the next step's heads and budget are read on threads of their own; the field file's cell rows
+// and the flow-data block's storage rows are made in one pass and written side by side. The side
+// files follow the last step.
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <future>
+#include <iterator>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -220,12 +226,24 @@ bool MODFLOWbuilder::Write_File() {
 
   const long long plane = static_cast<long long>(nrows) * ncols;
   const long long ncells = plane * nlayers;
-  SkArray<double> heads(static_cast<int>(ncells), 1, 1, 1, 0.0);
-  face_flows.SetDimensions(static_cast<int>(ncells), 1, 3, 0.0);
-  storage.SetDimensions(static_cast<int>(ncells), 1, 1, 0.0);
-  if (heads.count() != ncells || face_flows.count() != ncells * 3 || storage.count() != ncells) {
-    report_error("MODFLOW : Write_File - Not enough memory for %lld cells.\n", ncells);
-    return false;
+  // A time step's results as read: heads, face flows, storage and the budget's lists, whether
+  // each file gave them, and what their reading said. Two in turn: the next step's are read on a
+  // thread of their own while this step's are written.
+  struct StepResults {
+    SkArray<double> heads, face_flows, storage, drains, wells, constant_head, head_dep_bounds, river_leakage,
+        evapotranspiration, recharge;
+    bool heads_read = false, budget_read = false;
+    HeldMessages said;
+  };
+  StepResults results[2];
+  for (StepResults& r : results) {
+    r.heads.SetDimensions(static_cast<int>(ncells), 1, 1, 1, 0.0);
+    r.face_flows.SetDimensions(static_cast<int>(ncells), 1, 3, 0.0);
+    r.storage.SetDimensions(static_cast<int>(ncells), 1, 1, 0.0);
+    if (r.heads.count() != ncells || r.face_flows.count() != ncells * 3 || r.storage.count() != ncells) {
+      report_error("MODFLOW : Write_File - Not enough memory for %lld cells.\n", ncells);
+      return false;
+    }
   }
   auto top = [&](long long cell2d, int layer) { return grid.elevations[cell2d * (nlayers + 1) + layer]; };
   auto material = [&](long long n) {
@@ -237,13 +255,7 @@ bool MODFLOWbuilder::Write_File() {
   // Node rows and cell rows are made side by side into a file's text.
   const std::size_t node_grain = oxu::formats::range_rows(mesh.total_nodes(), ncols + 1);
   const std::size_t cell_grain = oxu::formats::range_rows(mesh.cell_rows() * ncols, ncols);
-  auto cell_ranges = [&](oxu::formats::TextOut& text, auto row) {
-    text.ranges(static_cast<std::size_t>(mesh.cell_rows()), cell_grain,
-                [&](std::size_t first, std::size_t end, oxu::formats::TextOut& part) {
-      mesh.for_each_active_cell_in_rows(cells, static_cast<long long>(first), static_cast<long long>(end),
-                                        [&](int layer, int r, int c, long long n) { row(part, layer, r, c, n); });
-    });
-  };
+  const std::size_t cell_rows = static_cast<std::size_t>(mesh.cell_rows());
   const Sk4X4Matrix transform =
       placement_transform(placement.rot_z, placement.origin_x, placement.origin_y, placement.origin_z);
 
@@ -254,6 +266,66 @@ bool MODFLOWbuilder::Write_File() {
   step_file.nnodes = static_cast<int>(mesh.active_nodes());
   step_file.activePerLayer = status.active;
 
+  // Reads step i into `r`, its messages held back: the heads on a thread of their own while the
+  // budget is read. The arrays read_CCF fills are r's while it reads; face flows and storage that
+  // the step's budget does not give keep the step before's.
+  prepare_result_files();
+  auto read_heads = [&](int i, StepResults& r, HeldMessages& said) {
+    HoldMessages hold(said);
+    r.heads_read = read_HED(r.heads, static_cast<float>(step_times[static_cast<std::size_t>(i)]), grid.elevations,
+                            named.heads_file);
+    if (!r.heads_read) {
+      // No head of the step was read: its cells are written as inactive.
+      report_status("Unable to read head file %s", named.heads_file.GetFilePath().c_str());
+      std::fill(r.heads.data, r.heads.data + ncells, static_cast<double>(oxu::kInactiveHead));
+    }
+  };
+  auto read_step = [&](int i, StepResults& r) {
+    HeldMessages heads_said;
+    std::future<void> heads;
+    try {
+      heads = std::async(std::launch::async, read_heads, i, std::ref(r), std::ref(heads_said));
+    } catch (const std::system_error&) {
+      read_heads(i, r, heads_said);
+    }
+    HeldMessages budget_said;
+    {
+      HoldMessages hold(budget_said);
+      SkArray<double>* const mine[] = {&face_flows, &storage, &drains, &wells, &constant_head, &river_leakage,
+                                       &evapotranspiration, &recharge};
+      SkArray<double>* const its[] = {&r.face_flows, &r.storage, &r.drains, &r.wells, &r.constant_head,
+                                      &r.river_leakage, &r.evapotranspiration, &r.recharge};
+      for (std::size_t k = 0; k < std::size(mine); ++k) mine[k]->swap(*its[k]);
+      for (SkArray<double>* list : {&drains, &wells, &constant_head, &r.head_dep_bounds, &river_leakage,
+                                    &evapotranspiration, &recharge})
+        Empty(*list);
+      r.budget_read = read_CCF(r.head_dep_bounds, static_cast<float>(step_times[static_cast<std::size_t>(i)]),
+                               named.budget_file);
+      for (std::size_t k = 0; k < std::size(mine); ++k) mine[k]->swap(*its[k]);
+    }
+    if (i > 0) {
+      const StepResults& before = results[(i - 1) % 2];
+      for (int face = 0; face < 3; ++face)
+        if (!r.budget_read || !ccf_arrays_read[face])
+          for (long long n = 0; n < ncells; ++n) r.face_flows.data[n * 3 + face] = before.face_flows.data[n * 3 + face];
+      if (!r.budget_read || !ccf_arrays_read[3]) std::copy(before.storage.data, before.storage.data + ncells, r.storage.data);
+    }
+    if (heads.valid()) heads.get();
+    r.said.messages = std::move(heads_said.messages);
+    for (auto& m : budget_said.messages) r.said.messages.push_back(std::move(m));
+  };
+  // Step 0 is read before the loop; each later one while the step before it is written (or here,
+  // when no thread can be had). A return waits for the reading in flight.
+  std::future<void> reading;
+  auto start_reading = [&](int i) {
+    try {
+      reading = std::async(std::launch::async, read_step, i, std::ref(results[i % 2]));
+    } catch (const std::system_error&) {
+      read_step(i, results[i % 2]);
+    }
+  };
+  if (nsteps > 0) start_reading(0);
+
   // Two step files in turn: a step's file is finished and closed on a thread of its own while the
   // next step is made, so that at most two are open. A file that fails ends the conversion, and
   // the run takes back every file it wrote.
@@ -262,28 +334,22 @@ bool MODFLOWbuilder::Write_File() {
   for (int i = 0; i < nsteps; ++i) {
     GMS_SetProgress(i + 1);
     const double elapsed = step_times[static_cast<std::size_t>(i)];
-    const float time = static_cast<float>(elapsed);
 
     const std::string& name = step_names[static_cast<std::size_t>(i)];
     report_status("   %s\n", name.c_str());
-    const bool heads_read = read_HED(heads, time, grid.elevations, named.heads_file);
-    if (!heads_read) {
-      // No head of the step was read: its cells are written as inactive.
-      report_status("Unable to read head file %s", named.heads_file.GetFilePath().c_str());
-      std::fill(heads.data, heads.data + ncells, static_cast<double>(oxu::kInactiveHead));
-    }
-    for (SkArray<double>* list : {&drains, &wells, &constant_head, &head_dep_bounds, &river_leakage,
-                                  &evapotranspiration, &recharge})
-      Empty(*list);
-    const bool budget_read = read_CCF(head_dep_bounds, time, named.budget_file);
+    if (reading.valid()) reading.get();
+    StepResults& got = results[i % 2];
+    got.said.say();
+    const SkArray<double>& heads = got.heads;
     // Neither file can be read (each said): a step file would declare node and cell data and
     // hold none, so the model is not converted.
-    if (!heads_read && !budget_read) {
+    if (!got.heads_read && !got.budget_read) {
       report_error("MODFLOW : Write_File - Neither the head file %s nor the budget file %s can be read; no step "
                    "file is written.\n",
                    named.heads_file.GetFilePath().c_str(), named.budget_file.GetFilePath().c_str());
       return false;
     }
+    if (i + 1 < nsteps) start_reading(i + 1);
     const std::string path = GMStoOXU::output_path(folder, name);
     oxu::formats::FieldFileWriter& out = step_outs[i % 2];
     // The file of two steps back is whole before this one opens.
@@ -297,7 +363,7 @@ bool MODFLOWbuilder::Write_File() {
 
     oxu::formats::write_modflow_step_definitions(out, step_file);
     out.line("NODE_DATA_START");
-    if (heads_read) {
+    if (got.heads_read) {
       out.ranges(static_cast<std::size_t>(mesh.node_rows()), node_grain, [&](std::size_t first, std::size_t end, oxu::formats::TextOut& part) {
         mesh.for_each_active_node_in_rows(static_cast<long long>(first), static_cast<long long>(end),
                                           [&](int, int, int, int, long long node) {
@@ -308,17 +374,6 @@ bool MODFLOWbuilder::Write_File() {
     }
 
     out.line("CELL_DATA_START");
-    if (budget_read) {
-      cell_ranges(out, [&](oxu::formats::TextOut& part, int layer, int r, int c, long long n) {
-        const long long cell2d = static_cast<long long>(r) * ncols + c;
-        const double bottom = top(cell2d, layer + 1);
-        const double head = heads.data[n];
-        const double values[6] = {head == -888.0 ? bottom : head, face_flows.data[n * 3], face_flows.data[n * 3 + 1],
-                                  face_flows.data[n * 3 + 2],       top(cell2d, layer),   bottom};
-        oxu::formats::write_modflow_cell_row(part, step_file, values, material(n));
-      });
-    }
-    out.close_later();
 
     // The step's flow-data block: list rows whose cell lies outside the grid are left out.
     oxu::formats::write_flow_step(flow, nsteps == 1, date);
@@ -346,20 +401,50 @@ bool MODFLOWbuilder::Write_File() {
         oxu::formats::write_flow_row(flow, x, y, z, std::span<const double>(v + 1, 1));
       }
     };
-    lists("DRAINS", drains);
-    lists("WELLS", wells);
-    lists("CONSTANT_HEAD", constant_head);
-    lists("GENERAL_HEAD", head_dep_bounds);
-    lists("RIVER_LEAKAGE", river_leakage);
-    rates("RECHARGE", recharge);
-    rates("ET", evapotranspiration);
+    lists("DRAINS", got.drains);
+    lists("WELLS", got.wells);
+    lists("CONSTANT_HEAD", got.constant_head);
+    lists("GENERAL_HEAD", got.head_dep_bounds);
+    lists("RIVER_LEAKAGE", got.river_leakage);
+    rates("RECHARGE", got.recharge);
+    rates("ET", got.evapotranspiration);
     flow.line("STORAGE");
-    cell_ranges(flow, [&](oxu::formats::TextOut& part, int, int, int, long long n) {
+
+    // The step file's cell rows (when the budget was read) and the flow-data block's storage rows
+    // are made in one pass over the cells, and the two files written side by side.
+    auto cell_row = [&](oxu::formats::TextOut& part, int layer, int r, int c, long long n) {
+      const long long cell2d = static_cast<long long>(r) * ncols + c;
+      const double bottom = top(cell2d, layer + 1);
+      const double head = heads.data[n];
+      const double* flows = got.face_flows.data + n * 3;
+      const double values[6] = {head == -888.0 ? bottom : head, flows[0], flows[1], flows[2], top(cell2d, layer),
+                                bottom};
+      oxu::formats::write_modflow_cell_row(part, step_file, values, material(n));
+    };
+    auto storage_row = [&](oxu::formats::TextOut& part, long long n) {
       double cx = 0, cy = 0, cz = 0;
-      if (storage.data[n] != 0.0 &&
+      if (got.storage.data[n] != 0.0 &&
           cell_center(grid.elevations, cx, cy, cz, grid.col_edges, grid.row_edges, static_cast<double>(n), transform))
-        oxu::formats::write_flow_row(part, cx, cy, cz, std::span<const double>(storage.data + n, 1));
-    });
+        oxu::formats::write_flow_row(part, cx, cy, cz, std::span<const double>(got.storage.data + n, 1));
+    };
+    auto rows_of = [&](std::size_t first, std::size_t end, auto row) {
+      mesh.for_each_active_cell_in_rows(cells, static_cast<long long>(first), static_cast<long long>(end), row);
+    };
+    if (got.budget_read) {
+      oxu::formats::TextOut::ranges(out, flow, cell_rows, cell_grain,
+                                    [&](std::size_t first, std::size_t end, oxu::formats::TextOut& cell_part,
+                                        oxu::formats::TextOut& storage_part) {
+        rows_of(first, end, [&](int layer, int r, int c, long long n) {
+          cell_row(cell_part, layer, r, c, n);
+          storage_row(storage_part, n);
+        });
+      });
+    } else {
+      flow.ranges(cell_rows, cell_grain, [&](std::size_t first, std::size_t end, oxu::formats::TextOut& part) {
+        rows_of(first, end, [&](int, int, int, long long n) { storage_row(part, n); });
+      });
+    }
+    out.close_later();
   }
 
   for (int i = std::max(0, nsteps - 2); i < nsteps; ++i)

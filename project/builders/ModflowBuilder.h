@@ -47,7 +47,8 @@ class MODFLOWbuilder : public FileBuilder {
   // cannot be opened or is no head file.
   bool read_HED(SkArray<double>& heads, float time, const std::vector<double>& layer_elevations, SkFile heads_file);
   // The budget terms of the records at `time`; "HEAD DEP BOUNDS" goes to `general_head`. False
-  // when the file cannot be opened or is no budget file.
+  // when the file cannot be opened or is no budget file. Face flows and storage that the step
+  // does not give keep what they held; `ccf_arrays_read` tells which it gave.
   bool read_CCF(SkArray<double>& general_head, float time, SkFile budget_file);
   // Porosities of the transport file (.mts through its BTN file, or .ptk) into `porosity`.
   bool read_POR(SkArray<double>& porosity, SkFile source);
@@ -74,11 +75,16 @@ class MODFLOWbuilder : public FileBuilder {
   int nrows = 0, ncols = 0, nlayers = 0;
   SkArray<double> river_leakage, constant_head, head_dep_bounds, face_flows, drains, wells, evapotranspiration,
       recharge, storage;
+  // Which of the three face flows (right, front, lower) and storage the last read_CCF filled.
+  bool ccf_arrays_read[4] = {false, false, false, false};
 
  private:
   struct ResultIndexes;
   // Drops the head and budget indexes (and closes their files) at the end of a run.
   void forget_result_files();
+  // Makes the (empty) indexes before a run, so that the head and budget files can then be read
+  // on two threads at once.
+  void prepare_result_files();
   // The head and budget indexes of the current run, built on first use.
   std::unique_ptr<ResultIndexes> indexes_;
 };

@@ -76,6 +76,9 @@ MODFLOWbuilder::MODFLOWbuilder() = default;
 MODFLOWbuilder::~MODFLOWbuilder() = default;
 
 void MODFLOWbuilder::forget_result_files() { indexes_.reset(); }
+void MODFLOWbuilder::prepare_result_files() {
+  if (!indexes_) indexes_ = std::make_unique<ResultIndexes>();
+}
 
 bool MODFLOWbuilder::prompt_layer_porosity(int layer, double* value) {
   char text[1024];
@@ -227,7 +230,8 @@ bool MODFLOWbuilder::read_CCF(SkArray<double>& general_head, float time, SkFile 
   const long long cells = plane * nl;
 
   oxu::bin::BudgetHeader header;
-  oxu::bin::BudgetBody body;
+  oxu::bin::BudgetBody& body = index->scratch();
+  std::fill(std::begin(ccf_arrays_read), std::end(ccf_arrays_read), false);
   const auto& records = index->records();
   for (std::size_t r = 0; r < records.size(); ++r) {
     const oxu::BudgetRecord& rec = records[r];
@@ -265,11 +269,13 @@ bool MODFLOWbuilder::read_CCF(SkArray<double>& general_head, float time, SkFile 
       if (face == 3) {
         if (storage.count() != cells) continue;
         for (long long n = 0; n < cells; ++n) storage.data[n] = body.values[static_cast<std::size_t>(n)];
+        ccf_arrays_read[3] = true;
       } else {
         if (face_flows.count() != cells * 3) continue;
         const int sign = face == 0 ? x_direction : face == 1 ? y_direction : z_direction;
         for (long long n = 0; n < cells; ++n)
           face_flows.data[n * 3 + face] = sign * static_cast<double>(body.values[static_cast<std::size_t>(n)]);
+        ccf_arrays_read[face] = true;
       }
     } else if (kind == 2 || kind == 5) {
       const long long nlist = static_cast<long long>(body.cells.size());

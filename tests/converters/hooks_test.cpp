@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "converters/HookCapture.h"
 #include "converters/HostHooks.h"
@@ -49,6 +51,34 @@ TEST(HostHooks, DoErrorPassesTextUnformattedAndNullUninstalls) {
   report_error("later");
   GMS_DoError("later");
   EXPECT_EQ(HookCapture::errors().size(), 1u);
+}
+
+// Messages held on a thread of their own reach the hooks only when said, in their order and
+// unchanged, errors and statuses mixed; other threads' messages pass meanwhile. Holds nest.
+TEST(HostHooks, HeldMessagesAreSaidLaterInTheirOrder) {
+  HookCapture capture;
+  HeldMessages held, inner;
+  std::thread ahead([&] {
+    HoldMessages hold(held);
+    report_status("step %d\n", 2);
+    oxu::Reporter::hooks().error("no heads at %d%%\n", 2);
+    {
+      HoldMessages again(inner);
+      GMS_DoError("inner");
+    }
+    GMS_DoStatus("100% read");
+  });
+  ahead.join();
+  report_status("step 1\n");
+  EXPECT_EQ(HookCapture::all(), (std::vector<std::string>{"step 1\n"}));
+  held.say();
+  inner.say();
+  EXPECT_EQ(HookCapture::all(),
+            (std::vector<std::string>{"step 1\n", "step 2\n", "no heads at 2%\n", "100% read", "inner"}));
+  EXPECT_EQ(HookCapture::errors(), (std::vector<std::string>{"no heads at 2%\n", "inner"}));
+  EXPECT_TRUE(held.messages.empty());
+  held.say();  // said once
+  EXPECT_EQ(HookCapture::all().size(), 5u);
 }
 
 TEST(HostHooks, ProgressHooksReceiveTheirArguments) {

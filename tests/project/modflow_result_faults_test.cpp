@@ -66,6 +66,21 @@ struct Column {
   }
 };
 
+// The numbers of each cell row of a step file.
+std::vector<std::vector<double>> CellRows(const std::string& path) {
+  std::vector<std::vector<double>> rows;
+  bool in = false;
+  for (const std::string& line : Lines(ReadAll(path))) {
+    if (in && !line.empty()) {
+      std::istringstream row(line);
+      rows.emplace_back();
+      for (double v; row >> v;) rows.back().push_back(v);
+    }
+    if (line == "CELL_DATA_START") in = true;
+  }
+  return rows;
+}
+
 int Count(const std::vector<std::string>& said, const std::string& part) {
   return static_cast<int>(std::count_if(said.begin(), said.end(),
                                         [&](const std::string& s) { return s.find(part) != std::string::npos; }));
@@ -190,6 +205,61 @@ TEST(ModflowResultFaults, BudgetTermsWithoutPlaceAreNamedOnce) {
   const std::vector<std::string> errors = hooks.errors();
   EXPECT_EQ(Count(errors, "the term \"MNW\" has no place in the converted files"), 1);
   EXPECT_EQ(Count(errors, "holds no face flows; their columns are written as 0"), 1);
+}
+
+// What a step's reading says comes after the step's name and before the next step's, though the
+// steps are read ahead of the writing.
+TEST(ModflowResultFaults, WhatAStepsReadingSaysFollowsItsName) {
+  HookCapture hooks;
+  Column t;
+  t.model.periods = {{3.0, 3}};
+  BinaryWriter heads(false, false), budget(false, false);
+  for (int s = 1; s <= 3; ++s) {
+    if (s != 2)
+      for (int l = 1; l <= 3; ++l) heads.head_record(s, 1, s, s, 1, 1, l, 95.0f);
+    for (const char* term : {"FLOW RIGHT FACE", "MNW"}) {
+      budget.budget_header(s, 1, term, 1, 1, 3, 1);
+      for (float v : {1.0f, 2.0f, 3.0f}) budget.put_real(v);
+    }
+  }
+  ASSERT_TRUE(t.convert(heads.str(), budget.str()));
+  const std::vector<std::string>& all = hooks.all();
+  auto at = [&](const std::string& part) {
+    const auto it = std::find_if(all.begin(), all.end(), [&](const std::string& m) { return m.find(part) != std::string::npos; });
+    EXPECT_NE(it, all.end()) << part;
+    return it - all.begin();
+  };
+  EXPECT_LT(at("mod_model_1_000.eff"), at("\"MNW\" has no place"));
+  EXPECT_LT(at("\"MNW\" has no place"), at("mod_model_2_000.eff"));
+  EXPECT_LT(at("mod_model_2_000.eff"), at("holds no heads at time 2"));
+  EXPECT_LT(at("holds no heads at time 2"), at("mod_model_3_000.eff"));
+  EXPECT_EQ(Count(all, "holds no heads"), 1);
+}
+
+// Face flows that a step's budget does not give keep those of the step just before it.
+TEST(ModflowResultFaults, FaceFlowsAStepDoesNotGiveAreTheStepBefores) {
+  Column t;
+  t.model.periods = {{3.0, 3}};
+  BinaryWriter heads(false, false), budget(false, false);
+  for (int s = 1; s <= 3; ++s) {
+    for (int l = 1; l <= 3; ++l) heads.head_record(s, 1, s, s, 1, 1, l, 95.0f);
+    for (const char* face : {"FLOW RIGHT FACE", "FLOW FRONT FACE", "FLOW LOWER FACE"}) {
+      if (s == 3 && face[5] != 'R') continue;  // step 3 gives the right face alone
+      budget.budget_header(s, 1, face, 1, 1, 3, 1);
+      for (float v : {1.0f, 2.0f, 3.0f}) budget.put_real(v * s * (face[5] == 'R' ? 1 : face[5] == 'F' ? 10 : 100));
+    }
+  }
+  ASSERT_TRUE(t.convert(heads.str(), budget.str()));
+  const auto two = CellRows(t.out + "/mod_model_2_000.eff"), three = CellRows(t.out + "/mod_model_3_000.eff");
+  ASSERT_EQ(two.size(), 3u);
+  ASSERT_EQ(three.size(), 3u);
+  for (std::size_t c = 0; c < 3; ++c) {
+    ASSERT_GE(three[c].size(), 4u);
+    EXPECT_EQ(std::abs(three[c][1]), 3.0 * (c + 1));  // step 3's right face
+    EXPECT_EQ(std::abs(two[c][2]), 20.0 * (c + 1));   // step 2's front and lower faces
+    EXPECT_EQ(three[c][2], two[c][2]);
+    EXPECT_EQ(three[c][3], two[c][3]);
+  }
 }
 
 }  // namespace

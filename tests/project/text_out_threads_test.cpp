@@ -134,6 +134,78 @@ TEST(TextOutThreads, ARangeThatThrowsEndsTheRanges) {
         << failing;
     out.close();
   }
+  // Two files made together: the exception ends both, and neither writer is left waiting.
+  for (std::size_t failing : {std::size_t{0}, std::size_t{990}}) {
+    TextOut a, b;
+    ASSERT_TRUE(a.open(dir / "a.txt", false));
+    ASSERT_TRUE(b.open(dir / "b.txt", true));
+    EXPECT_THROW(TextOut::ranges(a, b, 1000, 10,
+                                 [&](std::size_t first, std::size_t end, TextOut& pa, TextOut& pb) {
+                                   if (first == failing) throw std::runtime_error("range failed");
+                                   for (std::size_t r = first; r < end; ++r) {
+                                     pa.lf(value_of(static_cast<int>(r))).end();
+                                     pb.d(static_cast<int>(r)).end();
+                                   }
+                                 }),
+                 std::runtime_error)
+        << failing;
+    a.discard();
+    b.discard();
+  }
+}
+
+// Two files made together in one pass over the same rows: each gets its own rows in their order,
+// after its text before them and before its text after them, whatever the threads, range sizes
+// and compression; a file that is not open drops its rows and leaves the other's whole.
+TEST(TextOutThreads, TwoFilesMadeTogetherComeOutInOrder) {
+  TempDir dir;
+  constexpr int kRows = 6000;
+  std::string rows_a, rows_b;
+  char buf[1024];
+  for (int i = 0; i < kRows; ++i) {
+    std::snprintf(buf, sizeof buf, "%lf %d\r\n", value_of(i), i);
+    rows_a += buf;
+    if (i % 3 != 0) {  // the second file has no row for every third item
+      std::snprintf(buf, sizeof buf, "%lf\r\n", -value_of(i + 7));
+      rows_b += buf;
+    }
+  }
+  struct Case {
+    int threads;
+    std::size_t grain;
+    bool b_compressed, b_open;
+  };
+  for (const Case c : {Case{1, 150, false, true}, Case{0, 1, false, true}, Case{0, 20, false, true},
+                       Case{0, 150, true, true}, Case{0, 2500, false, true}, Case{0, 150, false, false}}) {
+    SCOPED_TRACE(testing::Message() << "threads " << c.threads << " grain " << c.grain
+                                    << (c.b_compressed ? " compressed" : "") << (c.b_open ? "" : " not open"));
+    oxu::set_task_threads(c.threads);
+    TextOut a, b;
+    ASSERT_TRUE(a.open(dir / "a.txt", false));
+    if (c.b_open) ASSERT_TRUE(b.open(dir / "b.txt", c.b_compressed));
+    a.line("A before");
+    b.line("B before");
+    TextOut::ranges(a, b, kRows, c.grain, [](std::size_t first, std::size_t end, TextOut& pa, TextOut& pb) {
+      for (std::size_t r = first; r < end; ++r) {
+        const int i = static_cast<int>(r);
+        pa.lf(value_of(i)).blank().d(i).end();
+        if (i % 3 != 0) pb.lf(-value_of(i + 7)).end();
+      }
+    });
+    a.line("A after");
+    b.line("B after");
+    EXPECT_TRUE(a.close());
+    EXPECT_EQ(b.close(), c.b_open);
+    EXPECT_TRUE(ReadAll(dir / "a.txt") == "A before\r\n" + rows_a + "A after\r\n");
+    if (c.b_open) {
+      bool ok = true;
+      const std::string bytes = ReadAll(dir / "b.txt");
+      EXPECT_TRUE((c.b_compressed ? Gunzip(bytes, ok) : bytes) == "B before\r\n" + rows_b + "B after\r\n");
+      EXPECT_TRUE(ok);
+    }
+    std::filesystem::remove(dir / "b.txt");
+  }
+  oxu::set_task_threads(0);
 }
 
 TEST(TextOutThreads, ReopeningAndWritingTwoFilesAtOnce) {
@@ -206,6 +278,23 @@ TEST(TextOutThreads, AFullDiskIsReportedAfterClosing) {
     EXPECT_FALSE(out.close());
     oxu::formats::set_write_limit(-1);
     EXPECT_TRUE(out.failed());
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    // Two files made together: both fail, and neither is left.
+    TextOut a, b;
+    ASSERT_TRUE(a.open(dir / "a.txt", false));
+    ASSERT_TRUE(b.open(path, packed));
+    oxu::formats::set_write_limit(1000);
+    TextOut::ranges(a, b, 20000, 500, [](std::size_t first, std::size_t end, TextOut& pa, TextOut& pb) {
+      for (std::size_t r = first; r < end; ++r) {
+        pa.d(static_cast<int>(r)).end();
+        pb.lf(value_of(static_cast<int>(r))).end();
+      }
+    });
+    EXPECT_FALSE(a.close());
+    EXPECT_FALSE(b.close());
+    oxu::formats::set_write_limit(-1);
+    EXPECT_TRUE(a.failed());
+    EXPECT_TRUE(b.failed());
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
   }
 }
