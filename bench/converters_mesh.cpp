@@ -1,12 +1,13 @@
 // The model writer on a synthetic 500 x 500 x 10 model with 20 steps, plain and compressed,
-// beside compressing the same bytes with zlib at level 9 on one thread into copies, and writing
-// the writer's files again bare with write(), as many bytes each (BareRewrite), in the same run. Every timed run starts after
-// the file system's dirty pages are written out. Goals: plain at most 1.5 times the bare write;
-// compressed on 8 cores at most 0.2 times the bare zlib run (0.35 on the 100 x 100 x 10 model)
-// and at most 1.01 times its bytes; peak memory at most the mesh plus two steps (plus the
-// compressed pieces in flight) above what the model itself holds. Counters: the times in
-// seconds, their ratios (gzip_ratio: time over bare zlib; gzip_size_ratio: bytes over zlib's;
-// plain_ratio: time over the bare write) and the memory in MB.
+// beside compressing the same bytes with zlib at level 9 on one thread, and writing the writer's
+// files again in their place with write(), as many bytes each (BareRewrite), in the same run.
+// Every timed run starts after the file system's dirty pages are written out. Goals: plain at
+// most 1.5 times the bare write; compressed on 8 cores at most 0.2 times the bare zlib run (0.35
+// on the 100 x 100 x 10 model) and at most 1.01 times its bytes; peak memory at most the mesh
+// plus two steps (plus the compressed pieces in flight) above what the model itself holds.
+// Counters: the times in seconds, their ratios (gzip_ratio: time over bare zlib;
+// gzip_size_ratio: bytes over zlib's; plain_ratio: time over the bare write) and the memory in
+// MB.
 //
 // The fifth argument is the number of compressing threads (0: the machine's processors); the
 // small model runs at 1, 2, 4 and 8 for the scaling.

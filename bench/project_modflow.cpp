@@ -1,11 +1,10 @@
 // The MODFLOW builder on a generated 500 x 500 x 10 model of 100 time steps, converted plain and
 // with compression, beside the bare work on the same bytes in the same run: reading every input
 // file with read(), then compressing the plain conversion's output with zlib at level 9 on one
-// thread (the compressed anchor) or writing its files again with write(), as many bytes each
-// (the plain anchor, BareRewrite). Every timed run starts after the file system's dirty pages are
-// written out. Goals: plain at most 1.5
-// times the bare write; compressed on 8 cores at most 0.2 times bare zlib and at most 1.01 times
-// its bytes; peak memory of either conversion within the mesh plus two steps and the compressed
+// thread (the compressed anchor) or writing its files again in their place with write(), as many
+// bytes each (the plain anchor, BareRewrite). Every timed run starts after the file system's
+// dirty pages are written out. Goals: plain at most 1.5 times the bare write; compressed on 8
+// cores at most 0.2 times bare zlib and at most 1.01 times its bytes; peak memory of either conversion within the mesh plus two steps and the compressed
 // pieces in flight above what the process held before it. Counters: the times in seconds, their
 // ratios (plain_ratio, gzip_ratio, gzip_size_ratio) and the memory in MB.
 //
