@@ -4,9 +4,10 @@
 // thread (the compressed anchor) or writing its files again in their place with write(), as many
 // bytes each (the plain anchor, BareRewrite). Every timed run starts after the file system's
 // dirty pages are written out. Goals: plain at most 1.5 times the bare write; compressed on 8
-// cores at most 0.2 times bare zlib and at most 1.01 times its bytes; peak memory of either conversion within the mesh plus two steps and the compressed
-// pieces in flight above what the process held before it. Counters: the times in seconds, their
-// ratios (plain_ratio, gzip_ratio, gzip_size_ratio) and the memory in MB.
+// cores at most 0.2 times bare zlib and at most 1.01 times its bytes; peak memory of either
+// conversion within the mesh plus two steps and the compressed pieces in flight above what the
+// process held before it. Counters: the times in seconds, their ratios (plain_ratio, gzip_ratio,
+// gzip_size_ratio) and the memory in MB.
 //
 // Arguments: layers, rows, columns, steps and the compressing threads (0: the machine's
 // processors). The full-size model runs with the default threads; a model of 20 steps runs at 1,
