@@ -43,17 +43,14 @@ inline void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 constexpr std::size_t kChunk = std::size_t{1} << 16;
 
-// Writes the bytes of every file bare into a copy in `folder`'s subfolder of the same name as the
-// file's own (`folder` empty: beside the file) with open(), write() and close(), or compresses
-// them with zlib at level 9 on the way. Each file is read into memory first, out of the time:
-// only what the model writer does too (open, write or compress, close) is timed. Returns the
-// seconds; the copies are removed once every file is done (a copy removed at once would have its
-// pages dropped unwritten). The bytes go to write() (and to zlib) in pieces of the size of the
-// writer's blocks. `packedBytes` adds up the compressed copies' sizes.
-// For the plain write of an output larger than memory, BareRewrite is the fair anchor: the reads
-// out of the time here give the write-back time it does not count.
-inline double Bare(const std::vector<fs::path>& files, const std::string& folder, bool zlib,
-                   std::uintmax_t* packedBytes = nullptr) {
+// Compresses the bytes of every file with zlib at level 9 on one thread into a copy in
+// `folder`'s subfolder of the same name as the file's own (`folder` empty: beside the file), with
+// open(), write() and close(). Each file is read into memory first, out of the time: only what
+// the model writer does too (open, compress, write, close) is timed. Returns the seconds; the
+// copies are removed once every file is done. The bytes go to zlib in pieces of the size of the
+// writer's blocks. `packedBytes` adds up the copies' sizes.
+inline double BareZlib(const std::vector<fs::path>& files, const std::string& folder,
+                       std::uintmax_t* packedBytes = nullptr) {
   double seconds = 0.0;
   std::vector<fs::path> copies;
   std::vector<char> out(1 << 20), bytes;
@@ -64,32 +61,24 @@ inline double Bare(const std::vector<fs::path>& files, const std::string& folder
     copies.push_back(dir / (f.filename().string() + ".bare"));
     const auto t0 = std::chrono::steady_clock::now();
     const int dst = ::open(copies.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (!zlib) {
-      for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(dst, bytes.data() + done, std::min(bytes.size() - done, kChunk));
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-      }
-    } else {
-      z_stream z{};
-      deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-      for (std::size_t at = 0;;) {
-        const std::size_t take = std::min(bytes.size() - at, kChunk);
-        z.next_in = reinterpret_cast<Bytef*>(bytes.data() + at);
-        z.avail_in = static_cast<uInt>(take);
-        at += take;
-        const int flush = at < bytes.size() ? Z_NO_FLUSH : Z_FINISH;
-        do {
-          z.next_out = reinterpret_cast<Bytef*>(out.data());
-          z.avail_out = static_cast<uInt>(out.size());
-          deflate(&z, flush);
-          const std::size_t have = out.size() - z.avail_out;
-          if (have > 0 && ::write(dst, out.data(), have) != static_cast<ssize_t>(have)) break;
-        } while (z.avail_out == 0);
-        if (flush == Z_FINISH) break;
-      }
-      deflateEnd(&z);
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    for (std::size_t at = 0;;) {
+      const std::size_t take = std::min(bytes.size() - at, kChunk);
+      z.next_in = reinterpret_cast<Bytef*>(bytes.data() + at);
+      z.avail_in = static_cast<uInt>(take);
+      at += take;
+      const int flush = at < bytes.size() ? Z_NO_FLUSH : Z_FINISH;
+      do {
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = static_cast<uInt>(out.size());
+        deflate(&z, flush);
+        const std::size_t have = out.size() - z.avail_out;
+        if (have > 0 && ::write(dst, out.data(), have) != static_cast<ssize_t>(have)) break;
+      } while (z.avail_out == 0);
+      if (flush == Z_FINISH) break;
     }
+    deflateEnd(&z);
     ::close(dst);
     seconds += Seconds(t0);
   }

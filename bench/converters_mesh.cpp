@@ -137,7 +137,7 @@ void ModelWriter(benchmark::State& state) {
     ::close(null);
     SyncFolder(plainDir);
     std::uintmax_t zlibBytes = 0;
-    const double zlibS = packedToo ? Bare(files, packedDir, true, &zlibBytes) : 0.0;
+    const double zlibS = packedToo ? BareZlib(files, packedDir, &zlibBytes) : 0.0;
 
     std::uintmax_t bytes = 0, packedBytes = 0;
     for (const auto& f : files) bytes += fs::file_size(f);

@@ -136,7 +136,7 @@ struct Model {
     SyncFolder(folder);
     read_s = ReadInputs();
     SyncFolder(folder);
-    if (PackedToo()) zlib_s = Bare(files, "", true, &zlib_bytes);
+    if (PackedToo()) zlib_s = BareZlib(files, "", &zlib_bytes);
     bare_write_s = BareRewrite(files);
   }
 };
