@@ -90,12 +90,15 @@ inline double BareZlib(const std::vector<fs::path>& files, const std::string& fo
 }
 
 // Writes out the dirty pages of the folder's file system, so that every timed run starts alike
-// and none pays for the write-back of the run before it.
+// and none pays for the write-back of the run before it. With OXU_BENCH_DROP_CACHES set (and the
+// right to, as root), the page cache is dropped too: every timed run then starts from the same
+// memory, not from pages the run before freed or left.
 inline void SyncFolder(const std::string& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
   if (fd < 0) return;
   ::syncfs(fd);
   ::close(fd);
+  if (std::getenv("OXU_BENCH_DROP_CACHES") != nullptr) std::ofstream("/proc/sys/vm/drop_caches") << "3";
 }
 
 // The plain anchor: writes every file again, bare, one after the other with open(), write() and
