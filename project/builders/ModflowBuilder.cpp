@@ -266,10 +266,10 @@ bool MODFLOWbuilder::Write_File() {
   step_file.nnodes = static_cast<int>(mesh.active_nodes());
   step_file.activePerLayer = status.active;
 
+  prepare_result_files();
   // Reads step i into `r`, its messages held back: the heads on a thread of their own while the
   // budget is read. The arrays read_CCF fills are r's while it reads; face flows and storage that
   // the step's budget does not give keep the step before's.
-  prepare_result_files();
   auto read_heads = [&](int i, StepResults& r, HeldMessages& said) {
     HoldMessages hold(said);
     r.heads_read = read_HED(r.heads, static_cast<float>(step_times[static_cast<std::size_t>(i)]), grid.elevations,

@@ -211,6 +211,7 @@ bool MODFLOWbuilder::read_HED(SkArray<double>& heads, float time, const std::vec
 }
 
 bool MODFLOWbuilder::read_CCF(SkArray<double>& general_head, float time, SkFile budget_file) {
+  std::fill(std::begin(ccf_arrays_read), std::end(ccf_arrays_read), false);
   if (!indexes_) indexes_ = std::make_unique<ResultIndexes>();
   const int nr = nrows, nc = ncols, nl = nlayers;
   oxu::BudgetResultFile* index = IndexOf(
@@ -231,7 +232,6 @@ bool MODFLOWbuilder::read_CCF(SkArray<double>& general_head, float time, SkFile 
 
   oxu::bin::BudgetHeader header;
   oxu::bin::BudgetBody& body = index->scratch();
-  std::fill(std::begin(ccf_arrays_read), std::end(ccf_arrays_read), false);
   const auto& records = index->records();
   for (std::size_t r = 0; r < records.size(); ++r) {
     const oxu::BudgetRecord& rec = records[r];
