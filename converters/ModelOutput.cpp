@@ -230,9 +230,15 @@ class ModelOutput {
     if (cellRanges == 0 && cellStart) out.line("CELL_DATA_START");
   }
 
-  double head(long long cell) const {
+  // The step's heads, one for every cell of the grid: the array read, or where it holds fewer
+  // (or none), a copy of it padded with zeros. The rows then look cells up without a bound check.
+  const float* step_heads() {
     const Sk1DArray<float>& h = f_.heads;
-    return cell >= 0 && cell < h.size ? static_cast<double>(h.data[cell]) : 0.0;
+    const std::size_t cells = cellOn_.size();
+    if (h.data != nullptr && h.size >= 0 && static_cast<std::size_t>(h.size) >= cells) return h.data;
+    paddedHeads_.assign(cells, 0.0f);
+    if (h.data != nullptr && h.size > 0) std::copy(h.data, h.data + h.size, paddedHeads_.begin());
+    return paddedHeads_.data();
   }
 
   ConverterFactory& f_;
@@ -241,6 +247,7 @@ class ModelOutput {
   // Per cell (3-D index): 1 for status 1. Kept once, in the order the cell rows read it, in place
   // of the grid's status, whose layers lie apart.
   std::vector<std::uint8_t> cellOn_;
+  std::vector<float> paddedHeads_;  // see step_heads()
   std::unique_ptr<SharedLevelRows> shared_;  // the node rows' kept lines, made for the first file
   std::optional<GridTransform> transform_;
   formats::ModflowStepFile stepFile_;
@@ -348,8 +355,10 @@ void ModelOutput::write_step(FieldFileWriter& out) {
     else
       f.parseCCF_data();
   }
+  const float* heads = f.out_head_nodes || f.out_head_cells ? step_heads() : nullptr;
   auto node_heads = [&](TextOut& part, int level, int r, auto&& pick) {
-    mesh_.weighted_row(level, r, [&](int cell) { return head(cell); }, [](double h) { return h == -999.0; },
+    mesh_.weighted_row(level, r, [heads](int cell) { return static_cast<double>(heads[cell]); },
+                       [](double h) { return h == -999.0; },
                        [&](int c, double value) {
                          if (pick(c)) part.lf(value).end();
                        });
@@ -361,7 +370,7 @@ void ModelOutput::write_step(FieldFileWriter& out) {
     // Only the values the file holds are looked up.
     double values[6] = {};
     if (file.headCells) {
-      values[0] = head(cell);
+      values[0] = static_cast<double>(heads[cell]);
       if (values[0] == -888.0) values[0] = grid_.elev_at(i, l + 1);
     }
     if (file.ccfCells)

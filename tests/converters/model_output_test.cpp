@@ -326,6 +326,29 @@ TEST(ModelOutput, NodeAndCellHeadsFollowTheMarkers) {
   EXPECT_EQ(nodes, want);
   EXPECT_TRUE(Has(lines, "-999.000000 "));
 
+  // Heads read for fewer cells than the grid holds (or none): the missing ones count as 0.
+  for (int held : {1, 0}) {
+    ModelFixture cut(1, 2, 1);
+    cut.out_head_nodes = cut.out_head_cells = true;
+    cut.on_heads = [held](ModelFixture& f) {
+      f.heads.set_size(0, 0.0f);
+      if (held > 0) f.heads.set_size(held, 50.0f);
+    };
+    cut.run();
+    lines = Lines(ReadAll(cut.modflow("mod_site_1_000.eff")));
+    at = std::find(lines.begin(), lines.end(), "NODE_DATA_START");
+    ASSERT_NE(at, lines.end());
+    const std::vector<std::string> cutNodes(at + 1, at + 4);
+    const std::vector<std::string> cutWant = held > 0 ? std::vector<std::string>{"50.000000", "25.000000", "0.000000"}
+                                                      : std::vector<std::string>{"0.000000", "0.000000", "0.000000"};
+    EXPECT_EQ(cutNodes, cutWant) << held;
+    const auto cells = std::find(lines.begin(), lines.end(), "CELL_DATA_START");
+    ASSERT_LE(cells + 3, lines.end());
+    EXPECT_EQ(std::vector<std::string>(cells + 1, cells + 3),
+              (std::vector<std::string>{held > 0 ? "50.000000 " : "0.000000 ", "0.000000 "}))
+        << held;
+  }
+
   ModelFixture dry(1, 1, 1);
   dry.out_head_cells = true;
   dry.on_heads = [](ModelFixture& f) { f.fill_heads(-888.0f); };
