@@ -360,7 +360,7 @@ void ModelOutput::write_step(FieldFileWriter& out) {
     mesh_.weighted_row(level, r, [heads](int cell) { return static_cast<double>(heads[cell]); },
                        [](double h) { return h == -999.0; },
                        [&](int c, double value) {
-                         if (pick(c)) part.lf(value).end();
+                         if (pick(c)) part.lf_end(value);
                        });
   };
   const SkArray<float>& flows = f.face_flows;

@@ -94,9 +94,10 @@ void write_modflow_step(FieldFileWriter& out, const ModflowStepFile& f);
 void write_modflow_step_definitions(FieldFileWriter& out, const ModflowStepFile& f);
 // (Inline: a step writes millions of rows.)
 inline void write_modflow_cell_row(TextOut& out, const ModflowStepFile& f, const double values[6], int material) {
-  const bool want[6] = {f.headCells, f.ccfCells, f.ccfCells, f.ccfCells, f.elevTop, f.elevBottom};
-  for (int v = 0; v < 6; ++v)
-    if (want[v]) out.lf(values[v]).blank();
+  if (f.headCells) out.lf_blank(values[0]);
+  if (f.ccfCells) out.lf_blank(values[1]).lf_blank(values[2]).lf_blank(values[3]);
+  if (f.elevTop) out.lf_blank(values[4]);
+  if (f.elevBottom) out.lf_blank(values[5]);
   if (f.material) out.d(material);
   out.end();
 }

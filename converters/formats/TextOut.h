@@ -97,6 +97,9 @@ class TextOut {
     block_numbers_[count_++] = Number{static_cast<std::uint32_t>(pos_), v};
     return *this;
   }
+  // "%lf" and a blank; "%lf" and the line end (the rows of the largest files).
+  TextOut& lf_blank(double v) { return lf_then(v, ' ', 1); }
+  TextOut& lf_end(double v) { return lf_then(v, '\r', 2); }
   TextOut& d(int v);
   // "%lf " (the value and one blank) for each value.
   TextOut& lf_each(std::span<const double> values);
@@ -137,6 +140,16 @@ class TextOut {
   class Pipeline;
   struct RangeWriter;
 
+  // lf(v), then the blank (n = 1, c = ' ') or the line end (n = 2, c = '\r'). A text in memory
+  // takes it in one step.
+  TextOut& lf_then(double v, char c, int n) {
+    if (!memory_) return n == 1 ? lf(v).blank() : lf(v).end();
+    room(kMaxLf + 2);
+    char* end = format_lf(buf() + pos_, v);
+    end[0] = c, end[1] = '\n';
+    pos_ = static_cast<std::size_t>(end + n - buf());
+    return *this;
+  }
   // Makes room for n more bytes, handing the block on when it is full (a text in memory grows).
   void room(std::size_t n) {
     if (pos_ + n > capacity_) make_room(n);
