@@ -516,7 +516,7 @@ bool ModelOutput::write_side_files() {
     node_ranges(out, node_lines([&](TextOut& part, int level, int r, int c) {
       double x = mesh_.x(c), y = mesh_.y(r), z = mesh_.z_at(level, r, c);
       transform_->apply(x, y, z);
-      part.lf(z).end();
+      part.lf_end(z);
     }));
     if (!finish(out, path, true)) return false;
   }
@@ -543,7 +543,7 @@ bool ModelOutput::write_side_files() {
         p = pv.data[cell];
       else if (l < lp.size)
         p = lp.data[l];
-      part.lf(p).end();
+      part.lf_end(p);
     });
     if (!finish(out, path, true)) return false;
   }

@@ -10,12 +10,12 @@ void write_node_coordinates(TextOut& out, std::string_view comment, std::span<co
 }
 
 void write_node_coordinate_row(TextOut& out, double x, double y, double z) {
-  out.lf(x).blank().lf(y).blank().lf(z).end();
+  out.lf_blank(x).lf_blank(y).lf_end(z);
 }
 
 void write_value_file(TextOut& out, std::string_view comment, std::span<const double> values) {
   out.line(comment);
-  for (double v : values) out.lf(v).end();
+  for (double v : values) out.lf_end(v);
 }
 
 void write_value_file(TextOut& out, std::string_view comment, std::span<const int> values) {

@@ -367,8 +367,7 @@ bool MODFLOWbuilder::Write_File() {
       out.ranges(static_cast<std::size_t>(mesh.node_rows()), node_grain, [&](std::size_t first, std::size_t end, oxu::formats::TextOut& part) {
         mesh.for_each_active_node_in_rows(static_cast<long long>(first), static_cast<long long>(end),
                                           [&](int, int, int, int, long long node) {
-          part.lf(mesh.weighted(node, [&](int cell) { return heads.data[cell]; }, [](double v) { return v == -999.0; }))
-              .end();
+          part.lf_end(mesh.weighted(node, [&](int cell) { return heads.data[cell]; }, [](double v) { return v == -999.0; }));
         });
       });
     }
