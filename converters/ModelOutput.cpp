@@ -145,7 +145,8 @@ class ModelOutput {
   void write_list_section(TextOut& out, const char* keyword, const char* console, SkArray<float>& list,
                           const char* tail);
   void write_grid_section(TextOut& out, const char* keyword, const char* console, SkArray<float>& term);
-  bool write_side_files();
+  // Writes the side files through `out` (closed), whose parts are already in memory.
+  bool write_side_files(TextOut& out);
   // Opens a side file; a failure is reported and leaves the stream closed.
   bool open_side(TextOut& out, const std::string& path);
   // Closes a finished output; a file whose bytes could not all be written (or that could not be
@@ -476,10 +477,9 @@ bool ModelOutput::open_side(TextOut& out, const std::string& path) {
   return false;
 }
 
-bool ModelOutput::write_side_files() {
+bool ModelOutput::write_side_files(TextOut& out) {
   ConverterFactory& f = f_;
   mesh_.release_weights();  // the node elevations stay (worked out here where no step did)
-  TextOut out;
   std::string path = general_ + "/node_coordinates.xyz";
   if (!open_side(out, path)) return false;
   {
@@ -686,7 +686,7 @@ void ModelOutput::run() {
     std::printf("   %s", flowName.c_str());
   }
 
-  if (!write_side_files()) return;
+  if (!write_side_files(fields[0])) return;
   if (!f.out_flow_data && !finish(flow, flowPath, false)) return;
   outputs.keep();
   std::printf("Project written to OXU file formats.\n");

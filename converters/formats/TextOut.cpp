@@ -593,31 +593,110 @@ TextOut& TextOut::bytes(std::string_view s) {
 // each text they are made for), and written in their order by a writer thread for each text, so
 // that writing goes on while the ranges are made, and texts made together are written side by
 // side: a range waits for its parts until the range that used them before is written into every
-// text, so at most `ring` parts of a text are in memory. Once every range is made the call
-// returns, and the writers go on with the parts left; whatever touches a file next waits for its
-// writer (settle()). Alone (one thread, the tasks busy elsewhere, or no writer thread to be had)
-// the caller makes and writes each range in turn.
+// text, and while the parts made ahead of a text's writer hold more than kAheadBytes, so that the
+// writer finds them still in the processor's cache; the range the writer waits for never waits.
+// Once every range is made the call returns, and the writers go on with the parts left; whatever
+// touches a file next waits for its writer (settle()). Alone (one thread, the tasks busy
+// elsewhere, or no writer thread to be had) the caller makes and writes each range in turn.
+//
+// A thread that waits first spins a little (yielding: a part is written within tens of
+// microseconds), then sleeps; the other side signals only when someone sleeps. Waking a sleeping
+// thread costs the waker a system call, and the writer, which sets the pace, would otherwise pay
+// one for almost every part.
 struct TextOut::RangeWriter {
-  RangeWriter(std::size_t count, std::size_t ring) : n(count), freed(ring), done(ring, 0) {}
+  RangeWriter(TextOut& text, std::size_t count, std::size_t ring) : n(count), done(ring), slot(ring), owner(text) {
+    for (const auto& part : owner.parts_) spare.push_back(part.get());
+  }
   const std::size_t n;
+  std::vector<std::atomic<bool>> done;  // slot i % ring holds range i, made and not yet written
+  std::vector<TextOut*> slot;           // the part of each range in the ring
+  std::atomic<std::size_t> written{0};  // ranges written
+  std::atomic<std::size_t> ahead{0};    // bytes in the parts made and not yet written
+  std::atomic<bool> stopped{false};     // a make threw: nothing more is made or written
   std::mutex mutex;
-  // A range that waits for its part waits on the part's own signal: writing range w frees part
-  // w % ring for range w + ring, and wakes only the thread that waits for it.
-  std::vector<std::condition_variable> freed;
-  std::condition_variable finished;  // the range the writer waits for is made, or a make failed
-  std::size_t written = 0;  // ranges written (under mutex)
-  bool stopped = false;     // a make threw: nothing more is made or written (under mutex)
-  std::vector<char> done;
+  std::condition_variable freed;     // a part was written
+  std::condition_variable finished;  // the range the writer waits for is made
+  int makersAsleep = 0;              // on freed (under mutex)
+  bool writerAsleep = false;         // on finished (under mutex)
+  // The parts not in the ring (under mutex): a range takes one, or a new one, and its writer gives
+  // it back, so that no more parts are kept than were ever in use at once.
+  std::vector<TextOut*> spare;
+  TextOut& owner;  // the text written, which keeps the parts for its later ranges
   std::thread writer;
 
-  void stop() {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      stopped = true;
+  // The part range i is made into (after wait_for_part(i)).
+  TextOut& take_part(std::size_t i) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (spare.empty()) {
+      owner.parts_.push_back(std::make_unique<TextOut>(InMemory{}));
+      spare.push_back(owner.parts_.back().get());
     }
-    finished.notify_one();
-    for (std::condition_variable& f : freed) f.notify_all();
+    TextOut* part = spare.back();
+    spare.pop_back();
+    part->pos_ = 0;
+    slot[i % slot.size()] = part;
+    return *part;
   }
+
+  // Waits until ready() holds, asleep on cv once the spin is over (`asleep` tells the other side).
+  template <class Ready, class Asleep>
+  void wait(std::condition_variable& cv, Ready ready, Asleep asleep) {
+    for (int k = 0; k < kSpins; ++k) {
+      if (ready()) return;
+      std::this_thread::yield();
+    }
+    std::unique_lock<std::mutex> lock(mutex);
+    asleep(+1);
+    cv.wait(lock, ready);
+    asleep(-1);
+  }
+  // Waits until range i may be made into its part.
+  void wait_for_part(std::size_t i) {
+    const std::size_t ring = done.size();
+    auto ready = [&] {
+      const std::size_t w = written.load(std::memory_order_acquire);
+      return (i < w + ring && (i == w || ahead.load(std::memory_order_acquire) <= kAheadBytes)) ||
+             stopped.load(std::memory_order_acquire);
+    };
+    wait(freed, ready, [&](int d) { makersAsleep += d; });
+  }
+  // Range i is made into its part of `bytes` bytes.
+  void made(std::size_t i, std::size_t bytes) {
+    ahead.fetch_add(bytes, std::memory_order_acq_rel);
+    done[i % done.size()].store(true, std::memory_order_release);
+    std::unique_lock<std::mutex> lock(mutex);
+    const bool wake = writerAsleep && i == written.load(std::memory_order_acquire);
+    lock.unlock();
+    if (wake) finished.notify_one();
+  }
+  // The writer: waits until range w is made; false when stopped first.
+  bool wait_made(std::size_t w) {
+    auto ready = [&] {
+      return done[w % done.size()].load(std::memory_order_acquire) || stopped.load(std::memory_order_acquire);
+    };
+    wait(finished, ready, [&](int d) { writerAsleep = d > 0; });
+    return done[w % done.size()].load(std::memory_order_acquire);
+  }
+  // The writer wrote range w, of `bytes` bytes.
+  void wrote(std::size_t w, std::size_t bytes) {
+    done[w % done.size()].store(false, std::memory_order_relaxed);
+    ahead.fetch_sub(bytes, std::memory_order_acq_rel);
+    std::unique_lock<std::mutex> lock(mutex);
+    spare.push_back(slot[w % slot.size()]);
+    written.store(w + 1, std::memory_order_release);
+    const bool wake = makersAsleep > 0;
+    lock.unlock();
+    if (wake) freed.notify_all();
+  }
+  void stop() {
+    stopped.store(true, std::memory_order_release);
+    { std::lock_guard<std::mutex> lock(mutex); }
+    finished.notify_all();
+    freed.notify_all();
+  }
+
+  static constexpr int kSpins = 200;
+  static constexpr std::size_t kAheadBytes = 8u << 20;
 };
 
 void TextOut::settle() {
@@ -662,14 +741,12 @@ void TextOut::ranges_of(std::span<TextOut* const> texts, std::size_t count, std:
     }
     t->settle();
   }
-  // Room for the parts being made and as many finished ahead of the writer: a range slower than
-  // its neighbours then seldom holds the others up.
-  const std::size_t ring = 2 * static_cast<std::size_t>(width) + 4;
+  // Room for the parts being made and many finished ahead of the writer (as many as kAheadBytes
+  // allows): a range slower than its neighbours, or a run of ranges quicker than the rest, then
+  // seldom holds the others up.
+  const std::size_t ring = 4 * static_cast<std::size_t>(width) + 4;
   std::vector<std::unique_ptr<RangeWriter>> states;
-  for (TextOut* t : texts) {
-    while (t->parts_.size() < ring) t->parts_.push_back(std::make_unique<TextOut>(InMemory{}));
-    states.push_back(std::make_unique<RangeWriter>(n, ring));
-  }
+  for (TextOut* t : texts) states.push_back(std::make_unique<RangeWriter>(*t, n, ring));
   auto stop_all = [&] {
     for (auto& st : states) {
       st->stop();
@@ -681,17 +758,11 @@ void TextOut::ranges_of(std::span<TextOut* const> texts, std::size_t count, std:
       TextOut* t = texts[k];
       RangeWriter& st = *states[k];
       st.writer = std::thread([t, &st, ring] {
-        std::unique_lock<std::mutex> lock(st.mutex);
-        while (st.written < st.n) {
-          st.finished.wait(lock, [&] { return st.done[st.written % ring] != 0 || st.stopped; });
-          if (st.done[st.written % ring] == 0) return;
-          TextOut& part = *t->parts_[st.written % ring];
-          lock.unlock();
+        for (std::size_t w = 0; w < st.n; ++w) {
+          if (!st.wait_made(w)) return;
+          TextOut& part = *st.slot[w % ring];
           if (!t->failed_.load() && !t->put(part.buf(), part.pos_)) t->failed_.store(true);
-          lock.lock();
-          st.done[st.written % ring] = 0;
-          st.freed[st.written % ring].notify_one();
-          ++st.written;
+          st.wrote(w, part.pos_);
         }
       });
     }
@@ -708,11 +779,9 @@ void TextOut::ranges_of(std::span<TextOut* const> texts, std::size_t count, std:
       for (std::size_t i; (i = next.fetch_add(1)) < n;) {
         for (std::size_t k = 0; k < texts.size(); ++k) {
           RangeWriter& st = *states[k];
-          std::unique_lock<std::mutex> lock(st.mutex);
-          st.freed[i % ring].wait(lock, [&] { return i < st.written + ring || st.stopped; });
-          if (st.stopped) return;
-          parts[k] = texts[k]->parts_[i % ring].get();
-          parts[k]->pos_ = 0;
+          st.wait_for_part(i);
+          if (st.stopped.load()) return;
+          parts[k] = &st.take_part(i);
         }
         const std::size_t first = i * grain;
         try {
@@ -722,11 +791,7 @@ void TextOut::ranges_of(std::span<TextOut* const> texts, std::size_t count, std:
           for (auto& st : states) st->stop();
           throw;
         }
-        for (auto& st : states) {
-          std::lock_guard<std::mutex> lock(st->mutex);
-          st->done[i % ring] = 1;
-          if (i == st->written) st->finished.notify_one();
-        }
+        for (std::size_t k = 0; k < texts.size(); ++k) states[k]->made(i, parts[k]->pos_);
       }
     });
   } catch (...) {

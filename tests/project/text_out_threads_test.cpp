@@ -4,11 +4,13 @@
 
 #include <filesystem>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "foundation/ParallelTasks.h"
 #include "project/ProjectTestUtil.h"
@@ -206,6 +208,41 @@ TEST(TextOutThreads, TwoFilesMadeTogetherComeOutInOrder) {
     std::filesystem::remove(dir / "b.txt");
   }
   oxu::set_task_threads(0);
+}
+
+// Parts far larger than the rows above: the ranges made while the first one is slow fill the
+// room ahead of the writers, the others wait for them to write, and everything still comes out
+// whole and in order, in one file and in two made together.
+TEST(TextOutThreads, LargePartsMadeAheadOfASlowRangeComeOutInOrder) {
+  TempDir dir;
+  constexpr std::size_t kRanges = 40, kLine = 1000, kLines = 600;  // about 24 MB a file
+  auto line_of = [](std::size_t k, std::size_t j) {
+    return std::to_string(k) + ":" + std::to_string(j) + std::string(kLine, static_cast<char>('a' + (k + j) % 26));
+  };
+  std::string expected;
+  for (std::size_t k = 0; k < kRanges; ++k)
+    for (std::size_t j = 0; j < kLines; ++j) expected += line_of(k, j) + "\r\n";
+  auto make = [&](std::size_t first, TextOut& part) {
+    // The first range is the slow one; later a slow range now and then.
+    if (first == 0 || first % 13 == 5) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    for (std::size_t j = 0; j < kLines; ++j) part.line(line_of(first, j));
+  };
+  oxu::set_task_threads(0);
+  TextOut a, b;
+  ASSERT_TRUE(a.open(dir / "a.txt", false));
+  a.ranges(kRanges, 1, [&](std::size_t first, std::size_t, TextOut& part) { make(first, part); });
+  EXPECT_TRUE(a.close());
+  EXPECT_TRUE(ReadAll(dir / "a.txt") == expected);
+  ASSERT_TRUE(a.open(dir / "a.txt", false));
+  ASSERT_TRUE(b.open(dir / "b.txt", false));
+  TextOut::ranges(a, b, kRanges, 1, [&](std::size_t first, std::size_t, TextOut& pa, TextOut& pb) {
+    make(first, pa);
+    make(first, pb);
+  });
+  EXPECT_TRUE(a.close());
+  EXPECT_TRUE(b.close());
+  EXPECT_TRUE(ReadAll(dir / "a.txt") == expected);
+  EXPECT_TRUE(ReadAll(dir / "b.txt") == expected);
 }
 
 TEST(TextOutThreads, ReopeningAndWritingTwoFilesAtOnce) {
