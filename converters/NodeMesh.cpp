@@ -1,6 +1,7 @@
 #include "converters/NodeMesh.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <new>
@@ -259,29 +260,49 @@ void NodeMesh::elevation_row(const CellGrid& grid, int level, int r) {
 }
 
 void NodeMesh::weight_row(const CellGrid& grid, int level, int r) {
-  auto layerSet = [&](int layer) {
-    return [&grid, this, layer](int rr, int cc) { return grid.status_at(rr * ncol_ + cc, layer) != 0; };
-  };
-  auto layerCentre = [&](int layer) {
-    return [&grid, this, layer](int rr, int cc, double& px, double& py, double& pz, int& value) {
-      const int i = rr * ncol_ + cc;
-      px = (col_edges_[static_cast<std::size_t>(cc)] + col_edges_[static_cast<std::size_t>(cc) + 1]) / 2;
-      py = (row_edges_[static_cast<std::size_t>(rr)] + row_edges_[static_cast<std::size_t>(rr) + 1]) / 2;
-      pz = (grid.elev_at(i, layer) + grid.elev_at(i, layer + 1)) / 2;
-      value = (layer * nrow_ + rr) * ncol_ + cc;
-    };
-  };
-  // The level looks at the cells of the layer below it, then of the layer above it (each where
-  // it exists), in the order of the mask's bits.
+  // The node's mask holds which of its cells are set, in the order of the interpolation (see
+  // build()): bits 0-3 the layer below the level, 4-7 the layer above, each (r, c), (r - 1, c),
+  // (r, c - 1), (r - 1, c - 1). The cells' centres are taken once for the row: the centres of
+  // the columns, of cell rows r and r - 1, and the mid elevations of those rows in both layers.
+  const int ncol = ncol_;
+  std::vector<double> px(static_cast<std::size_t>(ncol)), pz(4 * static_cast<std::size_t>(ncol), 0.0);
+  for (int cc = 0; cc < ncol; ++cc)
+    px[static_cast<std::size_t>(cc)] = (col_edges_[static_cast<std::size_t>(cc)] + col_edges_[static_cast<std::size_t>(cc) + 1]) / 2;
+  double py[2] = {0.0, 0.0};
+  for (int d = 0; d < 2; ++d) {
+    const int rr = r - d;
+    if (rr < 0 || rr >= nrow_) continue;
+    py[d] = (row_edges_[static_cast<std::size_t>(rr)] + row_edges_[static_cast<std::size_t>(rr) + 1]) / 2;
+    for (int half = 0; half < 2; ++half) {
+      const int layer = level - half;
+      if (layer < 0 || layer >= nlay_) continue;
+      double* z = pz.data() + static_cast<std::size_t>(2 * half + d) * static_cast<std::size_t>(ncol);
+      for (int cc = 0; cc < ncol; ++cc) {
+        const int i = rr * ncol + cc;
+        z[cc] = (grid.elev_at(i, layer) + grid.elev_at(i, layer + 1)) / 2;
+      }
+    }
+  }
   const double y = row_edges_[static_cast<std::size_t>(r)];
-  Around pts[8];
-  for (int c = 0; c <= ncol_; ++c) {
-    const std::size_t at = level_place(level, r, c);
-    const double x = col_edges_[static_cast<std::size_t>(c)], z = z_[at];
+  const std::uint8_t* masks = mask_.data() + level_place(level, r, 0);
+  double* w = weights_.data() + weight_start(level_row(level, r), 0);
+  const double* zs = z_.data() + level_place(level, r, 0);
+  for (int c = 0; c <= ncol; ++c) {
+    const double x = col_edges_[static_cast<std::size_t>(c)], z = zs[c];
+    double d2[8];
     int n = 0;
-    if (level < nlay_) n += gather(r, c, nrow_, ncol_, x, y, z, layerSet(level), layerCentre(level), pts);
-    if (level > 0) n += gather(r, c, nrow_, ncol_, x, y, z, layerSet(level - 1), layerCentre(level - 1), pts + n);
-    weigh(pts, n, weights_.data() + weight_start(level_row(level, r), c));
+    for (unsigned mask = masks[c]; mask != 0; mask &= mask - 1) {
+      const int b = std::countr_zero(mask);
+      const int k = b & 3, d = kDr[k], cc = c - kDc[k];
+      const double dx = px[static_cast<std::size_t>(cc)] - x, dy = py[d] - y;
+      const double dz = pz[static_cast<std::size_t>(2 * (b >> 2) + d) * static_cast<std::size_t>(ncol) + static_cast<std::size_t>(cc)] - z;
+      const double dist = std::sqrt(dx * dx + dy * dy + dz * dz);
+      d2[n++] = dist * dist;
+    }
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i) sum += d2[i];
+    for (int i = 0; i < n; ++i) w[i] = sum > 0.0 ? d2[i] / sum : 1.0 / n;
+    w += n;
   }
 }
 
