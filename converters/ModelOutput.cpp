@@ -630,6 +630,7 @@ void ModelOutput::run() {
   // complete; a step that could not be written ends the run, and the file of the step after it
   // is removed.
   FieldFileWriter fields[2];
+  fields[1].share_parts(fields[0]);  // and the side files, written through fields[0], too
   struct Step {
     std::string path, name, date;
   } pending;

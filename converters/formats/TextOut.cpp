@@ -16,6 +16,7 @@
 #include <new>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -603,13 +604,40 @@ TextOut& TextOut::bytes(std::string_view s) {
 // microseconds), then sleeps; the other side signals only when someone sleeps. Waking a sleeping
 // thread costs the waker a system call, and the writer, which sets the pace, would otherwise pay
 // one for almost every part.
-struct TextOut::RangeWriter {
-  RangeWriter(TextOut& text, std::size_t count, std::size_t ring) : n(count), done(ring), slot(ring), owner(text) {
-    for (const auto& part : owner.parts_) spare.push_back(part.get());
+// The parts of ranges(): a range takes one (a new one when none is spare) and its writer gives it
+// back, so that no more parts are kept than were ever in use at once, for every text that shares
+// the store.
+struct TextOut::PartStore {
+  std::mutex mutex;
+  std::vector<std::unique_ptr<TextOut>> all;
+  std::vector<TextOut*> spare;
+
+  TextOut* take() {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (spare.empty()) {
+      all.push_back(std::make_unique<TextOut>(InMemory{}));
+      return all.back().get();
+    }
+    TextOut* part = spare.back();
+    spare.pop_back();
+    return part;
   }
+  void give(TextOut* part) {
+    std::lock_guard<std::mutex> lock(mutex);
+    spare.push_back(part);
+  }
+};
+
+void TextOut::share_parts(TextOut& other) {
+  if (other.parts_ == nullptr) other.parts_ = std::make_shared<PartStore>();
+  parts_ = other.parts_;
+}
+
+struct TextOut::RangeWriter {
+  RangeWriter(PartStore& store, std::size_t count, std::size_t ring) : n(count), done(ring), slot(ring), parts(store) {}
   const std::size_t n;
   std::vector<std::atomic<bool>> done;  // slot i % ring holds range i, made and not yet written
-  std::vector<TextOut*> slot;           // the part of each range in the ring
+  std::vector<TextOut*> slot;           // the part of each range in the ring, until it is written
   std::atomic<std::size_t> written{0};  // ranges written
   std::atomic<std::size_t> ahead{0};    // bytes in the parts made and not yet written
   std::atomic<bool> stopped{false};     // a make threw: nothing more is made or written
@@ -618,24 +646,20 @@ struct TextOut::RangeWriter {
   std::condition_variable finished;  // the range the writer waits for is made
   int makersAsleep = 0;              // on freed (under mutex)
   bool writerAsleep = false;         // on finished (under mutex)
-  // The parts not in the ring (under mutex): a range takes one, or a new one, and its writer gives
-  // it back, so that no more parts are kept than were ever in use at once.
-  std::vector<TextOut*> spare;
-  TextOut& owner;  // the text written, which keeps the parts for its later ranges
+  PartStore& parts;
   std::thread writer;
 
   // The part range i is made into (after wait_for_part(i)).
   TextOut& take_part(std::size_t i) {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (spare.empty()) {
-      owner.parts_.push_back(std::make_unique<TextOut>(InMemory{}));
-      spare.push_back(owner.parts_.back().get());
-    }
-    TextOut* part = spare.back();
-    spare.pop_back();
+    TextOut* part = parts.take();
     part->pos_ = 0;
     slot[i % slot.size()] = part;
     return *part;
+  }
+  // Gives back the parts of the ranges not written (once no thread runs for the ranges).
+  void give_back_parts() {
+    for (TextOut*& part : slot)
+      if (part != nullptr) parts.give(std::exchange(part, nullptr));
   }
 
   // Waits until ready() holds, asleep on cv once the spin is over (`asleep` tells the other side).
@@ -681,8 +705,8 @@ struct TextOut::RangeWriter {
   void wrote(std::size_t w, std::size_t bytes) {
     done[w % done.size()].store(false, std::memory_order_relaxed);
     ahead.fetch_sub(bytes, std::memory_order_acq_rel);
+    parts.give(std::exchange(slot[w % slot.size()], nullptr));
     std::unique_lock<std::mutex> lock(mutex);
-    spare.push_back(slot[w % slot.size()]);
     written.store(w + 1, std::memory_order_release);
     const bool wake = makersAsleep > 0;
     lock.unlock();
@@ -746,11 +770,15 @@ void TextOut::ranges_of(std::span<TextOut* const> texts, std::size_t count, std:
   // seldom holds the others up.
   const std::size_t ring = 4 * static_cast<std::size_t>(width) + 4;
   std::vector<std::unique_ptr<RangeWriter>> states;
-  for (TextOut* t : texts) states.push_back(std::make_unique<RangeWriter>(*t, n, ring));
+  for (TextOut* t : texts) {
+    if (t->parts_ == nullptr) t->parts_ = std::make_shared<PartStore>();
+    states.push_back(std::make_unique<RangeWriter>(*t->parts_, n, ring));
+  }
   auto stop_all = [&] {
     for (auto& st : states) {
       st->stop();
       if (st->writer.joinable()) st->writer.join();
+      st->give_back_parts();
     }
   };
   try {

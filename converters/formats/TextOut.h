@@ -119,6 +119,10 @@ class TextOut {
   // side by side, each by a writer of its own.
   static void ranges(TextOut& a, TextOut& b, std::size_t count, std::size_t grain,
                      const std::function<void(std::size_t first, std::size_t end, TextOut& partA, TextOut& partB)>& make);
+  // The ranges of this text take their parts from the same store as those of `other` (texts
+  // written one after the other, or a file written while the next is made), so that the parts'
+  // memory, once grown, serves them all.
+  void share_parts(TextOut& other);
   // printf-style, for the rare lines that are not plain text and numbers; "\n" as in text().
   TextOut& format(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
@@ -139,6 +143,7 @@ class TextOut {
   struct Block;
   class Pipeline;
   struct RangeWriter;
+  struct PartStore;
 
   // lf(v), then the blank (n = 1, c = ' ') or the line end (n = 2, c = '\r'). A text in memory
   // takes it in one step.
@@ -193,7 +198,7 @@ class TextOut {
   // buffer that grows.
   bool memory_ = false;
   std::unique_ptr<char[]> memory_text_;
-  std::vector<std::unique_ptr<TextOut>> parts_;
+  std::shared_ptr<PartStore> parts_;  // the parts of ranges(), made when first needed
   std::unique_ptr<RangeWriter> rangeWriter_;  // the ranges' writer, while it writes the last ones
   std::thread closer_;                        // close_later()'s thread
   bool closed_ = false;                       // what its close returned

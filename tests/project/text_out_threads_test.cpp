@@ -245,6 +245,37 @@ TEST(TextOutThreads, LargePartsMadeAheadOfASlowRangeComeOutInOrder) {
   EXPECT_TRUE(ReadAll(dir / "b.txt") == expected);
 }
 
+// Two files whose ranges share their parts: the second is made while the first one's last parts
+// are still being written, after ranges of the first that threw, and both come out whole.
+TEST(TextOutThreads, FilesSharingTheirPartsComeOutWhole) {
+  TempDir dir;
+  oxu::set_task_threads(0);
+  constexpr std::size_t kRows = 6000;
+  std::string expected;
+  for (std::size_t r = 0; r < kRows; ++r) expected += std::to_string(r) + std::string(200, 'y') + "\r\n";
+  auto make = [](std::size_t first, std::size_t end, TextOut& part) {
+    for (std::size_t r = first; r < end; ++r) part.line(std::to_string(r) + std::string(200, 'y'));
+  };
+  TextOut a, b;
+  b.share_parts(a);
+  ASSERT_TRUE(a.open(dir / "a.txt", false));
+  EXPECT_THROW(a.ranges(kRows, 50,
+                        [&](std::size_t first, std::size_t end, TextOut& part) {
+                          if (first == 1000) throw std::runtime_error("range failed");
+                          make(first, end, part);
+                        }),
+               std::runtime_error);
+  ASSERT_TRUE(a.open(dir / "a.txt", false));
+  a.ranges(kRows, 50, make);
+  a.close_later();
+  ASSERT_TRUE(b.open(dir / "b.txt", false));
+  b.ranges(kRows, 50, make);
+  EXPECT_TRUE(a.wait_closed());
+  EXPECT_TRUE(b.close());
+  EXPECT_TRUE(ReadAll(dir / "a.txt") == expected);
+  EXPECT_TRUE(ReadAll(dir / "b.txt") == expected);
+}
+
 TEST(TextOutThreads, ReopeningAndWritingTwoFilesAtOnce) {
   TempDir dir;
   Threads use(2);
