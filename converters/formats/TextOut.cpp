@@ -590,15 +590,16 @@ TextOut& TextOut::bytes(std::string_view s) {
   return *this;
 }
 
-// The ranges are made by the task threads, each into a part of a ring of parts (one ring for
-// each text they are made for), and written in their order by a writer thread for each text, so
-// that writing goes on while the ranges are made, and texts made together are written side by
-// side: a range waits for its parts until the range that used them before is written into every
-// text, and while the parts made ahead of a text's writer hold more than kAheadBytes, so that the
-// writer finds them still in the processor's cache; the range the writer waits for never waits.
-// Once every range is made the call returns, and the writers go on with the parts left; whatever
-// touches a file next waits for its writer (settle()). Alone (one thread, the tasks busy
-// elsewhere, or no writer thread to be had) the caller makes and writes each range in turn.
+// The ranges are made by the task threads, each into a part (one for each text they are made
+// for), and written in their order by a writer thread for each text, so that writing goes on
+// while the ranges are made, and texts made together are written side by side. A range may be
+// made while it lies fewer than `near` ranges ahead of every writer, and further ahead (up to
+// `ring`) while the parts made ahead of each writer hold at most kAheadBytes: small parts then run
+// far enough ahead to ride out a run of slow ranges and still lie in the processor's cache when
+// they are written, and large ones keep the lead they had. Once every range is made the call
+// returns, and the writers go on with the parts left; whatever touches a file next waits for its
+// writer (settle()). Alone (one thread, the tasks busy elsewhere, or no writer thread to be had)
+// the caller makes and writes each range in turn.
 //
 // A thread that waits first spins a little (yielding: a part is written within tens of
 // microseconds), then sleeps; the other side signals only when someone sleeps. Waking a sleeping
@@ -606,7 +607,8 @@ TextOut& TextOut::bytes(std::string_view s) {
 // one for almost every part.
 // The parts of ranges(): a range takes one (a new one when none is spare) and its writer gives it
 // back, so that no more parts are kept than were ever in use at once, for every text that shares
-// the store.
+// the store. The spare part with the most room goes first: the few large ranges of a text then
+// keep using the same parts, and the others stay small.
 struct TextOut::PartStore {
   std::mutex mutex;
   std::vector<std::unique_ptr<TextOut>> all;
@@ -618,6 +620,9 @@ struct TextOut::PartStore {
       all.push_back(std::make_unique<TextOut>(InMemory{}));
       return all.back().get();
     }
+    auto most = std::max_element(spare.begin(), spare.end(),
+                                 [](const TextOut* a, const TextOut* b) { return a->capacity_ < b->capacity_; });
+    std::iter_swap(most, spare.end() - 1);
     TextOut* part = spare.back();
     spare.pop_back();
     return part;
@@ -634,8 +639,9 @@ void TextOut::share_parts(TextOut& other) {
 }
 
 struct TextOut::RangeWriter {
-  RangeWriter(PartStore& store, std::size_t count, std::size_t ring) : n(count), done(ring), slot(ring), parts(store) {}
-  const std::size_t n;
+  RangeWriter(PartStore& store, std::size_t count, std::size_t near, std::size_t ring)
+      : n(count), near(near), done(ring), slot(ring), parts(store) {}
+  const std::size_t n, near;
   std::vector<std::atomic<bool>> done;  // slot i % ring holds range i, made and not yet written
   std::vector<TextOut*> slot;           // the part of each range in the ring, until it is written
   std::atomic<std::size_t> written{0};  // ranges written
@@ -679,7 +685,7 @@ struct TextOut::RangeWriter {
     const std::size_t ring = done.size();
     auto ready = [&] {
       const std::size_t w = written.load(std::memory_order_acquire);
-      return (i < w + ring && (i == w || ahead.load(std::memory_order_acquire) <= kAheadBytes)) ||
+      return i < w + near || (i < w + ring && ahead.load(std::memory_order_acquire) <= kAheadBytes) ||
              stopped.load(std::memory_order_acquire);
     };
     wait(freed, ready, [&](int d) { makersAsleep += d; });
@@ -765,14 +771,14 @@ void TextOut::ranges_of(std::span<TextOut* const> texts, std::size_t count, std:
     }
     t->settle();
   }
-  // Room for the parts being made and many finished ahead of the writer (as many as kAheadBytes
-  // allows): a range slower than its neighbours, or a run of ranges quicker than the rest, then
+  // Room for the parts being made and as many finished ahead of the writer, and for twice as many
+  // small ones: a range slower than its neighbours, or a run of ranges quicker than the rest, then
   // seldom holds the others up.
-  const std::size_t ring = 4 * static_cast<std::size_t>(width) + 4;
+  const std::size_t near = 2 * static_cast<std::size_t>(width) + 4, ring = 2 * near;
   std::vector<std::unique_ptr<RangeWriter>> states;
   for (TextOut* t : texts) {
     if (t->parts_ == nullptr) t->parts_ = std::make_shared<PartStore>();
-    states.push_back(std::make_unique<RangeWriter>(*t->parts_, n, ring));
+    states.push_back(std::make_unique<RangeWriter>(*t->parts_, n, near, ring));
   }
   auto stop_all = [&] {
     for (auto& st : states) {
