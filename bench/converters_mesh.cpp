@@ -5,9 +5,9 @@
 // most 1.5 times the bare write; compressed on 8 cores at most 0.2 times the bare zlib run (0.35
 // on the 100 x 100 x 10 model) and at most 1.01 times its bytes; peak memory at most the mesh
 // plus two steps (plus the compressed pieces in flight) above what the model itself holds.
-// Counters: the times in seconds, their ratios (gzip_ratio: time over bare zlib;
-// gzip_size_ratio: bytes over zlib's; plain_ratio: time over the bare write) and the memory in
-// MB.
+// Counters: the times in seconds (plain_s and bare_write_s the medians of three runs each), their
+// ratios (gzip_ratio: time over bare zlib; gzip_size_ratio: bytes over zlib's; plain_ratio: time
+// over the bare write) and the memory in MB.
 //
 // The fifth argument is the number of compressing threads (0: the machine's processors); the
 // small model runs at 1, 2, 4 and 8 for the scaling.
@@ -132,16 +132,37 @@ void ModelWriter(benchmark::State& state) {
     if (packedToo) packed.write_to_OXU();
     std::fflush(stdout);
     const double packedS = Seconds(t0);
-    ::dup2(saved, 1);
-    ::close(saved);
-    ::close(null);
     SyncFolder(plainDir);
     std::uintmax_t zlibBytes = 0;
     const double zlibS = packedToo ? BareZlib(files, packedDir, &zlibBytes) : 0.0;
 
     std::uintmax_t bytes = 0, packedBytes = 0;
     for (const auto& f : files) bytes += fs::file_size(f);
-    const double bareS = BareRewrite(files);  // last: it leaves the files with other bytes
+    // The plain write and the bare write, each kPlainRuns times in turn, and the median of each: a
+    // run of well under a second moves with whatever else the machine does. The bare write goes
+    // after the rest, as it leaves the files with other bytes.
+    constexpr int kPlainRuns = 3;
+    std::vector<double> plainRuns = {plainS}, bareRuns;
+    for (int k = 0; k < kPlainRuns; ++k) {
+      bareRuns.push_back(BareRewrite(files));
+      if (k + 1 == kPlainRuns) break;
+      // Into an empty folder again, as the first time (replacing the files of an earlier
+      // conversion takes their removal on top).
+      for (const auto& f : files) fs::remove(f);
+      SyncFolder(plainDir);
+      t0 = std::chrono::steady_clock::now();
+      plain.write_to_OXU();
+      std::fflush(stdout);
+      plainRuns.push_back(Seconds(t0));
+    }
+    ::dup2(saved, 1);
+    ::close(saved);
+    ::close(null);
+    auto median = [](std::vector<double> v) {
+      std::sort(v.begin(), v.end());
+      return v[v.size() / 2];
+    };
+    const double plainMedianS = median(plainRuns), bareS = median(bareRuns);
     for (const auto& f : files) {
       const fs::path twin = fs::path(packedDir) / f.parent_path().filename() /
                             (f.extension() == ".eff" ? fs::path(f.filename()).replace_extension(".efz")
@@ -150,10 +171,10 @@ void ModelWriter(benchmark::State& state) {
       if (packedToo && fs::exists(twin)) packedBytes += fs::file_size(twin);
     }
 
-    state.counters["plain_s"] = plainS;
-    state.counters["plain_cpu_s"] = plainCpuS;  // all threads
+    state.counters["plain_s"] = plainMedianS;
+    state.counters["plain_cpu_s"] = plainCpuS;  // all threads, the first run
     state.counters["bare_write_s"] = bareS;
-    state.counters["plain_ratio"] = plainS / bareS;
+    state.counters["plain_ratio"] = plainMedianS / bareS;
     state.counters["gzip_s"] = packedS;
     state.counters["bare_zlib9_s"] = zlibS;
     state.counters["gzip_ratio"] = packedS / zlibS;

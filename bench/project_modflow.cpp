@@ -6,8 +6,8 @@
 // dirty pages are written out. Goals: plain at most 1.5 times the bare write; compressed on 8
 // cores at most 0.2 times bare zlib and at most 1.01 times its bytes; peak memory of either
 // conversion within the mesh plus two steps and the compressed pieces in flight above what the
-// process held before it. Counters: the times in seconds, their ratios (plain_ratio, gzip_ratio,
-// gzip_size_ratio) and the memory in MB.
+// process held before it. Counters: the times in seconds (plain_s and bare_write_s the medians of
+// three runs each), their ratios (plain_ratio, gzip_ratio, gzip_size_ratio) and the memory in MB.
 //
 // Arguments: layers, rows, columns, steps and the compressing threads (0: the machine's
 // processors). The full-size model runs with the default threads; a model of 20 steps runs at 1,
@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -128,16 +129,32 @@ struct Model {
     return Seconds(t0);
   }
 
-  // The plain conversion and both anchors on its bytes.
+  // The plain conversion and both anchors on its bytes. The plain conversion and the bare write
+  // run kPlainRuns times each, in turn, and count with their medians: the write-back to the disk
+  // moves from one run to the next (the same bare write of the full-size model takes anywhere from
+  // 15 to 23 s). The bare write goes after the rest, as it leaves the files with other bytes.
   void Plain() {
-    plain_s = Convert(plain_out, false, &plain_peak_mb);
+    constexpr int kPlainRuns = 3;
+    std::vector<double> plains = {Convert(plain_out, false, &plain_peak_mb)}, bares;
     const auto files = FilesUnder(plain_out);
     plain_bytes = BytesUnder(plain_out);
     SyncFolder(folder);
     read_s = ReadInputs();
     SyncFolder(folder);
     if (PackedToo()) zlib_s = BareZlib(files, "", &zlib_bytes);
-    bare_write_s = BareRewrite(files);
+    for (int k = 0; k < kPlainRuns; ++k) {
+      bares.push_back(BareRewrite(files));
+      if (k + 1 == kPlainRuns) break;
+      double peak = 0.0;
+      plains.push_back(Convert(plain_out, false, &peak));
+      plain_peak_mb = std::max(plain_peak_mb, peak);
+    }
+    auto median = [](std::vector<double> v) {
+      std::sort(v.begin(), v.end());
+      return v[v.size() / 2];
+    };
+    plain_s = median(plains);
+    bare_write_s = median(bares);
   }
 };
 
