@@ -590,21 +590,6 @@ TextOut& TextOut::bytes(std::string_view s) {
   return *this;
 }
 
-// The ranges are made by the task threads, each into a part (one for each text they are made
-// for), and written in their order by a writer thread for each text, so that writing goes on
-// while the ranges are made, and texts made together are written side by side. A range may be
-// made while it lies fewer than `near` ranges ahead of every writer, and further ahead (up to
-// `ring`) while the parts made ahead of each writer hold at most kAheadBytes: small parts then run
-// far enough ahead to ride out a run of slow ranges and still lie in the processor's cache when
-// they are written, and large ones keep the lead they had. Once every range is made the call
-// returns, and the writers go on with the parts left; whatever touches a file next waits for its
-// writer (settle()). Alone (one thread, the tasks busy elsewhere, or no writer thread to be had)
-// the caller makes and writes each range in turn.
-//
-// A thread that waits first spins a little (yielding: a part is written within tens of
-// microseconds), then sleeps; the other side signals only when someone sleeps. Waking a sleeping
-// thread costs the waker a system call, and the writer, which sets the pace, would otherwise pay
-// one for almost every part.
 // The parts of ranges(): a range takes one (a new one when none is spare) and its writer gives it
 // back, so that no more parts are kept than were ever in use at once, for every text that shares
 // the store. The spare part with the most room goes first: the few large ranges of a text then
@@ -638,6 +623,21 @@ void TextOut::share_parts(TextOut& other) {
   parts_ = other.parts_;
 }
 
+// The ranges are made by the task threads, each into a part (one for each text they are made
+// for), and written in their order by a writer thread for each text, so that writing goes on
+// while the ranges are made, and texts made together are written side by side. A range may be
+// made while it lies fewer than `near` ranges ahead of every writer, and further ahead (up to
+// `ring`) while the parts made ahead of each writer hold at most kAheadBytes: small parts then run
+// far enough ahead to ride out a run of slow ranges and still lie in the processor's cache when
+// they are written, and large ones keep the lead they had. Once every range is made the call
+// returns, and the writers go on with the parts left; whatever touches a file next waits for its
+// writer (settle()). Alone (one thread, the tasks busy elsewhere, or no writer thread to be had)
+// the caller makes and writes each range in turn.
+//
+// A thread that waits first spins a little (yielding: a part is written within tens of
+// microseconds), then sleeps; the other side signals only when someone sleeps. Waking a sleeping
+// thread costs the waker a system call, and the writer, which sets the pace, would otherwise pay
+// one for almost every part.
 struct TextOut::RangeWriter {
   RangeWriter(PartStore& store, std::size_t count, std::size_t near, std::size_t ring)
       : n(count), near(near), done(ring), slot(ring), parts(store) {}
