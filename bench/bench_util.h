@@ -31,6 +31,12 @@ inline double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// The median of a few timed runs (the upper middle one of an even number).
+inline double Median(std::vector<double> runs) {
+  std::sort(runs.begin(), runs.end());
+  return runs[runs.size() / 2];
+}
+
 // VmHWM or VmRSS of this process, in MB.
 inline double StatusMB(const char* key) {
   std::ifstream in("/proc/self/status");

@@ -158,11 +158,7 @@ void ModelWriter(benchmark::State& state) {
     ::dup2(saved, 1);
     ::close(saved);
     ::close(null);
-    auto median = [](std::vector<double> v) {
-      std::sort(v.begin(), v.end());
-      return v[v.size() / 2];
-    };
-    const double plainMedianS = median(plainRuns), bareS = median(bareRuns);
+    const double plainMedianS = Median(plainRuns), bareS = Median(bareRuns);
     for (const auto& f : files) {
       const fs::path twin = fs::path(packedDir) / f.parent_path().filename() /
                             (f.extension() == ".eff" ? fs::path(f.filename()).replace_extension(".efz")

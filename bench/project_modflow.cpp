@@ -149,12 +149,8 @@ struct Model {
       plains.push_back(Convert(plain_out, false, &peak));
       plain_peak_mb = std::max(plain_peak_mb, peak);
     }
-    auto median = [](std::vector<double> v) {
-      std::sort(v.begin(), v.end());
-      return v[v.size() / 2];
-    };
-    plain_s = median(plains);
-    bare_write_s = median(bares);
+    plain_s = Median(plains);
+    bare_write_s = Median(bares);
   }
 };
 
