@@ -195,7 +195,9 @@ class ModelOutput {
   // Cell rows [first, end) into part, in the order of NodeMesh::for_each_active_cell_in_rows(),
   // from the cells' status kept here.
   template <class Row>
-  void cell_rows(std::size_t first, std::size_t end, TextOut& part, Row& row) const {
+  void cell_rows(std::size_t first, std::size_t end, TextOut& part, const Row& rowMade) const {
+    // A copy of its own: what it captured by value stays in registers.
+    Row row = rowMade;
     const int nrow = mesh_.nrow(), ncol = mesh_.ncol();
     for (std::size_t i = first; i < end; ++i) {
       const int l = static_cast<int>(i / static_cast<std::size_t>(nrow));
@@ -358,37 +360,44 @@ void ModelOutput::write_step(FieldFileWriter& out) {
   }
   const float* heads = f.out_head_nodes || f.out_head_cells ? step_heads() : nullptr;
   auto node_heads = [&](TextOut& part, int level, int r, auto&& pick) {
-    mesh_.weighted_row(level, r, [heads](int cell) { return static_cast<double>(heads[cell]); },
-                       [](double h) { return h == -999.0; },
-                       [&](int c, double value) {
-                         if (pick(c)) part.lf_end(value);
-                       });
+    mesh_.weighted_row_of(level, r, heads, -999.0, [&](int c, double value) {
+      if (pick(c)) part.lf_end(value);
+    });
   };
-  const SkArray<float>& flows = f.face_flows;
-  const Sk1DArray<int>& materials = f.material_ids;
-  auto cell_row = [&](TextOut& part, int l, int r, int c, long long cell) {
-    const int i = r * f.ncol + c;
+  // What a cell row reads, taken by value: the loop over the cells then keeps it in registers
+  // instead of loading it again after every byte it writes.
+  const formats::CellColumns columns = formats::cell_columns(file);
+  const CellGrid grid = grid_;
+  const int ncol = f.ncol;
+  const float* flowData = f.face_flows.data;
+  const long long flowCells = f.face_flows.ni, flowValues = f.face_flows.nv, flowCount = f.face_flows.count();
+  const int* materialData = f.material_ids.data;
+  const int materialCount = f.material_ids.size;
+  auto cell_row = [=](TextOut& part, int l, int r, int c, long long cell) {
+    const int i = r * ncol + c;
     // Only the values the file holds are looked up.
     double values[6] = {};
-    if (file.headCells) {
+    if (columns.head) {
       values[0] = static_cast<double>(heads[cell]);
-      if (values[0] == -888.0) values[0] = grid_.elev_at(i, l + 1);
+      if (values[0] == -888.0) values[0] = grid.elev_at(i, l + 1);
     }
-    if (file.ccfCells)
+    if (columns.flows)
       for (int v = 0; v < 3; ++v) {
-        const long long at = cell * flows.nv + v;
-        values[1 + v] = flows.data != nullptr && cell < flows.ni && v < flows.nv && at < flows.count()
-                            ? static_cast<double>(flows.data[at])
+        const long long at = cell * flowValues + v;
+        values[1 + v] = flowData != nullptr && cell < flowCells && v < flowValues && at < flowCount
+                            ? static_cast<double>(flowData[at])
                             : 0.0;
       }
-    if (file.elevTop) values[4] = grid_.elev_at(i, l);
-    if (file.elevBottom) values[5] = grid_.elev_at(i, l + 1);
+    if (columns.top) values[4] = grid.elev_at(i, l);
+    if (columns.bottom) values[5] = grid.elev_at(i, l + 1);
     int material = 0;
-    if (materials.size == 1)
-      material = materials.data[0];
-    else if (materials.size > 1 && cell < materials.size)
-      material = materials.data[cell];
-    formats::write_modflow_cell_row(part, file, values, material);
+    if (columns.material) {
+      if (materialCount == 1)
+        material = materialData[0];
+      else if (materialCount > 1 && cell < materialCount)
+        material = materialData[cell];
+    }
+    formats::write_modflow_cell_row(part, columns, values, material);
   };
   step_ranges(out, f.out_head_nodes, node_heads, cellData_ > 0, cell_row);
   // The file's last bytes are written and the file closed while the next step is made.

@@ -81,6 +81,52 @@ void weigh(const Around* pts, int n, double* w) {
   for (int i = 0; i < n; ++i) w[i] = sum > 0.0 ? pts[i].d2 / sum : 1.0 / n;
 }
 
+using Doubles4 = double __attribute__((vector_size(32)));
+using Floats4 = float __attribute__((vector_size(16)));
+
+// Weighted sums of per-cell floats for nodes [from, to) of a level row whose first cell (3-D
+// index, column 0 of the layer below the level) is `first`. Four nodes in a row that weigh the
+// same cells around them are summed side by side, each in the order of its own weights, so every
+// sum is the one the node gives on its own (a product and an addition each, never fused). Made
+// for AVX2 as well, taken where the processor has it.
+__attribute__((target_clones("avx2", "default"))) const double* sum_floats(
+    const std::uint8_t* masks, const double* w, long long first, int from, int to, const float* values, double skip,
+    const long long step[8], double* sums) {
+  const Doubles4 skip4 = {skip, skip, skip, skip}, zero = {0.0, 0.0, 0.0, 0.0};
+  int c = from;
+  while (c < to) {
+    std::uint32_t four = 0x01020304u;  // unequal
+    if (c + 4 <= to) std::memcpy(&four, masks + c, sizeof four);
+    if (four == (four & 0xffu) * 0x01010101u) {
+      const unsigned mask = four & 0xffu;
+      const int n = count_bits(mask);
+      Doubles4 sum = zero;
+      const float* at = values + first + c;
+      int i = 0;
+      for (unsigned m = mask; m != 0; m &= m - 1, ++i) {
+        Floats4 f;
+        std::memcpy(&f, at + step[std::countr_zero(m)], sizeof f);
+        const Doubles4 v = __builtin_convertvector(f, Doubles4);
+        const Doubles4 wi = {w[i], w[n + i], w[2 * n + i], w[3 * n + i]};
+        const Doubles4 added = sum + v * wi;
+        sum = v != skip4 ? added : sum;
+      }
+      std::memcpy(sums + (c - from), &sum, sizeof sum);
+      w += 4 * n;
+      c += 4;
+      continue;
+    }
+    double sum = 0.0;
+    for (unsigned mask = masks[c]; mask != 0; mask &= mask - 1, ++w) {
+      const double v = values[first + c + step[std::countr_zero(mask)]];
+      if (v != skip) sum += v * *w;
+    }
+    sums[c - from] = sum;
+    ++c;
+  }
+  return w;
+}
+
 }  // namespace
 
 std::string CellGrid::check() const {
@@ -401,6 +447,14 @@ bool NodeMesh::results(Results& out) const {
 GridTransform::GridTransform(double rotDegrees, double ox, double oy, double oz) {
   matrix_.ZRot(rotDegrees * PI() / 180.0);
   matrix_.Translate(ox, oy, oz);
+}
+
+const double* NodeMesh::float_sums(const std::uint8_t* masks, const double* w, long long first, int from, int to,
+                                   const float* values, double skip, double* sums) const {
+  const long long layerCells = static_cast<long long>(nrow_) * ncol_;
+  const long long step[8] = {0, -ncol_, -1, -ncol_ - 1, -layerCells, -layerCells - ncol_, -layerCells - 1,
+                             -layerCells - ncol_ - 1};
+  return sum_floats(masks, w, first, from, to, values, skip, step, sums);
 }
 
 }  // namespace oxu

@@ -164,43 +164,20 @@ class NodeMesh {
   }
 
   // Calls f(c, sum) for the nodes c = 0 .. ncol of a level row in turn, sum being what
-  // weighted_at() gives for the node; one pass along the row's weights.
-  template <class Value, class Skip, class F>
-  void weighted_row(int level, int r, Value value, Skip skip, F f) const {
+  // weighted_at() gives for the node with one float per cell (3-D index) read from `values` and
+  // the cells that hold `skip` adding nothing (a step's heads); one pass along the row's weights,
+  // several nodes at a time.
+  template <class F>
+  void weighted_row_of(int level, int r, const float* values, double skip, F f) const {
     const std::size_t row = level_row(level, r);
     const std::uint8_t* masks = mask_.data() + row * static_cast<std::size_t>(ncol_ + 1);
-    // Weights given back leave every mask empty: no weight is read.
     const double* w = weights_.data() + (group_start_.empty() ? 0 : group_start_[row * groups_]);
-    const long long layerCells = static_cast<long long>(nrow_) * ncol_;
-    const long long step[8] = {0, -ncol_, -1, -ncol_ - 1, -layerCells, -layerCells - ncol_, -layerCells - 1,
-                               -layerCells - ncol_ - 1};
     const long long first = (static_cast<long long>(level) * nrow_ + r) * ncol_;
-    // The sums of a run of nodes are made before f sees them: the chains of additions of
-    // neighbouring nodes then overlap in the processor.
     constexpr int kRun = 64;
     double sums[kRun];
     for (int from = 0; from <= ncol_; from += kRun) {
       const int to = std::min(ncol_ + 1, from + kRun);
-      for (int c = from; c < to; ++c) {
-        const long long base = first + c;
-        unsigned mask = masks[c];
-        double sum = 0.0;
-        if (mask == 0xff) {
-          // A node inside the grid (all eight cells): the common case, without the bit walk.
-#pragma GCC unroll 8
-          for (int b = 0; b < 8; ++b) {
-            const double v = value(static_cast<int>(base + step[b]));
-            if (!skip(v)) sum += v * w[b];
-          }
-          w += 8;
-        } else {
-          for (; mask != 0; mask &= mask - 1, ++w) {
-            const double v = value(static_cast<int>(base + step[std::countr_zero(mask)]));
-            if (!skip(v)) sum += v * *w;
-          }
-        }
-        sums[c - from] = sum;
-      }
+      w = float_sums(masks, w, first, from, to, values, skip, sums);
       for (int c = from; c < to; ++c) f(c, sums[c - from]);
     }
   }
@@ -290,6 +267,10 @@ class NodeMesh {
     }
     return static_cast<std::size_t>(group_start_[row * groups_ + static_cast<std::size_t>(c >> 3)]) + before;
   }
+  // The sums of weighted_row_of() for nodes [from, to) of a level row (masks and weights from its
+  // start, w at node `from`) into sums[0 ..]; returns the weights past node to - 1.
+  const double* float_sums(const std::uint8_t* masks, const double* w, long long first, int from, int to,
+                           const float* values, double skip, double* sums) const;
   void elevation_row(const CellGrid& grid, int level, int r);
   void weight_row(const CellGrid& grid, int level, int r);
   // Works out level row (level, r) unless done; waits while another thread works it out.

@@ -92,14 +92,24 @@ void write_modflow_step(FieldFileWriter& out, const ModflowStepFile& f);
 // the last data definition, and one cell row (head, three face flows, top, bottom, material:
 // the enabled ones).
 void write_modflow_step_definitions(FieldFileWriter& out, const ModflowStepFile& f);
+// The columns of a cell row.
+struct CellColumns {
+  bool head, flows, top, bottom, material;
+};
+inline CellColumns cell_columns(const ModflowStepFile& f) {
+  return {f.headCells, f.ccfCells, f.elevTop, f.elevBottom, f.material};
+}
 // (Inline: a step writes millions of rows.)
-inline void write_modflow_cell_row(TextOut& out, const ModflowStepFile& f, const double values[6], int material) {
-  if (f.headCells) out.lf_blank(values[0]);
-  if (f.ccfCells) out.lf_blank(values[1]).lf_blank(values[2]).lf_blank(values[3]);
-  if (f.elevTop) out.lf_blank(values[4]);
-  if (f.elevBottom) out.lf_blank(values[5]);
-  if (f.material) out.d(material);
+inline void write_modflow_cell_row(TextOut& out, CellColumns columns, const double values[6], int material) {
+  if (columns.head) out.lf_blank(values[0]);
+  if (columns.flows) out.lf_blank(values[1]).lf_blank(values[2]).lf_blank(values[3]);
+  if (columns.top) out.lf_blank(values[4]);
+  if (columns.bottom) out.lf_blank(values[5]);
+  if (columns.material) out.d(material);
   out.end();
+}
+inline void write_modflow_cell_row(TextOut& out, const ModflowStepFile& f, const double values[6], int material) {
+  write_modflow_cell_row(out, cell_columns(f), values, material);
 }
 
 // What one MT3D concentration step file holds.

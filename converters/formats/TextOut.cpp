@@ -48,104 +48,17 @@ std::uint32_t six_decimals(double f) {
 
 }  // namespace
 
-namespace {
-
-// "00" to "99".
-constexpr auto kPairs = [] {
-  std::array<char, 200> t{};
-  for (int i = 0; i < 100; ++i) t[2 * i] = static_cast<char>('0' + i / 10), t[2 * i + 1] = static_cast<char>('0' + i % 10);
-  return t;
-}();
-
-char* two_digits(char* dst, std::uint32_t v) {
-  std::memcpy(dst, kPairs.data() + 2 * v, 2);
-  return dst + 2;
-}
-
-// "0" to "999": their digits, then the number of digits in the last byte.
-constexpr auto kSmallWhole = [] {
-  std::array<std::uint32_t, 1000> t{};
-  for (unsigned i = 0; i < 1000; ++i) {
-    const unsigned n = i >= 100 ? 3 : i >= 10 ? 2 : 1;
-    std::uint32_t digits = 0;
-    for (unsigned k = 0, v = i; k < n; ++k, v /= 10) digits |= (static_cast<std::uint32_t>('0') + v % 10) << (8 * (n - 1 - k));
-    t[i] = digits | n << 24;
-  }
-  return t;
-}();
-
-// v (below 1000) without leading zeros. Four bytes are stored: room for them is needed, and
-// the byte after the digits is left for the caller to write.
-inline char* small_digits(char* end, std::uint32_t v) {
-  const std::uint32_t t = kSmallWhole[v];
-  const char bytes[4] = {static_cast<char>(t), static_cast<char>(t >> 8), static_cast<char>(t >> 16), 0};
-  std::memcpy(end, bytes, 4);
-  return end + (t >> 24);
-}
-
-// v (below 1000) as three digits.
-inline char* three_digits(char* end, std::uint32_t v) {
-  *end = static_cast<char>('0' + v / 100);
-  return two_digits(end + 1, v % 100);
-}
-
-// v without leading zeros, in groups of three digits below 10^9 (the common sizes of counts,
-// numbers and coordinates). Writes up to four bytes past the digits' end below 10^9.
-inline __attribute__((always_inline)) char* uint_digits(char* end, std::uint64_t v) {
-  if (v < 1000) return small_digits(end, static_cast<std::uint32_t>(v));
-  if (v < 1000000) {
-    const auto w = static_cast<std::uint32_t>(v);
-    return three_digits(small_digits(end, w / 1000), w % 1000);
-  }
-  if (v < 1000000000) {
-    const auto w = static_cast<std::uint32_t>(v);
-    end = small_digits(end, w / 1000000);
-    end = three_digits(end, w / 1000 % 1000);
-    return three_digits(end, w % 1000);
-  }
-  return std::to_chars(end, end + 24, v).ptr;
-}
-
-// The whole part without leading zeros, the point and six decimals.
-inline __attribute__((always_inline)) char* whole_and_decimals(char* end, std::uint64_t whole, std::uint32_t decimals) {
-  end = uint_digits(end, whole);
-  *end = '.';
-  const std::uint32_t lo = decimals % 10000;
-  two_digits(end + 1, decimals / 10000);
-  two_digits(end + 3, lo / 100);
-  two_digits(end + 5, lo % 100);
-  return end + 7;
-}
-
-}  // namespace
-
-char* format_lf(char* dst, double value) {
+char* format_lf_other(char* dst, double value) {
   std::uint64_t bits;
   std::memcpy(&bits, &value, sizeof bits);
   const int exp = static_cast<int>((bits >> 52) & 0x7ff);
   const std::uint64_t frac = bits & ((std::uint64_t{1} << 52) - 1);
   if (exp < 1023 + 44) {
-    // The sign is written at once and taken back below for the other paths.
+    // The sign is written at once and taken back when there is none.
     *dst = '-';
     char* end = dst + (bits >> 63);
-    if (exp >= 1023 + 2) {
-      // 4 <= |value| < 2^44: value = m / 2^shift with 9 <= shift <= 50. The whole part and the
-      // fraction split exactly, and the fraction in millionths, f * 10^6 / 2^shift =
-      // f * 15625 / 2^(shift - 6), fits 64 bits. Rounded to nearest, ties to even, as printf
-      // rounds, without a branch: the rounding goes either way as often as not.
-      const std::uint64_t m = frac | (std::uint64_t{1} << 52);
-      const int shift = 1075 - exp;
-      std::uint64_t whole = m >> shift;
-      const std::uint64_t p = (m & ((std::uint64_t{1} << shift) - 1)) * 15625u;
-      const int s = shift - 6;
-      std::uint64_t decimals = p >> s;
-      const std::uint64_t rem = p & ((std::uint64_t{1} << s) - 1), half = std::uint64_t{1} << (s - 1);
-      decimals += static_cast<std::uint64_t>(rem > half) | (static_cast<std::uint64_t>(rem == half) & decimals);
-      if (decimals == 1000000) ++whole, decimals = 0;
-      return whole_and_decimals(end, whole, static_cast<std::uint32_t>(decimals));
-    }
-    // Below 4 the value in millionths, m * 10^6 / 2^shift with shift >= 51, needs 128 bits; from
-    // 2^74 on, m * 10^6 < 2^73 is under half a millionth.
+    // Below 2^44 (format_lf() itself takes 4 and more) the value in millionths, m * 10^6 /
+    // 2^shift, needs 128 bits on the way; from 2^74 on, m * 10^6 < 2^73 is under half a millionth.
     const std::uint64_t m = exp == 0 ? frac : frac | (std::uint64_t{1} << 52);
     const int shift = exp == 0 ? 1074 : 1075 - exp;
     std::uint64_t q = 0;
@@ -156,7 +69,7 @@ char* format_lf(char* dst, double value) {
       const u128 half = static_cast<u128>(1) << (shift - 1);
       q += static_cast<std::uint64_t>(rem > half) | (static_cast<std::uint64_t>(rem == half) & q);
     }
-    return whole_and_decimals(end, q / 1000000, static_cast<std::uint32_t>(q % 1000000));
+    return digits::whole_and_decimals(end, q / 1000000, static_cast<std::uint32_t>(q % 1000000));
   }
   if (!std::isfinite(value)) {
     // printf spells these "nan", "-nan", "inf" and "-inf".
@@ -552,7 +465,7 @@ TextOut& TextOut::d(int v) {
   at += v < 0;
   // The magnitude of the most negative int too.
   const std::uint32_t magnitude = v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
-  pos_ = static_cast<std::size_t>(uint_digits(at, magnitude) - buf());
+  pos_ = static_cast<std::size_t>(digits::uint_digits(at, magnitude) - buf());
   return *this;
 }
 

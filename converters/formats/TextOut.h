@@ -19,17 +19,13 @@
 #include <thread>
 #include <vector>
 
+#include "converters/formats/NumberText.h"
 #include "converters/formats/ParallelGzip.h"
 #include "converters/formats/StagedFile.h"
 #include "foundation/SkInputFile.h"
 
 namespace oxu::formats {
 
-// Longest "%lf" text of a double: 309 digits, the sign, the point and six decimals.
-constexpr std::size_t kMaxLf = 320;
-// Writes value as printf("%lf") writes it in the "C" locale into dst (room for kMaxLf bytes);
-// returns the end of the text.
-char* format_lf(char* dst, double value);
 // Appends value as printf("%lf") writes it in the "C" locale.
 void append_lf(std::string& out, double value);
 // Appends value as printf("%d") writes it.

@@ -178,8 +178,45 @@ TEST(NodeMesh, WeightsWorkedOutLaterMatchTheWholeBuild) {
   }
 }
 
-// The one-pass sums along a level row (inside nodes with all eight cells take a path of their
-// own) equal the node-by-node sums bit for bit, skipped values included.
+// The sums of per-cell floats, made four nodes at a time where four neighbours weigh the same
+// cells, equal the node-by-node sums bit for bit: rows longer than one run of nodes, inactive and
+// interpolation-only cells, skipped and negative values.
+TEST(NodeMesh, FloatRowSumsMatchNodeSums) {
+  const int nrow = 5, ncol = 70, nlay = 3;
+  ModelFixture m(nrow, ncol, nlay);
+  for (int c = 0; c <= ncol; ++c) m.col_edges[c] = 10.0 * c + (c % 3) * 0.7;
+  for (int r = 0; r <= nrow; ++r) m.row_edges[r] = 50.0 - 10.0 * r - (r % 2) * 0.3;
+  for (int l = 0; l < nlay; ++l)
+    for (int r = 0; r < nrow; ++r)
+      for (int c = 0; c < ncol; ++c) {
+        const int k = (l * 31 + r * 17 + c * 7) % 23;
+        m.status(r, c, l) = k == 0 ? 0 : k == 1 ? 2 : k == 2 ? -1 : 1;
+      }
+  for (int i = 0; i < nrow * ncol; ++i)
+    for (int s = 0; s <= nlay; ++s) m.elev(i, s) = 80.0 - 9.0 * s + (i % 13) * 0.21;
+  NodeMesh mesh;
+  ASSERT_TRUE(mesh.build(m.cell_grid()));
+  std::vector<float> values(static_cast<std::size_t>(nrow * ncol * nlay));
+  for (std::size_t i = 0; i < values.size(); ++i)
+    values[i] = i % 29 == 5 ? -999.0f : i % 7 == 2 ? -0.0f : (i % 5 == 1 ? -1.0f : 1.0f) * (0.37f * static_cast<float>(i) + 1.0f / 3.0f);
+  auto value = [&](int cell) { return static_cast<double>(values[static_cast<std::size_t>(cell)]); };
+  auto skip = [](double v) { return v == -999.0; };
+  int full = 0;
+  for (int level = 0; level <= nlay; ++level)
+    for (int r = 0; r <= nrow; ++r) {
+      int next = 0;
+      mesh.weighted_row_of(level, r, values.data(), -999.0, [&](int c, double sum) {
+        ASSERT_EQ(c, next++);
+        const double one = mesh.weighted_at(level, r, c, value, skip);
+        EXPECT_EQ(std::memcmp(&sum, &one, sizeof sum), 0) << level << " " << r << " " << c;
+        full += mesh.weight_count(mesh.node_index(c, r, std::max(0, 2 * level - 1))) == 8;
+      });
+      EXPECT_EQ(next, ncol + 1);
+    }
+  EXPECT_GT(full, 100);
+}
+
+// The same on a small grid with every kind of status.
 TEST(NodeMesh, RowSumsMatchNodeSums) {
   ModelFixture m(6, 7, 3);
   MakeUneven(m);  // the first 4 x 5 corner: every kind of status
@@ -189,15 +226,15 @@ TEST(NodeMesh, RowSumsMatchNodeSums) {
         if (r >= 4 || c >= 5) m.status(r, c, l) = (r + c + l) % 9 == 0 ? 0 : 1;
   NodeMesh mesh;
   ASSERT_TRUE(mesh.build(m.cell_grid()));
-  std::vector<double> values(6 * 7 * 3);
-  for (std::size_t i = 0; i < values.size(); ++i) values[i] = i % 11 == 3 ? -999.0 : 0.1 * static_cast<double>(i) + 1.0 / 3.0;
-  auto value = [&](int cell) { return values[static_cast<std::size_t>(cell)]; };
+  std::vector<float> values(6 * 7 * 3);
+  for (std::size_t i = 0; i < values.size(); ++i) values[i] = i % 11 == 3 ? -999.0f : 0.1f * static_cast<float>(i) + 1.0f / 3.0f;
+  auto value = [&](int cell) { return static_cast<double>(values[static_cast<std::size_t>(cell)]); };
   auto skip = [](double v) { return v == -999.0; };
   int full = 0;
   for (int level = 0; level <= 3; ++level)
     for (int r = 0; r <= 6; ++r) {
       int next = 0;
-      mesh.weighted_row(level, r, value, skip, [&](int c, double sum) {
+      mesh.weighted_row_of(level, r, values.data(), -999.0, [&](int c, double sum) {
         ASSERT_EQ(c, next++);
         const double one = mesh.weighted_at(level, r, c, value, skip);
         EXPECT_EQ(std::memcmp(&sum, &one, sizeof sum), 0) << level << " " << r << " " << c;
