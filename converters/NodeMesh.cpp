@@ -81,6 +81,12 @@ void weigh(const Around* pts, int n, double* w) {
   for (int i = 0; i < n; ++i) w[i] = sum > 0.0 ? pts[i].d2 / sum : 1.0 / n;
 }
 
+#if defined(__x86_64__)
+#define OXU_ALSO_FOR_AVX2 __attribute__((target_clones("avx2", "default")))
+#else
+#define OXU_ALSO_FOR_AVX2
+#endif
+
 using Doubles4 = double __attribute__((vector_size(32)));
 using Floats4 = float __attribute__((vector_size(16)));
 
@@ -88,8 +94,8 @@ using Floats4 = float __attribute__((vector_size(16)));
 // index, column 0 of the layer below the level) is `first`. Four nodes in a row that weigh the
 // same cells around them are summed side by side, each in the order of its own weights, so every
 // sum is the one the node gives on its own (a product and an addition each, never fused). Made
-// for AVX2 as well, taken where the processor has it.
-__attribute__((target_clones("avx2", "default"))) const double* sum_floats(
+// for AVX2 as well on x86-64, taken where the processor has it.
+OXU_ALSO_FOR_AVX2 const double* sum_floats(
     const std::uint8_t* masks, const double* w, long long first, int from, int to, const float* values, double skip,
     const long long step[8], double* sums) {
   const Doubles4 skip4 = {skip, skip, skip, skip}, zero = {0.0, 0.0, 0.0, 0.0};

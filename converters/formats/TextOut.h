@@ -72,13 +72,15 @@ class TextOut {
   TextOut& line(std::string_view s) { return text(s).end(); }
   TextOut& end() {
     room(2);
-    buf()[pos_++] = '\r';
-    buf()[pos_++] = '\n';
+    char* at = buf() + pos_;
+    at[0] = '\r', at[1] = '\n';
+    pos_ += 2;
     return *this;
   }
   TextOut& blank() {
     room(1);
-    buf()[pos_++] = ' ';
+    buf()[pos_] = ' ';
+    ++pos_;
     return *this;
   }
   TextOut& lf(double v) {
