@@ -154,14 +154,22 @@ extern "C" int GEOtoGMF(const char* geologyPath, const char* surfacePath) {
   oxu::formats::GeoSurfaceWriter writer(out);
   writer.header(header.units);
   int withoutTop = 0;  // depths that could not be turned into elevations
+  // The words of the longest data line, once the first pass has read them all: a surface whose
+  // value would stand beyond them has no point on any line, and its pass is left out (a header
+  // may announce many more surfaces than its lines hold).
+  int widest = -1;
+  SkFileReader in;  // one reader for every pass: its buffer is made once
   for (int s = 0; s < header.surfaceCount; ++s) {
     writer.surface(header.materials[s], header.names[s]);
-    SkFileReader in;
+    if (widest >= 0 && s + 2 >= widest) continue;
     if (!in.Open(geo.c_str())) continue;  // every location of this surface is left out
     for (int i = 0; i < 3; ++i) oxu::read_model_line(in);
+    int words = 0;
     for (int line = 0; line < header.lineCount; ++line) {
       // A data line missing at the end of the file has no value for any surface.
-      if (oxu::read_model_line(in) < 0) break;
+      const int n = oxu::read_model_line(in);
+      if (n < 0) break;
+      words = std::max(words, n);
       const double top = oxu::geo_value(in, 2);
       int from = s;
       double v = oxu::geo_value(in, s + 2);
@@ -176,6 +184,8 @@ extern "C" int GEOtoGMF(const char* geologyPath, const char* surfacePath) {
       }
       writer.point(oxu::model_word(in, 0), oxu::model_word(in, 1), v);
     }
+    in.Close();
+    if (s == 0) widest = words;
   }
   writer.finish();
   if (!oxu::finish(out)) return -1;

@@ -140,6 +140,27 @@ TEST(GeoToGmf, ElevationsAsReadAndNoUnitsLine) {
                                  "3 4 8.000000", "surface 1 b", "1 2 3.000000", "End"}));
 }
 
+// A header may announce many more surfaces than its lines hold values for: those surfaces get
+// their blocks without points, and the values of the others (up to the longest line) are all kept.
+TEST(GeoToGmf, SurfacesBeyondTheLongestLineHaveNoPoints) {
+  GeologyRun run;
+  ASSERT_EQ(run.gmf("t\n0\n2 90000\n1 2 7 8\n3 4 5 6 4.5\n"), 0);
+  const std::vector<std::string> lines = run.lines_written();
+  ASSERT_EQ(lines.size(), 90000u + 7u);
+  EXPECT_EQ(lines[1], "surface 0 material_0");
+  EXPECT_EQ(lines[2], "1 2 7.000000");
+  EXPECT_EQ(lines[3], "3 4 5.000000");
+  EXPECT_EQ(lines[4], "surface 0 material_1");
+  EXPECT_EQ(lines[5], "1 2 8.000000");
+  EXPECT_EQ(lines[6], "3 4 6.000000");
+  EXPECT_EQ(lines[7], "surface 1 material_2");
+  EXPECT_EQ(lines[8], "3 4 4.500000");
+  EXPECT_EQ(lines[9], "surface 2 material_3");
+  EXPECT_EQ(lines[10], "surface 3 material_4");
+  EXPECT_EQ(lines[lines.size() - 2], "surface 89998 material_89999");
+  EXPECT_EQ(lines.back(), "End");
+}
+
 TEST(GeoToGmf, DepthsWithoutATopAreLeftOutWithAMessage) {
   GeologyRun run;
   ASSERT_EQ(run.gmf("t\nDepth a b\n2 2 0 1\n1 2 missing 10\n3 4 100 10\n"), 0);
