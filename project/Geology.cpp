@@ -154,9 +154,9 @@ extern "C" int GEOtoGMF(const char* geologyPath, const char* surfacePath) {
   oxu::formats::GeoSurfaceWriter writer(out);
   writer.header(header.units);
   int withoutTop = 0;  // depths that could not be turned into elevations
-  // The words of the longest data line, once the first pass has read them all: a surface whose
-  // value would stand beyond them has no point on any line, and its pass is left out (a header
-  // may announce many more surfaces than its lines hold).
+  // The words of the longest data line, once a pass has read them all: a surface whose value
+  // would stand beyond them has no point on any line, and its pass is left out (a header may
+  // announce many more surfaces than its lines hold).
   int widest = -1;
   SkFileReader in;  // one reader for every pass: its buffer is made once
   for (int s = 0; s < header.surfaceCount; ++s) {
@@ -185,7 +185,7 @@ extern "C" int GEOtoGMF(const char* geologyPath, const char* surfacePath) {
       writer.point(oxu::model_word(in, 0), oxu::model_word(in, 1), v);
     }
     in.Close();
-    if (s == 0) widest = words;
+    if (widest < 0) widest = words;
   }
   writer.finish();
   if (!oxu::finish(out)) return -1;
