@@ -171,6 +171,7 @@ class NodeMesh {
   void weighted_row_of(int level, int r, const float* values, double skip, F f) const {
     const std::size_t row = level_row(level, r);
     const std::uint8_t* masks = mask_.data() + row * static_cast<std::size_t>(ncol_ + 1);
+    // Weights given back leave every mask empty: no weight is read.
     const double* w = weights_.data() + (group_start_.empty() ? 0 : group_start_[row * groups_]);
     const long long first = (static_cast<long long>(level) * nrow_ + r) * ncol_;
     constexpr int kRun = 64;
