@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "converters/ConverterFactory.h"
 #include "converters/ModelPath.h"
 #include "converters/NodeMesh.h"
@@ -60,7 +64,8 @@ class SharedLevelRows {
 
   // Writes the lines of the active nodes of node row i to part. lines(out, level, r, pick) writes
   // the lines of one level row: for each column c in turn it asks pick(c) whether the node's line
-  // is wanted, then writes it if so.
+  // is wanted, and writes the wanted lines in column order, each ending in "\n" (at once, or a
+  // run at a time).
   template <class Lines>
   void write(long long i, TextOut& part, Lines lines) {
     const NodeMesh::NodeRow row = mesh_.node_row(i);
@@ -82,11 +87,16 @@ class SharedLevelRows {
         const int* next = mesh_.row_numbers(row.layer + 1, row.r);
         slot.text.clear();
         slot.at.resize(static_cast<std::size_t>(ncol) + 2);
+        // The lines wanted before each column's, then where those lines begin in the text.
+        std::size_t wanted = 0;
         lines(slot.text, level, row.r, [&](int c) {
-          slot.at[static_cast<std::size_t>(c)] = slot.text.size();
-          return on[c] >= 0 || next[c] >= 0;
+          slot.at[static_cast<std::size_t>(c)] = wanted;
+          const bool want = on[c] >= 0 || next[c] >= 0;
+          wanted += want;
+          return want;
         });
-        slot.at[static_cast<std::size_t>(ncol) + 1] = slot.text.size();
+        slot.at[static_cast<std::size_t>(ncol) + 1] = wanted;
+        line_starts(slot, wanted);
         copy(slot, on, part);
         slot.state.store(state(level, kReady), std::memory_order_release);
         return;
@@ -102,7 +112,30 @@ class SharedLevelRows {
     std::atomic<int> state{kFree};
     TextOut text{TextOut::InMemory{}};
     std::vector<std::size_t> at;  // where the line of each column begins, and the end
+    std::vector<std::size_t> starts;  // where each line begins (line_starts())
   };
+  // Turns the line numbers in slot.at into where those lines begin in the slot's text.
+  static void line_starts(Slot& slot, std::size_t lines) {
+    const std::string_view text = slot.text.kept();
+    std::vector<std::size_t>& starts = slot.starts;
+    starts.resize(lines + 1);
+    std::size_t found = 0;
+    starts[found++] = 0;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: the line ends among them from the bits of a comparison.
+    const __m128i newline = _mm_set1_epi8('\n');
+    for (; i + 16 <= text.size() && found <= lines; i += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+      for (unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, newline))); m != 0 && found <= lines;
+           m &= m - 1)
+        starts[found++] = i + static_cast<std::size_t>(__builtin_ctz(m)) + 1;
+    }
+#endif
+    for (; i < text.size() && found <= lines; ++i)
+      if (text[i] == '\n') starts[found++] = i + 1;
+    for (std::size_t& line : slot.at) line = starts[std::min(line, found - 1)];
+  }
   // The kept lines of the active nodes, run by run.
   void copy(const Slot& slot, const int* on, TextOut& part) const {
     const std::string_view text = slot.text.kept();
@@ -122,6 +155,30 @@ class SharedLevelRows {
 
   const NodeMesh& mesh_;
   std::unique_ptr<Slot[]> slots_;
+};
+
+// Node and cell heads are formatted this many at a time.
+constexpr std::size_t kHeadRun = 64;
+
+// The cell rows of a step file that holds the cell heads alone, "%lf \r\n" each (a head of
+// -888.0 gives the cell's bottom elevation), kept until flush() and formatted a run at a time.
+struct HeadRows {
+  const float* heads;
+  CellGrid grid;
+  int ncol;
+  double run[kHeadRun] = {};
+  std::size_t k = 0;
+
+  void operator()(TextOut& part, int l, int r, int c, long long cell) {
+    double v = static_cast<double>(heads[cell]);
+    if (v == -888.0) v = grid.elev_at(r * ncol + c, l + 1);
+    run[k++] = v;
+    if (k == kHeadRun) flush(part);
+  }
+  void flush(TextOut& part) {
+    part.lf_run({run, k}, " \r\n");
+    k = 0;
+  }
 };
 
 void print_cannot_open(const std::string& path) {
@@ -206,6 +263,7 @@ class ModelOutput {
       const std::uint8_t* on = cellOn_.data() + base;
       for (int c = 0; c < ncol; ++c)
         if (on[c] != 0) row(part, l, r, c, base + c);
+      if constexpr (requires { row.flush(part); }) row.flush(part);
     }
   }
   // A step's data rows as one run of ranges, so that the cell rows are made while the last node
@@ -359,10 +417,16 @@ void ModelOutput::write_step(FieldFileWriter& out) {
       f.parseCCF_data();
   }
   const float* heads = f.out_head_nodes || f.out_head_cells ? step_heads() : nullptr;
+  // The heads of a level row's nodes, formatted a run at a time.
   auto node_heads = [&](TextOut& part, int level, int r, auto&& pick) {
+    double run[kHeadRun];
+    std::size_t k = 0;
     mesh_.weighted_row_of(level, r, heads, -999.0, [&](int c, double value) {
-      if (pick(c)) part.lf_end(value);
+      if (!pick(c)) return;
+      run[k++] = value;
+      if (k == kHeadRun) part.lf_run({run, k}, "\r\n"), k = 0;
     });
+    part.lf_run({run, k}, "\r\n");
   };
   // What a cell row reads, taken by value: the loop over the cells then keeps it in registers
   // instead of loading it again after every byte it writes.
@@ -399,7 +463,12 @@ void ModelOutput::write_step(FieldFileWriter& out) {
     }
     formats::write_modflow_cell_row(part, columns, values, material);
   };
-  step_ranges(out, f.out_head_nodes, node_heads, cellData_ > 0, cell_row);
+  if (columns.head && !columns.flows && !columns.top && !columns.bottom && !columns.material) {
+    // The heads alone (the common case): a grid row's heads are formatted a run at a time.
+    step_ranges(out, f.out_head_nodes, node_heads, cellData_ > 0, HeadRows{heads, grid, ncol});
+  } else {
+    step_ranges(out, f.out_head_nodes, node_heads, cellData_ > 0, cell_row);
+  }
   // The file's last bytes are written and the file closed while the next step is made.
   out.close_later();
 }

@@ -112,4 +112,11 @@ inline char* format_lf(char* dst, double value) {
   return digits::whole_and_decimals(end, whole, static_cast<std::uint32_t>(decimals));
 }
 
+// Writes each of values[0, n) as format_lf() does, each followed by the first `tailLength` (1 to
+// 4) bytes of `tail`; returns the end of the text. Room is needed for kMaxLfRun bytes a value, or
+// kShortLfRun when no value is 10^16 or more in size, infinite or NaN. Runs of values are
+// formatted several at a time where the processor can.
+constexpr std::size_t kMaxLfRun = kMaxLf + 4, kShortLfRun = 32;
+char* format_lf_run(char* dst, const double* values, std::size_t n, const char (&tail)[4], int tailLength);
+
 }  // namespace oxu::formats

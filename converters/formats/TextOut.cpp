@@ -458,6 +458,33 @@ void TextOut::discard() {
   file_.abort();
 }
 
+TextOut& TextOut::lf_run(std::span<const double> values, std::string_view tail) {
+  if (!memory_) {
+    for (const double v : values) lf(v).bytes(tail);
+    return *this;
+  }
+  char tailBytes[4] = {};
+  std::memcpy(tailBytes, tail.data(), std::min<std::size_t>(tail.size(), sizeof tailBytes));
+  constexpr std::size_t kRun = 64;  // values given room at a time
+  // Only values of 10^16 and more, infinities and NaNs need the room of the longest text.
+  constexpr double kShort = 1e16;
+  std::uint64_t shortBits;
+  std::memcpy(&shortBits, &kShort, sizeof shortBits);
+  for (std::size_t at = 0; at < values.size(); at += kRun) {
+    const std::size_t n = std::min(kRun, values.size() - at);
+    std::uint64_t most = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+      std::uint64_t bits;
+      std::memcpy(&bits, &values[at + k], sizeof bits);
+      most = std::max(most, bits & ~(std::uint64_t{1} << 63));
+    }
+    room(n * (most < shortBits ? kShortLfRun : kMaxLfRun));
+    char* end = format_lf_run(buf() + pos_, values.data() + at, n, tailBytes, static_cast<int>(tail.size()));
+    pos_ = static_cast<std::size_t>(end - buf());
+  }
+  return *this;
+}
+
 TextOut& TextOut::d(int v) {
   room(16);
   char* at = buf() + pos_;

@@ -1,11 +1,14 @@
 // The "%lf" and "%d" forms of the writers against the C library's printf.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "converters/formats/TextOut.h"
 
@@ -123,4 +126,56 @@ TEST(NumberFormat, IntegersMatchPrintf) {
     out.d(v).blank();
     EXPECT_EQ(std::string(out.kept()), std::string(buf) + " ");
   }
+}
+
+TEST(NumberFormat, RunsMatchPrintfInEveryLane) {
+  // Runs of values formatted several at a time: every kind of value in every place of a run,
+  // runs shorter and longer than the processor's batch, and tails of one to three bytes.
+  std::mt19937_64 rng(20261215);
+  std::vector<double> values = {4.0, -4.0, 3.9999995, 4.0000005, 255.9999995, 999.9999995, 1000.0000005, 4.0078125,
+                                4.0234375, -4.0078125, 99999999.9999995, 99999999.0000005, 100000000.5,
+                                17592186044415.999, 17592186044416.0, 0.0, -0.0, 0.5, 1e-7,
+                                std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(),
+                                1e300, 12345678.25, -7654321.875};
+  for (int i = 0; i < 20000; ++i) {
+    switch (i % 5) {
+      case 0:  // heads and coordinates: a few digits before the point
+        values.push_back(std::ldexp(static_cast<double>(rng() % (std::uint64_t{1} << 40)), -static_cast<int>(rng() % 40)));
+        break;
+      case 1:  // halfway between two sixth decimals, and next to it
+        values.push_back(static_cast<double>(static_cast<std::int64_t>(rng() % 2000000000) - 1000000000) / 128.0);
+        break;
+      case 2:
+        values.push_back(std::nextafter((static_cast<double>(rng() % 1000000000) + 0.5) / 1e6, 0.0));
+        break;
+      case 3: {  // any bit pattern
+        const std::uint64_t bits = rng();
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        values.push_back(v);
+        break;
+      }
+      default:  // whole parts either side of a power of ten
+        values.push_back(std::pow(10.0, static_cast<double>(rng() % 9)) - 0.5 + static_cast<double>(rng() % 1000) / 1000.0);
+    }
+  }
+  const std::string tails[] = {" ", "\r\n", " \r\n"};
+  std::size_t at = 0;
+  for (std::size_t length : {1, 7, 8, 9, 16, 63, 64, 65, 200, 1000}) {
+    for (const std::string& tail : tails) {
+      const std::size_t n = std::min(length, values.size() - at);
+      std::string want;
+      for (std::size_t k = 0; k < n; ++k) want += viaPrintf(values[at + k]) + tail;
+      oxu::formats::TextOut out(oxu::formats::TextOut::InMemory{});
+      out.lf_run({values.data() + at, n}, tail);
+      EXPECT_EQ(std::string(out.kept()), want) << "run of " << n << " from " << at;
+      at = (at + n) % values.size();
+    }
+  }
+  // Every value once, in one long run.
+  std::string want;
+  for (double v : values) want += viaPrintf(v) + " ";
+  oxu::formats::TextOut out(oxu::formats::TextOut::InMemory{});
+  out.lf_run(values, " ");
+  EXPECT_EQ(std::string(out.kept()), want);
 }

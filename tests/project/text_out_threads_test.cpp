@@ -184,7 +184,9 @@ TEST(TextOutThreads, TwoFilesMadeTogetherComeOutInOrder) {
     oxu::set_task_threads(c.threads);
     TextOut a, b;
     ASSERT_TRUE(a.open(dir / "a.txt", false));
-    if (c.b_open) ASSERT_TRUE(b.open(dir / "b.txt", c.b_compressed));
+    if (c.b_open) {
+      ASSERT_TRUE(b.open(dir / "b.txt", c.b_compressed));
+    }
     a.line("A before");
     b.line("B before");
     TextOut::ranges(a, b, kRows, c.grain, [](std::size_t first, std::size_t end, TextOut& pa, TextOut& pb) {
