@@ -112,12 +112,11 @@ class SharedLevelRows {
     std::atomic<int> state{kFree};
     TextOut text{TextOut::InMemory{}};
     std::vector<std::size_t> at;  // where the line of each column begins, and the end
-    std::vector<std::size_t> starts;  // where each line begins (line_starts())
   };
   // Turns the line numbers in slot.at into where those lines begin in the slot's text.
   static void line_starts(Slot& slot, std::size_t lines) {
     const std::string_view text = slot.text.kept();
-    std::vector<std::size_t>& starts = slot.starts;
+    thread_local std::vector<std::size_t> starts;  // where each line begins
     starts.resize(lines + 1);
     std::size_t found = 0;
     starts[found++] = 0;
