@@ -654,7 +654,11 @@ struct TextOut::RangeWriter {
     parts.give(std::exchange(slot[w % slot.size()], nullptr));
     std::unique_lock<std::mutex> lock(mutex);
     written.store(w + 1, std::memory_order_release);
-    const bool wake = makersAsleep > 0;
+    // Sleeping makers are woken once half the room ahead is free again, or when the writer has
+    // nothing made to go on with: not for every part, each wake-up being a system call on the
+    // writer's path.
+    const bool wake = makersAsleep > 0 && (ahead.load(std::memory_order_acquire) <= kAheadBytes / 2 ||
+                                           !done[(w + 1) % done.size()].load(std::memory_order_acquire));
     lock.unlock();
     if (wake) freed.notify_all();
   }
