@@ -159,8 +159,15 @@ class SharedLevelRows {
 // Node and cell heads are formatted this many at a time.
 constexpr std::size_t kHeadRun = 64;
 
-// The cell rows of a step file that holds the cell heads alone, "%lf \r\n" each (a head of
-// -888.0 gives the cell's bottom elevation), kept until flush() and formatted a run at a time.
+// The head a cell row shows: a head of -888.0 gives the bottom elevation of the cell (2-D index
+// i, layer l).
+double shown_head(const float* heads, const CellGrid& grid, int i, int l, long long cell) {
+  const double head = static_cast<double>(heads[cell]);
+  return head == -888.0 ? grid.elev_at(i, l + 1) : head;
+}
+
+// The cell rows of a step file that holds the cell heads alone, "%lf \r\n" each, kept until
+// flush() and formatted a run at a time.
 struct HeadRows {
   const float* heads;
   CellGrid grid;
@@ -169,9 +176,7 @@ struct HeadRows {
   std::size_t k = 0;
 
   void operator()(TextOut& part, int l, int r, int c, long long cell) {
-    double v = static_cast<double>(heads[cell]);
-    if (v == -888.0) v = grid.elev_at(r * ncol + c, l + 1);
-    run[k++] = v;
+    run[k++] = shown_head(heads, grid, r * ncol + c, l, cell);
     if (k == kHeadRun) flush(part);
   }
   void flush(TextOut& part) {
@@ -440,10 +445,7 @@ void ModelOutput::write_step(FieldFileWriter& out) {
     const int i = r * ncol + c;
     // Only the values the file holds are looked up.
     double values[6] = {};
-    if (columns.head) {
-      values[0] = static_cast<double>(heads[cell]);
-      if (values[0] == -888.0) values[0] = grid.elev_at(i, l + 1);
-    }
+    if (columns.head) values[0] = shown_head(heads, grid, i, l, cell);
     if (columns.flows)
       for (int v = 0; v < 3; ++v) {
         const long long at = cell * flowValues + v;
