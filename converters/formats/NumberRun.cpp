@@ -105,9 +105,7 @@ OXU_AVX512 char* run_by_eight(char* dst, const double* values, std::size_t n, st
     _mm512_store_si512(bits, b);
     for (int k = 0; k < 8; ++k) {
       if (((common >> k) & 1) == 0) {
-        dst = format_lf(dst, values[i + static_cast<std::size_t>(k)]);
-        std::memcpy(dst, &tail, 4);
-        dst += tailLength;
+        dst = run_one_by_one(dst, values + i + k, 1, tail, tailLength);
         continue;
       }
       // The sign is written at once and taken back when there is none.
