@@ -13,6 +13,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -156,8 +157,22 @@ class SharedLevelRows {
   std::unique_ptr<Slot[]> slots_;
 };
 
-// Node and cell heads are formatted this many at a time.
-constexpr std::size_t kHeadRun = 64;
+// Values gathered and formatted as "%lf" a run at a time, each followed by `tail`: node and cell
+// heads go out this way.
+struct HeadRun {
+  static constexpr std::size_t kLength = 64;
+  double values[kLength];
+  std::size_t k = 0;
+
+  void add(TextOut& part, double value, std::string_view tail) {
+    values[k++] = value;
+    if (k == kLength) flush(part, tail);
+  }
+  void flush(TextOut& part, std::string_view tail) {
+    part.lf_run({values, k}, tail);
+    k = 0;
+  }
+};
 
 // The head a cell row shows: a head of -888.0 gives the bottom elevation of the cell (2-D index
 // i, layer l).
@@ -172,17 +187,12 @@ struct HeadRows {
   const float* heads;
   CellGrid grid;
   int ncol;
-  double run[kHeadRun] = {};
-  std::size_t k = 0;
+  HeadRun run{};
 
   void operator()(TextOut& part, int l, int r, int c, long long cell) {
-    run[k++] = shown_head(heads, grid, r * ncol + c, l, cell);
-    if (k == kHeadRun) flush(part);
+    run.add(part, shown_head(heads, grid, r * ncol + c, l, cell), " \r\n");
   }
-  void flush(TextOut& part) {
-    part.lf_run({run, k}, " \r\n");
-    k = 0;
-  }
+  void flush(TextOut& part) { run.flush(part, " \r\n"); }
 };
 
 void print_cannot_open(const std::string& path) {
@@ -423,14 +433,11 @@ void ModelOutput::write_step(FieldFileWriter& out) {
   const float* heads = f.out_head_nodes || f.out_head_cells ? step_heads() : nullptr;
   // The heads of a level row's nodes, formatted a run at a time.
   auto node_heads = [&](TextOut& part, int level, int r, auto&& pick) {
-    double run[kHeadRun];
-    std::size_t k = 0;
+    HeadRun run;
     mesh_.weighted_row_of(level, r, heads, -999.0, [&](int c, double value) {
-      if (!pick(c)) return;
-      run[k++] = value;
-      if (k == kHeadRun) part.lf_run({run, k}, "\r\n"), k = 0;
+      if (pick(c)) run.add(part, value, "\r\n");
     });
-    part.lf_run({run, k}, "\r\n");
+    run.flush(part, "\r\n");
   };
   // What a cell row reads, taken by value: the loop over the cells then keeps it in registers
   // instead of loading it again after every byte it writes.
