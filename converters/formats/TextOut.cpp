@@ -574,10 +574,12 @@ void TextOut::share_parts(TextOut& other) {
 // writer (settle()). Alone (one thread, the tasks busy elsewhere, or no writer thread to be had)
 // the caller makes and writes each range in turn.
 //
-// A thread that waits first spins a little (yielding: a part is written within tens of
-// microseconds), then sleeps; the other side signals only when someone sleeps. Waking a sleeping
-// thread costs the waker a system call, and the writer, which sets the pace, would otherwise pay
-// one for almost every part.
+// A thread that waits first spins (yielding) for a few milliseconds, which covers nearly every
+// wait of a writer for a slow range or of the makers for room, then sleeps; the other side
+// signals only when someone sleeps. Waking a sleeping thread costs the waker a system call, and
+// the writer, which sets the pace, would otherwise pay one for almost every part; on a virtual
+// machine whose idle processors halt, the sleeper also wakes late, often by more than a part's
+// time.
 struct TextOut::RangeWriter {
   RangeWriter(PartStore& store, std::size_t count, std::size_t near, std::size_t ring)
       : n(count), near(near), done(ring), slot(ring), parts(store) {}
@@ -669,7 +671,7 @@ struct TextOut::RangeWriter {
     freed.notify_all();
   }
 
-  static constexpr int kSpins = 200;
+  static constexpr int kSpins = 2000;  // yields of about a microsecond each
   static constexpr std::size_t kAheadBytes = 8u << 20;
 };
 
