@@ -5,7 +5,7 @@
 // most 1.5 times the bare write; compressed on 8 cores at most 0.2 times the bare zlib run (0.35
 // on the 100 x 100 x 10 model) and at most 1.01 times its bytes; peak memory at most the mesh
 // plus two steps (plus the compressed pieces in flight) above what the model itself holds.
-// Counters: the times in seconds (plain_s and bare_write_s the medians of three runs each), their
+// Counters: the times in seconds (plain_s and bare_write_s the medians of five runs each), their
 // ratios (gzip_ratio: time over bare zlib; gzip_size_ratio: bytes over zlib's; plain_ratio: time
 // over the bare write) and the memory in MB.
 //
@@ -139,9 +139,12 @@ void ModelWriter(benchmark::State& state) {
     std::uintmax_t bytes = 0, packedBytes = 0;
     for (const auto& f : files) bytes += fs::file_size(f);
     // The plain write and the bare write, each kPlainRuns times in turn, and the median of each: a
-    // run of well under a second moves with whatever else the machine does. The bare write goes
-    // after the rest, as it leaves the files with other bytes.
-    constexpr int kPlainRuns = 3;
+    // run of well under a second moves with whatever else the machine does (on a virtual machine,
+    // also with how much of the memory it takes was handed back to the host), and the first
+    // conversion of the process, slower than the rest (its threads start, its memory is touched
+    // for the first time), is one of the plain runs: of three, it moved the median by itself. The
+    // bare write goes after the rest, as it leaves the files with other bytes.
+    constexpr int kPlainRuns = 5;
     std::vector<double> plainRuns = {plainS}, bareRuns;
     for (int k = 0; k < kPlainRuns; ++k) {
       bareRuns.push_back(BareRewrite(files));
