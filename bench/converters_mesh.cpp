@@ -67,8 +67,14 @@ class SyntheticModel : public ConverterFactory {
     heads.set_size(cells * nlay, 0.0f);
   }
 
+  // A step's heads, a layer at a time on the task threads, as the binary head reader reads the
+  // layers of a step: a reader on one thread would add its own time to every step.
   void parseHED_data() override {
-    for (int i = 0; i < heads.size; ++i) heads.data[i] = 250.0f + static_cast<float>(i % 1013) * 0.01f + static_cast<float>(current_time);
+    const int plane = nrow * ncol;
+    oxu::run_tasks(nlay, [&](int l) {
+      for (int i = l * plane; i < (l + 1) * plane && i < heads.size; ++i)
+        heads.data[i] = 250.0f + static_cast<float>(i % 1013) * 0.01f + static_cast<float>(current_time);
+    });
   }
 };
 
