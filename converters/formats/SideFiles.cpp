@@ -32,11 +32,7 @@ void write_connectivity(TextOut& out, std::string_view comment, std::span<const 
 }
 
 void write_connectivity_row(TextOut& out, std::span<const int> nodes, ConnRow form) {
-  for (std::size_t i = 0; i < nodes.size(); ++i) {
-    out.d(nodes[i]);
-    if (form == ConnRow::BlankAfterEach || i + 1 < nodes.size()) out.blank();
-  }
-  out.end();
+  out.d_between(nodes, form == ConnRow::BlankAfterEach).end();
 }
 
 void write_grid_header(TextOut& out, double rotZ, double originX, double originY, std::string_view timeUnits) {

@@ -496,6 +496,26 @@ TextOut& TextOut::d(int v) {
   return *this;
 }
 
+TextOut& TextOut::d_between(std::span<const int> values, bool blankAfterLast) {
+  // A sign, ten digits, the four bytes uint_digits() may store past them and the blank.
+  constexpr std::size_t kMost = 16, kRun = 64;
+  for (std::size_t at = 0; at < values.size(); at += kRun) {
+    const std::size_t n = std::min(kRun, values.size() - at);
+    room(n * kMost);
+    char* end = buf() + pos_;
+    for (const int v : values.subspan(at, n)) {
+      *end = '-';
+      end += v < 0;
+      const std::uint32_t magnitude = v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
+      end = digits::uint_digits(end, magnitude);
+      *end++ = ' ';
+    }
+    pos_ = static_cast<std::size_t>(end - buf());
+  }
+  if (!blankAfterLast && !values.empty()) --pos_;
+  return *this;
+}
+
 TextOut& TextOut::text(std::string_view s) {
   for (char c : s) {
     // Short texts are the rule; a long one simply flushes as it goes.

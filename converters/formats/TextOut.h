@@ -99,6 +99,9 @@ class TextOut {
   TextOut& lf_blank(double v) { return lf_then(v, ' ', 1); }
   TextOut& lf_end(double v) { return lf_then(v, '\r', 2); }
   TextOut& d(int v);
+  // The values as "%d", separated by single blanks, with one more blank after the last when
+  // `blankAfterLast` (the rows of node numbers).
+  TextOut& d_between(std::span<const int> values, bool blankAfterLast);
   // Each value as "%lf" followed by `tail` (one to four bytes, as they stand): a text in memory
   // formats them a run at a time.
   TextOut& lf_run(std::span<const double> values, std::string_view tail);

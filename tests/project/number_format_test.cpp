@@ -128,6 +128,29 @@ TEST(NumberFormat, IntegersMatchPrintf) {
   }
 }
 
+TEST(NumberFormat, RowsOfIntegersMatchPrintf) {
+  // Rows of node numbers: the ends of int among them, rows shorter and longer than one batch,
+  // with and without a blank after the last number.
+  const std::vector<int> values = {0,          7,       -1,         99,          999,         1000,
+                                   -1000,      65536,   999999,     1000000,     -1000001,    999999999,
+                                   1000000000, 5520000, 2147483647, -2147483647 - 1};
+  for (std::size_t length : {0, 1, 8, 63, 64, 65, 200}) {
+    std::vector<int> row;
+    for (std::size_t k = 0; k < length; ++k) row.push_back(values[(k * 7) % values.size()]);
+    for (bool blankAfterLast : {false, true}) {
+      std::string want;
+      for (std::size_t k = 0; k < row.size(); ++k) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, k + 1 < row.size() || blankAfterLast ? "%d " : "%d", row[k]);
+        want += buf;
+      }
+      oxu::formats::TextOut out(oxu::formats::TextOut::InMemory{});
+      out.text("x").d_between(row, blankAfterLast).end();
+      EXPECT_EQ(std::string(out.kept()), "x" + want + "\r\n") << length << " numbers";
+    }
+  }
+}
+
 TEST(NumberFormat, RunsMatchPrintfInEveryLane) {
   // Runs of values formatted several at a time: every kind of value in every place of a run,
   // runs shorter and longer than the processor's batch, and tails of one to three bytes.
