@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -600,9 +601,32 @@ void TextOut::share_parts(TextOut& other) {
 // the writer, which sets the pace, would otherwise pay one for almost every part; on a virtual
 // machine whose idle processors halt, the sleeper also wakes late, often by more than a part's
 // time.
+// A writer that finds the range it is to write next not made yet makes another range itself, when
+// one may be made at once: where making, not writing, sets the pace (the first step's weights,
+// the rows of node numbers), the writer's processor then makes text too. It makes ranges only
+// while ranges_of() runs, through `make`, and ranges_of() waits for it before it returns.
+struct TextOut::RangeHelp {
+  std::atomic<bool> open{true};
+  std::atomic<int> inside{0};
+  const std::function<bool()>* make = nullptr;  // makes one range if one may be made now
+
+  // Makes one range through `make` while ranges_of() runs; false when none was made.
+  bool make_one() {
+    inside.fetch_add(1, std::memory_order_seq_cst);
+    const bool made = open.load(std::memory_order_seq_cst) && (*make)();
+    inside.fetch_sub(1, std::memory_order_seq_cst);
+    return made;
+  }
+  // No range is made through `make` any more once this returns.
+  void close() {
+    open.store(false, std::memory_order_seq_cst);
+    while (inside.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
+  }
+};
+
 struct TextOut::RangeWriter {
-  RangeWriter(PartStore& store, std::size_t count, std::size_t near, std::size_t ring)
-      : n(count), near(near), done(ring), slot(ring), parts(store) {}
+  RangeWriter(PartStore& store, std::size_t count, std::size_t near, std::size_t ring, std::shared_ptr<RangeHelp> help)
+      : n(count), near(near), done(ring), slot(ring), parts(store), help(std::move(help)) {}
   const std::size_t n, near;
   std::vector<std::atomic<bool>> done;  // slot i % ring holds range i, made and not yet written
   std::vector<TextOut*> slot;           // the part of each range in the ring, until it is written
@@ -615,6 +639,7 @@ struct TextOut::RangeWriter {
   int makersAsleep = 0;              // on freed (under mutex)
   bool writerAsleep = false;         // on finished (under mutex)
   PartStore& parts;
+  std::shared_ptr<RangeHelp> help;
   std::thread writer;
 
   // The part range i is made into (after wait_for_part(i)).
@@ -631,26 +656,26 @@ struct TextOut::RangeWriter {
   }
 
   // Waits until ready() holds, asleep on cv once the spin is over (`asleep` tells the other side).
-  template <class Ready, class Asleep>
-  void wait(std::condition_variable& cv, Ready ready, Asleep asleep) {
+  template <class Ready, class Asleep, class Meanwhile>
+  void wait(std::condition_variable& cv, Ready ready, Asleep asleep, Meanwhile meanwhile) {
     for (int k = 0; k < kSpins; ++k) {
       if (ready()) return;
-      std::this_thread::yield();
+      if (!meanwhile()) std::this_thread::yield();
     }
     std::unique_lock<std::mutex> lock(mutex);
     asleep(+1);
     cv.wait(lock, ready);
     asleep(-1);
   }
+  // Range i may be made into its part now.
+  bool room_for(std::size_t i) const {
+    const std::size_t w = written.load(std::memory_order_acquire);
+    return i < w + near || (i < w + done.size() && ahead.load(std::memory_order_acquire) <= kAheadBytes);
+  }
   // Waits until range i may be made into its part.
   void wait_for_part(std::size_t i) {
-    const std::size_t ring = done.size();
-    auto ready = [&] {
-      const std::size_t w = written.load(std::memory_order_acquire);
-      return i < w + near || (i < w + ring && ahead.load(std::memory_order_acquire) <= kAheadBytes) ||
-             stopped.load(std::memory_order_acquire);
-    };
-    wait(freed, ready, [&](int d) { makersAsleep += d; });
+    auto ready = [&] { return room_for(i) || stopped.load(std::memory_order_acquire); };
+    wait(freed, ready, [&](int d) { makersAsleep += d; }, [] { return false; });
   }
   // Range i is made into its part of `bytes` bytes.
   void made(std::size_t i, std::size_t bytes) {
@@ -666,7 +691,7 @@ struct TextOut::RangeWriter {
     auto ready = [&] {
       return done[w % done.size()].load(std::memory_order_acquire) || stopped.load(std::memory_order_acquire);
     };
-    wait(finished, ready, [&](int d) { writerAsleep = d > 0; });
+    wait(finished, ready, [&](int d) { writerAsleep = d > 0; }, [&] { return help->make_one(); });
     return done[w % done.size()].load(std::memory_order_acquire);
   }
   // The writer wrote range w, of `bytes` bytes.
@@ -741,12 +766,52 @@ void TextOut::ranges_of(std::span<TextOut* const> texts, std::size_t count, std:
   // small ones: a range slower than its neighbours, or a run of ranges quicker than the rest, then
   // seldom holds the others up.
   const std::size_t near = 2 * static_cast<std::size_t>(width) + 4, ring = 2 * near;
+  auto help = std::make_shared<RangeHelp>();
   std::vector<std::unique_ptr<RangeWriter>> states;
   for (TextOut* t : texts) {
     if (t->parts_ == nullptr) t->parts_ = std::make_shared<PartStore>();
-    states.push_back(std::make_unique<RangeWriter>(*t->parts_, n, near, ring));
+    states.push_back(std::make_unique<RangeWriter>(*t->parts_, n, near, ring, help));
   }
+  std::atomic<std::size_t> next{0};
+  // Range i into the parts taken for it, for every text.
+  auto make_range = [&](std::size_t i, std::vector<TextOut*>& parts) {
+    for (std::size_t k = 0; k < texts.size(); ++k) parts[k] = &states[k]->take_part(i);
+    const std::size_t first = i * grain;
+    try {
+      make(first, std::min(count, first + grain), parts.data());
+    } catch (...) {
+      // The threads that wait for parts this range would have freed wake and leave.
+      for (auto& st : states) st->stop();
+      throw;
+    }
+    for (std::size_t k = 0; k < texts.size(); ++k) states[k]->made(i, parts[k]->pos_);
+  };
+  // A writer's range: the next one, when every text has room for it now.
+  std::exception_ptr writerError;
+  std::mutex writerErrorMutex;
+  const std::function<bool()> writerMakes = [&] {
+    std::size_t i = next.load(std::memory_order_relaxed);
+    if (i >= n) return false;
+    for (auto& st : states)
+      if (st->stopped.load(std::memory_order_acquire) || !st->room_for(i)) return false;
+    if (!next.compare_exchange_strong(i, i + 1)) return false;
+    std::vector<TextOut*> parts(texts.size());
+    try {
+      make_range(i, parts);
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(writerErrorMutex);
+      if (!writerError) writerError = std::current_exception();
+    }
+    return true;
+  };
+  help->make = &writerMakes;
+  // The writers make no range once the ranges are made (or given up), whatever way this returns.
+  struct CloseHelp {
+    RangeHelp& help;
+    ~CloseHelp() { help.close(); }
+  } closeHelp{*help};
   auto stop_all = [&] {
+    help->close();
     for (auto& st : states) {
       st->stop();
       if (st->writer.joinable()) st->writer.join();
@@ -771,32 +836,26 @@ void TextOut::ranges_of(std::span<TextOut* const> texts, std::size_t count, std:
     make(0, count, texts.data());
     return;
   }
-  std::atomic<std::size_t> next{0};
   try {
     // One task thread fewer than there are: the writers take the place of the last.
     run_tasks(width - 1, [&](int) {
       std::vector<TextOut*> parts(texts.size());
       for (std::size_t i; (i = next.fetch_add(1)) < n;) {
-        for (std::size_t k = 0; k < texts.size(); ++k) {
-          RangeWriter& st = *states[k];
-          st.wait_for_part(i);
-          if (st.stopped.load()) return;
-          parts[k] = &st.take_part(i);
+        for (auto& st : states) {
+          st->wait_for_part(i);
+          if (st->stopped.load()) return;
         }
-        const std::size_t first = i * grain;
-        try {
-          make(first, std::min(count, first + grain), parts.data());
-        } catch (...) {
-          // The threads that wait for parts this range would have freed wake and leave.
-          for (auto& st : states) st->stop();
-          throw;
-        }
-        for (std::size_t k = 0; k < texts.size(); ++k) states[k]->made(i, parts[k]->pos_);
+        make_range(i, parts);
       }
     });
   } catch (...) {
     stop_all();
     throw;
+  }
+  help->close();
+  if (writerError) {
+    stop_all();
+    std::rethrow_exception(writerError);
   }
   // Every range is made; the writers write the rest while the caller goes on.
   for (std::size_t k = 0; k < texts.size(); ++k) texts[k]->rangeWriter_ = std::move(states[k]);

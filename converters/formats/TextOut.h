@@ -147,6 +147,7 @@ class TextOut {
   struct Block;
   class Pipeline;
   struct RangeWriter;
+  struct RangeHelp;
   struct PartStore;
 
   // lf(v), then the blank (n = 1, c = ' ') or the line end (n = 2, c = '\r'). A text in memory

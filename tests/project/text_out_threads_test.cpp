@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -245,6 +246,60 @@ TEST(TextOutThreads, LargePartsMadeAheadOfASlowRangeComeOutInOrder) {
   EXPECT_TRUE(b.close());
   EXPECT_TRUE(ReadAll(dir / "a.txt") == expected);
   EXPECT_TRUE(ReadAll(dir / "b.txt") == expected);
+}
+
+// While the range a writer is to write next is slow, the writer makes later ranges itself: with
+// two task threads the caller alone makes ranges on the task side, so a range made on any other
+// thread was made by a writer. Those ranges come out in their places, one that throws there ends
+// the ranges as on a task thread, and both hold for two files made together.
+TEST(TextOutThreads, RangesMadeByAWaitingWriter) {
+  TempDir dir;
+  oxu::set_task_threads(2);
+  constexpr std::size_t kRows = 4000, kGrain = 20;
+  std::string expected;
+  for (std::size_t r = 0; r < kRows; ++r) expected += std::to_string(r) + std::string(100, 'w') + "\r\n";
+  const std::thread::id caller = std::this_thread::get_id();
+  for (const bool pair : {false, true}) {
+    for (const bool throwing : {false, true}) {
+      std::atomic<int> byWriter{0};
+      auto make = [&](std::size_t first, std::size_t end, TextOut& part) {
+        if (first == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (std::this_thread::get_id() != caller) {
+          ++byWriter;
+          if (throwing) throw std::runtime_error("range failed");
+        }
+        for (std::size_t r = first; r < end; ++r) part.line(std::to_string(r) + std::string(100, 'w'));
+      };
+      TextOut a, b;
+      ASSERT_TRUE(a.open(dir / "a.txt", false));
+      ASSERT_TRUE(b.open(dir / "b.txt", false));
+      auto run = [&] {
+        if (!pair) {
+          a.ranges(kRows, kGrain, make);
+          return;
+        }
+        TextOut::ranges(a, b, kRows, kGrain, [&](std::size_t first, std::size_t end, TextOut& pa, TextOut& pb) {
+          make(first, end, pa);
+          for (std::size_t r = first; r < end; ++r) pb.line(std::to_string(r) + std::string(100, 'w'));
+        });
+      };
+      if (throwing) {
+        EXPECT_THROW(run(), std::runtime_error) << (pair ? "two files" : "one file");
+        a.discard();
+        b.discard();
+        continue;
+      }
+      run();
+      EXPECT_GT(byWriter.load(), 0) << (pair ? "two files" : "one file");
+      EXPECT_TRUE(a.close());
+      EXPECT_TRUE(b.close());
+      EXPECT_TRUE(ReadAll(dir / "a.txt") == expected) << (pair ? "two files" : "one file");
+      if (pair) {
+        EXPECT_TRUE(ReadAll(dir / "b.txt") == expected);
+      }
+    }
+  }
+  oxu::set_task_threads(0);
 }
 
 // Two files whose ranges share their parts: the second is made while the first one's last parts
