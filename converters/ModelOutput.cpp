@@ -226,16 +226,18 @@ class ModelOutput {
   bool cell_center(int layer, int r, int c, double& x, double& y, double& z) const;
   // Writes the lines of every active node in the active node order, node rows made side by side
   // (lines must only read shared state), each level's lines made once (see
-  // SharedLevelRows::write); with `weights`, the node elevations and weights of each range are
-  // worked out first where they are not yet.
+  // SharedLevelRows::write), in ranges of lines of about `lineBytes` bytes each.
   template <class Lines>
-  void node_ranges(TextOut& out, Lines lines, bool weights = false) {
+  void node_ranges(TextOut& out, Lines lines, int lineBytes) {
     begin_node_rows();
-    out.ranges(static_cast<std::size_t>(mesh_.node_rows()), node_grain(), [&](std::size_t first, std::size_t end, TextOut& part) {
-      node_rows(first, end, part, lines, weights);
+    out.ranges(static_cast<std::size_t>(mesh_.node_rows()), node_grain(lineBytes), [&](std::size_t first, std::size_t end, TextOut& part) {
+      node_rows(first, end, part, lines, false);
     });
   }
-  std::size_t node_grain() const { return formats::range_rows(mesh_.total_nodes(), mesh_.ncol() + 1); }
+  // Node rows a range holds, for lines of about `lineBytes` bytes.
+  std::size_t node_grain(int lineBytes = 12) const {
+    return formats::range_rows(mesh_.total_nodes(), mesh_.ncol() + 1, lineBytes);
+  }
   void begin_node_rows() {
     if (shared_ == nullptr) shared_ = std::make_unique<SharedLevelRows>(mesh_);
     shared_->reset();
@@ -255,14 +257,17 @@ class ModelOutput {
     };
   }
   // Writes row(part, layer, r, c, cell) for every active cell in the active cell order, cell rows
-  // made side by side.
+  // made side by side in ranges of rows of about `lineBytes` bytes each.
   template <class Row>
-  void cell_ranges(TextOut& out, Row row) const {
-    out.ranges(static_cast<std::size_t>(mesh_.cell_rows()), cell_grain(), [&](std::size_t first, std::size_t end, TextOut& part) {
+  void cell_ranges(TextOut& out, Row row, int lineBytes) const {
+    out.ranges(static_cast<std::size_t>(mesh_.cell_rows()), cell_grain(lineBytes), [&](std::size_t first, std::size_t end, TextOut& part) {
       cell_rows(first, end, part, row);
     });
   }
-  std::size_t cell_grain() const { return formats::range_rows(mesh_.cell_rows() * mesh_.ncol(), mesh_.ncol()); }
+  // Cell rows a range holds, for lines of about `lineBytes` bytes.
+  std::size_t cell_grain(int lineBytes = 12) const {
+    return formats::range_rows(mesh_.cell_rows() * mesh_.ncol(), mesh_.ncol(), lineBytes);
+  }
   // Cell rows [first, end) into part, in the order of NodeMesh::for_each_active_cell_in_rows(),
   // from the cells' status kept here.
   template <class Row>
@@ -574,7 +579,7 @@ bool ModelOutput::write_side_files(TextOut& out) {
       double x = mesh_.x(c), y = mesh_.y(r), z = mesh_.z_at(level, r, c);
       transform_->apply(x, y, z);
       formats::write_node_coordinate_row(part, x, y, z);
-    }));
+    }), 36);
     out.end();
     if (!finish(out, path, true)) return false;
   }
@@ -582,17 +587,35 @@ bool ModelOutput::write_side_files(TextOut& out) {
   if (f.out_geo_layers) {
     if (!open_side(out, path)) return false;
     out.line("# GMStoOXU generated geo_layer data file");
-    // The same line for every node of a layer: copied in blocks of many lines.
+    // The same line for every node of a layer: copied from a block of many lines, in ranges of
+    // lines made side by side. ends[l]: the lines of layers 0 to l.
+    constexpr long long kBlockLines = 4096, kRangeLines = 16 * kBlockLines;
+    std::vector<std::string> blocks(static_cast<std::size_t>(f.nlay));
+    std::vector<long long> ends(static_cast<std::size_t>(f.nlay));
+    long long lines = 0;
     for (int l = 0; l < f.nlay; ++l) {
       TextOut line(TextOut::InMemory{});
       line.d(l).end();
-      const std::string_view one = line.kept();
-      std::string block;
-      for (int k = 0; k < 4096; ++k) block += one;
-      long long left = 2LL * mesh_.active_count(l);
-      for (; left >= 4096; left -= 4096) out.bytes(block);
-      out.bytes(std::string_view(block).substr(0, static_cast<std::size_t>(left) * one.size()));
+      for (long long k = 0; k < kBlockLines; ++k) blocks[static_cast<std::size_t>(l)] += line.kept();
+      lines += 2LL * mesh_.active_count(l);
+      ends[static_cast<std::size_t>(l)] = lines;
     }
+    out.ranges(static_cast<std::size_t>((lines + kRangeLines - 1) / kRangeLines), 1,
+               [&](std::size_t first, std::size_t end, TextOut& part) {
+                 long long at = static_cast<long long>(first) * kRangeLines;
+                 const long long stop = std::min(lines, static_cast<long long>(end) * kRangeLines);
+                 std::size_t l = static_cast<std::size_t>(std::upper_bound(ends.begin(), ends.end(), at) - ends.begin());
+                 for (; at < stop; ++l) {
+                   const std::string_view block = blocks[l];
+                   const std::size_t lineBytes = block.size() / kBlockLines;
+                   for (long long left = std::min(stop, ends[l]) - at; left > 0;) {
+                     const long long take = std::min(left, kBlockLines);
+                     part.bytes(block.substr(0, static_cast<std::size_t>(take) * lineBytes));
+                     left -= take;
+                     at += take;
+                   }
+                 }
+               });
     if (!finish(out, path, true)) return false;
   }
   path = general_ + "/elevations.nd";
@@ -603,7 +626,7 @@ bool ModelOutput::write_side_files(TextOut& out) {
       double x = mesh_.x(c), y = mesh_.y(r), z = mesh_.z_at(level, r, c);
       transform_->apply(x, y, z);
       part.lf_end(z);
-    }));
+    }), 12);
     if (!finish(out, path, true)) return false;
   }
   path = general_ + "/connectivity.conn";
@@ -614,7 +637,7 @@ bool ModelOutput::write_side_files(TextOut& out) {
       int nodes[8];
       mesh_.cell_nodes(l, r, c, nodes);
       formats::write_connectivity_row(part, nodes, formats::ConnRow::BlankBetween);
-    });
+    }, 64);
     if (!finish(out, path, true)) return false;
   }
   path = modflow_ + "/" + LowerCase("MOD_" + title_ + ".por");
@@ -630,7 +653,7 @@ bool ModelOutput::write_side_files(TextOut& out) {
       else if (l < lp.size)
         p = lp.data[l];
       part.lf_end(p);
-    });
+    }, 12);
     if (!finish(out, path, true)) return false;
   }
   return true;

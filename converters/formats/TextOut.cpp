@@ -555,15 +555,24 @@ TextOut& TextOut::bytes(std::string_view s) {
 // back, so that no more parts are kept than were ever in use at once, for every text that shares
 // the store. The spare part with the most room goes first: the few large ranges of a text then
 // keep using the same parts, and the others stay small.
+//
+// A new part starts with the room of the largest part given back so far: it is then filled in
+// place instead of growing by halves, each growth a copy into memory touched for the first time.
 struct TextOut::PartStore {
   std::mutex mutex;
   std::vector<std::unique_ptr<TextOut>> all;
   std::vector<TextOut*> spare;
+  std::size_t largest = 0;  // the room of the largest part given back
 
   TextOut* take() {
-    std::lock_guard<std::mutex> lock(mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     if (spare.empty()) {
-      all.push_back(std::make_unique<TextOut>(InMemory{}));
+      const std::size_t room = largest;
+      lock.unlock();
+      auto part = std::make_unique<TextOut>(InMemory{});
+      if (room > 0) part->make_room(room);
+      lock.lock();
+      all.push_back(std::move(part));
       return all.back().get();
     }
     auto most = std::max_element(spare.begin(), spare.end(),
@@ -575,6 +584,7 @@ struct TextOut::PartStore {
   }
   void give(TextOut* part) {
     std::lock_guard<std::mutex> lock(mutex);
+    largest = std::max(largest, part->capacity_);
     spare.push_back(part);
   }
 };
@@ -889,9 +899,10 @@ std::string general_ref(std::string_view name, bool prefixed) {
   return ref;
 }
 
-std::size_t range_rows(long long items, int rowLength) {
+std::size_t range_rows(long long items, int rowLength, int lineBytes) {
   const long long perThread = items / (8LL * std::max(1, task_threads()));
-  const long long perRange = std::clamp<long long>(perThread, 2048, 16384);
+  const long long most = std::max<long long>(2048, 16384LL * 12 / std::max(1, lineBytes));
+  const long long perRange = std::clamp<long long>(perThread, 2048, most);
   return static_cast<std::size_t>(std::max<long long>(1, perRange / std::max(1, rowLength)));
 }
 

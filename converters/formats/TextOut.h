@@ -214,11 +214,13 @@ class TextOut {
 // files' readers expect) when prefixed, else the name alone.
 std::string general_ref(std::string_view name, bool prefixed);
 
-// Rows of `rowLength` items a range of TextOut::ranges() should hold, for `items` items in all:
-// about 16k items, fewer (down to 2k) where that gives each task thread fewer than eight ranges;
-// ranges large enough that the threads seldom meet, small enough that the ranges in memory stay a
-// few MB.
-std::size_t range_rows(long long items, int rowLength);
+// Rows of `rowLength` items a range of TextOut::ranges() should hold, for `items` items in all of
+// about `lineBytes` bytes of text each: about 192 KiB of text (16k lines of a dozen bytes), fewer
+// items (down to 2k) where that gives each task thread fewer than eight ranges; ranges large
+// enough that the threads seldom meet, small enough that the ranges in memory stay a few MB, and
+// of about the same size in every file, so that the parts they are made in, kept from file to
+// file, seldom need to grow.
+std::size_t range_rows(long long items, int rowLength, int lineBytes = 12);
 
 // The threads that format the numbers of a large file (0: the writing thread formats and writes
 // them itself). By default one less than the processors, at most 4. For tests and tools.

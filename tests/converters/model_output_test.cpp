@@ -238,6 +238,40 @@ TEST(ModelOutput, PartsWrittenOnThreadsMatchOneThread) {
   same_packed(alone.modflow("flow_data.dwr"), packed.modflow("flow_data.dwz"));
 }
 
+// The geo-layer file of a grid whose layers hold different numbers of nodes, long enough to be
+// made in several ranges that begin and end inside layers: the layer of each node, two sheets a
+// layer, in their order.
+TEST(ModelOutput, GeoLayersOfManyRangesAndLayers) {
+  ModelFixture m(200, 200, 4);
+  m.out_geo_layers = true;
+  // A layer with a block of inactive cells, one with none active, one with a single active cell.
+  for (int r = 10; r < 90; ++r)
+    for (int c = 20; c < 140; ++c) m.status(r, c, 0) = 0;
+  for (int r = 0; r < m.nrow; ++r)
+    for (int c = 0; c < m.ncol; ++c) m.status(r, c, 1) = 0, m.status(r, c, 2) = r == 5 && c == 7;
+  m.count_active();
+  m.run();
+  std::string expected = "# GMStoOXU generated geo_layer data file\r\n";
+  for (int l = 0; l < m.nlay; ++l) {
+    // A node is active where one of the up to four cells around it is.
+    long long nodes = 0;
+    for (int r = 0; r <= m.nrow; ++r)
+      for (int c = 0; c <= m.ncol; ++c) {
+        bool on = false;
+        for (int dr = 0; dr < 2; ++dr)
+          for (int dc = 0; dc < 2; ++dc) {
+            const int rr = r - dr, cc = c - dc;
+            on = on || (rr >= 0 && rr < m.nrow && cc >= 0 && cc < m.ncol && m.status(rr, cc, l) == 1);
+          }
+        nodes += on;
+      }
+    for (long long k = 0; k < 2 * nodes; ++k) expected += std::to_string(l) + "\r\n";
+  }
+  const std::string written = ReadAll(m.general("geo_layers.nd"));
+  EXPECT_GT(written.size(), 3u * 2u * 65536u);  // three ranges of lines at least
+  EXPECT_TRUE(written == expected) << written.size() << " bytes against " << expected.size();
+}
+
 // The node lines of a layer's bottom sheet and of the next layer's top sheet are made once for
 // both: every line must still be the node's own value, in every step, file and thread count, also
 // where the activity of the two layers differs and ranges of rows meet between the two sheets.
