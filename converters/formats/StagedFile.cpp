@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -171,6 +172,48 @@ bool StagedFile::write(const char* bytes, std::size_t n) {
     if (!deflate_some(Z_NO_FLUSH)) return false;
     bytes += step;
     n -= step;
+  }
+  return true;
+}
+
+bool StagedFile::write(std::span<const std::string_view> pieces) {
+  // With the test limit set, the limit takes the pieces one by one, as write() would.
+  if (fd_ < 0 || gz_ != nullptr || g_writeLimit.load() >= 0 || pieces.size() <= 1) {
+    for (const std::string_view piece : pieces)
+      if (!write(piece.data(), piece.size())) return false;
+    return true;
+  }
+  if (errno_ != 0) return false;
+  constexpr std::size_t kMost = 64;  // pieces a call
+  iovec iov[kMost];
+  for (std::size_t from = 0; from < pieces.size(); from += kMost) {
+    const std::size_t count = std::min(kMost, pieces.size() - from);
+    for (std::size_t k = 0; k < count; ++k)
+      iov[k] = {const_cast<char*>(pieces[from + k].data()), pieces[from + k].size()};
+    // A call may take fewer bytes than asked: the rest goes in the next one.
+    for (std::size_t at = 0; at < count;) {
+      if (iov[at].iov_len == 0) {
+        ++at;
+        continue;
+      }
+      const ssize_t wrote = ::writev(fd_, iov + at, static_cast<int>(count - at));
+      if (wrote < 0) {
+        if (errno == EINTR) continue;
+        fail(errno);
+        return false;
+      }
+      if (wrote == 0) {
+        fail(ENOSPC);
+        return false;
+      }
+      for (std::size_t left = static_cast<std::size_t>(wrote); left > 0;) {
+        const std::size_t take = std::min(left, iov[at].iov_len);
+        iov[at].iov_base = static_cast<char*>(iov[at].iov_base) + take;
+        iov[at].iov_len -= take;
+        left -= take;
+        if (iov[at].iov_len == 0) ++at;
+      }
+    }
   }
   return true;
 }

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,10 @@ class StagedFile {
   bool is_open() const { return fd_ >= 0; }
   // Writes every byte; false (and failed() from then on) when the file took fewer.
   bool write(const char* bytes, std::size_t n);
+  // Writes the pieces one after the other, as write() each in turn; an uncompressed file takes
+  // them in one system call where it can (each call has a cost of its own, well above that of
+  // copying a few hundred KB).
+  bool write(std::span<const std::string_view> pieces);
   // Finishes the gzip member and closes the file, checked; it keeps its temporary name.
   bool close();
   // Closes (when open) and renames to the final name; on any failure the temporary file is

@@ -337,6 +337,13 @@ bool TextOut::put(const char* bytes, std::size_t n) {
   return gzip_ != nullptr ? gzip_->write(bytes, n) : write_all(file_, bytes, n);
 }
 
+bool TextOut::put(std::span<const std::string_view> pieces) {
+  if (gzip_ == nullptr) return file_.is_open() && file_.write(pieces);
+  for (const std::string_view piece : pieces)
+    if (!gzip_->write(piece.data(), piece.size())) return false;
+  return true;
+}
+
 void TextOut::close_later() {
   if (closedLater_ || memory_) return;
   closedLater_ = true;
@@ -696,6 +703,8 @@ struct TextOut::RangeWriter {
     lock.unlock();
     if (wake) finished.notify_one();
   }
+  // Range i is made and not yet written (after range i - 1 was made, or waited for).
+  bool is_made(std::size_t i) const { return i < n && done[i % done.size()].load(std::memory_order_acquire); }
   // The writer: waits until range w is made; false when stopped first.
   bool wait_made(std::size_t w) {
     auto ready = [&] {
@@ -833,11 +842,20 @@ void TextOut::ranges_of(std::span<TextOut* const> texts, std::size_t count, std:
       TextOut* t = texts[k];
       RangeWriter& st = *states[k];
       st.writer = std::thread([t, &st, ring] {
-        for (std::size_t w = 0; w < st.n; ++w) {
+        // The parts made in a row, up to about a MB, go out in one call.
+        constexpr std::size_t kMostParts = 16, kMostBytes = 1u << 20;
+        std::string_view pieces[kMostParts];
+        for (std::size_t w = 0; w < st.n;) {
           if (!st.wait_made(w)) return;
-          TextOut& part = *st.slot[w % ring];
-          if (!t->failed_.load() && !t->put(part.buf(), part.pos_)) t->failed_.store(true);
-          st.wrote(w, part.pos_);
+          std::size_t k = 0, bytes = 0;
+          do {
+            const TextOut& part = *st.slot[(w + k) % ring];
+            pieces[k++] = std::string_view(part.buf_, part.pos_);
+            bytes += part.pos_;
+          } while (k < kMostParts && bytes < kMostBytes && st.is_made(w + k));
+          if (!t->failed_.load() && !t->put(std::span<const std::string_view>(pieces, k))) t->failed_.store(true);
+          for (std::size_t j = 0; j < k; ++j) st.wrote(w + j, pieces[j].size());
+          w += k;
         }
       });
     }

@@ -183,6 +183,8 @@ class TextOut {
   // Writes finished bytes to the file, through the compression when it is compressed; false
   // when they could not be written.
   bool put(const char* bytes, std::size_t n);
+  // put() for several pieces in turn.
+  bool put(std::span<const std::string_view> pieces);
   char* buf() { return buf_; }
 
   static constexpr std::size_t kBlock = 1 << 16;

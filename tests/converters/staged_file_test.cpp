@@ -4,12 +4,16 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <sys/resource.h>
+
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "converters/GzipMember.h"
 #include "converters/formats/StagedFile.h"
 #include "project/ProjectTestUtil.h"
 
@@ -104,6 +108,52 @@ TEST(StagedFile, AFullDiskFailsTheFileAndRemovesIt) {
       EXPECT_TRUE(Names(dir.path()).empty());
     }
   }
+}
+
+// Pieces written in one call come out whole and in their order, also more pieces than a call
+// takes and empty ones; a file the system stops partway (here the process's file size limit:
+// a short write, then a failure) fails and is removed, as with one piece at a time.
+TEST(StagedFile, PiecesWrittenTogether) {
+  TempDir dir;
+  const std::string text = Text();
+  std::vector<std::string_view> pieces;
+  std::string expected;
+  for (std::size_t at = 0, k = 0; at < text.size(); ++k) {
+    const std::size_t n = std::min(text.size() - at, k % 5 == 3 ? 0 : 100 + 37 * k);
+    pieces.push_back(std::string_view(text).substr(at, n));
+    expected += pieces.back();
+    at += n;
+  }
+  ASSERT_GT(pieces.size(), 64u);
+  for (bool compressed : {false, true}) {
+    SCOPED_TRACE(compressed ? "gzip" : "plain");
+    StagedFile f;
+    ASSERT_TRUE(f.open(dir / "p.eff", compressed));
+    ASSERT_TRUE(f.write(pieces));
+    ASSERT_TRUE(f.commit()) << f.error();
+    bool ok = true;
+    EXPECT_TRUE((compressed ? Gunzip(ReadAll(dir / "p.eff"), ok) : ReadAll(dir / "p.eff")) == expected);
+    EXPECT_TRUE(ok);
+    fs::remove(dir / "p.eff");
+  }
+  // Past the size limit a write is short, then fails (EFBIG, the signal ignored).
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto* const was = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = static_cast<rlim_t>(text.size() / 2 + 4097);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  StagedFile f;
+  const bool opened = f.open(dir / "q.eff", false);
+  const bool wrote = opened && f.write(pieces);
+  const bool committed = opened && f.commit();
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, was);
+  ASSERT_TRUE(opened);
+  EXPECT_FALSE(wrote);
+  EXPECT_FALSE(committed);
+  EXPECT_EQ(f.error_number(), EFBIG);
+  EXPECT_TRUE(Names(dir.path()).empty());
 }
 
 TEST(StagedFile, OutputRunRemovesEarlierFilesAndTakesBackItsOwnOnFailure) {
