@@ -119,6 +119,13 @@ bool StagedFile::open(const std::string& finalPath, bool compressed) {
   return true;
 }
 
+ssize_t StagedFile::taken(ssize_t wrote) {
+  if (wrote > 0) return wrote;
+  if (wrote < 0 && errno == EINTR) return 0;
+  fail(wrote < 0 ? errno : ENOSPC);  // a write that takes nothing: the disk is full
+  return -1;
+}
+
 bool StagedFile::raw_write(const char* bytes, std::size_t n) {
   while (n > 0) {
     if (errno_ != 0) return false;
@@ -127,16 +134,8 @@ bool StagedFile::raw_write(const char* bytes, std::size_t n) {
       fail(ENOSPC);
       return false;
     }
-    const ssize_t wrote = ::write(fd_, bytes, std::min<std::size_t>(may, 1u << 30));
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      fail(errno);
-      return false;
-    }
-    if (wrote == 0) {
-      fail(ENOSPC);
-      return false;
-    }
+    const ssize_t wrote = taken(::write(fd_, bytes, std::min<std::size_t>(may, 1u << 30)));
+    if (wrote < 0) return false;
     bytes += wrote;
     n -= static_cast<std::size_t>(wrote);
   }
@@ -196,16 +195,8 @@ bool StagedFile::write(std::span<const std::string_view> pieces) {
         ++at;
         continue;
       }
-      const ssize_t wrote = ::writev(fd_, iov + at, static_cast<int>(count - at));
-      if (wrote < 0) {
-        if (errno == EINTR) continue;
-        fail(errno);
-        return false;
-      }
-      if (wrote == 0) {
-        fail(ENOSPC);
-        return false;
-      }
+      const ssize_t wrote = taken(::writev(fd_, iov + at, static_cast<int>(count - at)));
+      if (wrote < 0) return false;
       for (std::size_t left = static_cast<std::size_t>(wrote); left > 0;) {
         const std::size_t take = std::min(left, iov[at].iov_len);
         iov[at].iov_base = static_cast<char*>(iov[at].iov_base) + take;

@@ -14,6 +14,8 @@
 // input keeps the files it completed, as it always did.)
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <span>
 #include <string>
@@ -61,6 +63,9 @@ class StagedFile {
  private:
   struct Gzip;
   bool raw_write(const char* bytes, std::size_t n);
+  // The bytes a write call took; 0 when it was interrupted (to be made again), -1 when the file
+  // failed (the failure recorded).
+  ssize_t taken(ssize_t wrote);
   bool deflate_some(int flush);
   void fail(int err);
 
