@@ -601,23 +601,6 @@ void TextOut::share_parts(TextOut& other) {
   parts_ = other.parts_;
 }
 
-// The ranges are made by the task threads, each into a part (one for each text they are made
-// for), and written in their order by a writer thread for each text, so that writing goes on
-// while the ranges are made, and texts made together are written side by side. A range may be
-// made while it lies fewer than `near` ranges ahead of every writer, and further ahead (up to
-// `ring`) while the parts made ahead of each writer hold at most kAheadBytes: small parts then run
-// far enough ahead to ride out a run of slow ranges and still lie in the processor's cache when
-// they are written, and large ones keep the lead they had. Once every range is made the call
-// returns, and the writers go on with the parts left; whatever touches a file next waits for its
-// writer (settle()). Alone (one thread, the tasks busy elsewhere, or no writer thread to be had)
-// the caller makes and writes each range in turn.
-//
-// A thread that waits first spins (yielding) for a few milliseconds, which covers nearly every
-// wait of a writer for a slow range or of the makers for room, then sleeps; the other side
-// signals only when someone sleeps. Waking a sleeping thread costs the waker a system call, and
-// the writer, which sets the pace, would otherwise pay one for almost every part; on a virtual
-// machine whose idle processors halt, the sleeper also wakes late, often by more than a part's
-// time.
 // A writer that finds the range it is to write next not made yet makes another range itself, when
 // one may be made at once: where making, not writing, sets the pace (the first step's weights,
 // the rows of node numbers), the writer's processor then makes text too. It makes ranges only
@@ -641,6 +624,23 @@ struct TextOut::RangeHelp {
   }
 };
 
+// The ranges are made by the task threads, each into a part (one for each text they are made
+// for), and written in their order by a writer thread for each text, so that writing goes on
+// while the ranges are made, and texts made together are written side by side. A range may be
+// made while it lies fewer than `near` ranges ahead of every writer, and further ahead (up to
+// `ring`) while the parts made ahead of each writer hold at most kAheadBytes: small parts then run
+// far enough ahead to ride out a run of slow ranges and still lie in the processor's cache when
+// they are written, and large ones keep the lead they had. A writer writes the parts made in a row
+// (up to about a MB) in one call. Once every range is made the call returns, and the writers go on
+// with the parts left; whatever touches a file next waits for its writer (settle()). Alone (one thread, the tasks busy elsewhere, or no writer thread to be had)
+// the caller makes and writes each range in turn.
+//
+// A thread that waits first spins (yielding) for a few milliseconds, which covers nearly every
+// wait of a writer for a slow range or of the makers for room, then sleeps; the other side
+// signals only when someone sleeps. Waking a sleeping thread costs the waker a system call, and
+// the writer, which sets the pace, would otherwise pay one for almost every part; on a virtual
+// machine whose idle processors halt, the sleeper also wakes late, often by more than a part's
+// time.
 struct TextOut::RangeWriter {
   RangeWriter(PartStore& store, std::size_t count, std::size_t near, std::size_t ring, std::shared_ptr<RangeHelp> help)
       : n(count), near(near), done(ring), slot(ring), parts(store), help(std::move(help)) {}
