@@ -263,10 +263,12 @@ TEST(TextOutThreads, RangesMadeByAWaitingWriter) {
     for (const bool throwing : {false, true}) {
       std::atomic<int> byWriter{0};
       auto make = [&](std::size_t first, std::size_t end, TextOut& part) {
-        if (first == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (std::this_thread::get_id() != caller) {
           ++byWriter;
           if (throwing) throw std::runtime_error("range failed");
+        } else if (first == 0) {
+          // The first range is slow: it ends once a writer has made a range (or after ten seconds).
+          for (int k = 0; k < 10000 && byWriter.load() == 0; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         for (std::size_t r = first; r < end; ++r) part.line(std::to_string(r) + std::string(100, 'w'));
       };
