@@ -71,6 +71,15 @@ inline __attribute__((always_inline)) char* uint_digits(char* end, std::uint64_t
   return std::to_chars(end, end + 24, v).ptr;
 }
 
+// v as "%d": the sign where negative, then the digits (the magnitude of the most negative int
+// too). Up to fifteen bytes are stored: room for them is needed.
+inline __attribute__((always_inline)) char* int_digits(char* end, int v) {
+  *end = '-';
+  end += v < 0;
+  const std::uint32_t magnitude = v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
+  return uint_digits(end, magnitude);
+}
+
 // The whole part without leading zeros, the point and six decimals.
 inline __attribute__((always_inline)) char* whole_and_decimals(char* end, std::uint64_t whole, std::uint32_t decimals) {
   end = uint_digits(end, whole);

@@ -495,27 +495,19 @@ TextOut& TextOut::lf_run(std::span<const double> values, std::string_view tail) 
 
 TextOut& TextOut::d(int v) {
   room(16);
-  char* at = buf() + pos_;
-  *at = '-';
-  at += v < 0;
-  // The magnitude of the most negative int too.
-  const std::uint32_t magnitude = v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
-  pos_ = static_cast<std::size_t>(digits::uint_digits(at, magnitude) - buf());
+  pos_ = static_cast<std::size_t>(digits::int_digits(buf() + pos_, v) - buf());
   return *this;
 }
 
 TextOut& TextOut::d_between(std::span<const int> values, bool blankAfterLast) {
-  // A sign, ten digits, the four bytes uint_digits() may store past them and the blank.
+  // What int_digits() may store, and the blank.
   constexpr std::size_t kMost = 16, kRun = 64;
   for (std::size_t at = 0; at < values.size(); at += kRun) {
     const std::size_t n = std::min(kRun, values.size() - at);
     room(n * kMost);
     char* end = buf() + pos_;
     for (const int v : values.subspan(at, n)) {
-      *end = '-';
-      end += v < 0;
-      const std::uint32_t magnitude = v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
-      end = digits::uint_digits(end, magnitude);
+      end = digits::int_digits(end, v);
       *end++ = ' ';
     }
     pos_ = static_cast<std::size_t>(end - buf());
