@@ -15,6 +15,9 @@ extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** arg
 
 // The target's seeds.
 std::vector<std::string> FuzzSeeds();
+// The target's check that each of its roads is alive (optional): each road run over a sound seed
+// and the effect it must have looked for; false, after saying which road is dead, when one is.
+__attribute__((weak)) bool FuzzRoadsAlive();
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--write") == 0) {
@@ -48,5 +51,9 @@ int main(int argc, char** argv) {
     }
   }
   std::fprintf(stderr, "%zu inputs ran clean\n", runs);
+  if (argc == 1 && FuzzRoadsAlive != nullptr) {
+    if (!FuzzRoadsAlive()) return 1;
+    std::fprintf(stderr, "every road is alive\n");
+  }
   return 0;
 }

@@ -7,28 +7,28 @@
 #include <string>
 
 #include "fuzz/common/Bundle.h"
+#include "fuzz/datasets/dataset_road.h"
 #include "project/GMStoOXU.h"
 
 // Data sets announce their deletion on standard output; libFuzzer reports on standard error.
 extern "C" int LLVMFuzzerInitialize(int*, char***) { return fuzzbundle::QuietStdout(); }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+DataSetsRead ReadDataSets(const uint8_t* data, size_t size) {
   static fuzzbundle::Scratch scratch;
-  if (scratch.dir.empty()) return 0;
+  DataSetsRead read;
+  if (scratch.dir.empty()) return read;
   const std::string path = scratch.dir + "/input.dat";
-  FILE* fp = std::fopen(path.c_str(), "wb");
-  if (fp == nullptr) return 0;
-  const bool written = size == 0 || std::fwrite(data, 1, size, fp) == size;
-  std::fclose(fp);
-  if (!written) return 0;
+  if (!fuzzbundle::WriteFile(path, std::string_view(reinterpret_cast<const char*>(data), size))) return read;
 
   GMStoOXU converter;
   converter.project_file.SetFile((scratch.dir + "/project.gpr").c_str());
   converter.Add_Dataset("input.dat");
   double sum = 0.0;
   for (const auto& set : converter.datasets) {
+    ++read.sets;
     set->rewind();
     while (oxu::TimeStep* step = set->next_time_step()) {
+      ++read.steps;
       for (unsigned char s : step->status) sum += s;
       for (int i = 0; i < step->num_values; ++i) {
         const oxu::ValueArray v = step->values(i);
@@ -38,5 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   volatile double keep = sum;
   (void)keep;
+  return read;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  ReadDataSets(data, size);
   return 0;
 }

@@ -5,6 +5,9 @@
 //      the script clock, the flash messages and the sound are stand-ins);
 //   2  a journal, read unit by unit;
 //   3  the settings file, applied to the network.
+#include "fuzz/player_text/player_roads.h"
+
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,9 +26,15 @@
 #include "player/shell/Oxu4AVBinding.h"
 #include "player/shell/Startup.h"
 
-namespace {
+namespace playerfuzz {
 
 const std::string kPlayback = "Application.Playback_TAVO.";
+
+}  // namespace playerfuzz
+
+namespace {
+
+using playerfuzz::kPlayback;
 const std::string kSet = kPlayback + "Animator.PlayKDV.Set_KDV.";
 
 fuzzbundle::Scratch& scratch() {
@@ -73,20 +82,22 @@ void read_trailer(const std::string& bytes) {
   }
 }
 
-void read_journal(const std::string& bytes) {
+int read_journal(const std::string& bytes) {
   FILE* f = bytes.empty() ? std::fopen("/dev/null", "r") : fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "r");
-  if (f == nullptr) return;
-  int line = 0;
+  if (f == nullptr) return 0;
+  int line = 0, units = 0;
   String unit;
-  for (int i = 0; i <= static_cast<int>(bytes.size()) && ReadJournalLine(f, line, unit) == 1; ++i) {
-  }
+  while (units <= static_cast<int>(bytes.size()) && ReadJournalLine(f, line, unit) == 1) ++units;
   std::fclose(f);
+  return units;
 }
 
+// The settings file is written where the player reads it: its path on disk, in the case the
+// settings folder has there.
 void apply_settings(const std::string& bytes) {
   SkFile file;
   GetConfigurationPath(file);
-  if (!fuzzbundle::WriteFile(file.GetFilePath().c_str(), bytes)) return;
+  if (!fuzzbundle::WriteFile(file.DiskPath(), bytes)) return;
   const OMobj_id id = at(kPlayback + "configureUI.config_options");
   Configure_XML_TAVO(id, OM_EVENT_VAL, OMget_obj_seq(id, OMnull_obj, 0));
 }
@@ -118,14 +129,40 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace playerfuzz {
+
+int RunInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
   switch (data[0] % 4) {
     case 0: read_trailer(text); break;
     case 1: play_script(text); break;
-    case 2: read_journal(text); break;
+    case 2: return read_journal(text);
     default: apply_settings(text); break;
   }
+  return 0;
+}
+
+double Real(const std::string& path) {
+  double value = std::nan("");
+  const OMobj_id id = at(path);
+  if (OMis_null_obj(id) || OMget_real_val(id, &value) != 1) return std::nan("");
+  return value;
+}
+
+std::string Text(const std::string& path) {
+  const OMobj_id id = at(path);
+  char* text = OMis_null_obj(id) ? nullptr : OMret_str_val(id, nullptr);
+  const std::string value = text != nullptr ? text : "";
+  std::free(text);
+  return value;
+}
+
+void SetReal(const std::string& path, double value) { OMset_real_val(at(path), value); }
+
+}  // namespace playerfuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  playerfuzz::RunInput(data, size);
   return 0;
 }

@@ -111,10 +111,10 @@ struct TempDir {
 
 TEST(GfaFixture, FlipbookFilesWalkAlikePlainGzipAndWithTrailer) {
   TempDir dir;
-  gfafix::FlipbookSpec spec;
-  spec.frames = 3;
-  spec.geometries = 4;
-  std::string body = gfafix::flipbook(spec);
+  gfafix::FlipbookShape shape;
+  shape.frames = 3;
+  shape.geometries = 4;
+  std::string body = gfafix::flipbook(shape);
   struct Case {
     const char* name;
     std::string bytes;
@@ -138,15 +138,15 @@ TEST(GfaFixture, FlipbookFilesWalkAlikePlainGzipAndWithTrailer) {
 
 TEST(GfaFixture, DamagedFlipbooksShowTheirDamage) {
   TempDir dir;
-  gfafix::FlipbookSpec spec;
-  spec.end_block = false;
+  gfafix::FlipbookShape shape;
+  shape.end_block = false;
   std::string path = dir.path + "/cut";
-  ASSERT_TRUE(gfafix::write_file(path, gfafix::flipbook(spec)));
+  ASSERT_TRUE(gfafix::write_file(path, gfafix::flipbook(shape)));
   Walk w = walk(path);
   EXPECT_FALSE(w.ended);
   EXPECT_EQ(w.failure, "block");
 
-  std::string body = gfafix::flipbook(gfafix::FlipbookSpec{});
+  std::string body = gfafix::flipbook(gfafix::FlipbookShape{});
   ASSERT_TRUE(gfafix::write_file(path, gfafix::truncate(body, body.size() / 2)));
   EXPECT_NE(walk(path).failure, "");
   ASSERT_TRUE(gfafix::write_file(path, gfafix::set_word(body, 0, 0x12345678)));

@@ -561,16 +561,16 @@ TEST_F(Reader, AnOldLayoutRecordLeavesTheStreamLittleEndianUntilTheNextRecord) {
 // Every writer of flipbook files in the project announces the reader's progress steps: the
 // last item report stands one step short of the total.
 TEST_F(Reader, WrittenItemTotalsAreTheReadersProgressSteps) {
-  gfafix::FlipbookSpec spec;
-  spec.frames = 3;
-  spec.geometries = 4;
+  gfafix::FlipbookShape shape;
+  shape.frames = 3;
+  shape.geometries = 4;
   struct {
     const char* name;
     std::string bytes;
   } cases[] = {
       {"example model", gfafix::example_model(24)},
       {"sample model", gfafix::sample_model(3)},
-      {"fixture flipbook", gfafix::flipbook(spec)},
+      {"fixture flipbook", gfafix::flipbook(shape)},
       {"damaged flipbook", gfafix::damaged_flipbook(gfafix::RecordDamage::kNone)},
   };
   for (const auto& c : cases) {

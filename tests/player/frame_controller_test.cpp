@@ -113,9 +113,9 @@ class ControllerOnModel : public PlayerNet {
  protected:
   void SetUp() override {
     PlayerNet::SetUp();
-    gfafix::FlipbookSpec spec;
-    spec.frames = 5;
-    const std::string path = dir.file("five.kd", gfafix::gzip(gfafix::flipbook(spec)));
+    gfafix::FlipbookShape shape;
+    shape.frames = 5;
+    const std::string path = dir.file("five.kd", gfafix::gzip(gfafix::flipbook(shape)));
     sets(kLoad, path);
     ASSERT_EQ(geti(kGeom + "GeomRep.CTotalFrames"), 5);
     OMobj_id view_obj = OMnull_obj;

@@ -40,7 +40,7 @@ class TempDir {
 };
 
 inline const std::string& flipbook_body() {
-  static const std::string b = gfafix::gzip(gfafix::flipbook(gfafix::FlipbookSpec{}));
+  static const std::string b = gfafix::gzip(gfafix::flipbook(gfafix::FlipbookShape{}));
   return b;
 }
 

@@ -31,7 +31,7 @@ std::vector<std::string> corpus() {
 }
 
 std::vector<std::string> file_corpus() {
-  std::vector<std::string> files = {flipbook(FlipbookSpec{}), sample_model(2), example_model(2)};
+  std::vector<std::string> files = {flipbook(FlipbookShape{}), sample_model(2), example_model(2)};
   for (RecordDamage d : {RecordDamage::kNone, RecordDamage::kOverLongGroupName, RecordDamage::kOverLongObjectName,
                          RecordDamage::kHugeVertexCount, RecordDamage::kNegativeLabelLength, RecordDamage::kBadMagic,
                          RecordDamage::kBadType})
@@ -42,7 +42,7 @@ std::vector<std::string> file_corpus() {
     out.push_back('\0' + truncate(f, f.size() / 2));
   }
   out.push_back('\0' + gzip(sample_model(2)));
-  out.push_back('\0' + gzip_with_trailer(flipbook(FlipbookSpec{}), "trailer"));
+  out.push_back('\0' + gzip_with_trailer(flipbook(FlipbookShape{}), "trailer"));
   return out;
 }
 

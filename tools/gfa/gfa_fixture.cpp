@@ -593,19 +593,19 @@ void object_record(Bytes& b, int geometry, int children) {
 
 }  // namespace
 
-std::string flipbook(const FlipbookSpec& spec) {
+std::string flipbook(const FlipbookShape& shape) {
   Bytes b;
   // The header's item total is the reader's progress steps, counted as the blocks go out: 2
   // for each geometry block, 1 for each other item, camera and frame block.
   int steps = 0;
-  b.word(0x47454F34).i32(0).i32(spec.frames).i32(0).i32(0);
-  b.i32(1).i32(spec.geometries + (spec.bad_item_count ? 1 : 0));
-  for (int g = 0; g < spec.geometries; ++g) {
+  b.word(0x47454F34).i32(0).i32(shape.frames).i32(0).i32(0);
+  b.i32(1).i32(shape.geometries + (shape.bad_item_count ? 1 : 0));
+  for (int g = 0; g < shape.geometries; ++g) {
     b.i32(2).i32(g + 1);
     steps += 2;
     b.i32(1).i32(3).i32(3).i32(3);  // one entry: unused word, 2-D kind, 3-D kind (strips)
     GFAobj* mesh = GFAcreate_obj(GFA_MESH, nullptr);
-    int side = spec.mesh_side;
+    int side = shape.mesh_side;
     GFAset_mesh_dims(mesh, side, side);
     auto v = series(g + 1, 3 * side * side);
     GFAadd_vertices(mesh, v.data(), side * side, 0);
@@ -630,13 +630,13 @@ std::string flipbook(const FlipbookSpec& spec) {
   b.ints({2, 3, 2, 2, 0, 0, 0, 0, 0, 0}).i32(1).run(std::string(12, '\x7f')).i32(1).run(std::string(1024, '\x10'));
   b.i32(14).i32(1).i32(15).i32(0);
   ++steps;
-  b.i32(16).i32(spec.frames);
-  for (int f = 0; f < spec.frames; ++f) {
-    b.i32(17).i32(spec.objects_per_frame);
+  b.i32(16).i32(shape.frames);
+  for (int f = 0; f < shape.frames; ++f) {
+    b.i32(17).i32(shape.objects_per_frame);
     ++steps;
-    for (int o = 0; o < spec.objects_per_frame; ++o) object_record(b, 1 + (f + o) % spec.geometries, o % 2);
+    for (int o = 0; o < shape.objects_per_frame; ++o) object_record(b, 1 + (f + o) % shape.geometries, o % 2);
   }
-  if (spec.end_block) b.i32(19).i32(0);
+  if (shape.end_block) b.i32(19).i32(0);
   b.put(16, uint32_t(steps));
   return b.str();
 }

@@ -76,7 +76,7 @@ struct Bomb {
 std::vector<Bomb> count_bombs();
 
 // Whole flipbook files.
-struct FlipbookSpec {
+struct FlipbookShape {
   int frames = 2;
   int objects_per_frame = 2;
   int geometries = 3;
@@ -84,7 +84,7 @@ struct FlipbookSpec {
   bool bad_item_count = false;  // a list announcing one item more than follows
   bool end_block = true;
 };
-std::string flipbook(const FlipbookSpec& spec);
+std::string flipbook(const FlipbookShape& shape);
 // A file of records back to back, about `target_bytes` long, of large meshes and strips.
 std::string record_stream(size_t target_bytes);
 std::string gzip(const std::string& bytes, int level = 6);

@@ -32,10 +32,10 @@ int main(int argc, char** argv) {
   std::string mode = argv[1], out = argv[2];
   bool gz = false;
   std::string trailer;
-  gfafix::FlipbookSpec spec;
+  gfafix::FlipbookShape shape;
   size_t megabytes = 0;
   int first_option = 3;
-  if (mode == "model") spec.frames = 24;
+  if (mode == "model") shape.frames = 24;
   if (mode == "records") {
     if (argc < 4) return usage();
     megabytes = std::strtoul(argv[3], nullptr, 10);
@@ -52,8 +52,8 @@ int main(int argc, char** argv) {
       gz = true;
     } else if (a == "--trailer" && i + 1 < argc) {
       trailer = argv[++i];
-    } else if (!((a == "--frames" && number(spec.frames)) || (a == "--geometries" && number(spec.geometries)) ||
-                 (a == "--side" && number(spec.mesh_side)))) {
+    } else if (!((a == "--frames" && number(shape.frames)) || (a == "--geometries" && number(shape.geometries)) ||
+                 (a == "--side" && number(shape.mesh_side)))) {
       return usage();
     }
   }
@@ -61,9 +61,9 @@ int main(int argc, char** argv) {
   if (mode == "files") return gfafix::write_file_corpus(out) ? 0 : 1;
   std::string bytes;
   if (mode == "flipbook")
-    bytes = gfafix::flipbook(spec);
+    bytes = gfafix::flipbook(shape);
   else if (mode == "model")
-    bytes = gfafix::example_model(spec.frames);
+    bytes = gfafix::example_model(shape.frames);
   else if (mode == "records")
     bytes = gfafix::record_stream(megabytes << 20);
   else

@@ -1,6 +1,6 @@
 // The text form of small HDF5 files: written through the fixture writer, read back with the
 // HDF5 library.
-#include "tools/hdf5/h5_spec.h"
+#include "tools/hdf5/h5_text.h"
 
 #include <hdf5.h>
 
@@ -28,12 +28,23 @@ bool ParseStored(const std::string& word, Stored& stored) {
   return false;
 }
 
+// "\s", "\t", "\n", "\r", "\v" and "\f" stand for a blank, a tab, a line feed, a carriage
+// return, a vertical tab and a form feed; a backslash before any other character stands for that
+// character.
 std::string Unescape(const std::string& s) {
   std::string out;
   for (std::size_t i = 0; i < s.size(); ++i) {
     if (s[i] == '\\' && i + 1 < s.size()) {
       ++i;
-      out += s[i] == 'n' ? '\n' : s[i];
+      switch (s[i]) {
+        case 's': out += ' '; break;
+        case 't': out += '\t'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 'v': out += '\v'; break;
+        case 'f': out += '\f'; break;
+        default: out += s[i]; break;
+      }
     } else {
       out += s[i];
     }
@@ -41,11 +52,15 @@ std::string Unescape(const std::string& s) {
   return out;
 }
 
-std::string Escape(const std::string& s) {
+// A text of a list (line feeds, bars and backslashes escaped) or, with `name`, a path or a name
+// that must stay one word of its line (backslashes and every white space escaped).
+std::string Escape(const std::string& s, bool name = false) {
+  static constexpr char kWhite[] = " \t\n\r\v\f", kLetters[] = "stnrvf";
   std::string out;
   for (char c : s) {
-    if (c == '\n') out += "\\n";
-    else if (c == '|' || c == '\\') out += std::string("\\") + c;
+    const char* white = c == '\0' ? nullptr : std::strchr(kWhite, c);
+    if (c == '\\' || (c == '|' && !name)) out += std::string("\\") + c;
+    else if (white != nullptr && (name || c == '\n')) out += std::string("\\") + kLetters[white - kWhite];
     else out += c;
   }
   return out;
@@ -101,11 +116,11 @@ std::size_t Product(const std::vector<std::uint64_t>& dims) {
 
 }  // namespace
 
-bool WriteSpec(const std::string& spec, const std::string& path) {
-  if (spec.compare(0, std::string(kSpecMagic).size(), kSpecMagic) != 0) return false;
+bool WriteH5Text(const std::string& text, const std::string& path) {
+  if (text.compare(0, std::string(kTextMagic).size(), kTextMagic) != 0) return false;
   File file(path);
   if (!file.ok()) return false;
-  std::istringstream lines(spec.substr(std::string(kSpecMagic).size()));
+  std::istringstream lines(text.substr(std::string(kTextMagic).size()));
   std::string line;
   while (std::getline(lines, line)) {
     const std::size_t colon = line.find(" : ");
@@ -114,7 +129,10 @@ bool WriteSpec(const std::string& spec, const std::string& path) {
     std::istringstream words(head);
     std::string kind, object, a, b;
     words >> kind >> object >> a >> b;
+    object = Unescape(object);
     if (object.empty() || object[0] != '/' || object.size() > 256) continue;
+    // The attribute's name, or the link's target.
+    const std::string name = Unescape(a).substr(0, 256);
     Stored stored;
     std::vector<std::uint64_t> dims;
     if (kind == "g") {
@@ -138,11 +156,11 @@ bool WriteSpec(const std::string& spec, const std::string& path) {
     } else if (kind == "v") {
       file.vlen_strings(object, SplitTexts(tail));
     } else if (kind == "a" && ParseStored(b, stored)) {
-      file.attr_numbers(object, a, ParseNumbers(tail), stored);
+      file.attr_numbers(object, name, ParseNumbers(tail), stored);
     } else if ((kind == "t" || kind == "T") && !a.empty()) {
-      file.attr_string(object, a, Unescape(tail).substr(0, kMaxStringLength), kind == "T");
+      file.attr_string(object, name, Unescape(tail).substr(0, kMaxStringLength), kind == "T");
     } else if (kind == "l" && !a.empty()) {
-      file.soft_link(object, a);
+      file.soft_link(object, name);
     }
   }
   file.close();
@@ -212,8 +230,9 @@ herr_t DumpAttribute(hid_t object, const char* name, const H5A_info_t*, void* da
   bool strings = false;
   std::size_t length = 0;
   const std::string values = Values(type, space, true, attr, strings, length);
-  if (strings) dump.first->text += std::string(length == 0 ? "T " : "t ") + dump.second + " " + name + " : " + values + "\n";
-  else dump.first->text += "a " + dump.second + " " + name + " " + StoredName(type) + " : " + values + "\n";
+  const std::string where = Escape(dump.second, true) + " " + Escape(name, true);
+  if (strings) dump.first->text += std::string(length == 0 ? "T " : "t ") + where + " : " + values + "\n";
+  else dump.first->text += "a " + where + " " + StoredName(type) + " : " + values + "\n";
   H5Sclose(space);
   H5Tclose(type);
   H5Aclose(attr);
@@ -222,11 +241,12 @@ herr_t DumpAttribute(hid_t object, const char* name, const H5A_info_t*, void* da
 
 herr_t DumpLink(hid_t root, const char* name, const H5L_info_t* info, void* data) {
   Dump& dump = *static_cast<Dump*>(data);
-  const std::string path = std::string("/") + name;
+  const std::string fullPath = std::string("/") + name;
+  const std::string path = Escape(fullPath, true);
   if (info->type == H5L_TYPE_SOFT) {
     std::vector<char> target(info->u.val_size + 1, '\0');
     if (H5Lget_val(root, name, target.data(), target.size(), H5P_DEFAULT) >= 0)
-      dump.text += "l " + path + " " + target.data() + "\n";
+      dump.text += "l " + path + " " + Escape(target.data(), true) + "\n";
     return 0;
   }
   if (info->type != H5L_TYPE_HARD) return 0;
@@ -258,7 +278,7 @@ herr_t DumpLink(hid_t root, const char* name, const H5L_info_t* info, void* data
     H5Sclose(space);
     H5Tclose(type);
   }
-  std::pair<Dump*, std::string> attrData{&dump, path};
+  std::pair<Dump*, std::string> attrData{&dump, fullPath};
   H5Aiterate2(object, H5_INDEX_NAME, H5_ITER_INC, nullptr, &DumpAttribute, &attrData);
   H5Oclose(object);
   return 0;
@@ -266,12 +286,12 @@ herr_t DumpLink(hid_t root, const char* name, const H5L_info_t* info, void* data
 
 }  // namespace
 
-std::string DumpSpec(const std::string& path) {
+std::string DumpH5Text(const std::string& path) {
   H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
   const hid_t file = H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
   if (file < 0) return "";
   Dump dump;
-  dump.text = kSpecMagic;
+  dump.text = kTextMagic;
   std::pair<Dump*, std::string> rootAttributes{&dump, "/"};
   H5Aiterate2(file, H5_INDEX_NAME, H5_ITER_INC, nullptr, &DumpAttribute, &rootAttributes);
   H5Lvisit(file, H5_INDEX_NAME, H5_ITER_INC, &DumpLink, &dump);
