@@ -5,7 +5,10 @@
 #     triangle (the same OpenGL stack as the player's view).
 # Measured: time from start to the first picture (the window mapped and, for the OpenGL window and
 # the model, something drawn in the view), and resident memory and threads once it is drawn.
-# Goals: the player with the model within 2 times the OpenGL window's time and memory.
+# Goals: the player with the model shows its window and first frame within 2 times the OpenGL
+# window's time, with at most 1.3 times its memory. Each run measures all four programs one after
+# the other, so that a busy machine weighs on both sides of a ratio alike; the machine's load is
+# printed before and after.
 # Usage: bench/player_startup.sh [build folder] [runs]   (a release build is the fair one)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -23,7 +26,9 @@ command -v Xvfb >/dev/null || { echo "Xvfb is not installed" >&2; exit 2; }
 
 work=$(mktemp -d)
 fd_file="$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fd_file" 2>/dev/null &
+# -noreset: without it the server resets whenever its last client goes, between every two
+# measurements, and a program that starts during the reset cannot open the display.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fd_file" 2>/dev/null &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 200); do [ -s "$fd_file" ] && break; sleep 0.05; done
@@ -67,9 +72,12 @@ measure() {
   echo "$(( (end - start) / 1000000 )) $rss $threads"
 }
 
+echo "load before: $(uptime)"
 # The player's bar below the view is 39 rows high.
 bar=39
 declare -A sum
+time_ratios=()
+memory_ratios=()
 for key in m_ms m_kb p_ms p_kb g_ms g_kb k_ms k_kb k_th; do sum[$key]=0; done
 for i in $(seq "$runs"); do
   read -r m_ms m_kb _ < <(measure "Tavo Model Player minimal" -1 "$minimal") || exit 1
@@ -79,10 +87,17 @@ for i in $(seq "$runs"); do
   printf 'run %d: window %4d ms %7d kB  player %4d ms %7d kB | GL window %4d ms %7d kB  player+model %4d ms %7d kB %3d threads\n' \
     "$i" "$m_ms" "$m_kb" "$p_ms" "$p_kb" "$g_ms" "$g_kb" "$k_ms" "$k_kb" "$k_th"
   for key in m_ms m_kb p_ms p_kb g_ms g_kb k_ms k_kb k_th; do sum[$key]=$(( sum[$key] + ${!key} )); done
+  time_ratios+=("$(awk -v a="$k_ms" -v b="$g_ms" 'BEGIN { printf "%.3f", a / b }')")
+  memory_ratios+=("$(awk -v a="$k_kb" -v b="$g_kb" 'BEGIN { printf "%.3f", a / b }')")
 done
 awk -v n="$runs" -v mm="${sum[m_ms]}" -v mk="${sum[m_kb]}" -v pm="${sum[p_ms]}" -v pk="${sum[p_kb]}" \
   -v gm="${sum[g_ms]}" -v gk="${sum[g_kb]}" -v km="${sum[k_ms]}" -v kk="${sum[k_kb]}" -v kt="${sum[k_th]}" 'BEGIN {
   printf "mean, no model: window %.0f ms %.0f kB, player %.0f ms %.0f kB; time x%.2f, memory x%.2f\n",
     mm / n, mk / n, pm / n, pk / n, pm / mm, pk / mk
-  printf "mean, with the model: GL window %.0f ms %.0f kB, player %.0f ms %.0f kB %.0f threads; time x%.2f (goal <= 2), memory x%.2f (goal <= 2)\n",
+  printf "mean, with the model: GL window %.0f ms %.0f kB, player %.0f ms %.0f kB %.0f threads; time x%.2f (goal <= 2), memory x%.2f (goal <= 1.3)\n",
     gm / n, gk / n, km / n, kk / n, kt / n, km / gm, kk / gk }'
+# The median of the runs' own ratios: each compares two programs measured side by side.
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+printf 'median of the runs, with the model: time x%.2f (goal <= 2), memory x%.2f (goal <= 1.3)\n' \
+  "$(median "${time_ratios[@]}")" "$(median "${memory_ratios[@]}")"
+echo "load after: $(uptime)"
