@@ -433,6 +433,7 @@ void WidgetLayer::make(Bound& b) {
   }
   w->setObjectName(QString::fromUtf8(OMret_obj_name(id)));
   b.widget = w;
+  if (on_made_) on_made_(id, w);
 }
 
 void WidgetLayer::apply(Bound& b) {

@@ -37,6 +37,8 @@ class WidgetLayer : public QObject {
   void sync();
   // Called after a user's action wrote into the network (the kernel may have work to do).
   void set_after_write(std::function<void()> after) { after_write_ = std::move(after); }
+  // Called with each widget as it is made, before it is first shown (null: no call).
+  void set_on_made(std::function<void(OMobj_id, QWidget*)> made) { on_made_ = std::move(made); }
   // The widget of a widget object (null when it has none).
   QWidget* widget_of(OMobj_id id) const;
   QWidget* widget_of(const char* path) const;
@@ -60,6 +62,7 @@ class WidgetLayer : public QObject {
   std::vector<std::unique_ptr<Bound>> bound_;
   std::vector<Bound*> order_;  // parents first
   std::function<void()> after_write_;
+  std::function<void(OMobj_id, QWidget*)> on_made_;
   std::string pixmaps_;
   bool syncing_ = false;
 };

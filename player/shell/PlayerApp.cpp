@@ -116,21 +116,45 @@ int RunPlayer(int argc, char** argv) {
 
   const std::string quoted = quoted_program_path(commandLine);
   QApplication app(argc, argv);
+  LoadOxu4AV();
+
+  KitArguments kit = build_kit_arguments(commandLine, quoted);
+  // The network's timers run from here: its file router's first tick comes 500 ms after.
+  StartKit(kit.arguments);
   // The 3-D view needs OpenGL in its window or, failing that, the software renderer.
   if (!gd::ViewWindow::can_draw()) {
     std::fprintf(stderr,
                  "oxu_ikv: cannot show 3-D views: no OpenGL context can be made for a window here and the software "
                  "renderer cannot start\n");
+    uruzuzu::Kernel::reset();
+    uruzuzu::EventLoop::get().reset();
     return 2;
   }
-  LoadOxu4AV();
-
-  KitArguments kit = build_kit_arguments(commandLine, quoted);
-  StartKit(kit.arguments);
   int code = 1;
   {
     kitui::WidgetLayer ui;
+    // The 3-D view fills its place in the main window. It goes in as the place is made, before
+    // the window is first shown, so that the window is made for OpenGL from the start (an OpenGL
+    // view added to a shown window makes it again). With a file named, its renderer is made now
+    // too, while the file waits for the router, not after it is read.
+    std::unique_ptr<ViewPlace> view_place;
+    OMobj_id view_id = OMfind_str_subobj(OMinst_obj, "Application.Playback_TAVO.Iscene.View.View", 0);
+    auto* view = static_cast<GDview*>(GDget_local(view_id, GDview_init));
+    OMobj_id place_id = OMfind_str_subobj(OMinst_obj, "Application.Playback_TAVO.Iscene.View.ViewUI.ViewWindow", 0);
+    auto fill_place = [&view_place, view, &kit](QWidget* place) {
+      auto* layout = new QVBoxLayout(place);
+      layout->setContentsMargins(0, 0, 0, 0);
+      view_place = std::make_unique<ViewPlace>(view, place);
+      if (kit.file_named) view_place->realise();
+      layout->addWidget(view_place.get());
+      view_place->show();
+    };
+    ui.set_on_made([&](OMobj_id id, QWidget* place) {
+      if (view != nullptr && !view_place && OMequal_objs(id, place_id)) fill_place(place);
+    });
     ui.build(OMinst_obj, program_folder() + "/../runtime/pixmaps");
+    ui.set_on_made(nullptr);
+    if (QWidget* place = ui.widget_of(place_id); place && view && !view_place) fill_place(place);
     ui_ptr = &ui;
     SetDialogOwnerLookup([&ui](OMobj_id id) { return ui.widget_of(id); });
     KernelPump pump(app, ui);
@@ -149,17 +173,6 @@ int RunPlayer(int argc, char** argv) {
         pump.run();
       }
     });
-    // The 3-D view fills its place in the main window.
-    std::unique_ptr<ViewPlace> view_place;
-    OMobj_id view_id = OMfind_str_subobj(OMinst_obj, "Application.Playback_TAVO.Iscene.View.View", 0);
-    auto* view = static_cast<GDview*>(GDget_local(view_id, GDview_init));
-    if (QWidget* place = ui.widget_of("Application.Playback_TAVO.Iscene.View.ViewUI.ViewWindow"); place && view) {
-      auto* layout = new QVBoxLayout(place);
-      layout->setContentsMargins(0, 0, 0, 0);
-      view_place = std::make_unique<ViewPlace>(view, place);
-      layout->addWidget(view_place.get());
-      view_place->show();
-    }
     if (kit.file_named) {
       *kept = kit.file;
       OpenCommandLineFile(*kept);
