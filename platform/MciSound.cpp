@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cctype>
@@ -42,6 +43,49 @@ bool number(const std::string& text, unsigned& out) {
   return true;
 }
 
+// The mixer library and its audio base, opened when a sound is first opened: a player that plays
+// no sound never loads them (with their dozens of codec and sound-server libraries).
+struct Mixer {
+  decltype(&SDL_InitSubSystem) init_subsystem = nullptr;
+  decltype(&SDL_QuitSubSystem) quit_subsystem = nullptr;
+  decltype(&Mix_OpenAudio) open_audio = nullptr;
+  decltype(&Mix_CloseAudio) close_audio = nullptr;
+  decltype(&Mix_LoadMUS) load_music = nullptr;
+  decltype(&Mix_FreeMusic) free_music = nullptr;
+  decltype(&Mix_PlayingMusic) playing_music = nullptr;
+  decltype(&Mix_VolumeMusic) volume_music = nullptr;
+  decltype(&Mix_MusicDuration) music_duration = nullptr;
+  decltype(&Mix_FadeInMusicPos) fade_in_music_pos = nullptr;
+  decltype(&Mix_HaltMusic) halt_music = nullptr;
+};
+
+template <typename F>
+bool bind(void* library, const char* name, F& f) {
+  f = reinterpret_cast<F>(dlsym(library, name));
+  return f != nullptr;
+}
+
+// The bound mixer, or null when the library or one of its functions is missing (no sound then).
+const Mixer* mixer() {
+  static const Mixer* const bound = []() -> const Mixer* {
+    void* library = dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return nullptr;
+    static Mixer m;
+    // The audio base's functions are found through the mixer, which depends on it.
+    const bool all = bind(library, "SDL_InitSubSystem", m.init_subsystem) &&
+                     bind(library, "SDL_QuitSubSystem", m.quit_subsystem) &&
+                     bind(library, "Mix_OpenAudio", m.open_audio) && bind(library, "Mix_CloseAudio", m.close_audio) &&
+                     bind(library, "Mix_LoadMUS", m.load_music) && bind(library, "Mix_FreeMusic", m.free_music) &&
+                     bind(library, "Mix_PlayingMusic", m.playing_music) &&
+                     bind(library, "Mix_VolumeMusic", m.volume_music) &&
+                     bind(library, "Mix_MusicDuration", m.music_duration) &&
+                     bind(library, "Mix_FadeInMusicPos", m.fade_in_music_pos) &&
+                     bind(library, "Mix_HaltMusic", m.halt_music);
+    return all ? &m : nullptr;
+  }();
+  return bound;
+}
+
 // The one sound device. Commands come from one thread; a stopper thread ends a play at its "to"
 // time. Every touch of the mixer happens under `mutex`.
 class Device {
@@ -80,7 +124,7 @@ class Device {
     s.type = type_;
     s.file = file_;
     s.volume = volume_;
-    s.playing = music_ != nullptr && Mix_PlayingMusic() != 0;
+    s.playing = music_ != nullptr && mixer()->playing_music() != 0;
     return s;
   }
 
@@ -119,7 +163,7 @@ class Device {
     if (!type.empty() && std::none_of(std::begin(kPlayable), std::end(kPlayable), [&](const char* t) { return type == t; }))
       return kMciUnsupportedType;
     if (!start_audio()) return kMciCannotOpen;
-    music_ = Mix_LoadMUS(file.c_str());
+    music_ = mixer()->load_music(file.c_str());
     if (!music_) {
       stop_audio();
       return kMciCannotOpen;
@@ -128,13 +172,13 @@ class Device {
     type_ = type;
     file_ = file;
     volume_ = 1000;
-    Mix_VolumeMusic(MIX_MAX_VOLUME);
+    mixer()->volume_music(MIX_MAX_VOLUME);
     (void)lock;
     return kMciOk;
   }
 
   unsigned length(char* answer, unsigned answerSize) {
-    const double seconds = Mix_MusicDuration(music_);
+    const double seconds = mixer()->music_duration(music_);
     if (!(seconds >= 0.0)) return kMciOutOfRange;
     const double ms = std::min(seconds * 1000.0, 4294967295.0);
     if (answer != nullptr && answerSize > 0)
@@ -146,7 +190,7 @@ class Device {
     unsigned v = 0;
     if (w.size() != 4 || !same(w[1], "volume") || !same(w[2], "to") || !number(w[3], v)) return kMciBadArguments;
     volume_ = std::min(v, 1000u);
-    Mix_VolumeMusic(static_cast<int>(volume_ * MIX_MAX_VOLUME / 1000));
+    mixer()->volume_music(static_cast<int>(volume_ * MIX_MAX_VOLUME / 1000));
     return kMciOk;
   }
 
@@ -162,14 +206,14 @@ class Device {
     }
     halt(lock);
     if (hasTo && to <= from) return to < from ? kMciOutOfRange : kMciOk;  // nothing to play
-    if (Mix_FadeInMusicPos(music_, 0, 0, from / 1000.0) != 0) return kMciCannotOpen;
-    Mix_VolumeMusic(static_cast<int>(volume_ * MIX_MAX_VOLUME / 1000));
+    if (mixer()->fade_in_music_pos(music_, 0, 0, from / 1000.0) != 0) return kMciCannotOpen;
+    mixer()->volume_music(static_cast<int>(volume_ * MIX_MAX_VOLUME / 1000));
     if (hasTo) {
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(to - from);
       cancel_ = false;
       stopper_ = std::thread([this, deadline] {
         std::unique_lock<std::mutex> own(mutex_);
-        if (!cv_.wait_until(own, deadline, [this] { return cancel_; })) Mix_HaltMusic();
+        if (!cv_.wait_until(own, deadline, [this] { return cancel_; })) mixer()->halt_music();
       });
     }
     return kMciOk;
@@ -184,13 +228,13 @@ class Device {
       stopper_.join();
       lock.lock();
     }
-    if (music_) Mix_HaltMusic();
+    if (music_) mixer()->halt_music();
   }
 
   void release(std::unique_lock<std::mutex>& lock) {
     halt(lock);
     if (!music_) return;
-    Mix_FreeMusic(music_);
+    mixer()->free_music(music_);
     music_ = nullptr;
     alias_.clear();
     type_.clear();
@@ -199,17 +243,18 @@ class Device {
   }
 
   static bool start_audio() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    const Mixer* m = mixer();
+    if (m == nullptr || m->init_subsystem(SDL_INIT_AUDIO) != 0) return false;
+    if (m->open_audio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {
+      m->quit_subsystem(SDL_INIT_AUDIO);
       return false;
     }
     return true;
   }
 
   static void stop_audio() {
-    Mix_CloseAudio();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    mixer()->close_audio();
+    mixer()->quit_subsystem(SDL_INIT_AUDIO);
   }
 
   std::mutex mutex_;
