@@ -50,12 +50,12 @@ void grow(TagTable& t) {
   t.directories.resize(n, String(""));
 }
 
-void load_file_tags(TagTable& t) {
+void load_file_tags(TagTable& t, const char* path = kTagFile) {
   t.loaded = true;
   t.tags.set_size(kTagSlots, String(""));
   t.directories.set_size(kTagSlots, String(""));
   SkFileReader reader;
-  if (!reader.Open(kTagFile)) return;
+  if (!reader.Open(path)) return;
   int slot = 0;
   while (reader.ReadLine("\r\n\t ,", true, true, false) != -1) {
     if (reader.WordsFound() < 2)
@@ -143,6 +143,12 @@ std::string ResolveFilename(std::string_view name) {
   }
   std::replace(text.begin(), text.end(), '\\', '/');
   return text;
+}
+
+void ReloadFileTags(const char* tagFile) {
+  TagTable& t = table();
+  std::lock_guard<std::recursive_mutex> guard(t.lock);
+  load_file_tags(t, tagFile != nullptr ? tagFile : kTagFile);
 }
 
 extern "C" void FixFilenameString_n(char* name, std::size_t size) {

@@ -23,3 +23,6 @@ void SetExtension_n(const char* name, char* out, std::size_t size);
 
 // The resolved name, whole.
 std::string ResolveFilename(std::string_view name);
+// Reads the tag table again from `tagFile` (the installation's tag file when null), dropping the
+// tags read or set before.
+void ReloadFileTags(const char* tagFile = nullptr);

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
@@ -132,5 +133,80 @@ inline Files Prepare(const Scratch& scratch, const std::uint8_t* data, std::size
 // The programs under test report on standard output; libFuzzer reports on standard error. 0 when
 // standard output now goes nowhere.
 inline int QuietStdout() { return std::freopen("/dev/null", "w", stdout) ? 0 : 1; }
+
+// The private folder into which a bundle target writes its inputs (defined by the targets that
+// have one), where the seed program looks for the effects of their roads.
+const Scratch& TargetFolder();
+
+// A road of a target with a sound seed of it and the effect that seed must have: `effect`,
+// called right after the seed has run, answers "" when the effect is there and else what is
+// missing.
+struct Road {
+  std::string name;
+  std::string input;
+  std::function<std::string()> effect;
+};
+
+// Runs each road's seed through the target and looks for its effect; false, after saying which
+// roads are dead, when one is (the form of a target's FuzzRoadsAlive).
+inline bool RoadsAlive(const std::vector<Road>& roads, int (*target)(const std::uint8_t*, std::size_t)) {
+  bool alive = true;
+  for (const Road& road : roads) {
+    target(reinterpret_cast<const std::uint8_t*>(road.input.data()), road.input.size());
+    const std::string missing = road.effect();
+    if (!missing.empty()) {
+      std::fprintf(stderr, "dead road: %s: %s\n", road.name.c_str(), missing.c_str());
+      alive = false;
+    }
+  }
+  return alive;
+}
+
+// "" when the folder holds a regular file of that name (below it, with subfolders) with at least
+// `min_size` bytes, else what is missing.
+inline std::string HasFile(const std::string& dir, const std::string& name, std::size_t min_size = 1) {
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+    if (it->is_regular_file() && it->path().filename() == name && it->file_size() >= min_size) return "";
+  return "no file " + name + " of at least " + std::to_string(min_size) + " bytes";
+}
+
+// "" when a regular file of that name below the folder holds `text`, else what it holds.
+inline std::string FileHolds(const std::string& dir, const std::string& name, std::string_view text) {
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (!it->is_regular_file() || it->path().filename() != name) continue;
+    const std::string bytes = ReadFile(it->path().string());
+    if (bytes.find(text) != std::string::npos) return "";
+    return name + " does not hold [" + std::string(text) + "]: " + bytes.substr(0, 400);
+  }
+  return "no file " + name;
+}
+
+// The names of the regular files below the folder, relative to it, for messages.
+inline std::string FileNames(const std::string& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+    if (it->is_regular_file()) names.push_back(std::filesystem::relative(it->path(), dir, ec).string());
+  std::sort(names.begin(), names.end());
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : " ") + name;
+  return text;
+}
+
+// "" when the target's folder holds each of the files (below it, with subfolders), else the first
+// that is missing and the files that are there.
+inline std::string TargetWrote(const std::vector<std::string>& names) {
+  const std::string& dir = TargetFolder().dir;
+  for (const std::string& name : names) {
+    const std::string missing = HasFile(dir, name);
+    if (!missing.empty()) return missing + " (written: " + FileNames(dir) + ")";
+  }
+  return "";
+}
 
 }  // namespace fuzzbundle

@@ -24,8 +24,13 @@ void Convert(const std::string& path, bool compress) {
 
 }  // namespace
 
+const fuzzbundle::Scratch& fuzzbundle::TargetFolder() {
+  static const Scratch scratch;
+  return scratch;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static fuzzbundle::Scratch scratch;
+  const fuzzbundle::Scratch& scratch = fuzzbundle::TargetFolder();
   const fuzzbundle::Files files = fuzzbundle::Prepare(scratch, data, size);
   if (files.empty()) return 0;
   const std::string project = scratch / files.front().first;

@@ -10,6 +10,7 @@
 
 using fuzzbundle::Files;
 using fuzzbundle::Pack;
+using fuzzbundle::TargetWrote;
 using oxu::fixtures::BinaryWriter;
 
 namespace {
@@ -63,52 +64,72 @@ const char* const kVmSettings =
     "<Unit Name=\"Length\" Index=\"0\" Value=\"m\" />\n<Unit Name=\"Time\" Index=\"1\" Value=\"d\" />\n"
     "</Units>\n</Project>\n";
 
+// A plain MODFLOW-96 name-file project: the packages of the converter tests (2 layers, 3 rows,
+// 2 columns, two stress periods).
+Files Modflow96() {
+  return {{"model.nam", "BAS 1 model.bas\nBCF 11 model.bcf\nDATA(BINARY) 30 model.hds\nDATA(BINARY) 31 model.cbb\n"},
+          {"model.bas", kBas},
+          {"model.bcf", kBcf},
+          {"model.hds", Heads(false, 2, 3)},
+          {"model.cbb", Budget(false, 1)}};
+}
+
+// MODFLOW-2000: free-format packages, heads with record markers and a compact budget; with
+// `linked`, a link file as the budget and concentrations of two species.
+Files Modflow2000(bool linked) {
+  Files files = {{"m.nam", "LIST 6 m.lst\nDIS 10 m.dis\nBAS6 11 m.ba6\nDATA(BINARY) 30 m.hds\nDATA(BINARY) 31 m.cbb\n"},
+                 {"m.dis", "# dis\n2 2 2 2 4 2\n0 0\nCONSTANT 10\nINTERNAL 1.0 (FREE) 0\n5 15\n"
+                           "CONSTANT 100\nCONSTANT 50\nCONSTANT 0\n1.0 1 1.0 SS\n2.0 1 1.0 TR\n"},
+                 {"m.ba6", "# bas\nFREE\nCONSTANT 1\nINTERNAL 1 (FREE) 0\n1 -1\n0 1\n-999.0\nCONSTANT 60\nCONSTANT 10\n"},
+                 {"m.hds", Heads(true, 2)},
+                 {"m.cbb", Budget(true, 2)}};
+  if (linked) {
+    files[4].second = Link(2);
+    files.push_back({"m001.ucn", Concentration(1)});
+    files.push_back({"m002.ucn", Concentration(2)});
+  }
+  return files;
+}
+
+// A GMS text model as the fixture writer puts it on disk, its superfile first.
+Files GmsModel() {
+  fuzzbundle::Scratch dir;
+  const std::string superfile = fuzzbundle::WriteSmallModflowModel(dir.dir, 3, {{1.0, 2}});
+  Files files = fuzzbundle::ReadFolder(dir.dir);
+  for (std::size_t i = 0; i < files.size(); ++i)
+    if (dir / files[i].first == superfile) std::swap(files[0], files[i]);
+  return files;
+}
+
+// A Visual MODFLOW model with its link file and one species.
+Files VisualModflow() {
+  return {{"model.vmg", kVmGrid},
+          {"model.vmf", kVmSettings},
+          {"model.flo", Link(1)},
+          {"model.hds", Heads(false, 1)},
+          {"model.001.ucn", Concentration(1)}};
+}
+
 }  // namespace
 
+// The road is the first byte's low two bits; 0x80 compresses the output.
 std::vector<std::string> FuzzSeeds() {
-  std::vector<std::string> seeds;
-  // A plain MODFLOW-96 name-file project: the packages of the converter tests (2 layers, 3 rows,
-  // 2 columns, two stress periods).
-  seeds.push_back(Pack(0, {{"model.nam", "BAS 1 model.bas\nBCF 11 model.bcf\nDATA(BINARY) 30 model.hds\n"
-                                         "DATA(BINARY) 31 model.cbb\n"},
-                           {"model.bas", kBas},
-                           {"model.bcf", kBcf},
-                           {"model.hds", Heads(false, 2, 3)},
-                           {"model.cbb", Budget(false, 1)}}));
-  // MODFLOW-2000: free-format packages, heads with record markers, a compact budget and then a
-  // link file as the budget, concentrations of two species.
-  const Files mf2k = {{"m.nam", "LIST 6 m.lst\nDIS 10 m.dis\nBAS6 11 m.ba6\nDATA(BINARY) 30 m.hds\n"
-                                "DATA(BINARY) 31 m.cbb\n"},
-                      {"m.dis", "# dis\n2 2 2 2 4 2\n0 0\nCONSTANT 10\nINTERNAL 1.0 (FREE) 0\n5 15\n"
-                                "CONSTANT 100\nCONSTANT 50\nCONSTANT 0\n1.0 1 1.0 SS\n2.0 1 1.0 TR\n"},
-                      {"m.ba6", "# bas\nFREE\nCONSTANT 1\nINTERNAL 1 (FREE) 0\n1 -1\n0 1\n-999.0\n"
-                                "CONSTANT 60\nCONSTANT 10\n"},
-                      {"m.hds", Heads(true, 2)},
-                      {"m.cbb", Budget(true, 2)}};
-  seeds.push_back(Pack(1, mf2k));
-  Files linked = mf2k;
-  linked[4].second = Link(2);
-  linked.push_back({"m001.ucn", Concentration(1)});
-  linked.push_back({"m002.ucn", Concentration(2)});
-  seeds.push_back(Pack(1, linked));
-  // A GMS text model, as the fixture writer puts it on disk.
-  for (bool mt : {false, true}) {
-    fuzzbundle::Scratch dir;
-    const std::string superfile = fuzzbundle::WriteSmallModflowModel(dir.dir, 3, {{1.0, 2}});
-    Files files = fuzzbundle::ReadFolder(dir.dir);
-    if (mt) {
-      files.push_back({"model.mts", "SPC 1 tracer\nREFTIME 0 0 2000 1 1 0 0 0\nUNITS d\n"});
-      files.push_back({"model.por", "POROSITY\nCONSTANT 0.3\nCONSTANT 0.25\n"});
-    }
-    for (std::size_t i = 0; i < files.size(); ++i)
-      if (dir / files[i].first == superfile) std::swap(files[0], files[i]);
-    seeds.push_back(Pack(2, files));
-  }
-  // A Visual MODFLOW model with its link file and one species.
-  seeds.push_back(Pack(3, {{"model.vmg", kVmGrid},
-                           {"model.vmf", kVmSettings},
-                           {"model.flo", Link(1)},
-                           {"model.hds", Heads(false, 1)},
-                           {"model.001.ucn", Concentration(1)}}));
-  return seeds;
+  return {Pack(0, Modflow96()), Pack(1, Modflow2000(false)), Pack(0x81, Modflow2000(true)), Pack(2, GmsModel()),
+          Pack(3, VisualModflow())};
 }
+
+std::vector<fuzzbundle::Road> Roads() {
+  return {
+      {"MODFLOW-96 name file", Pack(0, Modflow96()), [] { return TargetWrote({"mod_model_2_000.eff", "flow_data.dwr"}); }},
+      {"MODFLOW-2000 name file", Pack(1, Modflow2000(false)), [] { return TargetWrote({"mod_m_2_000.eff", "flow_data.dwr"}); }},
+      {"MODFLOW-2000 with link and concentration files", Pack(1, Modflow2000(true)),
+       [] { return TargetWrote({"mod_m_2_000.eff", "mt3d_m.tcf", "mt3d_m_1_000000.eff"}); }},
+      {"GMS text model", Pack(2, GmsModel()), [] { return TargetWrote({"mod_model_1_000.eff", "flow_data.dwr"}); }},
+      {"Visual MODFLOW model", Pack(3, VisualModflow()),
+       [] { return TargetWrote({"mod_model_1_000.eff", "mt3d_model.tcf", "mt3d_model_1_000000.eff"}); }},
+  };
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+bool FuzzRoadsAlive() { return fuzzbundle::RoadsAlive(Roads(), &LLVMFuzzerTestOneInput); }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "flipbook/view/GFAFileRead.h"
+#include "fuzz/flipbook_file/FileTarget.h"
 #include "kit/kernel/err.h"
 #include "kit/kernel/event_loop.h"
 #include "tools/gfa/gfa_fixture.h"
@@ -28,8 +29,14 @@ const bool g_setup = [] {
 
 }  // namespace
 
+int& flipbookfile_target::FramesRead() {
+  static int frames = 0;
+  return frames;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)g_setup;
+  flipbookfile_target::FramesRead() = -1;
   if (size == 0) return 0;
   const int mode = data[0];
   std::string body(reinterpret_cast<const char*>(data + 1), size - 1);
@@ -49,6 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reader.file.fd = fd;  // closed with the reader
     if (reader.file.Open(nullptr, 0, 1)) reader.ReadBlocks(mode & 2 ? 1 : 0);
   }
+  const GDflipbook* book = view->ncameras > 0 && view->cameras[0] ? view->cameras[0]->flipbook : nullptr;
+  flipbookfile_target::FramesRead() = book ? book->nframes : 0;
   GDview_delete(view);
   return 0;
 }

@@ -1,5 +1,6 @@
-// Fuzz target over GFA object records: decodes every record of the input, and checks that
-// writing a decoded object and decoding it again reaches a fixed point.
+// Fuzz target over GFA object records: decodes every record of the input, runs the consistency
+// check over each decoded object (which must leave it as it is), and checks that writing a
+// decoded object and decoding it again reaches a fixed point.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -7,8 +8,10 @@
 #include <cstdint>
 #include <string>
 
+#include "flipbook/gfa_check.h"
 #include "flipbook/gfa_record.h"
 #include "flipbook/gfa_stream.h"
+#include "fuzz/flipbook_record/RecordTarget.h"
 #include "tools/gfa/gfa_fixture.h"
 
 namespace {
@@ -49,7 +52,14 @@ GFAobj* decode(const std::string& bytes) {
   return obj;
 }
 
+void count_report(const char*) { ++recordtarget::Checks().reports; }
+
 }  // namespace
+
+recordtarget::CheckCounts& recordtarget::Checks() {
+  static CheckCounts counts;
+  return counts;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Memfd m;
@@ -59,7 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < 16; ++i) {
     GFAobj* obj = GFAunserialize_obj(s, i & 1 ? GFA_NORMALS | GFA_CELL_COLORS : 0, 10);
     if (!obj) break;
+    ++recordtarget::Checks().objects;
+    const std::string before = encode(obj);
+    if (GFAcheck_obj(obj, 0, &count_report) == 1) ++recordtarget::Checks().accepted;
     std::string first = encode(obj);
+    if (first != before) __builtin_trap();  // the check changes nothing
     GFAdestroy_obj(obj);
     GFAobj* again = decode(first);
     if (!again) __builtin_trap();  // a written record must read back

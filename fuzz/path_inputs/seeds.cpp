@@ -1,0 +1,53 @@
+// Seeds of the path target: an image with a control-point file and one with a world file, a tags
+// file with names to resolve, command lines of the player and blocks a later start leaves; and
+// its four roads with the values their sound seeds must give.
+#include <string>
+#include <vector>
+
+#include "fuzz/common/Bundle.h"
+#include "fuzz/path_inputs/PathInputsTarget.h"
+
+using fuzzbundle::Pack;
+
+namespace {
+
+const std::string kGcp = Pack(0x40, {{"site.tif", "II*"}, {"site.gcp", "# target x, -y, source x, y\n"
+                                                                     "10 -20 0 0\n110 -20 100 0\r10 -120 0 100\n"}});
+const std::string kWorld = Pack(0x44, {{"photo.jpg", ""}, {"photo.jgw", "0.5\n0\n0\n-0.5\n1000.25\n2000\n"}});
+const std::string kTags = Pack(1, {{"file_tags.txt", "$DATA> /srv/data\n$OUT>,$DATA>/out\nlonely\n$LOOP> $LOOP>x\n"},
+                                   {"names", "$OUT>/a.txt\nC:\\dir\\B.TXT\n$XP_PATH<0>/x\n$LOOP>/y\n$none>/z.Gz\n"}});
+const std::string kCommandLine = "\2\"/opt/oxu/bin/oxu_ikv\" -showconsole \"/data/my site.kd\"";
+const std::string kBlock = std::string("\3\"/opt/oxu/bin/oxu_ikv\" -newwindow /data/site.kd\0tail", 52);
+
+std::string Expect(const std::string& want) {
+  const std::string& got = pathinputs_target::Outcome();
+  return got.compare(0, want.size(), want) == 0 ? std::string() : "gave [" + got + "], not [" + want + "...]";
+}
+
+}  // namespace
+
+std::vector<std::string> FuzzSeeds() {
+  return {kGcp,
+          kWorld,
+          Pack(0x80, {{"site.png", ""}, {"site.gcp", "1 2 3 4\n5 6 7 8\n"}, {"site.pgw", "1\n0\n0\n-1\n0\n0\n"}}),
+          kTags,
+          kCommandLine,
+          "\2oxu_ikv site.kd",
+          "\2\"/opt/oxu/bin/oxu_ikv\" -dev -showconsoleverbose",
+          kBlock,
+          "\3oxu_ikv\t\"my journal.akd\""};
+}
+
+std::vector<fuzzbundle::Road> Roads() {
+  return {
+      {"control-point file", kGcp, [] { return Expect("3 10,0 110,100 10,0"); }},
+      {"world file", kWorld, [] { return Expect("3 0,1000.25 4,1002.25 0,1000.25"); }},
+      {"file tags", kTags, [] { return Expect("/srv/data/out/a.txt\nC:/dir/B.TXT\n"); }},
+      {"command line", kCommandLine, [] { return Expect("\"/opt/oxu/bin/oxu_ikv\" -silent -vcp\n/data/my site.kd\n/data/my site.kd"); }},
+      {"forwarded block", kBlock, [] { return Expect("/data/site.kd"); }},
+  };
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+bool FuzzRoadsAlive() { return fuzzbundle::RoadsAlive(Roads(), &LLVMFuzzerTestOneInput); }
