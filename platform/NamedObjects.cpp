@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 namespace platform {
 
@@ -34,9 +37,32 @@ bool lock_fd(int fd, int how) {
 
 }  // namespace
 
+std::string display_scope() {
+  std::string scope;
+  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    std::string value = std::getenv(variable) != nullptr ? std::getenv(variable) : "";
+    // One X display whatever its screen: ":0" and ":0.1" are the same display.
+    if (variable[0] == 'D') {
+      const std::size_t colon = value.rfind(':'), dot = value.rfind('.');
+      if (colon != std::string::npos && dot != std::string::npos && dot > colon) value.erase(dot);
+    }
+    if (!value.empty()) scope += (scope.empty() ? "" : ",") + std::string(variable[0] == 'D' ? "x" : "w") + value;
+  }
+  // A long value (a socket path, say) is named by its hash: the names must stay short.
+  if (scope.size() > 48) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : scope) hash = (hash ^ c) * 1099511628211ull;
+    char text[20];
+    std::snprintf(text, sizeof text, "h%016llx", static_cast<unsigned long long>(hash));
+    scope = text;
+  }
+  return scope;
+}
+
 std::string user_object_name(const std::string& name) {
   std::string clean;
-  for (char c : name) clean += (c == '/' ? '_' : c);
+  const std::string scope = display_scope();
+  for (char c : (scope.empty() ? name : scope + "-" + name)) clean += (c == '/' ? '_' : c);
   return "/oxu-" + std::to_string(static_cast<unsigned long>(geteuid())) + "-" + clean;
 }
 

@@ -1,7 +1,8 @@
 // Named objects shared between the processes of one user: a lock that marks the running
 // instance (released by the system when its holder ends, also by a crash), a wake-up event and a
-// fixed-size shared block with its own lock. Names live in a per-user namespace: each carries the
-// user id and is made with mode 0600, and an object owned by someone else is refused.
+// fixed-size shared block with its own lock. Names live in a namespace of the user and the display:
+// each carries the user id and the display, and is made with mode 0600; an object owned by
+// someone else is refused.
 #pragma once
 
 #include <semaphore.h>
@@ -11,7 +12,13 @@
 
 namespace platform {
 
-// The system name of `name` in the current user's namespace ("/oxu-<uid>-<name>").
+// The display this process shows its windows on, as a part of a name: "x" and the X display
+// ($DISPLAY without its screen number), "w" and the Wayland display ($WAYLAND_DISPLAY), both
+// joined by a comma when both are set, a hash of them when that is long; "" when neither is set.
+std::string display_scope();
+// The system name of `name` in the namespace of the current user and display
+// ("/oxu-<uid>-<scope>-<name>", or "/oxu-<uid>-<name>" without a display): a player on another
+// display of the same user, or of another user, is never reached.
 std::string user_object_name(const std::string& name);
 
 // An exclusive lock held for the life of the object; a crashed holder releases it.

@@ -38,7 +38,11 @@ bool body_whole(int fd, std::string& reason) {
   }
   int code = Z_OK;
   const char* said = ::gzerror(gz, &code);
-  const std::string message = said != nullptr && *said != '\0' ? said : "read error";  // freed with the stream
+  std::string message = said != nullptr && *said != '\0' ? said : "read error";  // freed with the stream
+  // The stream's messages begin with its own name for the file ("<fd:14>: "), which means nothing
+  // to a user: the message box names the file.
+  if (message.compare(0, 4, "<fd:") == 0 && message.find(">: ") != std::string::npos)
+    message.erase(0, message.find(">: ") + 3);
   ::gzclose(gz);
   if (got == 0 && (code == Z_OK || code == Z_STREAM_END)) return true;
   reason = "The model data is damaged or cut short (" + message + ").";

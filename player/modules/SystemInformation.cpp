@@ -173,7 +173,7 @@ void FillSystemInformation(const ObjectHandle& module) {
   ObjectHandle version = module.child("VersionInfo", true, false);
   version.set_string("OperatingSystemName", OperatingSystemName(q).c_str());
   version.set_string("OperatingSystemExtraInfo", OperatingSystemExtraInfo(q).c_str());
-  version.set_string("OXU_IKV_VERSION", "Version 10.0");
+  version.set_string("OXU_IKV_VERSION", kPlayerVersion);
   version.set_string("OXU_IKV_Build_Date", build_date().c_str());
   version.set_int("isNT", q.ok && q.platform == 2 ? 1 : 0);
   version.set_int("platform", q.platform);

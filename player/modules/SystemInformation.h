@@ -9,6 +9,9 @@
 
 class ObjectHandle;
 
+// The player's version, as the About box and `oxu_ikv --version` show it.
+inline constexpr char kPlayerVersion[] = "Version 10.0";
+
 // Registered method; 0 when the module has no VersionInfo, else 1. Does its work once per process.
 int Skset_system_info(OMobj_id id, int mask, int seq);
 // The work of one run (what follows the once-per-process test), on the module's handle.

@@ -1,14 +1,37 @@
 #include "player/shell/CommandLine.h"
 
 #include <cctype>
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <vector>
 
 namespace {
 
-void remove_all(std::string& text, const std::string& word) {
-  for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at)) text.erase(at, word.size());
+bool ends_word(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '"'; }
+
+// Where `option` stands as a word of its own: outside double quotes, with an end of the text, a
+// blank, tab, line end or quote on each side. An option's text inside a file name is no option.
+std::vector<std::size_t> option_words(const std::string& text, const std::string& option) {
+  std::vector<std::size_t> found;
+  bool quoted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '"') {
+      quoted = !quoted;
+      continue;
+    }
+    if (quoted || (i > 0 && !ends_word(text[i - 1])) || text.compare(i, option.size(), option) != 0) continue;
+    const std::size_t end = i + option.size();
+    if (end < text.size() && !ends_word(text[end])) continue;
+    found.push_back(i);
+    i = end - 1;
+  }
+  return found;
+}
+
+void remove_all(std::string& text, const std::string& option) {
+  const std::vector<std::size_t> found = option_words(text, option);
+  for (auto at = found.rbegin(); at != found.rend(); ++at) text.erase(*at, option.size());
 }
 
 void trim(std::string& text, const char* set) {
@@ -28,6 +51,10 @@ void remove_quotes(std::string& text) {
 }
 
 }  // namespace
+
+bool has_option(const std::string& commandLine, const char* option) {
+  return !option_words(commandLine, option).empty();
+}
 
 std::string quoted_program_path(const std::string& commandLine) {
   std::string path;
@@ -51,9 +78,9 @@ KitArguments build_kit_arguments(const std::string& commandLine, const std::stri
   remove_all(text, "-dev");
   remove_all(text, "-newwindow");
   bool console = false, verbose = false;
-  if (text.find("-showconsole") != std::string::npos) {
+  if (has_option(text, "-showconsole") || has_option(text, "-showconsoleverbose")) {
     console = true;
-    if (text.find("-showconsoleverbose") != std::string::npos) {
+    if (has_option(text, "-showconsoleverbose")) {
       verbose = true;
       remove_all(text, "-showconsoleverbose");
     } else {
@@ -117,4 +144,37 @@ const char* file_value_for(const std::string& path) {
   if (last == "kdv") return "_kdv_file";
   if (last == "akd") return "akd_file";
   return "filename";
+}
+
+std::string absolute_path(const std::string& path, const std::string& folder) {
+  if (path.empty() || path[0] == '/' || folder.empty()) return path;
+  // The folder is the process's own (physical, no links): its leading "./" and "../" steps can be
+  // taken on the text.
+  std::string base = folder, rest = path;
+  for (;;) {
+    if (rest.compare(0, 2, "./") == 0) {
+      rest.erase(0, rest.find_first_not_of('/', 1));
+    } else if (rest.compare(0, 3, "../") == 0) {
+      rest.erase(0, rest.find_first_not_of('/', 2));
+      const std::size_t cut = base.find_last_of('/');
+      base.erase(cut == std::string::npos || cut == 0 ? std::min<std::size_t>(base.size(), 1) : cut);
+    } else {
+      break;
+    }
+  }
+  if (rest.empty()) rest = ".";
+  return (base.empty() || base.back() == '/' ? base : base + "/") + rest;
+}
+
+std::string hand_over_line(const std::string& commandLine, const std::string& folder) {
+  std::string program;
+  if (!commandLine.empty() && commandLine[0] == '"') {
+    const std::size_t q = commandLine.find('"', 1);
+    program = q == std::string::npos ? std::string("\"\"") : commandLine.substr(0, q + 1);
+  } else {
+    program = "\"" + commandLine.substr(0, commandLine.find_first_of(" \t")) + "\"";
+  }
+  const KitArguments kit = build_kit_arguments(commandLine, std::string());
+  if (!kit.file_named) return program;
+  return program + " \"" + absolute_path(kit.file, folder) + "\"";
 }

@@ -2,11 +2,16 @@
 
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <QApplication>
+#include <QDialog>
 #include <cstdio>
 #include <cstring>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,6 +25,7 @@
 #include "kit/ui/WidgetLayer.h"
 #include "player/modules/DialogOwner.h"
 #include "player/modules/ExtractFolder.h"
+#include "player/modules/SystemInformation.h"
 #include "player/shell/CommandLine.h"
 #include "player/shell/Oxu4AVBinding.h"
 #include "player/shell/PlayerKeys.h"
@@ -35,11 +41,18 @@ constexpr char kUsage[] =
     "Plays TAVO interactive 3-D model files.\n"
     "\n"
     "  FILE                  a model (.kd), a view script (.kdv) or a journal (.akd); a player\n"
-    "                        already running takes it over and this start ends\n"
+    "                        already running on the same display takes it over (a relative\n"
+    "                        name is read against this start's current folder) and this\n"
+    "                        start ends\n"
     "  -newwindow            a player of its own, beside one already running\n"
     "  -showconsole          print the kit's messages on the console\n"
     "  -showconsoleverbose   the same, with more detail\n"
     "  --help                this text\n"
+    "  --version             the program's name and version\n"
+    "\n"
+    "The options count only as words of their own: a file named site-development.kd opens.\n"
+    "Every other word is the file, also one that starts with - (-x.kd, ./-x.kd); a word that\n"
+    "starts with -- and names no existing file is an error.\n"
     "\n"
     "Keys: F11 full screen, Esc leave it, Ctrl+O open, Ctrl+S save picture, F1 help, Ctrl+Q quit,\n"
     "Space play or stop the view script, Left and Right step a state.\n";
@@ -86,14 +99,49 @@ class KernelPump {
   QTimer timer_;
 };
 
+// Closes every modal dialog and message box, innermost first: each one's own loop returns, and
+// the work that opened it goes on to its end.
+void close_modal_widgets() {
+  QWidget* last = nullptr;
+  while (QWidget* modal = QApplication::activeModalWidget()) {
+    if (modal == last) break;  // it refused to close
+    last = modal;
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+      dialog->reject();
+    } else {
+      modal->close();
+    }
+  }
+}
+
+// The words that end the start before anything else: --help, --version and unknown options that
+// start with "--" and name no existing file. Answers the exit code, or -1 to go on.
+int early_exit_code(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || (argc == 2 && std::strcmp(argv[i], "-h") == 0)) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("oxu_ikv (Tavo Model Player) %s\n", kPlayerVersion);
+      return 0;
+    }
+  }
+  for (int i = 1; i < argc; ++i) {
+    struct stat st;
+    if (std::strncmp(argv[i], "--", 2) == 0 && ::stat(argv[i], &st) != 0) {
+      std::fprintf(stderr, "oxu_ikv: unknown option %s\n\n%s", argv[i], kUsage);
+      return 2;
+    }
+  }
+  return -1;
+}
+
 }  // namespace
 
 int RunPlayer(int argc, char** argv) {
   setvbuf(stdout, nullptr, _IOLBF, 0);  // diagnostics reach a console or a log line by line
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
+  if (const int code = early_exit_code(argc, argv); code >= 0) return code;
   const std::string commandLine = join_command_line(argc, argv);
   SetRuntimeType("-tavo");
 
@@ -108,14 +156,40 @@ int RunPlayer(int argc, char** argv) {
       OpenCommandLineFile(*kept);
     });
   };
-  bool newWindow = commandLine.find("-newwindow") != std::string::npos;
+  const bool newWindow = has_option(commandLine, "-newwindow");
   std::string id = newWindow ? new_uuid_string() : std::string(kPlayerInstanceId);
   auto instance = std::make_unique<SingleInstance>();
-  if (!instance->Create(id, commandLine, wake, newWindow)) return 0;
+  // A player that runs already opens the file against its own folder: a relative name goes over
+  // made absolute against this start's folder.
+  char* folder = getcwd(nullptr, 0);
+  const std::string handed = hand_over_line(commandLine, folder != nullptr ? folder : "");
+  std::free(folder);
+  if (!instance->Create(id, handed, wake, newWindow)) {
+    if (!instance->line_too_long()) return 0;
+    std::fprintf(stderr,
+                 "oxu_ikv: the file name is too long to hand over to the player that is running (%zu characters "
+                 "with the program's name; at most 255 fit): %s\n",
+                 handed.size(), forwarded_file(handed).c_str());
+    return 2;
+  }
   RemoveStaleExtractFolders();
 
   const std::string quoted = quoted_program_path(commandLine);
   QApplication app(argc, argv);
+  // A termination request closes every open dialog and message box and then the main window,
+  // which ends the player as the user's close does. One that comes before the window exists is
+  // acted on once it does.
+  std::function<void()> close_player;
+  bool close_pending = false;
+  std::function<void()> on_termination = [&close_player, &close_pending] {
+    close_modal_widgets();
+    if (close_player) {
+      close_player();
+    } else {
+      close_pending = true;
+    }
+  };
+  TermSignals term(on_termination);
   LoadOxu4AV();
 
   KitArguments kit = build_kit_arguments(commandLine, quoted);
@@ -164,15 +238,15 @@ int RunPlayer(int argc, char** argv) {
     OMset_name_int_val(shell, OMstr_to_name("visible"), 1);
     ui.sync();
     InstallPlayerKeys(ui.widget_of(shell), [&pump] { pump.run(); });
-    // A termination request closes the main window, which ends the player as the user's close does.
-    TermSignals term([&ui, &pump, shell] {
+    close_player = [&ui, &pump, shell] {
       if (QWidget* w = ui.widget_of(shell); w != nullptr && w->isVisible()) {
         w->close();
       } else {
         uruzuzu::EventLoop::get().exit(0);
         pump.run();
       }
-    });
+    };
+    if (close_pending) QMetaObject::invokeMethod(&app, on_termination, Qt::QueuedConnection);
     if (kit.file_named) {
       *kept = kit.file;
       OpenCommandLineFile(*kept);
@@ -182,6 +256,7 @@ int RunPlayer(int argc, char** argv) {
     // No forwarded line reaches a network that is going away.
     instance.reset();
     ui_ptr = nullptr;
+    close_player = nullptr;
     SetDialogOwnerLookup(nullptr);
     view_place.reset();  // before its view
   }

@@ -58,6 +58,11 @@ bool SingleInstance::Create(const std::string& id, const std::string& commandLin
   }
   if (!lock_->held()) {
     // A later instance: hand the command line over and end.
+    if (commandLine.size() >= kBlockSize) {
+      too_long_ = true;
+      event_.reset();
+      return false;
+    }
     data_->Write(commandLine);
     event_->signal();
     event_.reset();

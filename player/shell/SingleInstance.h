@@ -43,7 +43,11 @@ class SingleInstance {
   // True for the first instance (listener running; `wake` is called on the listener thread with
   // each forwarded line); false for a later instance (its command line forwarded) and on failure.
   // A private id (a fresh UUID) is used by no other start: its names are removed at once.
+  // A later start whose line does not fit the block hands nothing over and wakes no one: it is
+  // told by line_too_long().
   bool Create(const std::string& id, const std::string& commandLine, WakeUp wake, bool privateId = false);
+  // True after a Create that found a running instance and a line of 256 characters or more.
+  bool line_too_long() const { return too_long_; }
 
  private:
   void Listen();
@@ -54,4 +58,5 @@ class SingleInstance {
   WakeUp wake_;
   std::thread listener_;
   std::atomic<bool> stop_{false};
+  bool too_long_ = false;
 };

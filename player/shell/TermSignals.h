@@ -1,8 +1,8 @@
 // SIGTERM, SIGINT and SIGHUP end the player as closing its main window does. The handlers are
 // installed first thing in main and stay for the life of the process: each only writes a byte to
-// a pipe. The main thread's event loop reads it and calls the function given to TermSignals; a
-// signal that came before (while the player was starting) is kept in the pipe and acted on as
-// soon as the loop runs. One that comes after the loop has ended is dropped: the player is
+// a pipe. The main thread's event loop, or the loop of an open dialog or message box, reads it and
+// calls the function given to TermSignals; a signal that came before (while the player was
+// starting) is kept in the pipe and acted on as soon as a loop runs. One that comes after the loop has ended is dropped: the player is
 // already closing.
 #pragma once
 

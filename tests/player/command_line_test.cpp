@@ -20,7 +20,14 @@ TEST(CommandLine, FileToOpenAndKitArguments) {
       {"/opt/oxu/bin/oxu_ikv \"D:\\a b\\tour.KDV\"", true, "D:\\a b\\tour.KDV", " -silent -novcp"},
       {"\"p\" -showconsoleverbose x.kd", true, "x.kd", " -silent -vcp -verbose"},
       {"\"p\" -showconsole x.kd", true, "x.kd", " -silent -vcp"},
-      {"\"p\" -newwindow -dev /m/my-device.kd", true, "/m/myice.kd", " -silent -novcp"},
+      {"\"p\" -newwindow -dev /m/my-device.kd", true, "/m/my-device.kd", " -silent -novcp"},
+      // Options count only as words of their own, never inside a name or a quoted text.
+      {"\"p\" site-development.kd", true, "site-development.kd", " -silent -novcp"},
+      {"\"p\" x-newwindow.kd", true, "x-newwindow.kd", " -silent -novcp"},
+      {"\"p\" /m/a-showconsoleverbose.kd", true, "/m/a-showconsoleverbose.kd", " -silent -novcp"},
+      {"\"p\" \"/m/a -dev b.kd\"", true, "/m/a -dev b.kd", " -silent -novcp"},
+      {"\"p\" -x.kd", true, "-x.kd", " -silent -novcp"},
+      {"\"p\"\t-dev\t-showconsole\n", false, "", " -silent -vcp"},
       {"\"p\" -newwindow", false, "", " -silent -novcp"},
       {"\"unterminated x.kd", true, "unterminated x.kd", " -silent -novcp"},
       {"\"p\"   \t\r\n", false, "", " -silent -novcp"},
@@ -39,7 +46,44 @@ TEST(CommandLine, ForwardedLines) {
   EXPECT_EQ(forwarded_file("/bin/oxu_ikv\t/m/b.kd"), "/m/b.kd");
   EXPECT_EQ(forwarded_file("\"p\" -showconsoleverbose -newwindow -dev"), "");
   EXPECT_EQ(forwarded_file("\"p\" \"/m/c d.kdv\""), "/m/c d.kdv");
+  EXPECT_EQ(forwarded_file("\"p\" /m/site-development.kd"), "/m/site-development.kd");
+  EXPECT_EQ(forwarded_file("\"p\" x-newwindow-showconsole.kd"), "x-newwindow-showconsole.kd");
   EXPECT_EQ(forwarded_file(""), "");
+}
+
+TEST(CommandLine, NewWindowOnlyAsAWordOfItsOwn) {
+  EXPECT_TRUE(has_option("\"/b/oxu_ikv\" -newwindow", "-newwindow"));
+  EXPECT_TRUE(has_option("\"/b/oxu_ikv\" -newwindow /m/a.kd", "-newwindow"));
+  EXPECT_FALSE(has_option("\"/b/oxu_ikv\" x-newwindow.kd", "-newwindow"));
+  EXPECT_FALSE(has_option("\"/b/oxu_ikv\" -newwindows.kd", "-newwindow"));
+  EXPECT_FALSE(has_option("\"/b/-newwindow\" a.kd", "-newwindow")) << "a quoted program path";
+}
+
+// A later start hands over its file made absolute against its own folder.
+TEST(CommandLine, HandOverLineNamesTheFileAbsolutely) {
+  struct Case {
+    const char *folder, *line, *handed;
+  } cases[] = {
+      {"/w/models/only", "\"/b/oxu_ikv\" example.kd", "\"/b/oxu_ikv\" \"/w/models/only/example.kd\""},
+      {"/w/models/only", "\"/b/oxu_ikv\" ./example.kd", "\"/b/oxu_ikv\" \"/w/models/only/example.kd\""},
+      {"/w/models/only", "\"/b/oxu_ikv\" .//./../../up.kd", "\"/b/oxu_ikv\" \"/w/up.kd\""},
+      {"/w", "\"/b/oxu_ikv\" ../../../x.kd", "\"/b/oxu_ikv\" \"/x.kd\""},
+      {"/", "\"/b/oxu_ikv\" x.kd", "\"/b/oxu_ikv\" \"/x.kd\""},
+      {"/w", "\"/b/oxu_ikv\" /abs/x.kd", "\"/b/oxu_ikv\" \"/abs/x.kd\""},
+      {"/w", "\"/b/oxu_ikv\" \"a b.kd\" -showconsole", "\"/b/oxu_ikv\" \"/w/a b.kd\""},
+      {"/w", "\"/b/oxu_ikv\" -dev site-development.kd", "\"/b/oxu_ikv\" \"/w/site-development.kd\""},
+      {"/w", "\"/b/oxu_ikv\" -x.kd", "\"/b/oxu_ikv\" \"/w/-x.kd\""},
+      {"/w", "\"/b/oxu_ikv\" sub/../y.kd", "\"/b/oxu_ikv\" \"/w/sub/../y.kd\""},
+      {"/w", "\"/b/oxu_ikv\"", "\"/b/oxu_ikv\""},
+      {"/w", "/b/oxu_ikv", "\"/b/oxu_ikv\""},
+      {"", "\"/b/oxu_ikv\" rel.kd", "\"/b/oxu_ikv\" \"rel.kd\""},
+  };
+  for (const Case& c : cases) {
+    const std::string handed = hand_over_line(c.line, c.folder);
+    EXPECT_EQ(handed, c.handed) << c.folder << " | " << c.line;
+    // What the running player takes from it.
+    EXPECT_EQ(forwarded_file(handed), build_kit_arguments(c.handed, "\"q\"").file) << c.line;
+  }
 }
 
 TEST(CommandLine, ProgramPathAndJoin) {

@@ -1,5 +1,6 @@
 // The player ended by SIGTERM, SIGINT or SIGHUP (offscreen) leaves as on a normal close: exit
-// code 1 and its temporary folder gone, also when the signal comes while it is still starting; at start it removes this user's folders of ended players
+// code 1 and its temporary folder gone, also when the signal comes while it is still starting or
+// while a message box is open; at start it removes this user's folders of ended players
 // and keeps those of running ones, links and folders without an owner record. --help prints the
 // usage and ends.
 #include <gtest/gtest.h>
@@ -126,6 +127,27 @@ TEST(ExitSignals, ASignalWhileStartingEndsThePlayerAsACloseOnceItRuns) {
     EXPECT_TRUE(before_helper) << "the handlers are installed first thing";
     EXPECT_EQ(wait_exit(player, 60), 1) << slurp(tmp.path() + "/err.txt");
     EXPECT_EQ(tavo_folders(tmp.path()), std::vector<std::string>{}) << "the folder made while starting is gone";
+  }
+}
+
+// A message box holds its own loop: a termination request closes it and then the player, as
+// the user's close does, for each signal.
+TEST(ExitSignals, EndThePlayerWhileAMessageBoxIsOpen) {
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(strsignal(sig));
+    modelfiles::TempDir tmp("box");
+    const std::string body = modelfiles::flipbook_body();
+    const std::string cut = tmp.file("cut.kd", body.substr(0, body.size() / 2));
+    // No OXU_DIALOGS_AUTOCLOSE: the box stays open until something closes it.
+    Child player = spawn({OXU_PLAYER_EXE, "-newwindow", cut},
+                         {"QT_QPA_PLATFORM=offscreen", "TMPDIR=" + tmp.path(), "XDG_RUNTIME_DIR=" + tmp.path(),
+                          "XDG_CONFIG_HOME=" + tmp.path()},
+                         tmp.path() + "/out.txt", tmp.path() + "/err.txt");
+    ASSERT_GT(player.pid, 0);
+    ASSERT_TRUE(wait_for_text(tmp.path() + "/err.txt", "could not be opened", 60)) << slurp(tmp.path() + "/err.txt");
+    kill(player.pid, sig);
+    EXPECT_EQ(wait_exit(player, 10), 1) << slurp(tmp.path() + "/err.txt");
+    EXPECT_EQ(tavo_folders(tmp.path()), std::vector<std::string>{}) << "the normal close ran";
   }
 }
 

@@ -202,7 +202,7 @@ TEST_F(Loader, AFileThatCannotBePlayedIsReportedAndTheModelOnShowStays) {
   } cases[] = {
       {dir.path() + "/missing.kd", "No such file or directory"},
       {dir.file("empty.kd", ""), "The file is empty."},
-      {dir.file("cut.kd", body.substr(0, body.size() / 2)), "damaged or cut short"},
+      {dir.file("cut.kd", body.substr(0, body.size() / 2)), "damaged or cut short (unexpected end of file)."},
       {dir.file("noise.kd", std::string("\x13\x88random bytes, not a model\x01\x02\x03")), "no flipbook header"},
       {dir.path() + "/folder.kd", "It is a folder"},
   };
@@ -212,6 +212,7 @@ TEST_F(Loader, AFileThatCannotBePlayedIsReportedAndTheModelOnShowStays) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("\"" + c.path + "\" could not be opened"), std::string::npos) << err;
     EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+    EXPECT_EQ(err.find("<fd:"), std::string::npos) << "no internal stream names: " << err;
     EXPECT_EQ(gets(kParams), good) << c.path;
     EXPECT_EQ(gets(kLoad + ".filename"), good) << c.path;
     EXPECT_NE(gets("Application.Playback_TAVO.ViewUI.name").find("[" + good + "]"), std::string::npos);

@@ -39,8 +39,10 @@ struct Child {
   }
 };
 
+// Runs `args` with `extra_env` added, output to the files `out` and `err`, in the folder `cwd`
+// (the test's own when empty).
 inline Child spawn(const std::vector<std::string>& args, const std::vector<std::string>& extra_env, const std::string& out,
-                   const std::string& err) {
+                   const std::string& err, const std::string& cwd = std::string()) {
   // The extra entries replace inherited ones of the same name.
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
@@ -60,6 +62,7 @@ inline Child spawn(const std::vector<std::string>& args, const std::vector<std::
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
   Child c;
   c.out = out;
   c.err = err;

@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,11 +49,16 @@ TEST(SingleInstance, LaterStartsForwardTheirLineAndEnd) {
   ASSERT_TRUE(inbox.wait_for(1));
   EXPECT_EQ(inbox.lines[0], "\"/bin/oxu_ikv\" /m/a.kd");
   {
+    // A line of 256 characters or more is refused by the later start itself: it wakes no one.
     SingleInstance third;
-    EXPECT_FALSE(third.Create(id, "\"/bin/oxu_ikv\" " + std::string(300, 'x'), nullptr));
+    EXPECT_FALSE(third.Create(id, "\"/bin/oxu_ikv\" " + std::string(250, 'x'), nullptr));
+    EXPECT_TRUE(third.line_too_long());
+    SingleInstance fourth;
+    EXPECT_FALSE(fourth.Create(id, std::string(255, 'y'), nullptr));
+    EXPECT_FALSE(fourth.line_too_long());
   }
   ASSERT_TRUE(inbox.wait_for(2));
-  EXPECT_EQ(inbox.lines[1], "") << "a line of 256 characters or more is not forwarded";
+  EXPECT_EQ(inbox.lines[1], std::string(255, 'y')) << "nothing came between";
   // Another id runs side by side.
   SingleInstance other;
   EXPECT_TRUE(other.Create("test-" + new_uuid_string(), "x", nullptr, true));
@@ -65,6 +72,42 @@ TEST(SingleInstance, LaterStartsForwardTheirLineAndEnd) {
   SingleInstanceData(id).unlink();
   platform::NamedEvent(id + "-Event").unlink();
   platform::InstanceLock(id + "-Instance-Lock").unlink();
+}
+
+// The names are scoped to the user and the display: X screens of one display share a scope.
+TEST(SingleInstance, NamesAreScopedToTheDisplay) {
+  std::optional<std::string> saved[2];
+  const char* const names[2] = {"DISPLAY", "WAYLAND_DISPLAY"};
+  for (int i = 0; i < 2; ++i)
+    if (const char* v = std::getenv(names[i])) saved[i] = v;
+  struct Case {
+    const char *x, *w, *scope;
+  } cases[] = {
+      {nullptr, nullptr, ""},
+      {":0", nullptr, "x:0"},
+      {":0.1", nullptr, "x:0"},
+      {"host:10.0", nullptr, "xhost:10"},
+      {nullptr, "wayland-1", "wwayland-1"},
+      {":1", "wayland-0", "x:1,wwayland-0"},
+      {"", "", ""},
+  };
+  const std::string uid = std::to_string(geteuid());
+  for (const Case& c : cases) {
+    c.x ? setenv("DISPLAY", c.x, 1) : unsetenv("DISPLAY");
+    c.w ? setenv("WAYLAND_DISPLAY", c.w, 1) : unsetenv("WAYLAND_DISPLAY");
+    EXPECT_EQ(platform::display_scope(), c.scope) << (c.x ? c.x : "-") << " " << (c.w ? c.w : "-");
+    EXPECT_EQ(platform::user_object_name("id-Event"),
+              "/oxu-" + uid + "-" + (*c.scope ? std::string(c.scope) + "-" : "") + "id-Event");
+  }
+  // A socket path: no slash in the name, and a long one is named by its hash.
+  setenv("DISPLAY", "/tmp/launch-x/org.display:0", 1);
+  EXPECT_EQ(platform::user_object_name("e").find('/', 1), std::string::npos);
+  setenv("WAYLAND_DISPLAY", std::string(200, 'w').c_str(), 1);
+  EXPECT_LT(platform::user_object_name("e").size(), 80u);
+  const std::string hashed = platform::display_scope();
+  setenv("WAYLAND_DISPLAY", std::string(201, 'w').c_str(), 1);
+  EXPECT_NE(platform::display_scope(), hashed);
+  for (int i = 0; i < 2; ++i) saved[i] ? setenv(names[i], saved[i]->c_str(), 1) : unsetenv(names[i]);
 }
 
 // The shared-memory and semaphore files of `id` in the user's namespace.

@@ -100,7 +100,9 @@ class Display : public ::testing::Test {
     // checks for the program on a display. Mesa's drivers allocate from code they generate at
     // run time, which no suppression can name: the player's own leaks are checked by the tests
     // that run it without a display.
-    return {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb", "OXU_DIALOGS_AUTOCLOSE=1", "XDG_RUNTIME_DIR=" + dir_,
+    // The virtual display is the players' single-instance scope too: a player of the same user
+    // on another display never takes a test's file.
+    return {"DISPLAY=" + display_, "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=xcb", "OXU_DIALOGS_AUTOCLOSE=1", "XDG_RUNTIME_DIR=" + dir_,
             "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_string_checks=0"};
   }
   Child start(const std::vector<std::string>& args, const std::string& tag) {
