@@ -46,7 +46,10 @@ std::string display_scope() {
       const std::size_t colon = value.rfind(':'), dot = value.rfind('.');
       if (colon != std::string::npos && dot != std::string::npos && dot > colon) value.erase(dot);
     }
-    if (!value.empty()) scope += (scope.empty() ? "" : ",") + std::string(variable[0] == 'D' ? "x" : "w") + value;
+    if (value.empty()) continue;
+    if (!scope.empty()) scope += ',';
+    scope += variable[0] == 'D' ? 'x' : 'w';
+    scope += value;
   }
   // A long value (a socket path, say) is named by its hash: the names must stay short.
   if (scope.size() > 48) {

@@ -162,8 +162,8 @@ std::string absolute_path(const std::string& path, const std::string& folder) {
       break;
     }
   }
-  if (rest.empty()) rest = ".";
-  return (base.empty() || base.back() == '/' ? base : base + "/") + rest;
+  if (base.empty() || base.back() != '/') base += '/';
+  return rest.empty() ? base + '.' : base + rest;
 }
 
 std::string hand_over_line(const std::string& commandLine, const std::string& folder) {
@@ -172,7 +172,7 @@ std::string hand_over_line(const std::string& commandLine, const std::string& fo
     const std::size_t q = commandLine.find('"', 1);
     program = q == std::string::npos ? std::string("\"\"") : commandLine.substr(0, q + 1);
   } else {
-    program = "\"" + commandLine.substr(0, commandLine.find_first_of(" \t")) + "\"";
+    program.assign(1, '"').append(commandLine, 0, commandLine.find_first_of(" \t")).push_back('"');
   }
   const KitArguments kit = build_kit_arguments(commandLine, std::string());
   if (!kit.file_named) return program;
