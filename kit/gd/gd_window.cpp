@@ -5,12 +5,14 @@
 #include <QPainter>
 #include <QMouseEvent>
 #include <QResizeEvent>
+#include <QWindow>
 #include <memory>
 
 #include "kit/gd/gd_gl.h"
 #include "kit/gd/gd_modules.h"
 #include "kit/gd/gd_pick.h"
 #include "kit/gd/gd_soft.h"
+#include "kit/kernel/event_loop.h"
 
 namespace gd {
 
@@ -23,7 +25,7 @@ void* qt_get(const char* name, void*) {
 
 class GLViewWidget : public QOpenGLWidget {
  public:
-  GLViewWidget(GDview* view, QWidget* parent) : QOpenGLWidget(parent), view_(view) {}
+  GLViewWidget(GDview* view, ViewWindow* owner) : QOpenGLWidget(owner), view_(view), owner_(owner) {}
   ~GLViewWidget() override {
     if (renderer_) {
       makeCurrent();
@@ -42,10 +44,12 @@ class GLViewWidget : public QOpenGLWidget {
     if (!renderer_) return;
     qreal r = devicePixelRatioF();
     draw_view(view_, int(width() * r), int(height() * r), *renderer_);
+    owner_->drew();
   }
 
  private:
   GDview* view_;
+  ViewWindow* owner_;
   GLFuncs gl_;
   std::unique_ptr<GLRenderer> renderer_;
   bool usable_ = false;
@@ -64,7 +68,15 @@ ViewWindow::ViewWindow(GDview* view, QWidget* parent) : QWidget(parent), view_(v
   refresh();
 }
 
-ViewWindow::~ViewWindow() { GDview_remove_changed_listener(view_changed, this); }
+ViewWindow::~ViewWindow() {
+  GDview_remove_changed_listener(view_changed, this);
+  uruzuzu::EventLoop::get().drawn(this);
+}
+
+void ViewWindow::drew() {
+  ++draws_;
+  uruzuzu::EventLoop::get().drawn(this);
+}
 
 bool ViewWindow::window_opengl_available() {
   static const bool available = [] {
@@ -84,28 +96,35 @@ void ViewWindow::refresh() {
   }
   if (gl_) gl_->setVisible(want_gl);
   gl_visible_ = want_gl;
-  if (want_gl)
-    gl_->update();
-  else
-    render_software();
+  // The picture is made when the window paints: many changes in one pass give one picture.
+  stale_ = true;
+  if (want_gl) gl_->update();
   update();
+  // Work that waits for the windows (a loop's next step) waits for this picture while it is on
+  // screen.
+  if (isVisible() && window()->windowHandle() != nullptr && window()->windowHandle()->isExposed())
+    uruzuzu::EventLoop::get().draw_due(this);
 }
 
 void ViewWindow::render_software() {
   SoftwareRenderer* r = SoftwareRenderer::shared();
   software_ = r && width() > 0 && height() > 0 ? r->render_image(view_, width(), height()) : QImage();
+  stale_ = false;
 }
 
 QImage ViewWindow::picture() {
   if (gl_visible_ && gl_) return gl_->grabFramebuffer().convertToFormat(QImage::Format_ARGB32);
-  if (software_.size() != size()) render_software();
+  if (stale_ || software_.size() != size()) render_software();
   return software_;
 }
 
 void ViewWindow::paintEvent(QPaintEvent*) {
   if (gl_visible_) return;
   QPainter p(this);
-  if (software_.size() != size()) render_software();
+  if (stale_ || software_.size() != size()) {
+    render_software();
+    drew();
+  }
   if (software_.isNull()) {
     QColor bg = view_ ? QColor::fromRgbF(view_->back_col[0], view_->back_col[1], view_->back_col[2]) : Qt::black;
     p.fillRect(rect(), bg);
@@ -154,7 +173,7 @@ void ViewWindow::mouseReleaseEvent(QMouseEvent* e) {
 
 void ViewWindow::resizeEvent(QResizeEvent* e) {
   if (gl_) gl_->setGeometry(QRect(QPoint(0, 0), e->size()));
-  if (!gl_visible_) render_software();
+  stale_ = true;
 }
 
 }  // namespace gd

@@ -2,7 +2,8 @@
 // QOpenGLWidget (index 1) or the software renderer's picture (index 0), switchable while
 // running. Where no OpenGL context can be made for a window (an offscreen platform, a display
 // without OpenGL) index 1 draws through the software renderer as well. It follows the view's
-// changes (GDview_changed); destroy it before its view.
+// changes (GDview_changed), drawing once per paint whatever the number of changes, and tells the
+// kernel's event loop when a picture is due and when it was drawn; destroy it before its view.
 #pragma once
 
 #include <QImage>
@@ -39,6 +40,10 @@ class ViewWindow : public QWidget {
   int pick_at(int x, int y);
   // 0 software, 1 OpenGL.
   int renderer_in_use() const { return gl_visible_ ? GD_RENDERER_OPENGL : GD_RENDERER_SOFTWARE; }
+  // The pictures drawn on screen so far.
+  int draws() const { return draws_; }
+  // Counts a picture drawn on screen and tells the kernel's event loop (gd_window.cpp).
+  void drew();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -54,6 +59,8 @@ class ViewWindow : public QWidget {
   GLViewWidget* gl_ = nullptr;
   bool gl_visible_ = false;
   QImage software_;
+  bool stale_ = true;  // the view changed since the software picture was made
+  int draws_ = 0;
   OMobj_id pick_info_ = OMnull_obj;
   TrackInteractor track_;
   Qt::MouseButton track_press_button_ = Qt::NoButton;

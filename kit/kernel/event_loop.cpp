@@ -35,6 +35,37 @@ void EventLoop::remove_timer(int id) { timers_.erase(id); }
 
 void EventLoop::add_idle(Task task) { idle_.push_back(std::move(task)); }
 
+void EventLoop::add_after_draw(Task task) { after_draw_.push_back(std::move(task)); }
+
+void EventLoop::draw_due(const void* window) {
+  if (draws_due_.empty()) draw_wait_since_ = now_ms();
+  if (std::find(draws_due_.begin(), draws_due_.end(), window) == draws_due_.end()) draws_due_.push_back(window);
+}
+
+void EventLoop::drawn(const void* window) {
+  auto it = std::find(draws_due_.begin(), draws_due_.end(), window);
+  if (it == draws_due_.end()) return;
+  draws_due_.erase(it);
+  if (draws_due_.empty() && !after_draw_.empty()) wake();
+}
+
+// Whether the work waiting for the windows may run: nothing is due, or the wait is over (a
+// window that never draws holds nothing up for long).
+bool EventLoop::draws_done() {
+  if (!draws_due_.empty() && now_ms() - draw_wait_since_ >= kDrawWaitMs) draws_due_.clear();
+  return draws_due_.empty();
+}
+
+void EventLoop::wake() {
+  std::function<void()> outer;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    outer = wakeup_;
+  }
+  cv_.notify_all();
+  if (outer) outer();
+}
+
 void EventLoop::post(Task task) {
   std::function<void()> wake;
   {
@@ -91,6 +122,11 @@ int EventLoop::run_idle() {
 
 int EventLoop::process() {
   if (holds_ > 0) return 0;
+  // Work that waited for the windows joins this pass's idle work once they have drawn.
+  if (!after_draw_.empty() && draws_done()) {
+    for (Task& t : after_draw_) idle_.push_back(std::move(t));
+    after_draw_.clear();
+  }
   int ran = run_posted();
   ran += run_due_timers();
   ran += run_idle();
@@ -104,8 +140,12 @@ int64_t EventLoop::ms_until_due() {
     if (!posted_.empty()) return 0;
   }
   if (!idle_.empty()) return 0;
-  if (timers_.empty()) return -1;
   int64_t next = INT64_MAX;
+  if (!after_draw_.empty()) {
+    if (draws_done()) return 0;
+    next = draw_wait_since_ + kDrawWaitMs;
+  }
+  if (timers_.empty() && next == INT64_MAX) return -1;
   for (auto& [id, t] : timers_) next = std::min(next, t.due);
   return std::max<int64_t>(0, next - now_ms());
 }
@@ -150,13 +190,7 @@ void EventLoop::hold() { ++holds_; }
 
 void EventLoop::release() {
   if (holds_ == 0 || --holds_ > 0) return;
-  std::function<void()> wake;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    wake = wakeup_;
-  }
-  cv_.notify_all();
-  if (wake) wake();
+  wake();
 }
 
 void EventLoop::exit(int code) {
@@ -168,6 +202,8 @@ void EventLoop::exit(int code) {
 void EventLoop::reset() {
   timers_.clear();
   idle_.clear();
+  after_draw_.clear();
+  draws_due_.clear();
   {
     std::lock_guard<std::mutex> lock(mutex_);
     posted_.clear();

@@ -23,6 +23,15 @@ class EventLoop {
   void remove_timer(int id);
   // Idle work: runs once, in the next idle pass (after due timers and requests).
   void add_idle(Task task);
+  // Work that waits for the windows to show what changed: runs in the first pass after every
+  // picture that was due has been drawn (the next pass when none is due), or after
+  // kDrawWaitMs when a due picture is never drawn.
+  void add_after_draw(Task task);
+  // The windows tell when a picture of theirs is due (what they show changed while they are on
+  // screen) and when they drew it or went away; `window` only names the window.
+  void draw_due(const void* window);
+  void drawn(const void* window);
+  static constexpr int64_t kDrawWaitMs = 250;
   // Queues a request from any thread; it runs on the kernel thread in the next pass.
   void post(Task task);
   // Called (from the posting thread) after each post, so an outer loop can wake up.
@@ -62,10 +71,15 @@ class EventLoop {
   int run_due_timers();
   int run_idle();
   int run_posted();
+  bool draws_done();
+  void wake();
 
   std::map<int, Timer> timers_;
   int next_id_ = 1;
   std::vector<Task> idle_;
+  std::vector<Task> after_draw_;
+  std::vector<const void*> draws_due_;
+  int64_t draw_wait_since_ = 0;  // when the oldest due picture became due
   std::mutex mutex_;  // guards posted_ and wakeup_
   std::condition_variable cv_;
   std::vector<Task> posted_;

@@ -1,5 +1,6 @@
 // The kit utility modules that networks use: timer, loop, copy_on_change and parse_v. Their
 // templates live in the kernel's template area; their methods are registered by name.
+#include <cmath>
 #include <memory>
 #include <unordered_map>
 
@@ -24,8 +25,9 @@ module timer {
   method+notify_deinst remove = "KITtimer_remove";
 };
 // loop: while run is not 0, count steps from start_val towards end_val by incr, one step per
-// pass of the event loop (after the network has handled the previous step); with cycle 1 it
-// starts again at start_val after end_val.
+// pass of the event loop once the network has handled the previous step and the windows have
+// shown it; the last step stops on end_val and sets run back to 0. With cycle 1 it starts
+// again at start_val after end_val.
 module loop {
   int run = 0;
   int+nonotify cycle = 0;
@@ -132,20 +134,41 @@ void loop_step(OMobj_id id, uint64_t generation) {
     it->second.running = false;
     return;
   }
-  double incr = real_of(id, "incr", 1.0);
-  double count = real_of(id, "count", it->second.start);
+  const double incr = real_of(id, "incr", 1.0);
+  const double count = real_of(id, "count", it->second.start);
+  const double end = it->second.end;
+  const bool cycle = int_of(id, "cycle", 0) != 0;
   double next = count + incr;
-  if (incr == 0 || (incr > 0 ? next > it->second.end : next < it->second.end)) {
-    if (incr == 0 || !int_of(id, "cycle", 0)) {
-      it->second.running = false;
-      return;
-    }
+  // A step that lands within a hundredth of a step of the end (the sum of many steps, or a
+  // count stored as a float) lands on it.
+  const bool at_end = std::fabs(next - end) <= std::fabs(incr) * 1e-2;
+  const bool past = incr > 0 ? next > end : next < end;
+  bool last = false;
+  if (incr == 0) {
+    last = true;
+    next = count;
+  } else if (at_end) {
+    next = end;
+    last = !cycle;
+  } else if (past && cycle) {
     next = it->second.start;
+  } else if (past) {
+    // The last step stops on the end value (none when the count already stands there).
+    next = std::fabs(count - end) <= std::fabs(incr) * 1e-2 ? count : end;
+    last = true;
   }
-  OMset_real_val(sub(id, "count"), next);
+  if (next != count) OMset_real_val(sub(id, "count"), next);
   auto again = loops().find(id.obj_id);
-  if (again != loops().end() && again->second.running && again->second.generation == generation)
-    EventLoop::get().add_idle([id, generation] { loop_step(id, generation); });
+  if (again == loops().end() || !again->second.running || again->second.generation != generation) return;
+  if (last) {
+    // A finished loop sets run back to 0 (through its link: the control that started it
+    // shows it stopped).
+    again->second.running = false;
+    if (alive(id)) OMset_int_val(sub(id, "run"), 0);
+    return;
+  }
+  // The next step waits until the windows have shown this one.
+  EventLoop::get().add_after_draw([id, generation] { loop_step(id, generation); });
 }
 
 int loop_update(OMobj_id id, int mask, int seq) {
@@ -162,7 +185,7 @@ int loop_update(OMobj_id id, int mask, int seq) {
   st.end = real_of(id, "end_val", 0.0);
   uint64_t generation = ++st.generation;
   OMset_real_val(sub(id, "count"), st.start);
-  EventLoop::get().add_idle([id, generation] { loop_step(id, generation); });
+  EventLoop::get().add_after_draw([id, generation] { loop_step(id, generation); });
   return 1;
 }
 

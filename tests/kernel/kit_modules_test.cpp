@@ -96,6 +96,70 @@ TEST_F(Modules, SpinLoopRunsDownwardsFromItsStart) {
   EXPECT_DOUBLE_EQ(getr("Az_El.dialVal"), 40.0);
 }
 
+// The spin loops of the camera panel (one turn of the dial's 100 in steps of 3 degrees, the
+// count a float as the dial's value is): every step waits until the view has drawn the one
+// before, the turn ends where it began, and the toggle that started it is released.
+TEST_F(Modules, SpinTurnsOnceAStepPerPictureAndReleasesItsToggle) {
+  restore(R"(
+    group Az_El {
+      float dialVal = 50.0;
+      int Spincw = 0;
+      int Spinccw = 0;
+      loop loop_spin_cw { run = Spincw; start_val = dialVal; end_val = dialVal + 100; incr = 0.8333333333; count => dialVal; };
+      loop loop_spin_ccw { run = Spinccw; start_val = dialVal; end_val = dialVal - 100; incr = -1.0 * loop_spin_cw.incr; count => dialVal; };
+      group view { float azimuth = dialVal; method upd = "record"; };
+    };
+  )");
+  // Clockwise from 50, then back the other way from where that turn ended.
+  struct Case {
+    const char* toggle;
+    double end;
+  } cases[] = {{"Spincw", 150.0}, {"Spinccw", 50.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.toggle);
+    EventLoop& loop = EventLoop::get();
+    const int window = 0;  // stands for the view's window
+    runs().clear();
+    OMset_int_val(at(std::string("Az_El.") + c.toggle), 1);
+    int steps = 0, pictures = 0;
+    for (int pass = 0; pass < 1000 && geti(std::string("Az_El.") + c.toggle) != 0; ++pass) {
+      if (!runs().empty()) {
+        // The view changed: its picture is due, and nothing steps until it is drawn.
+        runs().clear();
+        loop.draw_due(&window);
+        const double before = getr("Az_El.dialVal");
+        loop.process();
+        ASSERT_EQ(getr("Az_El.dialVal"), before) << "a step before the picture of the last one";
+        loop.drawn(&window);
+        ++pictures;
+      }
+      const double before = getr("Az_El.dialVal");
+      loop.process();
+      if (getr("Az_El.dialVal") != before) ++steps;
+    }
+    EXPECT_EQ(steps, 120) << "one turn in steps of 3 degrees";
+    EXPECT_GE(pictures, steps);
+    EXPECT_DOUBLE_EQ(getr("Az_El.dialVal"), c.end) << "the turn ends on its end value";
+    EXPECT_EQ(geti(std::string("Az_El.") + c.toggle), 0) << "a finished loop sets run, and so its toggle, back to 0";
+    EXPECT_EQ(loop.ms_until_due(), -1) << "a finished loop plans nothing";
+  }
+}
+
+// A picture that is due but never drawn (a window that went away unseen) holds a loop up for a
+// short while only.
+TEST_F(Modules, AnUndrawnPictureHoldsALoopUpOnlyBriefly) {
+  restore("group A { int run = 0; loop l { run = A.run; start_val = 0.0; end_val = 5.0; incr = 1.0; }; };");
+  EventLoop& loop = EventLoop::get();
+  const int window = 0;
+  OMset_int_val(at("A.run"), 1);
+  loop.draw_due(&window);
+  loop.process();
+  EXPECT_DOUBLE_EQ(getr("A.l.count"), 0.0);
+  EXPECT_EQ(loop.ms_until_due(), EventLoop::kDrawWaitMs);
+  loop.advance(EventLoop::kDrawWaitMs);
+  EXPECT_DOUBLE_EQ(getr("A.l.count"), 1.0);
+}
+
 TEST_F(Modules, CopyOnChangeCopiesWhenTheTriggerChanges) {
   restore(R"(
     group Animator {
