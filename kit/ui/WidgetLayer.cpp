@@ -1,6 +1,10 @@
 #include "kit/ui/WidgetLayer.h"
 
 #include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -21,6 +25,9 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStyleOptionButton>
+#include <QStyleOptionSpinBox>
+#include <QStylePainter>
 #include <QStyle>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -47,6 +54,7 @@ struct WidgetLayer::Bound {
   std::string strings_key;
   std::string style_key;
   QRect last_rect;  // shells: the place last taken from the network
+  QRect last_placed;  // shells: where that place put the window
   bool resized = false;  // shells: a new client size waits to be written
   Bound* up = nullptr;  // the widget object it is placed in (null for windows)
   bool opened = false;  // shown at least once: its children are made
@@ -59,8 +67,85 @@ struct WidgetLayer::Bound {
 
 namespace {
 
+// A push button that draws its text across the whole face inside the bevel: the networks make
+// buttons as small as 25 x 25 pixels for three or four digits, which the style's own margins
+// leave no room for.
+class KitButton : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+  // The room of the text: the button less its bevel and one pixel on each side.
+  int text_room() const { return std::max(0, width() - 2 * bevel() - 2); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    if (!icon().isNull() || text().isEmpty()) {
+      QPushButton::paintEvent(event);
+      return;
+    }
+    QStylePainter p(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text.clear();
+    p.drawControl(QStyle::CE_PushButton, option);
+    QRect room = rect().adjusted(bevel() + 1, bevel(), -bevel() - 1, -bevel());
+    if (isDown() || isChecked())
+      room.translate(style()->pixelMetric(QStyle::PM_ButtonShiftHorizontal, &option, this),
+                     style()->pixelMetric(QStyle::PM_ButtonShiftVertical, &option, this));
+    style()->drawItemText(&p, room, Qt::AlignCenter | Qt::TextShowMnemonic, option.palette, isEnabled(), text(),
+                          QPalette::ButtonText);
+  }
+
+ private:
+  int bevel() const { return style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this); }
+};
+
+// A number field whose value is always shown whole: its font is made smaller when the value is
+// wider than the field.
+class KitField : public QDoubleSpinBox {
+ public:
+  using QDoubleSpinBox::QDoubleSpinBox;
+  // The room of the value: the edit part of the field less the edit's own margins.
+  int text_room() const {
+    QStyleOptionSpinBox option;
+    initStyleOption(&option);
+    const QRect edit = style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, this);
+    return edit.width() - 4;
+  }
+};
+
+// A dialog's place moved only as far as it must be for the window, with its frame (known once
+// it has been shown), to lie on the screen it is placed on (the primary screen when its place
+// lies on none); a dialog larger than the screen keeps its top left corner on it.
+QRect on_screen(const QWidget* window, QRect place) {
+  QScreen* screen = QGuiApplication::screenAt(place.center());
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return place;
+  QMargins frame;
+  if (window->isVisible()) {
+    const QRect outer = window->frameGeometry(), inner = window->geometry();
+    frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                     outer.bottom() - inner.bottom());
+  }
+  QRect outer = place.marginsAdded(frame);
+  const QRect room = screen->availableGeometry();
+  outer.moveLeft(std::max(room.left(), std::min(outer.left(), room.right() + 1 - outer.width())));
+  outer.moveTop(std::max(room.top(), std::min(outer.top(), room.bottom() + 1 - outer.height())));
+  return outer.marginsRemoved(frame);
+}
+
+// The parent's font, made smaller (down to 6 points) until `text` fits `room` pixels.
+QFont fitted_font(QWidget* w, const QString& text, int room) {
+  QFont font = w->parentWidget() != nullptr ? w->parentWidget()->font() : QGuiApplication::font();
+  if (room > 0 && !text.contains('\n')) {
+    while (QFontMetrics(font).horizontalAdvance(text) > room && font.pointSizeF() > 6.0)
+      font.setPointSizeF(std::max(6.0, font.pointSizeF() - 0.5));
+  }
+  return font;
+}
+
 // The room a control's text has: its width less what the style draws beside the text.
 int text_room(QWidget* w) {
+  if (auto* button = dynamic_cast<KitButton*>(w)) return button->text_room();
   QStyle* style = w->style();
   if (auto* box = qobject_cast<QCheckBox*>(w))
     return box->width() - style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) -
@@ -79,13 +164,9 @@ int text_room(QWidget* w) {
 // than its control is drawn in a smaller font (down to 6 points), and a text that still does not
 // fit is cut with an ellipsis and shown whole as the tooltip.
 QString fit_text(QWidget* w, const QString& text) {
-  QFont font = w->parentWidget() != nullptr ? w->parentWidget()->font() : QGuiApplication::font();
   const int room = text_room(w);
   const bool one_line = !text.contains('\n');
-  if (one_line && room > 0) {
-    while (QFontMetrics(font).horizontalAdvance(text) > room && font.pointSizeF() > 6.0)
-      font.setPointSizeF(std::max(6.0, font.pointSizeF() - 0.5));
-  }
+  const QFont font = fitted_font(w, text, room);
   if (w->font() != font) w->setFont(font);
   if (!one_line || room <= 0 || QFontMetrics(font).horizontalAdvance(text) <= room) return text;
   w->setToolTip(text);
@@ -158,8 +239,76 @@ bool widget_kind(const uruzuzu::Object& o, Kind& kind) {
 
 }  // namespace
 
-WidgetLayer::WidgetLayer() = default;
+// Keeps the keys of the controls that have their own (sliders, dials, lists, menus, text and
+// number fields) with them while they have the focus: the arrows, Page Up and Down, Home and End,
+// and Space in lists and text.
+class WidgetLayer::OwnKeys : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::ShortcutOverride) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) != Qt::NoModifier) return false;
+    switch (key->key()) {
+      case Qt::Key_Left:
+      case Qt::Key_Right:
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+      case Qt::Key_PageUp:
+      case Qt::Key_PageDown:
+      case Qt::Key_Home:
+      case Qt::Key_End:
+        key->accept();
+        return true;
+      case Qt::Key_Space:
+        if (qobject_cast<QAbstractSlider*>(watched) != nullptr || qobject_cast<QComboBox*>(watched) != nullptr) return false;
+        key->accept();
+        return true;
+      default:
+        return false;
+    }
+  }
+};
+
+// Gives the main window back the keyboard when a window of the application goes away and leaves
+// none active (as without a window manager): the main window's keys work at once again.
+class WidgetLayer::KeyboardBack : public QObject {
+ public:
+  explicit KeyboardBack(const WidgetLayer& layer) : layer_(layer) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Hide || !watched->isWidgetType()) return false;
+    auto* gone = static_cast<QWidget*>(watched);
+    if (!gone->isWindow()) return false;
+    QPointer<QWidget> main = layer_.main_window();
+    if (main.isNull() || gone == main) return false;
+    QMetaObject::invokeMethod(
+        this,
+        [main] {
+          if (main.isNull() || !main->isVisible() || main->isMinimized()) return;
+          QWidget* active = QApplication::activeWindow();
+          if (active != nullptr && active->isVisible()) return;
+          if (QApplication::activeModalWidget() != nullptr) return;
+          main->activateWindow();
+        },
+        Qt::QueuedConnection);
+    return false;
+  }
+
+ private:
+  const WidgetLayer& layer_;
+};
+
+QWidget* WidgetLayer::main_window() const { return main_ != nullptr ? main_->widget : nullptr; }
+
+WidgetLayer::WidgetLayer() : own_keys_(std::make_unique<OwnKeys>()), keyboard_back_(std::make_unique<KeyboardBack>(*this)) {
+  if (QCoreApplication::instance() != nullptr) QCoreApplication::instance()->installEventFilter(keyboard_back_.get());
+}
 WidgetLayer::~WidgetLayer() {
+  if (QCoreApplication::instance() != nullptr) QCoreApplication::instance()->removeEventFilter(keyboard_back_.get());
   // Top-level widgets own their children; a shell's handle no longer names its window.
   for (auto& b : bound_) {
     if (b->widget == nullptr || b->parent != nullptr) continue;
@@ -267,6 +416,11 @@ void WidgetLayer::build(OMobj_id root, const std::string& pixmaps) {
   }
   std::stable_sort(by_depth.begin(), by_depth.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
   for (auto& [depth, b] : by_depth) order_.push_back(b);
+  for (auto& b : bound_)
+    if (b->kind == Kind::Shell) {
+      main_ = b.get();
+      break;
+    }
   sync();
 }
 
@@ -297,6 +451,8 @@ void WidgetLayer::make(Bound& b) {
     case Kind::Shell: {
       w = new QWidget(nullptr, Qt::Window);
       w->installEventFilter(this);
+      // Tooltips also while another window (or none, without a window manager) is active.
+      w->setAttribute(Qt::WA_AlwaysShowToolTips);
       // The window modules reach the shell's window through its handle.
       OMset_ptr_val(OMfind_str_subobj(id, "handle.window", 0), w, 0);
       break;
@@ -328,7 +484,7 @@ void WidgetLayer::make(Bound& b) {
       break;
     case Kind::Button:
     case Kind::Command: {
-      auto* btn = new QPushButton(b.parent);
+      auto* btn = new KitButton(b.parent);
       QObject::connect(btn, &QPushButton::clicked, this, [this, id] {
         OMset_name_int_val(id, OMstr_to_name("do"), 1);
         wrote();
@@ -408,7 +564,7 @@ void WidgetLayer::make(Bound& b) {
       break;
     }
     case Kind::Field: {
-      auto* f = new QDoubleSpinBox(b.parent);
+      auto* f = new KitField(b.parent);
       f->setButtonSymbols(QAbstractSpinBox::NoButtons);
       f->setDecimals(int_of(id, "decimalPoints", 1));
       f->setRange(real_of(id, "min", -1e9), real_of(id, "max", 1e9));
@@ -432,6 +588,13 @@ void WidgetLayer::make(Bound& b) {
     }
   }
   w->setObjectName(QString::fromUtf8(OMret_obj_name(id)));
+  // Buttons and toggles take the focus only by the Tab key, never by a click: a clicked button
+  // keeps no focus that would make Space press it again in place of the window's own keys.
+  if (qobject_cast<QAbstractButton*>(w) != nullptr) w->setFocusPolicy(Qt::TabFocus);
+  // Controls with keys of their own keep them before the window's shortcuts.
+  if (b.kind == Kind::Slider || b.kind == Kind::Dial || b.kind == Kind::List || b.kind == Kind::Option ||
+      b.kind == Kind::Text || b.kind == Kind::Field)
+    w->installEventFilter(own_keys_.get());
   b.widget = w;
   if (on_made_) on_made_(id, w);
 }
@@ -449,9 +612,12 @@ void WidgetLayer::apply(Bound& b) {
   if (b.kind == Kind::Shell) {
     if (w->windowTitle().toStdString() != str_of(id, "title")) w->setWindowTitle(QString::fromStdString(str_of(id, "title")));
     QRect rect(x, y, width, height);
-    if (rect != b.last_rect) {
+    // A dialog is fitted again once its frame is known (after it was first shown).
+    const QRect placed = &b == main_ ? rect : on_screen(w, rect);
+    if (rect != b.last_rect || placed != b.last_placed) {
       b.last_rect = rect;
-      w->setGeometry(rect);
+      b.last_placed = placed;
+      w->setGeometry(placed);
     }
     if (w->isVisible() != visible) w->setVisible(visible);
     return;
@@ -459,7 +625,7 @@ void WidgetLayer::apply(Bound& b) {
   if (b.kind == Kind::Info) {
     w->setWindowTitle(QString::fromStdString(str_of(id, "title")));
     static_cast<QLabel*>(w)->setText(QString::fromStdString(str_of(id, "message")));
-    w->setGeometry(x, y, width, height);
+    w->setGeometry(on_screen(w, QRect(x, y, width, height)));
     w->setVisible(visible);
     return;
   }
@@ -539,6 +705,7 @@ void WidgetLayer::apply(Bound& b) {
         b.radios.clear();
         for (std::size_t i = 0; i < items.size(); ++i) {
           auto* r = new QRadioButton(QString::fromStdString(items[i]), w);
+          r->setFocusPolicy(Qt::TabFocus);
           w->layout()->addWidget(r);
           int index = static_cast<int>(i);
           QObject::connect(r, &QRadioButton::clicked, this, [this, id, index] {
@@ -578,8 +745,27 @@ void WidgetLayer::apply(Bound& b) {
       break;
     }
     case Kind::Field: {
-      auto* f = static_cast<QDoubleSpinBox*>(w);
-      if (!f->hasFocus()) f->setValue(real_of(id, "value"));
+      auto* f = static_cast<KitField*>(w);
+      // Set only when what it shows changes: setting a field repaints it, and this runs at
+      // every pass of the kernel.
+      const double value = std::clamp(real_of(id, "value"), f->minimum(), f->maximum());
+      if (!f->hasFocus() && f->textFromValue(value) != f->textFromValue(f->value())) f->setValue(value);
+      // The font is fitted to the widest text the field shows: its value and its limits.
+      const QString shown = f->textFromValue(f->value());
+      if (std::string key = shown.toStdString() + '\n' + std::to_string(width); key != b.fit_key) {
+        b.fit_key = key;
+        QString widest = shown;
+        for (double limit : {f->minimum(), f->maximum()})
+          if (const QString t = f->textFromValue(limit); t.size() > widest.size() && t.size() <= 8) widest = t;
+        if (!f->hasFrame()) f->setFrame(true);
+        QFont font = fitted_font(f, widest, f->text_room());
+        // A value that does not fit even the smallest font gets the room of the frame too.
+        if (QFontMetrics(font).horizontalAdvance(widest) > f->text_room()) {
+          f->setFrame(false);
+          font = fitted_font(f, widest, f->text_room());
+        }
+        if (f->font() != font) f->setFont(font);
+      }
       break;
     }
     case Kind::List: {

@@ -4,7 +4,11 @@
 // user's action writes the bound value, a changed value updates the widget at the next sync.
 // An option menu shows its title left of the menu, a slider its title beside it unless a label of
 // the same parent already shows that text. A panel with an int `vscroll` takes the mouse wheel of what it holds: each notch writes 1
-// (turned away from the user) or 2 (towards).
+// (turned away from the user) or 2 (towards). The first shell is the main window; every other
+// window (shell or information dialog) is moved as far as it must be to lie on the screen.
+// Keys: buttons and toggles take no focus by a click; sliders, dials, lists, menus and fields
+// keep their own keys before the window's shortcuts; when another window of the application
+// goes away and leaves none active, the main window is made active again.
 #pragma once
 
 #include <QObject>
@@ -44,8 +48,12 @@ class WidgetLayer : public QObject {
   QWidget* widget_of(const char* path) const;
   // Brings the top-level window of `shell` to the front.
   void raise(OMobj_id shell);
+  // The main window (the first shell's), null until it is made.
+  QWidget* main_window() const;
 
   struct Bound;
+  class OwnKeys;
+  class KeyboardBack;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -61,10 +69,13 @@ class WidgetLayer : public QObject {
 
   std::vector<std::unique_ptr<Bound>> bound_;
   std::vector<Bound*> order_;  // parents first
+  const Bound* main_ = nullptr;  // the first shell: the main window; every other window is a dialog
   std::function<void()> after_write_;
   std::function<void(OMobj_id, QWidget*)> on_made_;
   std::string pixmaps_;
   bool syncing_ = false;
+  std::unique_ptr<OwnKeys> own_keys_;
+  std::unique_ptr<KeyboardBack> keyboard_back_;
 };
 
 }  // namespace kitui

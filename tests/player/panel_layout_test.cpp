@@ -3,6 +3,10 @@
 // controls of one parent overlap and no text is wider than the room its control gives it; the
 // option menus show their titles whole beside them, and no slider repeats the label beside it.
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,6 +16,8 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "kit/gd/gd.h"
+#include "kit/gd/gd_modules.h"
 #include "kit/ui/WidgetLayer.h"
 #include "offscreen_app.h"
 #include "player_fixture.h"
@@ -29,7 +35,11 @@ int room_of(QWidget* w) {
   if (qobject_cast<QRadioButton*>(w))
     return w->width() - style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, w) -
            style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, w);
+  // A push button's text has its face inside the bevel.
+  if (qobject_cast<QPushButton*>(w)) return w->width() - 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, w);
   if (qobject_cast<QAbstractButton*>(w)) return w->width() - 2 * style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, w);
+  // A number field's value has the edit part, less the edit's margin of 2 on each side.
+  if (auto* field = qobject_cast<QAbstractSpinBox*>(w)) return field->findChild<QLineEdit*>()->contentsRect().width() - 4;
   return static_cast<QLabel*>(w)->contentsRect().width();
 }
 
@@ -63,6 +73,8 @@ std::vector<std::string> faults(QWidget* top) {
     QString text;
     if (auto* l = qobject_cast<QLabel*>(w); l != nullptr && !l->text().contains('\n'))
       text = l->text();
+    else if (auto* f = qobject_cast<QAbstractSpinBox*>(w))
+      text = f->text();
     else if (auto* b = qobject_cast<QAbstractButton*>(w); b != nullptr && b->icon().isNull())
       text = b->text();
     if (text.isEmpty()) continue;
@@ -135,6 +147,147 @@ TEST_F(PanelLayout, ConfigureDialogAndAdvancedSettingsRead) {
     seti(P + "Uscene_editor.advanced_radio.selectedItem", page);
     check(page == 0 ? "view settings" : "light settings", "Uscene_editor.edit_shell",
           page == 0 ? std::vector<std::string>{} : std::vector<std::string>{"Edit:"});
+  }
+}
+
+// The azimuth buttons show the angles of the turn the azimuth is in, whole, in every turn (the
+// fourth texts of turns -1 and 2 are the longest: "-345", "1065"), and the number fields of the
+// page show their whole values at the ends of their ranges.
+TEST_F(PanelLayout, AzimuthButtonsAndFieldsShowWholeNumbersInEveryTurn) {
+  seti(P + "ViewUI.FlipbookControls.info_KDV.set", 1);
+  seti(P + "control_panelUI.control_TAVO_radio.selectedItem", 0);
+  const struct {
+    int turn;
+    double elevation, scale, roll;
+  } cases[] = {{-1, -90.0, 25.0, 359.9}, {0, 20.0, 0.01, 0.0}, {1, 90.0, 1.0, -180.5}, {2, -45.5, 12.34, 90.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("turn " + std::to_string(c.turn));
+    setr(P + "Az_El.dialVal", c.turn * 100.0 + 10.0);
+    setr(P + "Az_El.elevVal", c.elevation);
+    setr(P + "Az_El.scaleVal", c.scale);
+    setr(P + "Az_El.rollVal", c.roll);
+    check("Az-El", "ViewUI.Shell", {"Run:"});
+    ASSERT_EQ(geti(P + "Az_El.AzEl_Mult"), c.turn);
+    for (int angle = 0; angle < 360; angle += 15) {
+      auto* button = qobject_cast<QPushButton*>(w("Az_El.AZ" + std::to_string(angle)));
+      ASSERT_NE(button, nullptr);
+      EXPECT_EQ(button->text().toStdString(), std::to_string(angle + 360 * c.turn));
+    }
+    for (const char* field : {"Az_El.UIelev_field", "Az_El.scale_field", "Az_El.roll"}) {
+      auto* f = qobject_cast<QAbstractSpinBox*>(w(field));
+      ASSERT_NE(f, nullptr) << field;
+      EXPECT_FALSE(f->text().isEmpty()) << field;
+    }
+  }
+}
+
+// The seven picture buttons of the bottom bar name what they do in a tooltip, which shows also
+// while the main window is not the active one.
+TEST_F(PanelLayout, BottomBarButtonsHaveTooltips) {
+  const std::pair<const char*, const char*> buttons[] = {
+      {"info_KDV", "TAVO Info"},     {"OpenPlay_KDV", "Open .KD File"}, {"screen_capture_btn", "Screen Capture"},
+      {"Stop_KDV", "Stop"},          {"Play_KDV_inactive", "Play Script"}, {"Play_KDV", "Play Script"},
+      {"topView_btn", "Top View"},   {"fullscreen_toggle", "Full Screen"}, {"help_btn", "Help"}};
+  int shown = 0;
+  for (const auto& [name, tip] : buttons) {
+    QWidget* b = w(std::string("ViewUI.FlipbookControls.") + name);
+    ASSERT_NE(b, nullptr) << name;
+    shown += b->isVisible() ? 1 : 0;
+    EXPECT_EQ(b->toolTip().toStdString(), tip) << name;
+  }
+  EXPECT_EQ(shown, 7) << "one of the stop and play buttons is shown in their place";
+  EXPECT_TRUE(w("ViewUI.Shell")->testAttribute(Qt::WA_AlwaysShowToolTips));
+}
+
+// With each page of the control panel shown and nothing happening for 2 s (the kernel's timers
+// ticking, the widgets brought in step after every pass as the player does), nothing is painted
+// again and the view is asked for no picture.
+TEST_F(PanelLayout, NothingIsDrawnAgainWhileNothingChanges) {
+  struct Painted : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } painted;
+  int view_changes = 0;
+  const GDview_changed_func count = [](GDview*, void* n) { ++*static_cast<int*>(n); };
+  GDview_add_changed_listener(count, &view_changes);
+  seti(P + "ViewUI.FlipbookControls.info_KDV.set", 1);
+  for (const char* page : {"Az-El", "Info", "Settings"}) {
+    SCOPED_TRACE(page);
+    seti(P + "control_panelUI.control_TAVO_radio.selectedItem", std::string(page) == "Az-El" ? 0 : std::string(page) == "Info" ? 1 : 2);
+    check(page, "ViewUI.Shell", std::string(page) == "Settings" ? std::vector<std::string>{"Renderer:", "Run:"} : std::vector<std::string>{"Run:"});
+    // The page settles (its first paints and layouts), then nothing happens for 2 s.
+    for (int ms = 0; ms < 500; ms += 50) {
+      uruzuzu::EventLoop::get().advance(50);
+      ui->sync();
+      QApplication::processEvents();
+    }
+    painted.paints = 0;
+    view_changes = 0;
+    qApp->installEventFilter(&painted);
+    for (int ms = 0; ms < 2000; ms += 50) {
+      uruzuzu::EventLoop::get().advance(50);
+      ui->sync();
+      QApplication::processEvents();
+    }
+    qApp->removeEventFilter(&painted);
+    EXPECT_EQ(painted.paints, 0);
+    EXPECT_EQ(view_changes, 0);
+  }
+  GDview_remove_changed_listener(count, &view_changes);
+}
+
+// The about box (445 x 515) and the settings and advanced settings windows stay where they are
+// placed when they fit the screen and are moved only as far as they must be when they do not.
+TEST_F(PanelLayout, DialogsAreMovedOnlyAsFarAsTheScreenNeeds) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  const auto fitted = [&](QRect r) {
+    r.moveLeft(std::clamp(r.left(), screen.left(), std::max(screen.left(), screen.right() + 1 - r.width())));
+    r.moveTop(std::clamp(r.top(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - r.height())));
+    return r;
+  };
+  const struct {
+    const char* dialog;
+    const char* shown;
+    bool move_into_view;  // placed at the screen's bottom right corner first
+  } cases[] = {{"aboutUI.about_info", "control_panelUI.about_btn.do", false},
+               {"aboutUI.about_info", "control_panelUI.about_btn.do", true},
+               {"configureUI.shell", "control_panelUI.config_settings.do", false},
+               {"configureUI.shell", "control_panelUI.config_settings.do", true},
+               {"Uscene_editor.edit_shell", "control_panelUI.view_settings_toggle.set", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.dialog) + (c.move_into_view ? " at the corner" : " at its own place"));
+    if (c.move_into_view) {
+      seti(P + c.dialog + ".x", screen.right() - 100);
+      seti(P + c.dialog + ".y", screen.bottom() - 100);
+    }
+    seti(P + c.shown, 1);
+    ui->sync();
+    QApplication::processEvents();
+    ui->sync();
+    QWidget* d = w(c.dialog);
+    ASSERT_NE(d, nullptr);
+    const QRect given(geti(P + c.dialog + ".x"), geti(P + c.dialog + ".y"), geti(P + c.dialog + ".width"),
+                      geti(P + c.dialog + ".height"));
+    // The window with its frame, where the platform draws one, lies on the screen, and it was
+    // moved no further than that needs.
+    const QRect at = d->geometry(), outer = d->frameGeometry(), want = fitted(given);
+    const int frame = std::max({at.left() - outer.left(), at.top() - outer.top(), outer.right() - at.right(),
+                                outer.bottom() - at.bottom()});
+    EXPECT_TRUE(screen.contains(outer));
+    EXPECT_LE(std::abs(at.left() - want.left()), frame);
+    EXPECT_LE(std::abs(at.top() - want.top()), frame);
+    EXPECT_EQ(at.size(), want.size());
+    // A place that fits is kept.
+    const QRect inside(screen.left() + 10, screen.top() + 20, given.width(), given.height());
+    seti(P + c.dialog + ".x", inside.x());
+    seti(P + c.dialog + ".y", inside.y());
+    ui->sync();
+    EXPECT_EQ(d->geometry(), inside);
+    seti(P + c.shown, 0);
+    ui->sync();
   }
 }
 

@@ -1,6 +1,7 @@
 // The player's keys on its main window (offscreen): each does what its button does.
 #include <QFileDialog>
 #include <QShortcut>
+#include <QTest>
 #include <QTextBrowser>
 
 #include "dialogs/modal_driver.h"
@@ -98,6 +99,109 @@ TEST_F(Keys, ArrowsStepTheStatesAndSpacePlaysAndStops) {
   EXPECT_EQ(geti(P + "ViewUI.FlipbookControls.isPlayingKDV"), 1);
   press(QKeySequence(Qt::Key_Space));
   EXPECT_EQ(geti(P + "ViewUI.FlipbookControls.isPlayingKDV"), 0);
+}
+
+// Real key presses through the windows' shortcuts, to whatever has the focus. A clicked bar
+// button keeps no focus; whatever button or toggle has it, and after a dialog or another window
+// of the player closed, the keys do what they do; sliders, lists and text fields keep their own
+// keys; Esc closes the help window.
+TEST_F(Keys, KeysActWhateverHasTheFocusAndAfterAnotherWindowCloses) {
+  modelfiles::TempDir dir;
+  const std::string model = dir.file("site.kd", modelfiles::model(
+      "KDV_START\nNAME Slow\nSCENE_COUNT 1\nSCENE_1\nNUMBER_OF_FRAMES 1000\nSCENE_1_END\nKDV_END\n"));
+  sets(P + "geom_player.LoadFile.filename", model);
+  seti(P + "ViewUI.FlipbookControls.info_KDV.set", 1);
+  ui->sync();
+  shell->show();
+  shell->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(shell));
+  const auto widget = [this](const std::string& path) {
+    QWidget* w = ui->widget_of((P + path).c_str());
+    EXPECT_NE(w, nullptr) << path;
+    return w;
+  };
+  const auto key = [this](int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QWidget* to = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : shell;
+    QTest::keyClick(to, static_cast<Qt::Key>(k), mods);
+    QApplication::processEvents();
+    ui->sync();
+  };
+  const auto frame = [] { return geti(P + "geom_player.georepParam.cur_frame"); };
+  const auto playing = [] { return geti(P + "ViewUI.FlipbookControls.isPlayingKDV"); };
+  // Each key, with the focus where it is now.
+  const auto all_keys_act = [&](const std::string& focus) {
+    SCOPED_TRACE("focus on " + focus);
+    key(Qt::Key_Right);
+    EXPECT_EQ(frame(), 1);
+    key(Qt::Key_Left);
+    EXPECT_EQ(frame(), 0);
+    key(Qt::Key_Space);
+    EXPECT_EQ(playing(), 1);
+    key(Qt::Key_Space);
+    EXPECT_EQ(playing(), 0);
+    key(Qt::Key_F11);
+    EXPECT_EQ(geti(P + "window_fullscreen"), 1);
+    key(Qt::Key_F11);
+    EXPECT_EQ(geti(P + "window_fullscreen"), 0);
+    std::vector<std::string> titles;
+    for (int i = 0; i < 2; ++i)
+      driver->then([&](QWidget* w) {
+        titles.push_back(w->windowTitle().toStdString());
+        As<QDialog>(w)->reject();
+      });
+    key(Qt::Key_O, Qt::ControlModifier);
+    key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Choose KD File:", "Choose .PNG or .BMP File:"}));
+    // Help opens its window; Esc closes it and the main window has the keys again.
+    key(Qt::Key_F1);
+    QTextBrowser* help = platform::help_window();
+    ASSERT_NE(help, nullptr);
+    ASSERT_TRUE(help->isVisible());
+    help->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(help));
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(platform::help_window() == nullptr || !platform::help_window()->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == shell; }));
+  };
+
+  QWidget* top_view = widget("ViewUI.FlipbookControls.topView_btn");
+  QTest::mouseClick(top_view, Qt::LeftButton);
+  EXPECT_FALSE(top_view->hasFocus()) << "a clicked button takes no focus";
+  all_keys_act("nothing");
+  for (const char* holder : {"ViewUI.FlipbookControls.topView_btn", "ViewUI.FlipbookControls.help_btn",
+                             "ViewUI.FlipbookControls.Play_KDV", "ViewUI.FlipbookControls.info_KDV",
+                             "ViewUI.FlipbookControls.fullscreen_toggle", "Az_El.Spincw", "Az_El.AZ90"}) {
+    widget(holder)->setFocus(Qt::TabFocusReason);
+    all_keys_act(holder);
+  }
+
+  // A secondary window that had the keyboard closes: the main window has it again.
+  seti(P + "configureUI.shell.visible", 1);
+  ui->sync();
+  QWidget* settings = widget("configureUI.shell");
+  settings->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+  settings->close();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == shell; }));
+  all_keys_act("nothing, after the settings window closed");
+
+  // Controls with keys of their own keep them.
+  const struct {
+    const char* control;
+    int key;
+  } own[] = {{"Az_El.ELslide", Qt::Key_Left}, {"control_panelUI.script_list", Qt::Key_Space},
+             {"control_panelUI.script_list", Qt::Key_Right}, {"control_panelUI.filename_txt", Qt::Key_Right}};
+  for (const auto& o : own) {
+    SCOPED_TRACE(o.control);
+    widget(o.control)->setFocus(Qt::TabFocusReason);
+    const double elevation = getr(P + "Az_El.elevVal");
+    key(o.key);
+    EXPECT_EQ(frame(), 0);
+    EXPECT_EQ(playing(), 0);
+    if (std::string(o.control) == "Az_El.ELslide") {
+      EXPECT_NE(getr(P + "Az_El.elevVal"), elevation);
+    }
+  }
 }
 
 }  // namespace
