@@ -96,6 +96,7 @@ int ReadGroup(h5::Id file, const std::string& path, int depth, std::size_t& obje
       std::string text;
       read += h5::DatasetShape(dataset.get(), dims, why);
       read += h5::ReadDoubles(dataset.get(), reals, limits, why, &dims);
+      read += h5::ReadInts(dataset.get(), ints, limits, why);
       read += h5::ReadInts(file, at, ints, limits, why);
       read += h5::ReadStrings(dataset.get(), texts, strings, why);
       read += h5::ReadString(file, at, text, why);
