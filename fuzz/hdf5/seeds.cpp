@@ -2,7 +2,6 @@
 // generator, with and without MT3D species, the GMS MODFLOW model writer with HDF5 arrays, and a
 // project holding a grid, scatter sets, a TIN, boreholes, materials and units), their HDF5 files
 // in text form. The check runs the sound seeds through each road and looks for what each must do.
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -84,7 +83,8 @@ bool WriteBuildersProject(const std::string& path) {
 enum class Seed { kGms, kGmsDamaged, kSpecies, kModflow, kBuilders };
 
 // The files of a seed project written into the folder.
-fuzzbundle::Files WriteSeed(Seed seed, const fuzzbundle::Scratch& dir, h5fix::GmsDamage damage = h5fix::GmsDamage::kNone) {
+fuzzbundle::Files WriteSeed(Seed seed, const fuzzbundle::Scratch& dir,
+                            h5fix::GmsDamage damage = h5fix::GmsDamage::kNone) {
   if (seed == Seed::kModflow) {
     const std::string superfile =
         fuzzbundle::WriteSmallModflowModel(dir.dir, 2, {{1.0, 1}}, oxu::fixtures::ModflowArrays::kHdf5);
@@ -94,7 +94,8 @@ fuzzbundle::Files WriteSeed(Seed seed, const fuzzbundle::Scratch& dir, h5fix::Gm
       return {};
     return Gather(dir, project);
   }
-  if (seed == Seed::kBuilders) return WriteBuildersProject(dir / "site.gpr") ? Gather(dir, dir / "site.gpr") : fuzzbundle::Files{};
+  if (seed == Seed::kBuilders)
+    return WriteBuildersProject(dir / "site.gpr") ? Gather(dir, dir / "site.gpr") : fuzzbundle::Files{};
   h5fix::GmsProject project;
   project.folder = dir.dir;
   project.damage = damage;
@@ -114,15 +115,6 @@ std::string Input(Seed seed, unsigned char road, h5fix::GmsDamage damage = h5fix
   fuzzbundle::Scratch dir;
   const fuzzbundle::Files files = WriteSeed(seed, dir, damage);
   return files.empty() ? "" : fuzzbundle::Pack(road, files);
-}
-
-// The files below the folder, relative to it.
-std::vector<std::string> Written(const std::string& folder) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(folder, ec))
-    if (e.is_regular_file()) names.push_back(e.path().string().substr(folder.size() + 1));
-  return names;
 }
 
 }  // namespace
@@ -149,14 +141,18 @@ bool FuzzRoadsAlive() {
     const char* what;
     Seed seed;
     unsigned char road;
-    std::vector<std::string> written;  // files that must be there afterwards
+    std::vector<std::string> written;  // files that must be there afterwards, not empty
   };
   const Road roads[] = {
-      {"the HDF5 converter class over a GMS project", Seed::kGms, 1, {"modflow/mod_site.tcf", "modflow/mod_site_1_000.eff", "modflow/flow_data.dwr"}},
+      // Heads and budget.
+      {"the HDF5 converter class over a GMS project", Seed::kGms, 1,
+       {"modflow/mod_site.tcf", "modflow/mod_site_1_000.eff", "modflow/flow_data.dwr"}},
       {"the HDF5 converter class over a GMS project with species", Seed::kSpecies, 1, {"mt3d/mt3d_site.tcf"}},
-      {"the project converter over a MODFLOW HDF5 project", Seed::kModflow, 0, {"out.dir/mod_model.tcf", "out.dir/mod_model_1_000.eff"}},
+      {"the project converter over a MODFLOW HDF5 project", Seed::kModflow, 0,
+       {"out.dir/mod_model.tcf", "out.dir/mod_model_1_000.eff"}},
       {"the project converter's builders", Seed::kBuilders, 0,
-       {"out.dir/2dg_a.gmf", "out.dir/2ds_wells_c_c.gmf", "out.dir/3ds_wells.csv", "out.dir/tin_t_head.gmf", "out.dir/bor.pgf"}},
+       {"out.dir/2dg_a.gmf", "out.dir/2ds_wells_c_c.gmf", "out.dir/3ds_wells.csv", "out.dir/tin_t_head.gmf",
+        "out.dir/bor.pgf"}},
       {"the HDF5 readers", Seed::kBuilders, 2, {}},
   };
   bool alive = true;
@@ -164,14 +160,14 @@ bool FuzzRoadsAlive() {
     const std::string input = Input(road.seed, road.road);
     fuzzbundle::Scratch scratch;
     const int read = hdf5fuzz::RunInput(scratch, reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
-    const std::vector<std::string> written = Written(scratch.dir);
     bool ok = !input.empty() && (road.road != 2 || read >= 40);
-    for (const std::string& name : road.written)
-      ok = ok && std::find(written.begin(), written.end(), name) != written.end();
+    for (const std::string& name : road.written) {
+      std::error_code ec;
+      ok = ok && std::filesystem::is_regular_file(scratch / name, ec) && std::filesystem::file_size(scratch / name, ec) > 0;
+    }
     if (!ok) {
-      std::fprintf(stderr, "dead road: %s (%d reads; written:", road.what, read);
-      for (const std::string& name : written) std::fprintf(stderr, " %s", name.c_str());
-      std::fprintf(stderr, ")\n");
+      std::fprintf(stderr, "dead road: %s (%d reads; written: %s)\n", road.what, read,
+                   fuzzbundle::FileNames(scratch.dir).c_str());
       alive = false;
     }
   }

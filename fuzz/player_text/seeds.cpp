@@ -64,7 +64,8 @@ std::vector<std::string> FuzzSeeds() {
 // Each road run over a sound seed: the network values it must change.
 bool FuzzRoadsAlive() {
   using playerfuzz::kPlayback;
-  const std::string bgRed = kPlayback + "Animator.PlayKDV.Set_KDV.bg_red", height = kPlayback + "Uscene_editor.Track_Editor.GDxform_edit.y_cent";
+  const std::string bgRed = kPlayback + "Animator.PlayKDV.Set_KDV.bg_red";
+  const std::string height = kPlayback + "Uscene_editor.Track_Editor.GDxform_edit.y_cent";
   auto run = [](const std::string& input) {
     return playerfuzz::RunInput(reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
   };
