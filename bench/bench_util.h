@@ -1,6 +1,8 @@
-// Measuring helpers the converters' benchmarks share: process times and memory, the bare write
-// and bare zlib anchors, and temporary folders.
+// Measuring helpers the benchmarks share: anchor and subject timed in turns (Paired), process
+// times and memory, the bare write and bare zlib anchors, and temporary folders.
 #pragma once
+
+#include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace oxu::bench {
@@ -31,11 +34,64 @@ inline double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-// The median of a few timed runs (the upper middle one of an even number).
+// The median of a few timed runs (the upper middle one of an even number; 0 for none).
 inline double Median(std::vector<double> runs) {
+  if (runs.empty()) return 0.0;
   std::sort(runs.begin(), runs.end());
   return runs[runs.size() / 2];
 }
+
+// Wall seconds that f() takes.
+template <class F>
+double Timed(F&& f) {
+  const auto t0 = std::chrono::steady_clock::now();
+  std::forward<F>(f)();
+  return Seconds(t0);
+}
+
+// A goal's anchor and its subject, timed in turns in the same run: every round runs each once
+// (which goes first alternates from round to round, A B B A A B ...), and the verdict is the
+// median of the rounds' ratios, subject over anchor. A busy machine then slows both sides of a
+// round alike, where two benchmarks run one after the other each meet a load of their own.
+class Paired {
+ public:
+  // One round: anchor() and subject() each return the seconds they count (Timed(), or less where
+  // a side has work that is not to be timed); returns the subject's.
+  template <class Anchor, class Subject>
+  double Round(Anchor&& anchor, Subject&& subject) {
+    double a, s;
+    if (ratios_.size() % 2 == 0) {
+      a = anchor();
+      s = subject();
+    } else {
+      s = subject();
+      a = anchor();
+    }
+    anchor_.push_back(a);
+    subject_.push_back(s);
+    ratios_.push_back(a > 0.0 ? s / a : 0.0);
+    return s;
+  }
+  std::size_t rounds() const { return ratios_.size(); }
+  double anchor_s() const { return Median(anchor_); }
+  double subject_s() const { return Median(subject_); }
+  double ratio() const { return Median(ratios_); }
+
+  // The counters: `<anchor>_ms` and `<subject>_ms`, the medians of each side's times (in
+  // seconds with `seconds`: `<name>_s`), and `ratio`, the median ratio.
+  void Report(benchmark::State& state, const std::string& anchor, const std::string& subject,
+              const std::string& ratio = "ratio", bool seconds = false) const {
+    if (ratios_.empty()) return;
+    const double scale = seconds ? 1.0 : 1000.0;
+    const std::string unit = seconds ? "_s" : "_ms";
+    state.counters[anchor + unit] = scale * anchor_s();
+    state.counters[subject + unit] = scale * subject_s();
+    state.counters[ratio] = this->ratio();
+  }
+
+ private:
+  std::vector<double> anchor_, subject_, ratios_;
+};
 
 // VmHWM or VmRSS of this process, in MB.
 inline double StatusMB(const char* key) {

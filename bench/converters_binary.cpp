@@ -1,6 +1,6 @@
 // Reading every record of a generated 1 GB binary head file through the checked record reader,
-// beside a plain read() of the same file in the same run. Goal: at most 1.2 times the plain
-// read. OXU_BENCH_HEAD_MB sets another file size (in MiB).
+// beside a plain read() of the same file, the two in turn in every iteration. Goal: at most 1.2
+// times the plain read (the counter `ratio`). OXU_BENCH_HEAD_MB sets another file size (in MiB).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_util.h"
 #include "converters/BinaryRecords.h"
 
 namespace {
@@ -66,42 +67,49 @@ HeadFile& file() {
   return f;
 }
 
-void BM_PlainRead(benchmark::State& state) {
+long long plain_read(std::vector<char>& buffer) {
+  const int fd = ::open(file().path().c_str(), O_RDONLY);
+  long long total = 0;
+  for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) total += n;
+  ::close(fd);
+  return total;
+}
+
+// Every record through the reader; returns the records read.
+long long head_records(std::vector<float>& values) {
+  FILE* f = std::fopen(file().path().c_str(), "rb");
+  oxu::bin::ArrayFile heads(f, oxu::bin::ArrayKind::Head, oxu::Reporter::console(), file().path());
+  heads.set_grid({kCols, kRows, kLayers});
+  long long records = 0;
+  if (heads.detect()) {
+    oxu::bin::ArrayHeader h;
+    while (heads.next(h) && heads.read_values(values.data())) ++records;
+  }
+  std::fclose(f);
+  return records;
+}
+
+// The plain read and the record reader in turn (which goes first alternates); the time shown is
+// the reader's, `plain_ms` and `records_ms` the medians of each and `ratio` the median of the
+// reader's time over the plain read's in the same iteration.
+void BM_HeadRecordsOverPlainRead(benchmark::State& state) {
   file();
   std::vector<char> buffer(1 << 20);
-  for (auto _ : state) {
-    const int fd = ::open(file().path().c_str(), O_RDONLY);
-    long long total = 0;
-    for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) total += n;
-    ::close(fd);
-    benchmark::DoNotOptimize(total);
-  }
-  state.SetBytesProcessed(state.iterations() * file().size());
-}
-
-void BM_HeadRecords(benchmark::State& state) {
-  file();
   std::vector<float> values(static_cast<std::size_t>(kCols) * kRows);
-  long long records = 0;
+  long long records = 0, total = 0;
+  oxu::bench::Paired paired;
   for (auto _ : state) {
-    FILE* f = std::fopen(file().path().c_str(), "rb");
-    oxu::bin::ArrayFile heads(f, oxu::bin::ArrayKind::Head, oxu::Reporter::console(), file().path());
-    heads.set_grid({kCols, kRows, kLayers});
-    records = 0;
-    if (heads.detect()) {
-      oxu::bin::ArrayHeader h;
-      while (heads.next(h) && heads.read_values(values.data())) ++records;
-    }
-    std::fclose(f);
-    benchmark::DoNotOptimize(records);
+    state.SetIterationTime(paired.Round([&] { return oxu::bench::Timed([&] { total += plain_read(buffer); }); },
+                                        [&] { return oxu::bench::Timed([&] { records = head_records(values); }); }));
     benchmark::DoNotOptimize(values.data());
   }
+  benchmark::DoNotOptimize(total);
   state.SetBytesProcessed(state.iterations() * file().size());
   state.counters["records"] = static_cast<double>(records);
+  paired.Report(state, "plain", "records");
 }
 
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_HeadRecords)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HeadRecordsOverPlainRead)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 

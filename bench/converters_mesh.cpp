@@ -5,9 +5,10 @@
 // most 1.5 times the bare write; compressed on 8 cores at most 0.2 times the bare zlib run (0.35
 // on the 100 x 100 x 10 model) and at most 1.01 times its bytes; peak memory at most the mesh
 // plus two steps (plus the compressed pieces in flight) above what the model itself holds.
-// Counters: the times in seconds (plain_s and bare_write_s the medians of five runs each), their
-// ratios (gzip_ratio: time over bare zlib; gzip_size_ratio: bytes over zlib's; plain_ratio: time
-// over the bare write) and the memory in MB.
+// Each write runs against its anchor in turn, the plain one five times, the compressed one three.
+// Counters: the medians of each side's times in seconds (plain_s, bare_write_s, gzip_s,
+// bare_zlib9_s), the medians of the rounds' ratios (plain_ratio: time over the bare write;
+// gzip_ratio: time over bare zlib), gzip_size_ratio (bytes over zlib's) and the memory in MB.
 //
 // The fifth argument is the number of compressing threads (0: the machine's processors); the
 // small model runs at 1, 2, 4 and 8 for the scaling.
@@ -85,6 +86,8 @@ std::vector<fs::path> OutputFiles(const std::string& folder) {
   return files;
 }
 
+constexpr int kPlainRuns = 5, kPackedRuns = 3;
+
 void ModelWriter(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0)), cols = static_cast<int>(state.range(1));
   const int lays = static_cast<int>(state.range(2)), steps = static_cast<int>(state.range(3));
@@ -133,41 +136,53 @@ void ModelWriter(benchmark::State& state) {
 
     // OXU_BENCH_PLAIN_ONLY leaves the compressed runs out (for quick looks at the plain goal).
     const bool packedToo = std::getenv("OXU_BENCH_PLAIN_ONLY") == nullptr;
-    SyncFolder(plainDir);
-    t0 = std::chrono::steady_clock::now();
-    if (packedToo) packed.write_to_OXU();
-    std::fflush(stdout);
-    const double packedS = Seconds(t0);
-    SyncFolder(plainDir);
-    std::uintmax_t zlibBytes = 0;
-    const double zlibS = packedToo ? BareZlib(files, packedDir, &zlibBytes) : 0.0;
-
-    std::uintmax_t bytes = 0, packedBytes = 0;
+    std::uintmax_t bytes = 0, packedBytes = 0, zlibBytes = 0;
     for (const auto& f : files) bytes += fs::file_size(f);
-    // The plain write and the bare write, each kPlainRuns times in turn, and the median of each: a
-    // run of well under a second moves with whatever else the machine does (on a virtual machine,
-    // also with how much of the memory it takes was handed back to the host), and the first
-    // conversion of the process, slower than the rest (its threads start, its memory is touched
-    // for the first time), is one of the plain runs: of three, it moved the median by itself. The
-    // bare write goes after the rest, as it leaves the files with other bytes.
-    constexpr int kPlainRuns = 5;
-    std::vector<double> plainRuns = {plainS}, bareRuns;
-    for (int k = 0; k < kPlainRuns; ++k) {
-      bareRuns.push_back(BareRewrite(files));
-      if (k + 1 == kPlainRuns) break;
-      // Into an empty folder again, as the first time (replacing the files of an earlier
-      // conversion takes their removal on top).
-      for (const auto& f : files) fs::remove(f);
-      SyncFolder(plainDir);
-      t0 = std::chrono::steady_clock::now();
-      plain.write_to_OXU();
-      std::fflush(stdout);
-      plainRuns.push_back(Seconds(t0));
-    }
+    // The compressed write against bare zlib on the plain write's files, in turn; before the
+    // plain rounds, which leave the files with the bare write's bytes.
+    // Each into folders of the plain write's names, emptied first.
+    auto emptyPacked = [&] {
+      for (const char* sub : {"general", "modflow"}) {
+        fs::create_directories(fs::path(packedDir) / sub);
+        for (const auto& e : fs::directory_iterator(fs::path(packedDir) / sub)) fs::remove(e.path());
+      }
+      SyncFolder(packedDir);
+    };
+    Paired packedRuns;
+    for (int k = 0; packedToo && k < kPackedRuns; ++k)
+      packedRuns.Round(
+          [&] {
+            emptyPacked();
+            zlibBytes = 0;
+            return BareZlib(files, packedDir, &zlibBytes);
+          },
+          [&] {
+            emptyPacked();
+            return Timed([&] {
+              packed.write_to_OXU();
+              std::fflush(stdout);
+            });
+          });
+    // The plain write and the bare write in turn, kPlainRuns times: a run of well under a second
+    // moves with whatever else the machine does (on a virtual machine, also with how much of the
+    // memory it takes was handed back to the host). The first conversion of the process, slower
+    // than the rest (its threads start, its memory is touched for the first time), is not one of
+    // them. Each plain run writes into an empty folder again, as the first time (replacing the
+    // files of an earlier conversion takes their removal on top).
+    Paired plainRuns;
+    for (int k = 0; k < kPlainRuns; ++k)
+      plainRuns.Round([&] { return BareRewrite(files); },
+                      [&] {
+                        for (const auto& f : files) fs::remove(f);
+                        SyncFolder(plainDir);
+                        return Timed([&] {
+                          plain.write_to_OXU();
+                          std::fflush(stdout);
+                        });
+                      });
     ::dup2(saved, 1);
     ::close(saved);
     ::close(null);
-    const double plainMedianS = Median(plainRuns), bareS = Median(bareRuns);
     for (const auto& f : files) {
       const fs::path twin = fs::path(packedDir) / f.parent_path().filename() /
                             (f.extension() == ".eff" ? fs::path(f.filename()).replace_extension(".efz")
@@ -176,14 +191,12 @@ void ModelWriter(benchmark::State& state) {
       if (packedToo && fs::exists(twin)) packedBytes += fs::file_size(twin);
     }
 
-    state.counters["plain_s"] = plainMedianS;
+    plainRuns.Report(state, "bare_write", "plain", "plain_ratio", true);
     state.counters["plain_cpu_s"] = plainCpuS;  // all threads, the first run
-    state.counters["bare_write_s"] = bareS;
-    state.counters["plain_ratio"] = plainMedianS / bareS;
-    state.counters["gzip_s"] = packedS;
-    state.counters["bare_zlib9_s"] = zlibS;
-    state.counters["gzip_ratio"] = packedS / zlibS;
-    state.counters["gzip_size_ratio"] = static_cast<double>(packedBytes) / static_cast<double>(zlibBytes);
+    state.counters["plain_first_s"] = plainS;
+    packedRuns.Report(state, "bare_zlib9", "gzip", "gzip_ratio", true);
+    state.counters["gzip_size_ratio"] =
+        zlibBytes > 0 ? static_cast<double>(packedBytes) / static_cast<double>(zlibBytes) : 0.0;
     state.counters["compress_threads"] = oxu::formats::compress_threads();
     state.counters["output_MB"] = static_cast<double>(bytes) / (1 << 20);
     state.counters["mesh_MB"] = meshMB;

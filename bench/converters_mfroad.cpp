@@ -2,15 +2,15 @@
 // through the converter's first passes and per-step readers, beside a plain read() of the same
 // files in the same run. Goals: at most 1.2 times the plain read, and the cost per step flat as
 // the number of steps grows (the same grid with a tenth of the steps runs beside it).
-// BM_ConverterOverPlainRead times both in turn within each iteration and reports their ratio, so
-// that a change of the machine's load between benchmarks does not enter it.
+// BM_ConverterOverPlainRead and BM_PerStepFullOverTenth time both sides in turn within each
+// iteration and report the median of their ratios, so that a change of the machine's load
+// between benchmarks does not enter it.
 // OXU_BENCH_HEAD_MB sets another head file size (in MiB).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_util.h"
 #include "converters/ConverterFactory.h"
 #include "foundation/ParallelTasks.h"
 
@@ -232,35 +233,25 @@ void BM_ConverterAllSteps(benchmark::State& state) {
 }
 
 // The plain read and the converter in turn (which one goes first alternates), each timed alone;
-// the time shown is the converter's, `ratio` the converter's total over the plain read's.
+// the time shown is the converter's, `plain_ms` and `converter_ms` the medians of each and
+// `ratio` the median of the converter's time over the plain read's in the same iteration.
 void BM_ConverterOverPlainRead(benchmark::State& state) {
-  using Clock = std::chrono::steady_clock;
   ResultFiles& f = files(static_cast<int>(state.range(0)));
   std::vector<char> buffer(1 << 20);
-  double plain = 0.0, converter = 0.0, checksum = 0.0;
+  double checksum = 0.0;
   long long total = 0;
-  bool plain_first = true;
+  oxu::bench::Paired paired;
   for (auto _ : state) {
     std::unique_ptr<ConverterFactory> c;
-    double took = 0.0;
     {
       QuietStdout quiet;
       c = converter_for(f);
     }
-    for (int turn = 0; turn < 2; ++turn) {
-      const bool run_plain = (turn == 0) == plain_first;
-      const Clock::time_point start = Clock::now();
-      if (run_plain) {
-        total += plain_read(f, buffer);
-      } else {
-        QuietStdout quiet;
-        checksum += convert_all(*c, f.steps_);
-      }
-      const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-      (run_plain ? plain : converter) += seconds;
-      if (!run_plain) took = seconds;
-    }
-    plain_first = !plain_first;
+    const double took = paired.Round([&] { return oxu::bench::Timed([&] { total += plain_read(f, buffer); }); },
+                                     [&] {
+                                       QuietStdout quiet;
+                                       return oxu::bench::Timed([&] { checksum += convert_all(*c, f.steps_); });
+                                     });
     {
       QuietStdout quiet;
       c.reset();
@@ -270,9 +261,31 @@ void BM_ConverterOverPlainRead(benchmark::State& state) {
   benchmark::DoNotOptimize(checksum);
   benchmark::DoNotOptimize(total);
   set_counters(state, f);
-  const double n = static_cast<double>(state.iterations());
-  state.counters["plain_ms"] = 1000.0 * plain / n;
-  state.counters["ratio"] = plain > 0.0 ? converter / plain : 0.0;
+  paired.Report(state, "plain", "converter");
+}
+
+// The flat cost per step: the converter over the files of a tenth of the steps and over the full
+// files in turn; `tenth_step_ms` and `full_step_ms` are the medians of each run's time per step
+// and `ratio` the median of the full files' over the tenth's in the same iteration (goal: 1).
+void BM_PerStepFullOverTenth(benchmark::State& state) {
+  ResultFiles& full = files(0);
+  ResultFiles& tenth = files(1);
+  double checksum = 0.0;
+  oxu::bench::Paired paired;
+  auto per_step = [&](ResultFiles& f) {
+    std::unique_ptr<ConverterFactory> c;
+    QuietStdout quiet;
+    c = converter_for(f);
+    const double seconds = oxu::bench::Timed([&] { checksum += convert_all(*c, f.steps_); });
+    c.reset();
+    return seconds / f.steps_;
+  };
+  for (auto _ : state) {
+    const double took = paired.Round([&] { return per_step(tenth); }, [&] { return per_step(full); });
+    state.SetIterationTime(took * full.steps_);
+  }
+  benchmark::DoNotOptimize(checksum);
+  paired.Report(state, "tenth_step", "full_step");
 }
 
 // OXU_BENCH_THREADS=n limits the threads that read parts of a step to n (1: one thread).
@@ -293,6 +306,7 @@ BENCHMARK(BM_ConverterAllSteps)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
 BENCHMARK(BM_ConverterOverPlainRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_PerStepFullOverTenth)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 

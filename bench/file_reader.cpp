@@ -1,9 +1,9 @@
 // Reading a generated text file of about 100 MB, plain and gzip-compressed: SkInputFile and
-// SkFileReader line by line, SkFileReader word by word, next to a bare gzgets loop over the same
-// files in the same run. The files are flushed to disk and read once before any timing, so
-// every loop finds them in the page cache with no write-back going on; the benchmarks run five
-// times in random order (so that all share the machine's load alike), and the run ends with
-// each loop's best time as a multiple of the bare loop's on the same file.
+// SkFileReader line by line, SkFileReader word by word, each in turn with a bare gzgets loop over
+// the same file in every iteration. The files are flushed to disk and read once before any
+// timing, so every loop finds them in the page cache with no write-back going on. The counter
+// `ratio` is the reader's time as a multiple of the bare loop's (SkInputFile::ReadLine's goal on
+// the plain file: at most 1.3).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <zlib.h>
@@ -15,11 +15,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "bench/bench_util.h"
 #include "foundation/SkFileReader.h"
 #include "foundation/SkInputFile.h"
 
@@ -99,124 +98,76 @@ const std::string& path_of(const benchmark::State& state) {
   return state.range(0) ? fixture().packed : fixture().plain;
 }
 
-void finish(benchmark::State& state, long long lines) {
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * fixture().bytes);
-  state.counters["lines"] = static_cast<double>(lines);
-  state.SetLabel(state.range(0) ? "gzip" : "plain");
-}
-
 // The bare loop: gzgets into a fixed buffer, with the reader's gzip buffer size.
-void BM_Gzgets(benchmark::State& state) {
-  long long lines = 0;
+long long gzgets_lines(const std::string& path) {
   static char buf[1 << 16];
-  for (auto _ : state) {
-    gzFile gz = gzopen(path_of(state).c_str(), "rb");
-    gzbuffer(gz, kGzipBuffer);
-    lines = 0;
-    while (gzgets(gz, buf, sizeof buf) != nullptr) ++lines;
-    gzclose(gz);
-    benchmark::DoNotOptimize(lines);
-  }
-  finish(state, lines);
+  gzFile gz = gzopen(path.c_str(), "rb");
+  gzbuffer(gz, kGzipBuffer);
+  long long lines = 0;
+  while (gzgets(gz, buf, sizeof buf) != nullptr) ++lines;
+  gzclose(gz);
+  return lines;
 }
 
-void BM_InputFileReadLine(benchmark::State& state) {
+long long input_file_lines(const std::string& path) {
+  SkInputFile in;
+  in.Open(path.c_str());
+  String line;
   long long lines = 0;
-  for (auto _ : state) {
-    SkInputFile in;
-    in.Open(path_of(state).c_str());
-    String line;
-    lines = 0;
-    while (!in.isEOF()) {
-      in.ReadLine(line, true);
-      ++lines;
-    }
-    benchmark::DoNotOptimize(line);
+  while (!in.isEOF()) {
+    in.ReadLine(line, true);
+    ++lines;
   }
-  finish(state, lines);
+  benchmark::DoNotOptimize(line);
+  return lines;
 }
 
 // SkFileReader line by line: a delimiter that never occurs, no comment skipping, no trimming.
-void BM_ReaderLines(benchmark::State& state) {
-  long long lines = 0;
+long long reader_lines(const std::string& path) {
   const String none("\x01");
-  for (auto _ : state) {
-    SkFileReader r;
-    r.Open(path_of(state).c_str());
-    lines = 0;
-    while (r.ReadLine(none, false, false, false) >= 0) ++lines;
-  }
-  finish(state, lines);
+  SkFileReader r;
+  r.Open(path.c_str());
+  long long lines = 0;
+  while (r.ReadLine(none, false, false, false) >= 0) ++lines;
+  return lines;
 }
 
-// SkFileReader word by word, skipping comments and trimming.
-void BM_ReaderWords(benchmark::State& state) {
-  long long lines = 0, words = 0;
+// SkFileReader word by word, skipping comments and trimming; counts the words.
+long long reader_words(const std::string& path) {
   const String delimiters("\r\n\t ,");
-  for (auto _ : state) {
-    SkFileReader r;
-    r.Open(path_of(state).c_str());
-    lines = words = 0;
-    for (int n; (n = r.ReadLine(delimiters, true, true, false)) >= 0;) {
-      ++lines;
-      words += n;
-    }
-  }
-  state.counters["words"] = static_cast<double>(words);
-  finish(state, lines);
+  SkFileReader r;
+  r.Open(path.c_str());
+  long long words = 0;
+  for (int n; (n = r.ReadLine(delimiters, true, true, false)) >= 0;) words += n;
+  return words;
 }
 
-#define OXU_READ_BENCH(fn) BENCHMARK(fn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime()
-OXU_READ_BENCH(BM_Gzgets);
+// The bare gzgets loop and a reader's loop in turn over the same file (which goes first
+// alternates); the time shown is the reader's, `gzgets_ms` and `reader_ms` the medians of each
+// and `ratio` the median of the reader's time over the bare loop's in the same iteration.
+void over_gzgets(benchmark::State& state, long long (*loop)(const std::string&), const char* counted) {
+  const std::string& path = path_of(state);
+  long long lines = 0, count = 0;
+  oxu::bench::Paired paired;
+  for (auto _ : state)
+    state.SetIterationTime(paired.Round([&] { return oxu::bench::Timed([&] { lines = gzgets_lines(path); }); },
+                                        [&] { return oxu::bench::Timed([&] { count = loop(path); }); }));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * fixture().bytes);
+  state.counters["lines"] = static_cast<double>(lines);
+  state.counters[counted] = static_cast<double>(count);
+  state.SetLabel(state.range(0) ? "gzip" : "plain");
+  paired.Report(state, "gzgets", "reader");
+}
+
+void BM_InputFileReadLine(benchmark::State& state) { over_gzgets(state, input_file_lines, "reader_lines"); }
+void BM_ReaderLines(benchmark::State& state) { over_gzgets(state, reader_lines, "reader_lines"); }
+void BM_ReaderWords(benchmark::State& state) { over_gzgets(state, reader_words, "words"); }
+
+#define OXU_READ_BENCH(fn) BENCHMARK(fn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2)->UseManualTime()
 OXU_READ_BENCH(BM_InputFileReadLine);
 OXU_READ_BENCH(BM_ReaderLines);
 OXU_READ_BENCH(BM_ReaderWords);
 
-// The console report, then each loop's best real time over the repetitions as a multiple of
-// the bare loop's on the same file.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      const std::pair<std::string, std::string> key(run.run_name.function_name, run.run_name.args);
-      const double t = run.GetAdjustedRealTime();
-      auto found = best.find(key);
-      if (found == best.end())
-        best.emplace(key, t);
-      else
-        found->second = std::min(found->second, t);
-    }
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    for (const auto& [key, t] : best) {
-      const auto bare = best.find({"BM_Gzgets", key.second});
-      if (key.first == "BM_Gzgets" || bare == best.end() || bare->second <= 0) continue;
-      std::printf("%-22s %-5s best %8.1f ms = %.2f x the bare loop (%.1f ms)\n", key.first.c_str(),
-                  key.second == "0" ? "plain" : "gzip", t, t / bare->second, bare->second);
-    }
-  }
-
- private:
-  std::map<std::pair<std::string, std::string>, double> best;
-};
-
 }  // namespace
 
-int main(int argc, char** argv) {
-  // Five repetitions in random order unless the command line says otherwise.
-  std::vector<char*> args(argv, argv + argc);
-  char interleave[] = "--benchmark_enable_random_interleaving=true";
-  char repetitions[] = "--benchmark_repetitions=5";
-  args.insert(args.begin() + 1, {interleave, repetitions});
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
-  fixture();
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
-}
+BENCHMARK_MAIN();

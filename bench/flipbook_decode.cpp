@@ -1,5 +1,6 @@
 // Decoding GFA records from generated files of 10 and 100 MB, plain and gzip, each beside the
-// bare cost of reading the same bytes (read for plain, gzread for gzip) in the same run.
+// bare cost of reading the same bytes (read for plain, gzread for gzip), the two in turn in every
+// iteration: the counter `ratio` is the decoding's time over the bare read's.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_util.h"
 #include "flipbook/gfa_record.h"
 #include "flipbook/gfa_stream.h"
 #include "tools/gfa/gfa_fixture.h"
@@ -43,47 +45,50 @@ const Files& files(int megabytes) {
   return made[megabytes] = f;
 }
 
-void decode(benchmark::State& state, bool packed) {
-  const Files& f = files(int(state.range(0)));
-  for (auto _ : state) {
-    GFAFile file;
-    file.Open((packed ? f.packed : f.plain).c_str(), 0, packed ? 1 : 0);
-    long records = 0;
-    while (GFAobj* obj = GFAunserialize_obj(file.stream, 0, 10)) {
-      ++records;
-      GFAdestroy_obj(obj);
-    }
-    benchmark::DoNotOptimize(records);
+long decode(const Files& f, bool packed) {
+  GFAFile file;
+  file.Open((packed ? f.packed : f.plain).c_str(), 0, packed ? 1 : 0);
+  long records = 0;
+  while (GFAobj* obj = GFAunserialize_obj(file.stream, 0, 10)) {
+    ++records;
+    GFAdestroy_obj(obj);
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.bytes));
+  return records;
 }
 
-void BM_DecodePlain(benchmark::State& state) { decode(state, false); }
-void BM_DecodeGzip(benchmark::State& state) { decode(state, true); }
-
-void BM_ReadPlain(benchmark::State& state) {
-  const Files& f = files(int(state.range(0)));
-  std::vector<char> buf(1 << 20);
-  for (auto _ : state) {
-    int fd = ::open(f.plain.c_str(), O_RDONLY);
-    while (::read(fd, buf.data(), buf.size()) > 0) {
-    }
-    ::close(fd);
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.bytes));
-}
-
-void BM_GzreadGzip(benchmark::State& state) {
-  const Files& f = files(int(state.range(0)));
-  std::vector<char> buf(1 << 20);
-  for (auto _ : state) {
+// The bare cost of the same bytes: read() of the plain file, gzread() of the packed one.
+void read_bare(const Files& f, bool packed, std::vector<char>& buf) {
+  if (packed) {
     gzFile g = gzopen(f.packed.c_str(), "rb");
     while (gzread(g, buf.data(), unsigned(buf.size())) > 0) {
     }
     gzclose(g);
+    return;
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.bytes));
+  int fd = ::open(f.plain.c_str(), O_RDONLY);
+  while (::read(fd, buf.data(), buf.size()) > 0) {
+  }
+  ::close(fd);
 }
+
+// The bare read and the decoding in turn (which goes first alternates); the time shown is the
+// decoding's, `bare_ms` and `decode_ms` the medians of each and `ratio` the median of the
+// decoding's time over the bare read's in the same iteration.
+void decode_over_bare(benchmark::State& state, bool packed) {
+  const Files& f = files(int(state.range(0)));
+  std::vector<char> buf(1 << 20);
+  long records = 0;
+  oxu::bench::Paired paired;
+  for (auto _ : state)
+    state.SetIterationTime(paired.Round([&] { return oxu::bench::Timed([&] { read_bare(f, packed, buf); }); },
+                                        [&] { return oxu::bench::Timed([&] { records = decode(f, packed); }); }));
+  benchmark::DoNotOptimize(records);
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.bytes));
+  paired.Report(state, "bare", "decode");
+}
+
+void BM_DecodePlainOverRead(benchmark::State& state) { decode_over_bare(state, false); }
+void BM_DecodeGzipOverGzread(benchmark::State& state) { decode_over_bare(state, true); }
 
 }  // namespace
 
@@ -124,9 +129,7 @@ void BM_RefuseCountBombs(benchmark::State& state) {
 }
 
 BENCHMARK(BM_RefuseCountBombs)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadPlain)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodePlain)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GzreadGzip)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeGzip)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodePlainOverRead)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_DecodeGzipOverGzread)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 BENCHMARK_MAIN();

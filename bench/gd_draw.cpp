@@ -9,12 +9,11 @@
 // benchmark, which times both draws in every iteration and reports their ratio.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
 
+#include "bench/bench_util.h"
 #include "kit/gd/gd_draw.h"
 #include "kit/gd/gd_record.h"
 #include "kit/gd/gd_soft.h"
@@ -190,47 +189,21 @@ BENCHMARK(BM_PlainVertexArrayDraw)
 // same load: the iteration time is their sum; `renderer_ms` and `plain_ms` are the medians of
 // each draw's wall time and `ratio` the median of the renderer's time over the plain draw's in
 // the same iteration (below 1: the renderer is faster).
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-  return v[v.size() / 2];
-}
-
 void BM_RendererAgainstPlainDraw(benchmark::State& state) {
   TriangleScene ts(int(state.range(0)));
   gd::SoftwareRenderer* r = start(state);
   if (!r) return;
   PlainDraw plain(r->gl(), ts);
-  using Clock = std::chrono::steady_clock;
-  auto timed = [](auto&& f) {
-    auto t0 = Clock::now();
-    f();
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-  };
-  std::vector<double> ours_ms, plain_ms, ratio;
+  oxu::bench::Paired paired;
   gd::GLRenderer renderer(r->gl());
   if (same_picture(state, r->gl(), renderer, ts, plain)) {
     auto ours = [&] { gd::draw_view(ts.scene.view, kW, kH, renderer); };
     for (int i = 0; i < 3; ++i) ours(), plain();
-    for (auto _ : state) {
-      double o, p;
-      if (ratio.size() % 2 == 0) {
-        o = timed(ours);
-        p = timed(plain);
-      } else {
-        p = timed(plain);
-        o = timed(ours);
-      }
-      ours_ms.push_back(o);
-      plain_ms.push_back(p);
-      ratio.push_back(o / p);
-    }
+    for (auto _ : state)
+      paired.Round([&] { return oxu::bench::Timed(plain); }, [&] { return oxu::bench::Timed(ours); });
   }
   r->release();
-  if (ratio.empty()) return;
-  state.counters["renderer_ms"] = median(ours_ms);
-  state.counters["plain_ms"] = median(plain_ms);
-  state.counters["ratio"] = median(ratio);
+  paired.Report(state, "plain", "renderer");
 }
 BENCHMARK(BM_RendererAgainstPlainDraw)
     ->Arg(1000000)
@@ -239,8 +212,8 @@ BENCHMARK(BM_RendererAgainstPlainDraw)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-// Frames of 10^4 objects each (one point record shared by all): selecting another frame, and
-// selecting it together with the walk that drawing it takes.
+// Frames of 10^4 objects each (one point record shared by all): selecting another frame together
+// with the walk over its objects that drawing it takes (selecting alone only sets an index).
 struct FrameScene {
   gdtest::Scene scene{0};
   explicit FrameScene(int nobjs, int nframes) {
@@ -252,17 +225,6 @@ struct FrameScene {
     GDview_set_frame_count(scene.view, nframes);
   }
 };
-
-void BM_FrameSwitch(benchmark::State& state) {
-  FrameScene fs(int(state.range(0)), 20);
-  int frame = 0;
-  for (auto _ : state) {
-    frame = (frame + 7) % 20;
-    GDview_set_frame(fs.scene.view, frame);
-    benchmark::DoNotOptimize(fs.scene.flipbook->cur);
-  }
-}
-BENCHMARK(BM_FrameSwitch)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 void BM_FrameSwitchAndWalk(benchmark::State& state) {
   FrameScene fs(int(state.range(0)), 20);

@@ -1,10 +1,13 @@
 // Nearest-point queries over 10^6 scattered points: the octree at several depths beside a
-// brute-force scan of the same points (goal: the tree at least 100 times faster).
+// brute-force scan of the same points, the two in turn in every iteration (goal: the tree at
+// least 100 times faster, the counter `speedup`).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 
+#include "bench/bench_util.h"
 #include "foundation/cgOctTree.h"
 
 namespace {
@@ -43,18 +46,46 @@ void BM_OctreeNearest(benchmark::State& state) {
 }
 BENCHMARK(BM_OctreeNearest)->Arg(3)->Arg(4)->Arg(5)->Arg(6);
 
-void BM_BruteForceNearest(benchmark::State& state) {
+// The tree and the brute-force scan in turn on the same query points (which goes first
+// alternates): the time shown is the scan's per query, `octree_us` and `brute_us` the medians of
+// each side's time per query and `speedup` the median of the scan's over the tree's in the same
+// iteration (the goal: at least 100).
+void BM_BruteForceOverOctree(benchmark::State& state) {
   cgPointList& points = cloud();
+  const cgBox extents = points.GetExtents();
+  cgPointTree tree(static_cast<int>(state.range(0)), extents.min, extents.max);
+  tree.Populate(points);
   std::mt19937 rng(2);
+  constexpr int kQueries = 8, kTreeRepeats = 256;
+  oxu::bench::Paired paired;
   for (auto _ : state) {
-    const cgPoint p = query(rng);
-    double best = 1e300;
-    for (int i = 0; i < kPoints; ++i) best = std::min(best, p.GetDistance(points[i]));
-    benchmark::DoNotOptimize(best);
+    cgPoint queries[kQueries];
+    for (cgPoint& q : queries) q = query(rng);
+    const double brute = paired.Round(
+        [&] {
+          cgPoint closest;
+          double distance = 0;
+          return oxu::bench::Timed([&] {
+                   for (int k = 0; k < kTreeRepeats; ++k)
+                     for (const cgPoint& q : queries) benchmark::DoNotOptimize(tree.FindClosestPoint(q, closest, distance));
+                 }) / (kQueries * kTreeRepeats);
+        },
+        [&] {
+          return oxu::bench::Timed([&] {
+                   for (const cgPoint& q : queries) {
+                     double best = 1e300;
+                     for (int i = 0; i < kPoints; ++i) best = std::min(best, q.GetDistance(points[i]));
+                     benchmark::DoNotOptimize(best);
+                   }
+                 }) / kQueries;
+        });
+    state.SetIterationTime(brute);
   }
-  state.SetItemsProcessed(state.iterations());
+  state.counters["octree_us"] = 1e6 * paired.anchor_s();
+  state.counters["brute_us"] = 1e6 * paired.subject_s();
+  state.counters["speedup"] = paired.ratio();
 }
-BENCHMARK(BM_BruteForceNearest);
+BENCHMARK(BM_BruteForceOverOctree)->Arg(3)->Arg(4)->Arg(5)->Arg(6)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_OctreeBuild(benchmark::State& state) {
   cgPointList& points = cloud();

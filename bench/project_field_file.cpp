@@ -1,7 +1,7 @@
 // Writing a MODFLOW step field file of 10^6 nodes (and 5 * 10^5 cells), plain and compressed,
-// beside writing the same bytes with write() and compressing them with zlib at level 9 in the
-// same run. Goals: plain at most 2 times the bare write; compressed at most 1.1 times the bare
-// zlib run.
+// beside writing the same bytes with write() and compressing them with zlib at level 9, the
+// writer and its anchor in turn in every iteration. Goals (the counter `ratio`): plain at most 2
+// times the bare write; compressed at most 1.1 times the bare zlib run.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_util.h"
 #include "converters/formats/FieldFile.h"
 
 namespace {
@@ -80,66 +81,74 @@ Model& model() {
   return m;
 }
 
-void WriteField(benchmark::State& state, bool compressed) {
-  Model& m = model();
-  const std::string path = m.folder + (compressed ? "/packed.efz" : "/plain.eff");
-  for (auto _ : state) {
-    FieldFileWriter out;
-    out.open(path, compressed);
-    write_modflow_step(out, m.file);
-    out.close();
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(m.bytes.size()));
+void WriteField(const std::string& path, bool compressed) {
+  FieldFileWriter out;
+  out.open(path, compressed);
+  write_modflow_step(out, model().file);
+  out.close();
 }
 
-void BM_FieldFilePlain(benchmark::State& state) { WriteField(state, false); }
-void BM_FieldFileCompressed(benchmark::State& state) { WriteField(state, true); }
-
-void BM_BareWrite(benchmark::State& state) {
-  Model& m = model();
-  const std::string path = m.folder + "/bare.eff";
-  for (auto _ : state) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::size_t done = 0;
-    while (fd >= 0 && done < m.bytes.size()) {
-      const ssize_t n = ::write(fd, m.bytes.data() + done, m.bytes.size() - done);
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    if (fd >= 0) ::close(fd);
+// The writer's bytes with write() alone.
+void BareWrite(const std::string& path) {
+  const std::string& bytes = model().bytes;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::size_t done = 0;
+  while (fd >= 0 && done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(m.bytes.size()));
+  if (fd >= 0) ::close(fd);
 }
 
-void BM_BareZlib9(benchmark::State& state) {
+// The writer's bytes compressed with zlib at level 9 in one piece and written.
+void BareZlib9(const std::string& path, std::vector<unsigned char>& out) {
+  std::string& bytes = model().bytes;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  z_stream z{};
+  deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  z.next_in = reinterpret_cast<Bytef*>(bytes.data());
+  z.avail_in = static_cast<uInt>(bytes.size());
+  int rc = Z_OK;
+  while (rc != Z_STREAM_END) {
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    rc = deflate(&z, Z_FINISH);
+    if (fd >= 0 && ::write(fd, out.data(), out.size() - z.avail_out) < 0) break;
+    if (rc != Z_OK && rc != Z_STREAM_END) break;
+  }
+  deflateEnd(&z);
+  if (fd >= 0) ::close(fd);
+}
+
+// The anchor and the writer in turn (which goes first alternates); the time shown is the
+// writer's, the counters the medians of each side and `ratio` the median of the writer's time
+// over the anchor's in the same iteration.
+void BM_FieldFilePlainOverBareWrite(benchmark::State& state) {
   Model& m = model();
-  const std::string path = m.folder + "/bare.efz";
+  oxu::bench::Paired paired;
+  for (auto _ : state)
+    state.SetIterationTime(paired.Round([&] { return oxu::bench::Timed([&] { BareWrite(m.folder + "/bare.eff"); }); },
+                                        [&] { return oxu::bench::Timed([&] { WriteField(m.folder + "/plain.eff", false); }); }));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(m.bytes.size()));
+  paired.Report(state, "bare_write", "plain");
+}
+
+void BM_FieldFileCompressedOverBareZlib9(benchmark::State& state) {
+  Model& m = model();
   std::vector<unsigned char> out(1 << 16);
-  for (auto _ : state) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    z_stream z{};
-    deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    z.next_in = reinterpret_cast<Bytef*>(m.bytes.data());
-    z.avail_in = static_cast<uInt>(m.bytes.size());
-    int rc = Z_OK;
-    while (rc != Z_STREAM_END) {
-      z.next_out = out.data();
-      z.avail_out = static_cast<uInt>(out.size());
-      rc = deflate(&z, Z_FINISH);
-      if (fd >= 0 && ::write(fd, out.data(), out.size() - z.avail_out) < 0) break;
-      if (rc != Z_OK && rc != Z_STREAM_END) break;
-    }
-    deflateEnd(&z);
-    if (fd >= 0) ::close(fd);
-  }
+  oxu::bench::Paired paired;
+  for (auto _ : state)
+    state.SetIterationTime(
+        paired.Round([&] { return oxu::bench::Timed([&] { BareZlib9(m.folder + "/bare.efz", out); }); },
+                     [&] { return oxu::bench::Timed([&] { WriteField(m.folder + "/packed.efz", true); }); }));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(m.bytes.size()));
+  paired.Report(state, "bare_zlib9", "compressed");
 }
 
 }  // namespace
 
-BENCHMARK(BM_BareWrite)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_FieldFilePlain)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_BareZlib9)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_FieldFileCompressed)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_FieldFilePlainOverBareWrite)->Unit(benchmark::kMillisecond)->Iterations(7)->UseManualTime();
+BENCHMARK(BM_FieldFileCompressedOverBareZlib9)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 BENCHMARK_MAIN();

@@ -1,17 +1,19 @@
 // The MODFLOW builder on a generated 500 x 500 x 10 model of 100 time steps, converted plain and
-// with compression, beside the bare work on the same bytes in the same run: reading every input
-// file with read(), then compressing the plain conversion's output with zlib at level 9 on one
-// thread (the compressed anchor) or writing its files again in their place with write(), as many
-// bytes each (the plain anchor, BareRewrite). Every timed run starts after the file system's
-// dirty pages are written out. Goals: plain at most 1.5 times the bare write; compressed on 8
-// cores at most 0.2 times bare zlib and at most 1.01 times its bytes; peak memory of either
-// conversion within the mesh plus two steps and the compressed pieces in flight above what the
-// process held before it. Counters: the times in seconds (plain_s and bare_write_s the medians of
-// three runs each), their ratios (plain_ratio, gzip_ratio, gzip_size_ratio) and the memory in MB.
+// with compression, each against the bare work on the same bytes, the conversion and its anchor
+// in turn a few times in the same run (OXU_BENCH_ROUNDS, 3 by default): every input file read
+// with read(), then the plain conversion's output compressed with zlib at level 9 on one thread
+// (the compressed anchor) or its files written again in their place with write(), as many bytes
+// each (the plain anchor, BareRewrite). Every timed run starts after the file system's dirty
+// pages are written out. Goals: plain at most 1.5 times its anchor; compressed on 8 cores at most
+// 0.2 times its anchor and at most 1.01 times zlib's bytes; peak memory of either conversion
+// within the mesh plus two steps and the compressed pieces in flight above what the process held
+// before it. Counters: the medians of each side's times in seconds (plain_s, bare_read_write_s,
+// gzip_s, bare_read_zlib9_s), the medians of the rounds' ratios (plain_ratio, gzip_ratio), the
+// bytes' ratio (gzip_size_ratio) and the memory in MB.
 //
 // Arguments: layers, rows, columns, steps and the compressing threads (0: the machine's
 // processors). The full-size model runs with the default threads; a model of 20 steps runs at 1,
-// 2, 4 and 8 threads for the scaling (its plain run and anchors are made once and kept).
+// 2, 4 and 8 threads for the scaling (its plain runs are made once and kept).
 // OXU_BENCH_MODFLOW="layers,rows,columns,steps" runs that model alone, with the default threads.
 // Run only the scaling: --benchmark_filter='ProjectModflow/10/500/500/20'
 #include <benchmark/benchmark.h>
@@ -55,14 +57,20 @@ std::uintmax_t BytesUnder(const std::string& folder) {
 // OXU_BENCH_PLAIN_ONLY leaves the compressed runs out (for quick looks at the plain goal).
 bool PackedToo() { return std::getenv("OXU_BENCH_PLAIN_ONLY") == nullptr; }
 
+// The rounds of each conversion against its anchor (OXU_BENCH_ROUNDS, 3 by default).
+int Rounds() {
+  const char* n = std::getenv("OXU_BENCH_ROUNDS");
+  return n != nullptr && std::atoi(n) > 0 ? std::atoi(n) : 3;
+}
+
 // The generated model, its project and the plain conversion's results with their anchors, made
 // once a model size and kept while the benchmark runs its thread counts.
 struct Model {
   std::string folder, plain_out;
   oxu::fixtures::ModflowModel model;
   bool ok = false;
-  double plain_s = 0, plain_peak_mb = 0, read_s = 0, bare_write_s = 0, zlib_s = 0;
-  std::uintmax_t plain_bytes = 0, zlib_bytes = 0;
+  double plain_peak_mb = 0;
+  std::uintmax_t plain_bytes = 0;
   double mesh_mb = 0, step_mb = 0;
 
   Model(int nlay, int nrow, int ncol, int steps) {
@@ -129,29 +137,35 @@ struct Model {
     return Seconds(t0);
   }
 
-  // The plain conversion and both anchors on its bytes. The plain conversion and the bare write
-  // run kPlainRuns times each, in turn, and count with their medians: the write-back to the disk
-  // moves from one run to the next (the same bare write of the full-size model takes anywhere from
-  // 15 to 23 s). The bare write goes after the rest, as it leaves the files with other bytes.
+  // The plain conversion against its anchor, every input file read bare and then its files
+  // written again bare (BareRewrite), the two in turn Rounds() times: `plain` holds their medians
+  // and the median ratio. The first conversion (its files and its peak memory) goes before: the
+  // anchor writes the files it leaves. The files are left with the conversion's own bytes, which
+  // the compressed runs' anchor compresses.
   void Plain() {
-    constexpr int kPlainRuns = 3;
-    std::vector<double> plains = {Convert(plain_out, false, &plain_peak_mb)}, bares;
+    Convert(plain_out, false, &plain_peak_mb);
     const auto files = FilesUnder(plain_out);
     plain_bytes = BytesUnder(plain_out);
-    SyncFolder(folder);
-    read_s = ReadInputs();
-    SyncFolder(folder);
-    if (PackedToo()) zlib_s = BareZlib(files, "", &zlib_bytes);
-    for (int k = 0; k < kPlainRuns; ++k) {
-      bares.push_back(BareRewrite(files));
-      if (k + 1 == kPlainRuns) break;
-      double peak = 0.0;
-      plains.push_back(Convert(plain_out, false, &peak));
-      plain_peak_mb = std::max(plain_peak_mb, peak);
-    }
-    plain_s = Median(plains);
-    bare_write_s = Median(bares);
+    bool bare_bytes = false;
+    for (int k = 0; k < Rounds(); ++k)
+      plain.Round(
+          [&] {
+            SyncFolder(folder);
+            const double read = ReadInputs();
+            bare_bytes = true;
+            return read + BareRewrite(files);
+          },
+          [&] {
+            double peak = 0.0;
+            const double s = Convert(plain_out, false, &peak);
+            plain_peak_mb = std::max(plain_peak_mb, peak);
+            bare_bytes = false;
+            return s;
+          });
+    double peak = 0.0;
+    if (bare_bytes) Convert(plain_out, false, &peak);
   }
+  oxu::bench::Paired plain;
 };
 
 Model& TheModel(int nlay, int nrow, int ncol, int steps) {
@@ -175,18 +189,32 @@ void ProjectModflow(benchmark::State& state) {
   }
   oxu::formats::set_compress_threads(static_cast<int>(state.range(4)));
   const std::string packed_out = m.folder + "/packed";
+  const auto files = FilesUnder(m.plain_out);
   for (auto _ : state) {
-    double peak = 0.0;
-    const double packed_s = PackedToo() ? m.Convert(packed_out, true, &peak) : 0.0;
-    const double packed_bytes = PackedToo() ? static_cast<double>(BytesUnder(packed_out)) : 0.0;
-    state.counters["plain_s"] = m.plain_s;
-    state.counters["bare_read_s"] = m.read_s;
-    state.counters["bare_write_s"] = m.bare_write_s;
-    state.counters["plain_ratio"] = m.plain_s / (m.read_s + m.bare_write_s);
-    state.counters["gzip_s"] = packed_s;
-    state.counters["bare_zlib9_s"] = m.zlib_s;
-    state.counters["gzip_ratio"] = packed_s / (m.read_s + m.zlib_s);
-    state.counters["gzip_size_ratio"] = packed_bytes / static_cast<double>(m.zlib_bytes);
+    // The compressed conversion against every input file read bare and the plain conversion's
+    // files compressed bare with zlib, in turn.
+    oxu::bench::Paired packed;
+    double peak = 0.0, packed_bytes = 0.0;
+    std::uintmax_t zlib_bytes = 0;
+    for (int k = 0; PackedToo() && k < Rounds(); ++k)
+      packed.Round(
+          [&] {
+            SyncFolder(m.folder);
+            const double read = m.ReadInputs();
+            SyncFolder(m.folder);
+            zlib_bytes = 0;
+            return read + BareZlib(files, "", &zlib_bytes);
+          },
+          [&] {
+            double p = 0.0;
+            const double s = m.Convert(packed_out, true, &p);
+            peak = std::max(peak, p);
+            packed_bytes = static_cast<double>(BytesUnder(packed_out));
+            return s;
+          });
+    m.plain.Report(state, "bare_read_write", "plain", "plain_ratio", true);
+    packed.Report(state, "bare_read_zlib9", "gzip", "gzip_ratio", true);
+    state.counters["gzip_size_ratio"] = zlib_bytes > 0 ? packed_bytes / static_cast<double>(zlib_bytes) : 0.0;
     state.counters["compress_threads"] = oxu::formats::compress_threads();
     state.counters["output_MB"] = static_cast<double>(m.plain_bytes) / 1048576.0;
     state.counters["mesh_MB"] = m.mesh_mb;
