@@ -109,7 +109,7 @@ void BM_HeadRecordsOverPlainRead(benchmark::State& state) {
   paired.Report(state, "plain", "records");
 }
 
-BENCHMARK(BM_HeadRecordsOverPlainRead)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_HeadRecordsOverPlainRead)->Unit(benchmark::kMillisecond)->MinTime(5)->UseManualTime();
 
 }  // namespace
 

@@ -305,8 +305,8 @@ BENCHMARK(BM_ConverterAllSteps)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
-BENCHMARK(BM_ConverterOverPlainRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(BM_PerStepFullOverTenth)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_ConverterOverPlainRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(8)->UseManualTime();
+BENCHMARK(BM_PerStepFullOverTenth)->Unit(benchmark::kMillisecond)->MinTime(8)->UseManualTime();
 
 }  // namespace
 

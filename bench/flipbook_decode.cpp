@@ -129,7 +129,7 @@ void BM_RefuseCountBombs(benchmark::State& state) {
 }
 
 BENCHMARK(BM_RefuseCountBombs)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodePlainOverRead)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(BM_DecodeGzipOverGzread)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_DecodePlainOverRead)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->MinTime(3)->UseManualTime();
+BENCHMARK(BM_DecodeGzipOverGzread)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->MinTime(3)->UseManualTime();
 
 BENCHMARK_MAIN();

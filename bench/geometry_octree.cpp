@@ -67,7 +67,8 @@ void BM_BruteForceOverOctree(benchmark::State& state) {
           double distance = 0;
           return oxu::bench::Timed([&] {
                    for (int k = 0; k < kTreeRepeats; ++k)
-                     for (const cgPoint& q : queries) benchmark::DoNotOptimize(tree.FindClosestPoint(q, closest, distance));
+                     for (const cgPoint& q : queries)
+                       benchmark::DoNotOptimize(tree.FindClosestPoint(q, closest, distance));
                  }) / (kQueries * kTreeRepeats);
         },
         [&] {

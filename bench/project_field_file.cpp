@@ -128,8 +128,9 @@ void BM_FieldFilePlainOverBareWrite(benchmark::State& state) {
   Model& m = model();
   oxu::bench::Paired paired;
   for (auto _ : state)
-    state.SetIterationTime(paired.Round([&] { return oxu::bench::Timed([&] { BareWrite(m.folder + "/bare.eff"); }); },
-                                        [&] { return oxu::bench::Timed([&] { WriteField(m.folder + "/plain.eff", false); }); }));
+    state.SetIterationTime(
+        paired.Round([&] { return oxu::bench::Timed([&] { BareWrite(m.folder + "/bare.eff"); }); },
+                     [&] { return oxu::bench::Timed([&] { WriteField(m.folder + "/plain.eff", false); }); }));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(m.bytes.size()));
   paired.Report(state, "bare_write", "plain");
 }
