@@ -132,11 +132,6 @@ bool SkInputFile::Close() {
   return true;
 }
 
-bool SkInputFile::isEOF() {
-  if (!opened) return true;
-  return drained();
-}
-
 // Reads up to n bytes from the file: the bytes read, 0 at the end of the data, -1 on a read
 // error (a damaged or truncated compressed file, or a failed read of a plain one).
 int SkInputFile::read_source(char* dst, unsigned n) {
@@ -232,10 +227,15 @@ int SkInputFile::ReadLine(String& line, bool strip) {
       if (n == 0)
         StringBuffer::clear(line);
       else
-        StringBuffer::assign(line, start, n);
+        StringBuffer::assign_again(line, start, n);
       return line.GetLength();
     }
   }
+  return read_line_pieces(line, strip);
+}
+
+// ReadLine past its common case: the line is gathered from one or more refills of the buffer.
+int SkInputFile::read_line_pieces(String& line, bool strip) {
   StringBuffer::clear(line);
   int len = 0;
   bool ended = false;

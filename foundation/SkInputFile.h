@@ -22,7 +22,7 @@ class SkInputFile {
   bool Close();
   // True when not open, or when every byte has been delivered and a read found no more (or a
   // read failed, as in a damaged compressed file).
-  bool isEOF();
+  bool isEOF() const { return !opened || drained(); }
   bool isOpened() const { return opened; }
   String Filename() const { return file.GetFilePath(); }
 
@@ -63,6 +63,7 @@ class SkInputFile {
   SkInputFile& operator=(const SkInputFile&);
   void reset_buffer();
   bool refill();
+  int read_line_pieces(String& line, bool strip);
   int read_bytes(char* dst, int n);
   int read_source(char* dst, unsigned n);
   bool has_source() const { return stream != nullptr || plainFd >= 0; }

@@ -24,6 +24,10 @@ struct String::Block {
   static Block* allocate(int capacity) {
     static_assert(offsetof(Block, chars) == offsetof(Block, length) + sizeof(int),
                   "the length must sit right before the characters");
+    static_assert(offsetof(Block, length) == offsetof(Block, capacity) + sizeof(int) &&
+                      offsetof(Block, capacity) == offsetof(Block, refs) + sizeof(int) &&
+                      sizeof(std::atomic<int>) == sizeof(int),
+                  "StringBuffer::assign_again reads the references and the capacity before the length");
     void* p = std::malloc(offsetof(Block, chars) + static_cast<std::size_t>(capacity) + 1);
     if (p == nullptr) return nullptr;
     Block* b = static_cast<Block*>(p);

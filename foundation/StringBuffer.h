@@ -13,6 +13,20 @@ struct StringBuffer {
   static void commit(String& s, int length);
   static void append(String& s, const char* text, int n);
   static void assign(String& s, const char* text, int n);
+  // assign() for a reader's hot loop, inline where the String's block is its own, holds n (> 0)
+  // characters already and the text lies outside it: a line read into the same String again.
+  static void assign_again(String& s, const char* text, int n) {
+    char* own = s.m_text;
+    // The block's header before the characters: references, capacity, length.
+    int* head = reinterpret_cast<int*>(own) - 3;
+    if (head[1] >= n && (text + n <= own || text > own + head[1]) && __atomic_load_n(head, __ATOMIC_ACQUIRE) == 1) {
+      __builtin_memcpy(own, text, static_cast<decltype(sizeof 0)>(n));
+      own[n] = '\0';
+      head[2] = n;
+      return;
+    }
+    assign(s, text, n);
+  }
   // Keeps the n characters from start (0 <= start, start + n <= length) as the whole text.
   static void keep(String& s, int start, int n);
 };

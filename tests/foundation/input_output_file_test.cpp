@@ -53,6 +53,50 @@ TEST(SkInputFile, PlainAndGzipCopiesReadAlike) {
   }
 }
 
+TEST(SkInputFile, LinesAcrossTheReadAheadEdgeIntoOneString) {
+  // Lines of changing lengths read into one String, a copy of each kept while the next is read
+  // (the String's block is reused only when it is its own and large enough), and a line whose
+  // CR LF lies on the edge of the 128 KiB read-ahead block.
+  TempDir dir;
+  constexpr std::size_t kEdge = 1 << 17;
+  for (const std::size_t crAt : {kEdge - 2, kEdge - 1, kEdge, kEdge + 1}) {
+    std::vector<std::string> rows;
+    std::size_t size = 0;
+    for (int i = 0; size + 400 < crAt; ++i) {
+      rows.push_back(std::string(static_cast<std::size_t>(i * 37 % 300), static_cast<char>('a' + i % 26)));
+      size += rows.back().size() + 2;
+    }
+    rows.push_back("edge" + std::string(crAt - size - 4, '.'));  // its CR at byte crAt
+    rows.push_back("");
+    rows.push_back("last");
+    std::string text;
+    for (const std::string& r : rows) text += r + "\r\n";
+    text.resize(text.size() - 2);
+    WriteBytes(dir / "plain.txt", text);
+    WriteGzip(dir / "packed.txt.gz", text);
+    for (const char* name : {"plain.txt", "packed.txt.gz"})
+      for (const bool strip : {true, false}) {
+        SCOPED_TRACE(testing::Message() << name << " CR at " << crAt << " strip " << strip);
+        SkInputFile in;
+        ASSERT_TRUE(in.Open((dir / name).c_str()));
+        String line, kept;
+        std::string keptWant;
+        std::size_t i = 0;
+        for (; !in.isEOF() && i < rows.size(); ++i) {
+          const std::string want = rows[i] + (strip || i + 1 == rows.size() ? "" : "\n");
+          ASSERT_EQ(in.ReadLine(line, strip), static_cast<int>(want.size())) << "line " << i;
+          ASSERT_EQ(std::string(line.c_str(), static_cast<std::size_t>(line.GetLength())), want) << "line " << i;
+          ASSERT_EQ(std::string(kept.c_str(), static_cast<std::size_t>(kept.GetLength())), keptWant) << "line " << i;
+          // Every other line shares its block with a copy while the next one is read.
+          kept = i % 2 == 0 ? line : String();
+          keptWant = i % 2 == 0 ? want : "";
+        }
+        EXPECT_EQ(i, rows.size());
+        EXPECT_TRUE(in.isEOF());
+      }
+  }
+}
+
 TEST(SkInputFile, ReadJoinsCrLfAndStopsAtNul) {
   TempDir dir;
   WriteBytes(dir / "f", std::string("a\r\nbc\0de", 8));
