@@ -15,9 +15,13 @@
 //                                             anew each time, as it may be made again
 //   player_xprobe tops                         prints the mapped top-level windows: id, size and
 //                                             title, one a line
+//   player_xprobe key <keysym> [ctrl]          a real key press and release (XTest), with Control
+//                                             held when asked; it goes where the X server sends
+//                                             keys (the focused window)
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 #include <time.h>
 
@@ -204,6 +208,21 @@ int main(int argc, char** argv) {
       const int steps = 10;
       for (int i = 1; i <= steps; ++i) pointer_to(d, w, x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps);
       button(d, b, false);
+    }
+  } else if (cmd == "key" && (argc == 3 || (argc == 4 && std::strcmp(argv[3], "ctrl") == 0))) {
+    const KeySym sym = XStringToKeysym(argv[2]);
+    const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(d, sym);
+    const KeyCode control = XKeysymToKeycode(d, XK_Control_L);
+    if (code == 0) {
+      rc = 1;
+    } else {
+      if (argc == 4) XTestFakeKeyEvent(d, control, True, CurrentTime);
+      XTestFakeKeyEvent(d, code, True, CurrentTime);
+      XTestFakeKeyEvent(d, code, False, CurrentTime);
+      if (argc == 4) XTestFakeKeyEvent(d, control, False, CurrentTime);
+      XSync(d, False);
+      timespec pause{0, 50 * 1000 * 1000};
+      nanosleep(&pause, nullptr);
     }
   } else if (cmd == "click" && argc == 5) {
     Window w = std::strtoul(argv[2], nullptr, 10);

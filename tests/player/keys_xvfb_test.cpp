@@ -1,0 +1,59 @@
+// The player's keys on a virtual X display without a window manager, pressed as real keys: after a
+// click on a bar button and after another window of the player closed, the keys act on the main
+// window (Space does not press the clicked button again), and Esc closes the help window.
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "model_files.h"
+#include "xvfb_display.h"
+
+namespace {
+
+const char* const kHelpTitle = "Tavo Model Player Help";
+
+class KeysXvfb : public xvfb::Display {
+ protected:
+  // The size of the mapped window `id` as "<width>x<height>" ("" when it is not mapped).
+  std::string size_of(const std::string& id) {
+    std::istringstream tops(probe("tops"));
+    for (std::string line; std::getline(tops, line);)
+      if (line.rfind(id + " ", 0) == 0) return line.substr(id.size() + 1, line.find(' ', id.size() + 1) - id.size() - 1);
+    return "";
+  }
+  int help_windows() { return std::atoi(probe(std::string("count '") + kHelpTitle + "'").c_str()); }
+  void key(const std::string& keys) { probe("key " + keys); }
+};
+
+TEST_F(KeysXvfb, KeysActOnTheMainWindowAfterAClickAndAfterAWindowCloses) {
+  modelfiles::TempDir dir;
+  const std::string model = dir.file("site.kd", modelfiles::model("KDNAME Site\n"));
+  Child player = start({"-newwindow", model}, "player");
+  const std::string window = find_window();
+  ASSERT_FALSE(window.empty()) << slurp(player.err);
+  const std::string size = size_of(window);
+  const int width = std::atoi(size.c_str()), height = std::atoi(size.substr(size.find('x') + 1).c_str());
+  ASSERT_GT(width, 100) << size;
+
+  // The Help button, the last of the bar at its right end.
+  probe("click " + window + " " + std::to_string(width - 16) + " " + std::to_string(height - 23));
+  ASSERT_TRUE(wait_until([&] { return help_windows() == 1; }, 60)) << slurp(player.err);
+  key("Escape");
+  ASSERT_TRUE(wait_until([&] { return help_windows() == 0; }, 60)) << "Esc closes the help window";
+  // Space plays or stops a script: it does not press the Help button clicked last.
+  key("space");
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_EQ(help_windows(), 0) << "Space pressed the button clicked last";
+  // The main window has the keys again: F1, and the Open and Save dialogs (closed at once here).
+  key("F1");
+  EXPECT_TRUE(wait_until([&] { return help_windows() == 1; }, 60)) << "F1 after the help window closed";
+  key("Escape");
+  EXPECT_TRUE(wait_until([&] { return help_windows() == 0; }, 60));
+  key("o ctrl");
+  EXPECT_TRUE(wait_for_text(player.err, "Choose KD File:", 60)) << slurp(player.err);
+  key("s ctrl");
+  EXPECT_TRUE(wait_for_text(player.err, "Choose .PNG or .BMP File:", 60)) << slurp(player.err);
+  EXPECT_EQ(close_and_wait(player, window), 1) << slurp(player.err);
+}
+
+}  // namespace
