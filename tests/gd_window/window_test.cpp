@@ -1,6 +1,7 @@
 // The view window under a display (xvfb-run in the test run): the OpenGL renderer draws the
 // picture scenes within a looser tolerance of the software renderer, the renderer can be
-// switched while running, and clicks pick (drags do not).
+// switched while running, clicks pick (drags do not), and the kernel's work that waits for the
+// windows runs after their pictures.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,6 +14,10 @@
 #include "kit/gd/gd_soft.h"
 #include "kit/gd/gd_modules.h"
 #include "kit/gd/gd_window.h"
+#include "kit/kernel/event_loop.h"
+
+#include <functional>
+#include <vector>
 
 using namespace gdtest;
 
@@ -161,4 +166,43 @@ TEST(GdWindowSwitch, AClickPicksIntoThePickRecord) {
   mouse(QEvent::MouseButtonRelease, QPointF(42, 32), Qt::NoButton);
   OMget_int_val(OMfind_str_subobj(info, "npicked", 0), &n);
   EXPECT_EQ(n, 0) << "a drag";
+}
+
+// Every change of the view that the window shows makes one picture, and the kernel's work that
+// waits for the windows (a loop's next step) runs only after that picture was drawn: a loop of
+// changes gives a picture for each step, in both renderers.
+TEST(GdWindowSwitch, WorkWaitingForTheWindowRunsAfterEachPicture) {
+  if (!have_display()) GTEST_SKIP() << "no display";
+  app();
+  auto& loop = uruzuzu::EventLoop::get();
+  loop.reset();
+  loop.use_manual_clock();  // the wait for an undrawn picture never runs out here
+  for (int renderer : {GD_RENDERER_SOFTWARE, GD_RENDERER_OPENGL}) {
+    SCOPED_TRACE(renderer == GD_RENDERER_OPENGL ? "OpenGL" : "software");
+    Scene s;
+    picture_scenes()[3].build(s);
+    s.view->renderer = renderer;
+    gd::ViewWindow w(s.view);
+    show_and_grab(w);
+    std::vector<int> seen;  // the pictures drawn when each step ran
+    const int first = w.draws();
+    std::function<void()> step = [&] {
+      seen.push_back(w.draws() - first);
+      if (seen.size() == 5) return;
+      s.view->back_col[0] = 0.2f * static_cast<float>(seen.size());
+      GDview_changed(s.view);
+      GDview_changed(s.view);  // two changes in one step: one picture
+      loop.add_after_draw(step);
+    };
+    loop.add_after_draw(step);
+    // Passes of the kernel come faster than the window paints: a step must wait for its picture.
+    for (int i = 0; i < 2000 && seen.size() < 5; ++i) {
+      loop.process();
+      loop.process();
+      loop.process();
+      app()->processEvents();
+    }
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 4}));
+  }
+  loop.reset();
 }
