@@ -272,17 +272,27 @@ class WidgetLayer::OwnKeys : public QObject {
   }
 };
 
-// Gives the main window back the keyboard when a window of the application goes away and leaves
-// none active (as without a window manager): the main window's keys work at once again.
+// Gives the main window back the keyboard when the window of the application that had it goes
+// away and leaves none active (as without a window manager): the main window's keys work at once
+// again.
 class WidgetLayer::KeyboardBack : public QObject {
  public:
   explicit KeyboardBack(const WidgetLayer& layer) : layer_(layer) {}
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::Hide || !watched->isWidgetType()) return false;
+    if ((event->type() != QEvent::Hide && event->type() != QEvent::WindowActivate) || !watched->isWidgetType())
+      return false;
     auto* gone = static_cast<QWidget*>(watched);
     if (!gone->isWindow()) return false;
+    if (event->type() == QEvent::WindowActivate) {
+      last_active_ = gone;
+      return false;
+    }
+    // Only a modal dialog or the window of the application that had the keyboard last: one that
+    // goes without having had it (a message that closes by itself) takes nothing from another
+    // application.
+    if (gone != last_active_ && !gone->isModal()) return false;
     QPointer<QWidget> main = layer_.main_window();
     if (main.isNull() || gone == main) return false;
     QMetaObject::invokeMethod(
@@ -300,6 +310,7 @@ class WidgetLayer::KeyboardBack : public QObject {
 
  private:
   const WidgetLayer& layer_;
+  QPointer<QWidget> last_active_;
 };
 
 QWidget* WidgetLayer::main_window() const { return main_ != nullptr ? main_->widget : nullptr; }
