@@ -1,15 +1,17 @@
 // The cell-centred 2-D grid writer on square grids of 100 x 100 and 1000 x 1000 cells with two
 // data sets: the grid file read, every node estimated from the cell centres, the surface files
 // and the plain field file written. Goal: the time grows at most as n log n with the number of
-// cells n (the fitted complexity is printed; the per-cell counter should grow no faster than
-// log n between the two sizes).
+// cells n (the fitted complexity is printed; BM_CellCentredGridGrowth times both sizes in turn
+// and reports the growth of the time per cell, which should be no more than log n's).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "bench/bench_util.h"
 #include "project/GMStoOXU.h"
 
 namespace {
@@ -66,8 +68,36 @@ void BM_CellCentredGrid(benchmark::State& state) {
       benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// Both sizes in turn in every iteration (the small grid written kSmallRuns times, its time
+// divided among them): `small_per_cell_us` and `large_per_cell_us` are the medians of each size's
+// time per cell, `growth` the median of the large grid's over the small grid's in the same
+// iteration, and `log_n_growth` what n log n allows (log 10^6 / log 10^4 = 1.5).
+void BM_CellCentredGridGrowth(benchmark::State& state) {
+  constexpr int kSmall = 100, kLarge = 1000, kSmallRuns = 20;
+  Grid small(kSmall), large(kLarge);
+  auto per_cell = [&](Grid& grid, int cells, int runs) {
+    const double seconds = oxu::bench::Timed([&] {
+      for (int r = 0; r < runs; ++r) {
+        for (auto& set : grid.converter.datasets) set->rewind();
+        if (!grid.converter.grid2d_builder.Write_File()) state.SkipWithError("the grid was not written");
+      }
+    });
+    return seconds / runs / (static_cast<double>(cells) * cells);
+  };
+  oxu::bench::Paired paired;
+  for (auto _ : state)
+    state.SetIterationTime(
+        paired.Round([&] { return per_cell(small, kSmall, kSmallRuns); }, [&] { return per_cell(large, kLarge, 1); }) *
+        kLarge * kLarge);
+  state.counters["small_per_cell_us"] = 1e6 * paired.anchor_s();
+  state.counters["large_per_cell_us"] = 1e6 * paired.subject_s();
+  state.counters["growth"] = paired.ratio();
+  state.counters["log_n_growth"] = std::log(double(kLarge) * kLarge) / std::log(double(kSmall) * kSmall);
+}
+
 }  // namespace
 
 BENCHMARK(BM_CellCentredGrid)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
+BENCHMARK(BM_CellCentredGridGrowth)->Unit(benchmark::kMillisecond)->MinTime(5)->UseManualTime();
 
 BENCHMARK_MAIN();
