@@ -19,7 +19,11 @@
 #include "kit/gd/gd.h"
 #include "kit/gd/gd_modules.h"
 #include "kit/ui/WidgetLayer.h"
+#include "model_files.h"
 #include "offscreen_app.h"
+#include "player/shell/ViewPlace.h"
+#include "triangle_book.h"
+#include "kit/gd/gd_window.h"
 #include "player_fixture.h"
 
 namespace {
@@ -199,9 +203,9 @@ TEST_F(PanelLayout, BottomBarButtonsHaveTooltips) {
   EXPECT_TRUE(w("ViewUI.Shell")->testAttribute(Qt::WA_AlwaysShowToolTips));
 }
 
-// With each page of the control panel shown and nothing happening for 2 s (the kernel's timers
-// ticking, the widgets brought in step after every pass as the player does), nothing is painted
-// again and the view is asked for no picture.
+// With a model on show, each page of the control panel shown and nothing happening for 2 s (the
+// kernel's timers ticking, the widgets brought in step after every pass as the player does),
+// nothing is painted again and the view draws no picture.
 TEST_F(PanelLayout, NothingIsDrawnAgainWhileNothingChanges) {
   struct Painted : QObject {
     int paints = 0;
@@ -210,32 +214,43 @@ TEST_F(PanelLayout, NothingIsDrawnAgainWhileNothingChanges) {
       return false;
     }
   } painted;
+  modelfiles::TempDir dir;
+  trianglebook::load(dir, P);
+  auto* view = static_cast<GDview*>(GDget_local(at(P + "Iscene.View.View"), GDview_init));
+  ASSERT_NE(view, nullptr);
+  ViewPlace place(view, w("Iscene.View.ViewUI.ViewWindow"));
+  place.resize(200, 150);
+  place.realise();
+  place.show();
+  ASSERT_NE(place.view_window(), nullptr);
   int view_changes = 0;
   const GDview_changed_func count = [](GDview*, void* n) { ++*static_cast<int*>(n); };
   GDview_add_changed_listener(count, &view_changes);
   seti(P + "ViewUI.FlipbookControls.info_KDV.set", 1);
+  const auto pass_ms = [this](int ms) {
+    for (int at_ms = 0; at_ms < ms; at_ms += 50) {
+      uruzuzu::EventLoop::get().advance(50);
+      ui->sync();
+      QApplication::processEvents();
+    }
+  };
   for (const char* page : {"Az-El", "Info", "Settings"}) {
     SCOPED_TRACE(page);
-    seti(P + "control_panelUI.control_TAVO_radio.selectedItem", std::string(page) == "Az-El" ? 0 : std::string(page) == "Info" ? 1 : 2);
-    check(page, "ViewUI.Shell", std::string(page) == "Settings" ? std::vector<std::string>{"Renderer:", "Run:"} : std::vector<std::string>{"Run:"});
-    // The page settles (its first paints and layouts), then nothing happens for 2 s.
-    for (int ms = 0; ms < 500; ms += 50) {
-      uruzuzu::EventLoop::get().advance(50);
-      ui->sync();
-      QApplication::processEvents();
-    }
+    const std::string name = page;
+    seti(P + "control_panelUI.control_TAVO_radio.selectedItem", name == "Az-El" ? 0 : name == "Info" ? 1 : 2);
+    check(page, "ViewUI.Shell", name == "Settings" ? std::vector<std::string>{"Renderer:", "Run:"} : std::vector<std::string>{"Run:"});
+    pass_ms(500);  // the page settles: its first paints and layouts
     painted.paints = 0;
     view_changes = 0;
+    const int draws = place.view_window()->draws();
     qApp->installEventFilter(&painted);
-    for (int ms = 0; ms < 2000; ms += 50) {
-      uruzuzu::EventLoop::get().advance(50);
-      ui->sync();
-      QApplication::processEvents();
-    }
+    pass_ms(2000);
     qApp->removeEventFilter(&painted);
     EXPECT_EQ(painted.paints, 0);
     EXPECT_EQ(view_changes, 0);
+    EXPECT_EQ(place.view_window()->draws(), draws);
   }
+  EXPECT_GT(place.view_window()->draws(), 0) << "the model was drawn";
   GDview_remove_changed_listener(count, &view_changes);
 }
 
