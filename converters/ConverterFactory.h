@@ -45,7 +45,8 @@ class ConverterFactory {
   // Slots 0 to 13, in this order.
   virtual void parsePROJECT();
   virtual void write_to_OXU();
-  // False after a reported failure to write a file (the files it wrote are then removed).
+  // False after a reported failure to write a file (the steps written stay, and the time-control
+  // file names only them).
   virtual bool write_MT3D(SkFile& xyz, SkFile& conn, bool compress, int nnodes, Results& map,
                           SkArray<double>& nodes);
   virtual void parseNAM();

@@ -571,9 +571,17 @@ bool ModelOutput::open_side(TextOut& out, const std::string& path) {
 bool ModelOutput::write_side_files(TextOut& out) {
   ConverterFactory& f = f_;
   mesh_.release_weights();  // the node elevations stay (worked out here where no step did)
-  std::string path = general_ + "/node_coordinates.xyz";
-  if (!open_side(out, path)) return false;
-  {
+  // A file that cannot be written is reported and the next one follows.
+  bool all = true;
+  auto side = [&](const std::string& path, auto write) {
+    if (!open_side(out, path)) {
+      all = false;
+      return;
+    }
+    write();
+    all = finish(out, path, true) && all;
+  };
+  side(general_ + "/node_coordinates.xyz", [&] {
     out.line("# GMStoOXU generated node coordinates file");
     node_ranges(out, node_lines([&](TextOut& part, int level, int r, int c) {
       double x = mesh_.x(c), y = mesh_.y(r), z = mesh_.z_at(level, r, c);
@@ -581,11 +589,8 @@ bool ModelOutput::write_side_files(TextOut& out) {
       formats::write_node_coordinate_row(part, x, y, z);
     }), 36);
     out.end();
-    if (!finish(out, path, true)) return false;
-  }
-  path = general_ + "/geo_layers.nd";
-  if (f.out_geo_layers) {
-    if (!open_side(out, path)) return false;
+  });
+  if (f.out_geo_layers) side(general_ + "/geo_layers.nd", [&] {
     out.line("# GMStoOXU generated geo_layer data file");
     // The same line for every node of a layer: copied from a block of many lines, in ranges of
     // lines made side by side. ends[l]: the lines of layers 0 to l.
@@ -616,33 +621,24 @@ bool ModelOutput::write_side_files(TextOut& out) {
                    }
                  }
                });
-    if (!finish(out, path, true)) return false;
-  }
-  path = general_ + "/elevations.nd";
-  if (f.out_elevation_nodes) {
-    if (!open_side(out, path)) return false;
+  });
+  if (f.out_elevation_nodes) side(general_ + "/elevations.nd", [&] {
     out.line("# GMStoOXU generated elevation data file");
     node_ranges(out, node_lines([&](TextOut& part, int level, int r, int c) {
       double x = mesh_.x(c), y = mesh_.y(r), z = mesh_.z_at(level, r, c);
       transform_->apply(x, y, z);
       part.lf_end(z);
     }), 12);
-    if (!finish(out, path, true)) return false;
-  }
-  path = general_ + "/connectivity.conn";
-  if (!open_side(out, path)) return false;
-  {
+  });
+  side(general_ + "/connectivity.conn", [&] {
     out.line("# GMStoOXU generated cell connectivity file");
     cell_ranges(out, [&](TextOut& part, int l, int r, int c, long long) {
       int nodes[8];
       mesh_.cell_nodes(l, r, c, nodes);
       formats::write_connectivity_row(part, nodes, formats::ConnRow::BlankBetween);
     }, 64);
-    if (!finish(out, path, true)) return false;
-  }
-  path = modflow_ + "/" + LowerCase("MOD_" + title_ + ".por");
-  if (f.out_porosity) {
-    if (!open_side(out, path)) return false;
+  });
+  if (f.out_porosity) side(modflow_ + "/" + LowerCase("MOD_" + title_ + ".por"), [&] {
     out.line("# GMStoOXU generated cell porosity value file");
     const Sk1DArray<double>& pv = f.por_values;
     const Sk1DArray<double>& lp = f.layer_porosity;
@@ -654,9 +650,8 @@ bool ModelOutput::write_side_files(TextOut& out) {
         p = lp.data[l];
       part.lf_end(p);
     }, 12);
-    if (!finish(out, path, true)) return false;
-  }
-  return true;
+  });
+  return all;
 }
 
 void ModelOutput::run() {
@@ -692,16 +687,6 @@ void ModelOutput::run() {
   ::mkdir(modflow_.c_str(), 0777);
   const std::string tcfPath = modflow_ + "/" + LowerCase("MOD_" + title_ + ".tcf");
   const std::string flowPath = modflow_ + (f.compress ? "/flow_data.dwz" : "/flow_data.dwr");
-  // The files of an earlier conversion go before the first one is written, and the files written
-  // go again when one of them fails: never a mixed or cut set.
-  formats::OutputRun outputs;
-  std::vector<std::string> earlier = {tcfPath, flowPath, general_ + "/node_coordinates.xyz",
-                                      general_ + "/connectivity.conn"};
-  if (f.out_geo_layers) earlier.push_back(general_ + "/geo_layers.nd");
-  if (f.out_elevation_nodes) earlier.push_back(general_ + "/elevations.nd");
-  if (f.out_porosity) earlier.push_back(modflow_ + "/" + LowerCase("MOD_" + title_ + ".por"));
-  outputs.remove_earlier(earlier);
-  outputs.remove_earlier_series(modflow_, LowerCase("MOD_" + title_ + "_"), f.compress ? ".efz" : ".eff");
   const int activeNodes = static_cast<int>(mesh_.active_nodes());
 
   if (f.out_mt3d) {
@@ -709,9 +694,11 @@ void ModelOutput::run() {
     Results weights;
     SkArray<double> nodeGrid;
     mesh_.weigh_all();
-    if (mesh_.results(weights) && mesh_.node_grid(nodeGrid)) {
-      if (!f.write_MT3D(xyz, conn, f.compress, activeNodes, weights, nodeGrid)) return;
-    } else
+    // Its files are its own: a step it could not write was reported, and the model's own files
+    // follow all the same.
+    if (mesh_.results(weights) && mesh_.node_grid(nodeGrid))
+      f.write_MT3D(xyz, conn, f.compress, activeNodes, weights, nodeGrid);
+    else
       std::printf("MODFLOW : Write_File - Not enough memory for the MT3D output.\n");
   }
 
@@ -734,10 +721,30 @@ void ModelOutput::run() {
   const SkArray<double>& times = f.step_times;
   const int periods = times.data != nullptr ? std::min(f.nper, times.ni) : 0;
   const int steps = times.data != nullptr ? times.nj : 0;
+  // Mark n of the flow-data file stands after the sections of the first n steps.
+  if (f.out_flow_data) flow.mark();
+  formats::TimeControlSteps written(tcf);  // the steps whose files are complete
+
+  // A step that could not be written ends the run: the steps before it stay, named in the
+  // time-control file, and the flow-data file keeps their sections (when it could not take
+  // them all, the steps it lacks go); no side file is written.
+  // Closes the time-control and flow-data files at the steps whose files are complete; false
+  // (reported) when they could not take them all.
+  auto close_lists = [&]() {
+    const std::size_t steps = written.size();
+    const long long named = written.finish(steps, f.out_flow_data ? &flow : nullptr);
+    for (TextOut* out : {f.out_flow_data ? &flow : nullptr, &tcf})
+      if (out != nullptr && !out->error().empty()) std::printf("MODFLOW : Write_File - Cannot write %s.\n", out->error().c_str());
+    return named == static_cast<long long>(steps);
+  };
+  auto end_early = [&]() {
+    if (!f.out_flow_data) finish(flow, flowPath, false);
+    close_lists();
+  };
   // Two step files in turn: one is finished and closed while the next one is made. A step is
   // named in the time-control file, and its flow data written, once the step before it is
   // complete; a step that could not be written ends the run, and the file of the step after it
-  // is removed.
+  // is dropped.
   FieldFileWriter fields[2];
   fields[1].share_parts(fields[0]);  // and the side files, written through fields[0], too
   struct Step {
@@ -745,12 +752,13 @@ void ModelOutput::run() {
   } pending;
   int current = 0;
   bool hasPending = false;
-  // Waits for the step before the current one; false (its file removed) when it failed.
+  // Waits for the step before the current one and names it in the time-control file; false
+  // (reported, its temporary file removed) when it failed.
   auto previous_written = [&]() {
     if (!hasPending) return true;
     hasPending = false;
     if (!step_written(fields[1 - current])) return false;
-    formats::write_time_control_step(tcf, pending.date, pending.name);
+    written.add(pending.date, pending.name, pending.path);
     return true;
   };
   for (int i = 0; i < periods; ++i) {
@@ -770,36 +778,41 @@ void ModelOutput::run() {
       if (!field.open(path, f.compress)) {
         print_cannot_open(path);
         previous_written();
-        return;  // the time-control and flow-data streams are dropped with their objects
+        end_early();
+        return;
       }
       write_step(field);
       if (!previous_written()) {
         field.discard();
+        end_early();
         return;
       }
       // The flow data of this step, now that the one before is complete.
-      if (f.out_flow_data) write_flow_sections(flow, date);
+      if (f.out_flow_data) {
+        write_flow_sections(flow, date);
+        flow.mark();
+      }
       pending = Step{path, name, date};
       hasPending = true;
       current = 1 - current;
     }
   }
   // The time-control line names the last field file only once the file is complete.
-  if (!previous_written()) return;
-
-  const std::string tcfName = tcf.name();
-  if (!finish(tcf, tcfPath, false)) return;
-  std::printf("   %s", tcfName.c_str());
-  if (f.out_flow_data) {
-    const std::string flowName = flow.name();
-    if (!finish(flow, flowPath, false)) return;
-    std::printf("   %s", flowName.c_str());
+  if (!previous_written()) {
+    end_early();
+    return;
   }
 
-  if (!write_side_files(fields[0])) return;
-  if (!f.out_flow_data && !finish(flow, flowPath, false)) return;
-  outputs.keep();
-  std::printf("Project written to OXU file formats.\n");
+  const std::string tcfName = tcf.name(), flowName = flow.name();
+  // When the time-control or flow-data file could not take every step, the run ends at the
+  // first step one of them lacks.
+  if (!close_lists()) return;
+  std::printf("   %s", tcfName.c_str());
+  if (f.out_flow_data) std::printf("   %s", flowName.c_str());
+
+  bool whole = write_side_files(fields[0]);
+  if (!f.out_flow_data) whole = finish(flow, flowPath, false) && whole;
+  if (whole) std::printf("Project written to OXU file formats.\n");
 }
 
 }  // namespace

@@ -14,7 +14,6 @@
 #include "converters/TimeUnits.h"
 #include "converters/formats/FieldFile.h"
 #include "converters/formats/SideFiles.h"
-#include "converters/formats/StagedFile.h"
 
 bool ConverterFactory::write_MT3D(SkFile& xyz, SkFile& conn, bool compress, int nnodes, Results& map,
                                   SkArray<double>& nodes) {
@@ -34,15 +33,6 @@ bool ConverterFactory::write_MT3D(SkFile& xyz, SkFile& conn, bool compress, int 
   const std::string title = project_file.GetFileTitle().c_str();
   const std::string tcfName = "MT3D_" + title + ".tcf";
   const std::string tcfPath = folder + "/" + oxu::LowerCase(tcfName);
-  // The files of an earlier conversion go before the first one is written; the files written go
-  // again when one of them fails.
-  oxu::formats::OutputRun outputs;
-  outputs.remove_earlier({tcfPath});
-  {
-    const std::string first = oxu::LowerCase(oxu::formats::mt3d_step_file_name(title, 0.0, compress));
-    outputs.remove_earlier_series(folder, first.substr(0, first.size() - std::string("0_000000.eff").size()),
-                                  compress ? ".efz" : ".eff");
-  }
   oxu::formats::TextOut tcf;
   if (!tcf.open(tcfPath, false)) {
     std::printf("MT3D : Write_File - Cannot open %s for writing.\n", tcfPath.c_str());
@@ -95,6 +85,9 @@ bool ConverterFactory::write_MT3D(SkFile& xyz, SkFile& conn, bool compress, int 
   file.cellActive = active;
 
   const std::size_t ns = static_cast<std::size_t>(species_count);
+  // A step whose file cannot be written is reported and left out of the time-control file; the
+  // next step follows.
+  bool allWritten = true;
   std::vector<double> nodeValues(nodeOrder.size() * ns), cellValues(cellOrder.size() * ns);
   while (parseConcentration(conc, time) != 0) {
     const std::string name = oxu::formats::mt3d_step_file_name(title, time, compress);
@@ -102,13 +95,13 @@ bool ConverterFactory::write_MT3D(SkFile& xyz, SkFile& conn, bool compress, int 
     // The reference time's mark is not consulted: the sum counts as a date.
     const oxu::AutomationDate reference{mt3d_ref_time.value, true};
     const String date = oxu::DateText(oxu::AddDays(reference, static_cast<double>(time) * factor));
-    oxu::formats::write_time_control_step(tcf, date.c_str(), name);
 
     const std::string path = folder + "/" + oxu::LowerCase(name);
     oxu::formats::FieldFileWriter out;
     if (!out.open(path, compress)) {
       std::printf("MT3D : Write File - Cannot open %s for writing.\n", path.c_str());
-      return false;
+      allWritten = false;
+      continue;
     }
     for (std::size_t n = 0; n < nodeOrder.size(); ++n) {
       const int node = static_cast<int>(nodeOrder[n]);
@@ -131,8 +124,10 @@ bool ConverterFactory::write_MT3D(SkFile& xyz, SkFile& conn, bool compress, int 
     oxu::formats::write_mt3d_step(out, file);
     if (!out.close()) {
       std::printf("MT3D : Write File - Cannot write %s.\n", out.error().c_str());
-      return false;
+      allWritten = false;
+      continue;
     }
+    oxu::formats::write_time_control_step(tcf, date.c_str(), name);
   }
   const std::string written = tcf.name();
   if (!tcf.close()) {
@@ -140,6 +135,5 @@ bool ConverterFactory::write_MT3D(SkFile& xyz, SkFile& conn, bool compress, int 
     return false;
   }
   std::printf("   %s\n", written.c_str());
-  outputs.keep();
-  return true;
+  return allWritten;
 }

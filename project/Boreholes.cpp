@@ -88,9 +88,6 @@ bool BOREbuilder::write_hdf5() {
   if (!oxu::h5::ReadStrings(g, "Name", names, nameLimits, why)) return failed("Name");
   report_status("Writing BORE Output files : \n");
   const std::string path = GMStoOXU::output_path(folder, "bor.pgf");
-  // The file of an earlier conversion goes first: a failure leaves none.
-  oxu::formats::OutputRun outputs;
-  outputs.remove_earlier({path});
   oxu::formats::TextOut out;
   if (!out.open(path, false)) {
     report_error("Bore : Write_File - Unable to open output file [%s]\n", path.c_str());
@@ -126,7 +123,6 @@ bool BOREbuilder::write_hdf5() {
                                   rows);
   if (!oxu::builders::close_output(out, "Bore")) return false;
   report_status("   %s", "bor.pgf");
-  outputs.keep();
   return true;
 }
 
@@ -203,9 +199,6 @@ bool BOREbuilder::write_text() {
   SkFile named;
   named.SetFile((std::string("BOR_") + boreFile.GetFileTitle().c_str() + ".pgf").c_str());
   const std::string path = GMStoOXU::output_path(folder, named.GetFileName().c_str());
-  // The file of an earlier conversion goes first: a failure leaves none.
-  oxu::formats::OutputRun outputs;
-  outputs.remove_earlier({path});
   oxu::formats::TextOut out;
   if (!out.open(path, false)) {
     report_error("Bore : Write_file - Error writing to output file [%s]\n", path.c_str());
@@ -237,6 +230,5 @@ bool BOREbuilder::write_text() {
   oxu::formats::write_pre_geology(out, oxu::formats::PgfDialect::Text, names, static_cast<int>(total), rows);
   if (!oxu::builders::close_output(out, "Bore")) return false;
   report_status("   %s", named.GetFileName().c_str());
-  outputs.keep();
   return true;
 }

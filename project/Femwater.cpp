@@ -16,7 +16,6 @@
 #include "converters/HostHooks.h"
 #include "converters/formats/FieldFile.h"
 #include "converters/formats/SideFiles.h"
-#include "converters/formats/StagedFile.h"
 #include "project/builders/BuilderSupport.h"
 
 namespace {
@@ -252,10 +251,6 @@ bool FemwaterRun::write(const std::string& folder) {
   int k = 0;
   for (const CellSet& s : out_.sets) k += s.count() > 0;
 
-  // The files of an earlier conversion go before the first one is written, and the files written
-  // go again when one of them fails.
-  oxu::formats::OutputRun outputs;
-  outputs.remove_earlier({path(fieldName), path(coordName), path(elevName), path(connName), path(matName)});
   auto cannot_open = [&](const std::string& name) {
     report_error("FEMWATER : Write_file - Error opening %s for writing\n", path(name).c_str());
     return false;
@@ -340,7 +335,6 @@ bool FemwaterRun::write(const std::string& folder) {
   for (const auto& o : kOrder)
     for (float v : out_.sets[o.set].materials) mat.d(static_cast<int>(v)).end();
   if (!oxu::builders::close_output(mat, kWho) || !oxu::builders::close_output(field, kWho)) return false;
-  outputs.keep();
   return true;
 }
 

@@ -109,9 +109,9 @@ extern "C" {
 enum {
   GMSTOOXU_NOT_RUN = -1,    // no conversion has run on this handle (or no handle)
   GMSTOOXU_SUCCEEDED = 0,   // every model converted was written whole
-  GMSTOOXU_FAILED = 1,      // the project could not be read, or a model's conversion ended on an
-                            // error (a file that could not be written: the disk full, say); the
-                            // error hook said why, and that model's files were removed
+  GMSTOOXU_FAILED = 1,      // the project could not be read, or a file of a model could not be
+                            // written (the disk full, say): the error hook said why; the files
+                            // written whole before stay, and nothing else was removed
   GMSTOOXU_RUNNING = 2,     // asked while the conversion runs (from a hook)
 };
 

@@ -143,9 +143,6 @@ extern "C" int GEOtoGMF(const char* geologyPath, const char* surfacePath) {
       return -1;
     }
   }
-  // The file of an earlier conversion goes first: a failure leaves none.
-  oxu::formats::OutputRun outputs;
-  if (!gmf.empty()) outputs.remove_earlier({gmf});
   oxu::formats::TextOut out;
   if (gmf.empty() || !out.open(gmf, false)) {
     oxu::show("File_Error", oxu::format("Error Opening file %s", gmf.c_str()));
@@ -189,7 +186,6 @@ extern "C" int GEOtoGMF(const char* geologyPath, const char* surfacePath) {
   }
   writer.finish();
   if (!oxu::finish(out)) return -1;
-  outputs.keep();
   if (withoutTop > 0)
     oxu::show("Data_Error",
               oxu::format("GEOtoGMF - %d depth values stand where the first surface has no value; they were left out.",
@@ -319,9 +315,6 @@ extern "C" int GEOtoPGF(const char* geologyPath, const char* pgfPath) {
     oxu::show("Data_Error", error);
     return -1;
   }
-  // The file of an earlier conversion goes first: a failure leaves none.
-  oxu::formats::OutputRun outputs;
-  if (!pgf.empty()) outputs.remove_earlier({pgf});
   std::string temporary;
   oxu::formats::TextOut out;
   if (pgf.empty() || !make_temporary(pgf, temporary) || !out.open(temporary, false)) {
@@ -375,7 +368,6 @@ extern "C" int GEOtoPGF(const char* geologyPath, const char* pgfPath) {
   back.Close();
   std::remove(temporary.c_str());
   if (!oxu::finish(final)) return -1;
-  outputs.keep();
   if (pass.withoutTop > 0)
     oxu::show("Data_Error",
               oxu::format("GEOtoPGF - %d locations have no first surface value and were left out.",

@@ -239,6 +239,7 @@ bool ParallelGzip::write(const char* bytes, std::size_t n) {
 void ParallelGzip::hand_on(bool last) {
   std::unique_ptr<Piece> piece = std::move(current_);
   piece->last = last;
+  ++handed_;
   if (!last) {
     current_ = take_piece();
     if (current_ == nullptr) {
@@ -289,6 +290,7 @@ void ParallelGzip::write_finished(bool wait) {
 }
 
 void ParallelGzip::emit(Piece& piece) {
+  if (emitted_++ >= dropFrom_) return;
   if (piece.failed) failed_.store(true);
   if (failed_.load()) return;
   if (!headerWritten_) {
@@ -298,6 +300,11 @@ void ParallelGzip::emit(Piece& piece) {
   put(reinterpret_cast<const char*>(piece.out.get()), piece.outLength);
   crc_ = crc32_combine(crc_, piece.crc, static_cast<z_off_t>(piece.length));
   length_ += piece.length;
+  if (failed_.load()) return;
+  for (; reached_ < marks_.size() && marks_[reached_].pieces == emitted_; ++reached_) {
+    Mark& m = marks_[reached_];
+    m.offset = written_, m.crc = crc_, m.length = length_;
+  }
   if (!piece.last) return;
   unsigned char trailer[8];
   for (int i = 0; i < 4; ++i) {
@@ -310,6 +317,61 @@ void ParallelGzip::emit(Piece& piece) {
 void ParallelGzip::put(const char* bytes, std::size_t n) {
   if (n == 0 || failed_.load()) return;
   if (!sink_(bytes, n)) failed_.store(true);
+  written_ += n;
+}
+
+std::size_t ParallelGzip::mark() {
+  if (!finished_ && !failed_.load() && current_->length > 0) {
+    try {
+      hand_on(false);
+    } catch (const std::bad_alloc&) {
+      failed_.store(true);
+    }
+  }
+  marks_.push_back(Mark{handed_});
+  // Every piece before it is written already: reached now (the header written, as before any
+  // piece).
+  if (!failed_.load() && emitted_ == handed_ && reached_ + 1 == marks_.size()) {
+    if (!headerWritten_) {
+      headerWritten_ = true;
+      put(reinterpret_cast<const char*>(kHeader), sizeof kHeader);
+    }
+    if (!failed_.load()) {
+      Mark& m = marks_.back();
+      m.offset = written_, m.crc = crc_, m.length = length_;
+      ++reached_;
+    }
+  }
+  return marks_.size() - 1;
+}
+
+void ParallelGzip::settle() {
+  while (pool_ != nullptr && pool_->in_flight() > 0) write_finished(true);
+}
+
+long long ParallelGzip::finish_at(std::size_t mark, const std::function<bool(unsigned long long)>& cut) {
+  finished_ = true;
+  if (mark < marks_.size()) dropFrom_ = marks_[mark].pieces;
+  while (pool_ != nullptr && pool_->in_flight() > 0) write_finished(true);
+  pool_.reset();
+  if (reached_ == 0) return -1;
+  const std::size_t at = std::min(mark, reached_ - 1);
+  const Mark& m = marks_[at];
+  if (!cut(m.offset)) return -1;
+  written_ = m.offset;
+  failed_.store(false);
+  return write_end(m.crc, m.length) ? static_cast<long long>(at) : -1;
+}
+
+bool ParallelGzip::write_end(unsigned long crc, unsigned long long length) {
+  // A last block, empty, of fixed codes; then the CRC-32 and the length, low bytes first.
+  unsigned char end[10] = {0x03, 0x00};
+  for (int i = 0; i < 4; ++i) {
+    end[2 + i] = static_cast<unsigned char>(crc >> (8 * i));
+    end[6 + i] = static_cast<unsigned char>(length >> (8 * i));
+  }
+  put(reinterpret_cast<const char*>(end), sizeof end);
+  return !failed_.load();
 }
 
 bool ParallelGzip::finish() {

@@ -43,6 +43,21 @@ class ParallelGzip {
   bool finish();
   bool failed() const { return failed_.load(); }
 
+  // A point of the member to end it at later: the bytes added so far end a piece of their own
+  // (a few bytes of compression lost at most). Marks are numbered from 0 in their order; a mark
+  // is reached once the bytes before it are written, and never after a failure before it.
+  std::size_t mark();
+  std::size_t marks_reached() const { return reached_; }
+  // Waits for the pieces in flight and writes them: marks_reached() is then final for the bytes
+  // added so far.
+  void settle();
+  // Ends the member at a mark instead of at its end, at the last one reached up to `mark`
+  // (after the pieces in flight are done): the pieces after it are dropped, `cut(offset)` takes
+  // the output back to the bytes written up to it, and the member's end follows them. The mark
+  // it ended at; -1 when none up to `mark` was reached or cutting or writing failed. The member
+  // takes no more bytes after it.
+  long long finish_at(std::size_t mark, const std::function<bool(unsigned long long offset)>& cut);
+
  private:
   struct Piece;
   class Deflater;
@@ -64,8 +79,23 @@ class ParallelGzip {
   std::vector<std::unique_ptr<Piece>> spare_;  // pieces written, to be filled again
   std::unique_ptr<Threads> pool_;        // started with the second piece
   std::unique_ptr<Deflater> here_;       // deflates on this thread when there are no threads
+  // Ends the member: its last empty block and the trailer, written without a look at failed_.
+  bool write_end(unsigned long crc, unsigned long long length);
+
   unsigned long crc_ = 0;
   unsigned long long length_ = 0;
+  unsigned long long written_ = 0;  // bytes given to the sink
+  std::size_t handed_ = 0, emitted_ = 0;  // pieces
+  // Per mark: the pieces before it; once reached, the bytes, CRC and length at it.
+  struct Mark {
+    std::size_t pieces;
+    unsigned long long offset = 0;
+    unsigned long crc = 0;
+    unsigned long long length = 0;
+  };
+  std::vector<Mark> marks_;
+  std::size_t reached_ = 0;
+  std::size_t dropFrom_ = static_cast<std::size_t>(-1);  // pieces from this one on are not written
   bool headerWritten_ = false;
   bool finished_ = false;
   std::atomic<bool> failed_{false};

@@ -1,5 +1,9 @@
 #include "converters/formats/SideFiles.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+
 namespace oxu::formats {
 
 void write_node_coordinates(TextOut& out, std::string_view comment, std::span<const double> xyz,
@@ -65,6 +69,30 @@ std::string step_date_text(const AutomationDate& reference, double elapsed, cons
 
 void write_time_control_step(TextOut& out, std::string_view date, std::string_view fieldFile) {
   out.text(date).text(", ").text(fieldFile).text(", -1").end();
+}
+
+TimeControlSteps::TimeControlSteps(TextOut& tcf) : tcf_(tcf) { tcf_.mark(); }
+
+void TimeControlSteps::add(std::string_view date, std::string_view fieldFile, const std::string& path) {
+  write_time_control_step(tcf_, date, fieldFile);
+  tcf_.mark();
+  paths_.push_back(path);
+}
+
+long long TimeControlSteps::finish(std::size_t steps, TextOut* flow) {
+  // The steps both files hold whole (mark 0 of each stands before the first step).
+  std::size_t n = std::min(steps, paths_.size());
+  for (TextOut* out : {flow, &tcf_}) {
+    if (out == nullptr) continue;
+    const std::size_t marks = out->marks_written();
+    if (marks > 0) n = std::min(n, marks - 1);
+  }
+  if (flow != nullptr) flow->close_at(n);
+  const long long named = tcf_.close_at(n);
+  // Without the file, the complete steps stay as they are.
+  if (named >= 0)
+    for (std::size_t k = static_cast<std::size_t>(named); k < paths_.size(); ++k) ::unlink(paths_[k].c_str());
+  return named;
 }
 
 void write_flow_step(TextOut& out, bool steady, std::string_view date) {

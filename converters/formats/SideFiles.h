@@ -50,6 +50,29 @@ std::string step_date_text(const AutomationDate& reference, double elapsed, cons
 // One step line of a time-control file: "%s, %s, -1" with the date text and the field file's name.
 void write_time_control_step(TextOut& out, std::string_view date, std::string_view fieldFile);
 
+// The step lines of a time-control file and the step files they name. Each line is written once
+// its step's file is complete; a conversion that ends early closes the file at the lines of the
+// first steps (fewer when a line could not be written: the disk full, say), and removes the files
+// it wrote for the steps after the last one named.
+class TimeControlSteps {
+ public:
+  // Marks where the step lines begin (after the header).
+  explicit TimeControlSteps(TextOut& tcf);
+  // A step whose file `path` is complete.
+  void add(std::string_view date, std::string_view fieldFile, const std::string& path);
+  std::size_t size() const { return paths_.size(); }
+  // Closes the file at the lines of the first `steps` steps, and the flow-data file `flow` (when
+  // given; its mark n after the blocks of the first n steps) at their blocks; fewer steps when
+  // either file could not take them all (the file's error() then tells why). Removes the files
+  // of the steps after the last one named. The steps named; -1 when the time-control file
+  // failed (the step files then stay).
+  long long finish(std::size_t steps, TextOut* flow);
+
+ private:
+  TextOut& tcf_;
+  std::vector<std::string> paths_;
+};
+
 // The flow-data file's step line: "DATE %s", or "STEADY_STATE" for a model of one step.
 void write_flow_step(TextOut& out, bool steady, std::string_view date);
 // One flow-data row: "%lf %lf %lf", then " %lf" per value, then the tail text (as " 6.0" of the

@@ -1,6 +1,5 @@
 #include "converters/formats/StagedFile.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -25,14 +24,26 @@ constexpr std::size_t kRandomLetters = 6;
 
 std::atomic<long long> g_writeLimit{-1};
 
-// Takes up to n bytes from the test limit: the bytes that may still be written.
-std::size_t allowed(std::size_t n) {
+// Takes up to n bytes from the test limit: the bytes that may still be written. `limited`: set
+// when the limit gave them.
+std::size_t allowed(std::size_t n, bool& limited) {
   long long left = g_writeLimit.load();
   while (left >= 0) {
     const long long take = std::min<long long>(left, static_cast<long long>(n));
-    if (g_writeLimit.compare_exchange_weak(left, left - take)) return static_cast<std::size_t>(take);
+    if (g_writeLimit.compare_exchange_weak(left, left - take)) {
+      limited = true;
+      return static_cast<std::size_t>(take);
+    }
   }
+  limited = false;
   return n;
+}
+
+// Gives bytes taken from the test limit back (a file removed or cut), while a limit is set.
+void give_back(std::size_t n) {
+  long long left = g_writeLimit.load();
+  while (left >= 0 && n > 0 && !g_writeLimit.compare_exchange_weak(left, left + static_cast<long long>(n))) {
+  }
 }
 
 std::string random_letters() {
@@ -82,6 +93,8 @@ std::string StagedFile::error() const {
 bool StagedFile::open(const std::string& finalPath, bool compressed) {
   abort();
   errno_ = 0;
+  size_ = 0;
+  limited_ = 0;
   path_ = finalPath;
   SkFile file;
   file.SetFile(finalPath.c_str());
@@ -129,13 +142,18 @@ ssize_t StagedFile::taken(ssize_t wrote) {
 bool StagedFile::raw_write(const char* bytes, std::size_t n) {
   while (n > 0) {
     if (errno_ != 0) return false;
-    const std::size_t may = allowed(n);
+    bool limited = false;
+    const std::size_t may = allowed(n, limited);
     if (may == 0) {
       fail(ENOSPC);
       return false;
     }
     const ssize_t wrote = taken(::write(fd_, bytes, std::min<std::size_t>(may, 1u << 30)));
+    if (limited && static_cast<std::size_t>(std::max<ssize_t>(wrote, 0)) < may)
+      give_back(may - static_cast<std::size_t>(std::max<ssize_t>(wrote, 0)));
     if (wrote < 0) return false;
+    size_ += static_cast<std::size_t>(wrote);
+    if (limited) limited_ += static_cast<std::size_t>(wrote);
     bytes += wrote;
     n -= static_cast<std::size_t>(wrote);
   }
@@ -197,6 +215,7 @@ bool StagedFile::write(std::span<const std::string_view> pieces) {
       }
       const ssize_t wrote = taken(::writev(fd_, iov + at, static_cast<int>(count - at)));
       if (wrote < 0) return false;
+      size_ += static_cast<std::size_t>(wrote);
       for (std::size_t left = static_cast<std::size_t>(wrote); left > 0;) {
         const std::size_t take = std::min(left, iov[at].iov_len);
         iov[at].iov_base = static_cast<char*>(iov[at].iov_base) + take;
@@ -251,15 +270,32 @@ void StagedFile::abort() {
   }
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
+  if (!tempPath_.empty() && ::unlink(tempPath_.c_str()) == 0) give_back(limited_);
+  limited_ = 0;
   tempPath_.clear();
+}
+
+bool StagedFile::cut(std::size_t size) {
+  if (fd_ < 0 || gz_ != nullptr || size > size_) {
+    fail(EINVAL);
+    return false;
+  }
+  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0 || ::lseek(fd_, static_cast<off_t>(size), SEEK_SET) < 0) {
+    fail(errno);
+    return false;
+  }
+  const std::size_t freed = std::min(limited_, size_ - size);
+  give_back(freed);
+  limited_ -= freed;
+  size_ = size;
+  errno_ = 0;
+  return true;
 }
 
 OutputRun::OutputRun() : outer_(t_activeRun) { t_activeRun = this; }
 
 OutputRun::~OutputRun() {
   t_activeRun = outer_;
-  if (!kept_ && failed_) discard();
   if (outer_ != nullptr) {
     for (const std::string& p : committed_) outer_->note(p);
     outer_->failed_ = outer_->failed_ || failed_;
@@ -270,38 +306,6 @@ OutputRun* OutputRun::active() { return t_activeRun; }
 
 void OutputRun::note_write_failure() {
   if (t_activeRun != nullptr) t_activeRun->failed_ = true;
-}
-
-void OutputRun::remove_earlier(const std::vector<std::string>& paths) {
-  for (const std::string& p : paths) {
-    SkFile file;
-    file.SetFile(p.c_str());
-    struct stat st;
-    if (::lstat(file.DiskPath(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(file.DiskPath());
-  }
-}
-
-void OutputRun::remove_earlier_series(const std::string& folder, std::string_view prefix, std::string_view suffix) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return;
-  std::vector<std::string> names;
-  while (const dirent* e = ::readdir(dir)) {
-    const std::string_view name = e->d_name;
-    if (name.size() <= prefix.size() + suffix.size() || name.substr(0, prefix.size()) != prefix ||
-        name.substr(name.size() - suffix.size()) != suffix)
-      continue;
-    const std::string_view number = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-    if (number.find_first_not_of("0123456789_-") == std::string_view::npos) names.emplace_back(name);
-  }
-  ::closedir(dir);
-  std::vector<std::string> paths;
-  for (const std::string& name : names) paths.push_back(folder + "/" + name);
-  remove_earlier(paths);
-}
-
-void OutputRun::discard() {
-  for (const std::string& p : committed_) ::unlink(p.c_str());
-  committed_.clear();
 }
 
 }  // namespace oxu::formats

@@ -9,9 +9,12 @@
 //
 // OutputRun: the files one conversion writes, as a set. While a run is active on a thread, every
 // file committed on that thread is noted in it, and every file that could not be written marks
-// it failed; a failed run that ends without keep() removes the files it committed, so that a
-// conversion stopped by a full disk leaves nothing that looks final. (A conversion stopped by bad
-// input keeps the files it completed, as it always did.)
+// it failed, so that a conversion that goes on after a failure can still tell that it failed.
+// A run removes nothing: a conversion replaces only the files whose exact names it writes, and
+// only when each is written whole (no file is removed before, and no folder is searched for
+// files to remove). A file that cannot be written leaves the one of an earlier conversion under
+// its name as it was, and the files finished before the failure stay; a complete set after a
+// failure comes from converting again into a new, empty folder.
 #pragma once
 
 #include <sys/types.h>
@@ -49,6 +52,12 @@ class StagedFile {
   bool commit();
   // Closes and removes the temporary file, quietly.
   void abort();
+  // Takes the open (uncompressed) file back to its first `size` bytes, to be written on from
+  // there; a failure of the bytes after them is forgotten. False when it cannot (the file is
+  // then failed).
+  bool cut(std::size_t size);
+  // The bytes written to the file so far.
+  std::size_t size() const { return size_; }
 
   bool failed() const { return errno_ != 0; }
   // The errno of the first failure (0: none).
@@ -71,6 +80,8 @@ class StagedFile {
 
   int fd_ = -1;
   int errno_ = 0;
+  std::size_t size_ = 0;
+  std::size_t limited_ = 0;  // of them, the bytes the test limit gave
   std::string path_, diskPath_, tempPath_;
   Gzip* gz_ = nullptr;
 };
@@ -79,7 +90,8 @@ class StagedFile {
 bool is_staged_name(std::string_view name);
 
 // Test hook: after `bytes` more bytes are written by staged files of this process (all of them
-// together, as a disk would fill), every write fails with ENOSPC; negative: no limit.
+// together, as a disk would fill), every write fails with ENOSPC; negative: no limit. The bytes
+// of a temporary file removed (or cut back) are free again, as on a disk.
 void set_write_limit(long long bytes);
 
 class OutputRun {
@@ -89,16 +101,6 @@ class OutputRun {
   OutputRun(const OutputRun&) = delete;
   OutputRun& operator=(const OutputRun&) = delete;
 
-  // Removes the files of an earlier conversion that this one is about to replace (a missing
-  // file is no failure).
-  static void remove_earlier(const std::vector<std::string>& paths);
-  // The same for a series of files named "<prefix><number><suffix>" in the folder, the number
-  // written with digits, '_' and '-' (the step files of a model whose steps are not known yet).
-  static void remove_earlier_series(const std::string& folder, std::string_view prefix, std::string_view suffix);
-  // The files committed so far stay.
-  void keep() { kept_ = true; }
-  // Removes the files committed so far.
-  void discard();
   const std::vector<std::string>& committed() const { return committed_; }
   bool failed() const { return failed_; }
 
@@ -111,7 +113,6 @@ class OutputRun {
  private:
   OutputRun* outer_;
   std::vector<std::string> committed_;
-  bool kept_ = false;
   bool failed_ = false;
 };
 

@@ -320,6 +320,15 @@ bool TextOut::open(const std::string& path, bool compressed) {
   blocks_ = 0;
   failed_.store(false);
   gzip_.reset();
+  {
+    std::lock_guard<std::mutex> lock(markMutex_);
+    handed_ = 0;
+    written_.store(0);
+    nextMark_.store(~std::uint64_t{0});
+    marks_.clear();
+    reached_ = 0;
+  }
+  cutError_.clear();
   // A compressed file is written plain under its temporary name, its member made here.
   if (!file_.open(path, false)) return false;
   if (compressed) {
@@ -334,14 +343,94 @@ bool TextOut::open(const std::string& path, bool compressed) {
 }
 
 bool TextOut::put(const char* bytes, std::size_t n) {
-  return gzip_ != nullptr ? gzip_->write(bytes, n) : write_all(file_, bytes, n);
+  if (!(gzip_ != nullptr ? gzip_->write(bytes, n) : write_all(file_, bytes, n))) return false;
+  advance(1);
+  return true;
 }
 
 bool TextOut::put(std::span<const std::string_view> pieces) {
-  if (gzip_ == nullptr) return file_.is_open() && file_.write(pieces);
-  for (const std::string_view piece : pieces)
-    if (!gzip_->write(piece.data(), piece.size())) return false;
+  if (gzip_ == nullptr) {
+    if (!file_.is_open() || !file_.write(pieces)) return false;
+  } else {
+    for (const std::string_view piece : pieces)
+      if (!gzip_->write(piece.data(), piece.size())) return false;
+  }
+  advance(pieces.size());
   return true;
+}
+
+void TextOut::advance(std::size_t items) {
+  const std::uint64_t now = written_.fetch_add(items) + items;
+  if (now >= nextMark_.load()) reach_marks(now);
+}
+
+void TextOut::reach_marks(std::uint64_t put) {
+  std::lock_guard<std::mutex> lock(markMutex_);
+  for (; reached_ < marks_.size() && marks_[reached_].items <= put; ++reached_)
+    marks_[reached_].at = gzip_ != nullptr ? gzip_->mark() : file_.size();
+  nextMark_.store(reached_ < marks_.size() ? marks_[reached_].items : ~std::uint64_t{0});
+}
+
+std::size_t TextOut::mark() {
+  if (memory_) return 0;
+  flush();
+  std::size_t index;
+  {
+    std::lock_guard<std::mutex> lock(markMutex_);
+    index = marks_.size();
+    marks_.push_back(Mark{handed_});
+    if (reached_ == index) nextMark_.store(handed_);
+  }
+  // Everything handed on is written already: the writers are idle, and the mark is reached here.
+  const std::uint64_t put = written_.load();
+  if (put >= handed_) reach_marks(put);
+  return index;
+}
+
+std::size_t TextOut::marks_written() {
+  if (closedLater_) close();
+  finish_blocks();
+  if (gzip_ != nullptr) gzip_->settle();
+  std::lock_guard<std::mutex> lock(markMutex_);
+  return gzip_ != nullptr ? std::min(reached_, gzip_->marks_reached()) : reached_;
+}
+
+long long TextOut::close_at(std::size_t mark) {
+  if (closedLater_) close();
+  finish_blocks();
+  if (!file_.is_open()) return -1;
+  const bool failed = failed_.load() || (gzip_ != nullptr && gzip_->failed());
+  bool whole;
+  long long last;
+  {
+    std::lock_guard<std::mutex> lock(markMutex_);
+    whole = !failed && !marks_.empty() && mark + 1 >= marks_.size() && marks_.back().items == handed_;
+    last = static_cast<long long>(marks_.size()) - 1;
+  }
+  // Nothing after the last mark, and no failure: the file is closed as it stands.
+  if (whole) return close_now() ? last : -1;
+  if (failed) cutError_ = path() + ": write failed";
+  // The reason of a failure of what is cut off, before the cut forgets it.
+  auto cut = [this](std::size_t size) {
+    if (file_.failed()) cutError_ = file_.error();
+    return file_.cut(size);
+  };
+  long long at = -1;
+  {
+    std::lock_guard<std::mutex> lock(markMutex_);
+    if (reached_ > 0) {
+      const std::size_t upTo = std::min(mark, reached_ - 1);
+      if (gzip_ != nullptr)
+        at = gzip_->finish_at(upTo, [&](unsigned long long offset) { return cut(static_cast<std::size_t>(offset)); });
+      else if (cut(marks_[upTo].at))
+        at = static_cast<long long>(upTo);
+    }
+  }
+  if (at < 0 && file_.failed()) cutError_.clear();
+  gzip_.reset();
+  failed_.store(at < 0);
+  if (!close_now()) return -1;
+  return at;
 }
 
 void TextOut::close_later() {
@@ -390,6 +479,7 @@ void TextOut::flush() {
   pos_ = 0;
   count_ = 0;
   if (!file_.is_open()) return;  // nothing to write to: the text is dropped
+  ++handed_;
   if (pipeline_ == nullptr && ++blocks_ > kBlocksBeforeThreads) {
     const int threads = format_threads();
     if (threads > 0) {
@@ -878,7 +968,10 @@ void TextOut::ranges_of(std::span<TextOut* const> texts, std::size_t count, std:
     std::rethrow_exception(writerError);
   }
   // Every range is made; the writers write the rest while the caller goes on.
-  for (std::size_t k = 0; k < texts.size(); ++k) texts[k]->rangeWriter_ = std::move(states[k]);
+  for (std::size_t k = 0; k < texts.size(); ++k) {
+    texts[k]->handed_ += n;
+    texts[k]->rangeWriter_ = std::move(states[k]);
+  }
 }
 
 TextOut& TextOut::format(const char* fmt, ...) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -60,11 +61,28 @@ class TextOut {
   // Drops the file being written: no file is left under its temporary or its final name. A
   // file neither closed nor dropped is dropped when the stream goes.
   void discard();
+  // A point of the file to close it at later, numbered from 0 in order: the text written so far.
+  // It costs no wait; a compressed file's member gets a piece boundary there.
+  std::size_t mark();
+  // Closes the file as it stood at a mark: at `mark`, or at the last mark before it whose text
+  // was written whole when a write failed before `mark` (what follows the mark is cut off, and
+  // its failure forgotten). The file then takes its final name as close() gives it. The mark
+  // the file was closed at; -1 when it failed (no mark up to `mark` written, or the cut, the
+  // close or the rename failed: the file is then removed).
+  long long close_at(std::size_t mark);
+  // The marks whose text is written whole so far, after waiting for what is being written: a
+  // failure stops them (a file that takes no byte has none).
+  std::size_t marks_written();
   // True when bytes could not be written since the file was opened (a full disk, say); complete
   // once the file is closed.
   bool failed() const { return failed_.load(); }
   // "<path>: <reason>" of the failure, when failed() (else empty).
-  std::string error() const { return file_.failed() ? file_.error() : failed() ? path() + ": write failed" : std::string(); }
+  // After close_at(): the failure of the text cut off.
+  std::string error() const {
+    if (file_.failed()) return file_.error();
+    if (!cutError_.empty()) return cutError_;
+    return failed() ? path() + ": write failed" : std::string();
+  }
 
   // Text as it stands, every "\n" written as CR LF.
   TextOut& text(std::string_view s);
@@ -183,8 +201,11 @@ class TextOut {
   // Writes finished bytes to the file, through the compression when it is compressed; false
   // when they could not be written.
   bool put(const char* bytes, std::size_t n);
-  // put() for several pieces in turn.
+  // put() for several pieces in turn (each one item of the file's order).
   bool put(std::span<const std::string_view> pieces);
+  // `items` more were written: the marks they reach take the file's place.
+  void advance(std::size_t items);
+  void reach_marks(std::uint64_t put);
   char* buf() { return buf_; }
 
   static constexpr std::size_t kBlock = 1 << 16;
@@ -210,6 +231,21 @@ class TextOut {
   std::thread closer_;                        // close_later()'s thread
   bool closed_ = false;                       // what its close returned
   bool closedLater_ = false;                  // close_later() was called and not waited for
+  // Marks: the items (blocks, or parts of ranges) handed on to be written before each, on the
+  // thread that writes the text; the items written so far, on the thread writing them. A mark
+  // is reached once its items are written: then the file's size at it (a compressed file: the
+  // number of its member's mark) is known.
+  struct Mark {
+    std::uint64_t items;
+    std::size_t at = 0;
+  };
+  std::uint64_t handed_ = 0;
+  std::atomic<std::uint64_t> written_{0};
+  std::atomic<std::uint64_t> nextMark_{~std::uint64_t{0}};  // the items of the first mark not reached
+  std::mutex markMutex_;
+  std::vector<Mark> marks_;
+  std::size_t reached_ = 0;  // under markMutex_
+  std::string cutError_;     // see error()
 };
 
 // The name of a file placed beside or below another: "..\GENERAL\<name>" (Windows form, as the

@@ -10,7 +10,6 @@
 
 #include "project/GMSDataSet.h"
 
-#include "converters/formats/StagedFile.h"
 
 namespace oxu::formats {
 class TextOut;
@@ -40,16 +39,6 @@ OutputFile output_file(const std::string& folder, std::string_view cleanName);
 // be closed or given its name, is removed and reported through the error hook as "<who> :
 // Write_File - Cannot write <path>: <reason>."; false then.
 bool close_output(formats::TextOut& out, const char* who);
-
-// Runs a builder's conversion as one set of files: the files written go again when it fails.
-template <typename Fn>
-bool as_one_set(Fn write) {
-  formats::OutputRun outputs;
-  if (!write()) return false;
-  outputs.keep();
-  return true;
-}
-using formats::OutputRun;
 
 // The first component of value i of the time step; 0.0 without a step, outside its values or
 // for an empty value.

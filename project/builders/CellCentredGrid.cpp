@@ -156,13 +156,6 @@ bool Write_CellCent_File(GRID2Dbuilder& builder) {
   const bool compress = converter->compress;
   const OutputFile fieldFile = oxu::builders::output_file(
       folder, oxu::clean_output_name(std::string("2DG_") + gridFile.GetFileTitle().c_str() + (compress ? ".efz" : ".eff")));
-  {
-    std::vector<std::string> earlier = {fieldFile.path};
-    for (oxu::GMSDataSet* set : builder.grid_datasets)
-      earlier.push_back(oxu::builders::output_file(
-          folder, oxu::clean_output_name("2DG_" + oxu::formats::clean_file_name(set->name, false) + ".gmf")).path);
-    oxu::builders::OutputRun::remove_earlier(earlier);
-  }
   // The surface files are created with their head lines first; their rows follow the estimates.
   std::vector<OutputFile> surfaces;
   for (oxu::GMSDataSet* set : builder.grid_datasets) {

@@ -81,7 +81,7 @@ bool GRID2Dbuilder::Write_File() {
   if (converter == nullptr) return false;
   oxu::builders::report_banner("Converting 2D Grid data to GMF and OXU Field files.\n\n");
   const std::string folder = converter->output_folder("GRID2D");
-  return oxu::builders::as_one_set([&] { return converter->hdf5_project ? write_hdf5(folder) : write_text(folder); });
+  return converter->hdf5_project ? write_hdf5(folder) : write_text(folder);
 }
 
 bool GRID2Dbuilder::write_hdf5(const std::string& folder) {
@@ -109,12 +109,6 @@ bool GRID2Dbuilder::write_hdf5(const std::string& folder) {
   const std::size_t ni = ci.size(), nj = cj.size();
   const bool compress = converter->compress;
   const OutputFile f = oxu::builders::output_file(folder, compress ? "2DG_elevation.efz" : "2DG_elevation.eff");
-  {
-    std::vector<std::string> earlier = {f.path};
-    for (const auto& set : sets)
-      earlier.push_back(oxu::builders::output_file(folder, oxu::builders::output_file_name("2DG_" + set.name + ".gmf", true)).path);
-    oxu::builders::OutputRun::remove_earlier(earlier);
-  }
 
   for (const auto& set : sets) {
     const OutputFile f = oxu::builders::output_file(folder, oxu::builders::output_file_name("2DG_" + set.name + ".gmf", true));
@@ -243,14 +237,6 @@ bool GRID2Dbuilder::write_text(const std::string& folder) {
   const bool compress = converter->compress;
   const OutputFile fieldFile = oxu::builders::output_file(
       folder, oxu::clean_output_name(std::string("2DG_") + gridFile.GetFileTitle().c_str() + (compress ? ".efz" : ".eff")));
-  {
-    std::vector<std::string> earlier = {fieldFile.path};
-    for (int d = 0; d < n; ++d)
-      if (const oxu::GMSDataSet* set = converter->find_dataset_by_id(d, kGridKey))
-        earlier.push_back(oxu::builders::output_file(
-            folder, oxu::clean_output_name("2DG_" + oxu::formats::clean_file_name(set->name, false) + ".gmf")).path);
-    oxu::builders::OutputRun::remove_earlier(earlier);
-  }
   FieldFileWriter field;
   if (!field.open(fieldFile.path, compress)) {
     report_error("2D Grid : Write_File - Could not open [%s] for output\n", fieldFile.name.c_str());

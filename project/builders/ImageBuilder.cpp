@@ -76,25 +76,6 @@ bool copy_world_file(const SkFile& image, const std::string& folder) {
   return !copy_into(found, worldFile.GetFileName().c_str(), folder, "Copied IMAGE world file : %s\n").empty();
 }
 
-// Removes the copy of a file that an earlier conversion left in the image folder (never the file
-// itself, when the folder is its own).
-void remove_earlier_copy(const std::string& source, const std::string& name, const std::string& folder) {
-  const std::string clean = oxu::clean_output_name(name);
-  if (clean.empty()) return;
-  const std::string target = GMStoOXU::output_path(folder, clean);
-  struct stat from {}, to {};
-  if (::stat(target.c_str(), &to) != 0) return;
-  if (::stat(source.c_str(), &from) == 0 && from.st_dev == to.st_dev && from.st_ino == to.st_ino) return;
-  oxu::formats::OutputRun::remove_earlier({target});
-}
-
-// The same for an image and its world file.
-void remove_earlier_image(const SkFile& image, const std::string& folder) {
-  remove_earlier_copy(image.DiskPath(), image.GetFileName().c_str(), folder);
-  const std::string world = world_file_of(image);
-  if (!world.empty()) remove_earlier_copy(world, SkFile(world.c_str()).GetFileName().c_str(), folder);
-}
-
 // Reads an image description file: each "JPEG" or "TIFF" line copies its image and starts that
 // image's control-point file, each "PT1", "PT2", "PT3" line adds one control point to it.
 class DescriptionReader {
@@ -102,33 +83,10 @@ class DescriptionReader {
   DescriptionReader(const SkFile& description, std::string folder)
       : description_(description), folder_(std::move(folder)) {}
 
-  bool run() {
-    // The files written go again when one of them fails.
-    oxu::formats::OutputRun outputs;
-    remove_earlier_outputs();
-    if (!read()) return false;
-    outputs.keep();
-    return true;
-  }
+  bool run() { return read(); }
 
  private:
   enum class Rows { NoFile, Open, Skipped };
-
-  // The images and control-point files of an earlier conversion of the description go before
-  // the first file is written.
-  void remove_earlier_outputs() {
-    SkFileReader reader;
-    if (!reader.Open(description_.DiskPath())) return;
-    while (!reader.isEOF()) {
-      if (oxu::read_model_line(reader) <= 0) continue;
-      const std::string key = reader.GetWord(0).c_str();
-      if (key != "JPEG" && key != "TIFF") continue;
-      const SkFile image = oxu::ResolveModelPath(description_.GetDirectoryName(), reader.GetWord(1).c_str());
-      remove_earlier_copy(image.DiskPath(), image.GetFileName().c_str(), folder_);
-      const std::string gcp = oxu::clean_output_name(std::string(image.GetFileTitle().c_str()) + ".gcp");
-      oxu::formats::OutputRun::remove_earlier({GMStoOXU::output_path(folder_, gcp)});
-    }
-  }
 
   bool read() {
     SkFileReader reader;
@@ -328,14 +286,8 @@ bool IMAGEbuilder::Write_File() {
   const std::string folder = c.output_folder("IMAGES");
   const std::string extension = image.GetFileExtension().c_str();
   if (extension == "jpg" || extension == "tif") {
-    // The copies of an earlier conversion go first; the copies written go again when one fails.
-    oxu::formats::OutputRun outputs;
-    remove_earlier_image(image, folder);
-    if (copy_into(image.DiskPath(), image.GetFileName().c_str(), folder, "Copied IMAGE file : %s\n").empty() ||
-        !copy_world_file(image, folder))
-      return false;
-    outputs.keep();
-    return true;
+    return !copy_into(image.DiskPath(), image.GetFileName().c_str(), folder, "Copied IMAGE file : %s\n").empty() &&
+           copy_world_file(image, folder);
   }
   return DescriptionReader(image, folder).run();
 }

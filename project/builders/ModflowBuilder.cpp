@@ -23,7 +23,6 @@
 #include "converters/HostHooks.h"
 #include "converters/formats/FieldFile.h"
 #include "converters/formats/SideFiles.h"
-#include "converters/formats/StagedFile.h"
 #include "project/builders/BuilderSupport.h"
 
 namespace {
@@ -202,16 +201,6 @@ bool MODFLOWbuilder::Write_File() {
       step_names.push_back("mod_" + title + "_" + TimeText(elapsed) + (compress ? ".efz" : ".eff"));
     }
   }
-  // The files of an earlier conversion of this model go before the first one is written, and
-  // the files written go again when the conversion fails: never a mixed or cut set.
-  oxu::formats::OutputRun run;
-  {
-    std::vector<std::string> earlier = {tcf_path, flow_path, GMStoOXU::output_path(folder, por_name)};
-    for (const char* side : {"node_coordinates.xyz", "geo_layers.nd", "elevations.nd", "connectivity.conn"})
-      earlier.push_back(GMStoOXU::output_path(general, side));
-    for (const std::string& name : step_names) earlier.push_back(GMStoOXU::output_path(folder, name));
-    run.remove_earlier(earlier);
-  }
   oxu::formats::TextOut tcf, flow;
   if (!tcf.open(tcf_path, false)) {
     report_error(kCannotOpen, tcf_path.c_str());
@@ -223,6 +212,9 @@ bool MODFLOWbuilder::Write_File() {
   }
   oxu::formats::write_grid_header(tcf, placement.rot_z, placement.origin_x, placement.origin_y,
                                   placement.time_units.c_str());
+  // Mark n of the flow-data file stands after the blocks of the first n steps.
+  flow.mark();
+  oxu::formats::TimeControlSteps written(tcf);  // the steps whose files are complete
 
   const long long plane = static_cast<long long>(nrows) * ncols;
   const long long ncells = plane * nlayers;
@@ -328,9 +320,36 @@ bool MODFLOWbuilder::Write_File() {
   if (nsteps > 0) start_reading(0);
 
   // Two step files in turn: a step's file is finished and closed on a thread of its own while the
-  // next step is made, so that at most two are open. A file that fails ends the conversion, and
-  // the run takes back every file it wrote.
+  // next step is made, so that at most two are open. A step is named in the time-control file
+  // once its file is complete. A step that cannot be written ends the conversion: the steps
+  // before it stay, named in the time-control file, whose blocks the flow-data file keeps (when
+  // that file could not take them all, the steps it lacks go too); the file of a later step in
+  // flight is dropped, and no side file is written.
   oxu::formats::FieldFileWriter step_outs[2];
+  std::vector<std::string> step_dates(static_cast<std::size_t>(nsteps));
+  int opened = -1;                         // the last step whose file was opened
+  // Waits for the file of the next step not yet complete; false (reported) when it failed.
+  auto step_complete = [&]() {
+    const std::size_t k = written.size();
+    if (!oxu::builders::close_output(step_outs[k % 2], kWho)) return false;
+    written.add(step_dates[k], step_names[k], GMStoOXU::output_path(folder, step_names[k]));
+    return true;
+  };
+  // Closes the flow-data and time-control files at the steps complete; when either could not
+  // take them all (reported), the steps it lacks go.
+  auto finish_lists = [&]() {
+    const std::size_t steps = written.size();
+    const long long named = written.finish(steps, &flow);
+    for (oxu::formats::TextOut* out : {&flow, &tcf})
+      if (!out->error().empty()) report_error("MODFLOW : Write_File - Cannot write %s.\n", out->error().c_str());
+    return named == static_cast<long long>(steps);
+  };
+  // Ends the conversion after a failure at step `failed`: a later step in flight is dropped.
+  auto end_early = [&](int failed) {
+    if (failed + 1 <= opened) step_outs[(failed + 1) % 2].discard();
+    finish_lists();
+    return false;
+  };
   GMS_StartProgress(0, nsteps);
   for (int i = 0; i < nsteps; ++i) {
     GMS_SetProgress(i + 1);
@@ -348,19 +367,23 @@ bool MODFLOWbuilder::Write_File() {
       report_error("MODFLOW : Write_File - Neither the head file %s nor the budget file %s can be read; no step "
                    "file is written.\n",
                    named.heads_file.GetFilePath().c_str(), named.budget_file.GetFilePath().c_str());
-      return false;
+      while (static_cast<int>(written.size()) < i)
+        if (!step_complete()) return end_early(static_cast<int>(written.size()));
+      return end_early(i);
     }
     if (i + 1 < nsteps) start_reading(i + 1);
     const std::string path = GMStoOXU::output_path(folder, name);
     oxu::formats::FieldFileWriter& out = step_outs[i % 2];
     // The file of two steps back is whole before this one opens.
-    if (i >= 2 && !oxu::builders::close_output(out, kWho)) return false;
+    if (i >= 2 && !step_complete()) return end_early(i - 2);
     if (!out.open(path, compress)) {
       report_error(kCannotOpen, path.c_str());
-      return false;
+      if (i >= 1 && !step_complete()) return end_early(i - 1);
+      return end_early(i);
     }
+    opened = i;
     const std::string date = oxu::formats::step_date_text(placement.ref_time, elapsed, placement.time_units.c_str());
-    oxu::formats::write_time_control_step(tcf, date, name);
+    step_dates[static_cast<std::size_t>(i)] = date;
 
     oxu::formats::write_modflow_step_definitions(out, step_file);
     out.line("NODE_DATA_START");
@@ -444,30 +467,37 @@ bool MODFLOWbuilder::Write_File() {
         rows_of(first, end, [&](int, int, int, long long n) { storage_row(part, n); });
       });
     }
+    flow.mark();
     out.close_later();
   }
 
-  for (int i = std::max(0, nsteps - 2); i < nsteps; ++i)
-    if (!oxu::builders::close_output(step_outs[i % 2], kWho)) return false;
-  if (!oxu::builders::close_output(tcf, kWho)) return false;
+  while (static_cast<int>(written.size()) < nsteps)
+    if (!step_complete()) return end_early(static_cast<int>(written.size()));
+  // The flow-data file first: when it could not take every step's block, the conversion ends at
+  // the first step it lacks.
+  if (!finish_lists()) return false;
   report_status("   %s", tcf_name.c_str());
   report_status("   %s", flow_name.c_str());
-  if (!oxu::builders::close_output(flow, kWho)) return false;
 
-  // Side files.
+  // Side files: one that cannot be written is reported, the next one follows, and the conversion
+  // counts as failed.
+  bool sides_written = true;
   auto side = [&](const std::string& in, const std::string& name, auto write) {
     oxu::formats::TextOut out;
     const std::string path = GMStoOXU::output_path(in, name);
     if (!out.open(path, compress)) {
       report_error(kCannotOpen, path.c_str());
-      return false;
+      sides_written = false;
+      return;
     }
     write(out);
-    if (!oxu::builders::close_output(out, kWho)) return false;
+    if (!oxu::builders::close_output(out, kWho)) {
+      sides_written = false;
+      return;
+    }
     report_status("   %s", name.c_str());
-    return true;
   };
-  const bool sides_written = side(general, "node_coordinates.xyz", [&](oxu::formats::TextOut& out) {
+  side(general, "node_coordinates.xyz", [&](oxu::formats::TextOut& out) {
     const oxu::GridTransform transform(placement.rot_z, placement.origin_x, placement.origin_y, 0.0);
     out.line("# GMStoOXU generated node coordinates file");
     mesh.for_each_active_node([&](int, int, int r, int c, long long node) {
@@ -476,14 +506,17 @@ bool MODFLOWbuilder::Write_File() {
       oxu::formats::write_node_coordinate_row(out, x, y, z);
     });
     out.end();
-  }) && side(general, "geo_layers.nd", [&](oxu::formats::TextOut& out) {
+  });
+  side(general, "geo_layers.nd", [&](oxu::formats::TextOut& out) {
     out.line("# GMStoOXU generated geo_layer data file");
     for (int l = 0; l < nlayers; ++l)
       for (long long k = 0; k < 2LL * mesh.active_count(l); ++k) out.d(l).end();
-  }) && side(general, "elevations.nd", [&](oxu::formats::TextOut& out) {
+  });
+  side(general, "elevations.nd", [&](oxu::formats::TextOut& out) {
     out.line("# GMStoOXU generated elevation data file");
     mesh.for_each_active_node([&](int, int, int, int, long long node) { out.lf(mesh.z(node)).end(); });
-  }) && side(general, "connectivity.conn", [&](oxu::formats::TextOut& out) {
+  });
+  side(general, "connectivity.conn", [&](oxu::formats::TextOut& out) {
     out.line("# GMStoOXU generated cell connectivity file");
     mesh.for_each_active_cell(cells, [&](int layer, int r, int c, long long) {
       int nodes[8];
@@ -491,7 +524,6 @@ bool MODFLOWbuilder::Write_File() {
       oxu::formats::write_connectivity_row(out, nodes, oxu::formats::ConnRow::BlankBetween);
     });
   });
-  if (!sides_written) return false;
   SkArray<double> porosity(static_cast<int>(ncells), 1, 1, 1, 0.0);
   if (transport_exists) {
     read_POR(porosity, model.transport);
@@ -499,13 +531,11 @@ bool MODFLOWbuilder::Write_File() {
     for (int l = 0; l < nlayers && static_cast<std::size_t>(l) < layer_porosity.size(); ++l)
       for (long long i = 0; i < plane; ++i) porosity.data[l * plane + i] = layer_porosity[static_cast<std::size_t>(l)];
   }
-  if (!side(folder, por_name, [&](oxu::formats::TextOut& out) {
-        out.line("# GMStoOXU generated cell porosity value file");
-        mesh.for_each_active_cell(cells, [&](int, int, int, long long n) {
-          out.lf(porosity.count() == ncells ? porosity.data[n] : 0.0).end();
-        });
-      }))
-    return false;
-  run.keep();
-  return true;
+  side(folder, por_name, [&](oxu::formats::TextOut& out) {
+    out.line("# GMStoOXU generated cell porosity value file");
+    mesh.for_each_active_cell(cells, [&](int, int, int, long long n) {
+      out.lf(porosity.count() == ncells ? porosity.data[n] : 0.0).end();
+    });
+  });
+  return sides_written;
 }

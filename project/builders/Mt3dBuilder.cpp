@@ -21,7 +21,6 @@
 #include "project/builders/Mt3dGrid.h"
 #include "converters/formats/FieldFile.h"
 #include "converters/formats/SideFiles.h"
-#include "converters/formats/StagedFile.h"
 #include "project/builders/BuilderSupport.h"
 
 namespace {
@@ -57,6 +56,8 @@ class Mt3dRun {
   bool run(const SkFile& superfile, const SkFile& speciesFile);
 
  private:
+  // Writes the file of an output time and names it in the time-control file; false (reported)
+  // when the file could not be written.
   bool write_output_time(double time);
   // The concentration of a species in a cell; 0 before the species' first output time.
   double concentration(std::size_t species, long long cell) const {
@@ -101,16 +102,6 @@ bool Mt3dRun::run(const SkFile& superfile, const SkFile& speciesFile) {
   speciesTitle_ = speciesFile.GetFileTitle().c_str();
 
   const std::string tcfName = std::string("MT3D_") + c_.project_file.GetFileTitle().c_str() + ".tcf";
-  // The files of an earlier conversion of this model go before the first one is written, and
-  // the files written go again when the conversion fails.
-  oxu::formats::OutputRun outputs;
-  outputs.remove_earlier({GMStoOXU::output_path(folder_, tcfName)});
-  {
-    const std::string first = GMStoOXU::output_path(folder_, oxu::formats::mt3d_step_file_name(speciesTitle_, 0.0, c_.compress));
-    const std::string name = first.substr(first.find_last_of('/') + 1);
-    outputs.remove_earlier_series(folder_, name.substr(0, name.size() - std::string_view("0_000000.eff").size()),
-                                  c_.compress ? ".efz" : ".eff");
-  }
   if (!tcf_.open(GMStoOXU::output_path(folder_, tcfName), false)) {
     report_error("MT3D : Write File - Error opening .tcf file for output\n");
     return false;
@@ -132,17 +123,19 @@ bool Mt3dRun::run(const SkFile& superfile, const SkFile& speciesFile) {
   conc_.assign(species_.names.size(), {});
   GMS_StartProgress(0, oxu::mt3d::truncated(grid_.dis.total_length));
   report_status("Writing MT3D Output files :\n");
+  // An output time whose file cannot be written is reported and left out of the time-control
+  // file; the next one follows, and the conversion counts as failed.
+  bool allWritten = true;
   for (;;) {
     const oxu::mt3d::Pass pass = files.pass(grid_.cells(), conc_);
     if (pass.failed) return false;
-    if (pass.output && !write_output_time(pass.time)) return false;
+    if (pass.output && !write_output_time(pass.time)) allWritten = false;
     if (pass.ended) break;
   }
   const std::string tcfShown = tcf_.name();
   if (!oxu::builders::close_output(tcf_, "MT3D")) return false;
   report_status("   %s\n", tcfShown.c_str());
-  outputs.keep();
-  return true;
+  return allWritten;
 }
 
 bool Mt3dRun::write_output_time(double time) {
@@ -150,7 +143,6 @@ bool Mt3dRun::write_output_time(double time) {
   const std::string path = GMStoOXU::output_path(folder_, name);
   report_status("   %s\n", path.substr(path.find_last_of('/') + 1).c_str());
   const std::string date = oxu::formats::step_date_text(reference_, time, species_.units.c_str());
-  oxu::formats::write_time_control_step(tcf_, date, name);
 
   oxu::formats::FieldFileWriter out;
   if (!out.open(path, c_.compress)) {
@@ -179,7 +171,10 @@ bool Mt3dRun::write_output_time(double time) {
         }
         out.end();
       }
-  return oxu::builders::close_output(out, "MT3D");
+  // The step is named in the time-control file once its file is complete.
+  if (!oxu::builders::close_output(out, "MT3D")) return false;
+  oxu::formats::write_time_control_step(tcf_, date, name);
+  return true;
 }
 
 }  // namespace

@@ -86,7 +86,6 @@ bool scat3d_hdf5(GMStoOXU& owner) {
   for (char& c : setName)
     if (c == '.') c = '_';
   const OutputFile f = output_file(folder, output_file_name("3DS_" + setName + ".csv", true));
-  oxu::builders::OutputRun::remove_earlier({f.path});
   TextOut out;
   if (!out.open(f.path, false)) {
     report_error("3D Scatter Point : Write_File - Unable to open output file [%s]\n", f.path.c_str());
@@ -167,19 +166,6 @@ bool scat3d_text(GMStoOXU& owner, const std::vector<String>& files) {
     report_error("SCAT3Dbuilder : Write_File - Error opening project file [%s]!\n", file.GetFilePath().c_str());
     return false;
   }
-  // The files of an earlier conversion of every set go before the first is written.
-  {
-    std::vector<std::string> earlier;
-    for (int words = read_model_line(in); words >= 0; words = read_model_line(in))
-      if (model_word(in, 0) == "NAME")
-        earlier.push_back(output_file(folder, output_file_name("3DS_" + title_of(model_word(in, 1)) + ".csv", false)).path);
-    oxu::builders::OutputRun::remove_earlier(earlier);
-    in.Close();
-    if (!in.Open(file.DiskPath())) {
-      report_error("SCAT3Dbuilder : Write_File - Error opening project file [%s]!\n", file.GetFilePath().c_str());
-      return false;
-    }
-  }
   // A set without NAME, ID or IXYZ lines keeps the previous set's (first: no name, ID 0, no points).
   std::string name;
   double key = kScat3dType;
@@ -237,11 +223,6 @@ bool scat2d_hdf5(GMStoOXU& owner) {
   const std::string folder = owner.output_folder("SCATTER2D");
   Hdf5Set s;
   if (!read_hdf5_set(group, "2D Scatter Point", s)) return false;
-  {
-    std::vector<std::string> earlier;
-    for (const auto& set : s.sets) earlier.push_back(scat2d_surface_file(folder, s.name, set.name).path);
-    oxu::builders::OutputRun::remove_earlier(earlier);
-  }
   for (const auto& set : s.sets)
     if (!write_scat2d_surface(folder, s.name, set.name, s.xyz, 3, s.points, [&](std::size_t p) { return set.at(p); }))
       return false;
@@ -269,29 +250,6 @@ bool scat2d_text(GMStoOXU& owner, const std::vector<String>& files) {
   if (!in.Open(file.DiskPath())) {
     report_error("2D Scatter Point : Write_File - Error opening project file [%s]!\n", file.GetFilePath().c_str());
     return false;
-  }
-  // The files of an earlier conversion of every set go before the first is written: a surface
-  // per set name and data set of its ID.
-  {
-    std::string setName;
-    double setKey = kScat2dType;
-    std::vector<std::string> earlier;
-    for (int words = read_model_line(in); words >= 0; words = read_model_line(in)) {
-      const std::string word = model_word(in, 0);
-      int value = 0;
-      if (word == "NAME") setName = model_word(in, 1);
-      if (word == "ID" && in.WordToInt(1, value)) setKey = value + kScat2dType;
-      if (word != "ENDSET") continue;
-      for (int k = 0; k < owner.count_datasets_with_id(setKey); ++k)
-        if (const oxu::GMSDataSet* set = owner.find_dataset_by_id(k, setKey))
-          earlier.push_back(scat2d_surface_file(folder, setName, set->name).path);
-    }
-    oxu::builders::OutputRun::remove_earlier(earlier);
-    in.Close();
-    if (!in.Open(file.DiskPath())) {
-      report_error("2D Scatter Point : Write_File - Error opening project file [%s]!\n", file.GetFilePath().c_str());
-      return false;
-    }
   }
   // A set without NAME, ID or IXY lines keeps the previous set's (first: no name, ID 0, no points).
   std::string name;
@@ -343,13 +301,11 @@ bool scat2d_text(GMStoOXU& owner, const std::vector<String>& files) {
 bool SCAT3Dbuilder::Write_File() {
   if (converter == nullptr) return false;
   oxu::builders::report_banner("Converting 3D Scatter point data into CSV files.\n\n");
-  return oxu::builders::as_one_set(
-      [&] { return converter->hdf5_project ? scat3d_hdf5(*converter) : scat3d_text(*converter, files); });
+  return converter->hdf5_project ? scat3d_hdf5(*converter) : scat3d_text(*converter, files);
 }
 
 bool SCAT2Dbuilder::Write_File() {
   if (converter == nullptr) return false;
   oxu::builders::report_banner("Converting 2D Scatter Point data to GMF files.\n\n");
-  return oxu::builders::as_one_set(
-      [&] { return converter->hdf5_project ? scat2d_hdf5(*converter) : scat2d_text(*converter, files); });
+  return converter->hdf5_project ? scat2d_hdf5(*converter) : scat2d_text(*converter, files);
 }

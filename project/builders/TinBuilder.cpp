@@ -76,12 +76,6 @@ bool write_hdf5(GMStoOXU& owner, const std::string& folder) {
   const OutputFile elev = output_file(folder, output_file_name("TIN_" + name + "_elevation.gmf", true));
   const OutputFile fieldFile =
       output_file(folder, output_file_name("TIN_" + name + (owner.compress ? "_elevation.efz" : "_elevation.eff"), true));
-  {
-    std::vector<std::string> earlier = {elev.path, fieldFile.path};
-    for (const auto& set : sets)
-      earlier.push_back(output_file(folder, output_file_name("TIN_" + name + "_" + set.name + ".gmf", true)).path);
-    oxu::builders::OutputRun::remove_earlier(earlier);
-  }
 
   for (const auto& set : sets) {
     const OutputFile f = output_file(folder, output_file_name("TIN_" + name + "_" + set.name + ".gmf", true));
@@ -142,19 +136,6 @@ struct TextTin {
   std::vector<double> xyz;    // three per vertex
   std::vector<int> triangles;  // three vertex numbers per triangle, as read
 };
-
-// The files a text TIN is written to: its elevation surface, its field file and a surface per
-// data set of its key.
-std::vector<std::string> text_tin_outputs(GMStoOXU& owner, const std::string& folder, const std::string& name,
-                                          const std::optional<double>& key) {
-  std::vector<std::string> paths = {output_file(folder, output_file_name("tin_" + name + "_elevation.gmf", false)).path,
-                                    output_file(folder, output_file_name("tin_" + name + "_elevation.eff", false)).path};
-  const int count = key ? owner.count_datasets_with_id(*key) : 0;
-  for (int m = 0; m < count; ++m)
-    if (const oxu::GMSDataSet* set = owner.find_dataset_by_id(m, *key))
-      paths.push_back(output_file(folder, output_file_name(name + "_" + set->name + ".gmf", false)).path);
-  return paths;
-}
 
 bool write_text_tin(GMStoOXU& owner, const std::string& folder, const TextTin& tin, int count) {
   const std::size_t n = tin.xyz.size() / 3;
@@ -263,28 +244,6 @@ bool write_text(GMStoOXU& owner, const std::vector<String>& files, const std::st
     report_error("Error opening project file [%s]!\n", tinFile.GetFilePath().c_str());
     return false;
   }
-  // The files of an earlier conversion of every TIN of the file go before the first is written:
-  // the blocks are walked once for their names and keys as the conversion below walks them.
-  {
-    std::string name;
-    std::optional<double> key;
-    bool inBlock = false;
-    for (int words = read_model_line(in); words >= 0; words = read_model_line(in)) {
-      const std::string word = model_word(in, 0);
-      int id = 0;
-      if (word == "BEGT") inBlock = true;
-      else if (!inBlock) continue;
-      else if (word == "ENDT") inBlock = false;
-      else if (word == "TNAM") name = model_word(in, 1);
-      else if (word == "ID" && in.WordToInt(1, id)) key = id + 0.01;
-      else if (word == "VERT") oxu::builders::OutputRun::remove_earlier(text_tin_outputs(owner, folder, name, key));
-    }
-    in.Close();
-    if (!in.Open(tinFile.DiskPath())) {
-      report_error("Error opening project file [%s]!\n", tinFile.GetFilePath().c_str());
-      return false;
-    }
-  }
   TextTin tin;
   for (;;) {
     int words = read_model_line(in);
@@ -314,7 +273,5 @@ bool TINbuilder::Write_File() {
   if (converter == nullptr) return false;
   oxu::builders::report_banner("Converting TIN data into GMF and OXU Field files.\n");
   const std::string folder = converter->output_folder("TINS");
-  return oxu::builders::as_one_set([&] {
-    return converter->hdf5_project ? write_hdf5(*converter, folder) : write_text(*converter, files, folder);
-  });
+  return converter->hdf5_project ? write_hdf5(*converter, folder) : write_text(*converter, files, folder);
 }

@@ -592,8 +592,9 @@ TEST(ModelOutput, DestinationThatCannotBeWrittenStopsCleanly) {
   EXPECT_FALSE(Exists(m.general("node_coordinates.xyz")));
   EXPECT_EQ(console.find("Project written"), std::string::npos);
 
-  // A field file that cannot be created at step 3: the conversion stops there, and the files of
-  // steps 1 and 2 go again, so that no partial set stands.
+  // A field file that cannot be created at step 3: the conversion stops there; steps 1 and 2
+  // stay, named in the time-control file, the flow-data file holds its header and their
+  // sections, and no side file is written.
   ModelFixture late(1, 1, 1);
   late.out_flow_data = late.has_drains = true;
   late.set_steps({{1.0, 2.0, 3.0}});
@@ -602,18 +603,38 @@ TEST(ModelOutput, DestinationThatCannotBeWrittenStopsCleanly) {
   const std::string out = late.run();
   EXPECT_NE(out.find("mod_site_3_000.eff for writing.\n"), std::string::npos);
   EXPECT_EQ(out.find("Project written"), std::string::npos);
-  EXPECT_FALSE(Exists(late.modflow("mod_site.tcf")));
-  EXPECT_FALSE(Exists(late.modflow("mod_site_1_000.eff")));
-  EXPECT_FALSE(Exists(late.modflow("mod_site_2_000.eff")));
-  EXPECT_FALSE(Exists(late.modflow("flow_data.dwr")));
+  EXPECT_EQ(ReadAll(late.modflow("mod_site.tcf")),
+            CrLf({DateAfter(late, 1.0) + ", MOD_site_1_000.eff, -1", DateAfter(late, 2.0) + ", MOD_site_2_000.eff, -1"}));
+  EXPECT_TRUE(Exists(late.modflow("mod_site_1_000.eff")));
+  EXPECT_TRUE(Exists(late.modflow("mod_site_2_000.eff")));
+  const auto flow = Lines(ReadAll(late.modflow("flow_data.dwr")));
+  EXPECT_EQ(std::count_if(flow.begin(), flow.end(), [](const std::string& l) { return l.rfind("DATE ", 0) == 0; }), 2);
+  EXPECT_EQ(flow.back(), "DRAINS");
   EXPECT_FALSE(Exists(late.general("connectivity.conn")));
+}
+
+// A side file that cannot be written (a folder stands at its name) is reported, and the side files
+// after it are written all the same; the run is not reported whole.
+TEST(ModelOutput, SideFileThatCannotBeWrittenIsReportedAndTheOthersFollow) {
+  ModelFixture m(1, 1, 1);
+  m.all_flags(true);
+  std::filesystem::create_directories(m.general("geo_layers.nd"));
+  const std::string console = m.run();
+  EXPECT_NE(console.find("MODFLOW : Write_File - Cannot open " + m.general("geo_layers.nd") + " for writing.\n"),
+            std::string::npos)
+      << console;
+  EXPECT_EQ(console.find("Project written"), std::string::npos);
+  for (const std::string& file : {m.general("node_coordinates.xyz"), m.general("elevations.nd"),
+                                  m.general("connectivity.conn"), m.modflow("mod_site.por"), m.modflow("mod_site.tcf")})
+    EXPECT_TRUE(Exists(file)) << file;
 }
 
 // A step file whose bytes cannot all be written (the disk fills while the steps after the first
 // are written, the step files being written while the next step is made) is never given a final
-// name; the conversion stops there, the file of the step after it, made meanwhile, goes too, and
-// the files written before are taken back. Plain and compressed alike.
-TEST(ModelOutput, StepFileThatCannotBeWrittenIsRemoved) {
+// name; the conversion stops there: the steps written before stay, and the time-control file
+// names exactly them; the file of the step after it, made meanwhile, is dropped. Plain and
+// compressed alike.
+TEST(ModelOutput, StepFileThatCannotBeWrittenEndsTheRun) {
   struct NoLimit {
     ~NoLimit() { oxu::formats::set_write_limit(-1); }
   } reset;
@@ -625,25 +646,44 @@ TEST(ModelOutput, StepFileThatCannotBeWrittenIsRemoved) {
     first.compress = packed;
     first.set_steps({{1.0}});
     first.run();
-    const long long oneStep = static_cast<long long>(ReadAll(first.modflow("mod_site_1_000" + ext)).size());
+    const std::string oneStep = ReadAll(first.modflow("mod_site_1_000" + ext));
 
     ModelFixture m(20, 20, 2);
     m.out_head_nodes = true;
     m.compress = packed;
     m.set_steps({{1.0, 2.0, 3.0}});
-    oxu::formats::set_write_limit(oneStep + 100);
+    oxu::formats::set_write_limit(static_cast<long long>(oneStep.size()) + 400);
     const std::string console = m.run();
     oxu::formats::set_write_limit(-1);
-    // The first step file may still be being closed while the second is written: either one
-    // can meet the full disk.
+    // A step file may still be being closed while the next one is written: the first to meet
+    // the full disk ends the run (the second plain, or a later one compressed).
     const std::string tail = ": " + std::string(std::strerror(ENOSPC)) + ".\n";
-    EXPECT_TRUE(console.find("MODFLOW : Write_File - Cannot write " + m.modflow("mod_site_2_000" + ext) + tail) !=
-                    std::string::npos ||
-                console.find("MODFLOW : Write_File - Cannot write " + m.modflow("mod_site_1_000" + ext) + tail) !=
-                    std::string::npos)
-        << console;
+    int failed = 0;
+    for (int k = 3; k >= 1; --k)
+      if (console.find("MODFLOW : Write_File - Cannot write " + m.modflow("mod_site_" + std::to_string(k) + "_000" + ext) +
+                       tail) != std::string::npos)
+        failed = k;
+    ASSERT_GT(failed, 0) << console;
+    if (!packed) {
+      EXPECT_LE(failed, 2);
+    }
     EXPECT_EQ(console.find("Project written"), std::string::npos);
-    EXPECT_TRUE(std::filesystem::is_empty(m.dir / "modflow"));
+    // The step files that stand are whole, and the time-control file names exactly them, the
+    // first steps (a line that could not be written with the disk full names none after it).
+    std::vector<std::string> names, named;
+    for (const auto& e : std::filesystem::directory_iterator(m.dir / "modflow"))
+      if (e.path().extension() == ext) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    std::string lines;
+    for (std::size_t k = 1; k <= names.size(); ++k) {
+      const std::string name = "mod_site_" + std::to_string(k) + "_000" + ext;
+      named.push_back(name);
+      lines += DateAfter(m, static_cast<double>(k)) + ", MOD_site_" + std::to_string(k) + "_000" + ext + ", -1\r\n";
+      EXPECT_TRUE(ReadAll(m.modflow(name)).size() == oneStep.size()) << name;
+    }
+    EXPECT_EQ(names, named);
+    EXPECT_LT(static_cast<int>(names.size()), failed);
+    EXPECT_EQ(ReadAll(m.modflow("mod_site.tcf")), lines);
     EXPECT_FALSE(Exists(m.general("node_coordinates.xyz")));
   }
 }

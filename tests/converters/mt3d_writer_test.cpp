@@ -126,3 +126,20 @@ TEST(Mt3dWriter, NamesAndFileForms) {
 }
 
 }  // namespace
+
+// A step whose field file cannot be written (a folder stands at its name) is reported and named in
+// no time-control line; the next step is written, and so is the model's own set after it.
+TEST(Mt3dWriter, StepThatCannotBeWrittenIsLeftOut) {
+  Mt3dModel f;
+  f.species({1.0f}, {0.5f, 10.0f});
+  std::filesystem::create_directories(f.mt3d("mt3d_site_0_500000.eff"));
+  const std::string out = f.run();
+  EXPECT_NE(out.find("MT3D : Write File - Cannot open " + f.mt3d("mt3d_site_0_500000.eff") + " for writing.\n"),
+            std::string::npos)
+      << out;
+  const auto tcf = ReadLines(f.mt3d("mt3d_site.tcf"));
+  ASSERT_EQ(tcf.size(), 1u);
+  EXPECT_NE(tcf[0].find(", MT3D_site_10_000000.eff, -1"), std::string::npos);
+  EXPECT_FALSE(ReadLines(f.mt3d("mt3d_site_10_000000.eff")).empty());
+  EXPECT_NE(out.find("Project written to OXU file formats."), std::string::npos) << out;
+}

@@ -156,46 +156,66 @@ TEST(StagedFile, PiecesWrittenTogether) {
   EXPECT_TRUE(Names(dir.path()).empty());
 }
 
-TEST(StagedFile, OutputRunRemovesEarlierFilesAndTakesBackItsOwnOnFailure) {
+// A run notes the files it committed and its failures, and removes nothing: not the files it
+// completed before a failure, nor the earlier file of a name it could not write.
+TEST(StagedFile, OutputRunNotesFailuresAndRemovesNothing) {
   TempDir dir;
-  for (const char* name : {"mod_a_1_000.eff", "mod_a_2_500.eff", "mod_a.tcf", "mod_ab_1_000.eff", "mod_a_x.eff",
-                           "other.txt"})
-    WriteBytes(dir / name, "old");
+  WriteBytes(dir / "mod_a.tcf", "old");
   auto commit = [&](const char* name) {
     StagedFile f;
     return f.open(dir / name, false) && f.write("new", 3) && f.commit();
   };
   {
-    OutputRun run;
-    OutputRun::remove_earlier({dir / "mod_a.tcf", dir / "missing.tcf"});
-    OutputRun::remove_earlier_series(dir.path(), "mod_a_", ".eff");
-    EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"mod_a_x.eff", "mod_ab_1_000.eff", "other.txt"}));
-    ASSERT_TRUE(commit("mod_a_1_000.eff"));
-    ASSERT_TRUE(commit("mod_a.tcf"));
-    // A file that cannot be created (a folder stands at its name) fails the run.
-    fs::create_directory(dir / "sub");
-    EXPECT_FALSE(commit("sub"));
-    fs::remove(dir / "sub");
-    EXPECT_TRUE(run.failed());
-  }
-  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"mod_a_x.eff", "mod_ab_1_000.eff", "other.txt"}));
-  {
-    // A run that ends without a write failure (bad input, say) keeps what it completed.
-    OutputRun run;
-    ASSERT_TRUE(commit("mod_a.tcf"));
-  }
-  EXPECT_EQ(ReadAll(dir / "mod_a.tcf"), "new");
-  {
-    // A failure inside an inner run fails the outer one too, which takes back all files.
     OutputRun outer;
-    ASSERT_TRUE(commit("mod_b.tcf"));
+    ASSERT_TRUE(commit("mod_a_1_000.eff"));
     {
       OutputRun inner;
-      ASSERT_TRUE(commit("mod_a_1_000.eff"));
-      OutputRun::note_write_failure();
+      ASSERT_TRUE(commit("mod_a_2_000.eff"));
+      // A file that cannot be created (a folder stands at its name) fails the run.
+      fs::create_directory(dir / "sub");
+      EXPECT_FALSE(commit("sub"));
+      fs::remove(dir / "sub");
+      EXPECT_TRUE(inner.failed());
     }
-    EXPECT_EQ(outer.committed().size(), 1u);
+    // The inner run's files and failure are the outer run's too.
+    EXPECT_EQ(outer.committed().size(), 2u);
     EXPECT_TRUE(outer.failed());
+    // Dropped while written: the earlier file of the name stays as it was.
+    StagedFile f;
+    ASSERT_TRUE(f.open(dir / "mod_a.tcf", false));
+    ASSERT_TRUE(f.write("new", 3));
   }
-  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"mod_a.tcf", "mod_a_x.eff", "mod_ab_1_000.eff", "other.txt"}));
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"mod_a.tcf", "mod_a_1_000.eff", "mod_a_2_000.eff"}));
+  EXPECT_EQ(ReadAll(dir / "mod_a.tcf"), "old");
+  EXPECT_EQ(ReadAll(dir / "mod_a_2_000.eff"), "new");
+}
+
+// A file cut back goes on from there, its failure past the cut forgotten; the bytes of a file
+// cut back or removed are free again under the test limit, as on a disk.
+TEST(StagedFile, CutBackAndBytesGivenBack) {
+  NoLimit reset;
+  TempDir dir;
+  oxu::formats::set_write_limit(100);
+  StagedFile a;
+  ASSERT_TRUE(a.open(dir / "a.eff", false));
+  ASSERT_TRUE(a.write(std::string(60, 'a').data(), 60));
+  EXPECT_FALSE(a.write(std::string(60, 'b').data(), 60));  // 40 of them fit
+  EXPECT_EQ(a.error_number(), ENOSPC);
+  EXPECT_EQ(a.size(), 100u);
+  ASSERT_TRUE(a.cut(50));
+  EXPECT_FALSE(a.failed());
+  ASSERT_TRUE(a.write("end", 3));
+  ASSERT_TRUE(a.commit());
+  EXPECT_EQ(ReadAll(dir / "a.eff"), std::string(50, 'a') + "end");
+  // 47 bytes left: a file of 47 fits, and once removed its bytes fit again.
+  for (int round = 0; round < 2; ++round) {
+    StagedFile b;
+    ASSERT_TRUE(b.open(dir / "b.eff", false));
+    EXPECT_TRUE(b.write(std::string(47, 'b').data(), 47));
+    EXPECT_FALSE(b.write("x", 1));
+    b.abort();
+  }
+  StagedFile c;
+  ASSERT_TRUE(c.open(dir / "c.eff", false));
+  EXPECT_FALSE(c.cut(1));  // beyond what it holds
 }

@@ -244,8 +244,8 @@ TEST(CellCentredGrid, FailuresAreReportedAndStopTheWrite) {
               std::vector<std::string>{x + "[" + p.dir.path() + "/grid2d] Path leads to file, not directory!\n"});
   }
   {
-    // A surface file or a field file that cannot be opened ends the conversion, and the files
-    // written before go again.
+    // A surface file that cannot be opened ends the conversion and leaves the earlier ones with
+    // their head lines; a field file that cannot be opened leaves the surfaces complete.
     HookCapture hooks;
     SurfaceProject p;
     p.data_set("a", kGrid2d, 0, {1});
@@ -254,7 +254,7 @@ TEST(CellCentredGrid, FailuresAreReportedAndStopTheWrite) {
     EXPECT_FALSE(Convert(p, Grid3x3("")));
     EXPECT_EQ(hooks.errors(), std::vector<std::string>{x + "Cannot open " + p.dir.path() +
                                                        "/2dg_b.gmf for writing, exiting GRID2D build.\n"});
-    EXPECT_FALSE(p.exists("2dg_a.gmf"));
+    EXPECT_EQ(p.lines("2dg_a.gmf").size(), 2u);
     EXPECT_TRUE(p.c.grid2d_builder.grid_datasets.empty());
   }
   {
@@ -265,7 +265,7 @@ TEST(CellCentredGrid, FailuresAreReportedAndStopTheWrite) {
     EXPECT_FALSE(Convert(p, Grid3x3("")));
     EXPECT_EQ(hooks.errors(), std::vector<std::string>{x + "Cannot open " + p.dir.path() +
                                                        "/2dg_cells.eff for writing, exiting GRID2D build.\n"});
-    EXPECT_FALSE(p.exists("2dg_a.gmf"));
+    EXPECT_EQ(p.lines("2dg_a.gmf").size(), 11u);
   }
 }
 

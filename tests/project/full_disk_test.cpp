@@ -1,8 +1,8 @@
 // Every road of the project converter into a destination that fills: the writer's test hook
 // makes writes fail with ENOSPC after a number of bytes, at several points of each road's output.
-// A conversion then either writes its complete set or reports the disk full through its error
-// channel and leaves no file that looks final: neither a file of its own set nor one of the set
-// an earlier conversion left there, nor a temporary file.
+// A conversion then either writes its complete set, or reports the disk full through its error
+// channel and leaves only files written whole: the steps written before the failure, named
+// exactly by the time-control file, whose blocks the flow-data file holds; no temporary file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,12 +11,14 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "SurfaceBuildersTestUtil.h"
 #include "converters/formats/StagedFile.h"
 #include "foundation/FileSequence.h"
+#include "converters/ModelPath.h"
 #include "foundation/TextHelpers.h"
 #include "project/Geology.h"
 #include "tools/image/image_fixture.h"
@@ -66,9 +68,9 @@ std::string Joined(const std::vector<std::string>& texts) {
 struct BuilderRun {
   HookCapture hooks;
   GMStoOXU c;
-  BuilderRun(const std::string& in, const std::string& out) {
-    WriteBytes(in + "/proj.gpr", "");
-    GMStoOXU_Set_Project(&c, (in + "/proj.gpr").c_str());
+  BuilderRun(const std::string& in, const std::string& out, const std::string& project = "proj") {
+    WriteBytes(in + "/" + project + ".gpr", "");
+    GMStoOXU_Set_Project(&c, (in + "/" + project + ".gpr").c_str());
     c.set_destination(out.c_str());
     c.compress = false;
   }
@@ -90,12 +92,13 @@ struct BuilderRun {
 
 // MODFLOW through the C interface: the step files, the time-control and flow-data files and the
 // side files, in subfolders; the last conversion's status must agree with what was written.
-Outcome Modflow(const std::string& in, const std::string& out, bool compress) {
+Outcome Modflow(const std::string& in, const std::string& out, bool compress, const std::string& title = "model") {
   HookCapture hooks;
   oxu::fixtures::ModflowModel model;
+  model.title = title;
   model.folder = in;
   model.nlay = 2, model.nrow = 6, model.ncol = 7;
-  model.periods = {{10.0, 2}, {4.0, 2}};
+  model.periods = {{10.0, 4}, {4.0, 4}};
   EXPECT_NE(oxu::fixtures::WriteModflowModel(model), "");
   EXPECT_TRUE(oxu::fixtures::WriteModflowTextProject(in + "/site.gpr", {model.title + ".mfs"}));
   GMStoOXU* c = GMStoOXU_new();
@@ -113,16 +116,17 @@ Outcome Modflow(const std::string& in, const std::string& out, bool compress) {
   return {status == GMSTOOXU_SUCCEEDED, errors};
 }
 
-// MT3D: 1 layer of 2 by 2 cells, one species with three output times.
-Outcome Mt3d(const std::string& in, const std::string& out) {
-  BuilderRun r(in, out);
+// MT3D: 1 layer of 2 by 2 cells, one species with three output times; the project's and the
+// species file's title.
+Outcome Mt3d(const std::string& in, const std::string& out, const std::string& title = "plume") {
+  BuilderRun r(in, out, title);
   WriteBytes(in + "/model.mfs", "MFS\nNAME 1 model.mfn\nIJK -y +x +z\nORIG 0 0 0\nROTZ 0\n");
   WriteBytes(in + "/model.mfn", "DIS 11 model.dis\nBAS6 12 model.ba6\n");
   WriteBytes(in + "/model.dis",
              "# DIS\n1 2 2 1 4 2\n0\nINTERNAL 1.0 (FREE) -1\n10 20\nINTERNAL 1.0 (FREE) -1\n5 5\n"
              "CONSTANT 100\nCONSTANT 90\n365.0 1 1.0 TR\n");
   WriteBytes(in + "/model.ba6", "# BAS6\nFREE\nINTERNAL 1 (FREE) 0\n1 1\n1 1\n");
-  WriteBytes(in + "/plume.mts", "SPC salt\nREFTIME 0 0 2000 1 1 0 0 0\nUNITS 0 d\n");
+  WriteBytes(in + "/" + title + ".mts", "SPC salt\nREFTIME 0 0 2000 1 1 0 0 0\nUNITS 0 d\n");
   gmsfix::CardWriter w({false, 4, 1});
   w.i32(1).i32(100).i32(7).i32(110).i32(4).i32(120).i32(1);
   for (double t : {1.0, 2.0, 3.0}) {
@@ -130,9 +134,9 @@ Outcome Mt3d(const std::string& in, const std::string& out) {
     for (int i = 0; i < 4; ++i) w.real(t * 10 + i);
   }
   w.i32(210);
-  WriteBytes(in + "/plume001.con", w.str());
+  WriteBytes(in + "/" + title + "001.con", w.str());
   r.c.mt3d_builder.add_file((in + "/model.mfs").c_str());
-  r.c.mt3d_builder.add_file((in + "/plume.mts").c_str());
+  r.c.mt3d_builder.add_file((in + "/" + title + ".mts").c_str());
   return r.finish(r.c.mt3d_builder.Write_File());
 }
 
@@ -232,7 +236,7 @@ Outcome Scatter(const std::string& in, const std::string& out, bool threeD) {
 const Road kRoads[] = {
     {"MODFLOW", [](const std::string& i, const std::string& o) { return Modflow(i, o, false); }},
     {"MODFLOW gzip", [](const std::string& i, const std::string& o) { return Modflow(i, o, true); }},
-    {"MT3D", Mt3d},
+    {"MT3D", [](const std::string& i, const std::string& o) { return Mt3d(i, o); }},
     {"FEMWATER", Femwater},
     {"boreholes", Boreholes},
     {"geology surfaces", [](const std::string& i, const std::string& o) { return Geology(i, o, false); }},
@@ -247,16 +251,85 @@ const Road kRoads[] = {
 };
 
 // The points where the disk fills, as parts of the complete set's bytes (the first byte, inside
-// the first file, half-way, near the end, the very last byte).
-const double kFillPoints[] = {0.0, 0.02, 0.5, 0.9, 1.0};
+// the first file, a quarter, half-way, three quarters, near the end, the very last byte).
+const double kFillPoints[] = {0.0, 0.02, 0.25, 0.5, 0.75, 0.9, 1.0};
 
 struct NoLimit {
   ~NoLimit() { oxu::formats::set_write_limit(-1); }
 };
 
+bool EndsWith(const std::string& s, const std::string& end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// The step files (relative paths, lower case as on disk) a time-control file in `folder` names.
+std::set<std::string> Named(const std::string& folder, const std::string& tcf) {
+  std::set<std::string> names;
+  for (const std::string& line : Lines(tcf)) {
+    const std::size_t a = line.find(", "), b = line.rfind(", ");
+    if (a == std::string::npos || a == b) continue;
+    names.insert(folder + oxu::LowerCase(line.substr(a + 2, b - a - 2)));
+  }
+  return names;
+}
+
+// What a conversion stopped by a full disk left, against the complete set: a time-control file
+// names exactly the step files beside it, with lines of the complete one in their order; the
+// flow-data file holds the blocks of those steps; every other file is whole (or, with
+// `prefixesToo`, the start of its whole form). The steps named.
+std::size_t CheckLeft(Files left, const Files& complete, bool prefixesToo) {
+  const Files original = left;
+  std::size_t named = 0;
+  for (const auto& [tcf, text] : Files(left)) {
+    if (!EndsWith(tcf, ".tcf")) continue;
+    const std::string folder = tcf.substr(0, tcf.find_last_of('/') + 1);
+    std::set<std::string> steps;
+    for (const auto& [name, bytes] : left)
+      if (name.rfind(folder, 0) == 0 && name.find('/', folder.size()) == std::string::npos &&
+          (EndsWith(name, ".eff") || EndsWith(name, ".efz")))
+        steps.insert(name);
+    const std::set<std::string> listed = Named(folder, text);
+    EXPECT_EQ(listed, steps) << tcf;
+    named += listed.size();
+    const std::vector<std::string> all = Lines(complete.at(tcf)), kept = Lines(text);
+    auto from = all.begin();
+    for (const std::string& line : kept) {
+      from = std::find(from, all.end(), line);
+      EXPECT_TRUE(from != all.end()) << tcf << ": " << line;
+      if (from != all.end()) ++from;
+    }
+    left.erase(tcf);
+  }
+  // The flow-data file: the blocks of the steps named beside it (none without a time-control file).
+  for (const auto& [name, bytes] : Files(left)) {
+    if (!EndsWith(name, "flow_data.dwr") && !EndsWith(name, "flow_data.dwz")) continue;
+    const std::string folder = name.substr(0, name.find_last_of('/') + 1);
+    std::size_t steps = 0;
+    for (const auto& [other, text] : complete)
+      if (EndsWith(other, ".tcf") && other.rfind(folder, 0) == 0 && original.count(other) != 0)
+        steps = Named(folder, original.at(other)).size();
+    bool ok = true;
+    const bool packed = EndsWith(name, "dwz");
+    const std::string whole = packed ? Gunzip(complete.at(name), ok) : complete.at(name);
+    const std::string have = packed ? Gunzip(bytes, ok) : bytes;
+    EXPECT_TRUE(ok) << name;
+    std::size_t cut = std::string::npos;
+    for (std::size_t n = 0; n <= steps; ++n) cut = whole.find("DATE ", cut + 1);
+    EXPECT_TRUE(have == whole.substr(0, cut)) << name << ": " << have.size() << " bytes of " << whole.size();
+    left.erase(name);
+  }
+  for (const auto& [name, bytes] : left) {
+    EXPECT_FALSE(oxu::formats::is_staged_name(fs::path(name).filename().string())) << name;
+    EXPECT_TRUE(complete.count(name) != 0 &&
+                (complete.at(name) == bytes || (prefixesToo && complete.at(name).rfind(bytes, 0) == 0)))
+        << "not whole: " << name;
+  }
+  return named;
+}
+
 }  // namespace
 
-TEST(FullDisk, EveryRoadWritesItsWholeSetOrReportsAndLeavesNoFile) {
+TEST(FullDisk, EveryRoadWritesItsWholeSetOrKeepsWhatItFinished) {
   NoLimit reset;
   for (const Road& road : kRoads) {
     SCOPED_TRACE(road.name);
@@ -270,13 +343,13 @@ TEST(FullDisk, EveryRoadWritesItsWholeSetOrReportsAndLeavesNoFile) {
     ASSERT_FALSE(complete.empty());
     const long long total = TotalBytes(complete);
 
+    std::size_t keptSteps = 0;
     for (double part : kFillPoints) {
       const long long room = part >= 1.0 ? total - 1 : static_cast<long long>(static_cast<double>(total) * part);
       SCOPED_TRACE("room " + std::to_string(room) + " of " + std::to_string(total));
       TempDir dir;
       fs::create_directory(dir / "in");
-      // An earlier conversion's set stands in the destination: this one replaces it.
-      fs::copy(ref / "out", dir / "out", fs::copy_options::recursive);
+      fs::create_directory(dir / "out");
       oxu::formats::set_write_limit(room);
       const Outcome run = road.convert(dir / "in", dir / "out");
       oxu::formats::set_write_limit(-1);
@@ -286,7 +359,11 @@ TEST(FullDisk, EveryRoadWritesItsWholeSetOrReportsAndLeavesNoFile) {
         continue;
       }
       EXPECT_NE(run.errors.find(std::strerror(ENOSPC)), std::string::npos) << run.errors;
-      for (const auto& [name, bytes] : left) ADD_FAILURE() << "left behind: " << name;
+      // (The cell-centred grid writes its surfaces' head lines first, and their rows later.)
+      keptSteps += CheckLeft(left, complete, std::string(road.name) == "cell-centred grid");
+    }
+    if (std::string(road.name).rfind("MODFLOW", 0) == 0) {
+      EXPECT_GT(keptSteps, 0u) << "no fill point kept a step";
     }
   }
 }
@@ -307,4 +384,43 @@ TEST(FullDisk, TemporaryNamesAreHiddenFromTheFolderScans) {
   ASSERT_TRUE(file.commit());
   EXPECT_EQ(FileExists((dir / "*.eff").c_str()), 1);
   EXPECT_EQ(FilesBelow(dir.path()), (Files{{"mod_site_1_000.eff", "x"}}));
+}
+
+// Two models converted into one destination, the title of one the start of the other's (site and
+// site_2; a and a_1, a title that ends in digits): converting the one leaves every file of the
+// other as it was, its step files, time-control files and porosity file, MODFLOW and MT3D.
+TEST(ProjectOutput, AnotherModelsFilesInTheDestinationStay) {
+  for (const auto& [one, other] : {std::pair<std::string, std::string>{"site", "site_2"}, {"a", "a_1"}}) {
+    SCOPED_TRACE(one + " beside " + other);
+    TempDir dir;
+    for (const char* sub : {"in1", "in2", "out"}) fs::create_directory(dir / sub);
+    ASSERT_TRUE(Modflow(dir / "in1", dir / "out", false, other).ok);
+    ASSERT_TRUE(Mt3d(dir / "in1", dir / "out", other).ok);
+    const Files before = FilesBelow(dir / "out");
+    std::size_t own = 0;
+    for (const auto& [name, bytes] : before) own += name.find(other) != std::string::npos;
+    ASSERT_EQ(own, 8u + 2u + 3u + 1u) << "8 MODFLOW steps, its time-control and porosity files, 3 MT3D steps and its "
+                                         "time-control file";
+    ASSERT_TRUE(Modflow(dir / "in2", dir / "out", false, one).ok);
+    ASSERT_TRUE(Mt3d(dir / "in2", dir / "out", one).ok);
+    const Files after = FilesBelow(dir / "out");
+    for (const auto& [name, bytes] : before)
+      if (name.find(other) != std::string::npos) {
+        EXPECT_TRUE(after.count(name) != 0 && after.at(name) == bytes) << name;
+      }
+    EXPECT_GT(after.size(), before.size());
+  }
+}
+
+// A side file that cannot be written (a folder stands at its name) is reported, the side files
+// after it are written all the same, and the conversion counts as failed.
+TEST(ProjectOutput, SideFileThatCannotBeWrittenIsReportedAndTheOthersFollow) {
+  TempDir dir;
+  for (const char* sub : {"in", "out", "out/general/geo_layers.nd"}) fs::create_directories(dir / sub);
+  const Outcome run = Modflow(dir / "in", dir / "out", false);
+  EXPECT_FALSE(run.ok);
+  EXPECT_EQ(run.errors, "MODFLOW : Write_File - Cannot open " + (dir / "out/general/geo_layers.nd") + " for writing.\n");
+  for (const char* file : {"general/node_coordinates.xyz", "general/elevations.nd", "general/connectivity.conn",
+                           "modflow/mod_model.por", "modflow/mod_model.tcf"})
+    EXPECT_TRUE(fs::is_regular_file(dir / (std::string("out/") + file))) << file;
 }

@@ -126,7 +126,8 @@ TEST(ModflowResultFaults, TimeWithoutHeadsIsInactive) {
 }
 
 // Neither the head file nor the budget file can be read: no step file declaring data it does
-// not hold, a message, and the conversion is no success.
+// not hold, a message, and the conversion is no success; the time-control file holds its header
+// and names no step.
 TEST(ModflowResultFaults, NoHeadsAndNoBudgetWriteNoStep) {
   const struct {
     const char* what;
@@ -141,7 +142,7 @@ TEST(ModflowResultFaults, NoHeadsAndNoBudgetWriteNoStep) {
     ASSERT_TRUE(t.convert("", ""));
     EXPECT_EQ(GMStoOXU_Last_Status(&t.c), GMSTOOXU_FAILED);
     EXPECT_FALSE(std::filesystem::exists(t.out + "/mod_model_1_000.eff"));
-    EXPECT_FALSE(std::filesystem::exists(t.out + "/mod_model.tcf"));
+    EXPECT_EQ(ReadAll(t.out + "/mod_model.tcf").find(".eff"), std::string::npos);
     EXPECT_EQ(Count(hooks.errors(), "can be read; no step file is written"), 1);
   }
 }

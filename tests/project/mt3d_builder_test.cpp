@@ -173,6 +173,19 @@ TEST(Mt3dBuilder, TwoSpeciesSideBySide) {
 // compressed; with subfolders the files go to the MT3D folder and name the side files through
 // "..\GENERAL\". Units other than days scale the dates; reals of 8 bytes and flags of 1, 2 and 4
 // bytes are read.
+// An output time whose field file cannot be written (a folder stands at its name) is reported and
+// named in no time-control line; the next one is written, and the conversion counts as failed.
+TEST(Mt3dBuilder, StepThatCannotBeWrittenIsLeftOut) {
+  HookCapture hooks;
+  Mt3dProject p;
+  fs::create_directory(p.out + "/mt3d_plume_1_500000.eff");
+  EXPECT_FALSE(p.c.mt3d_builder.Write_File());
+  EXPECT_EQ(hooks.errors(), std::vector<std::string>{"MT3D : Write File - Cannot open " + p.out +
+                                                     "/mt3d_plume_1_500000.eff for writing.\n"});
+  EXPECT_EQ(p.file("mt3d_proj.tcf"), CrLf({Date(2000, 1, 3, 12) + ", MT3D_plume_2_500000.eff, -1"}));
+  EXPECT_TRUE(fs::is_regular_file(p.out + "/mt3d_plume_2_500000.eff"));
+}
+
 TEST(Mt3dBuilder, NamesFoldersAndUnits) {
   struct Case {
     const char* mts;

@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <limits>
 #include <stdexcept>
@@ -19,6 +21,14 @@
 using oxu::formats::TextOut;
 
 namespace {
+
+// Takes the disk limit and the compressing threads back to their defaults.
+struct NoLimit {
+  ~NoLimit() {
+    oxu::formats::set_write_limit(-1);
+    oxu::formats::set_compress_threads(0);
+  }
+};
 
 // Keeps the number of format threads for one test.
 struct Threads {
@@ -364,12 +374,7 @@ TEST(TextOutThreads, ReopeningAndWritingTwoFilesAtOnce) {
 TEST(TextOutThreads, AFullDiskIsReportedAfterClosing) {
   // The disk fills after a few bytes: the file fails, and it is removed on closing. Plain, and
   // compressed in one piece or in many on several threads.
-  struct NoLimit {
-    ~NoLimit() {
-      oxu::formats::set_write_limit(-1);
-      oxu::formats::set_compress_threads(0);
-    }
-  } reset;
+  NoLimit reset;
   TempDir dir;
   const std::string path = dir / "full.txt";
   for (bool packed : {false, true}) {
@@ -423,5 +428,87 @@ TEST(TextOutThreads, AFullDiskIsReportedAfterClosing) {
     EXPECT_TRUE(a.failed());
     EXPECT_TRUE(b.failed());
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  }
+}
+
+// A file closed at a mark holds the text written up to that mark, plain or as one whole gzip
+// member, whatever was written after it: rows written through the worker threads and rows made in
+// ranges, a disk that fills after the mark (the failure of what follows is forgotten, and the
+// bytes it took are free again), before it (the file is closed at the last mark whose text was
+// written whole), or not at all (a file closed at its last mark is closed as it stands).
+TEST(TextOutThreads, ClosedAtAMark) {
+  NoLimit reset;
+  TempDir dir;
+  const std::string path = dir / "marked.txt";
+  const std::string a = expected_rows(9000, false);
+  std::string b;
+  for (int r = 0; r < 5000; ++r) b += std::to_string(r) + "\r\n";
+  // Writes rows, mark 1, ranges, mark 2, then more rows (mark 0 stands at the start).
+  auto write = [&](TextOut& out) {
+    EXPECT_EQ(out.mark(), 0u);
+    write_rows(out, 9000, false);
+    EXPECT_EQ(out.mark(), 1u);
+    out.ranges(5000, 300, [](std::size_t first, std::size_t end, TextOut& part) {
+      for (std::size_t r = first; r < end; ++r) part.d(static_cast<int>(r)).end();
+    });
+    EXPECT_EQ(out.mark(), 2u);
+    write_rows(out, 9000, false);
+  };
+  const std::string upTo[] = {"", a, a + b};
+  for (bool packed : {false, true}) {
+    for (int threads : {0, 2}) {
+      SCOPED_TRACE(std::string(packed ? "compressed" : "plain") + ", threads " + std::to_string(threads));
+      Threads use(threads);
+      oxu::formats::set_compress_threads(threads + 1);
+      auto text = [&] {
+        bool ok = false;
+        const std::string bytes = ReadAll(path);
+        const std::string t = packed ? Gunzip(bytes, ok) : bytes;
+        EXPECT_TRUE(ok || !packed);
+        return t;
+      };
+      // With room: the file closed at mark 2; then a disk that fills a little after mark 2, or
+      // soon after mark 0.
+      TextOut out;
+      ASSERT_TRUE(out.open(path, packed));
+      write(out);
+      EXPECT_EQ(out.close_at(2), 2);
+      EXPECT_TRUE(text() == upTo[2]);
+      const long long atMark2 = static_cast<long long>(ReadAll(path).size()) - (packed ? 10 : 0);
+      for (const auto& [room, kept] : {std::pair<long long, long long>{atMark2 + 20, 2}, {50, 0}}) {
+        SCOPED_TRACE("room " + std::to_string(room));
+        TextOut full;
+        ASSERT_TRUE(full.open(path, packed));
+        oxu::formats::set_write_limit(room);
+        write(full);
+        EXPECT_EQ(full.close_at(2), kept);
+        oxu::formats::set_write_limit(-1);
+        EXPECT_TRUE(text() == upTo[kept]);
+        // (What follows mark 2 may not have been written, and failed, when the file was closed.)
+        if (kept < 2) {
+          EXPECT_NE(full.error().find(std::strerror(ENOSPC)), std::string::npos) << full.error();
+        }
+      }
+      // The bytes of the text cut off are free again.
+      oxu::formats::set_write_limit(atMark2 + 100);
+      {
+        TextOut cut;
+        ASSERT_TRUE(cut.open(path, packed));
+        write(cut);
+        EXPECT_EQ(cut.close_at(2), 2);
+      }
+      TextOut again;
+      ASSERT_TRUE(again.open(dir / "again.txt", false));
+      again.bytes(std::string(80, 'x'));
+      EXPECT_TRUE(again.close());
+      oxu::formats::set_write_limit(-1);
+      // Nothing after the last mark: closed as it stands.
+      TextOut last;
+      ASSERT_TRUE(last.open(path, packed));
+      last.mark();
+      write_rows(last, 9000, false);
+      EXPECT_EQ(last.close_at(last.mark()), 1);
+      EXPECT_TRUE(text() == a);
+    }
   }
 }

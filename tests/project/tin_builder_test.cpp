@@ -111,14 +111,14 @@ TEST(TinText, MissingFilesAndShortLines) {
   }
   {
     // A TIN named to climb out of the folder stays in it; a surface that cannot be opened stops
-    // the conversion, and the files written go again.
+    // the conversion, and the files written before stay.
     HookCapture hooks;
     SurfaceProject p;
     p.data_set("d", kTin, 0, {});
     ::mkdir((p.dir / "x_d.gmf").c_str(), 0700);
     EXPECT_FALSE(ConvertTin(p, "BEGT\nID 0\nTNAM ../x\nVERT 0\nTRI 0\nENDT\nBEGT\nTNAM x\n" + kTriangle + "ENDT\n"));
-    EXPECT_FALSE(p.exists("tin_.._x_elevation.eff"));
-    EXPECT_FALSE(p.exists(".._x_d.gmf"));
+    EXPECT_TRUE(p.exists("tin_.._x_elevation.eff"));
+    EXPECT_TRUE(p.exists(".._x_d.gmf"));
     EXPECT_EQ(hooks.errors(),
               std::vector<std::string>{"TINS : Write_File - Unable to open output file [" + p.dir.path() + "/x_d.gmf]\n"});
   }
