@@ -193,8 +193,13 @@ int RunPlayer(int argc, char** argv) {
   LoadOxu4AV();
 
   KitArguments kit = build_kit_arguments(commandLine, quoted);
-  // The network's timers run from here: its file router's first tick comes 500 ms after.
   StartKit(kit.arguments);
+  // The file named on the command line waits in the network; the file router moves it when the
+  // main window is shown (below).
+  if (kit.file_named) {
+    *kept = kit.file;
+    OpenCommandLineFile(*kept);
+  }
   // The 3-D view needs OpenGL in its window or, failing that, the software renderer.
   if (!gd::ViewWindow::can_draw()) {
     std::fprintf(stderr,
@@ -210,7 +215,7 @@ int RunPlayer(int argc, char** argv) {
     // The 3-D view fills its place in the main window. It goes in as the place is made, before
     // the window is first shown, so that the window is made for OpenGL from the start (an OpenGL
     // view added to a shown window makes it again). With a file named, its renderer is made now
-    // too, while the file waits for the router, not after it is read.
+    // too, before the file is read.
     std::unique_ptr<ViewPlace> view_place;
     OMobj_id view_id = OMfind_str_subobj(OMinst_obj, "Application.Playback_TAVO.Iscene.View.View", 0);
     auto* view = static_cast<GDview*>(GDget_local(view_id, GDview_init));
@@ -233,10 +238,7 @@ int RunPlayer(int argc, char** argv) {
     SetDialogOwnerLookup([&ui](OMobj_id id) { return ui.widget_of(id); });
     KernelPump pump(app, ui);
     ui.set_after_write([&pump] { pump.run(); });
-    // The main window is shown once the network is instanced (its widgets are made now).
     OMobj_id shell = OMfind_str_subobj(OMinst_obj, "Application.Playback_TAVO.ViewUI.Shell", 0);
-    OMset_name_int_val(shell, OMstr_to_name("visible"), 1);
-    ui.sync();
     InstallPlayerKeys(ui.widget_of(shell), [&pump] { pump.run(); });
     close_player = [&ui, &pump, shell] {
       if (QWidget* w = ui.widget_of(shell); w != nullptr && w->isVisible()) {
@@ -247,10 +249,11 @@ int RunPlayer(int argc, char** argv) {
       }
     };
     if (close_pending) QMetaObject::invokeMethod(&app, on_termination, Qt::QueuedConnection);
-    if (kit.file_named) {
-      *kept = kit.file;
-      OpenCommandLineFile(*kept);
-    }
+    // The main window is shown once the network is instanced (its widgets were made with it). The
+    // file router runs on this change and moves a file named on the command line at once, rather
+    // than on its timer's first tick.
+    OMset_name_int_val(shell, OMstr_to_name("visible"), 1);
+    ui.sync();
     pump.run();
     if (!uruzuzu::EventLoop::get().exiting()) app.exec();
     // No forwarded line reaches a network that is going away.

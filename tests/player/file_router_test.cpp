@@ -1,6 +1,6 @@
-// The file router moves one pending name per tick of the 500 ms timer, in the order model file,
-// view script, journal, and only while the main window is shown; the exit module ends the loop
-// when the main window closes.
+// The file router moves one pending name per run (each tick of the 500 ms timer and each change
+// of the main window's visibility), in the order model file, view script, journal, and only while
+// the main window is shown; the exit module ends the loop when the main window closes.
 #include "model_files.h"
 #include "player_fixture.h"
 

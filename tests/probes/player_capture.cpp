@@ -1,7 +1,9 @@
 // The player program with one addition for the tests: once its view shows something, the view
 // window's picture is saved as OXU_CAPTURE_DIR/window.png and the view's picture is written
 // through the picture output (WriteToImage) to OXU_CAPTURE_DIR/output.png; then it prints
-// "captured: renderer <index in use>" and runs on until it is ended.
+// "captured: renderer <index in use>" and runs on until it is ended. On the event loop's first
+// pass it prints whether the main window is shown, the model loader's file and the file still
+// waiting for the file router: "first pass: shown <0|1> loader [<file>] waiting [<file>]".
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -39,9 +41,27 @@ void try_capture() {
   std::fflush(stdout);
 }
 
+std::string text_at(const char* path) {
+  char* text = OMret_str_val(OMfind_str_subobj(OMinst_obj, path, 0), nullptr);
+  std::string out = text != nullptr ? text : "";
+  std::free(text);
+  return out;
+}
+
+void report_first_pass() {
+  bool shown = false;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    shown = shown || (w->isVisible() && w->windowTitle().startsWith("Tavo Model Player"));
+  std::printf("first pass: shown %d loader [%s] waiting [%s]\n", shown ? 1 : 0,
+              text_at("Application.Playback_TAVO.geom_player.LoadFile.filename").c_str(),
+              text_at("Application.filename").c_str());
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  uruzuzu::EventLoop::get().post(report_first_pass);
   if (const char* dir = std::getenv("OXU_CAPTURE_DIR"); dir != nullptr && *dir != '\0') {
     capture_dir = dir;
     uruzuzu::EventLoop::get().post([] { timer = uruzuzu::EventLoop::get().add_timer(200, try_capture); });
