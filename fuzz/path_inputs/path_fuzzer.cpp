@@ -5,8 +5,8 @@
 //      parsed on its own, and the mappings fitted and written back beside the image;
 //   1  the file tags file and path variables (a bundle: the tags file, then names, one a line):
 //      the table read again from the file, each name resolved whole and into short buffers;
-//   2  the player's command line: the kit arguments and the file to open, and the file named
-//      by the same line forwarded by a later start;
+//   2  the player's command line: the kit arguments and the file to open, and the line a later
+//      start would hand over (the file made absolute) with the file the first reads from it;
 //   3  the block a later start leaves for the first (any 256 bytes): read as the first reads it
 //      and parsed as a forwarded command line.
 #include <algorithm>
@@ -94,7 +94,10 @@ void tags(const fuzzbundle::Files& files) {
 
 void command_line(const std::string& line) {
   const KitArguments kit = build_kit_arguments(line, quoted_program_path(line));
-  const std::string forwarded = forwarded_file(line);
+  // What a later start started in that folder hands over, and what the first reads from it.
+  const std::string handed = hand_over_line(line, "/home/user/my models");
+  const std::string forwarded = forwarded_file(handed);
+  has_option(line, "-newwindow");
   file_value_for(kit.file);
   file_value_for(forwarded);
   pathinputs_target::Outcome() = kit.arguments + "\n" + kit.file + "\n" + forwarded;

@@ -17,6 +17,7 @@ const std::string kWorld = Pack(0x44, {{"photo.jpg", ""}, {"photo.jgw", "0.5\n0\
 const std::string kTags = Pack(1, {{"file_tags.txt", "$DATA> /srv/data\n$OUT>,$DATA>/out\nlonely\n$LOOP> $LOOP>x\n"},
                                    {"names", "$OUT>/a.txt\nC:\\dir\\B.TXT\n$XP_PATH<0>/x\n$LOOP>/y\n$none>/z.Gz\n"}});
 const std::string kCommandLine = "\2\"/opt/oxu/bin/oxu_ikv\" -showconsole \"/data/my site.kd\"";
+const std::string kRelative = "\2\"/opt/oxu/bin/oxu_ikv\" -dev ../shared/./site-development.kd";
 const std::string kBlock = std::string("\3\"/opt/oxu/bin/oxu_ikv\" -newwindow /data/site.kd\0tail", 52);
 
 std::string Expect(const std::string& want) {
@@ -33,6 +34,7 @@ std::vector<std::string> FuzzSeeds() {
           kTags,
           kCommandLine,
           "\2oxu_ikv site.kd",
+          kRelative,
           "\2\"/opt/oxu/bin/oxu_ikv\" -dev -showconsoleverbose",
           kBlock,
           "\3oxu_ikv\t\"my journal.akd\""};
@@ -44,6 +46,11 @@ std::vector<fuzzbundle::Road> Roads() {
       {"world file", kWorld, [] { return Expect("3 0,1000.25 4,1002.25 0,1000.25"); }},
       {"file tags", kTags, [] { return Expect("/srv/data/out/a.txt\nC:/dir/B.TXT\n"); }},
       {"command line", kCommandLine, [] { return Expect("\"/opt/oxu/bin/oxu_ikv\" -silent -vcp\n/data/my site.kd\n/data/my site.kd"); }},
+      {"relative file handed over", kRelative,
+       [] {
+         return Expect("\"/opt/oxu/bin/oxu_ikv\" -silent -novcp\n../shared/./site-development.kd\n"
+                       "/home/user/shared/./site-development.kd");
+       }},
       {"forwarded block", kBlock, [] { return Expect("/data/site.kd"); }},
   };
 }
