@@ -13,7 +13,8 @@
 //
 // Arguments: layers, rows, columns, steps and the compressing threads (0: the machine's
 // processors). The full-size model runs with the default threads; a model of 20 steps runs at 1,
-// 2, 4 and 8 threads for the scaling (its plain runs are made once and kept).
+// 2, 4 and 8 threads for the scaling (its plain runs are made once and kept; its compressed runs
+// one round each).
 // OXU_BENCH_MODFLOW="layers,rows,columns,steps" runs that model alone, with the default threads.
 // Run only the scaling: --benchmark_filter='ProjectModflow/10/500/500/20'
 #include <benchmark/benchmark.h>
@@ -57,10 +58,11 @@ std::uintmax_t BytesUnder(const std::string& folder) {
 // OXU_BENCH_PLAIN_ONLY leaves the compressed runs out (for quick looks at the plain goal).
 bool PackedToo() { return std::getenv("OXU_BENCH_PLAIN_ONLY") == nullptr; }
 
-// The rounds of each conversion against its anchor (OXU_BENCH_ROUNDS, 3 by default).
-int Rounds() {
+// The rounds of each conversion against its anchor (OXU_BENCH_ROUNDS; by default 3, and 1 for
+// the compressed runs at a chosen number of threads, which show the scaling and carry no goal).
+int Rounds(int byDefault = 3) {
   const char* n = std::getenv("OXU_BENCH_ROUNDS");
-  return n != nullptr && std::atoi(n) > 0 ? std::atoi(n) : 3;
+  return n != nullptr && std::atoi(n) > 0 ? std::atoi(n) : byDefault;
 }
 
 // The generated model, its project and the plain conversion's results with their anchors, made
@@ -196,7 +198,8 @@ void ProjectModflow(benchmark::State& state) {
     oxu::bench::Paired packed;
     double peak = 0.0, packed_bytes = 0.0;
     std::uintmax_t zlib_bytes = 0;
-    for (int k = 0; PackedToo() && k < Rounds(); ++k)
+    const int rounds = Rounds(state.range(4) == 0 ? 3 : 1);
+    for (int k = 0; PackedToo() && k < rounds; ++k)
       packed.Round(
           [&] {
             SyncFolder(m.folder);
