@@ -52,15 +52,15 @@ bool exists(const std::string& p) {
 bool find_in_dir(const std::string& dir, const std::string& name, std::string& found) {
   DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
   if (d == nullptr) return false;
-  std::vector<std::string> matches;
+  bool any = false;
   while (dirent* e = ::readdir(d)) {
-    if (::strcasecmp(e->d_name, name.c_str()) == 0) matches.emplace_back(e->d_name);
+    if (::strcasecmp(e->d_name, name.c_str()) == 0 && (!any || found.compare(e->d_name) > 0)) {
+      found = e->d_name;
+      any = true;
+    }
   }
   ::closedir(d);
-  if (matches.empty()) return false;
-  std::sort(matches.begin(), matches.end());
-  found = matches.front();
-  return true;
+  return any;
 }
 
 }  // namespace

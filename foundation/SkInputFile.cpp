@@ -390,12 +390,13 @@ bool SkOutputFile::WriteRawInt(int value) {
 
 int SkOutputFile::Format(const char* format, ...) {
   if (!opened) return 0;
-  char buf[8192];
-  va_list args;
-  va_start(args, format);
-  const int n = std::vsnprintf(buf, sizeof buf, format ? format : "", args);
-  va_end(args);
-  if (n < 0) buf[0] = '\0';
+  char buf[8192] = "";
+  if (format != nullptr) {
+    va_list args;
+    va_start(args, format);
+    if (std::vsnprintf(buf, sizeof buf, format, args) < 0) buf[0] = '\0';
+    va_end(args);
+  }
   return write_text(buf, std::strlen(buf));
 }
 

@@ -19,6 +19,10 @@ void SkMatrix::allocate(int r, int c) {
   cols = 0;
   if (r < 0) r = 0;
   if (c < 0) c = 0;
+  if (r == 0) {  // no rows: no row array either
+    cols = c;
+    return;
+  }
   data = new (std::nothrow) double*[static_cast<std::size_t>(r)];
   if (data == nullptr) return;
   for (int i = 0; i < r; ++i) {
@@ -26,7 +30,7 @@ void SkMatrix::allocate(int r, int c) {
     if (data[i] == nullptr) {  // out of memory: give up and stay empty
       for (int k = 0; k < i; ++k) delete[] data[k];
       delete[] data;
-      data = new (std::nothrow) double*[0];
+      data = nullptr;
       return;
     }
   }

@@ -30,6 +30,7 @@ class cgRay : public cgLine {
   cgRay(const cgPoint& a, const cgPoint& b) : cgLine(a, b) {}
   cgRay(double x0, double y0, double z0, double x1, double y1, double z1) : cgLine(x0, y0, z0, x1, y1, z1) {}
   cgRay(double x = 1.0, double y = 0.0, double z = 0.0) : cgLine(x, y, z) {}
+  cgRay(const cgRay& other) = default;
   cgRay& operator=(const cgRay& other);
 
   double GetDistance(const cgPoint& p, cgPoint* closest) const;
@@ -38,16 +39,25 @@ class cgRay : public cgLine {
 
 // Through a cgElement or cgLine reference a segment measures like its infinite line; through its
 // own type like a segment.
-class cgSegment : public cgLine {
+class cgSegment final : public cgLine {
  public:
   cgSegment(const cgPoint& a, const cgPoint& b) : cgLine(a, b) {}
   cgSegment(double x0, double y0, double z0, double x1, double y1, double z1)
       : cgLine(x0, y0, z0, x1, y1, z1) {}
   cgSegment(double x = 1.0, double y = 0.0, double z = 0.0) : cgLine(x, y, z) {}
+  cgSegment(const cgSegment& other) = default;
   cgSegment& operator=(const cgSegment& other);
 
   double GetDistanceSquared(const cgPoint& p, cgPoint* closest = nullptr) const;
+  // Hides the line's distances on purpose (see above), which clang would take for a mistake.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Woverloaded-virtual"
+#endif
   double GetDistance(const cgPoint& p, cgPoint* closest = nullptr) const;
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
   // The same measured over x and y only; the nearest point is interpolated in x, y and z.
   double GetDistance2DSquared(const cgPoint& p, cgPoint* closest = nullptr) const;
   double GetDistance2D(const cgPoint& p, cgPoint* closest = nullptr) const;

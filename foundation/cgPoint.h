@@ -21,7 +21,7 @@ class cgElement {
 class cgVector;
 
 // A point (x, y, z) that owns an array of data values (null when there are none).
-class cgPoint : public cgElement {
+class cgPoint final : public cgElement {
  public:
   cgPoint();
   cgPoint(double x, double y, double z, int count);

@@ -139,7 +139,7 @@ class Device {
       file = rest.substr(1, close - 1);
       tail = rest.substr(close + 1);
     } else {
-      const std::string low = " " + lower(rest);
+      const std::string low = ' ' + lower(rest);
       std::size_t cut = std::string::npos;
       for (const char* key : {" type ", " alias "}) {
         const std::size_t at = low.rfind(key);

@@ -59,7 +59,7 @@ inline std::string SafeName(std::string_view raw, std::size_t index) {
                       c == '_' || c == '-';
     if (keep && name.size() < kMaxName) name += c;
   }
-  if (name.find_first_not_of('.') == std::string::npos) name = "f" + std::to_string(index) + name;
+  if (name.find_first_not_of('.') == std::string::npos) name = 'f' + std::to_string(index) + name;
   return name;
 }
 

@@ -32,8 +32,8 @@ void load(const std::string& bytes) {
   // A new name each time: the name of the model on show again would not be a change of the
   // value (the loader puts that name back after a file it refuses).
   static unsigned serial = 0;
-  std::remove((scratch / ("m" + std::to_string(serial) + ".kd")).c_str());
-  const std::string path = scratch / ("m" + std::to_string(++serial) + ".kd");
+  std::remove((scratch / ('m' + std::to_string(serial) + ".kd")).c_str());
+  const std::string path = scratch / ('m' + std::to_string(++serial) + ".kd");
   if (!fuzzbundle::WriteFile(path, bytes)) return;
   OMset_str_val(fuzzplayer::At(kLoad + ".filename"), path.c_str());
   uruzuzu::EventLoop::get().process();

@@ -54,7 +54,7 @@ OMobj_id at(const std::string& path) { return OMfind_str_subobj(OMinst_obj, path
 // Plays the script from its start: a few runs of the script player, its pauses cut short.
 void play_script(const std::string& text) {
   static int serial = 0;
-  const std::string path = scratch() / ("s" + std::to_string(++serial % 2) + ".kdv");
+  const std::string path = scratch() / ('s' + std::to_string(++serial % 2) + ".kdv");
   if (!fuzzbundle::WriteFile(path, text)) return;
   OMset_real_val(at(kSet + "delay"), 0.0);
   OMset_str_val(at(kPlayback + "Animator.filename"), path.c_str());

@@ -638,7 +638,7 @@ ObjIx Kernel::group_in(const Data& d) const {
 ObjIx Kernel::merged(ObjIx a, ObjIx b) {
   if (auto it = merges_.find({a, b}); it != merges_.end() && obj(it->second)) return it->second;
   if (!obj(merge_area_)) merge_area_ = create(root(), name_token("__merged"), Kind::Group);
-  ObjIx m = create(merge_area_, name_token("m" + std::to_string(merges_.size() + 1)), Kind::Group);
+  ObjIx m = create(merge_area_, name_token('m' + std::to_string(merges_.size() + 1)), Kind::Group);
   merges_[{a, b}] = m;
   if (!fill_merged(m, a, b, 0)) {
     merges_.erase({a, b});

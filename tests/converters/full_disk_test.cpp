@@ -53,7 +53,7 @@ class FullModel : public ModelFixture {
         for (int n = 0; n < 6; ++n) v.push_back(static_cast<float>(s * 100 + 10 * k + n));
         for (int l = 1; l <= 2; ++l) w.conc_record(k + 1, 1, 1, 0.5f + k, 3, 2, l, v);
       }
-      const std::string path = dir / ("s" + std::to_string(s) + ".ucn");
+      const std::string path = dir / ('s' + std::to_string(s) + ".ucn");
       WriteBytes(path, w.str());
       conc_files[species_count++] = std::fopen(path.c_str(), "rb");
     }

@@ -67,7 +67,7 @@ class Reader {
   explicit Reader(const std::vector<std::string>& files) {
     f.nrow = 1, f.ncol = 3, f.nlay = 1;
     for (const std::string& bytes : files) {
-      const std::string path = dir / ("s" + std::to_string(f.species_count) + ".con");
+      const std::string path = dir / ('s' + std::to_string(f.species_count) + ".con");
       WriteBytes(path, bytes);
       FILE* fp = std::fopen(path.c_str(), "rb");
       char version[4];

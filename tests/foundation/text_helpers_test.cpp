@@ -144,7 +144,7 @@ TEST(TextHelpers, BackupGenerations) {
   EXPECT_EQ(ReadBytes(f + ".backup2"), "old");
   // Up to .backup10; at ten generations the oldest is overwritten.
   for (int v = 3; v <= 14; ++v) {
-    WriteBytes(f, "v" + std::to_string(v));
+    WriteBytes(f, 'v' + std::to_string(v));
     EXPECT_NE(BackupFile(f.c_str()), 0);
   }
   EXPECT_EQ(ReadBytes(f + ".backup"), "v14");

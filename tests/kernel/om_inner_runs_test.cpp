@@ -45,7 +45,7 @@ int asker(OMobj_id id, int mask, int seq) {
 // by then, and marks itself done.
 int link(OMobj_id id, int mask, int) {
   record(id, mask, 0);
-  OMobj_id next = OMfind_str_subobj(OMinst_obj, ("L" + std::to_string(value(id, "n") + 1)).c_str(), 0);
+  OMobj_id next = OMfind_str_subobj(OMinst_obj, ('L' + std::to_string(value(id, "n") + 1)).c_str(), 0);
   if (!OMis_null_obj(next)) {
     OMpush_ctx(id, 0, 0, 0);
     OMset_int_val(sub(next, "in"), 1);
@@ -126,8 +126,8 @@ TEST_F(InnerRuns, InnerRoundsNestOnlySoDeepAndTheRestRunsAfterwards) {
     // L0 runs in the outer round, L(k) in inner round k; the last round allowed runs its link
     // to the end before the next one starts.
     int expect = i < uruzuzu::Kernel::kMaxNestedFlushes ? 1 : 0;
-    EXPECT_EQ(geti("L" + std::to_string(i) + ".saw"), expect) << i;
-    EXPECT_EQ(geti("L" + std::to_string(i) + ".done"), 1) << i;
+    EXPECT_EQ(geti('L' + std::to_string(i) + ".saw"), expect) << i;
+    EXPECT_EQ(geti('L' + std::to_string(i) + ".done"), 1) << i;
   }
   EXPECT_TRUE(errors().empty()) << errors().front();
 }

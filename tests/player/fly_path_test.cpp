@@ -132,7 +132,9 @@ TEST(FlyPath, SamplesFollowTheStretchLengthsWithAtLeastOnePointEach) {
   for (const Case& c : cases) {
     OnePath p(c.keys);
     FitFlyPathSpline(p.list, 0, c.frames, 0.01);
-    if (c.count >= 0) EXPECT_EQ(p.path().count, c.count) << c.what;
+    if (c.count >= 0) {
+      EXPECT_EQ(p.path().count, c.count) << c.what;
+    }
     expect_point(p.at(0), c.keys.front(), c.what, 0);
     expect_point(p.at(p.path().count - 1), c.keys.back(), c.what, p.path().count - 1);
   }

@@ -401,7 +401,9 @@ TEST_F(Scripts, BadFlyThroughHeadersMoveNoCameraButTheStepCounts) {
     EXPECT_EQ(runs, (V{"1.1", "1.2"})) << c.what;
     EXPECT_NEAR(getr(P + "Az_El.aziVal"), 33.0, 1e-9) << c.what;
     EXPECT_EQ(out, std::string(c.console) + c.console) << c.what;
-    if (*c.console) EXPECT_DOUBLE_EQ(getr(P + "Uscene_editor.Camera_Editor.GDcamera_edit.from_z"), 7.0) << c.what;
+    if (*c.console) {
+      EXPECT_DOUBLE_EQ(getr(P + "Uscene_editor.Camera_Editor.GDcamera_edit.from_z"), 7.0) << c.what;
+    }
   }
   // A point line of another word count is skipped but counts: three points make a path of two.
   play("SCENE_COUNT 1\nSCENE_1\nNUMBER_OF_FRAMES 4\nFLYTHROUGH\n3 0 0 1 7\n0 0 0\n5 5 5 5\n9 0 0\n1 1 1\n"
@@ -501,9 +503,13 @@ TEST_F(Scripts, HostileScriptsPlayWithinBoundsAndNeverHoldThePlayerLong) {
     for (unsigned ms : g_sleeps) EXPECT_LE(ms, kMaxStepDelayMs) << c.what;
     ObjectHandle group(at(K));
     FlyPathList* paths = GetKDVPaths(group);
-    if (paths != nullptr)
-      for (int i = 0; i < paths->size; ++i)
-        if (paths->data[i] != nullptr) EXPECT_LE(paths->data[i]->count, kMaxFlyPathPoints + 10) << c.what;
+    if (paths != nullptr) {
+      for (int i = 0; i < paths->size; ++i) {
+        if (paths->data[i] != nullptr) {
+          EXPECT_LE(paths->data[i]->count, kMaxFlyPathPoints + 10) << c.what;
+        }
+      }
+    }
   }
 }
 

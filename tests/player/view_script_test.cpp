@@ -45,7 +45,9 @@ TEST(ViewScript, CommandsAreFoundByTheirFirstOccurrenceAndSplitIntoWords) {
   for (const Case& c : cases) {
     Sk1DArray<String> words;
     EXPECT_EQ(KDVCommand(c.block, c.key, words), c.words) << c.what;
-    if (c.words > 0) EXPECT_EQ(str(words[0]), c.first) << c.what;
+    if (c.words > 0) {
+      EXPECT_EQ(str(words[0]), c.first) << c.what;
+    }
   }
 }
 

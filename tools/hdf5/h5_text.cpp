@@ -202,7 +202,7 @@ std::string Values(hid_t type, hid_t space, bool attribute, hid_t object, bool& 
     H5Tset_size(memType, H5T_VARIABLE);
     std::vector<char*> texts(count, nullptr);
     if (read(memType, texts.data()) >= 0) {
-      for (hssize_t i = 0; i < count; ++i) out += (i ? "|" : "") + Escape(texts[i] ? texts[i] : "");
+      for (hssize_t i = 0; i < count; ++i) out.append(i ? "|" : "").append(Escape(texts[i] ? texts[i] : ""));
       if (!attribute) H5Dvlen_reclaim(memType, space, H5P_DEFAULT, texts.data());
       else for (char* t : texts) H5free_memory(t);
     }
@@ -212,7 +212,8 @@ std::string Values(hid_t type, hid_t space, bool attribute, hid_t object, bool& 
     std::vector<char> buffer(length * count);
     if (read(memType, buffer.data()) >= 0)
       for (hssize_t i = 0; i < count; ++i)
-        out += (i ? "|" : "") + Escape(std::string(buffer.data() + i * length, strnlen(buffer.data() + i * length, length)));
+        out.append(i ? "|" : "")
+            .append(Escape(std::string(buffer.data() + i * length, strnlen(buffer.data() + i * length, length))));
   }
   H5Tclose(memType);
   return out;
@@ -260,7 +261,7 @@ herr_t DumpLink(hid_t root, const char* name, const H5L_info_t* info, void* data
     std::vector<hsize_t> dims(rank > 0 ? rank : 0);
     if (rank > 0) H5Sget_simple_extent_dims(space, dims.data(), nullptr);
     std::string shape;
-    for (hsize_t d : dims) shape += (shape.empty() ? "" : "x") + std::to_string(d);
+    for (hsize_t d : dims) shape.append(shape.empty() ? "" : "x").append(std::to_string(d));
     bool strings = false;
     std::size_t length = 0;
     const std::string values = Values(type, space, false, object, strings, length);
