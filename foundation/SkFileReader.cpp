@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -21,7 +22,36 @@
 namespace {
 // True when the processor can take a short line's words with byte compression.
 bool has_word_compress();
+
+// True when the processor has AVX2.
+bool has_avx2() {
+#if defined(__SSE2__)
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
+// The fast paths the reader takes (SkReaderFastPath bits), chosen once; SkReaderUseFastPaths()
+// changes them.
+std::atomic<unsigned>& fast_paths() {
+  static std::atomic<unsigned> paths{SkReaderFastPathsOffered()};
+  return paths;
+}
+
+bool takes(SkReaderFastPath path) { return (fast_paths().load(std::memory_order_relaxed) & path) != 0; }
 }  // namespace
+
+unsigned SkReaderFastPathsOffered() {
+  return (has_word_compress() ? kSkReaderCompressWords : 0u) | (has_avx2() ? kSkReaderWideMasks : 0u);
+}
+
+unsigned SkReaderUseFastPaths(unsigned paths) {
+  paths &= SkReaderFastPathsOffered();
+  fast_paths().store(paths, std::memory_order_relaxed);
+  return paths;
+}
 
 void DelimiterSet::set(const String& delimiters) {
   // The same text as last time: the table stands.
@@ -293,15 +323,10 @@ __attribute__((target("avx2"))) bool mask_blocks_avx2(const unsigned char* buf, 
   return _mm256_movemask_epi8(_mm256_cmpeq_epi8(least, zero)) != 0;
 }
 
-bool has_avx2() {
-  static const bool yes = __builtin_cpu_supports("avx2");
-  return yes;
-}
-
 template <int N>
 bool mask_blocks_simd(const unsigned char* buf, std::size_t from, std::size_t to, const unsigned char* list,
-                      TextBlockMasks* out) {
-  if (has_avx2()) return mask_blocks_avx2<N>(buf, from, to, list, out);
+                      TextBlockMasks* out, bool wide) {
+  if (wide) return mask_blocks_avx2<N>(buf, from, to, list, out);
   return mask_blocks_sse2<N>(buf, from, to, list, out);
 }
 #endif
@@ -314,7 +339,8 @@ bool mask_blocks(const unsigned char* buf, std::size_t from, std::size_t to, con
     int n = 0;
     for (int k = 0; k < delims.count; ++k)
       if (delims.list[k] != '\n' && delims.list[k] != 0) list[n++] = delims.list[k];
-    if (n > 2 && has_avx2()) {
+    const bool wide = takes(kSkReaderWideMasks);
+    if (n > 2 && wide) {
       // Three or more delimiters with low halves of their own: one lookup instead of n
       // compares. A NUL may be marked as a stop; that does not matter.
       unsigned char table[16];
@@ -328,15 +354,15 @@ bool mask_blocks(const unsigned char* buf, std::size_t from, std::size_t to, con
       if (distinct) return mask_blocks_avx2<-1>(buf, from, to, table, out);
     }
     switch (n) {
-      case 0: return mask_blocks_simd<0>(buf, from, to, list, out);
-      case 1: return mask_blocks_simd<1>(buf, from, to, list, out);
-      case 2: return mask_blocks_simd<2>(buf, from, to, list, out);
-      case 3: return mask_blocks_simd<3>(buf, from, to, list, out);
-      case 4: return mask_blocks_simd<4>(buf, from, to, list, out);
-      case 5: return mask_blocks_simd<5>(buf, from, to, list, out);
-      case 6: return mask_blocks_simd<6>(buf, from, to, list, out);
-      case 7: return mask_blocks_simd<7>(buf, from, to, list, out);
-      default: return mask_blocks_simd<8>(buf, from, to, list, out);
+      case 0: return mask_blocks_simd<0>(buf, from, to, list, out, wide);
+      case 1: return mask_blocks_simd<1>(buf, from, to, list, out, wide);
+      case 2: return mask_blocks_simd<2>(buf, from, to, list, out, wide);
+      case 3: return mask_blocks_simd<3>(buf, from, to, list, out, wide);
+      case 4: return mask_blocks_simd<4>(buf, from, to, list, out, wide);
+      case 5: return mask_blocks_simd<5>(buf, from, to, list, out, wide);
+      case 6: return mask_blocks_simd<6>(buf, from, to, list, out, wide);
+      case 7: return mask_blocks_simd<7>(buf, from, to, list, out, wide);
+      default: return mask_blocks_simd<8>(buf, from, to, list, out, wide);
     }
   }
 #endif
@@ -374,18 +400,22 @@ void LineToWords(String line, String delimiters, int& count, Sk1DArray<String>& 
   count = words.size;
 }
 
-SkFileReader::SkFileReader() : compressWords(has_word_compress()) {}
+SkFileReader::SkFileReader() : compressWords(takes(kSkReaderCompressWords)) {}
 
-SkFileReader::SkFileReader(const SkFileReader&) : SkInputFile(), compressWords(has_word_compress()) {}
+SkFileReader::SkFileReader(const SkFileReader&) : SkInputFile(), compressWords(takes(kSkReaderCompressWords)) {}
 
 SkFileReader::~SkFileReader() = default;
 
 bool SkFileReader::Open(const char* path) {
   lineNumber = 0;
+  compressWords = takes(kSkReaderCompressWords);
   return SkInputFile::Open(path);
 }
 
-bool SkFileReader::AssignToOpen(FILE* fp, const char* name) { return SkInputFile::Assign(fp, name); }
+bool SkFileReader::AssignToOpen(FILE* fp, const char* name) {
+  compressWords = takes(kSkReaderCompressWords);
+  return SkInputFile::Assign(fp, name);
+}
 
 String SkFileReader::CurrentLine() const {
   if (!lineKept) {

@@ -137,6 +137,18 @@ class SkFileReader : public SkInputFile {
 // words may hold delimiters; with comments on, a word beginning with "#" ends the line.
 void LineToWords(String line, String delimiters, int& count, Sk1DArray<String>& words, bool comments);
 
+// The reader's paths that depend on the processor: a short line's words taken with byte
+// compression (AVX-512 VBMI2) and the read-ahead buffer's masks made 32 bytes at a time (AVX2).
+// Each has a portable path that gives the same words.
+enum SkReaderFastPath : unsigned { kSkReaderCompressWords = 1, kSkReaderWideMasks = 2 };
+// The fast paths this processor offers.
+unsigned SkReaderFastPathsOffered();
+// Makes the readers take only the fast paths in `paths` that the processor offers (all of them
+// by default) and the portable ones in place of the others, so that tests can compare every
+// path on one machine; a reader follows the choice from the next file it opens. Answers the
+// fast paths taken now.
+unsigned SkReaderUseFastPaths(unsigned paths);
+
 extern "C" {
 // Flat reader interface over SkFileReader handles; yes/no results are -1 (true) and 0 (false).
 SkFileReader* SkFileReader_new();

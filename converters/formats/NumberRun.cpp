@@ -2,15 +2,13 @@
 // worked out side by side (the split into the whole part and the rounded millionths, and their
 // digits), and only their bytes are put in place one value at a time; values outside the common
 // range (4 <= |value| < 10^8) take format_lf().
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
 #include "converters/formats/NumberText.h"
 
 #if defined(__x86_64__)
-// The masked AVX-512 intrinsics of GCC 12 take an undefined vector for the lanes left alone,
-// which its own flow analysis then reports as "may be used uninitialized".
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
 #endif
 
@@ -30,6 +28,13 @@ char* run_one_by_one(char* dst, const double* values, std::size_t n, std::uint32
 #if defined(__x86_64__)
 
 #define OXU_AVX512 __attribute__((target("avx512f,avx512dq")))
+
+// The masked AVX-512 intrinsics of GCC 12 take an undefined vector for the lanes left alone,
+// which its own flow analysis then reports as "may be used uninitialized" in the functions below.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 // x / 100 for x below 10^8: 42949673 = ceil(2^32 / 100) errs by under 0.001 there, and no
 // remainder of 100 comes that close to the next whole number.
@@ -121,26 +126,50 @@ OXU_AVX512 char* run_by_eight(char* dst, const double* values, std::size_t n, st
   return run_one_by_one(dst, values + i, n - i, tail, tailLength);
 }
 
-using RunFn = char* (*)(char*, const double*, std::size_t, std::uint32_t, int);
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
-RunFn pick_run() {
+bool has_run_by_eight() {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") ? run_by_eight : run_one_by_one;
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
 }
+
+#else
+
+bool has_run_by_eight() { return false; }
 
 #endif
 
+using RunFn = char* (*)(char*, const double*, std::size_t, std::uint32_t, int);
+
+// The path of format_lf_run(), chosen once; use_lf_run_by_eight() changes it.
+std::atomic<RunFn>& run_path() {
+#if defined(__x86_64__)
+  static std::atomic<RunFn> run{has_run_by_eight() ? run_by_eight : run_one_by_one};
+#else
+  static std::atomic<RunFn> run{run_one_by_one};
+#endif
+  return run;
+}
+
 }  // namespace
+
+bool use_lf_run_by_eight(bool allowed) {
+#if defined(__x86_64__)
+  const bool byEight = allowed && has_run_by_eight();
+  run_path().store(byEight ? run_by_eight : run_one_by_one, std::memory_order_relaxed);
+  return byEight;
+#else
+  (void)allowed;
+  return false;
+#endif
+}
 
 char* format_lf_run(char* dst, const double* values, std::size_t n, const char (&tail)[4], int tailLength) {
   std::uint32_t t;
   std::memcpy(&t, tail, 4);
-#if defined(__x86_64__)
-  static const RunFn run = pick_run();
-  return run(dst, values, n, t, tailLength);
-#else
-  return run_one_by_one(dst, values, n, t, tailLength);
-#endif
+  return run_path().load(std::memory_order_relaxed)(dst, values, n, t, tailLength);
 }
 
 }  // namespace oxu::formats

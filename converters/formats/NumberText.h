@@ -128,4 +128,9 @@ inline char* format_lf(char* dst, double value) {
 constexpr std::size_t kMaxLfRun = kMaxLf + 4, kShortLfRun = 32;
 char* format_lf_run(char* dst, const double* values, std::size_t n, const char (&tail)[4], int tailLength);
 
+// Lets format_lf_run() format eight values side by side where the processor can (the default),
+// or makes it take the one-by-one path that runs everywhere (allowed false), so that tests can
+// compare both on one machine. Answers whether the eight-at-a-time path is taken now.
+bool use_lf_run_by_eight(bool allowed);
+
 }  // namespace oxu::formats

@@ -436,7 +436,26 @@ std::string mixed_lines() {
   return text;
 }
 
-TEST_F(ReaderTest, BufferedLinesSplitLikeLineToWords) {
+// The reader on one combination of its processor-dependent paths and their portable twins; a
+// combination that needs a fast path this processor lacks is skipped.
+class ReaderPathTest : public ReaderTest, public testing::WithParamInterface<unsigned> {
+ protected:
+  void SetUp() override {
+    if (SkReaderUseFastPaths(GetParam()) != GetParam()) GTEST_SKIP() << "the processor lacks a fast path of these";
+  }
+  void TearDown() override { SkReaderUseFastPaths(~0u); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, ReaderPathTest,
+                         testing::Values(kSkReaderCompressWords | kSkReaderWideMasks, kSkReaderCompressWords,
+                                         kSkReaderWideMasks, 0u),
+                         [](const testing::TestParamInfo<unsigned>& p) {
+                           const std::string words = p.param & kSkReaderCompressWords ? "CompressedWords" : "";
+                           const std::string masks = p.param & kSkReaderWideMasks ? "WideMasks" : "";
+                           return p.param == 0 ? std::string("Portable") : words + masks;
+                         });
+
+TEST_P(ReaderPathTest, BufferedLinesSplitLikeLineToWords) {
   // The delimiter sets change from line to line: short ones, none, more than eight characters,
   // one holding the line feed, and sets whose characters share a low half or lie above 0x7f.
   const std::string text = mixed_lines();
@@ -453,7 +472,7 @@ TEST_F(ReaderTest, BufferedLinesSplitLikeLineToWords) {
   expect_reads_like_line_to_words(reader, text, options);
 }
 
-TEST_F(ReaderTest, LinesSplitLikeLineToWordsWithTheSameDelimiters) {
+TEST_P(ReaderPathTest, LinesSplitLikeLineToWordsWithTheSameDelimiters) {
   // A caller that passes the same delimiters String line after line: short lines are taken
   // and split straight from the masks of the read-ahead buffer.
   const std::string text = mixed_lines();
@@ -467,7 +486,7 @@ TEST_F(ReaderTest, LinesSplitLikeLineToWordsWithTheSameDelimiters) {
   }
 }
 
-TEST_F(ReaderTest, FirstNulOfAFillAfterAFillOfNuls) {
+TEST_P(ReaderPathTest, FirstNulOfAFillAfterAFillOfNuls) {
   // The first 128 KiB read ahead are lines of NULs; the next fill meets its first NUL far in.
   // The lines before that NUL, and the one it ends, split as LineToWords splits them.
   const std::size_t kFill = 1 << 17;
@@ -481,7 +500,7 @@ TEST_F(ReaderTest, FirstNulOfAFillAfterAFillOfNuls) {
   expect_reads_like_line_to_words(reader, text, {{kDelims, true, true}}, true);
 }
 
-TEST_F(ReaderTest, LinesAtTheReadAheadBuffersEdge) {
+TEST_P(ReaderPathTest, LinesAtTheReadAheadBuffersEdge) {
   // The line end falls on the last bytes of the 128 KiB buffer and the first of the next
   // fill: a CR LF split between the two, an LF last in the buffer, a line that starts the next
   // fill.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "converters/formats/NumberText.h"
 #include "converters/formats/TextOut.h"
 
 using oxu::formats::append_d;
@@ -151,7 +152,21 @@ TEST(NumberFormat, RowsOfIntegersMatchPrintf) {
   }
 }
 
-TEST(NumberFormat, RunsMatchPrintfInEveryLane) {
+// The run formatter on each of its paths: eight values side by side (where the processor has
+// them) and one by one.
+class NumberRuns : public testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (oxu::formats::use_lf_run_by_eight(GetParam()) != GetParam())
+      GTEST_SKIP() << "the processor formats no eight values side by side";
+  }
+  void TearDown() override { oxu::formats::use_lf_run_by_eight(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, NumberRuns, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& p) { return p.param ? "ByEight" : "OneByOne"; });
+
+TEST_P(NumberRuns, MatchPrintfInEveryLane) {
   // Runs of values formatted several at a time: every kind of value in every place of a run,
   // runs shorter and longer than the processor's batch, and tails of one to three bytes.
   std::mt19937_64 rng(20261215);
