@@ -1,6 +1,6 @@
 // SkInputFile reads a plain or gzip-compressed file alike (a regular file without the gzip
-// signature is read directly, anything else through the gzip reader). SkOutputFile writes a file plain or gzip-compressed (level 9). Both name their file
-// through an SkFile.
+// signature is read directly, anything else through the gzip reader). SkOutputFile writes a file
+// plain or gzip-compressed (level 9). Both name their file through an SkFile.
 #pragma once
 
 #include <cstdio>

@@ -706,16 +706,16 @@ struct TextOut::RangeHelp {
   }
 };
 
-// The ranges are made by the task threads, each into a part (one for each text they are made
-// for), and written in their order by a writer thread for each text, so that writing goes on
-// while the ranges are made, and texts made together are written side by side. A range may be
-// made while it lies fewer than `near` ranges ahead of every writer, and further ahead (up to
-// `ring`) while the parts made ahead of each writer hold at most kAheadBytes: small parts then run
-// far enough ahead to ride out a run of slow ranges and still lie in the processor's cache when
-// they are written, and large ones keep the lead they had. A writer writes the parts made in a row
-// (up to about a MB) in one call. Once every range is made the call returns, and the writers go on
-// with the parts left; whatever touches a file next waits for its writer (settle()). Alone (one thread, the tasks busy elsewhere, or no writer thread to be had)
-// the caller makes and writes each range in turn.
+// The ranges are made by the task threads, each into a part (one for each text they are made for),
+// and written in their order by a writer thread for each text, so that writing goes on while the
+// ranges are made, and texts made together are written side by side. A range may be made while it
+// lies fewer than `near` ranges ahead of every writer, and further ahead (up to `ring`) while the
+// parts made ahead of each writer hold at most kAheadBytes: small parts then run far enough ahead
+// to ride out a run of slow ranges and still lie in the processor's cache when they are written,
+// and large ones keep the lead they had. A writer writes the parts made in a row (up to about a MB)
+// in one call. Once every range is made the call returns, and the writers go on with the parts
+// left; whatever touches a file next waits for its writer (settle()). Alone (one thread, the tasks
+// busy elsewhere, or no writer thread to be had) the caller makes and writes each range in turn.
 //
 // A thread that waits first spins (yielding) for a few milliseconds, which covers nearly every
 // wait of a writer for a slow range or of the makers for room, then sleeps; the other side

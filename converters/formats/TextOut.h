@@ -1,7 +1,7 @@
-// TextOut: the output stream of every converted text file. Lines are collected in memory and
-// handed to a StagedFile in large blocks, plain or as one gzip member at level 9 deflated on
-// several threads (ParallelGzip); every line ends in CR LF. Numbers are appended in the exact forms of the C conversions "%lf" (fixed, six
-// decimals) and "%d", without going through printf.
+// TextOut: the output stream of every converted text file. Lines are collected in memory and handed
+// to a StagedFile in large blocks, plain or as one gzip member at level 9 deflated on several
+// threads (ParallelGzip); every line ends in CR LF. Numbers are appended in the exact forms of the
+// C conversions "%lf" (fixed, six decimals) and "%d", without going through printf.
 //
 // "%lf" numbers are kept as values in the block and turned into text when the block is handed
 // on. A file larger than a few blocks is then formatted by worker threads, block by block, while

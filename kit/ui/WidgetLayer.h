@@ -1,14 +1,14 @@
 // The widget layer: makes a Qt widget for every object of a network made from one of the kit's
-// widget templates, places it by its x, y, width and height inside its parent widget, shows it
-// by its visible and active values and in its colours, and keeps widget and values in step: a
-// user's action writes the bound value, a changed value updates the widget at the next sync.
-// An option menu shows its title left of the menu, a slider its title beside it unless a label of
-// the same parent already shows that text. A panel with an int `vscroll` takes the mouse wheel of what it holds: each notch writes 1
-// (turned away from the user) or 2 (towards). The first shell is the main window; every other
-// window (shell or information dialog) is moved as far as it must be to lie on the screen.
-// Keys: buttons and toggles take no focus by a click; sliders, dials, lists, menus and fields
-// keep their own keys before the window's shortcuts; when another window of the application
-// goes away and leaves none active, the main window is made active again.
+// widget templates, places it by its x, y, width and height inside its parent widget, shows it by
+// its visible and active values and in its colours, and keeps widget and values in step: a user's
+// action writes the bound value, a changed value updates the widget at the next sync. An option
+// menu shows its title left of the menu, a slider its title beside it unless a label of the same
+// parent already shows that text. A panel with an int `vscroll` takes the mouse wheel of what it
+// holds: each notch writes 1 (turned away from the user) or 2 (towards). The first shell is the
+// main window; every other window (shell or information dialog) is moved as far as it must be to
+// lie on the screen. Keys: buttons and toggles take no focus by a click; sliders, dials, lists,
+// menus and fields keep their own keys before the window's shortcuts; when another window of the
+// application goes away and leaves none active, the main window is made active again.
 #pragma once
 
 #include <QObject>

@@ -23,7 +23,8 @@ void on_signal(int) {
 
 void InstallTermSignals() {
   if (pipe_fds[0] >= 0) return;
-  // Without a pipe the default handlers stay: the player still ends, as before.
+  // Without a pipe the default handlers stay: a signal still ends the player, only without its
+  // orderly shutdown.
   if (pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK) != 0) {
     pipe_fds[0] = pipe_fds[1] = -1;
     return;

@@ -83,7 +83,7 @@ TEST(Mf2000ResultFaults, DryCellTakesTheFirstSoundHeadBelow) {
       {"inactive layer between", {1, 0, 1}, {65.0f, 999.0f, 20.0f}, {20.0, 20.0}},
       {"no-flow head between", {1, 1, 1}, {65.0f, 999.0f, 20.0f}, {20.0, 999.0, 20.0}},
       {"nothing sound below", {1, 0, 0}, {65.0f, 999.0f, 999.0f}, {10.0}},
-      {"sound head below, as before", {1, 1, 1}, {65.0f, 50.0f, 20.0f}, {50.0, 50.0, 20.0}},
+      {"sound head below: that head", {1, 1, 1}, {65.0f, 50.0f, 20.0f}, {50.0, 50.0, 20.0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -171,7 +171,8 @@ TEST(Mf2000ResultFaults, ResultFilesOfEveryNameAreRead) {
     EXPECT_EQ(m.cells("1_000", 3), (std::vector<double>{1.0, 2.0, 3.0})) << out;
   }
 
-  // A lower-case entry keeps today's choice; drawdowns and unknown files are named.
+  // A head file named with a lower-case extension wins over a longer one named in upper case;
+  // drawdowns and unknown files are named.
   Column m;
   m.nam_lines = "DATA(BINARY) 30 MODEL.HDS\nDATA(BINARY) 31 model.hds\nDATA(BINARY) 32 model.ddn\n"
                 "DATA(BINARY) 33 model.xyz\n";

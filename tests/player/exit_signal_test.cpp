@@ -1,8 +1,7 @@
-// The player ended by SIGTERM, SIGINT or SIGHUP (offscreen) leaves as on a normal close: exit
-// code 1 and its temporary folder gone, also when the signal comes while it is still starting or
-// while a message box is open; at start it removes this user's folders of ended players
-// and keeps those of running ones, links and folders without an owner record. --help prints the
-// usage and ends.
+// The player ended by SIGTERM, SIGINT or SIGHUP (offscreen) leaves as on a normal close: exit code
+// 1 and its temporary folder gone, also when the signal comes while it is still starting or while a
+// message box is open; at start it removes this user's folders of ended players and keeps those of
+// running ones, links and folders without an owner record. --help prints the usage and ends.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>

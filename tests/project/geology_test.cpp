@@ -252,7 +252,7 @@ TEST(GeoToPgf, FilesThatCannotBeReadOrWritten) {
     EXPECT_EQ(GEOtoPGF(nullptr, nullptr), -1);
   }
   {
-    // Fewer data lines than announced: the Part's message, and no temporary file remains.
+    // Fewer data lines than announced: a data error that says so, and no temporary file remains.
     GeologyRun run;
     EXPECT_EQ(run.pgf("t\nElevation A\n3 1\n1 2 3 L\n"), -1);
     EXPECT_NE(run.errors.find("Data_Error: Error reading in correct number of lines."), std::string::npos);
