@@ -56,9 +56,15 @@ void civil_from_days(long z, int& y, int& m, int& d) {
 
 }  // namespace
 
+// The player binds all 20 entry points at start-up and does not start when one is missing, but
+// it calls only the message windows (ShowMessage, HideMessage, FlashMessage), PrintBitmapFile
+// and the date functions DatePartsToNumber and NumberToTimeStrFormat. The others exist so that
+// the binding succeeds; those marked "not called" below do no work: they answer 0 (failure) and
+// leave their outputs empty or zero.
 extern "C" {
 
 OXU4AV_EXPORT void* GetApplication() { return QCoreApplication::instance(); }
+// Not called: captures nothing.
 OXU4AV_EXPORT int CaptureDCToFile(void*, const char*) { return 0; }
 
 OXU4AV_EXPORT int PrintBitmapFile(const char* path, int) {
@@ -74,6 +80,7 @@ OXU4AV_EXPORT int PrintBitmapFile(const char* path, int) {
   return painter.end() ? 1 : 0;
 }
 
+// Not called: reads no time text.
 OXU4AV_EXPORT int TimeStrToNumber(const char*, double* number) {
   if (number) *number = 0.0;
   return 0;
@@ -98,6 +105,7 @@ OXU4AV_EXPORT int DatePartsToNumber(double* number, int month, int day, int year
   return 1;
 }
 
+// Not called: no number lists, number texts or seasons.
 OXU4AV_EXPORT int NumbersToString(char* out, const double*, int) {
   if (out) out[0] = '\0';
   return 0;
@@ -107,10 +115,13 @@ OXU4AV_EXPORT int StringToNumber(const char*, double* number) {
   return 0;
 }
 OXU4AV_EXPORT int TimeToSeason(double) { return 0; }
+
 OXU4AV_EXPORT double CurrentDate() {
   std::time_t now = std::time(nullptr);
   return static_cast<double>(now) / 86400.0 + 25569.0;
 }
+
+// Not called: no settings files, splash window, caption or menu height.
 OXU4AV_EXPORT int ReadFromINI(const char*, const char*, const char*, char* out, int size) {
   if (out && size > 0) out[0] = '\0';
   return 0;
