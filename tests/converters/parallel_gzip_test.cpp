@@ -10,6 +10,7 @@
 
 #include "converters/GzipMember.h"
 #include "converters/formats/ParallelGzip.h"
+#include "player/process_util.h"
 
 namespace {
 
@@ -76,17 +77,18 @@ TEST(ParallelGzip, EverySizeIsOneMemberOfTheSameText) {
 }
 
 TEST(ParallelGzip, TheGzipCommandTakesIt) {
-  if (std::system("command -v gzip >/dev/null 2>&1") != 0) GTEST_SKIP() << "no gzip command";
+  if (run_output({"gzip", "--version"}).empty()) GTEST_SKIP() << "no gzip command";
   std::string pattern = (std::filesystem::temp_directory_path() / "oxu-pgz-XXXXXX").string();
   ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
   const std::filesystem::path dir = pattern;
   const std::string text = rows_text(9 * 40000 + 17);
   const std::string gz = compress(text, 4, 40000, 5000);
   std::ofstream((dir / "t.gz").string(), std::ios::binary).write(gz.data(), static_cast<std::streamsize>(gz.size()));
-  std::ofstream((dir / "t").string(), std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
-  const std::string d = dir.string();
-  EXPECT_EQ(std::system(("gzip -t '" + d + "/t.gz'").c_str()), 0);
-  EXPECT_EQ(std::system(("gzip -dc '" + d + "/t.gz' | cmp -s - '" + d + "/t'").c_str()), 0);
+  int status = -1;
+  run_output({"gzip", "-t", (dir / "t.gz").string()}, {}, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(run_output({"gzip", "-dc", (dir / "t.gz").string()}, {}, &status) == text);
+  EXPECT_EQ(status, 0);
   std::filesystem::remove_all(dir);
 }
 

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "flipbook/gfa_record.h"
@@ -101,9 +103,12 @@ Walk walk(const std::string& path) {
 struct TempDir {
   TempDir() {
     char tmpl[] = "/tmp/gfa-fixture-XXXXXX";
-    path = mkdtemp(tmpl);
+    if (mkdtemp(tmpl) != nullptr) path = tmpl;
   }
-  ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+  ~TempDir() {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+  }
   std::string path;
 };
 

@@ -7,7 +7,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "gfa_test_util.h"
 
@@ -31,9 +33,12 @@ std::string written(int protocol, Fn&& fn) {
 struct TempDir {
   TempDir() {
     char tmpl[] = "/tmp/gfa-stream-XXXXXX";
-    path = mkdtemp(tmpl);
+    if (mkdtemp(tmpl) != nullptr) path = tmpl;
   }
-  ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+  ~TempDir() {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+  }
   std::string file(const char* name) const { return path + "/" + name; }
   std::string path;
 };

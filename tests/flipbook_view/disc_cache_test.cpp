@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "flipbook/gfa_test_util.h"
@@ -129,7 +131,8 @@ class DiscCache : public ::testing::Test {
   }
   void TearDown() override {
     for (GDview* v : views_) GDview_delete(v);
-    std::system(("rm -rf '" + dir_ + "'").c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
   }
   GDview* view() {
     GDview* v = GDview_create();

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "flipbook/gfa_alloc.h"
@@ -41,7 +43,8 @@ class Reader : public ::testing::Test {
     uruzuzu::set_status_handler(nullptr);
     uruzuzu::request_status_stop(false);
     GDview_delete(view_);
-    std::system(("rm -rf '" + dir_ + "'").c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
   }
   std::string path(const std::string& name = "model.kd") const { return dir_ + "/" + name; }
   // Writes `bytes` and reads them into the view; the errors reported are kept.

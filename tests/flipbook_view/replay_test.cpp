@@ -4,7 +4,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "flipbook/gfa_test_util.h"
@@ -38,7 +40,10 @@ class Replay : public ::testing::Test {
     dir_ = tmpl;
     ASSERT_TRUE(gfafix::write_file(dir_ + "/model.kd", gfafix::sample_model(4)));
   }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
 
   // A module instance `name` beside a view object; `extra` adds values to the module.
   void make(const std::string& name, const std::string& extra = "") {

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "TempDir.h"
+#include "player/process_util.h"
 #include "foundation/PathVariables.h"
 #include "kit/kernel/om_paths.h"
 
@@ -30,18 +32,13 @@ std::vector<std::string> run_probe(const TempDir& tmp, const std::string* tagFil
   fs::create_directories(tmp / "inst/data/special");
   fs::copy_file(OXU_TAG_PROBE, tmp / "inst/bin/pc/tag_probe", fs::copy_options::overwrite_existing);
   if (tagFile) WriteBytes(tmp / "inst/data/special/file_tags.txt", *tagFile);
-  std::string cmd = "env -u XP_PATH '" + (tmp / "inst/bin/pc/tag_probe") + "'";
-  for (const auto& r : requests) cmd += " '" + r + "'";
-  FILE* p = ::popen(cmd.c_str(), "r");
+  std::vector<std::string> args = {tmp / "inst/bin/pc/tag_probe"};
+  args.insert(args.end(), requests.begin(), requests.end());
+  int status = -1;
+  std::istringstream out(run_output(args, {"XP_PATH"}, &status));
+  EXPECT_EQ(status, 0);
   std::vector<std::string> lines;
-  if (p == nullptr) return lines;
-  char line[4096];
-  while (std::fgets(line, sizeof line, p)) {
-    std::string s(line);
-    if (!s.empty() && s.back() == '\n') s.pop_back();
-    lines.push_back(s);
-  }
-  EXPECT_EQ(::pclose(p), 0);
+  for (std::string line; std::getline(out, line);) lines.push_back(line);
   return lines;
 }
 

@@ -56,7 +56,9 @@ class Help : public PlayerNet {
   void SetUp() override {
     offscreen_app();
     PlayerNet::SetUp();
-    ASSERT_EQ(std::system(("mkdir -p '" + install.path() + "/runtime/help/tavo/pages'").c_str()), 0);
+    std::error_code failed;
+    std::filesystem::create_directories(install.path() + "/runtime/help/tavo/pages", failed);
+    ASSERT_FALSE(failed) << failed.message();
     install.file("runtime/help/secret.htm", "<html><body>outside</body></html>");
     installed_help = gets(kHelp + "help_file");
     sets(kHelp + "help_file", help() + "tavo.chm");

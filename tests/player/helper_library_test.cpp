@@ -37,7 +37,11 @@ TEST(HelperLibrary, BindsAllEntryPointsAndDatesReadBack) {
 // replaced by `helper` (or left out when empty).
 std::string install_with(const std::string& helper) {
   char tmpl[] = "/tmp/oxu-install-XXXXXX";
-  std::string root = mkdtemp(tmpl);
+  if (mkdtemp(tmpl) == nullptr) {
+    ADD_FAILURE() << "no temporary folder";
+    return "";
+  }
+  std::string root = tmpl;
   fs::create_directories(root + "/bin");
   fs::create_directories(root + "/lib");
   fs::copy_file(OXU_PLAYER_EXE, root + "/bin/oxu_ikv");

@@ -16,13 +16,16 @@ class KeysXvfb : public xvfb::Display {
  protected:
   // The size of the mapped window `id` as "<width>x<height>" ("" when it is not mapped).
   std::string size_of(const std::string& id) {
-    std::istringstream tops(probe("tops"));
+    std::istringstream tops(probe({"tops"}));
     for (std::string line; std::getline(tops, line);)
       if (line.rfind(id + " ", 0) == 0) return line.substr(id.size() + 1, line.find(' ', id.size() + 1) - id.size() - 1);
     return "";
   }
-  int help_windows() { return std::atoi(probe(std::string("count '") + kHelpTitle + "'").c_str()); }
-  void key(const std::string& keys) { probe("key " + keys); }
+  int help_windows() { return std::atoi(probe({"count", kHelpTitle}).c_str()); }
+  // A key press, with the control key held when asked.
+  void key(const std::string& name, bool control = false) {
+    probe(control ? std::vector<std::string>{"key", name, "ctrl"} : std::vector<std::string>{"key", name});
+  }
 };
 
 TEST_F(KeysXvfb, KeysActOnTheMainWindowAfterAClickAndAfterAWindowCloses) {
@@ -36,7 +39,7 @@ TEST_F(KeysXvfb, KeysActOnTheMainWindowAfterAClickAndAfterAWindowCloses) {
   ASSERT_GT(width, 100) << size;
 
   // The Help button, the last of the bar at its right end.
-  probe("click " + window + " " + std::to_string(width - 16) + " " + std::to_string(height - 23));
+  probe({"click", window, std::to_string(width - 16), std::to_string(height - 23)});
   ASSERT_TRUE(wait_until([&] { return help_windows() == 1; }, 60)) << slurp(player.err);
   key("Escape");
   ASSERT_TRUE(wait_until([&] { return help_windows() == 0; }, 60)) << "Esc closes the help window";
@@ -49,9 +52,9 @@ TEST_F(KeysXvfb, KeysActOnTheMainWindowAfterAClickAndAfterAWindowCloses) {
   EXPECT_TRUE(wait_until([&] { return help_windows() == 1; }, 60)) << "F1 after the help window closed";
   key("Escape");
   EXPECT_TRUE(wait_until([&] { return help_windows() == 0; }, 60));
-  key("o ctrl");
+  key("o", true);
   EXPECT_TRUE(wait_for_text(player.err, "Choose KD File:", 60)) << slurp(player.err);
-  key("s ctrl");
+  key("s", true);
   EXPECT_TRUE(wait_for_text(player.err, "Choose .PNG or .BMP File:", 60)) << slurp(player.err);
   EXPECT_EQ(close_and_wait(player, window), 1) << slurp(player.err);
 }

@@ -32,7 +32,8 @@ TEST(OffscreenPlayer, ShowsTheExampleModelAndEndsOnSigtermAsOnClose) {
   const std::string model = std::string(OXU_BUILD_DIR) + "/examples/example.kd";
   ASSERT_TRUE(fs::exists(model)) << model;
   char tmpl[] = "/tmp/oxu-offscreen-XXXXXX";
-  const std::string dir = mkdtemp(tmpl);
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
   Child p = spawn({OXU_PLAYER_CAPTURE, "-newwindow", model},
                   {"QT_QPA_PLATFORM=offscreen", "DISPLAY=", "WAYLAND_DISPLAY=", "OXU_DIALOGS_AUTOCLOSE=1",
                    "OXU_CAPTURE_DIR=" + dir, "HOME=" + dir, "XDG_CONFIG_HOME=" + dir, "XDG_RUNTIME_DIR=" + dir,
@@ -57,7 +58,8 @@ TEST(OffscreenPlayer, ShowsTheExampleModelAndEndsOnSigtermAsOnClose) {
 
 TEST(OffscreenPlayer, WithoutAnyRendererSaysSoAndEndsWithTwo) {
   char tmpl[] = "/tmp/oxu-offscreen-XXXXXX";
-  const std::string dir = mkdtemp(tmpl);
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
   // No EGL driver: the software renderer cannot start either.
   Child p = spawn({OXU_PLAYER_EXE, "-newwindow"},
                   {"QT_QPA_PLATFORM=offscreen", "DISPLAY=", "WAYLAND_DISPLAY=", "OXU_DIALOGS_AUTOCLOSE=1",

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -39,25 +40,37 @@ struct Child {
   }
 };
 
-// Runs `args` with `extra_env` added, output to the files `out` and `err`, in the folder `cwd`
-// (the test's own when empty).
-inline Child spawn(const std::vector<std::string>& args, const std::vector<std::string>& extra_env, const std::string& out,
-                   const std::string& err, const std::string& cwd = std::string()) {
-  // The extra entries replace inherited ones of the same name.
+// This process's environment with the extra entries, which replace inherited ones of the same
+// name; an entry that is only a name (no "=") removes that variable.
+inline std::vector<std::string> environment_with(const std::vector<std::string>& extra_env) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     std::string entry = *e;
     std::string name = entry.substr(0, entry.find('=') + 1);
     bool replaced = false;
-    for (const auto& x : extra_env) replaced = replaced || x.rfind(name, 0) == 0;
+    for (const auto& x : extra_env)
+      replaced = replaced || x.rfind(name, 0) == 0 || (x.find('=') == std::string::npos && x + "=" == name);
     if (!replaced) env.push_back(entry);
   }
-  for (const auto& e : extra_env) env.push_back(e);
-  std::vector<char*> argv, envp;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  for (const auto& e : extra_env)
+    if (e.find('=') != std::string::npos) env.push_back(e);
+  return env;
+}
+
+// The NULL-ended pointer array of a list of texts, for posix_spawn.
+inline std::vector<char*> c_strings(std::vector<std::string>& texts) {
+  std::vector<char*> out;
+  for (auto& t : texts) out.push_back(t.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+// Runs `args` with `extra_env` added, output to the files `out` and `err`, in the folder `cwd`
+// (the test's own when empty).
+inline Child spawn(std::vector<std::string> args, const std::vector<std::string>& extra_env, const std::string& out,
+                   const std::string& err, const std::string& cwd = std::string()) {
+  std::vector<std::string> env = environment_with(extra_env);
+  std::vector<char*> argv = c_strings(args), envp = c_strings(env);
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -148,13 +161,32 @@ inline bool wait_for_text(const std::string& path, const std::string& text, int 
   return wait_until([&] { return slurp(path).find(text) != std::string::npos; }, seconds);
 }
 
-// Runs a command and answers its standard output.
-inline std::string run_output(const std::string& command) {
+// Runs a program (args[0], a path or a name looked up in PATH) with the extra environment entries
+// and answers its standard output; its standard error is dropped, or with errors_too taken with
+// it. status, when given, receives its exit code (-1 when it could not run or did not exit).
+inline std::string run_output(std::vector<std::string> args, const std::vector<std::string>& extra_env = {},
+                              int* status = nullptr, bool errors_too = false) {
+  if (status != nullptr) *status = -1;
   std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return out;
+  std::vector<std::string> env = environment_with(extra_env);
+  std::vector<char*> argv = c_strings(args), envp = c_strings(env);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+  if (errors_too) posix_spawn_file_actions_adddup2(&fa, fds[1], 2);
+  else posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const bool started = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) == 0;
+  posix_spawn_file_actions_destroy(&fa);
+  close(fds[1]);
   char buf[512];
-  while (fgets(buf, sizeof buf, p)) out += buf;
-  pclose(p);
+  for (ssize_t n; started && ((n = read(fds[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR));) {
+    if (n > 0) out.append(buf, static_cast<std::size_t>(n));
+  }
+  close(fds[0]);
+  int how = 0;
+  if (started && waitpid(pid, &how, 0) == pid && WIFEXITED(how) && status != nullptr) *status = WEXITSTATUS(how);
   return out;
 }

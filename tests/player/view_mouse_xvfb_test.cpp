@@ -103,7 +103,7 @@ class ViewMouse : public Display {
     while (std::chrono::steady_clock::now() < until) {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       std::remove(path.c_str());
-      probe("shot " + window + " " + path);
+      probe({"shot", window, path});
       Picture now = read_ppm(path);
       if (now.rgb.empty()) {
         window = find_window(2);
@@ -140,7 +140,7 @@ TEST_F(ViewMouse, ADragChangesThePictureAndTheCentreButtonBringsTheFirstBack) {
   }, 60, 0);
   ASSERT_FALSE(start.rgb.empty());
   ASSERT_TRUE(find_button(start, pixmaps + "AltAzButton.bmp", 24, 0, start.height - 60, 200, start.height, bx, by));
-  probe("click " + window + " " + std::to_string(bx) + " " + std::to_string(by));
+  probe({"click", window, std::to_string(bx), std::to_string(by)});
   Picture first = settled(window, "first");
   ASSERT_FALSE(first.rgb.empty());
   // The view takes the window's right part; the model lies about its middle.
@@ -152,20 +152,20 @@ TEST_F(ViewMouse, ADragChangesThePictureAndTheCentreButtonBringsTheFirstBack) {
       << "the model is drawn";
 
   // Middle button: the model moves in the screen plane with the pointer.
-  ASSERT_EQ(probe("drag " + window + " 2 " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(x + 60) +
-                  " " + std::to_string(y + 40)),
+  ASSERT_EQ(probe({"drag", window, "2", std::to_string(x), std::to_string(y), std::to_string(x + 60),
+                   std::to_string(y + 40)}),
             "");
   Picture moved = settled(window, "moved");
   EXPECT_GT(differing(first, moved, x0, y0, x1, y1), 1000) << "the drag changed the picture";
 
   // The Az-El panel's centre button ("Center Model using Azimuth and Elevation").
   ASSERT_TRUE(find_button(moved, pixmaps + "CenterButton.bmp", 24, 0, 0, 300, moved.height - 60, bx, by));
-  probe("click " + window + " " + std::to_string(bx) + " " + std::to_string(by));
+  probe({"click", window, std::to_string(bx), std::to_string(by)});
   Picture back = settled(window, "back");
   long left = differing(first, back, x0, y0, x1, y1);
   EXPECT_GE(left, 0);
   EXPECT_LT(left, 300 * 300 / 200) << "the first picture again";
-  probe("close " + window);
+  probe({"close", window});
   EXPECT_EQ(wait_exit(player, 60), 1) << slurp(player.err);
 }
 

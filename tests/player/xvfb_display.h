@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -56,8 +57,7 @@ class Display : public ::testing::Test {
     // The server writes its display number and then, in a second write, the line end; it ends
     // at once with a fatal error ("Cannot write display number") when that write finds the pipe
     // closed. So the number is read up to its line end, and the pipe stays open while the server
-    // runs: closing it after the first bytes lost the server whenever it was slow to write the
-    // rest (a busy machine), and the player then found no display.
+    // runs, however late it writes the rest.
     notify_ = fds[0];
     fcntl(notify_, F_SETFD, FD_CLOEXEC);
     std::string number;
@@ -71,10 +71,8 @@ class Display : public ::testing::Test {
     if (c == '\n' && !number.empty()) display_ = ":" + number;
     // On a busy machine the new server may not take connections yet: wait until a client gets
     // through, so that the player does not start against a display it cannot reach.
-    if (!display_.empty() &&
-        !wait_until([] { return !run_output("DISPLAY=" + display_ + " " + OXU_XPROBE + " count none 2>/dev/null").empty(); },
-                    60, 50))
-      unreachable_ = true;
+    auto reachable = [] { return !run_output({OXU_XPROBE, "count", "none"}, {"DISPLAY=" + display_}).empty(); };
+    if (!display_.empty() && !wait_until(reachable, 60, 50)) unreachable_ = true;
   }
   static void TearDownTestSuite() {
     if (xvfb_ > 0) {
@@ -90,7 +88,8 @@ class Display : public ::testing::Test {
     if (display_.empty()) GTEST_SKIP() << "no Xvfb";
     ASSERT_FALSE(unreachable_) << "the virtual display " << display_ << " takes no connections; " << server_state();
     char tmpl[] = "/tmp/oxu-xvfb-XXXXXX";
-    dir_ = mkdtemp(tmpl);
+    ASSERT_NE(mkdtemp(tmpl), nullptr) << "no temporary folder: " << std::strerror(errno);
+    dir_ = tmpl;
   }
   void TearDown() override {
     if (!dir_.empty()) fs::remove_all(dir_);
@@ -110,14 +109,16 @@ class Display : public ::testing::Test {
     all.insert(all.end(), args.begin(), args.end());
     return spawn(all, env(), dir_ + "/" + tag + ".out", dir_ + "/" + tag + ".err");
   }
-  std::string probe(const std::string& args) {
-    return run_output("DISPLAY=" + display_ + " " + OXU_XPROBE + " " + args + " 2>/dev/null");
+  // Runs the X probe on the display with these arguments; its output (and its exit code in status).
+  std::string probe(std::vector<std::string> args, int* status = nullptr) {
+    args.insert(args.begin(), OXU_XPROBE);
+    return run_output(std::move(args), {"DISPLAY=" + display_}, status);
   }
   // The first window titled so (mapped), looked for until a LoadDeadline of `seconds` expires;
   // "" when none appeared.
   std::string find_window(double seconds = 60) {
     std::string out;
-    wait_until([&] { return !(out = probe(std::string("find '") + kTitle + "' 500")).empty(); }, seconds, 0);
+    wait_until([&] { return !(out = probe({"find", kTitle, "500"})).empty(); }, seconds, 0);
     return out.substr(0, out.find(' '));
   }
   // Whether the suite's server still runs, or how it ended, with what it said: for the messages
@@ -132,10 +133,10 @@ class Display : public ::testing::Test {
     }
     return state + " (" + display_ + "); its messages: " + slurp(log_);
   }
-  int count_windows() { return std::atoi(probe(std::string("count '") + kTitle + "'").c_str()); }
+  int count_windows() { return std::atoi(probe({"count", kTitle}).c_str()); }
   // Closes the player's window and answers its exit code.
   int close_and_wait(Child& c, const std::string& window) {
-    probe("close " + window);
+    probe({"close", window});
     return wait_exit(c, 60);
   }
 

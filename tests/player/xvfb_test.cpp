@@ -16,10 +16,10 @@ TEST_F(Display, StartsWithItsTitleKeepsAScreenshotAndEndsWithOne) {
   Child first = start({"-newwindow"}, "first");
   std::string window = find_window();
   ASSERT_FALSE(window.empty()) << slurp(first.err) << server_state();
-  EXPECT_NE(probe("find '" + std::string(kTitle) + "' 0").find(std::string(" ") + kTitle), std::string::npos);
+  EXPECT_NE(probe({"find", kTitle, "0"}).find(std::string(" ") + kTitle), std::string::npos);
   fs::create_directories(std::string(OXU_BUILD_DIR) + "/tests/artifacts");
   std::string shot = std::string(OXU_BUILD_DIR) + "/tests/artifacts/player_main_window.ppm";
-  probe("shot " + window + " " + shot);
+  probe({"shot", window, shot});
   EXPECT_GT(fs::exists(shot) ? fs::file_size(shot) : 0, 1000u);
   EXPECT_EQ(close_and_wait(first, window), 1) << slurp(first.err);
 }
@@ -51,10 +51,10 @@ TEST_F(Display, NewWindowStartsRunSideBySide) {
   ASSERT_FALSE(wa.empty()) << slurp(a.err) << server_state();
   EXPECT_TRUE(wait_until([&] { return count_windows() >= 2; }, 60)) << slurp(b.err);
   // Orderly ends release the named objects of both ids.
-  probe("close " + wa);
+  probe({"close", wa});
   std::string wb;
   wait_until([&] { return !(wb = find_window(0)).empty() && wb != wa; }, 60);
-  probe("close " + wb);
+  probe({"close", wb});
   EXPECT_EQ(wait_exit(a, 60), 1);
   EXPECT_EQ(wait_exit(b, 60), 1);
 }

@@ -1,9 +1,12 @@
-// The player program with one addition for the tests: once its view shows something, the view
+// The player program with additions for the tests: once its view shows something, the view
 // window's picture is saved as OXU_CAPTURE_DIR/window.png and the view's picture is written
 // through the picture output (WriteToImage) to OXU_CAPTURE_DIR/output.png; then it prints
-// "captured: renderer <index in use>" and runs on until it is ended. On the event loop's first
-// pass it prints whether the main window is shown, the model loader's file and the file still
-// waiting for the file router: "first pass: shown <0|1> loader [<file>] waiting [<file>]".
+// "captured: renderer <index in use>" and runs on until it is ended. With OXU_REPORT_IDLE set
+// instead, it only prints "idle after the first frame" the first time the event loop waits for
+// events with no kernel work pending once the view has shown something. On the event loop's
+// first pass it prints whether the main window is shown, the model loader's file and the file
+// still waiting for the file router: "first pass: shown <0|1> loader [<file>] waiting [<file>]".
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +23,18 @@
 namespace {
 
 std::string capture_dir;
+bool report_idle = false;
 int timer = 0;
+
+void say_when_idle() {
+  static QMetaObject::Connection waiting;
+  waiting = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [] {
+    if (uruzuzu::EventLoop::get().ms_until_due() == 0) return;  // kernel work is waiting
+    QObject::disconnect(waiting);
+    std::printf("idle after the first frame\n");
+    std::fflush(stdout);
+  });
+}
 
 void try_capture() {
   OMobj_id view_id = OMfind_str_subobj(OMinst_obj, "Application.Playback_TAVO.Iscene.View.View", 0);
@@ -34,6 +48,10 @@ void try_capture() {
     if (auto* v = dynamic_cast<gd::ViewWindow*>(w); v != nullptr && v->isVisible()) window = v;
   if (window == nullptr || window->width() < 2) return;
   uruzuzu::EventLoop::get().remove_timer(timer);
+  if (report_idle) {
+    say_when_idle();
+    return;
+  }
   window->picture().save(QString::fromStdString(capture_dir + "/window.png"));
   OMobj_id name = OMfind_str_subobj(OMinst_obj, "Application.Playback_TAVO.WriteToImage.filename", 0);
   OMset_str_val(name, (capture_dir + "/output.png").c_str());
@@ -62,8 +80,10 @@ void report_first_pass() {
 
 int main(int argc, char** argv) {
   uruzuzu::EventLoop::get().post(report_first_pass);
-  if (const char* dir = std::getenv("OXU_CAPTURE_DIR"); dir != nullptr && *dir != '\0') {
-    capture_dir = dir;
+  const char* idle = std::getenv("OXU_REPORT_IDLE");
+  report_idle = idle != nullptr && *idle != '\0';
+  if (const char* dir = std::getenv("OXU_CAPTURE_DIR"); report_idle || (dir != nullptr && *dir != '\0')) {
+    if (dir != nullptr) capture_dir = dir;
     uruzuzu::EventLoop::get().post([] { timer = uruzuzu::EventLoop::get().add_timer(200, try_capture); });
   }
   return RunPlayer(argc, argv);

@@ -2,23 +2,18 @@
 // options, every line routed and the builders called in order.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
+#include <vector>
 
+#include "player/process_util.h"
 #include "project/ProjectTestUtil.h"
 
 namespace {
 
-std::string RunHost(const std::string& args) {
-  const std::string cmd = std::string(OXU_GMSTOOXU_HOST) + " " + args + " 2>&1";
-  std::string out;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ::pclose(p);
-  return out;
+// The host's standard output and error.
+std::string RunHost(std::vector<std::string> args) {
+  args.insert(args.begin(), OXU_GMSTOOXU_HOST);
+  return run_output(std::move(args), {}, nullptr, true);
 }
 
 // True when the texts stand in the output in this order.
@@ -37,8 +32,8 @@ std::string RunHost(const std::string& args) {
 TEST(HostProgram, ConvertsAGeneratedProjectThroughTheCInterface) {
   TempDir dir;
   WriteBytes(dir / "site.gpr", "MODFLOW site.mfs\nSCAT3D points.sc3\nFEMWATER mesh.3dm\nJUNK line\nBHOLE b.bor");
-  const std::string out = RunHost("-plain -subfolders -crop 0 0 10 10 -types 101000001 '" + (dir / "site.gpr") + "' '" +
-                              dir.path() + "'");
+  const std::string out = RunHost(
+      {"-plain", "-subfolders", "-crop", "0", "0", "10", "10", "-types", "101000001", dir / "site.gpr", dir.path()});
   EXPECT_TRUE(InOrder(out, {"STATUS: Opening file|", "STATUS: Old file type|", "STATUS: Organizing output into subfolders.|",
                             "STATUS: Using uncompressed .eff file format.|", "STATUS: Cropping data to extents:|",
                             "STATUS: MODFLOW site.mfs|", "STATUS: MODFLOW file detected! site.mfs\n|",
@@ -56,7 +51,7 @@ TEST(HostProgram, ConvertsAGeneratedProjectThroughTheCInterface) {
 
 TEST(HostProgram, BadDestinationAndMissingProject) {
   TempDir dir;
-  const std::string out = RunHost("'" + (dir / "none.gpr") + "' '" + (dir / "nowhere") + "'");
+  const std::string out = RunHost({dir / "none.gpr", dir / "nowhere"});
   EXPECT_TRUE(InOrder(out, {"ERROR: GMStoOXU : set_destination - [" + (dir / "nowhere") + "] Invalid Directory Name!\n|",
                             "ERROR: GMStoOXU : parse_header - Project source must be set before parsing\n|",
                             "ERROR: GMStoOXU : parse_header - Destination folder must be set before parsing\n|",

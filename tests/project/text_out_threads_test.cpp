@@ -36,6 +36,12 @@ struct Threads {
   ~Threads() { oxu::formats::set_format_threads(-1); }
 };
 
+// Keeps the number of task threads for one test (or one case of it).
+struct TaskThreads {
+  explicit TaskThreads(int n) { oxu::set_task_threads(n); }
+  ~TaskThreads() { oxu::set_task_threads(0); }
+};
+
 // A value of row r: mostly ordinary heads, now and then a huge, tiny, negative or special one.
 double value_of(int r) {
   switch (r % 101) {
@@ -110,7 +116,7 @@ TEST(TextOutThreads, RangesComeOutInOrder) {
   };
   for (const Case c : {Case{1, 150, false}, Case{0, 20, false}, Case{0, 150, false}, Case{0, 2500, false},
                        Case{0, 150, true}}) {
-    oxu::set_task_threads(c.threads);
+    TaskThreads use(c.threads);
     const std::string bytes = Written(dir, [&](TextOut& o) {
       write_rows(o, kRows, false);
       o.ranges(kRows, c.grain, [](std::size_t first, std::size_t end, TextOut& part) {
@@ -128,7 +134,6 @@ TEST(TextOutThreads, RangesComeOutInOrder) {
     EXPECT_TRUE(text == expected) << "threads " << c.threads << " grain " << c.grain
                                   << (c.compressed ? " compressed" : " plain") << ": " << text.size() << " bytes";
   }
-  oxu::set_task_threads(0);
 }
 
 // A range whose making throws ends the ranges: the exception comes out once every thread has
@@ -192,7 +197,7 @@ TEST(TextOutThreads, TwoFilesMadeTogetherComeOutInOrder) {
                        Case{0, 150, true, true}, Case{0, 2500, false, true}, Case{0, 150, false, false}}) {
     SCOPED_TRACE(testing::Message() << "threads " << c.threads << " grain " << c.grain
                                     << (c.b_compressed ? " compressed" : "") << (c.b_open ? "" : " not open"));
-    oxu::set_task_threads(c.threads);
+    TaskThreads use(c.threads);
     TextOut a, b;
     ASSERT_TRUE(a.open(dir / "a.txt", false));
     if (c.b_open) {
@@ -220,7 +225,6 @@ TEST(TextOutThreads, TwoFilesMadeTogetherComeOutInOrder) {
     }
     std::filesystem::remove(dir / "b.txt");
   }
-  oxu::set_task_threads(0);
 }
 
 // Parts far larger than the rows above: the ranges made while the first one is slow fill the
@@ -264,7 +268,7 @@ TEST(TextOutThreads, LargePartsMadeAheadOfASlowRangeComeOutInOrder) {
 // the ranges as on a task thread, and both hold for two files made together.
 TEST(TextOutThreads, RangesMadeByAWaitingWriter) {
   TempDir dir;
-  oxu::set_task_threads(2);
+  TaskThreads two(2);
   constexpr std::size_t kRows = 4000, kGrain = 20;
   std::string expected;
   for (std::size_t r = 0; r < kRows; ++r) expected += std::to_string(r) + std::string(100, 'w') + "\r\n";
@@ -311,7 +315,6 @@ TEST(TextOutThreads, RangesMadeByAWaitingWriter) {
       }
     }
   }
-  oxu::set_task_threads(0);
 }
 
 // Two files whose ranges share their parts: the second is made while the first one's last parts
