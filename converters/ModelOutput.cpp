@@ -724,12 +724,9 @@ void ModelOutput::run() {
   // Mark n of the flow-data file stands after the sections of the first n steps.
   if (f.out_flow_data) flow.mark();
   formats::TimeControlSteps written(tcf);  // the steps whose files are complete
-
-  // A step that could not be written ends the run: the steps before it stay, named in the
-  // time-control file, and the flow-data file keeps their sections (when it could not take
-  // them all, the steps it lacks go); no side file is written.
   // Closes the time-control and flow-data files at the steps whose files are complete; false
-  // (reported) when they could not take them all.
+  // (reported) when they could not take them all: the steps they lack go too. A step that could
+  // not be written ends the run this way, and no side file is written.
   auto close_lists = [&]() {
     const std::size_t steps = written.size();
     const long long named = written.finish(steps, f.out_flow_data ? &flow : nullptr);
