@@ -49,7 +49,7 @@ class Mt3dModel : public ModelFixture {
         for (int n = 0; n < 4; ++n) v.push_back(bases[s] + 10.0f * k + n);
         w.conc_record(static_cast<int>(k) + 1, 1, 1, times[k], 2, 2, 1, v);
       }
-      const std::string path = dir / ("s" + std::to_string(s) + ".ucn");
+      const std::string path = dir / ('s' + std::to_string(s) + ".ucn");
       WriteBytes(path, w.str());
       conc_files[species_count++] = std::fopen(path.c_str(), "rb");
     }

@@ -24,8 +24,8 @@ class Loop : public ::testing::Test {
 };
 
 TEST_F(Loop, TimersRunInTimeOrderAndIdleWorkAfterThem) {
-  int a = loop.add_timer(30, [&] { log.push_back("a" + std::to_string(loop.now_ms())); });
-  loop.add_timer(20, [&] { log.push_back("b" + std::to_string(loop.now_ms())); });
+  int a = loop.add_timer(30, [&] { log.push_back('a' + std::to_string(loop.now_ms())); });
+  loop.add_timer(20, [&] { log.push_back('b' + std::to_string(loop.now_ms())); });
   loop.add_idle([&] { log.push_back("idle"); });
   EXPECT_EQ(loop.ms_until_due(), 0) << "idle work waits";
   loop.process();
