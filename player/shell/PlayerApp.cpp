@@ -6,10 +6,12 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEventLoop>
 #include <cstdio>
 #include <cstring>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -97,6 +99,33 @@ class KernelPump {
   QApplication& app_;
   kitui::WidgetLayer& ui_;
   QTimer timer_;
+};
+
+// Runs the window system's events (no user input) until a shown window is on screen, for at most
+// a given time; a window that is not shown, or on screen already, is not waited for.
+class ExposeWait : public QObject {
+ public:
+  explicit ExposeWait(QWidget* w) : window_(w != nullptr && w->isVisible() ? w->windowHandle() : nullptr) {
+    if (window_ != nullptr) window_->installEventFilter(this);
+  }
+  ~ExposeWait() override {
+    if (window_ != nullptr) window_->removeEventFilter(this);
+  }
+  void run(int limit_ms) {
+    if (window_ == nullptr || window_->isExposed()) return;
+    QTimer::singleShot(limit_ms, &loop_, &QEventLoop::quit);
+    loop_.exec(QEventLoop::ExcludeUserInputEvents);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Expose && window_->isExposed()) loop_.quit();
+    return false;
+  }
+
+ private:
+  QWindow* window_;
+  QEventLoop loop_;
 };
 
 // Closes every modal dialog and message box, innermost first: each one's own loop returns, and
@@ -234,11 +263,15 @@ int RunPlayer(int argc, char** argv) {
     ui.build(OMinst_obj, program_folder() + "/../runtime/pixmaps");
     ui.set_on_made(nullptr);
     if (QWidget* place = ui.widget_of(place_id); place && view && !view_place) fill_place(place);
+    OMobj_id shell = OMfind_str_subobj(OMinst_obj, "Application.Playback_TAVO.ViewUI.Shell", 0);
+    // The main window (shown as its widgets were made) is on screen before the network goes on:
+    // the model's first picture is then drawn as soon as it is read, and the steps of a view
+    // script that follow wait for it. User input waits meanwhile.
+    ExposeWait(ui.widget_of(shell)).run(500);
     ui_ptr = &ui;
     SetDialogOwnerLookup([&ui](OMobj_id id) { return ui.widget_of(id); });
     KernelPump pump(app, ui);
     ui.set_after_write([&pump] { pump.run(); });
-    OMobj_id shell = OMfind_str_subobj(OMinst_obj, "Application.Playback_TAVO.ViewUI.Shell", 0);
     InstallPlayerKeys(ui.widget_of(shell), [&pump] { pump.run(); });
     close_player = [&ui, &pump, shell] {
       if (QWidget* w = ui.widget_of(shell); w != nullptr && w->isVisible()) {
@@ -252,8 +285,10 @@ int RunPlayer(int argc, char** argv) {
     // The main window is shown once the network is instanced (its widgets were made with it). The
     // file router runs on this change and moves a file named on the command line at once, rather
     // than on its timer's first tick.
-    OMset_name_int_val(shell, OMstr_to_name("visible"), 1);
-    ui.sync();
+    if (!uruzuzu::EventLoop::get().exiting()) {  // not closed while it came on screen
+      OMset_name_int_val(shell, OMstr_to_name("visible"), 1);
+      ui.sync();
+    }
     pump.run();
     if (!uruzuzu::EventLoop::get().exiting()) app.exec();
     // No forwarded line reaches a network that is going away.

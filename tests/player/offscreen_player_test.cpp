@@ -1,6 +1,6 @@
 // The player where no OpenGL context can be made for its window (the offscreen platform): on the
-// example model named on its command line the model moves to its loader as the main window is
-// shown, its view draws through the software renderer, the picture output writes the
+// example model named on its command line the model moves to its loader when the main window is
+// shown and on screen, its view draws through the software renderer, the picture output writes the
 // view's picture, and a SIGTERM ends it as closing its window does. Where not even the software
 // renderer can start, it says so and ends at once.
 #include <gtest/gtest.h>
@@ -41,9 +41,9 @@ TEST(OffscreenPlayer, ShowsTheExampleModelAndEndsOnSigtermAsOnClose) {
                   dir + "/out", dir + "/err");
   ASSERT_GT(p.pid, 0);
   ASSERT_TRUE(wait_for_text(dir + "/out", "captured: ", 120)) << slurp(dir + "/out") << slurp(dir + "/err");
-  // The file router ran when the main window was shown: the model had moved to its loader before
-  // the event loop's first pass, not on the router's first timer tick.
-  EXPECT_NE(slurp(dir + "/out").find("first pass: shown 1 loader [" + model + "] waiting []"), std::string::npos)
+  // The file router ran when the main window was shown, once it was on screen: the model had
+  // moved to its loader before the event loop's first pass, not on the router's first timer tick.
+  EXPECT_NE(slurp(dir + "/out").find("first pass: shown 1 on screen 1 loader [" + model + "] waiting []"), std::string::npos)
       << slurp(dir + "/out");
   EXPECT_NE(slurp(dir + "/out").find("captured: renderer 0"), std::string::npos) << "the software renderer draws";
   // Not blank: the model's colours beside the background.

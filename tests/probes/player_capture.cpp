@@ -4,10 +4,12 @@
 // "captured: renderer <index in use>" and runs on until it is ended. With OXU_REPORT_IDLE set
 // instead, it only prints "idle after the first frame" the first time the event loop waits for
 // events with no kernel work pending once the view has shown something. On the event loop's
-// first pass it prints whether the main window is shown, the model loader's file and the file
-// still waiting for the file router: "first pass: shown <0|1> loader [<file>] waiting [<file>]".
+// first pass it prints whether the main window is shown and on screen (exposed), the model
+// loader's file and the file still waiting for the file router:
+// "first pass: shown <0|1> on screen <0|1> loader [<file>] waiting [<file>]".
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QWindow>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -67,10 +69,13 @@ std::string text_at(const char* path) {
 }
 
 void report_first_pass() {
-  bool shown = false;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    shown = shown || (w->isVisible() && w->windowTitle().startsWith("Tavo Model Player"));
-  std::printf("first pass: shown %d loader [%s] waiting [%s]\n", shown ? 1 : 0,
+  bool shown = false, on_screen = false;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (!w->isVisible() || !w->windowTitle().startsWith("Tavo Model Player")) continue;
+    shown = true;
+    on_screen = w->windowHandle() != nullptr && w->windowHandle()->isExposed();
+  }
+  std::printf("first pass: shown %d on screen %d loader [%s] waiting [%s]\n", shown ? 1 : 0, on_screen ? 1 : 0,
               text_at("Application.Playback_TAVO.geom_player.LoadFile.filename").c_str(),
               text_at("Application.filename").c_str());
   std::fflush(stdout);
