@@ -244,10 +244,12 @@ bool MODFLOWbuilder::Write_File() {
     return n < static_cast<long long>(ids.size()) ? ids[static_cast<std::size_t>(n)] : 0;
   };
 
-  // Node rows and cell rows are made side by side into a file's text, in ranges sized for their
-  // lines: a node's head (about 12 bytes), a cell's six values and material (about 60).
-  const std::size_t node_grain = oxu::formats::range_rows(mesh.total_nodes(), ncols + 1, 12);
-  const std::size_t cell_grain = oxu::formats::range_rows(mesh.cell_rows() * ncols, ncols, 60);
+  // Node rows and cell rows are made side by side into a file's text. Both in ranges of the
+  // items of a dozen-byte line: the cell ranges (with the flow file's storage rows beside them)
+  // then hold about 1 MB of text; ranges sized for the cell rows' 60 bytes made the conversion of
+  // a 27 GB model markedly slower.
+  const std::size_t node_grain = oxu::formats::range_rows(mesh.total_nodes(), ncols + 1);
+  const std::size_t cell_grain = oxu::formats::range_rows(mesh.cell_rows() * ncols, ncols);
   const std::size_t cell_rows = static_cast<std::size_t>(mesh.cell_rows());
   const Sk4X4Matrix transform =
       placement_transform(placement.rot_z, placement.origin_x, placement.origin_y, placement.origin_z);
