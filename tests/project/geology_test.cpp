@@ -260,7 +260,8 @@ TEST(GeoToPgf, FilesThatCannotBeReadOrWritten) {
     EXPECT_TRUE(run.leftovers().empty());
   }
   {
-    // A user's file named like the old temporary file is never touched.
+    // A user's file named like the output with a "1" after it is never touched: the temporary
+    // file is named otherwise.
     GeologyRun run;
     WriteBytes(run.out + "1", "mine");
     EXPECT_EQ(run.pgf("t\nElevation A\n1 1\n1 2 3 L\n"), 0);

@@ -364,8 +364,8 @@ TEST(Mt3dBuilder, GridArraysInHdf5) {
             std::string::npos);
 }
 
-// Cropping: a cell whose corner (column edge, row edge) lies outside the extents is no longer
-// active; the cell sets shrink and its lines are empty.
+// Cropping: a cell whose corner (column edge, row edge) lies outside the extents is made
+// inactive; the cell sets shrink and its lines are empty.
 TEST(Mt3dBuilder, CroppedCells) {
   HookCapture hooks;
   Mt3dProject p;
