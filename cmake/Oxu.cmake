@@ -1,6 +1,9 @@
 # Project-wide compile settings and helpers.
 
 set(OXU_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+if(OXU_WERROR)
+  list(APPEND OXU_WARNINGS -Werror)
+endif()
 add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:${OXU_WARNINGS}>")
 # Calls inside a shared library go straight to its own functions, not through its PLT.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
