@@ -14,8 +14,7 @@
 #include <string>
 
 #include "fuzz/common/Bundle.h"
-#include "kit/kernel/err.h"
-#include "kit/kernel/event_loop.h"
+#include "fuzz/common/PlayerNetwork.h"
 #include "kit/kernel/om.h"
 #include "kit/kernel/om_kernel.h"
 #include "platform/MciSound.h"
@@ -24,7 +23,6 @@
 #include "player/modules/ScriptCommands.h"
 #include "player/modules/SettingsFile.h"
 #include "player/shell/Oxu4AVBinding.h"
-#include "player/shell/Startup.h"
 
 namespace playerfuzz {
 
@@ -47,19 +45,18 @@ std::uint32_t now() { return g_clock += 250; }
 void sleep_ms(unsigned) {}
 int flash(int, int, int, int, int, const char*) { return 1; }
 void listen(const char*) {}
-void quiet(const char*, int, const char*) {}
 
-OMobj_id at(const std::string& path) { return OMfind_str_subobj(OMinst_obj, path.c_str(), 0); }
+using fuzzplayer::At;
 
 // Plays the script from its start: a few runs of the script player, its pauses cut short.
 void play_script(const std::string& text) {
   static int serial = 0;
   const std::string path = scratch() / ('s' + std::to_string(++serial % 2) + ".kdv");
   if (!fuzzbundle::WriteFile(path, text)) return;
-  OMset_real_val(at(kSet + "delay"), 0.0);
-  OMset_str_val(at(kPlayback + "Animator.filename"), path.c_str());
+  OMset_real_val(At(kSet + "delay"), 0.0);
+  OMset_str_val(At(kPlayback + "Animator.filename"), path.c_str());
   for (int i = 0; i < 6; ++i) {
-    OMset_real_val(at(kSet + "pause_until"), 0.0);
+    OMset_real_val(At(kSet + "pause_until"), 0.0);
     uruzuzu::EventLoop::get().process();
   }
 }
@@ -98,7 +95,7 @@ void apply_settings(const std::string& bytes) {
   SkFile file;
   GetConfigurationPath(file);
   if (!fuzzbundle::WriteFile(file.DiskPath(), bytes)) return;
-  const OMobj_id id = at(kPlayback + "configureUI.config_options");
+  const OMobj_id id = At(kPlayback + "configureUI.config_options");
   Configure_XML_TAVO(id, OM_EVENT_VAL, OMget_obj_seq(id, OMnull_obj, 0));
 }
 
@@ -107,15 +104,7 @@ void apply_settings(const std::string& bytes) {
 // The network is restored once, as the start-up does, with a manual clock; its settings folder
 // and the scripts lie in the private folder. The player's messages go to standard output.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  if (fuzzbundle::QuietStdout() != 0 || scratch().dir.empty()) return 1;
-  setenv("XDG_CONFIG_HOME", (scratch() / "").c_str(), 1);
-  setenv("TMPDIR", scratch().dir.c_str(), 1);
-  ERRset_handler(&quiet);
-  uruzuzu::Kernel::reset();
-  uruzuzu::EventLoop::get().reset();
-  uruzuzu::EventLoop::get().use_manual_clock();
-  OMbase_init();
-  if (!RegisterNetworkAndMethods()) return 1;
+  if (fuzzbundle::QuietStdout() != 0 || !fuzzplayer::RestoreNetwork(scratch())) return 1;
   SetScriptClock(&now, &sleep_ms);
   pFlashMessage = &flash;
   platform::set_mci_listener(&listen);
@@ -145,20 +134,14 @@ int RunInput(const std::uint8_t* data, std::size_t size) {
 
 double Real(const std::string& path) {
   double value = std::nan("");
-  const OMobj_id id = at(path);
+  const OMobj_id id = At(path);
   if (OMis_null_obj(id) || OMget_real_val(id, &value) != 1) return std::nan("");
   return value;
 }
 
-std::string Text(const std::string& path) {
-  const OMobj_id id = at(path);
-  char* text = OMis_null_obj(id) ? nullptr : OMret_str_val(id, nullptr);
-  const std::string value = text != nullptr ? text : "";
-  std::free(text);
-  return value;
-}
+std::string Text(const std::string& path) { return fuzzplayer::Text(path); }
 
-void SetReal(const std::string& path, double value) { OMset_real_val(at(path), value); }
+void SetReal(const std::string& path, double value) { OMset_real_val(At(path), value); }
 
 }  // namespace playerfuzz
 
