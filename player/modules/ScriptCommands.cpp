@@ -1,17 +1,16 @@
 #include "player/modules/ScriptCommands.h"
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <thread>
 
 #include "foundation/CNumber.h"
 #include "foundation/NumericHelpers.h"
 #include "foundation/TextHelpers.h"
 #include "platform/MciSound.h"
 #include "player/modules/CameraControl.h"
+#include "player/modules/HoldThread.h"
 #include "player/modules/ModelTrailer.h"
 #include "player/modules/ModulePaths.h"
 #include "player/modules/ViewPose.h"
@@ -20,7 +19,10 @@
 
 namespace {
 
-void real_sleep(unsigned ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+// The network stands still for the wait while the windows go on painting: a picture that is due
+// when a step begins (the model's first, before the first step of its script) shows during the
+// step's wait rather than after it.
+void real_sleep(unsigned ms) { hold_main_thread(static_cast<int>(std::min<unsigned>(ms, INT_MAX))); }
 
 std::uint32_t (*g_now)() = &platform::milliseconds;
 void (*g_sleep)(unsigned) = &real_sleep;

@@ -12,7 +12,8 @@
 #include "player/modules/ObjectHandle.h"
 
 // The clock and the sleep the scripts use: a monotonic millisecond count (unsigned, wrapping)
-// and a blocking wait. Tests put their own in place; null puts the real ones back.
+// and a wait that holds the network (the windows go on painting). Tests put their own in place;
+// null puts the real ones back.
 void SetScriptClock(std::uint32_t (*now)(), void (*sleep)(unsigned ms));
 std::uint32_t ScriptClockNow();
 void ScriptSleep(unsigned ms);
