@@ -1,9 +1,11 @@
 #include "converters/Hdf5.h"
 
+#include <dlfcn.h>
 #include <hdf5.h>
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <type_traits>
 
 namespace oxu::h5 {
@@ -12,6 +14,101 @@ static_assert(std::is_same_v<Id, hid_t>, "Id must be HDF5's hid_t");
 static_assert(std::is_same_v<int (*)(Id, void*), H5E_auto2_t>, "error callback type");
 
 namespace {
+
+// The HDF5 library is loaded when a file is first looked at, not with this library: most of its
+// users (the player among them) never read HDF5, and the HDF5 library brings some forty further
+// libraries with it (network and cryptography among them) that would otherwise be loaded at
+// every start. Loaded once, it stays for the process.
+#define OXU_H5_FUNCTIONS(X)                                                                     \
+  X(H5open) X(H5Aexists) X(H5Aget_space) X(H5Aget_type) X(H5Aopen) X(H5Aread) X(H5Dget_space)   \
+  X(H5Dget_type) X(H5Dread) X(H5Dvlen_reclaim) X(H5Eget_auto2) X(H5Eset_auto2) X(H5Fis_hdf5)   \
+  X(H5Fopen) X(H5Gget_info) X(H5Idec_ref) X(H5Iget_type) X(H5Iis_valid) X(H5Lexists)           \
+  X(H5Lget_info) X(H5Lget_name_by_idx) X(H5Oopen) X(H5Pcreate) X(H5Sget_simple_extent_dims)   \
+  X(H5Sget_simple_extent_ndims) X(H5Sget_simple_extent_type) X(H5Tcopy) X(H5Tget_class)       \
+  X(H5Tget_cset) X(H5Tget_size) X(H5Tis_variable_str) X(H5Tset_cset) X(H5Tset_size)           \
+  X(H5Tset_strpad) OXU_H5_FILE_LOCKING(X)
+#if H5_VERSION_GE(1, 10, 7)
+#define OXU_H5_FILE_LOCKING(X) X(H5Pset_file_locking)
+#else
+#define OXU_H5_FILE_LOCKING(X)
+#endif
+
+// What a function answers when the library could not be loaded: HDF5's own failure value (a
+// negative one, or a size of 0), so that every caller takes its error path.
+template <typename F>
+struct Failing;
+template <typename R, typename... A>
+struct Failing<R (*)(A...)> {
+  static R call(A...) {
+    if constexpr (std::is_void_v<R>) {
+      return;
+    } else if constexpr (std::is_unsigned_v<R>) {
+      return R{0};
+    } else {
+      return static_cast<R>(-1);
+    }
+  }
+};
+
+struct Library {
+#define OXU_H5_MEMBER(name) decltype(&::name) name = &Failing<decltype(&::name)>::call;
+  OXU_H5_FUNCTIONS(OXU_H5_MEMBER)
+#undef OXU_H5_MEMBER
+  // The library's predefined identifiers (valid once H5open has run).
+  const hid_t* file_access = &kNone;   // H5P_FILE_ACCESS
+  const hid_t* c_string = &kNone;      // H5T_C_S1
+  const hid_t* native_double = &kNone; // H5T_NATIVE_DOUBLE
+  const hid_t* native_int = &kNone;    // H5T_NATIVE_INT
+  std::string failure;                 // why it could not be loaded; empty when it was
+  static constexpr hid_t kNone = -1;
+};
+
+Library Load(const char* file) {
+  Library lib;
+  void* handle = dlopen(file, RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    const char* error = dlerror();
+    lib.failure = std::string("the HDF5 library cannot be loaded: ") + (error ? error : file);
+    return lib;
+  }
+  Library loaded;
+  std::string missing;
+#define OXU_H5_RESOLVE(name)                                                        \
+  if (void* symbol = dlsym(handle, #name)) {                                        \
+    loaded.name = reinterpret_cast<decltype(loaded.name)>(symbol);                  \
+  } else {                                                                          \
+    missing = #name;                                                                \
+  }
+  OXU_H5_FUNCTIONS(OXU_H5_RESOLVE)
+#undef OXU_H5_RESOLVE
+  const auto identifier = [&](const char* name, const hid_t*& out) {
+    if (const void* symbol = dlsym(handle, name)) {
+      out = static_cast<const hid_t*>(symbol);
+    } else {
+      missing = name;
+    }
+  };
+  identifier("H5P_CLS_FILE_ACCESS_ID_g", loaded.file_access);
+  identifier("H5T_C_S1_g", loaded.c_string);
+  identifier("H5T_NATIVE_DOUBLE_g", loaded.native_double);
+  identifier("H5T_NATIVE_INT_g", loaded.native_int);
+  if (!missing.empty()) {
+    lib.failure = std::string("the HDF5 library ") + file + " has no " + missing;
+    return lib;
+  }
+  if (loaded.H5open() < 0) {
+    lib.failure = std::string("the HDF5 library ") + file + " cannot start";
+    return lib;
+  }
+  return loaded;
+}
+
+Library& State() {
+  static Library lib = Load(OXU_HDF5_LIBRARY);
+  return lib;
+}
+
+const Library& Lib() { return State(); }
 
 // The flag values of H5F_ACC_RDONLY; the macro itself runs HDF5's aborting version check.
 constexpr unsigned kReadOnly = 0x0000u;
@@ -34,7 +131,7 @@ std::vector<std::string> SplitPath(const std::string& path) {
 }
 
 Kind KindOfId(hid_t id) {
-  switch (H5Iget_type(id)) {
+  switch (Lib().H5Iget_type(id)) {
     case H5I_FILE:
     case H5I_GROUP:
       return Kind::kGroup;
@@ -70,17 +167,17 @@ Kind OpenObject(hid_t loc, const std::string& path, Handle& object) {
   const std::vector<std::string> parts = SplitPath(path);
   std::string prefix = absolute ? "/" : "";
   if (parts.empty()) {
-    object.reset(H5Oopen(loc, absolute ? "/" : ".", H5P_DEFAULT));
+    object.reset(Lib().H5Oopen(loc, absolute ? "/" : ".", H5P_DEFAULT));
     return object ? KindOfId(object.get()) : Kind::kMissing;
   }
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (!prefix.empty() && prefix.back() != '/') prefix += '/';
     prefix += parts[i];
-    if (H5Lexists(loc, prefix.c_str(), H5P_DEFAULT) <= 0) return Kind::kMissing;
+    if (Lib().H5Lexists(loc, prefix.c_str(), H5P_DEFAULT) <= 0) return Kind::kMissing;
     H5L_info_t link{};
-    if (H5Lget_info(loc, prefix.c_str(), &link, H5P_DEFAULT) < 0) return Kind::kMissing;
+    if (Lib().H5Lget_info(loc, prefix.c_str(), &link, H5P_DEFAULT) < 0) return Kind::kMissing;
     if (link.type != H5L_TYPE_HARD && link.type != H5L_TYPE_SOFT) return Kind::kOther;
-    Handle opened(H5Oopen(loc, prefix.c_str(), H5P_DEFAULT));
+    Handle opened(Lib().H5Oopen(loc, prefix.c_str(), H5P_DEFAULT));
     if (!opened) return Kind::kMissing;
     const Kind kind = KindOfId(opened.get());
     if (i + 1 == parts.size()) {
@@ -110,8 +207,8 @@ bool OpenKind(hid_t loc, const std::string& path, Kind wanted, Handle& out, std:
 struct Source {
   hid_t id;
   bool attribute;
-  Handle type() const { return Handle(attribute ? H5Aget_type(id) : H5Dget_type(id)); }
-  Handle space() const { return Handle(attribute ? H5Aget_space(id) : H5Dget_space(id)); }
+  Handle type() const { return Handle(attribute ? Lib().H5Aget_type(id) : Lib().H5Dget_type(id)); }
+  Handle space() const { return Handle(attribute ? Lib().H5Aget_space(id) : Lib().H5Dget_space(id)); }
   // Its element type and data space; false, with the reason, when either cannot be read.
   bool describe(Handle& type_out, Handle& space_out, std::string& why) const {
     type_out = type();
@@ -121,8 +218,8 @@ struct Source {
     return false;
   }
   bool read(hid_t mem_type, void* buffer) const {
-    return (attribute ? H5Aread(id, mem_type, buffer)
-                      : H5Dread(id, mem_type, H5S_ALL, H5S_ALL, H5P_DEFAULT, buffer)) >= 0;
+    return (attribute ? Lib().H5Aread(id, mem_type, buffer)
+                      : Lib().H5Dread(id, mem_type, H5S_ALL, H5S_ALL, H5P_DEFAULT, buffer)) >= 0;
   }
 };
 
@@ -131,7 +228,7 @@ bool CheckedExtent(hid_t space, int wanted_rank, std::uint64_t max_elements,
                    std::vector<std::uint64_t>& dims, std::uint64_t& count, std::string& why) {
   dims.clear();
   count = 0;
-  const H5S_class_t cls = H5Sget_simple_extent_type(space);
+  const H5S_class_t cls = Lib().H5Sget_simple_extent_type(space);
   int rank = 0;
   if (cls == H5S_NULL) {
     dims.push_back(0);
@@ -139,13 +236,13 @@ bool CheckedExtent(hid_t space, int wanted_rank, std::uint64_t max_elements,
   } else if (cls == H5S_SCALAR) {
     count = 1;
   } else if (cls == H5S_SIMPLE) {
-    rank = H5Sget_simple_extent_ndims(space);
+    rank = Lib().H5Sget_simple_extent_ndims(space);
     if (rank < 0 || rank > H5S_MAX_RANK) {
       why = "the data space has no valid rank";
       return false;
     }
     hsize_t raw[H5S_MAX_RANK] = {};
-    if (rank > 0 && H5Sget_simple_extent_dims(space, raw, nullptr) != rank) {
+    if (rank > 0 && Lib().H5Sget_simple_extent_dims(space, raw, nullptr) != rank) {
       why = "the dimensions cannot be read";
       return false;
     }
@@ -188,7 +285,7 @@ bool ReadNumbers(const Source& src, hid_t mem_type, bool floats_allowed, std::ve
   values.clear();
   Handle type, space;
   if (!src.describe(type, space, why)) return false;
-  const H5T_class_t cls = H5Tget_class(type.get());
+  const H5T_class_t cls = Lib().H5Tget_class(type.get());
   if (cls != H5T_INTEGER && !(floats_allowed && cls == H5T_FLOAT)) {
     why = floats_allowed ? "the elements are not numbers" : "the elements are not integers";
     return false;
@@ -213,7 +310,7 @@ bool ReadStringElements(const Source& src, std::vector<std::string>& values,
   values.clear();
   Handle type, space;
   if (!src.describe(type, space, why)) return false;
-  if (H5Tget_class(type.get()) != H5T_STRING) {
+  if (Lib().H5Tget_class(type.get()) != H5T_STRING) {
     why = "the elements are not strings";
     return false;
   }
@@ -221,17 +318,17 @@ bool ReadStringElements(const Source& src, std::vector<std::string>& values,
   std::uint64_t count = 0;
   if (!CheckedExtent(space.get(), limits.rank, limits.max_elements, dims, count, why))
     return false;
-  const htri_t variable = H5Tis_variable_str(type.get());
+  const htri_t variable = Lib().H5Tis_variable_str(type.get());
   if (variable < 0) {
     why = "the string type cannot be read";
     return false;
   }
-  const H5T_cset_t cset = H5Tget_cset(type.get());
+  const H5T_cset_t cset = Lib().H5Tget_cset(type.get());
   std::vector<std::string> out;
   out.reserve(static_cast<std::size_t>(count));
   if (variable > 0) {
-    Handle mem(H5Tcopy(H5T_C_S1));
-    if (!mem || H5Tset_size(mem.get(), H5T_VARIABLE) < 0 || H5Tset_cset(mem.get(), cset) < 0) {
+    Handle mem(Lib().H5Tcopy(*Lib().c_string));
+    if (!mem || Lib().H5Tset_size(mem.get(), H5T_VARIABLE) < 0 || Lib().H5Tset_cset(mem.get(), cset) < 0) {
       why = "no memory type for the strings";
       return false;
     }
@@ -246,13 +343,13 @@ bool ReadStringElements(const Source& src, std::vector<std::string>& values,
       too_long = too_long || n > limits.max_length;
       if (!too_long) out.emplace_back(text ? text : "", n);
     }
-    if (count > 0) H5Dvlen_reclaim(mem.get(), space.get(), H5P_DEFAULT, texts.data());
+    if (count > 0) Lib().H5Dvlen_reclaim(mem.get(), space.get(), H5P_DEFAULT, texts.data());
     if (too_long) {
       why = "a string longer than " + std::to_string(limits.max_length) + " bytes";
       return false;
     }
   } else {
-    const std::size_t size = H5Tget_size(type.get());
+    const std::size_t size = Lib().H5Tget_size(type.get());
     if (size == 0 || size > limits.max_length) {
       why = "string elements of " + std::to_string(size) + " bytes exceed " +
             std::to_string(limits.max_length) + " bytes";
@@ -260,9 +357,9 @@ bool ReadStringElements(const Source& src, std::vector<std::string>& values,
     }
     // One byte more than stored, so that every element ends with a zero byte in memory.
     const std::size_t slot = size + 1;
-    Handle mem(H5Tcopy(type.get()));
-    if (!mem || H5Tset_size(mem.get(), slot) < 0 ||
-        H5Tset_strpad(mem.get(), H5T_STR_NULLTERM) < 0) {
+    Handle mem(Lib().H5Tcopy(type.get()));
+    if (!mem || Lib().H5Tset_size(mem.get(), slot) < 0 ||
+        Lib().H5Tset_strpad(mem.get(), H5T_STR_NULLTERM) < 0) {
       why = "no memory type for the strings";
       return false;
     }
@@ -290,11 +387,11 @@ bool OneString(std::vector<std::string>& values, std::string& value, std::string
 }
 
 bool OpenAttribute(hid_t object, const std::string& name, Handle& attr, std::string& why) {
-  if (H5Aexists(object, name.c_str()) <= 0) {
+  if (Lib().H5Aexists(object, name.c_str()) <= 0) {
     why = "no attribute \"" + name + "\"";
     return false;
   }
-  attr.reset(H5Aopen(object, name.c_str(), H5P_DEFAULT));
+  attr.reset(Lib().H5Aopen(object, name.c_str(), H5P_DEFAULT));
   if (!attr) {
     why = "the attribute \"" + name + "\" cannot be opened";
     return false;
@@ -305,43 +402,52 @@ bool OpenAttribute(hid_t object, const std::string& name, Handle& attr, std::str
 }  // namespace
 
 void Handle::reset(Id id) {
-  if (id_ >= 0 && H5Iis_valid(id_) > 0) H5Idec_ref(id_);
+  if (id_ >= 0 && Lib().H5Iis_valid(id_) > 0) Lib().H5Idec_ref(id_);
   id_ = id;
 }
 
 QuietErrors::QuietErrors() {
   H5E_auto2_t func = nullptr;
   void* data = nullptr;
-  if (H5Eget_auto2(H5E_DEFAULT, &func, &data) >= 0) {
+  if (Lib().H5Eget_auto2(H5E_DEFAULT, &func, &data) >= 0) {
     func_ = func;
     data_ = data;
     saved_ = true;
   }
-  H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+  Lib().H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
 }
 
 QuietErrors::~QuietErrors() {
-  if (saved_) H5Eset_auto2(H5E_DEFAULT, func_, data_);
+  if (saved_) Lib().H5Eset_auto2(H5E_DEFAULT, func_, data_);
+}
+
+bool UseLibrary(const char* file) {
+  State() = Load(file != nullptr ? file : OXU_HDF5_LIBRARY);
+  return State().failure.empty();
 }
 
 bool IsHdf5File(const std::string& path) {
   QuietErrors quiet;
-  return H5Fis_hdf5(path.c_str()) > 0;
+  return Lib().H5Fis_hdf5(path.c_str()) > 0;
 }
 
 bool OpenFile(const std::string& path, Handle& file, std::string& why) {
-  QuietErrors quiet;
   file.reset();
-  if (H5Fis_hdf5(path.c_str()) <= 0) {
+  if (!Lib().failure.empty()) {
+    why = Lib().failure;
+    return false;
+  }
+  QuietErrors quiet;
+  if (Lib().H5Fis_hdf5(path.c_str()) <= 0) {
     why = "\"" + path + "\" is not an HDF5 file";
     return false;
   }
-  Handle access(H5Pcreate(H5P_FILE_ACCESS));
+  Handle access(Lib().H5Pcreate(*Lib().file_access));
 #if H5_VERSION_GE(1, 10, 7)
   // Nothing is written: no lock is needed, and file systems without locks must not fail.
-  if (access) H5Pset_file_locking(access.get(), false, true);
+  if (access) Lib().H5Pset_file_locking(access.get(), false, true);
 #endif
-  file.reset(H5Fopen(path.c_str(), kReadOnly, access ? access.get() : H5P_DEFAULT));
+  file.reset(Lib().H5Fopen(path.c_str(), kReadOnly, access ? access.get() : H5P_DEFAULT));
   if (!file) {
     why = "\"" + path + "\" cannot be opened as an HDF5 file";
     return false;
@@ -368,7 +474,7 @@ bool ListMembers(Id group, std::vector<std::string>& names, std::string& why,
   QuietErrors quiet;
   names.clear();
   H5G_info_t info{};
-  if (H5Gget_info(group, &info) < 0) {
+  if (Lib().H5Gget_info(group, &info) < 0) {
     why = "not a group";
     return false;
   }
@@ -380,13 +486,13 @@ bool ListMembers(Id group, std::vector<std::string>& names, std::string& why,
   out.reserve(static_cast<std::size_t>(info.nlinks));
   for (hsize_t i = 0; i < info.nlinks; ++i) {
     const ssize_t length =
-        H5Lget_name_by_idx(group, ".", H5_INDEX_NAME, H5_ITER_INC, i, nullptr, 0, H5P_DEFAULT);
+        Lib().H5Lget_name_by_idx(group, ".", H5_INDEX_NAME, H5_ITER_INC, i, nullptr, 0, H5P_DEFAULT);
     if (length < 0 || length > kMaxNameLength) {
       why = "a member name cannot be read";
       return false;
     }
     std::string name(static_cast<std::size_t>(length) + 1, '\0');
-    if (H5Lget_name_by_idx(group, ".", H5_INDEX_NAME, H5_ITER_INC, i, name.data(), name.size(),
+    if (Lib().H5Lget_name_by_idx(group, ".", H5_INDEX_NAME, H5_ITER_INC, i, name.data(), name.size(),
                            H5P_DEFAULT) != length) {
       why = "a member name cannot be read";
       return false;
@@ -401,7 +507,7 @@ bool ListMembers(Id group, std::vector<std::string>& names, std::string& why,
 
 bool DatasetShape(Id dataset, std::vector<std::uint64_t>& dims, std::string& why) {
   QuietErrors quiet;
-  Handle space(H5Dget_space(dataset));
+  Handle space(Lib().H5Dget_space(dataset));
   if (!space) {
     why = "not a data set";
     return false;
@@ -412,12 +518,12 @@ bool DatasetShape(Id dataset, std::vector<std::uint64_t>& dims, std::string& why
 
 bool ReadDoubles(Id dataset, std::vector<double>& values, const ArrayLimits& limits,
                  std::string& why, std::vector<std::uint64_t>* dims) {
-  return ReadNumbers(Source{dataset, false}, H5T_NATIVE_DOUBLE, true, values, limits, why, dims);
+  return ReadNumbers(Source{dataset, false}, *Lib().native_double, true, values, limits, why, dims);
 }
 
 bool ReadInts(Id dataset, std::vector<int>& values, const ArrayLimits& limits, std::string& why,
               std::vector<std::uint64_t>* dims) {
-  return ReadNumbers(Source{dataset, false}, H5T_NATIVE_INT, false, values, limits, why, dims);
+  return ReadNumbers(Source{dataset, false}, *Lib().native_int, false, values, limits, why, dims);
 }
 
 bool ReadStrings(Id dataset, std::vector<std::string>& values, const StringLimits& limits,
@@ -466,7 +572,7 @@ bool ReadString(Id loc, const std::string& path, std::string& value, std::string
 
 bool HasAttribute(Id object, const std::string& name) {
   QuietErrors quiet;
-  return H5Aexists(object, name.c_str()) > 0;
+  return Lib().H5Aexists(object, name.c_str()) > 0;
 }
 
 bool ReadAttributeDoubles(Id object, const std::string& name, std::vector<double>& values,
@@ -475,7 +581,7 @@ bool ReadAttributeDoubles(Id object, const std::string& name, std::vector<double
   values.clear();
   Handle attr;
   if (!OpenAttribute(object, name, attr, why)) return false;
-  if (ReadNumbers(Source{attr.get(), true}, H5T_NATIVE_DOUBLE, true, values, limits, why,
+  if (ReadNumbers(Source{attr.get(), true}, *Lib().native_double, true, values, limits, why,
                   nullptr))
     return true;
   why = "attribute \"" + name + "\": " + why;
@@ -488,7 +594,7 @@ bool ReadAttributeInts(Id object, const std::string& name, std::vector<int>& val
   values.clear();
   Handle attr;
   if (!OpenAttribute(object, name, attr, why)) return false;
-  if (ReadNumbers(Source{attr.get(), true}, H5T_NATIVE_INT, false, values, limits, why, nullptr))
+  if (ReadNumbers(Source{attr.get(), true}, *Lib().native_int, false, values, limits, why, nullptr))
     return true;
   why = "attribute \"" + name + "\": " + why;
   return false;

@@ -79,6 +79,10 @@ struct StringLimits {
   std::size_t max_length = 4096;
 };
 
+// The HDF5 library is loaded when it is first needed; when it cannot be, no file is an HDF5 file
+// and OpenFile says why. UseLibrary loads it from `file` (a library name or path) in place of the
+// one the build was made with (null: that one again; for tests); false when it cannot be loaded.
+bool UseLibrary(const char* file);
 // True when `path` names an existing HDF5 file.
 bool IsHdf5File(const std::string& path);
 // Opens an HDF5 file read-only.

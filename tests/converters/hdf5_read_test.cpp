@@ -52,6 +52,34 @@ class Hdf5Read : public ::testing::Test {
   Handle file;
 };
 
+// The HDF5 library is loaded when a file is first read; one that cannot be loaded makes every
+// read fail with the reason, and nothing calls into a library that is not there.
+TEST(Hdf5File, ALibraryThatCannotBeLoadedFailsEveryReadWithTheReason) {
+  TempDir dir;
+  const std::string path = dir / "f.h5";
+  {
+    h5fix::File f(path);
+    f.doubles("/A/values", {1, 2});
+    ASSERT_TRUE(f.ok()) << f.error();
+  }
+  ASSERT_FALSE(UseLibrary("liboxu-no-such-hdf5.so.0"));
+  Handle file;
+  std::string why;
+  EXPECT_FALSE(IsHdf5File(path));
+  EXPECT_FALSE(OpenFile(path, file, why));
+  EXPECT_NE(why.find("the HDF5 library cannot be loaded"), std::string::npos) << why;
+  std::vector<double> values;
+  why.clear();
+  EXPECT_FALSE(ReadDoubles(Id{1}, "/A/values", values, kAny, why));
+  EXPECT_FALSE(why.empty());
+  EXPECT_FALSE(HasAttribute(Id{1}, "units"));
+  EXPECT_EQ(KindAt(Id{1}, "/A"), Kind::kMissing);
+  ASSERT_TRUE(UseLibrary(nullptr));
+  ASSERT_TRUE(OpenFile(path, file, why)) << why;
+  EXPECT_TRUE(ReadDoubles(file.get(), "/A/values", values, kAny, why)) << why;
+  EXPECT_EQ(values, (std::vector<double>{1, 2}));
+}
+
 TEST(Hdf5File, RefusesMissingAndForeignFilesQuietly) {
   TempDir dir;
   std::ofstream(dir / "text.h5") << "not hdf5\n";
