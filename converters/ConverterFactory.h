@@ -249,7 +249,9 @@ class ConverterFactory {
   oxu::HeadCellRules head_cell_rules() const;
   // After a step's heads are read into `out` (nlay layers): values that are no numbers, and the
   // layers not `filled`, become inactive, said naming stress period kper and time step kstp.
-  void mark_unread_heads(float* out, const std::vector<char>& filled, int kper, int kstp);
+  // `marked` >= 0: the filled layers' values that were no numbers were written as inactive
+  // already, `marked` of them; only the other layers are looked at.
+  void mark_unread_heads(float* out, const std::vector<char>& filled, int kper, int kstp, long marked = -1);
   // Says that a binary file of the name file is skipped, when it is a drawdown or unknown file.
   void report_skipped_result_file(const oxu::ResultFileGuess& kind, const char* path);
   // Indexes the head file `f` (unit `unit` in messages) for a table of nper periods of nj steps:

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace oxu {
 
@@ -38,13 +40,30 @@ struct HeadCellRules {
   }
 };
 
+// An infinity or no number (an exponent of all ones), tested on the bits: compilers vectorise a
+// loop of these where they keep std::isfinite in a branch.
+inline bool NotFinite(float v) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  return (bits & 0x7f800000u) == 0x7f800000u;
+}
+
 // Writes every value of values[0, n) that is not a finite number as inactive; how many there were.
 inline long MarkNonFiniteInactive(float* values, std::size_t n) {
   long count = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (std::isfinite(values[i])) continue;
-    values[i] = kInactiveHead;
-    ++count;
+  constexpr std::size_t kBlock = 256;
+  for (std::size_t from = 0; from < n; from += kBlock) {
+    const std::size_t to = n - from < kBlock ? n : from + kBlock;
+    // Most blocks hold numbers only: tested without branches, and only a block that holds
+    // another is walked value by value.
+    int odd = 0;
+    for (std::size_t i = from; i < to; ++i) odd |= static_cast<int>(NotFinite(values[i]));
+    if (odd == 0) continue;
+    for (std::size_t i = from; i < to; ++i) {
+      if (std::isfinite(values[i])) continue;
+      values[i] = kInactiveHead;
+      ++count;
+    }
   }
   return count;
 }

@@ -143,6 +143,8 @@ void ConverterFactory::parseHED_data() {
 
   // The cells of each layer left below their bottom, by cell; the layers in file order.
   std::vector<std::vector<int>> below(static_cast<std::size_t>(nlay));
+  // Values of each layer that were no numbers, written as inactive as the layer was read.
+  std::vector<long> odd(static_cast<std::size_t>(nlay), 0);
   std::vector<int> order;
   std::vector<char> claimed(static_cast<std::size_t>(nlay), 0), filled(static_cast<std::size_t>(nlay), 0);
   int expected = 0;
@@ -156,8 +158,9 @@ void ConverterFactory::parseHED_data() {
     claimed[layer] = 1;
     return out_all + static_cast<std::size_t>(layer) * plane;
   };
-  // A layer's values as soon as they are read (layers apart at the same time): dry cells and
-  // heads below their cell's bottom.
+  // A layer's values as soon as they are read (layers apart at the same time): dry cells, heads
+  // below their cell's bottom, and then values that are no numbers, while the layer is in this
+  // thread's cache.
   auto process = [&](const oxu::bin::ArrayHeader& h, const float*) {
     const int layer = h.ilay - 1;
     std::vector<int>& low = below[static_cast<std::size_t>(layer)];
@@ -171,7 +174,7 @@ void ConverterFactory::parseHED_data() {
       int unusual = 0;
       for (int n = n0; n < n1; ++n)
         unusual |= static_cast<int>(out[n] > 100000.0f) | static_cast<int>(out[n] == -888.0f) |
-                   static_cast<int>(out[n] < up[n]);
+                   static_cast<int>(out[n] < up[n]) | static_cast<int>(oxu::NotFinite(out[n]));
       if (unusual == 0) continue;
       for (int n = n0; n < n1; ++n) {
         const float value = out[n];
@@ -185,6 +188,7 @@ void ConverterFactory::parseHED_data() {
         out[n] = h2;
         if (static_cast<double>(h2) < b) low.push_back(n);
       }
+      odd[static_cast<std::size_t>(layer)] += oxu::MarkNonFiniteInactive(out + n0, static_cast<std::size_t>(n1 - n0));
     }
   };
   auto placed = [&](const oxu::bin::ArrayHeader& h, const float*) {
@@ -194,7 +198,9 @@ void ConverterFactory::parseHED_data() {
   if (!head_index->read_step_into(static_cast<std::size_t>(step), placed, target, process)) {
     // A layer cut short holds what was read of it.
   }
-  mark_unread_heads(out_all, filled, i + 1, j + 1);
+  long marked = 0;
+  for (long n : odd) marked += n;
+  mark_unread_heads(out_all, filled, i + 1, j + 1, marked);
   // From the last entry back, so that a column of such cells takes the first regular head below.
   const oxu::HeadCellRules rules = head_cell_rules();
   const std::size_t bottom_layer = static_cast<std::size_t>(nlay - 1) * plane;
@@ -218,9 +224,17 @@ oxu::HeadCellRules ConverterFactory::head_cell_rules() const {
   return rules;
 }
 
-void ConverterFactory::mark_unread_heads(float* out, const std::vector<char>& filled, int kper, int kstp) {
+void ConverterFactory::mark_unread_heads(float* out, const std::vector<char>& filled, int kper, int kstp,
+                                          long marked) {
   const std::size_t plane = static_cast<std::size_t>(nrow) * ncol;
-  const long odd = oxu::MarkNonFiniteInactive(out, plane * nlay);
+  long odd = marked;
+  if (marked < 0) {
+    odd = oxu::MarkNonFiniteInactive(out, plane * nlay);
+  } else {
+    // The layers read were looked at as they came; the others are looked at here.
+    for (int l = 0; l < nlay; ++l)
+      if (!filled[static_cast<std::size_t>(l)]) odd += oxu::MarkNonFiniteInactive(out + l * plane, plane);
+  }
   if (odd > 0)
     std::printf("Head file: %ld values of stress period %d, time step %d are not numbers; their cells are written "
                 "as inactive\n",

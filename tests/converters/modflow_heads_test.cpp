@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -123,6 +125,71 @@ TEST(ModflowHeads, StepsAreIndexedOnceAndReadBySeeking) {
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(heads(f), (std::vector<float>{50, 6, 0, 5, 6, 0}));
   }
+}
+
+// Values that are no numbers become inactive and are counted once for their step; an infinity
+// too high is a dry cell first. Layers wider than the reader's blocks of 256 values, with such
+// values in a partly filled block; the second step lacks a layer, whose stale heads count for
+// nothing.
+TEST(ModflowHeads, ValuesThatAreNoNumbersAreInactiveAndCountedPerStep) {
+  constexpr int kCols = 300;
+  const float nan = std::nanf(""), inf = std::numeric_limits<float>::infinity();
+  std::vector<float> top(kCols, 75.0f), bottom(kCols, 25.0f);
+  top[0] = nan;
+  top[1] = inf;  // dry: takes the head below it
+  top[299] = nan;
+  bottom[257] = -inf;  // below its bottom: the model's bottom
+  bottom[299] = nan;
+  std::vector<float> later(kCols, 75.0f);
+  later[5] = nan;
+  BinaryWriter w(false, false);
+  layer(w, 1, 1, 1.0, 1, top);
+  layer(w, 1, 1, 1.0, 2, bottom);
+  layer(w, 2, 1, 2.0, 1, later);
+  TempDir dir;
+  WriteBytes(dir / "m.hds", w.str());
+
+  ConverterProbe f;
+  f.nlay = 2;
+  f.nrow = 1;
+  f.ncol = kCols;
+  f.nper = 1;
+  f.total_steps = 2;
+  f.step_times.SetDimensions(1, 2, 1, 1, -1.0);
+  f.elevations.SetDimensions(kCols, 1, 1, 3, 0.0);
+  for (int i = 0; i < kCols; ++i) {
+    f.elevations(i, 0, 0, 0) = 100.0;
+    f.elevations(i, 0, 0, 1) = 50.0;
+  }
+  f.head_unit = 30;
+  ASSERT_TRUE(f.set_unit_stream(30, std::fopen((dir / "m.hds").c_str(), "rb")));
+  testing::internal::CaptureStdout();
+  f.parseHED_datapos();
+  f.current_time = 1.0;
+  f.parseHED_data();
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Head file: 4 values of stress period 1, time step 1 are not numbers; their cells are written "
+                     "as inactive\n"),
+            std::string::npos)
+      << out;
+  std::vector<float> expected(top.size(), 75.0f);
+  expected.insert(expected.end(), bottom.size(), 25.0f);
+  expected[0] = expected[299] = -999.0f;
+  expected[1] = 25.0f;
+  expected[kCols + 257] = 0.0f;
+  expected[kCols + 299] = -999.0f;
+  EXPECT_EQ(heads(f), expected);
+
+  f.current_time = 2.0;
+  testing::internal::CaptureStdout();
+  f.parseHED_data();
+  out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Head file: 1 values of stress period 1, time step 2 are not numbers"), std::string::npos) << out;
+  EXPECT_NE(out.find("time step 2 holds no heads of layer 2"), std::string::npos) << out;
+  expected.assign(kCols, 75.0f);
+  expected[5] = -999.0f;
+  expected.insert(expected.end(), kCols, -999.0f);
+  EXPECT_EQ(heads(f), expected);
 }
 
 // The reader as the project library uses it: times compared in single precision.
