@@ -28,7 +28,11 @@ class ConcentrationDataSets {
 int GMS_HDF5_Converter::parseConcentration(SkArray<double>& conc, float& time) {
   using oxu::cards::Card;
   using oxu::cards::Next;
-  if (species_count <= 0 || !concentration_table_fits(conc, "parseConcentration")) return 0;
+  if (species_count <= 0) return 0;
+  if (!concentration_table_fits(conc, "parseConcentration")) {
+    concentration_failed = true;
+    return 0;
+  }
   const long long cells = static_cast<long long>(nrow) * ncol * nlay;
   if (conc_data_sets_ == nullptr) conc_data_sets_ = std::make_shared<oxu::ConcentrationDataSets>();
   std::vector<oxu::ConcentrationDataSets::Entry>& entries = conc_data_sets_->entries;
@@ -58,13 +62,18 @@ int GMS_HDF5_Converter::parseConcentration(SkArray<double>& conc, float& time) {
       Card card;
       const Next next = file.next(oxu::cards::concentration_cards(), card);
       if (next == Next::End) return end_of_data();
-      if (next == Next::Failed) return 0;
+      // A damaged file (said): the data end here, short of their end.
+      auto damaged = [&] {
+        concentration_failed = true;
+        return 0;
+      };
+      if (next == Next::Failed) return damaged();
       if (next == Next::Unknown) continue;
       if (card.id == 210) return end_of_data();
       if (card.id != 200) continue;
-      if (card.statuses && !file.read_statuses(cells, nullptr)) return 0;
+      if (card.statuses && !file.read_statuses(cells, nullptr)) return damaged();
       time = static_cast<float>(card.value);
-      if (!file.read_values(conc.data + static_cast<std::size_t>(s) * conc.ni, cells)) return 0;
+      if (!file.read_values(conc.data + static_cast<std::size_t>(s) * conc.ni, cells)) return damaged();
       break;
     }
   }

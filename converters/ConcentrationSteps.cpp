@@ -69,7 +69,11 @@ bool ConverterFactory::concentration_table_fits(const SkArray<double>& conc, con
 }
 
 int ConverterFactory::parseConcentration(SkArray<double>& conc, float& time) {
-  if (species_count <= 0 || !concentration_table_fits(conc, "parseConcentration")) return 0;
+  if (species_count <= 0) return 0;
+  if (!concentration_table_fits(conc, "parseConcentration")) {
+    concentration_failed = true;
+    return 0;
+  }
   const int plane = nrow * ncol;
   if (conc_streams == nullptr) conc_streams = std::make_shared<oxu::ConcentrationStreams>();
   oxu::ConcentrationStreams& state = *conc_streams;
@@ -122,6 +126,7 @@ int ConverterFactory::parseConcentration(SkArray<double>& conc, float& time) {
           stream = {};
         } else {
           std::printf("MT3D : parseConcentration - Invalid Transport Step\n");
+          concentration_failed = true;
         }
         return 0;
       }
@@ -143,16 +148,19 @@ int ConverterFactory::parseConcentration(SkArray<double>& conc, float& time) {
       }
       if (problem != nullptr) {
         std::printf("%s", problem);
+        concentration_failed = true;
         return 0;
       }
       if (ncol_read != ncol || nrow_read != nrow || ilay < 1 || ilay > nlay) {
         std::printf("MT3D : parseConcentration - Record of %d columns, %d rows, layer %d does not fit the grid of "
                     "%d columns, %d rows, %d layers\n",
                     ncol_read, nrow_read, ilay, ncol, nrow, nlay);
+        concentration_failed = true;
         return 0;
       }
       if (!r.read_reals(state.values.data(), plane)) {
         std::printf("MT3D : parseConcentration - Invalid concentration value\n");
+        concentration_failed = true;
         return 0;
       }
       double* out = conc.data + static_cast<std::size_t>(s) * conc.ni + static_cast<std::size_t>(ilay - 1) * plane;

@@ -87,6 +87,9 @@ class ConverterFactory {
   bool out_flow_data = false;
   // Set by a project reader that found nothing to convert (said): nothing is written.
   bool nothing_to_convert = false;
+  // Set by parseConcentration when it stopped at a damaged file (said) rather than at the end of
+  // the data: the MT3D output then lacks its later steps.
+  bool concentration_failed = false;
   int bas_unit = -1;
   int dis_unit = -1;
   int head_unit = -1;

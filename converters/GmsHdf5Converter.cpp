@@ -21,21 +21,25 @@ constexpr const char* kNameFile = "3DGridModule/3DGrid 0/MODFLOW Model 0/Name Fi
 constexpr std::uint64_t kMaxListEntries = 10000;
 constexpr std::size_t kMaxNameLength = 4096;
 
-// The file names listed in the project's "Name File" data set; none when the project is not
-// an HDF5 file or holds no such list (reported when the list is there but unreadable).
-std::vector<std::string> ReadFileList(const SkFile& project) {
-  std::vector<std::string> names;
+// The file names listed in the project's "Name File" data set; none when the project holds no
+// such list (reported when the list is there but unreadable). False (reported, with the
+// reason: no HDF5 library to be had, say) when the project cannot be opened.
+bool ReadFileList(const SkFile& project, std::vector<std::string>& names) {
   namespace h5 = oxu::h5;
   h5::Handle file;
   std::string why;
-  if (!h5::OpenFile(project.DiskPath(), file, why)) return names;
-  if (h5::KindAt(file.get(), kGridModule) != h5::Kind::kGroup) return names;
-  if (h5::KindAt(file.get(), kNameFile) == h5::Kind::kMissing) return names;
+  if (!h5::OpenFile(project.DiskPath(), file, why)) {
+    std::printf("GMS_HDF5_Converter : parsePROJECT - Cannot open the project [%s]: %s\n",
+                project.GetFilePath().c_str(), why.c_str());
+    return false;
+  }
+  if (h5::KindAt(file.get(), kGridModule) != h5::Kind::kGroup) return true;
+  if (h5::KindAt(file.get(), kNameFile) == h5::Kind::kMissing) return true;
   if (!h5::ReadStrings(file.get(), kNameFile, names, {-1, kMaxListEntries, kMaxNameLength}, why)) {
     std::printf("GMS_HDF5_Converter : parsePROJECT - Error reading the model's file list: %s\n", why.c_str());
     names.clear();
   }
-  return names;
+  return true;
 }
 
 std::string Lower(std::string text) {
@@ -62,7 +66,12 @@ oxu::gms::GridRules Hdf5GridRules() {
 void GMS_HDF5_Converter::parsePROJECT() {
   std::printf("GMS_HDF5_Converter parsePROJECT\t\t\t\t\t\t\t\t\t\t\r");
   const String folder = project_file.GetDirectoryName();
-  for (const std::string& entry : ReadFileList(project_file)) {
+  std::vector<std::string> entries;
+  if (!ReadFileList(project_file, entries)) {
+    nothing_to_convert = true;
+    return;
+  }
+  for (const std::string& entry : entries) {
     const std::string name = Lower(entry);
     const String extension = SkFile(name.c_str()).GetFileExtension();
     if (extension == "mfs") {

@@ -1,6 +1,9 @@
 #include "converters/Hdf5.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <hdf5.h>
 
 #include <algorithm>
@@ -68,7 +71,7 @@ Library Load(const char* file) {
   void* handle = dlopen(file, RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* error = dlerror();
-    lib.failure = std::string("the HDF5 library cannot be loaded: ") + (error ? error : file);
+    lib.failure = std::string("the HDF5 library ") + file + " cannot be loaded: " + (error ? error : "no reason given");
     return lib;
   }
   Library loaded;
@@ -427,8 +430,22 @@ bool UseLibrary(const char* file) {
 }
 
 bool IsHdf5File(const std::string& path) {
-  QuietErrors quiet;
-  return Lib().H5Fis_hdf5(path.c_str()) > 0;
+  // The superblock's signature stands at the start of the file or after a user block of 512,
+  // 1024, 2048, ... bytes.
+  static constexpr unsigned char kSignature[8] = {0x89, 'H', 'D', 'F', '\r', '\n', 0x1a, '\n'};
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool found = false;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    for (off_t at = 0; !found && at + static_cast<off_t>(sizeof kSignature) <= st.st_size; at = at == 0 ? 512 : at * 2) {
+      unsigned char head[sizeof kSignature];
+      found = ::pread(fd, head, sizeof head, at) == static_cast<ssize_t>(sizeof head) &&
+              std::memcmp(head, kSignature, sizeof head) == 0;
+    }
+  }
+  ::close(fd);
+  return found;
 }
 
 bool OpenFile(const std::string& path, Handle& file, std::string& why) {

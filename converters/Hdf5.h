@@ -79,11 +79,14 @@ struct StringLimits {
   std::size_t max_length = 4096;
 };
 
-// The HDF5 library is loaded when it is first needed; when it cannot be, no file is an HDF5 file
-// and OpenFile says why. UseLibrary loads it from `file` (a library name or path) in place of the
-// one the build was made with (null: that one again; for tests); false when it cannot be loaded.
+// The HDF5 library is loaded by its name when it is first needed; when it cannot be, every read
+// fails and OpenFile says why (naming the library and the loader's reason). UseLibrary loads it
+// from `file` (a library name or path) in place of the one the build was made with (null: that
+// one again; for tests); false when it cannot be loaded.
 bool UseLibrary(const char* file);
-// True when `path` names an existing HDF5 file.
+// True when `path` names an existing file that carries the HDF5 signature (at offset 0, 512,
+// 1024, 2048, ...): told without the library, so that an HDF5 project is known as one even when
+// the library cannot be loaded.
 bool IsHdf5File(const std::string& path);
 // Opens an HDF5 file read-only.
 bool OpenFile(const std::string& path, Handle& file, std::string& why);

@@ -11,6 +11,7 @@ GMS_MessageFunc g_status = nullptr;
 GMS_StartProgressFunc g_start_progress = nullptr;
 GMS_ProgressFunc g_progress = nullptr;
 thread_local HeldMessages* t_held = nullptr;  // this thread's messages held back, while held
+thread_local CountErrors* t_errors = nullptr;  // this thread's count of errors, while counted
 
 void deliver(bool isError, const char* format, va_list args) {
   char text[kHookMessageMax + 1];
@@ -35,6 +36,7 @@ void GMS_DoError(const char* message) {
     t_held->messages.emplace_back(true, message);
     return;
   }
+  if (t_errors != nullptr) ++t_errors->count_;
   if (g_error != nullptr) g_error(message);
 }
 
@@ -86,3 +88,9 @@ void HeldMessages::say() {
 
 HoldMessages::HoldMessages(HeldMessages& held) : previous_(t_held) { t_held = &held; }
 HoldMessages::~HoldMessages() { t_held = previous_; }
+
+CountErrors::CountErrors() : previous_(t_errors) { t_errors = this; }
+CountErrors::~CountErrors() {
+  t_errors = previous_;
+  if (previous_ != nullptr) previous_->count_ += count_;
+}

@@ -56,3 +56,22 @@ class HoldMessages {
  private:
   HeldMessages* previous_;
 };
+
+// While it lives, counts the messages the calling thread hands to the error hook (those held
+// back when they are said), whether or not a hook is installed: a conversion tells from it
+// whether it reported a failure. Counters nest; an inner one's count is added to the outer one's
+// when it goes.
+class CountErrors {
+ public:
+  CountErrors();
+  ~CountErrors();
+  CountErrors(const CountErrors&) = delete;
+  CountErrors& operator=(const CountErrors&) = delete;
+
+  int count() const { return count_; }
+
+ private:
+  friend void GMS_DoError(const char* message);
+  CountErrors* previous_;
+  int count_ = 0;
+};

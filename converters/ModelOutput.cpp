@@ -689,6 +689,8 @@ void ModelOutput::run() {
   const std::string flowPath = modflow_ + (f.compress ? "/flow_data.dwz" : "/flow_data.dwr");
   const int activeNodes = static_cast<int>(mesh_.active_nodes());
 
+  // The project is written only when the MT3D output (when asked for) is whole too.
+  bool mt3dWhole = true;
   if (f.out_mt3d) {
     SkFile xyz((general_ + "/node_coordinates.xyz").c_str()), conn((general_ + "/connectivity.conn").c_str());
     Results weights;
@@ -696,10 +698,12 @@ void ModelOutput::run() {
     mesh_.weigh_all();
     // Its files are its own: a step it could not write was reported, and the model's own files
     // follow all the same.
-    if (mesh_.results(weights) && mesh_.node_grid(nodeGrid))
-      f.write_MT3D(xyz, conn, f.compress, activeNodes, weights, nodeGrid);
-    else
+    if (mesh_.results(weights) && mesh_.node_grid(nodeGrid)) {
+      mt3dWhole = f.write_MT3D(xyz, conn, f.compress, activeNodes, weights, nodeGrid);
+    } else {
       std::printf("MODFLOW : Write_File - Not enough memory for the MT3D output.\n");
+      mt3dWhole = false;
+    }
   }
 
   TextOut tcf, flow;
@@ -730,9 +734,16 @@ void ModelOutput::run() {
   auto close_lists = [&]() {
     const std::size_t steps = written.size();
     const long long named = written.finish(steps, f.out_flow_data ? &flow : nullptr);
-    for (TextOut* out : {f.out_flow_data ? &flow : nullptr, &tcf})
-      if (out != nullptr && !out->error().empty()) std::printf("MODFLOW : Write_File - Cannot write %s.\n", out->error().c_str());
-    return named == static_cast<long long>(steps);
+    bool said = false;
+    for (TextOut* out : {f.out_flow_data ? &flow : nullptr, &tcf}) {
+      if (out == nullptr || out->error().empty()) continue;
+      std::printf("MODFLOW : Write_File - Cannot write %s.\n", out->error().c_str());
+      said = true;
+    }
+    if (named != static_cast<long long>(steps) && !said)
+      std::printf("MODFLOW : Write_File - Cannot write %s: it names %lld of the %zu steps written.\n", tcfPath.c_str(),
+                  std::max(named, 0LL), steps);
+    return named == static_cast<long long>(steps) && !said;
   };
   auto end_early = [&]() {
     if (!f.out_flow_data) finish(flow, flowPath, false);
@@ -809,7 +820,7 @@ void ModelOutput::run() {
 
   bool whole = write_side_files(fields[0]);
   if (!f.out_flow_data) whole = finish(flow, flowPath, false) && whole;
-  if (whole) std::printf("Project written to OXU file formats.\n");
+  if (whole && mt3dWhole) std::printf("Project written to OXU file formats.\n");
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ bool ConverterFactory::write_MT3D(SkFile& xyz, SkFile& conn, bool compress, int 
       ibound.nv < nlay || nodes.data == nullptr || nodes.ni != ncol + 1 || nodes.nj != nrow + 1 ||
       nodes.nk != 2 * nlay || nodes.nv != 4) {
     std::printf("MT3D : Write_File - No grid to write concentrations for.\n");
-    return true;
+    return false;
   }
   const std::string folder = oxu::FolderOf(project_file.DiskPath()) + "/mt3d";
   ::mkdir(folder.c_str(), 0777);  // an existing folder is no failure
@@ -48,7 +48,7 @@ bool ConverterFactory::write_MT3D(SkFile& xyz, SkFile& conn, bool compress, int 
   SkArray<double> conc;
   if (!conc.SetDimensions(cells, species_count, 1, 1, 0.0) || conc.data == nullptr) {
     std::printf("MT3D : Write_File - Not enough memory for %d species.\n", species_count);
-    return true;
+    return false;
   }
   float time = -1.0f;
   std::printf("Writing MT3D Output files :\n");
@@ -89,6 +89,7 @@ bool ConverterFactory::write_MT3D(SkFile& xyz, SkFile& conn, bool compress, int 
   // next step follows.
   bool allWritten = true;
   std::vector<double> nodeValues(nodeOrder.size() * ns), cellValues(cellOrder.size() * ns);
+  concentration_failed = false;
   while (parseConcentration(conc, time) != 0) {
     const std::string name = oxu::formats::mt3d_step_file_name(title, time, compress);
     std::printf("   %s\n", name.c_str());
@@ -129,6 +130,8 @@ bool ConverterFactory::write_MT3D(SkFile& xyz, SkFile& conn, bool compress, int 
     }
     oxu::formats::write_time_control_step(tcf, date.c_str(), name);
   }
+  // Concentrations that ended at a damaged file (said): the steps before it stand, named.
+  if (concentration_failed) allWritten = false;
   const std::string written = tcf.name();
   if (!tcf.close()) {
     std::printf("MT3D : Write File - Cannot write %s.\n", tcf.error().c_str());

@@ -334,8 +334,10 @@ bool FemwaterRun::write(const std::string& folder) {
   field.data_def("CELL_DATA_DEF", 0, DataDef::InOtherFile("Material_Number", "", matName).NoLineEnd());
   for (const auto& o : kOrder)
     for (float v : out_.sets[o.set].materials) mat.d(static_cast<int>(v)).end();
-  if (!oxu::builders::close_output(mat, kWho) || !oxu::builders::close_output(field, kWho)) return false;
-  return true;
+  // Both are complete: each is closed (and stays when written whole), whatever the other's fate.
+  const bool matWritten = oxu::builders::close_output(mat, kWho);
+  const bool fieldWritten = oxu::builders::close_output(field, kWho);
+  return matWritten && fieldWritten;
 }
 
 bool FemwaterRun::run(const std::vector<String>& files) {

@@ -87,9 +87,8 @@ class GMStoOXU {
   TINbuilder tin_builder;
   BOREbuilder bore_builder;
   std::list<std::unique_ptr<oxu::GMSDataSet>> datasets;
-  // The outcome of the last conversion (GMSTOOXU_*), and the builders of it that failed.
+  // The outcome of the last conversion (GMSTOOXU_*).
   int last_status = -1;
-  int failed_models = 0;
 
  private:
   bool read_project();
@@ -102,16 +101,22 @@ class GMStoOXU {
   bool read_material_table(std::int64_t group, const std::string& path);
   int scan_hdf5_modules(std::int64_t root, const std::string& name);
   void run_builder(FileBuilder& builder, std::int64_t group);
+  // Runs a builder's Write_File, noting whether it failed (false after an error of its own).
+  void run_builder(FileBuilder& builder);
+  int builder_errors_ = 0;  // errors the builders of the run reported
+  bool builder_failed_ = false;
 };
 
 extern "C" {
 // Outcomes of a conversion, as GMStoOXU_Last_Status gives them.
 enum {
   GMSTOOXU_NOT_RUN = -1,    // no conversion has run on this handle (or no handle)
-  GMSTOOXU_SUCCEEDED = 0,   // every model converted was written whole
-  GMSTOOXU_FAILED = 1,      // the project could not be read, or a file of a model could not be
-                            // written (the disk full, say): the error hook said why; the files
-                            // written whole before stay, and nothing else was removed
+  GMSTOOXU_SUCCEEDED = 0,   // every model converted was written whole (a kind with nothing to
+                            // convert fails nothing)
+  GMSTOOXU_FAILED = 1,      // the project could not be read, or a failure was reported through
+                            // the error hook (a file of a model that could not be written, the
+                            // disk full, say): the hook said why; the files written whole before
+                            // stay, and nothing else was removed
   GMSTOOXU_RUNNING = 2,     // asked while the conversion runs (from a hook)
 };
 

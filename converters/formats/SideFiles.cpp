@@ -80,14 +80,20 @@ void TimeControlSteps::add(std::string_view date, std::string_view fieldFile, co
 }
 
 long long TimeControlSteps::finish(std::size_t steps, TextOut* flow) {
-  // The steps both files hold whole (mark 0 of each stands before the first step).
+  // The steps both files hold whole: mark n of each stands after the lines (blocks) of the
+  // first n steps, so a file that reached no mark holds none.
   std::size_t n = std::min(steps, paths_.size());
   for (TextOut* out : {flow, &tcf_}) {
     if (out == nullptr) continue;
     const std::size_t marks = out->marks_written();
-    if (marks > 0) n = std::min(n, marks - 1);
+    n = std::min(n, marks > 0 ? marks - 1 : 0);
   }
-  if (flow != nullptr) flow->close_at(n);
+  // The flow-data file first: the time-control file names no step whose block it does not hold,
+  // and none when it could not be closed whole at all (it is then removed).
+  if (flow != nullptr) {
+    const long long held = flow->close_at(n);
+    n = held > 0 ? std::min(n, static_cast<std::size_t>(held)) : 0;
+  }
   const long long named = tcf_.close_at(n);
   // Without the file, the complete steps stay as they are.
   if (named >= 0)

@@ -61,10 +61,11 @@ class TimeControlSteps {
   // A step whose file `path` is complete.
   void add(std::string_view date, std::string_view fieldFile, const std::string& path);
   std::size_t size() const { return paths_.size(); }
-  // Closes the file at the lines of the first `steps` steps, and the flow-data file `flow` (when
-  // given; its mark n after the blocks of the first n steps) at their blocks; fewer steps when
-  // either file could not take them all (the file's error() then tells why). Removes the files
-  // of the steps after the last one named. The steps named; -1 when the time-control file
+  // Closes the flow-data file `flow` (when given; its mark n after the blocks of the first n
+  // steps) at the blocks of the first `steps` steps, then this file at the lines of the steps
+  // the flow-data file holds: fewer when either file could not take them all, none when the
+  // flow-data file could not be finished at all (the file's error() then tells why). Removes the
+  // files of the steps after the last one named. The steps named; -1 when the time-control file
   // failed (the step files then stay).
   long long finish(std::size_t steps, TextOut* flow);
 

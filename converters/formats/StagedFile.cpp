@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <random>
 
 #include "foundation/SkFile.h"
@@ -23,6 +24,10 @@ constexpr std::string_view kPartSuffix = ".part";
 constexpr std::size_t kRandomLetters = 6;
 
 std::atomic<long long> g_writeLimit{-1};
+// The test fault (set_staged_fault): looked at by open() only, and only once one was set.
+std::atomic<bool> g_faultSet{false};
+std::mutex g_faultMutex;
+StagedFault g_fault;
 
 // Takes up to n bytes from the test limit: the bytes that may still be written. `limited`: set
 // when the limit gave them.
@@ -69,6 +74,12 @@ bool is_staged_name(std::string_view name) {
 
 void set_write_limit(long long bytes) { g_writeLimit.store(bytes < 0 ? -1 : bytes); }
 
+void set_staged_fault(const StagedFault& fault) {
+  std::lock_guard<std::mutex> lock(g_faultMutex);
+  g_fault = fault;
+  g_faultSet.store(!fault.name.empty());
+}
+
 struct StagedFile::Gzip {
   z_stream z{};
   unsigned char out[1 << 16];
@@ -102,6 +113,11 @@ bool StagedFile::open(const std::string& finalPath, bool compressed) {
   const std::size_t slash = diskPath_.find_last_of('/');
   const std::string folder = slash == std::string::npos ? std::string() : diskPath_.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? diskPath_ : diskPath_.substr(slash + 1);
+  fault_ = StagedFault{};
+  if (g_faultSet.load()) {
+    std::lock_guard<std::mutex> lock(g_faultMutex);
+    if (g_fault.name == name) fault_ = g_fault;
+  }
   struct stat st;
   if (name.empty() || (::stat(diskPath_.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
     fail(EISDIR);  // a folder stands where the file goes: it could never take its name
@@ -143,7 +159,16 @@ bool StagedFile::raw_write(const char* bytes, std::size_t n) {
   while (n > 0) {
     if (errno_ != 0) return false;
     bool limited = false;
-    const std::size_t may = allowed(n, limited);
+    std::size_t may = allowed(n, limited);
+    if (fault_.failAt >= 0) {
+      const std::size_t room = size_ < static_cast<std::size_t>(fault_.failAt)
+                                   ? static_cast<std::size_t>(fault_.failAt) - size_
+                                   : 0;
+      if (room < may) {
+        if (limited) give_back(may - room);
+        may = room;
+      }
+    }
     if (may == 0) {
       fail(ENOSPC);
       return false;
@@ -195,7 +220,7 @@ bool StagedFile::write(const char* bytes, std::size_t n) {
 
 bool StagedFile::write(std::span<const std::string_view> pieces) {
   // With the test limit set, the limit takes the pieces one by one, as write() would.
-  if (fd_ < 0 || gz_ != nullptr || g_writeLimit.load() >= 0 || pieces.size() <= 1) {
+  if (fd_ < 0 || gz_ != nullptr || g_writeLimit.load() >= 0 || fault_.failAt >= 0 || pieces.size() <= 1) {
     for (const std::string_view piece : pieces)
       if (!write(piece.data(), piece.size())) return false;
     return true;
@@ -241,6 +266,7 @@ bool StagedFile::close() {
     gz_ = nullptr;
   }
   if (::close(fd_) != 0) fail(errno);
+  if (fault_.failClose) fail(EIO);
   fd_ = -1;
   return errno_ == 0;
 }
@@ -251,6 +277,7 @@ bool StagedFile::commit() {
     fail(EBADF);
     return false;
   }
+  if (errno_ == 0 && fault_.failRename) fail(EACCES);
   if (errno_ == 0 && ::rename(tempPath_.c_str(), diskPath_.c_str()) != 0) fail(errno);
   if (errno_ != 0) {
     abort();

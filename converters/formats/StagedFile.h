@@ -27,6 +27,18 @@
 
 namespace oxu::formats {
 
+// Test hook: a fault in every file opened later whose final name (without its folder) is `name`,
+// until another fault is set (an empty name: none). Its writes fail with ENOSPC once it holds
+// `failAt` bytes (negative: never; 0: at its first byte; a file of N bytes fails at its last byte
+// with N - 1); when `failClose`, its close fails with EIO; when `failRename`, giving it its final
+// name fails with EACCES. A compressed file's bytes are counted as written, compressed.
+struct StagedFault {
+  std::string name;
+  long long failAt = -1;
+  bool failClose = false;
+  bool failRename = false;
+};
+
 class StagedFile {
  public:
   StagedFile();
@@ -82,6 +94,7 @@ class StagedFile {
   int errno_ = 0;
   std::size_t size_ = 0;
   std::size_t limited_ = 0;  // of them, the bytes the test limit gave
+  StagedFault fault_;        // the test fault of this file (none: no name)
   std::string path_, diskPath_, tempPath_;
   Gzip* gz_ = nullptr;
 };
@@ -93,6 +106,8 @@ bool is_staged_name(std::string_view name);
 // together, as a disk would fill), every write fails with ENOSPC; negative: no limit. The bytes
 // of a temporary file removed (or cut back) are free again, as on a disk.
 void set_write_limit(long long bytes);
+// Sets the test fault (StagedFault above).
+void set_staged_fault(const StagedFault& fault);
 
 class OutputRun {
  public:

@@ -124,7 +124,16 @@ bool MODFLOWbuilder::Write_File() {
     }
   }
 
-  // Superfile and name file.
+  // Superfile and name file. A superfile, discretisation or basic package file that cannot be
+  // opened ends the conversion with a message (it would otherwise end silently, and the model
+  // not converted would pass for converted).
+  if (!model.superfile.FileExists()) {
+    if (model.superfile.GetFilePath().GetLength() == 0)
+      report_error("MODFLOW : Write_File - The project names no superfile (.mfs).\n");
+    else
+      report_error("MODFLOW : Write_File - Cannot open the superfile %s.\n", model.superfile.GetFilePath().c_str());
+    return false;
+  }
   oxu::gms::SuperfileValues placement;
   if (!read_MFS(placement, model.superfile)) return false;
   oxu::gms::NameFileEntries named;
@@ -133,7 +142,8 @@ bool MODFLOWbuilder::Write_File() {
   // The grid: discretisation (with the porosity prompt) and basic package files.
   oxu::gms::GridRules rules;
   rules.report = &oxu::Reporter::hooks();
-  rules.texts.dis_open_failed = nullptr;
+  rules.texts.dis_open_failed = "MODFLOW : Write_File - Cannot open the discretisation file.\n";
+  rules.texts.bas_open_failed = "MODFLOW : Write_File - Cannot open the basic package file.\n";
   rules.texts.bas_other_word = nullptr;
   rules.texts.periods_ended = "MODFLOW : Write_File - The discretisation file ends before its %d stress periods.\n";
   rules.texts.bas_no_free = "MODFLOW : Write_File - No FREE line in the basic package file %s.\n";
@@ -338,13 +348,21 @@ bool MODFLOWbuilder::Write_File() {
     return true;
   };
   // Closes the flow-data and time-control files at the steps complete; when either could not
-  // take them all (reported), the steps it lacks go.
+  // take them all, or could not be finished (each reported), the steps it lacks go, and the
+  // conversion failed.
   auto finish_lists = [&]() {
     const std::size_t steps = written.size();
     const long long named = written.finish(steps, &flow);
-    for (oxu::formats::TextOut* out : {&flow, &tcf})
-      if (!out->error().empty()) report_error("MODFLOW : Write_File - Cannot write %s.\n", out->error().c_str());
-    return named == static_cast<long long>(steps);
+    bool said = false;
+    for (oxu::formats::TextOut* out : {&flow, &tcf}) {
+      if (out->error().empty()) continue;
+      report_error("MODFLOW : Write_File - Cannot write %s.\n", out->error().c_str());
+      said = true;
+    }
+    if (named != static_cast<long long>(steps) && !said)
+      report_error("MODFLOW : Write_File - Cannot write %s: it names %lld of the %zu steps written.\n",
+                   tcf_path.c_str(), std::max(named, 0LL), steps);
+    return named == static_cast<long long>(steps) && !said;
   };
   // Ends the conversion after a failure at step `failed`: a later step in flight is dropped.
   auto end_early = [&](int failed) {

@@ -54,6 +54,9 @@ class Mt3dRun {
  public:
   explicit Mt3dRun(const GMStoOXU& c) : c_(c) {}
   bool run(const SkFile& superfile, const SkFile& speciesFile);
+  // After a failure: closes the time-control file (when open) at the output times it names.
+  // False, always.
+  bool failed();
 
  private:
   // Writes the file of an output time and names it in the time-control file; false (reported)
@@ -107,9 +110,11 @@ bool Mt3dRun::run(const SkFile& superfile, const SkFile& speciesFile) {
     return false;
   }
 
+  // From here on every failure closes the time-control file first, naming the output times
+  // written before it.
   const int nspec = static_cast<int>(species_.names.size());
   oxu::mt3d::Concentrations files;
-  if (!files.open(speciesFile, nspec)) return false;
+  if (!files.open(speciesFile, nspec)) return failed();
 
   layout_.nnodes = static_cast<int>(mesh_.active_nodes());
   layout_.species = nspec;
@@ -128,7 +133,7 @@ bool Mt3dRun::run(const SkFile& superfile, const SkFile& speciesFile) {
   bool allWritten = true;
   for (;;) {
     const oxu::mt3d::Pass pass = files.pass(grid_.cells(), conc_);
-    if (pass.failed) return false;
+    if (pass.failed) return failed();
     if (pass.output && !write_output_time(pass.time)) allWritten = false;
     if (pass.ended) break;
   }
@@ -136,6 +141,11 @@ bool Mt3dRun::run(const SkFile& superfile, const SkFile& speciesFile) {
   if (!oxu::builders::close_output(tcf_, "MT3D")) return false;
   report_status("   %s\n", tcfShown.c_str());
   return allWritten;
+}
+
+bool Mt3dRun::failed() {
+  if (tcf_.is_open()) oxu::builders::close_output(tcf_, "MT3D");
+  return false;
 }
 
 bool Mt3dRun::write_output_time(double time) {
@@ -204,11 +214,11 @@ bool MT3Dbuilder::Write_File() {
     if (extension == "mfs") superfile = f;
     if (extension == "mts") speciesFile = f;
   }
+  Mt3dRun run(c);
   try {
-    Mt3dRun run(c);
     return run.run(superfile, speciesFile);
   } catch (const std::bad_alloc&) {
     report_error("MT3D : Write_File - Not enough memory, conversion stopped.\n");
-    return false;
+    return run.failed();
   }
 }

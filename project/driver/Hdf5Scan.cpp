@@ -33,8 +33,10 @@ void GMStoOXU::parse_hdf5_project() {
   report_status("New file type");
   hdf5_project = true;
   if (!opened) {
-    // A file HDF5 recognises but cannot open: nothing to walk.
-    report_error("GMStoOXU : parse_header - Error opening project file [%s]!\n", project_file.GetFileName().c_str());
+    // A file of the HDF5 signature that cannot be opened (or no HDF5 library to open it with):
+    // nothing to walk.
+    report_error("GMStoOXU : parse_header - Error opening project file [%s]: %s\n",
+                 project_file.GetFileName().c_str(), why.c_str());
     return;
   }
   std::vector<std::string> members;
@@ -96,7 +98,7 @@ bool GMStoOXU::read_material_table(std::int64_t group, const std::string& path) 
 
 void GMStoOXU::run_builder(FileBuilder& builder, std::int64_t group) {
   hdf5_group = group;
-  if (!builder.Write_File()) ++failed_models;
+  run_builder(builder);
 }
 
 int GMStoOXU::scan_hdf5_modules(std::int64_t root, const std::string& name) {

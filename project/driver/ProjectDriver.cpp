@@ -4,16 +4,36 @@
 
 #include "converters/Hdf5.h"
 #include "converters/ModelText.h"
+#include "converters/formats/StagedFile.h"
 #include "foundation/SkFileReader.h"
 #include "project/GMStoOXU.h"
 #include "converters/HostHooks.h"
 
 bool GMStoOXU::parse_header() {
-  failed_models = 0;
   last_status = GMSTOOXU_RUNNING;
+  // The outcome is what the run reported. Failed: an error the driver itself reported (the
+  // project or destination missing, a data-set file or an HDF5 group that cannot be read), a
+  // builder that ended with false after an error of its own, or a file that could not be
+  // written. A builder with nothing to convert fails nothing, nor does one whose false follows
+  // a status line only (the borehole builder's without boreholes), nor one whose errors said
+  // what it went on without (a step without heads). A failure that ends the run with an
+  // exception leaves the status running, and the C interface makes it failed.
+  CountErrors errors;
+  oxu::formats::OutputRun files;
+  builder_errors_ = 0;
+  builder_failed_ = false;
   const bool read = read_project();
-  last_status = !read ? GMSTOOXU_FAILED : failed_models > 0 ? GMSTOOXU_FAILED : GMSTOOXU_SUCCEEDED;
+  const bool failed =
+      !read || errors.count() > builder_errors_ || builder_failed_ || files.failed();
+  last_status = failed ? GMSTOOXU_FAILED : GMSTOOXU_SUCCEEDED;
   return read;
+}
+
+void GMStoOXU::run_builder(FileBuilder& builder) {
+  CountErrors said;
+  const bool converted = builder.Write_File();
+  builder_errors_ += said.count();
+  if (!converted && said.count() > 0) builder_failed_ = true;
 }
 
 bool GMStoOXU::read_project() {
@@ -69,7 +89,7 @@ bool GMStoOXU::parse_text_project() {
                        {do_image, &image_builder},     {do_scat2d, &scat2d_builder}, {do_scat3d, &scat3d_builder},
                        {do_tin, &tin_builder},         {do_grid2d, &grid2d_builder}, {do_borehole, &bore_builder}};
   for (const Run& r : order)
-    if (r.on && !r.builder->Write_File()) ++failed_models;
+    if (r.on) run_builder(*r.builder);
   return true;
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "converters/ConvertedSet.h"
 #include "converters/GzipMember.h"
 #include "converters/ModelFixture.h"
 #include "converters/formats/StagedFile.h"
@@ -151,7 +152,11 @@ TEST(FullDisk, ConverterKeepsTheStepsWrittenBeforeTheDiskFilled) {
         if (folder == "modflow/") {
           EXPECT_TRUE(std::equal(kept.begin(), kept.end(), all.begin())) << left[model];
           keptSome += !kept.empty();
-          // The flow-data file: its header and the sections of those steps.
+          // The flow-data file: its header and the sections of those steps; it stands whenever
+          // steps are named.
+          if (!Named(left[model]).empty()) {
+            EXPECT_EQ(left.count(flowName), 1u) << "steps named without their flow-data file";
+          }
           if (left.count(flowName) != 0) {
             std::size_t cut = 0;
             for (std::size_t n = 0; n <= kept.size(); ++n) cut = completeFlow.find("DATE ", cut + 1);
@@ -168,6 +173,47 @@ TEST(FullDisk, ConverterKeepsTheStepsWrittenBeforeTheDiskFilled) {
       }
     }
     EXPECT_GT(keptSome, 0) << "no fill point kept a step";
+  }
+}
+
+// One file of the run fails at a time, on the converter classes' road: its first bytes, its last
+// bytes (a compressed file's gzip member ends with them), its close or its rename. Whatever the
+// file (a MODFLOW or MT3D step, a time-control file, the flow-data file, a side file), the run
+// says which file and why and holds back its success line; the file does not stand (the
+// time-control and flow-data files may, cut back to the steps they hold whole), and what
+// stands is whole: a time-control file names only step files that stand, never more steps than
+// the flow-data file holds.
+TEST(WriteFaults, EveryFileOfTheRunHoldsBackTheSuccessLine) {
+  for (bool compress : {false, true}) {
+    SCOPED_TRACE(compress ? "compressed" : "plain");
+    FullModel ref;
+    ref.compress = compress;
+    const std::string said = ref.run();
+    ASSERT_NE(said.find("Project written to OXU file formats."), std::string::npos) << said;
+    const Files complete = ref.outputs();
+    ASSERT_EQ(complete.size(), FullModel::kSteps + FullModel::kTimes + 2u + 1u + 5u);
+    for (const auto& [file, bytes] : complete) {
+      const std::string name = fs::path(file).filename().string();
+      for (const convertedset::FaultKind& kind : convertedset::kFaultKinds) {
+        SCOPED_TRACE(file + ": " + kind.what);
+        FullModel m;
+        m.compress = compress;
+        std::string out;
+        {
+          convertedset::Fault fault(kind.fault(name, bytes.size()));
+          out = m.run();
+        }
+        EXPECT_EQ(out.find("Project written to OXU file formats."), std::string::npos) << out;
+        EXPECT_NE(out.find("/" + name + ": " + std::strerror(kind.reason)), std::string::npos) << out;
+        const Files left = m.outputs();
+        // The time-control and flow-data files are cut back to the last step they hold whole, and
+        // may stand so; any other file stands whole or not at all.
+        if (!convertedset::CutAtSteps(file)) {
+          EXPECT_EQ(left.count(file), 0u);
+        }
+        convertedset::CheckLeft(left, complete);
+      }
+    }
   }
 }
 

@@ -238,7 +238,7 @@ TEST(GmsHdf5Project, DamagedProjectFiles) {
       {GmsDamage::kModuleIsDataset, "MODFLOW:: No mfs file detected.\n"},
       {GmsDamage::kGridIsDataset, "MODFLOW:: No mfs file detected.\n"},
       {GmsDamage::kModuleLowerCase, "MODFLOW:: No mfs file detected.\n"},
-      {GmsDamage::kNotHdf5, "MODFLOW:: No mfs file detected.\n"},
+      {GmsDamage::kNotHdf5, "GMS_HDF5_Converter : parsePROJECT - Cannot open the project ["},
   });
 }
 

@@ -3,10 +3,12 @@
 // NROW and NCOL. Each test shows where they differ from the readers of a GMS text project.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
 #include "converters/GmsProjectRun.h"
+#include "converters/Hdf5.h"
 #include "converters/ProjectConverters.h"
 #include "converters/TestData.h"
 #include "foundation/TempDir.h"
@@ -197,3 +199,23 @@ TEST(GmsHdf5Results, ListEntriesUseTheRecordsExtent) {
 }
 
 }  // namespace
+
+// With the HDF5 library not to be loaded, the project's file list cannot be read: the converter
+// says so with the library's name and the loader's reason, and writes nothing.
+TEST(GmsHdf5Results, ALibraryThatCannotBeLoadedStopsTheConversionWithTheReason) {
+  struct Restore {
+    ~Restore() { oxu::h5::UseLibrary(nullptr); }
+  } restore;
+  TempDir dir;
+  const std::string project = h5fix::WriteGmsProject(project_in(dir));
+  ASSERT_NE(project, "");
+  ASSERT_FALSE(oxu::h5::UseLibrary("liboxu-no-such-hdf5.so.0"));
+  GMS_HDF5_Converter f;
+  const std::string out = convert(f, project);
+  EXPECT_NE(out.find("GMS_HDF5_Converter : parsePROJECT - Cannot open the project ["), std::string::npos) << out;
+  EXPECT_NE(out.find("]: the HDF5 library liboxu-no-such-hdf5.so.0 cannot be loaded: liboxu-no-such-hdf5.so.0: "),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("Project written to OXU file formats."), std::string::npos) << out;
+  EXPECT_FALSE(std::filesystem::exists(dir / "modflow"));
+}

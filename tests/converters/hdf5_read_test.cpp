@@ -53,7 +53,8 @@ class Hdf5Read : public ::testing::Test {
 };
 
 // The HDF5 library is loaded when a file is first read; one that cannot be loaded makes every
-// read fail with the reason, and nothing calls into a library that is not there.
+// read fail with the reason (naming the library), and nothing calls into a library that is not
+// there. An HDF5 file is still known as one, by its signature.
 TEST(Hdf5File, ALibraryThatCannotBeLoadedFailsEveryReadWithTheReason) {
   TempDir dir;
   const std::string path = dir / "f.h5";
@@ -65,9 +66,10 @@ TEST(Hdf5File, ALibraryThatCannotBeLoadedFailsEveryReadWithTheReason) {
   ASSERT_FALSE(UseLibrary("liboxu-no-such-hdf5.so.0"));
   Handle file;
   std::string why;
-  EXPECT_FALSE(IsHdf5File(path));
+  EXPECT_TRUE(IsHdf5File(path));
   EXPECT_FALSE(OpenFile(path, file, why));
-  EXPECT_NE(why.find("the HDF5 library cannot be loaded"), std::string::npos) << why;
+  EXPECT_EQ(why.rfind("the HDF5 library liboxu-no-such-hdf5.so.0 cannot be loaded: liboxu-no-such-hdf5.so.0: ", 0), 0u)
+      << why;
   std::vector<double> values;
   why.clear();
   EXPECT_FALSE(ReadDoubles(Id{1}, "/A/values", values, kAny, why));
@@ -248,3 +250,24 @@ TEST_F(Hdf5Read, HandlesReleaseTheFile) {
 }
 
 }  // namespace
+
+// The signature is looked for where HDF5 puts it: at the start, or after a user block of 512,
+// 1024, 2048, ... bytes; nowhere else.
+TEST(Hdf5File, IsKnownByItsSignatureWithoutTheLibrary) {
+  TempDir dir;
+  const std::string signature("\x89HDF\r\n\x1a\n", 8);
+  const struct {
+    std::size_t at;
+    bool found;
+  } cases[] = {{0, true}, {512, true}, {2048, true}, {100, false}, {1536, false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.at);
+    const std::string path = dir / "p.gpr";
+    WriteBytes(path, std::string(k.at, 'x') + signature + std::string(100, '\0'));
+    EXPECT_EQ(IsHdf5File(path), k.found);
+  }
+  WriteBytes(dir / "cut.gpr", signature.substr(0, 7));
+  EXPECT_FALSE(IsHdf5File(dir / "cut.gpr"));
+  EXPECT_FALSE(IsHdf5File(dir / "missing.gpr"));
+  EXPECT_FALSE(IsHdf5File(dir.path()));
+}

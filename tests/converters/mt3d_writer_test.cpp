@@ -128,7 +128,8 @@ TEST(Mt3dWriter, NamesAndFileForms) {
 }  // namespace
 
 // A step whose field file cannot be written (a folder stands at its name) is reported and named in
-// no time-control line; the next step is written, and so is the model's own set after it.
+// no time-control line; the next step is written, and so is the model's own set after it, but the
+// project is not said to be written.
 TEST(Mt3dWriter, StepThatCannotBeWrittenIsLeftOut) {
   Mt3dModel f;
   f.species({1.0f}, {0.5f, 10.0f});
@@ -141,5 +142,6 @@ TEST(Mt3dWriter, StepThatCannotBeWrittenIsLeftOut) {
   ASSERT_EQ(tcf.size(), 1u);
   EXPECT_NE(tcf[0].find(", MT3D_site_10_000000.eff, -1"), std::string::npos);
   EXPECT_FALSE(ReadLines(f.mt3d("mt3d_site_10_000000.eff")).empty());
-  EXPECT_NE(out.find("Project written to OXU file formats."), std::string::npos) << out;
+  EXPECT_NE(out.find("   mod_site.tcf"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Project written to OXU file formats."), std::string::npos) << out;
 }

@@ -2,7 +2,8 @@
 // makes writes fail with ENOSPC after a number of bytes, at several points of each road's output.
 // A conversion then either writes its complete set, or reports the disk full through its error
 // channel and leaves only files written whole: the steps written before the failure, named
-// exactly by the time-control file, whose blocks the flow-data file holds; no temporary file.
+// exactly by the time-control file (never a missing one), whose blocks the flow-data file holds
+// (it stands whenever steps are named); no temporary file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "SurfaceBuildersTestUtil.h"
+#include "converters/ConvertedSet.h"
 #include "converters/formats/StagedFile.h"
 #include "foundation/FileSequence.h"
 #include "converters/ModelPath.h"
@@ -28,16 +30,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Files = std::map<std::string, std::string>;
-
-// The regular files below a folder, by relative path.
-Files FilesBelow(const std::string& folder) {
-  Files files;
-  if (!fs::exists(folder)) return files;
-  for (const auto& e : fs::recursive_directory_iterator(folder))
-    if (e.is_regular_file()) files[fs::relative(e.path(), folder).string()] = ReadAll(e.path().string());
-  return files;
-}
+using convertedset::CheckLeft;
+using convertedset::Files;
+using convertedset::FilesBelow;
 
 long long TotalBytes(const Files& files) {
   long long n = 0;
@@ -258,75 +253,6 @@ struct NoLimit {
   ~NoLimit() { oxu::formats::set_write_limit(-1); }
 };
 
-bool EndsWith(const std::string& s, const std::string& end) {
-  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
-}
-
-// The step files (relative paths, lower case as on disk) a time-control file in `folder` names.
-std::set<std::string> Named(const std::string& folder, const std::string& tcf) {
-  std::set<std::string> names;
-  for (const std::string& line : Lines(tcf)) {
-    const std::size_t a = line.find(", "), b = line.rfind(", ");
-    if (a == std::string::npos || a == b) continue;
-    names.insert(folder + oxu::LowerCase(line.substr(a + 2, b - a - 2)));
-  }
-  return names;
-}
-
-// What a conversion stopped by a full disk left, against the complete set: a time-control file
-// names exactly the step files beside it, with lines of the complete one in their order; the
-// flow-data file holds the blocks of those steps; every other file is whole (or, with
-// `prefixesToo`, the start of its whole form). The steps named.
-std::size_t CheckLeft(Files left, const Files& complete, bool prefixesToo) {
-  const Files original = left;
-  std::size_t named = 0;
-  for (const auto& [tcf, text] : Files(left)) {
-    if (!EndsWith(tcf, ".tcf")) continue;
-    const std::string folder = tcf.substr(0, tcf.find_last_of('/') + 1);
-    std::set<std::string> steps;
-    for (const auto& [name, bytes] : left)
-      if (name.rfind(folder, 0) == 0 && name.find('/', folder.size()) == std::string::npos &&
-          (EndsWith(name, ".eff") || EndsWith(name, ".efz")))
-        steps.insert(name);
-    const std::set<std::string> listed = Named(folder, text);
-    EXPECT_EQ(listed, steps) << tcf;
-    named += listed.size();
-    const std::vector<std::string> all = Lines(complete.at(tcf)), kept = Lines(text);
-    auto from = all.begin();
-    for (const std::string& line : kept) {
-      from = std::find(from, all.end(), line);
-      EXPECT_TRUE(from != all.end()) << tcf << ": " << line;
-      if (from != all.end()) ++from;
-    }
-    left.erase(tcf);
-  }
-  // The flow-data file: the blocks of the steps named beside it (none without a time-control file).
-  for (const auto& [name, bytes] : Files(left)) {
-    if (!EndsWith(name, "flow_data.dwr") && !EndsWith(name, "flow_data.dwz")) continue;
-    const std::string folder = name.substr(0, name.find_last_of('/') + 1);
-    std::size_t steps = 0;
-    for (const auto& [other, text] : complete)
-      if (EndsWith(other, ".tcf") && other.rfind(folder, 0) == 0 && original.count(other) != 0)
-        steps = Named(folder, original.at(other)).size();
-    bool ok = true;
-    const bool packed = EndsWith(name, "dwz");
-    const std::string whole = packed ? Gunzip(complete.at(name), ok) : complete.at(name);
-    const std::string have = packed ? Gunzip(bytes, ok) : bytes;
-    EXPECT_TRUE(ok) << name;
-    std::size_t cut = std::string::npos;
-    for (std::size_t n = 0; n <= steps; ++n) cut = whole.find("DATE ", cut + 1);
-    EXPECT_TRUE(have == whole.substr(0, cut)) << name << ": " << have.size() << " bytes of " << whole.size();
-    left.erase(name);
-  }
-  for (const auto& [name, bytes] : left) {
-    EXPECT_FALSE(oxu::formats::is_staged_name(fs::path(name).filename().string())) << name;
-    EXPECT_TRUE(complete.count(name) != 0 &&
-                (complete.at(name) == bytes || (prefixesToo && complete.at(name).rfind(bytes, 0) == 0)))
-        << "not whole: " << name;
-  }
-  return named;
-}
-
 }  // namespace
 
 TEST(FullDisk, EveryRoadWritesItsWholeSetOrKeepsWhatItFinished) {
@@ -364,6 +290,49 @@ TEST(FullDisk, EveryRoadWritesItsWholeSetOrKeepsWhatItFinished) {
     }
     if (std::string(road.name).rfind("MODFLOW", 0) == 0) {
       EXPECT_GT(keptSteps, 0u) << "no fill point kept a step";
+    }
+  }
+}
+
+// One file of a MODFLOW run fails at a time, on the project road: its first bytes, its last bytes
+// (a compressed file's gzip member ends with them), its close or its rename. Whatever the file,
+// the run ends FAILED and says which file and why; the file does not stand (the time-control and
+// flow-data files may, cut back to the steps they hold whole), and what stands is whole: the
+// time-control file names only step files that stand, never more steps than the flow-data file
+// holds.
+TEST(WriteFaults, EveryFileOfAModflowRunFailsTheRunWithItsReason) {
+  using convertedset::kFaultKinds;
+  for (bool compress : {false, true}) {
+    SCOPED_TRACE(compress ? "compressed" : "plain");
+    TempDir ref;
+    fs::create_directory(ref / "in");
+    fs::create_directory(ref / "out");
+    const Outcome good = Modflow(ref / "in", ref / "out", compress);
+    ASSERT_TRUE(good.ok) << good.errors;
+    const Files complete = FilesBelow(ref / "out");
+    ASSERT_EQ(complete.size(), 8u + 7u) << "8 steps, the time-control, flow-data and porosity files, 4 side files";
+    for (const auto& [file, bytes] : complete) {
+      const std::string name = fs::path(file).filename().string();
+      for (const convertedset::FaultKind& kind : kFaultKinds) {
+        SCOPED_TRACE(file + ": " + kind.what);
+        TempDir dir;
+        fs::create_directory(dir / "in");
+        fs::create_directory(dir / "out");
+        Outcome run;
+        {
+          convertedset::Fault fault(kind.fault(name, bytes.size()));
+          run = Modflow(dir / "in", dir / "out", compress);
+        }
+        EXPECT_FALSE(run.ok);
+        EXPECT_NE(run.errors.find("/" + name + ": " + std::strerror(kind.reason)), std::string::npos) << run.errors;
+        const Files left = FilesBelow(dir / "out");
+        // The time-control and flow-data files are cut back to the last step they hold whole, and
+        // may stand so; any other file stands whole or not at all.
+        if (!convertedset::CutAtSteps(file)) {
+          EXPECT_EQ(left.count(file), 0u);
+        }
+        CheckLeft(left, complete);
+      }
     }
   }
 }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <iterator>
 
 #include "converters/Hdf5.h"
 #include "converters/HookCapture.h"
@@ -233,4 +235,42 @@ TEST(Hdf5Scan, AnHdf5FileThatIsNoProjectIsSaid) {
   p.convert();
   EXPECT_EQ(hooks.errors(), std::vector<std::string>{"GMStoOXU : parse_header - [site.gpr] is an HDF5 file but not a "
                                                      "GMS project; nothing converted.\n"});
+}
+
+// An HDF5 project is known by its signature without the library; when the library cannot be
+// loaded (missing, or a library of no HDF5 functions) the run fails through the error hook with
+// the library's name and the loader's reason, and writes nothing.
+TEST(Hdf5Scan, ALibraryThatCannotBeLoadedFailsTheRunWithTheReason) {
+  struct Restore {
+    ~Restore() { oxu::h5::UseLibrary(nullptr); }
+  } restore;
+  const struct {
+    const char* library;
+    const char* reason;
+  } cases[] = {{"liboxu-no-such-hdf5.so.0", "cannot be loaded: liboxu-no-such-hdf5.so.0: cannot open shared object file"},
+               {"libz.so.1", "has no H5"}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.library);
+    HookCapture hooks;
+    H5Project p;
+    {
+      h5fix::File f(p.path);
+      f.strings("Solutions/Solution Type", {"MODFSOL"}).strings("Model Files/Model Files", {"site.mfs"});
+      ASSERT_TRUE(f.ok()) << f.error();
+    }
+    ASSERT_FALSE(oxu::h5::UseLibrary(k.library));
+    GMStoOXU_Object_Types(&p.c, 1, 0, 0, 0, 0, 0, 0, 0, 0);
+    p.convert();
+    EXPECT_EQ(GMStoOXU_Last_Status(&p.c), GMSTOOXU_FAILED);
+    ASSERT_EQ(hooks.errors().size(), 1u) << ::testing::PrintToString(hooks.errors());
+    const std::string& said = hooks.errors()[0];
+    EXPECT_EQ(said.rfind("GMStoOXU : parse_header - Error opening project file [site.gpr]: the HDF5 library " +
+                             std::string(k.library) + " ",
+                         0),
+              0u)
+        << said;
+    EXPECT_NE(said.find(k.reason), std::string::npos) << said;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(p.dir.path()), {}), 1) << "only the project";
+    oxu::h5::UseLibrary(nullptr);
+  }
 }

@@ -2,18 +2,20 @@
 // options, every line routed and the builders called in order.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "player/process_util.h"
 #include "project/ProjectTestUtil.h"
+#include "tools/project/ModflowModelFixture.h"
 
 namespace {
 
-// The host's standard output and error.
-std::string RunHost(std::vector<std::string> args) {
+// The host's standard output and error, and its exit code.
+std::string RunHost(std::vector<std::string> args, int* status = nullptr) {
   args.insert(args.begin(), OXU_GMSTOOXU_HOST);
-  return run_output(std::move(args), {}, nullptr, true);
+  return run_output(std::move(args), {}, status, true);
 }
 
 // True when the texts stand in the output in this order.
@@ -57,4 +59,31 @@ TEST(HostProgram, BadDestinationAndMissingProject) {
                             "ERROR: GMStoOXU : parse_header - Destination folder must be set before parsing\n|",
                             "ERROR: GMStoOXU : parse_header - Error opening project file [none.gpr]!\n|"}));
   EXPECT_EQ(out.find("Write_File"), std::string::npos);
+  EXPECT_NE(out.find("OUTCOME: FAILED|"), std::string::npos) << out;
+}
+
+// A text project of one MODFLOW model converted with every kind on (the default): the kinds the
+// project holds none of say so and fail nothing, the borehole builder's false among them, so the
+// run succeeds; one of its files that cannot be written fails it.
+TEST(HostProgram, AProjectWithoutBoreholesSucceedsWithEveryKindOn) {
+  TempDir dir;
+  oxu::fixtures::ModflowModel model;
+  model.folder = dir.path();
+  model.nlay = 2, model.nrow = 3, model.ncol = 4;
+  model.periods = {{10.0, 2}};
+  ASSERT_NE(oxu::fixtures::WriteModflowModel(model), "");
+  ASSERT_TRUE(oxu::fixtures::WriteModflowTextProject(dir / "site.gpr", {"model.mfs"}));
+  int status = -1;
+  std::string out = RunHost({dir / "site.gpr", dir.path()}, &status);
+  EXPECT_EQ(out.find("ERROR:"), std::string::npos) << out;
+  EXPECT_TRUE(InOrder(out, {"STATUS: Project contains no BORE data, conversion complete.\n|", "OUTCOME: SUCCEEDED|"}));
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir / "flow_data.dwz"));
+
+  // The flow-data file cannot take its name (a folder stands there): the run fails, and says why.
+  std::filesystem::remove(dir / "flow_data.dwz");
+  std::filesystem::create_directory(dir / "flow_data.dwz");
+  out = RunHost({dir / "site.gpr", dir.path()}, &status);
+  EXPECT_TRUE(InOrder(out, {"ERROR: MODFLOW : Write_File - Cannot open " + (dir / "flow_data.dwz"), "OUTCOME: FAILED|"}));
+  EXPECT_EQ(status, 1);
 }

@@ -268,7 +268,7 @@ TEST(Mt3dBuilder, UnknownCardShiftsItsFile) {
 }
 
 // Damaged inputs: one message, false, and the reading ends. The time-control file stays once it
-// was created (empty here).
+// was created, closed at the output times written (none here: it is empty).
 TEST(Mt3dBuilder, DamagedInputsFailCleanly) {
   auto con = [](const char* name, const std::string& bytes) {
     return [name, bytes](Mt3dProject& p) { WriteBytes(p.dir / name, bytes); };
@@ -291,7 +291,7 @@ TEST(Mt3dBuilder, DamagedInputsFailCleanly) {
     const char* what;
     std::function<void(Mt3dProject&)> damage;
     std::string message;  // the last error
-    bool tcf;  // the time-control file was begun before the failure (it goes with the rest)
+    bool tcf;  // the time-control file was begun before the failure (it stays, empty)
   };
   const Case cases[] = {
       {"species file without species", mts("REFTIME 0 0 2000 1 1 0 0 0\nUNITS 0 d\n"),
@@ -333,9 +333,32 @@ TEST(Mt3dBuilder, DamagedInputsFailCleanly) {
     const std::string& last = hooks.errors().back();
     EXPECT_EQ(last.substr(last.size() - std::min(last.size(), k.message.size())), k.message);
     EXPECT_LE(hooks.errors().size(), 2u) << ::testing::PrintToString(hooks.errors());
-    // A conversion that fails leaves no file.
-    EXPECT_EQ(p.written(), std::vector<std::string>{}) << (k.tcf ? "begun" : "not begun");
+    // A conversion that fails before its first output time leaves no file but the time-control
+    // file, when it was begun.
+    EXPECT_EQ(p.written(), k.tcf ? std::vector<std::string>{"mt3d_proj.tcf"} : std::vector<std::string>{});
+    if (k.tcf) {
+      EXPECT_EQ(p.file("mt3d_proj.tcf"), "");
+    }
   }
+}
+
+// Concentrations cut short in the third output time: the first two output times stay, named by
+// the time-control file, which is closed before the builder returns false.
+TEST(Mt3dBuilder, CutInItsThirdOutputTimeKeepsTheFirstTwo) {
+  HookCapture hooks;
+  Mt3dProject p;
+  p.species("Plume.mts", "SPC salt\nREFTIME 0 0 2000 1 1 0 0 0\nUNITS 0 d\n");
+  CardWriter w = Header();
+  Step(w, 1.0, [](int i) { return i; });
+  Step(w, 2.0, [](int i) { return i + 100; });
+  w.i32(200).flag(0).real(3.0).real(1).real(2);
+  WriteBytes(p.dir / "plume001.con", w.str());
+  EXPECT_FALSE(p.c.mt3d_builder.Write_File());
+  EXPECT_EQ(hooks.errors(), std::vector<std::string>{"MT3D - Write FileInvalid Data Value 2.000000\n"});
+  EXPECT_EQ(p.written(),
+            (std::vector<std::string>{"mt3d_plume_1_000000.eff", "mt3d_plume_2_000000.eff", "mt3d_proj.tcf"}));
+  EXPECT_EQ(p.file("mt3d_proj.tcf"), CrLf({Date(2000, 1, 2, 0) + ", MT3D_plume_1_000000.eff, -1",
+                                           Date(2000, 1, 3, 0) + ", MT3D_plume_2_000000.eff, -1"}));
 }
 
 // Grid arrays kept in HDF5 files are read like INTERNAL and CONSTANT arrays: the cells they make

@@ -1,5 +1,6 @@
 // A small host of the project converter's C interface, for tests: installs hooks that print
-// every message, converts one project and exits.
+// every message, converts one project, prints its outcome ("OUTCOME: SUCCEEDED|" or "OUTCOME:
+// FAILED|") and exits with 0 when it succeeded, 1 when it failed.
 //
 //   gmstooxu_host [-plain] [-subfolders] [-crop xmin ymin xmax ymax] [-types 111111111]
 //                 <project> <destination>
@@ -71,7 +72,9 @@ int main(int argc, char** argv) {
   GMStoOXU_Object_Types(h, types[0], types[1], types[2], types[3], types[4], types[5], types[6], types[7],
                         types[8]);
   GMStoOXU_parse_project(h);
+  const int outcome = GMStoOXU_Last_Status(h);
   GMStoOXU_delete(h);
+  std::printf("OUTCOME: %s|\n", outcome == GMSTOOXU_SUCCEEDED ? "SUCCEEDED" : "FAILED");
   std::fflush(stdout);
-  return 0;
+  return outcome == GMSTOOXU_SUCCEEDED ? 0 : 1;
 }
