@@ -114,9 +114,10 @@ enum {
   GMSTOOXU_SUCCEEDED = 0,   // every model converted was written whole (a kind with nothing to
                             // convert fails nothing)
   GMSTOOXU_FAILED = 1,      // the project could not be read, or a failure was reported through
-                            // the error hook (a file of a model that could not be written, the
-                            // disk full, say): the hook said why; the files written whole before
-                            // stay, and nothing else was removed
+                            // the error hook (by the driver, or by a builder that gave up, a file
+                            // of a model that could not be written, the disk full, say): the
+                            // hook said why; the files written whole before stay, and nothing
+                            // else was removed
   GMSTOOXU_RUNNING = 2,     // asked while the conversion runs (from a hook)
 };
 
