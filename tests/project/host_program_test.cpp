@@ -86,4 +86,10 @@ TEST(HostProgram, AProjectWithoutBoreholesSucceedsWithEveryKindOn) {
   out = RunHost({dir / "site.gpr", dir.path()}, &status);
   EXPECT_TRUE(InOrder(out, {"ERROR: MODFLOW : Write_File - Cannot open " + (dir / "flow_data.dwz"), "OUTCOME: FAILED|"}));
   EXPECT_EQ(status, 1);
+
+  // A model whose superfile is missing is not converted: said, and failed.
+  ASSERT_TRUE(oxu::fixtures::WriteModflowTextProject(dir / "gone.gpr", {"gone.mfs"}));
+  out = RunHost({dir / "gone.gpr", dir.path()}, &status);
+  EXPECT_TRUE(InOrder(out, {"ERROR: MODFLOW : Write_File - Cannot open the superfile ", "OUTCOME: FAILED|"}));
+  EXPECT_EQ(status, 1);
 }
