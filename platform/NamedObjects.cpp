@@ -10,22 +10,35 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 
 namespace platform {
 
 namespace {
 
 // Opens (or creates) a shared-memory object of the current user; -1 when it cannot be had or
-// belongs to someone else.
-int open_user_shm(const std::string& name) {
+// belongs to someone else, with the reason in `refusal`.
+int open_user_shm(const std::string& name, std::string& refusal) {
   int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return -1;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
-    close(fd);
+  if (fd < 0) {
+    refusal = "/dev/shm" + name + " cannot be opened: " + std::strerror(errno);
     return -1;
   }
-  return fd;
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    refusal = "/dev/shm" + name + " cannot be checked: " + std::strerror(errno);
+  } else if (st.st_uid != geteuid()) {
+    refusal = "/dev/shm" + name + " belongs to another user (" + std::to_string(st.st_uid) + ")";
+  } else if ((st.st_mode & 077) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    refusal = "/dev/shm" + name + " is open to other users (mode " + mode + ")";
+  } else {
+    return fd;
+  }
+  close(fd);
+  return -1;
 }
 
 bool lock_fd(int fd, int how) {
@@ -70,7 +83,7 @@ std::string user_object_name(const std::string& name) {
 }
 
 InstanceLock::InstanceLock(const std::string& name) : name_(user_object_name(name)) {
-  fd_ = open_user_shm(name_);
+  fd_ = open_user_shm(name_, refusal_);
   if (fd_ >= 0) held_ = lock_fd(fd_, LOCK_EX | LOCK_NB);
 }
 
@@ -80,21 +93,53 @@ InstanceLock::~InstanceLock() {
 
 void InstanceLock::unlink() { shm_unlink(name_.c_str()); }
 
+// The event's shared memory: the semaphore is set up once, by the first process that finds the
+// mark missing, under the object's own lock.
+struct EventState {
+  std::uint64_t mark;
+  sem_t sem;
+};
+
+namespace {
+constexpr std::uint64_t kEventMark = 0x6f78752d6576656eull;  // "oxu-even"
+}
+
 NamedEvent::NamedEvent(const std::string& name) : name_(user_object_name(name)) {
-  sem_t* s = sem_open(name_.c_str(), O_CREAT, 0600, 0);
-  if (s == SEM_FAILED) return;
-  // Named semaphores live as files of the shared-memory folder: refuse one of another user.
+  fd_ = open_user_shm(name_, refusal_);
+  if (fd_ < 0) return;
   struct stat st;
-  std::string file = "/dev/shm/sem." + name_.substr(1);
-  if (lstat(file.c_str(), &st) == 0 && (st.st_uid != geteuid() || (st.st_mode & 077) != 0)) {
-    sem_close(s);
+  void* p = MAP_FAILED;
+  if (fstat(fd_, &st) == 0 &&
+      (static_cast<std::size_t>(st.st_size) >= sizeof(EventState) || ftruncate(fd_, sizeof(EventState)) == 0))
+    p = mmap(nullptr, sizeof(EventState), PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+  if (p == MAP_FAILED || !lock_fd(fd_, LOCK_EX)) {
+    refusal_ = "/dev/shm" + name_ + " cannot be used: " + std::strerror(errno);
+    if (p != MAP_FAILED) munmap(p, sizeof(EventState));
+    close(fd_);
+    fd_ = -1;
     return;
   }
-  sem_ = s;
+  state_ = static_cast<EventState*>(p);
+  bool ready = state_->mark == kEventMark;
+  if (!ready && sem_init(&state_->sem, 1, 0) == 0) {
+    state_->mark = kEventMark;
+    ready = true;
+  }
+  flock(fd_, LOCK_UN);
+  if (!ready) {
+    refusal_ = "/dev/shm" + name_ + " cannot hold an event: " + std::strerror(errno);
+    munmap(state_, sizeof(EventState));
+    state_ = nullptr;
+    close(fd_);
+    fd_ = -1;
+    return;
+  }
+  sem_ = &state_->sem;
 }
 
 NamedEvent::~NamedEvent() {
-  if (sem_ != nullptr) sem_close(sem_);
+  if (state_ != nullptr) munmap(state_, sizeof(EventState));
+  if (fd_ >= 0) close(fd_);
 }
 
 void NamedEvent::signal() {
@@ -115,19 +160,21 @@ void NamedEvent::drain() {
   }
 }
 
-void NamedEvent::unlink() { sem_unlink(name_.c_str()); }
+void NamedEvent::unlink() { shm_unlink(name_.c_str()); }
 
 SharedBlock::SharedBlock(const std::string& name, std::size_t size) : name_(user_object_name(name)), size_(size) {
-  fd_ = open_user_shm(name_);
+  fd_ = open_user_shm(name_, refusal_);
   if (fd_ < 0) return;
   struct stat st;
   if (fstat(fd_, &st) != 0 || (static_cast<std::size_t>(st.st_size) != size && ftruncate(fd_, static_cast<off_t>(size)) != 0)) {
+    refusal_ = "/dev/shm" + name_ + " cannot be sized: " + std::strerror(errno);
     close(fd_);
     fd_ = -1;
     return;
   }
   void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
   if (p == MAP_FAILED) {
+    refusal_ = "/dev/shm" + name_ + " cannot be mapped: " + std::strerror(errno);
     close(fd_);
     fd_ = -1;
     return;

@@ -2,13 +2,13 @@
 // instance (released by the system when its holder ends, also by a crash), a wake-up event and a
 // fixed-size shared block with its own lock. Names live in a namespace of the user and the display:
 // each carries the user id and the display, and is made with mode 0600; an object owned by
-// someone else is refused.
+// someone else, or open to others, is refused (and says why in refusal()).
 #pragma once
-
-#include <semaphore.h>
 
 #include <cstddef>
 #include <string>
+
+#include <semaphore.h>
 
 namespace platform {
 
@@ -32,14 +32,19 @@ class InstanceLock {
   // True when this object took the lock (no other live holder).
   bool held() const { return held_; }
   void unlink();
+  // Why the object could not be had ("" when valid).
+  const std::string& refusal() const { return refusal_; }
 
  private:
-  std::string name_;
+  std::string name_, refusal_;
   int fd_ = -1;
   bool held_ = false;
 };
 
-// A counting wake-up event (a named semaphore).
+struct EventState;
+
+// A counting wake-up event: a process-shared semaphore inside a shared-memory object of its own,
+// which is checked like the others before the semaphore is touched.
 class NamedEvent {
  public:
   explicit NamedEvent(const std::string& name);
@@ -53,9 +58,12 @@ class NamedEvent {
   // Drops signals left from earlier runs.
   void drain();
   void unlink();
+  const std::string& refusal() const { return refusal_; }
 
  private:
-  std::string name_;
+  std::string name_, refusal_;
+  int fd_ = -1;
+  EventState* state_ = nullptr;
   sem_t* sem_ = nullptr;
 };
 
@@ -72,9 +80,10 @@ class SharedBlock {
   char* data() { return data_; }
   std::size_t size() const { return size_; }
   void unlink();
+  const std::string& refusal() const { return refusal_; }
 
  private:
-  std::string name_;
+  std::string name_, refusal_;
   int fd_ = -1;
   char* data_ = nullptr;
   std::size_t size_;

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "foundation/GeoRef.h"
 #include "foundation/PathVariables.h"
@@ -92,15 +93,24 @@ void tags(const fuzzbundle::Files& files) {
   FixFilenameString(nullptr);
 }
 
-void command_line(const std::string& line) {
-  const KitArguments kit = build_kit_arguments(line, quoted_program_path(line));
+void command_line(const std::string& words_text) {
+  const std::string& line = words_text;
+  // The words of an argument vector, each ended by a NUL byte.
+  std::vector<std::string> argv;
+  for (std::size_t at = 0; at <= line.size();) {
+    const std::size_t end = std::min(line.find('\0', at), line.size());
+    argv.push_back(line.substr(at, end - at));
+    at = end + 1;
+  }
+  const CommandWords words = read_command_words(argv);
+  const std::string fault = file_count_fault(words);
+  const KitArguments kit = build_kit_arguments(words, quoted_program_path(words.program));
   // What a later start started in that folder hands over, and what the first reads from it.
-  const std::string handed = hand_over_line(line, "/home/user/my models");
+  const std::string handed = hand_over_line(words.program, kit.file, "/home/user/my models");
   const std::string forwarded = forwarded_file(handed);
-  has_option(line, "-newwindow");
   file_value_for(kit.file);
   file_value_for(forwarded);
-  pathinputs_target::Outcome() = kit.arguments + "\n" + kit.file + "\n" + forwarded;
+  pathinputs_target::Outcome() = fault + "\n" + kit.arguments + "\n" + kit.file + "\n" + forwarded;
 }
 
 // The block of a private instance id, as the first start sees it and as a later one writes it.

@@ -16,9 +16,10 @@ const std::string kGcp = Pack(0x40, {{"site.tif", "II*"}, {"site.gcp", "# target
 const std::string kWorld = Pack(0x44, {{"photo.jpg", ""}, {"photo.jgw", "0.5\n0\n0\n-0.5\n1000.25\n2000\n"}});
 const std::string kTags = Pack(1, {{"file_tags.txt", "$DATA> /srv/data\n$OUT>,$DATA>/out\nlonely\n$LOOP> $LOOP>x\n"},
                                    {"names", "$OUT>/a.txt\nC:\\dir\\B.TXT\n$XP_PATH<0>/x\n$LOOP>/y\n$none>/z.Gz\n"}});
-const std::string kCommandLine = "\2\"/opt/oxu/bin/oxu_ikv\" -showconsole \"/data/my site.kd\"";
-const std::string kRelative = "\2\"/opt/oxu/bin/oxu_ikv\" -dev ../shared/./site-development.kd";
-const std::string kBlock = std::string("\3\"/opt/oxu/bin/oxu_ikv\" -newwindow /data/site.kd\0tail", 52);
+// Command lines are argument vectors, each word ended by a NUL byte.
+const std::string kCommandLine = std::string("\2/opt/oxu/bin/oxu_ikv\0-showconsole\0/data/my site.kd", 51);
+const std::string kRelative = std::string("\2/opt/oxu/bin/oxu_ikv\0-dev\0../shared/./site-development.kd", 58);
+const std::string kBlock = std::string("\3\"/opt/oxu/bin/oxu_ikv\" /data/site.kd\0tail", 42);
 
 std::string Expect(const std::string& want) {
   const std::string& got = pathinputs_target::Outcome();
@@ -33,9 +34,9 @@ std::vector<std::string> FuzzSeeds() {
           Pack(0x80, {{"site.png", ""}, {"site.gcp", "1 2 3 4\n5 6 7 8\n"}, {"site.pgw", "1\n0\n0\n-1\n0\n0\n"}}),
           kTags,
           kCommandLine,
-          "\2oxu_ikv site.kd",
+          std::string("\2oxu_ikv\0site.kd\0q\"x.kd", 23),
           kRelative,
-          "\2\"/opt/oxu/bin/oxu_ikv\" -dev -showconsoleverbose",
+          std::string("\2/opt/oxu/bin/oxu_ikv\0-dev\0-showconsoleverbose", 46),
           kBlock,
           "\3oxu_ikv\t\"my journal.akd\""};
 }
@@ -45,11 +46,13 @@ std::vector<fuzzbundle::Road> Roads() {
       {"control-point file", kGcp, [] { return Expect("3 10,0 110,100 10,0"); }},
       {"world file", kWorld, [] { return Expect("3 0,1000.25 4,1002.25 0,1000.25"); }},
       {"file tags", kTags, [] { return Expect("/srv/data/out/a.txt\nC:/dir/B.TXT\n"); }},
-      {"command line", kCommandLine, [] { return Expect("\"/opt/oxu/bin/oxu_ikv\" -silent -vcp\n/data/my site.kd\n/data/my site.kd"); }},
+      {"command line", kCommandLine,
+       [] { return Expect("\n\"/opt/oxu/bin/oxu_ikv\" -silent -vcp\n/data/my site.kd\n/data/my site.kd"); }},
       {"relative file handed over", kRelative,
        [] {
-         return Expect("\"/opt/oxu/bin/oxu_ikv\" -silent -novcp\n../shared/./site-development.kd\n"
-                       "/home/user/shared/./site-development.kd");
+         return Expect(
+             "\n\"/opt/oxu/bin/oxu_ikv\" -silent -novcp\n../shared/./site-development.kd\n"
+             "/home/user/shared/./site-development.kd");
        }},
       {"forwarded block", kBlock, [] { return Expect("/data/site.kd"); }},
   };

@@ -52,8 +52,9 @@ constexpr double kDeg = 180.0 / 3.14159265358979323846;
 // The top object's placement read as the panel's values: the rotation of its matrix decomposed as
 // Rz(180 - azimuth) . Rx(elevation - 90) . Rz(roll) (row vectors, in the order SetTrackXform
 // applies them), its uniform scale, and the centre C' whose translation -C' places the object
-// where it is. Azimuth and roll are taken in the turns nearest the panel's current values; seen
-// straight from above or below, the roll stays and the azimuth takes the whole turn.
+// where it is. Azimuth and roll are taken in the turns nearest the panel's current values, or, for
+// a model just opened (`firstTurn`), in their first turn: azimuth from 0 up to 360, roll about 0;
+// seen straight from above or below, the roll stays and the azimuth takes the whole turn.
 struct PanelPose {
   bool ok = false;
   double azimuth = 0, elevation = 0, roll = 0, scale = 1, center[3] = {0, 0, 0};
@@ -61,7 +62,7 @@ struct PanelPose {
 
 double nearest_turn(double degrees, double near) { return degrees + 360.0 * std::round((near - degrees) / 360.0); }
 
-PanelPose top_object_pose(const ObjectHandle& player) {
+PanelPose top_object_pose(const ObjectHandle& player, bool firstTurn = false) {
   PanelPose p;
   ObjectHandle xf = path_handle(player, "Iscene.Top.Top.xform");
   if (xf.is_null()) return p;
@@ -78,7 +79,7 @@ PanelPose top_object_pose(const ObjectHandle& player) {
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) R[i][j] = M[i][j] / k;
   ObjectHandle panel = path_handle(player, "Az_El");
-  const double roll_near = panel.get_float("rollVal");
+  const double roll_near = firstTurn ? 0.0 : panel.get_float("rollVal");
   double beta = -std::acos(std::clamp(R[2][2], -1.0, 1.0)), sb = std::sin(beta), alpha, gamma;
   if (std::fabs(sb) > 1e-6) {
     alpha = std::atan2(-R[0][2], -R[1][2]);
@@ -90,7 +91,8 @@ PanelPose top_object_pose(const ObjectHandle& player) {
     gamma = roll_near / kDeg;
     alpha = gamma + std::atan2(-R[0][1], R[0][0]);
   }
-  p.azimuth = nearest_turn(180.0 - alpha * kDeg, panel.get_float("aziVal"));
+  p.azimuth = firstTurn ? 180.0 - alpha * kDeg : nearest_turn(180.0 - alpha * kDeg, panel.get_float("aziVal"));
+  if (firstTurn) p.azimuth -= 360.0 * std::floor(p.azimuth / 360.0);
   p.elevation = 90.0 + beta * kDeg;
   p.roll = nearest_turn(gamma * kDeg, roll_near);
   p.scale = k;
@@ -130,7 +132,7 @@ void TakeTrackedPose(const ObjectHandle& player, const ObjectHandle& module) {
 }
 
 void ShowModelPose(const ObjectHandle& player) {
-  PanelPose p = top_object_pose(player);
+  PanelPose p = top_object_pose(player, true);
   if (!p.ok) return;
   double c[3] = {0, 0, 0};
   int previous = SelectTopObject(player);

@@ -32,5 +32,6 @@ void SetAzElValues(const ObjectHandle& player, const double center[3], const dou
 // change of the panel continues from it.
 void TakeTrackedPose(const ObjectHandle& player, const ObjectHandle& module);
 // After a model is read: the model is centred and fitted in the turn its top object has (the
-// model file's own pose) and the panel shows that turn.
+// model file's own pose) and the panel shows that turn, its first (azimuth 0 up to 360) whatever
+// the previous model was turned to.
 void ShowModelPose(const ObjectHandle& player);

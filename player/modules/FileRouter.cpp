@@ -3,6 +3,7 @@
 // to the module that handles it, and passes on the window-raise request and the title prefix.
 #include <cstdio>
 
+#include "player/modules/Console.h"
 #include "player/modules/ObjectHandle.h"
 #include "player/modules/PlayerMethods.h"
 
@@ -32,21 +33,21 @@ int OXUhandleKDsystem(OMobj_id id, int mask, int seq) {
   }
   String file = h.get_string("inFile");
   if (file.length() > 0) {
-    std::printf("Setting KD file to [%s]\n", file.c_str());
+    ConsolePrintf("Setting KD file to [%s]\n", file.c_str());
     h.set_string("inFile", "");
     write_pushed(h, "outFile", file);
     return 1;
   }
   file = h.get_string("inKDV");
   if (file.length() > 0) {
-    std::printf("Setting KDV file to [%s]\n", file.c_str());
+    ConsolePrintf("Setting KDV file to [%s]\n", file.c_str());
     h.set_string("inKDV", "");
     write_pushed(h, "outKDV", file);
     return 1;
   }
   file = h.get_string("inAKD");
   if (file.length() > 0) {
-    std::printf("Setting AKD file to [%s]\n", file.c_str());
+    ConsolePrintf("Setting AKD file to [%s]\n", file.c_str());
     h.set_string("inAKD", "");
     write_pushed(h, "outAKD", file);
     h.set_int("startAKD", 1);

@@ -20,6 +20,7 @@
 #include "foundation/SkFile.h"
 #include "kit/kernel/err.h"
 #include "platform/MessageBox.h"
+#include "player/modules/Console.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ int step(const ObjectHandle& h, int ne, double delay) {
   int line = h.get_int("curLine");
   String unit;
   if (ReadJournalLine(stream, line, unit) == -1) {
-    std::printf("\a\nJournal playback complete.\n");
+    ConsolePrintf("\a\nJournal playback complete.\n");
     std::fflush(stdout);
     CloseJournalFile(h);
     h.set_int("isPlaying", 0);
@@ -229,7 +230,7 @@ int ReadJournalLine(FILE* stream, int& line, String& unit) {
 void CloseJournalFile(const ObjectHandle& h) {
   void* p = nullptr;
   const bool read = OMget_name_ptr_val(h.object, OMstr_to_name("filePtr"), &p, 0) == 1;
-  if (!read) std::printf("ERROR: Unable to get pointer value of filePtr in OXUjournal");
+  if (!read) ConsolePrintf("ERROR: Unable to get pointer value of filePtr in OXUjournal");
   // The module's own stream is closed whatever the value says now; a value that is not the
   // module's stream is never closed.
   auto it = open_streams().find(key_of(h.object));

@@ -13,6 +13,7 @@
 #include "foundation/SkFileReader.h"
 #include "foundation/TextHelpers.h"
 #include "player/modules/CameraControl.h"
+#include "player/modules/Console.h"
 #include "player/modules/ExtractFolder.h"
 #include "player/modules/ModelCheck.h"
 #include "player/modules/ModelTrailer.h"
@@ -201,7 +202,7 @@ int LoadTAVO(OMobj_id id, int mask, int seq) {
   // The private folder is made when a model first brings a trailer.
   const String folder = ExtractFolder();
   if (folder.length() == 0) {
-    std::printf("No folder for the model's scripts and soundtrack could be made.\n");
+    ConsolePrintf("No folder for the model's scripts and soundtrack could be made.\n");
     h.clear_soundtrack();
     hide_message();
     return 1;

@@ -5,6 +5,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "player/modules/Console.h"
+
 namespace {
 
 template <typename T>
@@ -30,7 +32,7 @@ ObjectArray<T>::ObjectArray(bool writeBack, bool readNow, const ObjectHandle& h)
 
 template <typename T>
 void ObjectArray<T>::read_in_constructor() {
-  if (!read() && !quiet) std::printf("Error getting %s array values: %s\n", kind_word<T>(), OMret_obj_name(object));
+  if (!read() && !quiet) ConsolePrintf("Error getting %s array values: %s\n", kind_word<T>(), OMret_obj_name(object));
 }
 
 template <typename T>
@@ -83,13 +85,13 @@ bool ObjectArray<T>::write() {
     int current = -1;
     if (OMget_array_size(object, &current) != 1) current = -1;
     if (current != values.size && OMset_array_size(object, values.size) != 1) {
-      if (!quiet) std::printf("Error setting string array size: %s\n", OMret_obj_name(object));
+      if (!quiet) ConsolePrintf("Error setting string array size: %s\n", OMret_obj_name(object));
       OMpop_ctx(object);
       return false;
     }
     for (int i = 0; i < values.size; ++i) {
       if (OMset_str_array_val(object, i, values.data[i].c_str()) != 1) {
-        if (!quiet) std::printf("Error setting array value for [%s].\n", OMret_obj_name(object));
+        if (!quiet) ConsolePrintf("Error setting array value for [%s].\n", OMret_obj_name(object));
         OMpop_ctx(object);
         return false;
       }
@@ -99,13 +101,13 @@ bool ObjectArray<T>::write() {
   } else {
     const char* kind = kind_word<T>();
     if (OMset_array_size(object, values.size) != 1) {
-      if (!quiet) std::printf("Error setting %s array size: %s\n", kind, OMret_obj_name(object));
+      if (!quiet) ConsolePrintf("Error setting %s array size: %s\n", kind, OMret_obj_name(object));
       return false;
     }
     if (values.size != 0) {
       int type = std::is_same_v<T, int> ? OM_TYPE_INT : OM_TYPE_FLOAT;
       if (OMset_array(object, type, values.data, values.size, 0) != 1) {
-        if (!quiet) std::printf("Error writing %s array values: %s\n", kind, OMret_obj_name(object));
+        if (!quiet) ConsolePrintf("Error writing %s array values: %s\n", kind, OMret_obj_name(object));
         return false;
       }
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/TextHelpers.h"
+#include "player/modules/Console.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ ObjectHandle::ObjectHandle(OMobj_id id)
 bool ObjectHandle::is_null() const { return OMis_null_obj(object) != 0; }
 
 void ObjectHandle::say(const char* format, const char* second) const {
-  if (!quiet) std::printf(format, name.c_str(), second);
+  if (!quiet) ConsolePrintf(format, name.c_str(), second);
 }
 
 OMobj_id ObjectHandle::find(const char* sub, int mode) const {
@@ -275,5 +276,6 @@ void ObjectHandle::set_string(const String& text) const {
 void ObjectHandle::clear_soundtrack() const {
   if (is_null()) return;
   ObjectHandle track = child("soundtrack", true, false);
-  if (OMset_obj_val(track.object, OMnull_obj, 0) != 1 && !quiet) std::printf("[%s] Error making value null.\n", name.c_str());
+  if (OMset_obj_val(track.object, OMnull_obj, 0) != 1 && !quiet)
+    ConsolePrintf("[%s] Error making value null.\n", name.c_str());
 }

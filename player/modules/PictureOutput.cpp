@@ -10,6 +10,7 @@
 #include "kit/kernel/err.h"
 #include "platform/MessageBox.h"
 #include "platform/image/ImageWrite.h"
+#include "player/modules/Console.h"
 #include "player/shell/Oxu4AVBinding.h"
 
 namespace {
@@ -112,7 +113,7 @@ int write_view_image(const ObjectHandle& h, const char* path, bool private_file,
   std::string reason;
   const bool written = platform::write_image_bgr24(path, width, height, picture.data(), private_file, &reason);
   if (!written) {
-    std::printf("[%s] %s: %s\n", h.name.c_str(), path, reason.c_str());
+    ConsolePrintf("[%s] %s: %s\n", h.name.c_str(), path, reason.c_str());
     why = reason;
   }
   end_capture(h);

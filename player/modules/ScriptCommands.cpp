@@ -10,6 +10,7 @@
 #include "foundation/TextHelpers.h"
 #include "platform/MciSound.h"
 #include "player/modules/CameraControl.h"
+#include "player/modules/Console.h"
 #include "player/modules/HoldThread.h"
 #include "player/modules/ModelTrailer.h"
 #include "player/modules/ModulePaths.h"
@@ -155,12 +156,12 @@ bool fly_through(const ObjectHandle& setKDV, const String& block, int scene, int
   path_handle(setKDV, "editor.Camera_Editor.GDcamera_edit").set_float("from_z", KDVReal(words[4]));
 
   if (points < 2) {
-    std::printf("Error processing fly through, not enough points in line\n");
+    ConsolePrintf("Error processing fly through, not enough points in line\n");
     move_step(step, backwards);
     return false;
   }
   if (points > kMaxFlyPathPoints || static_cast<long long>(frames) + 1 > kMaxFlyPathPoints) {
-    std::printf("Error processing fly through, too many points or frames in scene\n");
+    ConsolePrintf("Error processing fly through, too many points or frames in scene\n");
     move_step(step, backwards);
     return false;
   }
@@ -274,7 +275,7 @@ void ApplyKDVInstantCommands(ObjectHandle& setKDV, const String& text, int scene
   if (FindKeyValue(block, "PAUSE", value)) {
     const std::uint32_t until = ScriptClockAfter(ScriptClockNow(), KDVReal(value));
     if (OMset_name_real_val(setKDV.object, OMstr_to_name("pause_until"), static_cast<double>(until)) != 1 && !setKDV.quiet)
-      std::printf("[%s] Error setting integer value: %s\n", setKDV.name.c_str(), "pause_until");
+      ConsolePrintf("[%s] Error setting integer value: %s\n", setKDV.name.c_str(), "pause_until");
   }
   if (applyAll && KDVCommand(block, "PLAY_AUDIO", w) == 3) {
     setKDV.quiet = true;

@@ -64,6 +64,10 @@ int handle_kdv_play(OMobj_id id, int mask, int seq) {
     }
     h.set_string("out_file", shown[selected].c_str());
     h.set_int("shell_vis", 0);
+    return 1;
   }
+  // A list that is new on show (a model's loaded, or the other list chosen) shows its first
+  // script selected and described: the one Play Script plays.
+  if (h.changed("files_KDV") || h.changed("std_files_KDV") || h.changed("use_std")) h.set_int("selected", 0);
   return 1;
 }

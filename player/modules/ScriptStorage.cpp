@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "foundation/TextHelpers.h"
+#include "player/modules/Console.h"
 #include "player/modules/ViewScript.h"
 
 namespace {
@@ -27,7 +28,7 @@ void* held(const ObjectHandle& group, const char* pointer, const char* flagName)
 // Writes the pointer and its flag together.
 void store(const ObjectHandle& group, const char* pointer, const char* flagName, void* p) {
   if (!group.is_null() && OMset_name_ptr_val(group.object, OMstr_to_name(pointer), p, 0) != 1 && !group.quiet)
-    std::printf("[%s] Error setting pointer value: %s\n", group.name.c_str(), pointer);
+    ConsolePrintf("[%s] Error setting pointer value: %s\n", group.name.c_str(), pointer);
   ObjectHandle f = group.child(flagName);
   if (!f.is_null()) f.set_int(p != nullptr ? 1 : 0);
 }

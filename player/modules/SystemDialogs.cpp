@@ -20,6 +20,21 @@
 
 namespace {
 
+// The extension of a name filter's first pattern that names one ("png" of "PNG (*.png *.x)"); ""
+// when its patterns name none ("*", "*.*").
+QString filter_suffix(const QString& filter) {
+  const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
+  const qsizetype close = filter.lastIndexOf(QLatin1Char(')'));
+  if (open < 0 || close < open) return QString();
+  for (const QString& pattern : filter.mid(open + 1, close - open - 1).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    if (!pattern.startsWith(QLatin1String("*."))) continue;
+    const QString extension = pattern.mid(2);
+    if (!extension.isEmpty() && !extension.contains(QLatin1Char('*')) && !extension.contains(QLatin1Char('?')))
+      return extension;
+  }
+  return QString();
+}
+
 const char* const kBlanks = "\n\r\t ";
 
 bool ends_with(const String& text, const char* tail) {
@@ -165,7 +180,17 @@ int FileDialogUpdate(OMobj_id id, int mask, int seq) {
     if (!open) dialog.setOption(QFileDialog::DontConfirmOverwrite, !confirm);
     const QStringList filters = oxudialogs::NameFilters(filter.c_str());
     if (!filters.isEmpty()) dialog.setNameFilters(filters);
-    dialog.setDefaultSuffix(oxudialogs::DefaultSuffix(extension.c_str()));
+    const QString suffix = oxudialogs::DefaultSuffix(extension.c_str());
+    dialog.setDefaultSuffix(suffix);
+    if (!open) {
+      // A name saved without an extension takes the chosen filter's.
+      auto follow = [&dialog, suffix](const QString& chosenFilter) {
+        const QString own = filter_suffix(chosenFilter);
+        dialog.setDefaultSuffix(own.isEmpty() ? suffix : own);
+      };
+      QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, follow);
+      follow(dialog.selectedNameFilter());
+    }
     if (title.GetLength() > 0) dialog.setWindowTitle(QString::fromUtf8(title.c_str()));
     if (directory.GetLength() > 0) dialog.setDirectory(QFile::decodeName(directory.c_str()));
     if (fileName.GetLength() > 0) dialog.selectFile(QFile::decodeName(fileName.c_str()));

@@ -10,6 +10,7 @@
 
 #include "foundation/SkFileReader.h"
 #include "foundation/TextHelpers.h"
+#include "player/modules/Console.h"
 #include "player/modules/ObjectArray.h"
 #include "player/modules/ObjectHandle.h"
 #include "player/shell/Oxu4AVBinding.h"
@@ -25,7 +26,7 @@ const char* const kMainShell = "Applications.Application.Playback_TAVO.ViewUI.Sh
 ObjectHandle loud_path(OMobj_id base, const char* path) {
   OMobj_id id = OMfind_str_subobj(base, path, 0);
   if (OMis_null_obj(id))
-    std::printf("[%s] Error: Attempt to load invalid or null sub object [%s].\n", OMret_obj_name(base), path);
+    ConsolePrintf("[%s] Error: Attempt to load invalid or null sub object [%s].\n", OMret_obj_name(base), path);
   return ObjectHandle(id, 0, 0, true, path);
 }
 

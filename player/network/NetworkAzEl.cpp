@@ -13,9 +13,10 @@ const char* const kNetworkAzEl = R"NET(
       int AzEl_Mult;
       int toTop = 0;
       int doRNC = Playback_TAVO.doRNC + MM.do;
+      // The azimuth ring: a 7 x 7 square of cells (c = 25) whose top middle cell is AZ0 at
+      // x = 4.5 c, right of the spin and roll column.
       int ring_y = scale.y + scale.height + 4;
-      // The azimuth ring stands right of the spin and roll column.
-      int ring_x = 36;
+      int ring_x = 37;
       module Handle_AzEl {
         int set_to_top_view = Az_El.toTop;
         int do_seek = 0;
@@ -75,30 +76,30 @@ const char* const kNetworkAzEl = R"NET(
         pixmap = "TopViewButton.bmp"; message = "Set to Top View";
         do => toTop;
       };
-      UIbutton AZ0 { parent => control_panelUI.az_el_panel; x = ring_x + 4 * 25; y = ring_y + 0 * 25; width = 25; height = 25; label = str_format("%d", 0 + 360 * AzEl_Mult); };
-      UIbutton AZ15 { parent => control_panelUI.az_el_panel; x = ring_x + 5 * 25; y = ring_y + 0 * 25; width = 25; height = 25; label = str_format("%d", 15 + 360 * AzEl_Mult); };
-      UIbutton AZ30 { parent => control_panelUI.az_el_panel; x = ring_x + 6 * 25; y = ring_y + 0 * 25; width = 25; height = 25; label = str_format("%d", 30 + 360 * AzEl_Mult); };
-      UIbutton AZ45 { parent => control_panelUI.az_el_panel; x = ring_x + 6 * 25; y = ring_y + 1 * 25; width = 25; height = 25; label = str_format("%d", 45 + 360 * AzEl_Mult); };
-      UIbutton AZ60 { parent => control_panelUI.az_el_panel; x = ring_x + 6 * 25; y = ring_y + 2 * 25; width = 25; height = 25; label = str_format("%d", 60 + 360 * AzEl_Mult); };
-      UIbutton AZ75 { parent => control_panelUI.az_el_panel; x = ring_x + 6 * 25; y = ring_y + 3 * 25; width = 25; height = 25; label = str_format("%d", 75 + 360 * AzEl_Mult); };
-      UIbutton AZ90 { parent => control_panelUI.az_el_panel; x = ring_x + 6 * 25; y = ring_y + 4 * 25; width = 25; height = 25; label = str_format("%d", 90 + 360 * AzEl_Mult); };
-      UIbutton AZ105 { parent => control_panelUI.az_el_panel; x = ring_x + 6 * 25; y = ring_y + 5 * 25; width = 25; height = 25; label = str_format("%d", 105 + 360 * AzEl_Mult); };
-      UIbutton AZ120 { parent => control_panelUI.az_el_panel; x = ring_x + 6 * 25; y = ring_y + 6 * 25; width = 25; height = 25; label = str_format("%d", 120 + 360 * AzEl_Mult); };
-      UIbutton AZ135 { parent => control_panelUI.az_el_panel; x = ring_x + 5 * 25; y = ring_y + 6 * 25; width = 25; height = 25; label = str_format("%d", 135 + 360 * AzEl_Mult); };
-      UIbutton AZ150 { parent => control_panelUI.az_el_panel; x = ring_x + 4 * 25; y = ring_y + 6 * 25; width = 25; height = 25; label = str_format("%d", 150 + 360 * AzEl_Mult); };
-      UIbutton AZ165 { parent => control_panelUI.az_el_panel; x = ring_x + 3 * 25; y = ring_y + 6 * 25; width = 25; height = 25; label = str_format("%d", 165 + 360 * AzEl_Mult); };
-      UIbutton AZ180 { parent => control_panelUI.az_el_panel; x = ring_x + 2 * 25; y = ring_y + 6 * 25; width = 25; height = 25; label = str_format("%d", 180 + 360 * AzEl_Mult); };
-      UIbutton AZ195 { parent => control_panelUI.az_el_panel; x = ring_x + 1 * 25; y = ring_y + 6 * 25; width = 25; height = 25; label = str_format("%d", 195 + 360 * AzEl_Mult); };
-      UIbutton AZ210 { parent => control_panelUI.az_el_panel; x = ring_x + 0 * 25; y = ring_y + 6 * 25; width = 25; height = 25; label = str_format("%d", 210 + 360 * AzEl_Mult); };
-      UIbutton AZ225 { parent => control_panelUI.az_el_panel; x = ring_x + 0 * 25; y = ring_y + 5 * 25; width = 25; height = 25; label = str_format("%d", 225 + 360 * AzEl_Mult); };
-      UIbutton AZ240 { parent => control_panelUI.az_el_panel; x = ring_x + 0 * 25; y = ring_y + 4 * 25; width = 25; height = 25; label = str_format("%d", 240 + 360 * AzEl_Mult); };
-      UIbutton AZ255 { parent => control_panelUI.az_el_panel; x = ring_x + 0 * 25; y = ring_y + 3 * 25; width = 25; height = 25; label = str_format("%d", 255 + 360 * AzEl_Mult); };
-      UIbutton AZ270 { parent => control_panelUI.az_el_panel; x = ring_x + 0 * 25; y = ring_y + 2 * 25; width = 25; height = 25; label = str_format("%d", 270 + 360 * AzEl_Mult); };
-      UIbutton AZ285 { parent => control_panelUI.az_el_panel; x = ring_x + 0 * 25; y = ring_y + 1 * 25; width = 25; height = 25; label = str_format("%d", 285 + 360 * AzEl_Mult); };
-      UIbutton AZ300 { parent => control_panelUI.az_el_panel; x = ring_x + 0 * 25; y = ring_y + 0 * 25; width = 25; height = 25; label = str_format("%d", 300 + 360 * AzEl_Mult); };
-      UIbutton AZ315 { parent => control_panelUI.az_el_panel; x = ring_x + 1 * 25; y = ring_y + 0 * 25; width = 25; height = 25; label = str_format("%d", 315 + 360 * AzEl_Mult); };
-      UIbutton AZ330 { parent => control_panelUI.az_el_panel; x = ring_x + 2 * 25; y = ring_y + 0 * 25; width = 25; height = 25; label = str_format("%d", 330 + 360 * AzEl_Mult); };
-      UIbutton AZ345 { parent => control_panelUI.az_el_panel; x = ring_x + 3 * 25; y = ring_y + 0 * 25; width = 25; height = 25; label = str_format("%d", 345 + 360 * AzEl_Mult); };
+      UIbutton AZ0 { parent => control_panelUI.az_el_panel; x = ring_x + 3 * 25; y = ring_y + 0 * 25; width = 25; height = 25; label = str_format("%d", 0 + 360 * AzEl_Mult); };
+      UIbutton AZ15 { parent => control_panelUI.az_el_panel; x = ring_x + 4 * 25; y = ring_y + 0 * 25; width = 25; height = 25; label = str_format("%d", 15 + 360 * AzEl_Mult); };
+      UIbutton AZ30 { parent => control_panelUI.az_el_panel; x = ring_x + 5 * 25; y = ring_y + 0 * 25; width = 25; height = 25; label = str_format("%d", 30 + 360 * AzEl_Mult); };
+      UIbutton AZ45 { parent => control_panelUI.az_el_panel; x = ring_x + 6 * 25; y = ring_y + 0 * 25; width = 25; height = 25; label = str_format("%d", 45 + 360 * AzEl_Mult); };
+      UIbutton AZ60 { parent => control_panelUI.az_el_panel; x = ring_x + 6 * 25; y = ring_y + 1 * 25; width = 25; height = 25; label = str_format("%d", 60 + 360 * AzEl_Mult); };
+      UIbutton AZ75 { parent => control_panelUI.az_el_panel; x = ring_x + 6 * 25; y = ring_y + 2 * 25; width = 25; height = 25; label = str_format("%d", 75 + 360 * AzEl_Mult); };
+      UIbutton AZ90 { parent => control_panelUI.az_el_panel; x = ring_x + 6 * 25; y = ring_y + 3 * 25; width = 25; height = 25; label = str_format("%d", 90 + 360 * AzEl_Mult); };
+      UIbutton AZ105 { parent => control_panelUI.az_el_panel; x = ring_x + 6 * 25; y = ring_y + 4 * 25; width = 25; height = 25; label = str_format("%d", 105 + 360 * AzEl_Mult); };
+      UIbutton AZ120 { parent => control_panelUI.az_el_panel; x = ring_x + 6 * 25; y = ring_y + 5 * 25; width = 25; height = 25; label = str_format("%d", 120 + 360 * AzEl_Mult); };
+      UIbutton AZ135 { parent => control_panelUI.az_el_panel; x = ring_x + 6 * 25; y = ring_y + 6 * 25; width = 25; height = 25; label = str_format("%d", 135 + 360 * AzEl_Mult); };
+      UIbutton AZ150 { parent => control_panelUI.az_el_panel; x = ring_x + 5 * 25; y = ring_y + 6 * 25; width = 25; height = 25; label = str_format("%d", 150 + 360 * AzEl_Mult); };
+      UIbutton AZ165 { parent => control_panelUI.az_el_panel; x = ring_x + 4 * 25; y = ring_y + 6 * 25; width = 25; height = 25; label = str_format("%d", 165 + 360 * AzEl_Mult); };
+      UIbutton AZ180 { parent => control_panelUI.az_el_panel; x = ring_x + 3 * 25; y = ring_y + 6 * 25; width = 25; height = 25; label = str_format("%d", 180 + 360 * AzEl_Mult); };
+      UIbutton AZ195 { parent => control_panelUI.az_el_panel; x = ring_x + 2 * 25; y = ring_y + 6 * 25; width = 25; height = 25; label = str_format("%d", 195 + 360 * AzEl_Mult); };
+      UIbutton AZ210 { parent => control_panelUI.az_el_panel; x = ring_x + 1 * 25; y = ring_y + 6 * 25; width = 25; height = 25; label = str_format("%d", 210 + 360 * AzEl_Mult); };
+      UIbutton AZ225 { parent => control_panelUI.az_el_panel; x = ring_x + 0 * 25; y = ring_y + 6 * 25; width = 25; height = 25; label = str_format("%d", 225 + 360 * AzEl_Mult); };
+      UIbutton AZ240 { parent => control_panelUI.az_el_panel; x = ring_x + 0 * 25; y = ring_y + 5 * 25; width = 25; height = 25; label = str_format("%d", 240 + 360 * AzEl_Mult); };
+      UIbutton AZ255 { parent => control_panelUI.az_el_panel; x = ring_x + 0 * 25; y = ring_y + 4 * 25; width = 25; height = 25; label = str_format("%d", 255 + 360 * AzEl_Mult); };
+      UIbutton AZ270 { parent => control_panelUI.az_el_panel; x = ring_x + 0 * 25; y = ring_y + 3 * 25; width = 25; height = 25; label = str_format("%d", 270 + 360 * AzEl_Mult); };
+      UIbutton AZ285 { parent => control_panelUI.az_el_panel; x = ring_x + 0 * 25; y = ring_y + 2 * 25; width = 25; height = 25; label = str_format("%d", 285 + 360 * AzEl_Mult); };
+      UIbutton AZ300 { parent => control_panelUI.az_el_panel; x = ring_x + 0 * 25; y = ring_y + 1 * 25; width = 25; height = 25; label = str_format("%d", 300 + 360 * AzEl_Mult); };
+      UIbutton AZ315 { parent => control_panelUI.az_el_panel; x = ring_x + 0 * 25; y = ring_y + 0 * 25; width = 25; height = 25; label = str_format("%d", 315 + 360 * AzEl_Mult); };
+      UIbutton AZ330 { parent => control_panelUI.az_el_panel; x = ring_x + 1 * 25; y = ring_y + 0 * 25; width = 25; height = 25; label = str_format("%d", 330 + 360 * AzEl_Mult); };
+      UIbutton AZ345 { parent => control_panelUI.az_el_panel; x = ring_x + 2 * 25; y = ring_y + 0 * 25; width = 25; height = 25; label = str_format("%d", 345 + 360 * AzEl_Mult); };
       group Az_dial_UI {
         UTIL_METHODS.FloatMUX azimuth {
         input_0 = AZ0.do;
@@ -131,23 +132,35 @@ const char* const kNetworkAzEl = R"NET(
       };
       UIdial UIazimuth_dial {
         parent => control_panelUI.az_el_panel;
-        x = ring_x + 47; y = ring_y + 27; width = 81; height = 81;
+        x = ring_x + 42; y = ring_y + 40; width = 91; height = 95;
         valuePerRev = 360; numTicks = 8; showValue = 0;
         value => dialVal;
       };
-      UIlabel AZ_lbl { parent => control_panelUI.az_el_panel; x = ring_x + 27; y = ring_y + 110; width = 50; height = 17; label = "Azimuth"; };
+      // Compass labels inside the ring, at its corners and middles, clear of the dial.
+      UIlabel NW_lbl { parent => control_panelUI.az_el_panel; x = ring_x + 26; y = ring_y + 26; width = 20; height = 14; label = "NW"; };
+      UIlabel N_lbl { parent => control_panelUI.az_el_panel; x = ring_x + 83; y = ring_y + 26; width = 12; height = 14; label = "N"; };
+      UIlabel NE_lbl { parent => control_panelUI.az_el_panel; x = ring_x + 129; y = ring_y + 26; width = 20; height = 14; label = "NE"; alignment = 2; };
+      UIlabel W_lbl { parent => control_panelUI.az_el_panel; x = ring_x + 26; y = ring_y + 80; width = 15; height = 14; label = "W"; };
+      UIlabel E_lbl { parent => control_panelUI.az_el_panel; x = ring_x + 134; y = ring_y + 80; width = 15; height = 14; label = "E"; alignment = 2; };
+      UIlabel SW_lbl { parent => control_panelUI.az_el_panel; x = ring_x + 26; y = ring_y + 135; width = 20; height = 14; label = "SW"; };
+      UIlabel S_lbl { parent => control_panelUI.az_el_panel; x = ring_x + 83; y = ring_y + 135; width = 12; height = 14; label = "S"; };
+      UIlabel SE_lbl { parent => control_panelUI.az_el_panel; x = ring_x + 129; y = ring_y + 135; width = 20; height = 14; label = "SE"; alignment = 2; };
+      // The azimuth's label and field right of AZ135, the ring's bottom right cell.
+      UIlabel AZ_lbl { parent => control_panelUI.az_el_panel; x = AZ135.x + AZ135.width + 2; y = 180; width = 50; height = 17; label = "Azimuth"; };
       UIfield UIazimuth_field {
         parent => control_panelUI.az_el_panel;
-        x = ring_x + 79; y = AZ_lbl.y; width = 45; height = 17; decimalPoints = 1;
+        x = AZ_lbl.x; y = AZ_lbl.y + AZ_lbl.height; width = 48; height = 17; decimalPoints = 1;
         value => multiply_rw(dialVal, 3.6);
       };
-      UIlabel elev_label { parent => control_panelUI.az_el_panel; x = ring_x + 7 * 25 + 4; y = ring_y; width = 30; height = 15; label = "Elev"; };
+      // The elevation slider right of the ring, its label beside the slider's top, above the
+      // azimuth's label.
       UIslider ELslide {
         parent => control_panelUI.az_el_panel;
-        x = elev_label.x; y = elev_label.y + 16; width = 16; height = 135; vertical = 1;
+        x = ring_x + 7 * 25 + 4; y = ring_y; width = 16; height = 135; vertical = 1;
         min = -90.0; max = 90.0; decimalPoints = 1; increment = 10.0; title = "Elev"; showValue = 0;
         value => elevVal;
       };
+      UIlabel elev_label { parent => control_panelUI.az_el_panel; x = ELslide.x + 18; y = ELslide.y; width = 30; height = 15; label = "Elev"; };
       UIfield UIelev_field {
         parent => control_panelUI.az_el_panel;
         x = ELslide.x + 18; y = ELslide.y + 60 - value * 0.48; width = 32; height = 17; decimalPoints = 1;

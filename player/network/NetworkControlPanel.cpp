@@ -10,7 +10,7 @@ const char* const kNetworkControlPanel = R"NET(
       int isPlayingKDV = switch(is_valid(Animator.PlayKDV.isPlaying) + 1, 0, Animator.PlayKDV.isPlaying);
       int isPlayingAKD = Animator.playJournal.isPlaying;
       int use_std = switch(is_valid(geom_player.LoadFile.use_std_lib) + 1, 1, geom_player.LoadFile.use_std_lib);
-      int selectedScript;
+      int selectedScript = 0;
       UIlabel filename_lbl { parent => filename_frm; x = 2; y = 2; width = 150; height = 18; label = "TAVO filename:"; };
       UIbutton filename_browser_btn {
         parent => filename_frm;

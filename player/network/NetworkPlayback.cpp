@@ -41,7 +41,10 @@ const char* const kNetworkPlayback = R"NET(
       UTIL_METHODS.SkSaveFileDialog dialog {
         parent => ViewUI.Shell;
         visible = WriteToImage.trigger;
-        searchPattern = "*.bmp;*.jpg;*.png";
+        // One filter per format the picture output writes; a name without an extension takes
+        // the chosen filter's.
+        searchPattern = "PNG picture|*.png|BMP picture|*.bmp|JPEG picture|*.jpg;*.jpeg|TIFF picture|*.tif;*.tiff|TGA picture|*.tga|All pictures|*.png;*.bmp;*.jpg;*.jpeg;*.tif;*.tiff;*.tga||";
+        defaultExtension = "*.png";
         title = "Choose .PNG or .BMP File:";
         filename => WriteToImage.filename;
       };
@@ -348,6 +351,8 @@ R"NET(
         group &georepParam => geom_player.georepParam;
         int isPlayingKDV = switch(is_valid(Animator.PlayKDV.isPlaying) + 1, 0, Animator.PlayKDV.isPlaying);
         int isPlayingAKD = Animator.playJournal.isPlaying;
+        // A model is on show once the flipbook has a file: before that no script can play.
+        int has_model = switch(is_valid(georepParam.filename) + 1, 0, strlen(georepParam.filename) > 0);
         group StepForward { int do = georepParam.step; };
         group StepBack { int do = georepParam.step_back; };
         UIframe control_panel {
@@ -383,7 +388,7 @@ R"NET(
           x = screen_capture_btn.x + screen_capture_btn.width + 1; y = 1; width = 30; height = 30;
           label = "Play Script";
           pixmap = "PlayButton_Gray.bmp";
-          visible = 1 - is_valid(geom_player.LoadFile.filename);
+          visible = 1 - has_model;
           active = 0;
         };
         UIbutton Play_KDV {
@@ -391,7 +396,8 @@ R"NET(
           x = screen_capture_btn.x + screen_capture_btn.width + 1; y = 1; width = 30; height = 30;
           label = "Play Script";
           pixmap = "PlayButton_Green.bmp";
-          visible = is_valid(geom_player.LoadFile.filename);
+          visible = has_model;
+          active = has_model;
           do => control_panelUI.Handle_KDV_Play.play;
         };
         UIbutton Stop_KDV {
@@ -407,7 +413,7 @@ R"NET(
           x = Play_KDV.x + Play_KDV.width + 5; y = 7;
           width = (control_panel.width - 10) / 5; height = 18;
           alignment = 2;
-          label = "State 1 of 0";
+          label = "State 0 of 0";
         };
         UIslider curFrame {
           parent => control_panel;
@@ -443,7 +449,7 @@ R"NET(
         };
         parse_v fixFrameNumber {
           trigger = georepParam.cur_frame + georepParam.total_frames;
-          v_commands = "label = str_format(\"State %d of %d\",(georepParam.cur_frame + 1),georepParam.total_frames);";
+          v_commands = "label = str_format(\"State %d of %d\",(georepParam.cur_frame + 1) * (georepParam.total_frames > 0),georepParam.total_frames);";
           relative => curFrame_lbl;
         };
         parse_v fixFrameTotal {

@@ -2,140 +2,60 @@
 
 #include <cctype>
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
-#include <vector>
 
-namespace {
-
-bool ends_word(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '"'; }
-
-// Where `option` stands as a word of its own: outside double quotes, with an end of the text, a
-// blank, tab, line end or quote on each side. An option's text inside a file name is no option.
-std::vector<std::size_t> option_words(const std::string& text, const std::string& option) {
-  std::vector<std::size_t> found;
-  bool quoted = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '"') {
-      quoted = !quoted;
-      continue;
+CommandWords read_command_words(const std::vector<std::string>& argv) {
+  CommandWords out;
+  for (std::size_t i = 0; i < argv.size(); ++i) {
+    const std::string& word = argv[i];
+    if (i == 0) {
+      out.program = word;
+    } else if (word == "-dev") {
+      out.dev = true;
+    } else if (word == "-newwindow") {
+      out.new_window = true;
+    } else if (word == "-showconsole") {
+      out.console = true;
+    } else if (word == "-showconsoleverbose") {
+      out.console = out.verbose = true;
+    } else if (word.find_first_not_of(" \t\n\r") != std::string::npos) {
+      out.files.push_back(word);
     }
-    if (quoted || (i > 0 && !ends_word(text[i - 1])) || text.compare(i, option.size(), option) != 0) continue;
-    const std::size_t end = i + option.size();
-    if (end < text.size() && !ends_word(text[end])) continue;
-    found.push_back(i);
-    i = end - 1;
   }
-  return found;
+  return out;
 }
 
-void remove_all(std::string& text, const std::string& option) {
-  const std::vector<std::size_t> found = option_words(text, option);
-  for (auto at = found.rbegin(); at != found.rend(); ++at) text.erase(*at, option.size());
+CommandWords read_command_words(int argc, char** argv) {
+  std::vector<std::string> words;
+  for (int i = 0; i < argc; ++i) words.emplace_back(argv[i] != nullptr ? argv[i] : "");
+  return read_command_words(words);
 }
 
-void trim(std::string& text, const char* set) {
-  std::size_t first = text.find_first_not_of(set);
-  if (first == std::string::npos) {
-    text.clear();
-    return;
-  }
-  text = text.substr(first, text.find_last_not_of(set) - first + 1);
+std::string file_count_fault(const CommandWords& words) {
+  if (words.files.size() <= 1) return std::string();
+  std::string named;
+  for (const std::string& f : words.files) named += (named.empty() ? "\"" : ", \"") + f + "\"";
+  return "oxu_ikv: one file at a time, not " + std::to_string(words.files.size()) + ": " + named;
 }
 
-void remove_quotes(std::string& text) {
-  std::string out;
-  for (char c : text)
-    if (c != '"') out += c;
-  text = out;
-}
-
-}  // namespace
-
-bool has_option(const std::string& commandLine, const char* option) {
-  return !option_words(commandLine, option).empty();
-}
-
-std::string quoted_program_path(const std::string& commandLine) {
-  std::string path;
-  if (!commandLine.empty() && commandLine[0] == '"') {
-    std::size_t end = commandLine.find('"', 1);
-    path = commandLine.substr(1, end == std::string::npos ? std::string::npos : end - 1);
-  } else {
-    path = commandLine.substr(0, commandLine.find_first_of(" \"\t\n\r"));
-  }
-  char* full = realpath(path.c_str(), nullptr);
-  if (full != nullptr) {
+std::string quoted_program_path(const std::string& program) {
+  std::string path = program;
+  if (char* full = realpath(program.c_str(), nullptr); full != nullptr) {
     path = full;
     std::free(full);
   }
   return "\"" + path + "\"";
 }
 
-KitArguments build_kit_arguments(const std::string& commandLine, const std::string& quotedProgramPath) {
+KitArguments build_kit_arguments(const CommandWords& words, const std::string& quotedProgramPath) {
   KitArguments out;
-  std::string text = commandLine;
-  remove_all(text, "-dev");
-  remove_all(text, "-newwindow");
-  bool console = false, verbose = false;
-  if (has_option(text, "-showconsole") || has_option(text, "-showconsoleverbose")) {
-    console = true;
-    if (has_option(text, "-showconsoleverbose")) {
-      verbose = true;
-      remove_all(text, "-showconsoleverbose");
-    } else {
-      remove_all(text, "-showconsole");
-    }
-  }
-  if (!text.empty() && text[0] == '"') {
-    text.erase(0, 1);
-    std::size_t q = text.find('"');
-    if (q != std::string::npos) text.erase(0, q + 1);
-  } else {
-    std::size_t blank = text.find(' ');
-    text = blank == std::string::npos ? std::string() : text.substr(blank + 1);
-  }
-  trim(text, "\n\r\t ");
-  if (!text.empty()) {
+  if (!words.files.empty()) {
     out.file_named = true;
-    remove_quotes(text);
-    out.file = text;
+    out.file = words.files.front();
   }
-  out.arguments = quotedProgramPath + (console ? " -silent -vcp" : " -silent -novcp");
-  if (console && verbose) out.arguments += " -verbose";
+  out.arguments = quotedProgramPath + (words.console ? " -silent -vcp" : " -silent -novcp");
+  if (words.verbose) out.arguments += " -verbose";
   return out;
-}
-
-std::string forwarded_file(const std::string& commandLine) {
-  std::string text = commandLine;
-  if (!text.empty() && text[0] == '"') {
-    text.erase(0, 1);
-    std::size_t q = text.find('"');
-    if (q != std::string::npos) text.erase(0, q + 1);
-  } else {
-    std::size_t cut = text.find(' ');
-    if (cut == std::string::npos) cut = text.find('\t');
-    if (cut == std::string::npos) return std::string();
-    text.erase(0, cut + 1);
-  }
-  remove_all(text, "-dev");
-  remove_all(text, "-newwindow");
-  remove_all(text, "-showconsoleverbose");
-  remove_all(text, "-showconsole");
-  trim(text, "\n\r\t ");
-  remove_quotes(text);
-  return text;
-}
-
-std::string join_command_line(int argc, char** argv) {
-  std::string line;
-  for (int i = 0; i < argc; ++i) {
-    std::string arg = argv[i] ? argv[i] : "";
-    if (i > 0) line += ' ';
-    bool quote = i == 0 || arg.find_first_of(" \t") != std::string::npos;
-    line += quote ? "\"" + arg + "\"" : arg;
-  }
-  return line;
 }
 
 const char* file_value_for(const std::string& path) {
@@ -166,15 +86,46 @@ std::string absolute_path(const std::string& path, const std::string& folder) {
   return rest.empty() ? base + '.' : base + rest;
 }
 
-std::string hand_over_line(const std::string& commandLine, const std::string& folder) {
-  std::string program;
-  if (!commandLine.empty() && commandLine[0] == '"') {
-    const std::size_t q = commandLine.find('"', 1);
-    program = q == std::string::npos ? std::string("\"\"") : commandLine.substr(0, q + 1);
+std::string hand_over_line(const std::string& program, const std::string& file, const std::string& folder) {
+  // The program word is only a marker for the reader; a quote inside it would end it early.
+  std::string line = "\"";
+  for (char c : program)
+    if (c != '"') line += c;
+  line += '"';
+  if (!file.empty()) line += " " + absolute_path(file, folder);
+  return line;
+}
+
+std::string forwarded_file(const std::string& line) {
+  std::size_t start;
+  if (!line.empty() && line[0] == '"') {
+    const std::size_t q = line.find('"', 1);
+    if (q == std::string::npos) return std::string();
+    start = q + 1;
   } else {
-    program.assign(1, '"').append(commandLine, 0, commandLine.find_first_of(" \t")).push_back('"');
+    start = line.find_first_of(" \t");
+    if (start == std::string::npos) return std::string();
   }
-  const KitArguments kit = build_kit_arguments(commandLine, std::string());
-  if (!kit.file_named) return program;
-  return program + " \"" + absolute_path(kit.file, folder) + "\"";
+  if (start < line.size() && (line[start] == ' ' || line[start] == '\t')) ++start;
+  return start < line.size() ? line.substr(start) : std::string();
+}
+
+void KeptFile::follow(const std::string& modelOnShow) {
+  if (modelOnShow == seen_model_) return;
+  seen_model_ = modelOnShow;
+  if (!modelOnShow.empty()) file_ = modelOnShow;
+}
+
+void KeptFile::name(const std::string& file, const std::string& modelOnShow) {
+  seen_model_ = modelOnShow;
+  file_ = file;
+}
+
+const std::string& KeptFile::hand_over(const std::string& file, const std::string& modelOnShow) {
+  if (file.empty()) {
+    follow(modelOnShow);
+  } else {
+    name(file, modelOnShow);
+  }
+  return file_;
 }

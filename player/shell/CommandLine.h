@@ -1,8 +1,24 @@
-// The player's command line: the kit argument string, the file to open and the parse of a
-// command line forwarded by a later start. Text only; nothing here touches the network.
+// The player's command line: its words as the system gives them (argv), the kit argument string,
+// the file to open, and the line a later start hands to the running player. Text only; nothing
+// here touches the network.
 #pragma once
 
 #include <string>
+#include <vector>
+
+// The words of a command line. A word is an option only when it is the option's whole text;
+// every other word names a file and is kept exactly as given (blanks, double quotes, a leading
+// "-"), except a word that is empty or only blanks, which names nothing.
+struct CommandWords {
+  std::string program;             // the first word
+  std::vector<std::string> files;  // the words that name a file, in order
+  bool dev = false, new_window = false, console = false, verbose = false;
+};
+
+CommandWords read_command_words(const std::vector<std::string>& argv);
+CommandWords read_command_words(int argc, char** argv);
+// The usage error of words that name more than one file (each named in it); "" for one or none.
+std::string file_count_fault(const CommandWords& words);
 
 struct KitArguments {
   std::string arguments;  // the quoted program path and the kit options
@@ -10,25 +26,38 @@ struct KitArguments {
   bool file_named = false;
 };
 
-// Whether `option` stands in the command line as a word of its own (outside double quotes,
-// between blanks, tabs, line ends, quotes or the ends of the text): "-dev" in "site-development.kd"
-// is no option.
-bool has_option(const std::string& commandLine, const char* option);
-// The quoted full path of the program, from the front of the command line.
-std::string quoted_program_path(const std::string& commandLine);
-// The kit argument string and the file to open, from the player's own command line.
-KitArguments build_kit_arguments(const std::string& commandLine, const std::string& quotedProgramPath);
-// The file named by a forwarded command line ("" when it names none).
-std::string forwarded_file(const std::string& commandLine);
+// The quoted full path of the program named by the first word.
+std::string quoted_program_path(const std::string& program);
+// The kit argument string (" -silent -novcp", in console mode " -silent -vcp" and " -verbose"
+// with -showconsoleverbose, after the quoted program path) and the one file to open. Callers
+// refuse words that name more than one file before this.
+KitArguments build_kit_arguments(const CommandWords& words, const std::string& quotedProgramPath);
 // `path` made absolute against `folder` (a process's current folder): its leading "./" and "../"
 // steps are taken on the folder's text. An absolute path, or an empty folder, leaves it as it is.
 std::string absolute_path(const std::string& path, const std::string& folder);
-// The line a later start hands to the running player: the program word and the file that
-// `commandLine` names, made absolute against `folder` (the later start's current folder), in
-// double quotes; only the program word when the line names no file.
-std::string hand_over_line(const std::string& commandLine, const std::string& folder);
-// Builds a command line of the system's shape from an argument vector.
-std::string join_command_line(int argc, char** argv);
+// The line a later start hands to the running player: the program in double quotes, then, when a
+// file is named, one blank and the file made absolute against `folder` (the later start's current
+// folder), byte for byte.
+std::string hand_over_line(const std::string& program, const std::string& file, const std::string& folder);
+// The file that a handed-over line names ("" when it names none): everything after the quoted
+// program and its blank, exactly; a line without the leading quote ends its program word at the
+// first blank or tab.
+std::string forwarded_file(const std::string& line);
 // The network value that receives a file: "_kdv_file", "akd_file" or "filename" by the last three
 // characters of the path in any case; the path itself is opened as given.
 const char* file_value_for(const std::string& path);
+
+// The file a later start without a file sends again: the last file named, or the model on show
+// when one was opened since (by the Open dialog, a script or any other way).
+class KeptFile {
+ public:
+  // Notes a file named on the command line or handed over, with the model on show at that time.
+  void name(const std::string& file, const std::string& modelOnShow);
+  // The file to send for a hand-over that names `file` ("" for none), given the model on show now.
+  const std::string& hand_over(const std::string& file, const std::string& modelOnShow);
+  const std::string& file() const { return file_; }
+
+ private:
+  void follow(const std::string& modelOnShow);
+  std::string file_, seen_model_;
+};

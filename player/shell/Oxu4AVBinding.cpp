@@ -25,18 +25,21 @@ const char* const kEntryPoints[20] = {
 
 void* g_entries[20];
 
-std::string program_folder() {
-  std::vector<char> buffer(4096, '\0');
-  ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-  if (n <= 0) return ".";
-  std::string path(buffer.data(), static_cast<std::size_t>(n));
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
 }  // namespace
 
+std::string ProgramFolder() {
+  std::vector<char> buffer(4096, '\0');
+  const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+  if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size() - 1) return std::string();
+  const std::string path(buffer.data(), static_cast<std::size_t>(n));
+  const std::size_t slash = path.rfind('/');
+  if (path[0] != '/' || slash == std::string::npos) return std::string();
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
 int BindOxu4AV(const std::string& path) {
+  // An empty name would give the program itself.
+  if (path.empty()) return 0;
   void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) return 0;
   bool all = true;
@@ -58,8 +61,10 @@ int BindOxu4AV(const std::string& path) {
   return 1;
 }
 
-int LoadOxu4AV() {
-  int bound = BindOxu4AV(program_folder() + "/../lib/liboxu4av.so");
+int LoadOxu4AV() { return LoadOxu4AVFrom(ProgramFolder()); }
+
+int LoadOxu4AVFrom(const std::string& programFolder) {
+  const int bound = programFolder.empty() ? 0 : BindOxu4AV(programFolder + "/../lib/liboxu4av.so");
   if (bound == 1) return 1;
   platform::message_box(bound == 0 ? "Error loading Oxu4AV.dll.  Aborting." : "Error loading functions from Oxu4AV.dll.  Aborting.",
                         "Error!");

@@ -20,9 +20,14 @@ extern oxu4av::PrintBitmapFileFn pPrintBitmapFile;
 extern oxu4av::DatePartsToNumberFn pDatePartsToNumber;
 extern oxu4av::NumberToTimeStrFormatFn pNumberToTimeStrFormat;
 
-// Binds the library at `path`; returns 0 (library missing), -1 (an entry point missing; the
-// library is released again) or 1.
+// The folder of the running program file; "" when it cannot be read.
+std::string ProgramFolder();
+// Binds the library at `path`; returns 0 (library missing, or no path), -1 (an entry point
+// missing; the library is released again) or 1.
 int BindOxu4AV(const std::string& path);
-// The start-up binding from <program folder>/../lib/liboxu4av.so: returns 1, or shows the error
-// box and ends the process with exit code -1.
+// The start-up binding from <folder>/../lib/liboxu4av.so, where folder is the program's own
+// (LoadOxu4AV) or the one given: returns 1, or shows the error box and ends the process with exit
+// code -1. With no folder (the program's cannot be read) nothing is looked for elsewhere: the
+// library counts as missing.
 int LoadOxu4AV();
+int LoadOxu4AVFrom(const std::string& programFolder);

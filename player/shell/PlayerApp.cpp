@@ -21,10 +21,13 @@
 #include "foundation/RuntimeType.h"
 #include "kit/gd/gd.h"
 #include "kit/gd/gd_window.h"
+#include "kit/kernel/err.h"
 #include "kit/kernel/event_loop.h"
 #include "kit/kernel/om.h"
 #include "kit/kernel/om_kernel.h"
 #include "kit/ui/WidgetLayer.h"
+#include "platform/Display.h"
+#include "player/modules/Console.h"
 #include "player/modules/DialogOwner.h"
 #include "player/modules/ExtractFolder.h"
 #include "player/modules/SystemInformation.h"
@@ -47,25 +50,18 @@ constexpr char kUsage[] =
     "                        name is read against this start's current folder) and this\n"
     "                        start ends\n"
     "  -newwindow            a player of its own, beside one already running\n"
-    "  -showconsole          print the kit's messages on the console\n"
-    "  -showconsoleverbose   the same, with more detail\n"
+    "  -showconsole          print the player's diagnostics on standard output\n"
+    "  -showconsoleverbose   the same, with the kernel's and the kit's notices\n"
     "  --help                this text\n"
     "  --version             the program's name and version\n"
     "\n"
     "The options count only as words of their own: a file named site-development.kd opens.\n"
-    "Every other word is the file, also one that starts with - (-x.kd, ./-x.kd); a word that\n"
-    "starts with -- and names no existing file is an error.\n"
+    "Every other word names the file, exactly as given (also one that starts with -, such as\n"
+    "-x.kd or ./-x.kd); more than one file is an error, and so is a word that starts with --\n"
+    "and names no existing file.\n"
     "\n"
     "Keys: F11 full screen, Esc leave it, Ctrl+O open, Ctrl+S save picture, F1 help, Ctrl+Q quit,\n"
     "Space play or stop the view script, Left and Right step a state.\n";
-
-std::string program_folder() {
-  char buffer[4096];
-  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0) return ".";
-  std::string path(buffer, static_cast<std::size_t>(n));
-  return path.substr(0, path.rfind('/'));
-}
 
 // Drives the kernel's event loop from Qt: runs its work, then waits until its next timer or a
 // request from another thread.
@@ -143,9 +139,10 @@ void close_modal_widgets() {
   }
 }
 
-// The words that end the start before anything else: --help, --version and unknown options that
-// start with "--" and name no existing file. Answers the exit code, or -1 to go on.
-int early_exit_code(int argc, char** argv) {
+// The words that end the start before anything else: --help, --version, unknown options that
+// start with "--" and name no existing file, and more than one file. Answers the exit code, or
+// -1 to go on.
+int early_exit_code(int argc, char** argv, const CommandWords& words) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || (argc == 2 && std::strcmp(argv[i], "-h") == 0)) {
       std::fputs(kUsage, stdout);
@@ -163,6 +160,10 @@ int early_exit_code(int argc, char** argv) {
       return 2;
     }
   }
+  if (const std::string fault = file_count_fault(words); !fault.empty()) {
+    std::fprintf(stderr, "%s\n\n%s", fault.c_str(), kUsage);
+    return 2;
+  }
   return -1;
 }
 
@@ -170,40 +171,56 @@ int early_exit_code(int argc, char** argv) {
 
 int RunPlayer(int argc, char** argv) {
   setvbuf(stdout, nullptr, _IOLBF, 0);  // diagnostics reach a console or a log line by line
-  if (const int code = early_exit_code(argc, argv); code >= 0) return code;
-  const std::string commandLine = join_command_line(argc, argv);
+  const CommandWords words = read_command_words(argc, argv);
+  if (const int code = early_exit_code(argc, argv, words); code >= 0) return code;
+  // Nothing is made for a player that cannot show a window.
+  if (const std::string missing = platform::missing_display(); !missing.empty()) {
+    std::fprintf(stderr, "%s\n", missing.c_str());
+    return 2;
+  }
+  SetConsole(words.console, words.verbose);
+  ERRset_handler(&ConsoleReport);
   SetRuntimeType("-tavo");
+  const std::string file = words.files.empty() ? std::string() : words.files.front();
 
-  // The file kept for forwarded lines that name none: written only on the main thread.
-  auto kept = std::make_shared<std::string>();
+  // The file kept for forwarded lines that name none: used only on the main thread.
+  auto kept = std::make_shared<KeptFile>();
   kitui::WidgetLayer* ui_ptr = nullptr;
   auto wake = [kept, &ui_ptr](const std::string& line) {
-    std::string file = forwarded_file(line);  // parsed here, as data; the network is written on the main thread
-    uruzuzu::EventLoop::get().post([kept, file, &ui_ptr] {
-      if (!file.empty()) *kept = file;
+    std::string named = forwarded_file(line);  // parsed here, as data; the network is written on the main thread
+    uruzuzu::EventLoop::get().post([kept, named, &ui_ptr] {
       if (ui_ptr != nullptr) ui_ptr->raise(OMfind_str_subobj(OMinst_obj, "Application.Playback_TAVO.ViewUI.Shell", 0));
-      OpenCommandLineFile(*kept);
+      HandOverFile(*kept, named);
     });
   };
-  const bool newWindow = has_option(commandLine, "-newwindow");
+  const bool newWindow = words.new_window;
   std::string id = newWindow ? new_uuid_string() : std::string(kPlayerInstanceId);
   auto instance = std::make_unique<SingleInstance>();
   // A player that runs already opens the file against its own folder: a relative name goes over
   // made absolute against this start's folder.
   char* folder = getcwd(nullptr, 0);
-  const std::string handed = hand_over_line(commandLine, folder != nullptr ? folder : "");
+  const std::string handed = hand_over_line(words.program, file, folder != nullptr ? folder : "");
   std::free(folder);
   if (!instance->Create(id, handed, wake, newWindow)) {
-    if (!instance->line_too_long()) return 0;
+    if (instance->line_too_long()) {
+      std::fprintf(stderr,
+                   "oxu_ikv: the file name is too long to hand over to the player that is running (%zu characters "
+                   "with the program's name; at most 255 fit): %s\n",
+                   handed.size(), forwarded_file(handed).c_str());
+      return 2;
+    }
+    if (instance->refusal().empty()) return 0;  // handed over
+    // The instance's objects cannot be used: a player of its own, as -newwindow starts.
     std::fprintf(stderr,
-                 "oxu_ikv: the file name is too long to hand over to the player that is running (%zu characters "
-                 "with the program's name; at most 255 fit): %s\n",
-                 handed.size(), forwarded_file(handed).c_str());
-    return 2;
+                 "oxu_ikv: cannot reach or become the single player of this display (%s); this player runs on its own, "
+                 "as with -newwindow\n",
+                 instance->refusal().c_str());
+    instance = std::make_unique<SingleInstance>();
+    if (!instance->Create(new_uuid_string(), handed, wake, true)) instance.reset();
   }
   RemoveStaleExtractFolders();
 
-  const std::string quoted = quoted_program_path(commandLine);
+  const std::string quoted = quoted_program_path(words.program);
   QApplication app(argc, argv);
   // A termination request closes every open dialog and message box and then the main window,
   // which ends the player as the user's close does. One that comes before the window exists is
@@ -221,13 +238,14 @@ int RunPlayer(int argc, char** argv) {
   TermSignals term(on_termination);
   LoadOxu4AV();
 
-  KitArguments kit = build_kit_arguments(commandLine, quoted);
+  KitArguments kit = build_kit_arguments(words, quoted);
   StartKit(kit.arguments);
   // The file named on the command line waits in the network; the file router moves it when the
   // main window is shown (below).
   if (kit.file_named) {
-    *kept = kit.file;
-    OpenCommandLineFile(*kept);
+    kept->name(kit.file, ModelOnShow());
+    std::string named = kit.file;
+    OpenCommandLineFile(named);
   }
   // The 3-D view needs OpenGL in its window or, failing that, the software renderer.
   if (!gd::ViewWindow::can_draw()) {
@@ -260,7 +278,7 @@ int RunPlayer(int argc, char** argv) {
     ui.set_on_made([&](OMobj_id id, QWidget* place) {
       if (view != nullptr && !view_place && OMequal_objs(id, place_id)) fill_place(place);
     });
-    ui.build(OMinst_obj, program_folder() + "/../runtime/pixmaps");
+    ui.build(OMinst_obj, ProgramFolder() + "/../runtime/pixmaps");
     ui.set_on_made(nullptr);
     if (QWidget* place = ui.widget_of(place_id); place && view && !view_place) fill_place(place);
     OMobj_id shell = OMfind_str_subobj(OMinst_obj, "Application.Playback_TAVO.ViewUI.Shell", 0);
@@ -301,5 +319,6 @@ int RunPlayer(int argc, char** argv) {
   // The network goes with its removal methods (they free what the modules and views hold).
   uruzuzu::Kernel::reset();
   uruzuzu::EventLoop::get().reset();
+  ERRset_handler(nullptr);
   return code;
 }

@@ -53,6 +53,9 @@ bool SingleInstance::Create(const std::string& id, const std::string& commandLin
   event_ = std::make_unique<platform::NamedEvent>(id + "-Event");
   lock_ = std::make_unique<platform::InstanceLock>(id + "-Instance-Lock");
   if (!event_->valid() || !lock_->valid() || !data_->valid()) {
+    for (const std::string* why : {&lock_->refusal(), &data_->refusal(), &event_->refusal()})
+      if (refusal_.empty()) refusal_ = *why;
+    if (refusal_.empty()) refusal_ = "the instance's objects cannot be made";
     event_.reset();
     return false;
   }

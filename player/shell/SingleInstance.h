@@ -26,6 +26,7 @@ class SingleInstanceData {
   // The block's text (empty when the lock was not taken).
   std::string Read();
   bool valid() const { return block_.valid(); }
+  const std::string& refusal() const { return block_.refusal(); }
   void unlink() { block_.unlink(); }
 
  private:
@@ -48,6 +49,9 @@ class SingleInstance {
   bool Create(const std::string& id, const std::string& commandLine, WakeUp wake, bool privateId = false);
   // True after a Create that found a running instance and a line of 256 characters or more.
   bool line_too_long() const { return too_long_; }
+  // After a Create that failed because the instance's objects could not be made or used (one of
+  // them belongs to someone else, or a check failed): why; "" otherwise.
+  const std::string& refusal() const { return refusal_; }
 
  private:
   void Listen();
@@ -59,4 +63,5 @@ class SingleInstance {
   std::thread listener_;
   std::atomic<bool> stop_{false};
   bool too_long_ = false;
+  std::string refusal_;
 };

@@ -7,6 +7,7 @@
 #include "kit/gd/gd_modules.h"
 #include "kit/kernel/om.h"
 #include "kit/ui/ui_templates.h"
+#include "player/modules/Console.h"
 #include "player/modules/PlayerMethods.h"
 #include "player/network/ApplicationNetwork.h"
 #include "player/shell/CommandLine.h"
@@ -24,7 +25,7 @@ void check_kernel_version() {
   char found[32];
   std::snprintf(found, sizeof found, "%d.%d", OMmajor_version, OMminor_version);
   const char* path = std::getenv("LD_LIBRARY_PATH");
-  std::printf(
+  ConsolePrintf(
       "WARNING: this version of RED/Uruzuzu is designed to use version %d.%d of\ndynamic load library \"%s\", but this "
       "version is %s: it is %d.%d.\nIt is likely that this library was found in the following place:\n %s\nIf this is "
       "incorrect, please edit your %s env. variable.\n\n",
@@ -64,4 +65,18 @@ void OpenCommandLineFile(std::string& file) {
   const char* value = file_value_for(file);
   OMset_name_str_val(app, OMstr_to_name(value), file.c_str());
   OMset_name_int_val(app, OMstr_to_name("activate"), 1);
+}
+
+std::string ModelOnShow() {
+  OMobj_id id = OMfind_str_subobj(OMinst_obj, "Application.Playback_TAVO.geom_player.georepParam.filename", 0);
+  if (OMis_null_obj(id)) return std::string();
+  char* text = OMret_str_val(id, nullptr);
+  std::string model = text != nullptr ? text : "";
+  std::free(text);
+  return model;
+}
+
+void HandOverFile(KeptFile& kept, const std::string& file) {
+  std::string send = kept.hand_over(file, ModelOnShow());
+  OpenCommandLineFile(send);
 }

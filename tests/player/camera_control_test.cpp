@@ -255,6 +255,20 @@ TEST_F(CameraControl, AModelOpensInItsOwnTurnAndThePanelShowsIt) {
   for (int i = 0; i < 16; ++i) EXPECT_NEAR(again[i], m[i], 1e-4) << i;
 }
 
+// A model opened after the panel was turned on (a spin to 540) starts in its own first turn: the
+// azimuth its file gives and the buttons of the first turn.
+TEST_F(CameraControl, ANewModelStartsInItsOwnFirstTurn) {
+  setr(P + "Az_El.aziVal", 540.0);
+  setr(P + "Az_El.rollVal", 400.0);
+  EXPECT_EQ(geti(P + "Az_El.AzEl_Mult"), 1);
+  const std::string path = dir.file("example.kd", gfafix::example_model(2));
+  sets(P + "geom_player.LoadFile.filename", path);
+  expect_panel(180, 90 - 180 / 3.14159265358979, 1, 0);
+  EXPECT_EQ(geti(P + "Az_El.AzEl_Mult"), 0);
+  EXPECT_EQ(gets(P + "Az_El.AZ0.label"), "0");
+  EXPECT_EQ(gets(P + "Az_El.AZ345.label"), "345");
+}
+
 TEST_F(CameraControl, RecentreKeepsTheAnglesAndMovesTheCentreBack) {
   setr(P + "Az_El.aziVal", 90.0);
   setr(P + "Az_El.elevVal", 30.0);

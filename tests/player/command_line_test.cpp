@@ -1,4 +1,6 @@
-// The kit argument string, the file to open and the forwarded command line.
+// The command line's words: the one file to open (exactly the word given) or a usage error, at a
+// first start and through a later start's hand-over; the kit argument string; the file kept for
+// later starts that name none.
 #include <gtest/gtest.h>
 
 #include "player/shell/CommandLine.h"
@@ -6,92 +8,106 @@
 
 namespace {
 
-struct Case {
-  const char* line;
-  bool named;
-  const char* file;
-  const char* tail;  // what follows the quoted program path in the kit arguments
-};
-
-TEST(CommandLine, FileToOpenAndKitArguments) {
-  const Case cases[] = {
-      {"\"/opt/oxu/bin/oxu_ikv\" C:\\Models\\Site.KD", true, "C:\\Models\\Site.KD", " -silent -novcp"},
-      {"/opt/oxu/bin/oxu_ikv", false, "", " -silent -novcp"},
-      {"/opt/oxu/bin/oxu_ikv \"D:\\a b\\tour.KDV\"", true, "D:\\a b\\tour.KDV", " -silent -novcp"},
-      {"\"p\" -showconsoleverbose x.kd", true, "x.kd", " -silent -vcp -verbose"},
-      {"\"p\" -showconsole x.kd", true, "x.kd", " -silent -vcp"},
-      {"\"p\" -newwindow -dev /m/my-device.kd", true, "/m/my-device.kd", " -silent -novcp"},
-      // Options count only as words of their own, never inside a name or a quoted text.
-      {"\"p\" site-development.kd", true, "site-development.kd", " -silent -novcp"},
-      {"\"p\" x-newwindow.kd", true, "x-newwindow.kd", " -silent -novcp"},
-      {"\"p\" /m/a-showconsoleverbose.kd", true, "/m/a-showconsoleverbose.kd", " -silent -novcp"},
-      {"\"p\" \"/m/a -dev b.kd\"", true, "/m/a -dev b.kd", " -silent -novcp"},
-      {"\"p\" -x.kd", true, "-x.kd", " -silent -novcp"},
-      {"\"p\"\t-dev\t-showconsole\n", false, "", " -silent -vcp"},
-      {"\"p\" -newwindow", false, "", " -silent -novcp"},
-      {"\"unterminated x.kd", true, "unterminated x.kd", " -silent -novcp"},
-      {"\"p\"   \t\r\n", false, "", " -silent -novcp"},
+// From the words a user typed to what a first start opens and what the running player opens
+// when a later start, in the folder "/w", hands them over; or a usage error before either.
+TEST(CommandLine, WordsToTheFileOrAnErrorAtAFirstStartAndThroughAHandOver) {
+  struct Case {
+    std::vector<std::string> words;  // after the program
+    bool error;
+    const char* file;    // opened at a first start ("" for none)
+    const char* handed;  // opened by the running player after a hand-over ("" for none)
+    const char* kit;     // what follows the quoted program in the kit arguments
+  } cases[] = {
+      {{"q\"x.kd"}, false, "q\"x.kd", "/w/q\"x.kd", " -silent -novcp"},
+      {{"a.kd", "b.kd"}, true, "", "", ""},
+      {{"-h", "x.kd"}, true, "", "", ""},
+      {{"x", "-dev", "y.kd"}, true, "", "", ""},
+      {{"a b.kd"}, false, "a b.kd", "/w/a b.kd", " -silent -novcp"},
+      {{"  lead and tail.kd "}, false, "  lead and tail.kd ", "/w/  lead and tail.kd ", " -silent -novcp"},
+      {{"", " \t"}, false, "", "", " -silent -novcp"},
+      {{"./-x.kd"}, false, "./-x.kd", "/w/-x.kd", " -silent -novcp"},
+      {{"-x.kd"}, false, "-x.kd", "/w/-x.kd", " -silent -novcp"},
+      {{"\"/m/c d.kdv\""}, false, "\"/m/c d.kdv\"", "/w/\"/m/c d.kdv\"", " -silent -novcp"},
+      {{"/m/C:\\Site.KD"}, false, "/m/C:\\Site.KD", "/m/C:\\Site.KD", " -silent -novcp"},
+      {{"-showconsoleverbose", "../up.kd"}, false, "../up.kd", "/up.kd", " -silent -vcp -verbose"},
+      {{"-showconsole", "-newwindow", "-dev"}, false, "", "", " -silent -vcp"},
+      {{"site-development.kd", "-dev"}, false, "site-development.kd", "/w/site-development.kd", " -silent -novcp"},
+      {{"x-newwindow.kd"}, false, "x-newwindow.kd", "/w/x-newwindow.kd", " -silent -novcp"},
+      {{"/m/a-showconsoleverbose.kd"}, false, "/m/a-showconsoleverbose.kd", "/m/a-showconsoleverbose.kd",
+       " -silent -novcp"},
   };
   for (const Case& c : cases) {
-    KitArguments k = build_kit_arguments(c.line, "\"/q\"");
-    EXPECT_EQ(k.file_named, c.named) << c.line;
-    EXPECT_EQ(k.file, c.file) << c.line;
-    EXPECT_EQ(k.arguments, std::string("\"/q\"") + c.tail) << c.line;
+    std::vector<std::string> argv = {"/b/oxu_ikv"};
+    argv.insert(argv.end(), c.words.begin(), c.words.end());
+    std::string shown;
+    for (const std::string& w : c.words) shown += "[" + w + "]";
+    SCOPED_TRACE(shown);
+    const CommandWords words = read_command_words(argv);
+    const std::string fault = file_count_fault(words);
+    EXPECT_EQ(!fault.empty(), c.error) << fault;
+    if (c.error) {
+      EXPECT_NE(fault.find(c.words.front()), std::string::npos) << fault;
+      continue;
+    }
+    const KitArguments kit = build_kit_arguments(words, "\"/q\"");
+    EXPECT_EQ(kit.file, c.file);
+    EXPECT_EQ(kit.file_named, *c.file != '\0');
+    EXPECT_EQ(kit.arguments, std::string("\"/q\"") + c.kit);
+    const std::string line = hand_over_line(words.program, kit.file, "/w");
+    EXPECT_EQ(forwarded_file(line), c.handed) << line;
   }
 }
 
-TEST(CommandLine, ForwardedLines) {
-  EXPECT_EQ(forwarded_file("\"/bin/oxu_ikv\" /m/a.kd"), "/m/a.kd");
+TEST(CommandLine, OptionsAreWholeWordsAndTheProgramIsQuoted) {
+  const CommandWords w = read_command_words({"/b/oxu_ikv", "-newwindow", "-showconsole", "-devs.kd"});
+  EXPECT_TRUE(w.new_window);
+  EXPECT_TRUE(w.console);
+  EXPECT_FALSE(w.verbose);
+  EXPECT_FALSE(w.dev);
+  EXPECT_EQ(w.files, std::vector<std::string>{"-devs.kd"});
+  EXPECT_EQ(quoted_program_path("/nonexistent dir/x"), "\"/nonexistent dir/x\"");
+  // A quote in the program's path is left out of the hand-over's program word.
+  EXPECT_EQ(hand_over_line("/b/o\"x", "/m/a.kd", "/w"), "\"/b/ox\" /m/a.kd");
+  EXPECT_EQ(hand_over_line("/b/oxu_ikv", "", "/w"), "\"/b/oxu_ikv\"");
+}
+
+TEST(CommandLine, ForwardedLinesGiveTheirFileExactly) {
+  EXPECT_EQ(forwarded_file("\"/bin/oxu_ikv\" /m/a b.kd "), "/m/a b.kd ");
+  EXPECT_EQ(forwarded_file("\"/bin/oxu_ikv\" /m/-showconsole -dev.kd"), "/m/-showconsole -dev.kd");
+  EXPECT_EQ(forwarded_file("\"/bin/oxu_ikv\""), "");
+  EXPECT_EQ(forwarded_file("\"/bin/oxu_ikv"), "") << "no end to the program word";
   EXPECT_EQ(forwarded_file("/bin/oxu_ikv"), "") << "no blank, no tab, no quote: no file";
   EXPECT_EQ(forwarded_file("/bin/oxu_ikv\t/m/b.kd"), "/m/b.kd");
-  EXPECT_EQ(forwarded_file("\"p\" -showconsoleverbose -newwindow -dev"), "");
-  EXPECT_EQ(forwarded_file("\"p\" \"/m/c d.kdv\""), "/m/c d.kdv");
-  EXPECT_EQ(forwarded_file("\"p\" /m/site-development.kd"), "/m/site-development.kd");
-  EXPECT_EQ(forwarded_file("\"p\" x-newwindow-showconsole.kd"), "x-newwindow-showconsole.kd");
   EXPECT_EQ(forwarded_file(""), "");
 }
 
-TEST(CommandLine, NewWindowOnlyAsAWordOfItsOwn) {
-  EXPECT_TRUE(has_option("\"/b/oxu_ikv\" -newwindow", "-newwindow"));
-  EXPECT_TRUE(has_option("\"/b/oxu_ikv\" -newwindow /m/a.kd", "-newwindow"));
-  EXPECT_FALSE(has_option("\"/b/oxu_ikv\" x-newwindow.kd", "-newwindow"));
-  EXPECT_FALSE(has_option("\"/b/oxu_ikv\" -newwindows.kd", "-newwindow"));
-  EXPECT_FALSE(has_option("\"/b/-newwindow\" a.kd", "-newwindow")) << "a quoted program path";
-}
-
-// A later start hands over its file made absolute against its own folder.
-TEST(CommandLine, HandOverLineNamesTheFileAbsolutely) {
+TEST(CommandLine, AbsolutePathsAgainstTheFolder) {
   struct Case {
-    const char *folder, *line, *handed;
+    const char *folder, *path, *absolute;
   } cases[] = {
-      {"/w/models/only", "\"/b/oxu_ikv\" example.kd", "\"/b/oxu_ikv\" \"/w/models/only/example.kd\""},
-      {"/w/models/only", "\"/b/oxu_ikv\" ./example.kd", "\"/b/oxu_ikv\" \"/w/models/only/example.kd\""},
-      {"/w/models/only", "\"/b/oxu_ikv\" .//./../../up.kd", "\"/b/oxu_ikv\" \"/w/up.kd\""},
-      {"/w", "\"/b/oxu_ikv\" ../../../x.kd", "\"/b/oxu_ikv\" \"/x.kd\""},
-      {"/", "\"/b/oxu_ikv\" x.kd", "\"/b/oxu_ikv\" \"/x.kd\""},
-      {"/w", "\"/b/oxu_ikv\" /abs/x.kd", "\"/b/oxu_ikv\" \"/abs/x.kd\""},
-      {"/w", "\"/b/oxu_ikv\" \"a b.kd\" -showconsole", "\"/b/oxu_ikv\" \"/w/a b.kd\""},
-      {"/w", "\"/b/oxu_ikv\" -dev site-development.kd", "\"/b/oxu_ikv\" \"/w/site-development.kd\""},
-      {"/w", "\"/b/oxu_ikv\" -x.kd", "\"/b/oxu_ikv\" \"/w/-x.kd\""},
-      {"/w", "\"/b/oxu_ikv\" sub/../y.kd", "\"/b/oxu_ikv\" \"/w/sub/../y.kd\""},
-      {"/w", "\"/b/oxu_ikv\"", "\"/b/oxu_ikv\""},
-      {"/w", "/b/oxu_ikv", "\"/b/oxu_ikv\""},
-      {"", "\"/b/oxu_ikv\" rel.kd", "\"/b/oxu_ikv\" \"rel.kd\""},
+      {"/w/models/only", "example.kd", "/w/models/only/example.kd"},
+      {"/w/models/only", ".//./../../up.kd", "/w/up.kd"},
+      {"/w", "../../../x.kd", "/x.kd"},
+      {"/", "x.kd", "/x.kd"},
+      {"/w", "/abs/x.kd", "/abs/x.kd"},
+      {"/w", "sub/../y.kd", "/w/sub/../y.kd"},
+      {"", "rel.kd", "rel.kd"},
   };
-  for (const Case& c : cases) {
-    const std::string handed = hand_over_line(c.line, c.folder);
-    EXPECT_EQ(handed, c.handed) << c.folder << " | " << c.line;
-    // What the running player takes from it.
-    EXPECT_EQ(forwarded_file(handed), build_kit_arguments(c.handed, "\"q\"").file) << c.line;
-  }
+  for (const Case& c : cases) EXPECT_EQ(absolute_path(c.path, c.folder), c.absolute) << c.folder << " | " << c.path;
 }
 
-TEST(CommandLine, ProgramPathAndJoin) {
-  EXPECT_EQ(quoted_program_path("\"/nonexistent dir/x\" a"), "\"/nonexistent dir/x\"");
-  EXPECT_EQ(quoted_program_path("/nonexistent/y\tb"), "\"/nonexistent/y\"");
-  char a0[] = "/usr/bin/oxu_ikv", a1[] = "/m/a b.kd", a2[] = "-newwindow";
-  char* argv[] = {a0, a1, a2};
-  EXPECT_EQ(join_command_line(3, argv), "\"/usr/bin/oxu_ikv\" \"/m/a b.kd\" -newwindow");
+// A later start without a file sends the file kept from before: the last one named, unless a
+// model was opened since in another way (the Open dialog), which then is the one sent.
+TEST(KeptFile, FollowsTheModelOnShow) {
+  KeptFile kept;
+  kept.name("second.kd", "");
+  EXPECT_EQ(kept.hand_over("", "/w/second.kd"), "/w/second.kd") << "the model it became";
+  EXPECT_EQ(kept.hand_over("", "/w/third.kd"), "/w/third.kd") << "opened with the Open dialog";
+  EXPECT_EQ(kept.hand_over("/w/tour.kdv", "/w/third.kd"), "/w/tour.kdv");
+  EXPECT_EQ(kept.hand_over("", "/w/third.kd"), "/w/tour.kdv") << "the script named last, the model unchanged";
+  EXPECT_EQ(kept.hand_over("", "/w/fourth.kd"), "/w/fourth.kd");
+  KeptFile none;
+  EXPECT_EQ(none.hand_over("", ""), "") << "nothing ever named or shown";
 }
 
 TEST_F(PlayerNet, OpenedFilesGoToTheirValueByTheirEndingInAnyCase) {
@@ -111,6 +127,21 @@ TEST_F(PlayerNet, OpenedFilesGoToTheirValueByTheirEndingInAnyCase) {
     EXPECT_EQ(gets(r.value), r.file);
     EXPECT_EQ(geti("Application.activate"), 1);
   }
+}
+
+// A hand-over without a file sends the model on show, also one the Open dialog opened.
+TEST_F(PlayerNet, AHandOverWithoutAFileSendsTheModelOnShow) {
+  KeptFile kept;
+  seti("Application.activate", 0);
+  HandOverFile(kept, "/m/second.kd");
+  EXPECT_EQ(gets("Application.filename"), "/m/second.kd");
+  // What the model loader does with a model that the Open dialog chose.
+  sets("Application.Playback_TAVO.geom_player.georepParam.filename", "/m/other.kd");
+  sets("Application.filename", "");
+  seti("Application.activate", 0);
+  HandOverFile(kept, "");
+  EXPECT_EQ(gets("Application.filename"), "/m/other.kd");
+  EXPECT_EQ(geti("Application.activate"), 1);
 }
 
 }  // namespace

@@ -162,4 +162,34 @@ TEST_F(Help, TopicsAndLinksStayInsideTheHelpFolder) {
   EXPECT_EQ(w->toPlainText().indexOf("outside"), -1);
 }
 
+// The help pages put the controls where the windows have them: Reset / Normalize / Center and
+// Wheel Zoom Scale on the Transform page of Advanced Settings, not on the Az-El page.
+TEST_F(PlayerNet, TheHelpPagesPlaceTheTransformControlsInAdvancedSettings) {
+  const std::string editor = "Application.Playback_TAVO.Uscene_editor.";
+  const std::string panel = editor + "Track_Editor.Track_panel.";
+  EXPECT_EQ(gets(panel + "rnc_btn.label"), "Reset / Normalize / Center");
+  EXPECT_EQ(gets(panel + "wheel_lbl.label"), "Wheel Zoom Scale:");
+  EXPECT_EQ(strings(editor + "editor_options.strings")[2], "Transform");
+  EXPECT_EQ(strings(editor + "advanced_radio.strings")[0], "View Settings");
+  auto read = [](const char* page) {
+    std::ifstream in(std::string(OXU_SOURCE_DIR) + "/runtime/help/tavo/" + page);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  const std::string controls = read("controls.htm"), view = read("view.htm");
+  const std::size_t az_el = controls.find("<h3>Az-El</h3>"), next = controls.find("<h3>", az_el + 1);
+  const std::size_t advanced = controls.find("<h3>Advanced Settings</h3>");
+  ASSERT_NE(az_el, std::string::npos);
+  ASSERT_NE(advanced, std::string::npos);
+  const std::string az_el_part = controls.substr(az_el, next - az_el), advanced_part = controls.substr(advanced);
+  for (const char* name : {"Reset / Normalize / Center", "Wheel Zoom Scale"}) {
+    EXPECT_EQ(az_el_part.find(name), std::string::npos) << name;
+    EXPECT_NE(advanced_part.find(name), std::string::npos) << name;
+  }
+  EXPECT_NE(advanced_part.find("<b>Transform</b>"), std::string::npos);
+  EXPECT_NE(view.find("<b>Editor: Transform</b>"), std::string::npos);
+  EXPECT_NE(view.find("Normalize / Center</b>"), std::string::npos);
+}
+
 }  // namespace

@@ -19,6 +19,7 @@ const std::string kLib = std::string(OXU_BUILD_DIR) + "/lib/";
 
 TEST(HelperLibrary, BindsAllEntryPointsAndDatesReadBack) {
   EXPECT_EQ(BindOxu4AV(kLib + "nothing-here.so"), 0);
+  EXPECT_EQ(BindOxu4AV(""), 0) << "no name is no library (not the program itself)";
   EXPECT_EQ(BindOxu4AV(kLib + "liboxu4av_incomplete.so"), -1);
   EXPECT_EQ(pShowMessage, nullptr) << "no partial binding remains";
   ASSERT_EQ(BindOxu4AV(kLib + "liboxu4av.so"), 1);
@@ -52,6 +53,22 @@ std::string install_with(const std::string& helper) {
   }
   if (!helper.empty()) fs::create_symlink(kLib + helper, root + "/lib/liboxu4av.so");
   return root;
+}
+
+// The library is looked for only beside the program: with the program's folder unknown it is
+// missing, whatever lies in the current folder's ../lib.
+TEST(HelperLibrary, OnlyTheProgramsOwnFolderIsSearched) {
+  EXPECT_EQ(ProgramFolder(), fs::canonical("/proc/self/exe").parent_path().string());
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string here = fs::current_path().string();
+  fs::current_path(std::string(OXU_BUILD_DIR) + "/bin");  // ./../lib holds the library
+  EXPECT_EXIT(
+      {
+        setenv("OXU_DIALOGS_AUTOCLOSE", "1", 1);
+        LoadOxu4AVFrom("");
+      },
+      testing::ExitedWithCode(255), "Error!: Error loading Oxu4AV.dll.  Aborting.");
+  fs::current_path(here);
 }
 
 TEST(HelperLibrary, MissingLibraryOrEntryPointEndsStartUpWithMinusOne) {

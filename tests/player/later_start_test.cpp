@@ -1,16 +1,20 @@
-// Later starts of the player (offscreen, each test in a display scope of its own): the file goes
-// to the running player as an absolute path made against the later start's folder, a line too
-// long for the hand-over block is an error of the later start, the command line's own words
-// (--version, unknown "--" words) end the start before any hand-over, and players on two
-// displays of one user each run on their own.
+// Starts of the player (offscreen, each test in a display scope of its own): the file goes to the
+// running player as the word given, made absolute against the later start's folder; a line too
+// long for the hand-over block, more than one file and unknown "--" words are errors of the later
+// start before any hand-over; players on two displays of one user each run on their own; a start
+// without a display says so and makes nothing; a single instance that cannot be had is said and
+// the player runs on its own; the diagnostics show only with -showconsole.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "model_files.h"
+#include "platform/NamedObjects.h"
 #include "player/shell/SingleInstance.h"
 #include "process_util.h"
 
@@ -41,7 +45,7 @@ class LaterStarts : public ::testing::Test {
   // A running player on `display` that has opened `model`.
   Child first_player(const std::string& display, const std::string& tag) {
     const std::string model = tmp.file(tag + ".kd", modelfiles::model("KDNAME First\n"));
-    Child first = start({model}, tag, display);
+    Child first = start({"-showconsole", model}, tag, display);
     EXPECT_TRUE(wait_for_text(first.out, "Setting KD file to [" + model + "]", 60)) << slurp(first.err);
     return first;
   }
@@ -68,6 +72,8 @@ TEST_F(LaterStarts, TheRunningPlayerOpensTheFileByItsAbsolutePath) {
       {"models", "-x.kd", root + "/models/-x.kd"},
       {"models", "./-y.kd", root + "/models/-y.kd"},
       {"models/only", "--named.kd", root + "/models/only/--named.kd"},
+      {"models", "q\"x.kd", root + "/models/q\"x.kd"},
+      {"models", " lead.kd", root + "/models/ lead.kd"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument);
@@ -92,7 +98,7 @@ TEST_F(LaterStarts, TheRunningPlayerOpensTheFileByItsAbsolutePath) {
   EXPECT_EQ(wait_exit(first, 60), 1);
 }
 
-TEST_F(LaterStarts, VersionAndUnknownOptionsEndTheStartBeforeAnyHandOver) {
+TEST_F(LaterStarts, VersionUnknownOptionsAndSeveralFilesEndTheStartBeforeAnyHandOver) {
   Child first = first_player(display, "first");
   Child version = start({"--version"}, "version", display);
   EXPECT_EQ(wait_exit(version, 60), 0);
@@ -110,6 +116,16 @@ TEST_F(LaterStarts, VersionAndUnknownOptionsEndTheStartBeforeAnyHandOver) {
   Child help = start({"/m/b.kd", "--help"}, "help", display);
   EXPECT_EQ(wait_exit(help, 60), 0);
   EXPECT_NE(slurp(help.out).find("--version"), std::string::npos);
+  // More than one file: usage on standard error, exit code 2, nothing handed over.
+  const std::vector<std::vector<std::string>> several = {{"a.kd", "b.kd"}, {"-h", "x.kd"}, {"x", "-dev", "y.kd"}};
+  for (const auto& words : several) {
+    Child two = start(words, "two", display, tmp.path());
+    EXPECT_EQ(wait_exit(two, 60), 2) << words.front();
+    const std::string err = slurp(two.err);
+    EXPECT_NE(err.find("one file at a time"), std::string::npos) << err;
+    EXPECT_NE(err.find("\"" + words.back() + "\""), std::string::npos) << err;
+    EXPECT_NE(err.find("Usage: oxu_ikv"), std::string::npos) << err;
+  }
   // None of them reached the running player: it opened only its own file.
   kill(first.pid, SIGTERM);
   EXPECT_EQ(wait_exit(first, 60), 1);
@@ -130,6 +146,122 @@ TEST_F(LaterStarts, TwoDisplaysOfOneUserEachRunTheirOwnPlayer) {
     EXPECT_EQ(wait_exit(*p, 60), 1);
   }
   EXPECT_EQ(slurp(a.out).find("to-b.kd"), std::string::npos) << slurp(a.out);
+}
+
+// The first start opens the word given (a double quote is part of the name, a file of the name
+// without it is not taken), and a later start without a file sends the model on show again.
+TEST_F(LaterStarts, TheFirstStartOpensTheWordGivenAndALaterOneSendsItAgain) {
+  const std::string quoted = "q\"x.kd";
+  tmp.file(quoted, modelfiles::model("KDNAME Quoted\n"));
+  tmp.file("qx.kd", modelfiles::model("KDNAME Unquoted\n"));
+  Child first = start({"-showconsole", quoted}, "first", display, tmp.path());
+  ASSERT_TRUE(wait_for_text(first.out, "Setting KD file to [" + quoted + "]\n", 60)) << slurp(first.err);
+  const std::size_t before = count_of(slurp(first.out), "Setting KD file to [");
+  Child later = start({}, "later", display, tmp.path());
+  EXPECT_EQ(wait_exit(later, 60), 0) << slurp(later.err);
+  EXPECT_TRUE(wait_until([&] { return count_of(slurp(first.out), "Setting KD file to [") > before; }, 30));
+  const std::string out = slurp(first.out);
+  EXPECT_EQ(out.find("qx.kd"), std::string::npos) << out;
+  EXPECT_NE(out.rfind("q\"x.kd]"), out.find("q\"x.kd]")) << "sent again: " << out;
+  kill(first.pid, SIGTERM);
+  EXPECT_EQ(wait_exit(first, 60), 1);
+}
+
+// The entries of /dev/shm that belong to this user's players.
+std::vector<std::string> player_objects() {
+  std::vector<std::string> found;
+  const std::string mine = "oxu-" + std::to_string(geteuid()) + "-";
+  for (const auto& e : fs::directory_iterator("/dev/shm")) {
+    const std::string name = e.path().filename().string();
+    if (name.find(mine) != std::string::npos) found.push_back(name);
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// Without a display the start says so in one line, ends with exit code 2 and makes nothing.
+TEST_F(LaterStarts, WithoutADisplayOneLineSaysToSetDisplay) {
+  const std::string model = tmp.file("m.kd", modelfiles::model("KDNAME M\n"));
+  const struct {
+    std::vector<std::string> env;
+    const char* names;  // the text that names the missing display
+  } cases[] = {
+      {{"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}, "DISPLAY is not set"},
+      {{"DISPLAY=:64999", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}, "DISPLAY=:64999"},
+      {{"DISPLAY=", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=xcb"}, "DISPLAY is not set"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.names);
+    const std::vector<std::string> before = player_objects();
+    std::vector<std::string> env = c.env;
+    env.push_back("XDG_RUNTIME_DIR=" + tmp.path());
+    Child p = spawn({OXU_PLAYER_EXE, model}, env, tmp.path() + "/nd.out", tmp.path() + "/nd.err");
+    EXPECT_EQ(wait_exit(p, 60), 2);
+    const std::string err = slurp(tmp.path() + "/nd.err");
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find(c.names), std::string::npos) << err;
+    EXPECT_NE(err.find("set DISPLAY"), std::string::npos) << err;
+    EXPECT_EQ(slurp(tmp.path() + "/nd.out"), "");
+    EXPECT_EQ(player_objects(), before) << "nothing made in /dev/shm";
+  }
+}
+
+// A single instance that cannot be had (its lock planted with a mode that lets others in) is said
+// on standard error, and the player runs on its own; so does the next start.
+TEST_F(LaterStarts, ARefusedSingleInstanceIsSaidAndThePlayerRunsOnItsOwn) {
+  const std::string lock =
+      "/oxu-" + std::to_string(geteuid()) + "-w" + display + "-" + kPlayerInstanceId + "-Instance-Lock";
+  const int fd = shm_open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
+  ASSERT_GE(fd, 0) << lock;
+  ASSERT_EQ(fchmod(fd, 0644), 0);
+  close(fd);
+  const std::string a = tmp.file("a.kd", modelfiles::model("KDNAME A\n"));
+  const std::string b = tmp.file("b.kd", modelfiles::model("KDNAME B\n"));
+  Child first = start({"-showconsole", a}, "a", display);
+  Child second = start({"-showconsole", b}, "b", display);
+  for (auto* p : {&first, &second}) {
+    const std::string model = p == &first ? a : b;
+    EXPECT_TRUE(wait_for_text(p->out, "Setting KD file to [" + model + "]", 60)) << slurp(p->err);
+    const std::string err = slurp(p->err);
+    EXPECT_NE(err.find("runs on its own"), std::string::npos) << err;
+    EXPECT_NE(err.find("/dev/shm" + lock + " is open to other users (mode 0644)"), std::string::npos) << err;
+  }
+  for (auto* p : {&first, &second}) {
+    kill(p->pid, SIGTERM);
+    EXPECT_EQ(wait_exit(*p, 60), 1);
+  }
+  shm_unlink(lock.c_str());
+}
+
+// Without -showconsole the player's diagnostics stay quiet; with it they show on standard output
+// (the kernel's notices that -showconsoleverbose adds are tested with the console's reports).
+TEST_F(LaterStarts, DiagnosticsShowOnlyWithTheConsole) {
+  const std::string model = tmp.file("m.kd", modelfiles::model("KDNAME M\n"));
+  for (const bool console : {false, true}) {
+    SCOPED_TRACE(console ? "-showconsole" : "no option");
+    const std::string scope = "oxu-test-" + new_uuid_string();
+    const std::string lock =
+        "/dev/shm/oxu-" + std::to_string(geteuid()) + "-w" + scope + "-" + kPlayerInstanceId + "-Instance-Lock";
+    std::vector<std::string> args = {model};
+    if (console) args.insert(args.begin(), "-showconsole");
+    Child p = start(args, "console", scope);
+    ASSERT_TRUE(wait_until([&] { return fs::exists(lock); }, 60)) << slurp(p.err);
+    // A later start is handed over once the player listens: the player opens the model again
+    // after its own start.
+    Child later = start({model}, "console-later", scope);
+    EXPECT_EQ(wait_exit(later, 60), 0);
+    if (console) {
+      EXPECT_TRUE(wait_until([&] { return count_of(slurp(p.out), "Setting KD file to [" + model + "]") == 2; }, 60))
+          << slurp(p.out);
+    } else {
+      std::this_thread::sleep_for(std::chrono::seconds(2));
+    }
+    kill(p.pid, SIGTERM);
+    EXPECT_EQ(wait_exit(p, 60), 1);
+    if (!console) {
+      EXPECT_EQ(slurp(p.out), "");
+    }
+  }
 }
 
 }  // namespace

@@ -103,6 +103,29 @@ TEST_F(ScriptLists, HideRequestsHideThePanelAndRaiseTheirTrigger) {
   EXPECT_EQ(geti(H + "trigger_add"), 1);
 }
 
+// After a load the script that Play Script plays is the one selected and described: the first of
+// the model's list, whatever was selected before.
+TEST_F(ScriptLists, AfterALoadTheFirstScriptIsSelectedAndDescribed) {
+  const std::string trailer =
+      "KDNAME Site\nKDV_START\nNAME One\nNOTES\nThe first tour.\nNOTES_END\nSCENE_COUNT 1\nKDV_END\n"
+      "KDV_START\nNAME Two\nNOTES\nThe second tour.\nNOTES_END\nSCENE_COUNT 1\nKDV_END\n";
+  ASSERT_EQ(geti(P + "control_panelUI.use_std"), 1) << "the standard list until a model brings scripts";
+  seti(P + "control_panelUI.selectedScript", 2);
+  sets(L + "filename", dir.file("site.kd", modelfiles::model(trailer)));
+  ASSERT_EQ(strings(L + "names_KDV"), (std::vector<std::string>{"One", "Two"}));
+  EXPECT_EQ(geti(P + "control_panelUI.use_std"), 0);
+  EXPECT_EQ(geti(P + "control_panelUI.selectedScript"), 0);
+  EXPECT_EQ(geti(P + "control_panelUI.script_list.selectedItem"), 0);
+  EXPECT_EQ(gets(P + "control_panelUI.script_notes.text").rfind("The first tour.", 0), 0u);
+  seti(P + "control_panelUI.selectedScript", 1);
+  EXPECT_EQ(gets(P + "control_panelUI.script_notes.text").rfind("The second tour.", 0), 0u);
+  // Another model: its first script again.
+  sets(L + "filename", dir.file("other.kd", modelfiles::model(trailer)));
+  EXPECT_EQ(geti(P + "control_panelUI.selectedScript"), 0);
+  seti(P + "ViewUI.FlipbookControls.Play_KDV.do", 1);
+  EXPECT_EQ(gets(kScript), strings(L + "files_KDV")[0]);
+}
+
 TEST_F(ScriptLists, AModelsDefaultScriptPlaysOnTheViewOnceTheModelHasLoaded) {
   const std::string trailer =
       "KDNAME Site\nKDV_START\nNAME Tour\nDEFAULT\nSCENE_COUNT 1\nINIT\nSET_VIEW 90 30 1 0\nINIT_END\n"

@@ -2,7 +2,10 @@
 // are not forwarded; a killed first instance does not block the next start; other ids run side
 // by side.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -132,6 +135,33 @@ TEST(SingleInstance, TheFirstInstanceRemovesItsNamesWhenItEnds) {
   // The next start is a first instance again.
   SingleInstance next;
   EXPECT_TRUE(next.Create(id, "next", nullptr));
+}
+
+// An object of the instance that lets other users in (planted with mode 0644) is refused, and the
+// refusal says which; the wake-up event is checked as the lock and the block are.
+TEST(SingleInstance, AnObjectOfAForeignModeIsRefusedAndNamed) {
+  for (const char* suffix : {"-Instance-Lock", "-Data-Mapping-File", "-Event"}) {
+    SCOPED_TRACE(suffix);
+    const std::string id = "test-" + new_uuid_string();
+    const std::string name = platform::user_object_name(id + suffix);
+    const int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(fchmod(fd, 0644), 0);
+    close(fd);
+    {
+      SingleInstance refused;
+      EXPECT_FALSE(refused.Create(id, "\"/bin/oxu_ikv\" /m/a.kd", nullptr));
+      EXPECT_FALSE(refused.line_too_long());
+      EXPECT_EQ(refused.refusal(), "/dev/shm" + name + " is open to other users (mode 0644)");
+    }
+    shm_unlink(name.c_str());
+    SingleInstance other;
+    EXPECT_TRUE(other.Create("test-" + new_uuid_string(), "x", nullptr, true)) << "a fresh id runs";
+    EXPECT_EQ(other.refusal(), "");
+    SingleInstanceData(id).unlink();
+    platform::NamedEvent(id + "-Event").unlink();
+    platform::InstanceLock(id + "-Instance-Lock").unlink();
+  }
 }
 
 TEST(SingleInstance, BlockHoldsAtMost255Characters) {

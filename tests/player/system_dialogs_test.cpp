@@ -132,7 +132,10 @@ TEST_F(SystemDialogs, PictureButtonAsksWhereToSaveBeforeOverwriting) {
     EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptSave);
     EXPECT_FALSE(d->testOption(QFileDialog::DontConfirmOverwrite));
     EXPECT_EQ(d->nameFilters(),
-              QStringList({"File Extension (*.bmp;*.jpg;*.png) (*.bmp *.jpg *.png)", "All Files (*.*) (*)"}));
+              QStringList({"PNG picture (*.png)", "BMP picture (*.bmp)", "JPEG picture (*.jpg *.jpeg)",
+                           "TIFF picture (*.tif *.tiff)", "TGA picture (*.tga)",
+                           "All pictures (*.png *.bmp *.jpg *.jpeg *.tif *.tiff *.tga)"}));
+    EXPECT_EQ(d->defaultSuffix().toStdString(), "png");
     EXPECT_EQ(d->directory().absolutePath().toStdString(), home.path() + "/My Pictures");
     // The detailed list's column titles are not cut.
     d->setViewMode(QFileDialog::Detail);
@@ -160,6 +163,31 @@ TEST_F(SystemDialogs, PictureButtonAsksWhereToSaveBeforeOverwriting) {
   });
   seti(P + "ViewUI.FlipbookControls.screen_capture_btn.do", 1);
   EXPECT_EQ(driver->unanswered(), 0);
+}
+
+// A name given without an extension takes the chosen filter's; one with an extension keeps it.
+TEST_F(SystemDialogs, APictureNameWithoutAnExtensionTakesTheChosenFilters) {
+  modelfiles::TempDir dir;
+  const struct {
+    const char *filter, *typed, *saved;
+  } cases[] = {{"TIFF picture (*.tif *.tiff)", "pic", "pic.tif"},
+               {"TGA picture (*.tga)", "pic", "pic.tga"},
+               {"All pictures (*.png *.bmp *.jpg *.jpeg *.tif *.tiff *.tga)", "all", "all.png"},
+               {"BMP picture (*.bmp)", "named.jpg", "named.jpg"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.filter);
+    driver->then([&](QWidget* w) {
+      auto* d = As<QFileDialog>(w);
+      ASSERT_NE(d, nullptr);
+      d->selectNameFilter(QString::fromUtf8(c.filter));
+      emit d->filterSelected(QString::fromUtf8(c.filter));  // as the dialog's own list does
+      TypeAndAccept(w, QString::fromStdString(dir.path() + "/" + c.typed));
+    });
+    driver->then([](QWidget* w) { As<QDialog>(w)->reject(); });  // where it wrote
+    seti(P + "ViewUI.FlipbookControls.screen_capture_btn.do", 1);
+    EXPECT_EQ(gets(P + "WriteToImage.filename"), dir.path() + "/" + c.saved);
+    EXPECT_EQ(driver->unanswered(), 0);
+  }
 }
 
 TEST(PicturesFolder, IsTheUsersPicturesFolderWhenItExistsElseHome) {

@@ -26,7 +26,7 @@ TEST_F(Display, StartsWithItsTitleKeepsAScreenshotAndEndsWithOne) {
 
 TEST_F(Display, OneInstanceTakesTheFilesOfLaterStartsAndSurvivesNoCrash) {
   // All starts with the fixed instance id are in this one test.
-  Child first = start({}, "first");
+  Child first = start({"-showconsole"}, "first");
   std::string window = find_window();
   ASSERT_FALSE(window.empty()) << slurp(first.err) << server_state();
   Child second = start({"/models/Second.KD"}, "second");
