@@ -8,7 +8,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDial>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFrame>
@@ -18,10 +17,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -30,6 +32,9 @@
 #include <QStylePainter>
 #include <QStyle>
 #include <QToolButton>
+#include <QVBoxLayout>
+#include <QValidator>
+#include <QWindow>
 #include <QWheelEvent>
 #include <QWidget>
 #include <algorithm>
@@ -63,9 +68,14 @@ struct WidgetLayer::Bound {
   std::string fit_key;  // labels, buttons and toggles: the text and width the font was fitted to
   QLabel* title = nullptr;  // option menus and sliders: their title, beside the control in its place
   std::string title_key;  // the title's text and width its font was fitted to
+  QWidget* inner = nullptr;  // scrolled windows: the widget of the virtual size their children are placed in
+  bool edited = false;  // text and number fields: the user changed what they show since it was last written
 };
 
 namespace {
+
+// The room the networks leave for a scrolled window's scroll bar, in pixels.
+constexpr int kScrollBarRoom = 13;
 
 // A push button that draws its text across the whole face inside the bevel: the networks make
 // buttons as small as 25 x 25 pixels for three or four digits, which the style's own margins
@@ -103,7 +113,16 @@ class KitButton : public QPushButton {
 // wider than the field.
 class KitField : public QDoubleSpinBox {
  public:
-  using QDoubleSpinBox::QDoubleSpinBox;
+  explicit KitField(QWidget* parent) : QDoubleSpinBox(parent) {
+    QObject::connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
+      if (edited) edited();
+    });
+  }
+  std::function<void()> edited;  // the user typed into it, or stepped it by a key or the wheel
+  void stepBy(int steps) override {
+    QDoubleSpinBox::stepBy(steps);
+    if (edited) edited();
+  }
   // The room of the value: the edit part of the field less the edit's own margins.
   int text_room() const {
     QStyleOptionSpinBox option;
@@ -111,6 +130,242 @@ class KitField : public QDoubleSpinBox {
     const QRect edit = style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, this);
     return edit.width() - 4;
   }
+
+ protected:
+  // A number out of the range is taken as typed (not cut to fewer digits) and brought to the
+  // nearest limit when the field is left or Enter is pressed.
+  QValidator::State validate(QString& input, int& pos) const override {
+    const QValidator::State state = QDoubleSpinBox::validate(input, pos);
+    if (state != QValidator::Invalid) return state;
+    bool ok = false;
+    const double v = number(input, &ok);
+    return ok && (v < minimum() || v > maximum()) ? QValidator::Intermediate : state;
+  }
+  void fixup(QString& input) const override {
+    bool ok = false;
+    const double v = number(input, &ok);
+    if (ok) input = textFromValue(std::clamp(v, minimum(), maximum()));
+    else QDoubleSpinBox::fixup(input);
+  }
+
+ private:
+  double number(const QString& text, bool* ok) const {
+    QString t = text.trimmed();
+    t.remove(locale().groupSeparator());
+    double v = locale().toDouble(t, ok);
+    if (!*ok) v = QLocale::c().toDouble(t, ok);
+    if (*ok && !std::isfinite(v)) *ok = false;
+    return v;
+  }
+};
+
+// A scroll bar as wide (or high) as the room the networks leave for it.
+class KitScrollBar : public QScrollBar {
+ public:
+  explicit KitScrollBar(Qt::Orientation o) : QScrollBar(o) {}
+  QSize sizeHint() const override {
+    const QSize natural = QScrollBar::sizeHint();
+    return orientation() == Qt::Vertical ? QSize(kScrollBarRoom, natural.height()) : QSize(natural.width(), kScrollBarRoom);
+  }
+};
+
+// A dial that points at its value: one turn of the knob is `per_turn` of the value, 0 at the top,
+// turning clockwise as the value grows, without end (the value is not taken back into one turn).
+// A press and drag turns it from where it stands, by the angle the pointer goes round the centre;
+// the arrow keys turn it by a degree, Page Up and Down by a tick, the wheel by three degrees a notch.
+class KitDial : public QWidget {
+ public:
+  explicit KitDial(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::WheelFocus); }
+  double value() const { return value_; }
+  // Shows a value without telling (the network's own change).
+  void show_value(double v) {
+    if (v == value_) return;
+    value_ = v;
+    update();
+  }
+  void set_per_turn(double per_turn) {
+    per_turn = std::isfinite(per_turn) && per_turn > 0.0 ? per_turn : 360.0;
+    if (per_turn == per_turn_) return;
+    per_turn_ = per_turn;
+    update();
+  }
+  void set_ticks(int ticks) {
+    ticks = std::clamp(ticks, 0, 360);
+    if (ticks == ticks_) return;
+    ticks_ = ticks;
+    update();
+  }
+  // Where the knob points: degrees clockwise from the top, in [0, 360).
+  double angle() const {
+    double a = std::fmod(value_ / per_turn_ * 360.0, 360.0);
+    return a < 0.0 ? a + 360.0 : a;
+  }
+  std::function<void(double)> turned;  // the user turned it to this value
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF c = QRectF(rect()).center();
+    const double r = std::max(1.0, std::min(width(), height()) / 2.0 - 2.0);
+    const QPalette& pal = palette();
+    p.setPen(QPen(pal.color(QPalette::Shadow), 1.0));
+    p.setBrush(pal.color(isEnabled() ? QPalette::Button : QPalette::Window));
+    p.drawEllipse(c, r, r);
+    const auto at = [&](double degrees, double radius) {
+      const double a = degrees * M_PI / 180.0;
+      return QPointF(c.x() + radius * std::sin(a), c.y() - radius * std::cos(a));
+    };
+    p.setPen(QPen(pal.color(QPalette::Dark), 1.0));
+    for (int i = 0; i < ticks_; ++i) p.drawLine(at(360.0 * i / ticks_, r * 0.8), at(360.0 * i / ticks_, r));
+    QPen pointer(pal.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText), std::max(2.0, r / 12.0));
+    pointer.setCapStyle(Qt::RoundCap);
+    p.setPen(pointer);
+    p.drawLine(at(angle(), r * 0.15), at(angle(), r * 0.75));
+    if (hasFocus()) {
+      p.setPen(QPen(pal.color(QPalette::Highlight), 1.0, Qt::DotLine));
+      p.setBrush(Qt::NoBrush);
+      p.drawEllipse(c, r + 1.0, r + 1.0);
+    }
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
+    dragging_ = pointer_angle(e->position(), &grab_);
+    e->accept();
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    double a = 0.0;
+    if (!dragging_ || !(e->buttons() & Qt::LeftButton)) return QWidget::mouseMoveEvent(e);
+    e->accept();
+    if (!pointer_angle(e->position(), &a)) return;
+    double step = a - grab_;
+    if (step > 180.0) step -= 360.0;
+    if (step <= -180.0) step += 360.0;
+    grab_ = a;
+    turn_by(step);
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton) dragging_ = false;
+    e->accept();
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    const double tick = ticks_ > 0 ? 360.0 / ticks_ : 45.0;
+    switch (e->key()) {
+      case Qt::Key_Right:
+      case Qt::Key_Up:
+        turn_by(1.0);
+        break;
+      case Qt::Key_Left:
+      case Qt::Key_Down:
+        turn_by(-1.0);
+        break;
+      case Qt::Key_PageUp:
+        turn_by(tick);
+        break;
+      case Qt::Key_PageDown:
+        turn_by(-tick);
+        break;
+      default:
+        return QWidget::keyPressEvent(e);
+    }
+    e->accept();
+  }
+  void wheelEvent(QWheelEvent* e) override {
+    wheel_ += e->angleDelta().y();
+    const int notches = wheel_ / 120;
+    wheel_ -= notches * 120;
+    if (notches != 0) turn_by(3.0 * notches);
+    e->accept();
+  }
+
+ private:
+  // The angle of a point round the centre, clockwise from the top; false too near the centre.
+  bool pointer_angle(QPointF at, double* degrees) const {
+    const QPointF d = at - QRectF(rect()).center();
+    if (std::hypot(d.x(), d.y()) < 3.0) return false;
+    *degrees = std::atan2(d.x(), -d.y()) * 180.0 / M_PI;
+    return true;
+  }
+  void turn_by(double degrees) {
+    if (degrees == 0.0) return;
+    value_ += degrees / 360.0 * per_turn_;
+    update();
+    if (turned) turned(value_);
+  }
+
+  double value_ = 0.0;
+  double per_turn_ = 360.0;
+  int ticks_ = 8;
+  bool dragging_ = false;
+  double grab_ = 0.0;  // the pointer's angle at the last press or move
+  int wheel_ = 0;  // eighths of a degree of the wheel not yet turned
+};
+
+// The information dialog: its title as a heading (the window manager may draw no title bar), the
+// message, and an OK button; the button, Esc and Enter close it.
+class InfoBox : public QWidget {
+ public:
+  InfoBox() : QWidget(nullptr, Qt::Dialog) {
+    auto* layout = new QVBoxLayout(this);
+    heading_ = new QLabel(this);
+    heading_->setObjectName("heading");
+    heading_->setWordWrap(true);
+    heading_->setAlignment(Qt::AlignHCenter);
+    QFont bold = heading_->font();
+    bold.setBold(true);
+    heading_->setFont(bold);
+    message_ = new QLabel(this);
+    message_->setObjectName("message");
+    message_->setWordWrap(true);
+    message_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    ok_ = new QPushButton(QStringLiteral("OK"), this);
+    ok_->setObjectName("ok");
+    ok_->setDefault(true);
+    QObject::connect(ok_, &QPushButton::clicked, this, &QWidget::close);
+    layout->addWidget(heading_);
+    layout->addWidget(message_, 1);
+    layout->addWidget(ok_, 0, Qt::AlignRight);
+    setFocusProxy(ok_);
+  }
+  void show_texts(const QString& title, const QString& message) {
+    if (windowTitle() != title) setWindowTitle(title);
+    if (heading_->text() != title) heading_->setText(title);
+    if (message_->text() != message) message_->setText(message);
+  }
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->modifiers() & ~Qt::KeypadModifier) return QWidget::keyPressEvent(e);
+    switch (e->key()) {
+      case Qt::Key_Escape:
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+        close();
+        e->accept();
+        return;
+      default:
+        QWidget::keyPressEvent(e);
+    }
+  }
+  // Shown, it takes the keyboard (also without a window manager, which would give it), once
+  // its window is on the screen.
+  void showEvent(QShowEvent* e) override {
+    QWidget::showEvent(e);
+    ok_->setFocus(Qt::OtherFocusReason);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (!isVisible()) return;
+          raise();
+          activateWindow();
+        },
+        Qt::QueuedConnection);
+  }
+
+ private:
+  QLabel* heading_;
+  QLabel* message_;
+  QPushButton* ok_;
 };
 
 // A dialog's place moved only as far as it must be for the window, with its frame (known once
@@ -241,7 +496,7 @@ bool widget_kind(const uruzuzu::Object& o, Kind& kind) {
 
 // Keeps the keys of the controls that have their own (sliders, dials, lists, menus, text and
 // number fields) with them while they have the focus: the arrows, Page Up and Down, Home and End,
-// and Space in lists and text.
+// and Space in lists and text; Left and Right not in option menus and lists that run down.
 class WidgetLayer::OwnKeys : public QObject {
  public:
   using QObject::QObject;
@@ -254,6 +509,12 @@ class WidgetLayer::OwnKeys : public QObject {
     switch (key->key()) {
       case Qt::Key_Left:
       case Qt::Key_Right:
+        // Option menus and lists that run down have no use for them: they stay the window's.
+        if (qobject_cast<QComboBox*>(watched) != nullptr) return false;
+        if (auto* list = qobject_cast<QListView*>(watched); list != nullptr && list->flow() == QListView::TopToBottom)
+          return false;
+        key->accept();
+        return true;
       case Qt::Key_Up:
       case Qt::Key_Down:
       case Qt::Key_PageUp:
@@ -272,43 +533,76 @@ class WidgetLayer::OwnKeys : public QObject {
   }
 };
 
-// Gives the main window back the keyboard when the window of the application that had it goes
-// away and leaves none active (as without a window manager): the main window's keys work at once
-// again.
+// Keeps the windows of the application above the main window and gives the keyboard back when
+// the window that had it goes away and leaves none active (as without a window manager).
+// Every other window the application shows (dialogs of its own, message boxes, file and colour
+// dialogs) is made transient for the main window unless it has a transient parent already, so
+// that a window manager keeps it above the main window. When a window goes, the window it
+// belonged to (its transient parent, else the main window) is made active, and only when no
+// window of the application is active then.
 class WidgetLayer::KeyboardBack : public QObject {
  public:
   explicit KeyboardBack(const WidgetLayer& layer) : layer_(layer) {}
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if ((event->type() != QEvent::Hide && event->type() != QEvent::WindowActivate) || !watched->isWidgetType())
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::Hide && type != QEvent::Show && type != QEvent::WindowActivate) || !watched->isWidgetType())
       return false;
-    auto* gone = static_cast<QWidget*>(watched);
-    if (!gone->isWindow()) return false;
-    if (event->type() == QEvent::WindowActivate) {
-      last_active_ = gone;
+    auto* window = static_cast<QWidget*>(watched);
+    if (!window->isWindow()) return false;
+    if (type == QEvent::WindowActivate) {
+      last_active_ = window;
+      return false;
+    }
+    QWidget* main = layer_.main_window();
+    if (type == QEvent::Show) {
+      keep_above(window, main);
       return false;
     }
     // Only a modal dialog or the window of the application that had the keyboard last: one that
     // goes without having had it (a message that closes by itself) takes nothing from another
     // application.
+    QWidget* gone = window;
     if (gone != last_active_ && !gone->isModal()) return false;
-    QPointer<QWidget> main = layer_.main_window();
-    if (main.isNull() || gone == main) return false;
+    if (main == nullptr || gone == main) return false;
+    QPointer<QWidget> back = owner_of(gone, main);
     QMetaObject::invokeMethod(
         this,
-        [main] {
-          if (main.isNull() || !main->isVisible() || main->isMinimized()) return;
+        [back] {
+          if (back.isNull() || !back->isVisible() || back->isMinimized()) return;
           QWidget* active = QApplication::activeWindow();
           if (active != nullptr && active->isVisible()) return;
           if (QApplication::activeModalWidget() != nullptr) return;
-          main->activateWindow();
+          back->activateWindow();
         },
         Qt::QueuedConnection);
     return false;
   }
 
  private:
+  // Makes a window about to be shown transient for the main window, unless it is the main window,
+  // a popup or a tip, or has a transient parent already.
+  static void keep_above(QWidget* window, QWidget* main) {
+    if (main == nullptr || window == main) return;
+    const Qt::WindowType kind = window->windowType();
+    if (kind != Qt::Window && kind != Qt::Dialog && kind != Qt::Tool && kind != Qt::Sheet) return;
+    QWindow* handle = window->windowHandle();
+    QWindow* above = main->windowHandle();
+    if (handle == nullptr || above == nullptr || handle->transientParent() != nullptr || handle == above) return;
+    handle->setTransientParent(above);
+  }
+  // The visible window a window belongs to: its transient parent's, else the main window.
+  static QWidget* owner_of(QWidget* gone, QWidget* main) {
+    QWindow* parent = gone->windowHandle() != nullptr ? gone->windowHandle()->transientParent() : nullptr;
+    for (int hop = 0; parent != nullptr && hop < 16; ++hop) {
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (top != gone && top->windowHandle() == parent && top->isVisible()) return top;
+      parent = parent->transientParent();
+    }
+    return main;
+  }
+
   const WidgetLayer& layer_;
   QPointer<QWidget> last_active_;
 };
@@ -446,7 +740,7 @@ void WidgetLayer::make_due() {
       else
         due = b->up->widget != nullptr && b->up->opened;
       if (!due) continue;
-      b->parent = b->up != nullptr ? b->up->widget : nullptr;
+      b->parent = b->up == nullptr ? nullptr : b->up->inner != nullptr ? b->up->inner : b->up->widget;
       make(*b);
     }
     if (!b->opened) b->opened = int_of(b->id, "visible", 1) != 0;
@@ -460,7 +754,9 @@ void WidgetLayer::make(Bound& b) {
   OMobj_id id = b.id;
   switch (b.kind) {
     case Kind::Shell: {
-      w = new QWidget(nullptr, Qt::Window);
+      // Every window but the main window is a dialog: a window manager keeps it above the main
+      // window it is transient for.
+      w = new QWidget(nullptr, &b == main_ ? Qt::Window : Qt::Dialog);
       w->installEventFilter(this);
       // Tooltips also while another window (or none, without a window manager) is active.
       w->setAttribute(Qt::WA_AlwaysShowToolTips);
@@ -468,21 +764,36 @@ void WidgetLayer::make(Bound& b) {
       OMset_ptr_val(OMfind_str_subobj(id, "handle.window", 0), w, 0);
       break;
     }
-    case Kind::Info: {
-      auto* l = new QLabel(nullptr, Qt::Dialog);
-      l->setAlignment(Qt::AlignCenter);
-      l->setWordWrap(true);
-      l->installEventFilter(this);
-      w = l;
+    case Kind::Info:
+      w = new InfoBox;
+      w->installEventFilter(this);
       break;
-    }
     case Kind::Panel:
-    case Kind::Scrolled:
       w = new QWidget(b.parent);
       w->setAutoFillBackground(true);
-      // A panel with a wheel value (the 3-D view's place) takes the mouse wheel of what it holds.
-      if (!OMis_null_obj(sub(id, "vscroll"))) w->installEventFilter(this);
+      // A panel with a wheel value (the 3-D view's place) takes the mouse wheel of what it holds,
+      // and the keyboard by a click on what it holds: the window's keys are then its own.
+      if (!OMis_null_obj(sub(id, "vscroll"))) {
+        w->installEventFilter(this);
+        w->setFocusPolicy(Qt::ClickFocus);
+      }
       break;
+    case Kind::Scrolled: {
+      // Its children stand in a widget of its virtual size, scrolled by scroll bars as narrow
+      // as the room the networks leave for them, and by the wheel.
+      auto* area = new QScrollArea(b.parent);
+      area->setFrameShape(QFrame::NoFrame);
+      area->setAutoFillBackground(true);
+      area->setWidgetResizable(false);
+      area->setVerticalScrollBar(new KitScrollBar(Qt::Vertical));
+      area->setHorizontalScrollBar(new KitScrollBar(Qt::Horizontal));
+      b.inner = new QWidget;
+      b.inner->setObjectName(QString::fromUtf8(OMret_obj_name(id)) + ".inner");
+      b.inner->setAutoFillBackground(true);
+      area->setWidget(b.inner);
+      w = area;
+      break;
+    }
     case Kind::Frame: {
       auto* f = new QFrame(b.parent);
       f->setFrameShape(QFrame::StyledPanel);
@@ -546,14 +857,12 @@ void WidgetLayer::make(Bound& b) {
       break;
     }
     case Kind::Dial: {
-      auto* d = new QDial(b.parent);
-      d->setWrapping(true);
-      d->setNotchesVisible(true);
-      QObject::connect(d, &QDial::valueChanged, this, [this, id](int v) {
+      auto* d = new KitDial(b.parent);
+      d->turned = [this, id](double v) {
         if (syncing_) return;
-        OMset_name_real_val(id, OMstr_to_name("value"), v / 10.0);
+        OMset_name_real_val(id, OMstr_to_name("value"), v);
         wrote();
-      });
+      };
       w = d;
       break;
     }
@@ -565,8 +874,13 @@ void WidgetLayer::make(Bound& b) {
       } else {
         auto* t = new QLineEdit(b.parent);
         t->setReadOnly(int_of(id, "outputOnly") != 0);
-        QObject::connect(t, &QLineEdit::editingFinished, this, [this, id, t] {
-          if (syncing_) return;
+        // What the user typed is written on Enter and when the field is left; a field left
+        // without an edit writes nothing (it shows the network's text all along).
+        Bound* at = &b;
+        QObject::connect(t, &QLineEdit::textEdited, this, [at] { at->edited = true; });
+        QObject::connect(t, &QLineEdit::editingFinished, this, [this, id, t, at] {
+          if (syncing_ || !at->edited) return;
+          at->edited = false;
           OMset_name_str_val(id, OMstr_to_name("text"), t->text().toUtf8().constData());
           wrote();
         });
@@ -579,8 +893,13 @@ void WidgetLayer::make(Bound& b) {
       f->setButtonSymbols(QAbstractSpinBox::NoButtons);
       f->setDecimals(int_of(id, "decimalPoints", 1));
       f->setRange(real_of(id, "min", -1e9), real_of(id, "max", 1e9));
-      QObject::connect(f, &QDoubleSpinBox::editingFinished, this, [this, id, f] {
-        if (syncing_) return;
+      // As a text field: an edit (typed, or stepped by the keys or the wheel) is written on Enter
+      // and when the field is left; the network's value is shown whenever there is none.
+      Bound* at = &b;
+      f->edited = [at] { at->edited = true; };
+      QObject::connect(f, &QDoubleSpinBox::editingFinished, this, [this, id, f, at] {
+        if (syncing_ || !at->edited) return;
+        at->edited = false;
         OMset_name_real_val(id, OMstr_to_name("value"), f->value());
         wrote();
       });
@@ -634,10 +953,16 @@ void WidgetLayer::apply(Bound& b) {
     return;
   }
   if (b.kind == Kind::Info) {
-    w->setWindowTitle(QString::fromStdString(str_of(id, "title")));
-    static_cast<QLabel*>(w)->setText(QString::fromStdString(str_of(id, "message")));
-    w->setGeometry(on_screen(w, QRect(x, y, width, height)));
-    w->setVisible(visible);
+    static_cast<InfoBox*>(w)->show_texts(QString::fromStdString(str_of(id, "title")),
+                                         QString::fromStdString(str_of(id, "message")));
+    const QRect rect(x, y, width, height);
+    const QRect placed = on_screen(w, rect);
+    if (rect != b.last_rect || placed != b.last_placed) {
+      b.last_rect = rect;
+      b.last_placed = placed;
+      w->setGeometry(placed);
+    }
+    if (w->isVisible() != visible) w->setVisible(visible);
     return;
   }
   QRect place(x, y, width, height);
@@ -686,9 +1011,13 @@ void WidgetLayer::apply(Bound& b) {
         b.fit_key.clear();
         btn->setText(QString());
         btn->setToolTip(QString::fromStdString(label.empty() ? str_of(id, "message") : label));
-      } else if (std::string fit = label + '\n' + std::to_string(width); fit != b.fit_key) {
+      } else if (std::string message = str_of(id, "message"), fit = label + '\n' + message + '\n' + std::to_string(width);
+                 fit != b.fit_key) {
+        // A text control shows its message as its tip, else its text when it is cut.
         b.fit_key = fit;
+        btn->setToolTip(QString());
         btn->setText(fit_text(btn, QString::fromStdString(label)));
+        if (!message.empty()) btn->setToolTip(QString::fromStdString(message));
       }
       if (b.kind == Kind::Toggle) btn->setChecked(int_of(id, "set") != 0);
       break;
@@ -741,9 +1070,15 @@ void WidgetLayer::apply(Bound& b) {
       break;
     }
     case Kind::Dial: {
-      auto* d = static_cast<QDial*>(w);
-      d->setRange(0, static_cast<int>(real_of(id, "valuePerRev", 360.0) * 10));
-      d->setValue(static_cast<int>(std::lround(real_of(id, "value") * 10)));
+      auto* d = static_cast<KitDial*>(w);
+      d->set_per_turn(real_of(id, "valuePerRev", 360.0));
+      d->set_ticks(int_of(id, "numTicks", 8));
+      d->show_value(real_of(id, "value"));
+      break;
+    }
+    case Kind::Scrolled: {
+      const QSize size(std::max(0, int_of(id, "virtualWidth", width)), std::max(0, int_of(id, "virtualHeight", height)));
+      if (b.inner->size() != size) b.inner->resize(size);
       break;
     }
     case Kind::Text: {
@@ -751,7 +1086,7 @@ void WidgetLayer::apply(Bound& b) {
       if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
         if (p->toPlainText() != text) p->setPlainText(text);
       } else if (auto* l = qobject_cast<QLineEdit*>(w)) {
-        if (!l->hasFocus() && l->text() != text) l->setText(text);
+        if (!b.edited && l->text() != text) l->setText(text);
       }
       break;
     }
@@ -760,7 +1095,7 @@ void WidgetLayer::apply(Bound& b) {
       // Set only when what it shows changes: setting a field repaints it, and this runs at
       // every pass of the kernel.
       const double value = std::clamp(real_of(id, "value"), f->minimum(), f->maximum());
-      if (!f->hasFocus() && f->textFromValue(value) != f->textFromValue(f->value())) f->setValue(value);
+      if (!b.edited && f->textFromValue(value) != f->text()) f->setValue(value);
       // The font is fitted to the widest text the field shows: its value and its limits.
       const QString shown = f->textFromValue(f->value());
       if (std::string key = shown.toStdString() + '\n' + std::to_string(width); key != b.fit_key) {
@@ -898,7 +1233,7 @@ bool WidgetLayer::eventFilter(QObject* watched, QEvent* event) {
         }
         break;
       case QEvent::Wheel: {
-        if (b->kind != Kind::Panel && b->kind != Kind::Scrolled) break;
+        if (b->kind != Kind::Panel) break;
         // One write of `vscroll` per notch (120 eighths of a degree, gathered from finer
         // wheels): 1 turned away from the user, 2 towards; every write counts, also a repeat.
         b->wheel += static_cast<QWheelEvent*>(event)->angleDelta().y();

@@ -1,14 +1,21 @@
 // The widget layer: makes a Qt widget for every object of a network made from one of the kit's
 // widget templates, places it by its x, y, width and height inside its parent widget, shows it by
 // its visible and active values and in its colours, and keeps widget and values in step: a user's
-// action writes the bound value, a changed value updates the widget at the next sync. An option
-// menu shows its title left of the menu, a slider its title beside it unless a label of the same
-// parent already shows that text. A panel with an int `vscroll` takes the mouse wheel of what it
-// holds: each notch writes 1 (turned away from the user) or 2 (towards). The first shell is the
-// main window; every other window (shell or information dialog) is moved as far as it must be to
-// lie on the screen. Keys: buttons and toggles take no focus by a click; sliders, dials, lists,
-// menus and fields keep their own keys before the window's shortcuts; when another window of the
-// application goes away and leaves none active, the main window is made active again.
+// action writes the bound value, a changed value updates the widget at the next sync. A text or
+// number field shows its value whenever the user is not editing it, also while it has the focus,
+// and writes an edit on Enter and when it is left (a field left without an edit writes nothing).
+// A scrolled window holds its children in a widget of its virtual size, with scroll bars and the
+// wheel. A dial points at its value (`valuePerRev` a turn, 0 at the top, clockwise) and a drag
+// turns it from where it stands. An option menu shows its title left of the menu, a slider its
+// title beside it unless a label of the same parent already shows that text. A panel with an int
+// `vscroll` takes the mouse wheel of what it holds (each notch writes 1, turned away from the
+// user, or 2, towards) and the keyboard by a click on it. The first shell is the main window;
+// every other window (shell or information dialog) is a dialog transient for it, moved as far as
+// it must be to lie on the screen; the information dialog closes by its button, Esc and Enter.
+// Keys: buttons and toggles take no focus by a click; sliders, dials, lists, menus and fields keep
+// their own keys before the window's shortcuts (not Left and Right in option menus and lists that
+// run down); when a window of the application goes away and leaves none active, the window it
+// belonged to (else the main window) is made active again.
 #pragma once
 
 #include <QObject>

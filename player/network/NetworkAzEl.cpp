@@ -133,7 +133,7 @@ const char* const kNetworkAzEl = R"NET(
       UIdial UIazimuth_dial {
         parent => control_panelUI.az_el_panel;
         x = ring_x + 42; y = ring_y + 40; width = 91; height = 95;
-        valuePerRev = 360; numTicks = 8; showValue = 0;
+        valuePerRev = 100; numTicks = 8; showValue = 0;
         value => dialVal;
       };
       // Compass labels inside the ring, at its corners and middles, clear of the dial.
@@ -166,8 +166,8 @@ const char* const kNetworkAzEl = R"NET(
         x = ELslide.x + 18; y = ELslide.y + 60 - value * 0.48; width = 32; height = 17; decimalPoints = 1;
         value => elevVal;
       };
-      UItoggle Spincw { parent => control_panelUI.az_el_panel; x = 2; y = ring_y; width = 32; height = 20; label = ">"; active = 1 - Spinccw.set; };
-      UItoggle Spinccw { parent => control_panelUI.az_el_panel; x = 2; y = ring_y + 22; width = 32; height = 20; label = "<"; active = 1 - Spincw.set; };
+      UItoggle Spincw { parent => control_panelUI.az_el_panel; x = 2; y = ring_y; width = 32; height = 20; label = ">"; message = "Spin the azimuth clockwise"; active = 1 - Spinccw.set; };
+      UItoggle Spinccw { parent => control_panelUI.az_el_panel; x = 2; y = ring_y + 22; width = 32; height = 20; label = "<"; message = "Spin the azimuth counter-clockwise"; active = 1 - Spincw.set; };
       UIlabel spin_lbl { parent => control_panelUI.az_el_panel; x = 2; y = ring_y + 44; width = 30; height = 15; label = "spin"; };
       UIlabel steps_lbl { parent => control_panelUI.az_el_panel; x = 2; y = ring_y + 60; width = 30; height = 15; label = "steps"; };
       UIfield Spin_inc {
@@ -179,7 +179,7 @@ const char* const kNetworkAzEl = R"NET(
       UIfield roll { parent => control_panelUI.az_el_panel; x = 2; y = ring_y + 112; width = 30; height = 17; decimalPoints = 1; value => rollVal; };
       UIdial roll_dial {
         parent => control_panelUI.az_el_panel;
-        x = 2; y = ring_y + 132; width = 33; height = 33; valuePerRev = 360; numTicks = 8;
+        x = 2; y = ring_y + 132; width = 33; height = 33; valuePerRev = 100; numTicks = 8;
         value => rollDialVal;
       };
       UItoggle Immed_toggle { parent => control_panelUI.az_el_panel; visible = 0; label = "Immediate"; set = 1; };

@@ -251,7 +251,7 @@ R"NET(
         string+nonotify soundtrack = Animator.soundtrack;
         string+nonotify author;
         string+nonotify name;
-        string+nonotify notes;
+        string+nonotify notes = "";
         string+nonotify journal_script_file = Animator.filename;
         int+nonotify shell_x = ViewUI.Shell.x;
         int+nonotify shell_y = ViewUI.Shell.y;

@@ -12,6 +12,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QWidget>
 #include <algorithm>
@@ -185,6 +187,77 @@ TEST_F(PanelLayout, AzimuthButtonsAndFieldsShowWholeNumbersInEveryTurn) {
   }
 }
 
+// In a window of 700 x 450 every control of each page of the control panel can be reached: the
+// scrolled window holds the pages and the script list above the play options and scrolls, and
+// each control in it, scrolled into view, lies whole in its view and in the frames around it;
+// the file name and the play options lie inside the window above the bottom bar.
+TEST_F(PanelLayout, EveryControlOfTheControlPanelIsInReachInASmallWindow) {
+  seti(P + "ViewUI.Shell.width", 700);
+  seti(P + "ViewUI.Shell.height", 450);
+  seti(P + "ViewUI.FlipbookControls.info_KDV.set", 1);
+  for (int page = 0; page < 3; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    seti(P + "control_panelUI.control_TAVO_radio.selectedItem", page);
+    ui->sync();
+    QApplication::processEvents();
+    ui->sync();
+    QWidget* shell = w("ViewUI.Shell");
+    ASSERT_EQ(shell->size(), QSize(700, 450));
+    auto* area = qobject_cast<QScrollArea*>(w("control_panelUI.main_panel_scrWin"));
+    ASSERT_NE(area, nullptr);
+    EXPECT_TRUE(area->verticalScrollBar()->isVisible());
+    EXPECT_EQ(geti(P + "control_panelUI.slider_width"), 13);
+    QWidget* options = w("control_panelUI.play_options_frame");
+    QWidget* file = w("control_panelUI.filename_frm");
+    EXPECT_FALSE(area->geometry().intersects(options->geometry()));
+    EXPECT_FALSE(area->geometry().intersects(file->geometry()));
+    const QRect above_bar(0, 0, shell->width(), shell->height() - 39);
+    int reached = 0;
+    for (QWidget* c : shell->findChildren<QWidget*>()) {
+      if (c->objectName().isEmpty() || !c->isVisible() || c->isWindow() || c == area || c == area->widget()) continue;
+      const std::string name = name_of(c);
+      if (area->widget()->isAncestorOf(c)) {
+        // Inside a nested scrolled window (the notes) it scrolls there.
+        bool nested = false;
+        for (QWidget* up = c->parentWidget(); up != area->widget(); up = up->parentWidget())
+          nested = nested || qobject_cast<QScrollArea*>(up) != nullptr;
+        if (nested) continue;
+        area->ensureWidgetVisible(c, 0, 0);
+        QApplication::processEvents();
+        const QRect in_view(c->mapTo(area->viewport(), QPoint(0, 0)), c->size());
+        EXPECT_TRUE(area->viewport()->rect().contains(in_view)) << name << " cannot be scrolled into view";
+        for (QWidget* up = c->parentWidget(); up != area->widget(); up = up->parentWidget()) {
+          const QRect in_up(c->mapTo(up, QPoint(0, 0)), c->size());
+          EXPECT_TRUE(up->rect().contains(in_up)) << name << " is cut by " << name_of(up);
+        }
+        ++reached;
+      } else if (file->isAncestorOf(c) || options->isAncestorOf(c)) {
+        const QRect in_shell(c->mapTo(shell, QPoint(0, 0)), c->size());
+        EXPECT_TRUE(above_bar.contains(in_shell)) << name;
+        ++reached;
+      }
+    }
+    EXPECT_GT(reached, 15);
+  }
+}
+
+// Notes longer than their window scroll: the notes' scrolled window gets the virtual height of
+// the text and a vertical scroll bar, also when the model's notes arrive after start-up.
+TEST_F(PanelLayout, LongNotesScroll) {
+  seti(P + "ViewUI.FlipbookControls.info_KDV.set", 1);
+  seti(P + "control_panelUI.control_TAVO_radio.selectedItem", 0);
+  std::string notes;
+  for (int line = 1; line <= 40; ++line) notes += "Line " + std::to_string(line) + " of the model's notes, long enough to wrap.\n";
+  sets(P + "geom_player.LoadFile.notes", notes);
+  ui->sync();
+  QApplication::processEvents();
+  ui->sync();
+  auto* area = qobject_cast<QScrollArea*>(w("control_panelUI.notes_scr_win"));
+  ASSERT_NE(area, nullptr);
+  EXPECT_GT(geti(P + "control_panelUI.notes_scr_win.virtualHeight"), geti(P + "control_panelUI.notes_scr_win.height"));
+  EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
+}
+
 // The seven picture buttons of the bottom bar name what they do in a tooltip, which shows also
 // while the main window is not the active one.
 TEST_F(PanelLayout, BottomBarButtonsHaveTooltips) {
@@ -201,6 +274,14 @@ TEST_F(PanelLayout, BottomBarButtonsHaveTooltips) {
   }
   EXPECT_EQ(shown, 7) << "one of the stop and play buttons is shown in their place";
   EXPECT_TRUE(w("ViewUI.Shell")->testAttribute(Qt::WA_AlwaysShowToolTips));
+  // The spin toggles of the Az-El page, which show only ">" and "<", say what they do.
+  seti(P + "ViewUI.FlipbookControls.info_KDV.set", 1);
+  ui->sync();
+  for (const char* spin : {"Az_El.Spincw", "Az_El.Spinccw"}) {
+    QWidget* toggle = w(spin);
+    ASSERT_NE(toggle, nullptr) << spin;
+    EXPECT_TRUE(toggle->toolTip().startsWith("Spin the azimuth")) << spin;
+  }
 }
 
 // With a model on show, each page of the control panel shown and nothing happening for 2 s (the

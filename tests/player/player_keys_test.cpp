@@ -104,7 +104,8 @@ TEST_F(Keys, ArrowsStepTheStatesAndSpacePlaysAndStops) {
 // Real key presses through the windows' shortcuts, to whatever has the focus. A clicked bar
 // button keeps no focus; whatever button or toggle has it, and after a dialog or another window
 // of the player closed, the keys do what they do; sliders, lists and text fields keep their own
-// keys; Esc closes the help window.
+// keys, but option menus and the script list leave Left and Right to the window; a click in the
+// 3-D view takes the keyboard from a field; Esc closes the help window.
 TEST_F(Keys, KeysActWhateverHasTheFocusAndAfterAnotherWindowCloses) {
   modelfiles::TempDir dir;
   const std::string model = dir.file("site.kd", modelfiles::model(
@@ -158,7 +159,7 @@ TEST_F(Keys, KeysActWhateverHasTheFocusAndAfterAnotherWindowCloses) {
     ASSERT_NE(help, nullptr);
     ASSERT_TRUE(help->isVisible());
     help->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(help));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == help; }));
     key(Qt::Key_Escape);
     EXPECT_TRUE(platform::help_window() == nullptr || !platform::help_window()->isVisible());
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == shell; }));
@@ -180,7 +181,8 @@ TEST_F(Keys, KeysActWhateverHasTheFocusAndAfterAnotherWindowCloses) {
   ui->sync();
   QWidget* settings = widget("configureUI.shell");
   settings->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+  // (Qt's own wait takes a window transient for the active main window as active.)
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == settings; }));
   settings->close();
   EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == shell; }));
   all_keys_act("nothing, after the settings window closed");
@@ -190,7 +192,8 @@ TEST_F(Keys, KeysActWhateverHasTheFocusAndAfterAnotherWindowCloses) {
     const char* control;
     int key;
   } own[] = {{"Az_El.ELslide", Qt::Key_Left}, {"control_panelUI.script_list", Qt::Key_Space},
-             {"control_panelUI.script_list", Qt::Key_Right}, {"control_panelUI.filename_txt", Qt::Key_Right}};
+             {"control_panelUI.script_list", Qt::Key_Down}, {"control_panelUI.filename_txt", Qt::Key_Right},
+             {"Az_El.scale_field", Qt::Key_Left}};
   for (const auto& o : own) {
     SCOPED_TRACE(o.control);
     widget(o.control)->setFocus(Qt::TabFocusReason);
@@ -202,6 +205,33 @@ TEST_F(Keys, KeysActWhateverHasTheFocusAndAfterAnotherWindowCloses) {
       EXPECT_NE(getr(P + "Az_El.elevVal"), elevation);
     }
   }
+
+  // Option menus and the script list, which run down, leave Left and Right to the window.
+  for (const char* control : {"control_panelUI.RunOption_KDV", "control_panelUI.script_list"}) {
+    SCOPED_TRACE(control);
+    widget(control)->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Right);
+    EXPECT_EQ(frame(), 1);
+    key(Qt::Key_Left);
+    EXPECT_EQ(frame(), 0);
+  }
+  seti(P + "control_panelUI.control_TAVO_radio.selectedItem", 2);
+  ui->sync();
+  widget("control_panelUI.renderer_optMenu")->setFocus(Qt::TabFocusReason);
+  key(Qt::Key_Right);
+  EXPECT_EQ(frame(), 1) << "the renderer menu";
+  key(Qt::Key_Left);
+  EXPECT_EQ(frame(), 0);
+
+  // A click in the 3-D view takes the keyboard from the field that had it.
+  seti(P + "control_panelUI.control_TAVO_radio.selectedItem", 0);
+  ui->sync();
+  QWidget* field = widget("Az_El.UIelev_field");
+  field->setFocus(Qt::TabFocusReason);
+  QWidget* view = widget("Iscene.View.ViewUI.ViewWindow");
+  QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(view->width() / 2, view->height() / 2));
+  EXPECT_FALSE(field->hasFocus());
+  all_keys_act("the 3-D view, after a click in it");
 }
 
 }  // namespace

@@ -10,18 +10,20 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
+#include <QTest>
 #include <QWidget>
 #include <cstdlib>
 
 #include "kit/gd/gd.h"
 #include "kit/ui/WidgetLayer.h"
 #include "player/shell/ViewPlace.h"
-#include "offscreen_app.h"
+#include "dialogs/modal_driver.h"
 #include "player_fixture.h"
 
 namespace {
 
-QApplication& app() { return offscreen_app(); }
+// The application goes before the program's exit: the keyboard of the typed edits relies on it.
+QApplication& app() { return OffscreenApp(); }
 
 class Widgets : public PlayerNet {
  protected:
@@ -66,7 +68,7 @@ TEST_F(Widgets, MainWindowShowsTitleBarAndPlaceholderView) {
   ASSERT_NE(open, nullptr);
   EXPECT_FALSE(open->icon().isNull()) << "the bar buttons show their pictures";
   EXPECT_EQ(w(kBar + "Play_KDV")->isVisible() + w(kBar + "Play_KDV_inactive")->isVisible(), 1);
-  EXPECT_EQ(qobject_cast<QLabel*>(w(kBar + "curFrame_lbl"))->text().toStdString(), "State 1 of 0");
+  EXPECT_EQ(qobject_cast<QLabel*>(w(kBar + "curFrame_lbl"))->text().toStdString(), "State 0 of 0");
   QWidget* view = w("Application.Playback_TAVO.Iscene.View.ViewUI.ViewWindow");
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(view->geometry(), QRect(0, 0, shell->width(), height - 39));
@@ -177,24 +179,27 @@ TEST_F(Widgets, AdvancedSettingsPanelsEditTheirValues) {
     double value;
     std::string bound;  // a value, or "<array>[<index>]"
   };
+  // (The field of view follows, once perspective is on.)
   const FieldCase fields[] = {
-      {E + "Camera_Editor.Camera_panel.fov_field", 30.5, E + "Camera_Editor.GDcamera_edit.fov"},
       {E + "Camera_Editor.Camera_panel.from_z_field", 20.0, E + "Camera_Editor.GDcamera_edit.from_z"},
       {E + "Camera_Editor.Camera_panel.back_field", 150.0, E + "Camera_Editor.GDcamera_edit.back"},
       {E + "Track_Editor.Track_panel.wheel_scale", 2.5, E + "Track_Editor.xform_wheel.scale"},
       {E + "Object_Editor.Object_panel.diffuse_field", 0.25, P + "Iscene.Top.Props.material[1]"},
       {E + "View_Editor.IUI.General.IUI.ViewerWidth", 800, E + "View_Editor.IUI.General.IUI.ViewerSetSize.width"},
   };
-  for (const FieldCase& c : fields) {
+  const auto type_into = [&](const FieldCase& c) {
     auto* f = qobject_cast<QDoubleSpinBox*>(w(c.field));
     ASSERT_NE(f, nullptr) << c.field;
-    f->setValue(c.value);
-    f->editingFinished();
+    // Typed, as the user does, and Enter.
+    f->selectAll();
+    QTest::keyClicks(f, QString::number(c.value));
+    QTest::keyClick(f, Qt::Key_Return);
     auto open = c.bound.find('[');
     double got = open == std::string::npos ? getr(c.bound)
                                            : real_element(c.bound.substr(0, open), std::stoi(c.bound.substr(open + 1)));
     EXPECT_NEAR(got, c.value, 1e-4) << c.field;
-  }
+  };
+  for (const FieldCase& c : fields) type_into(c);
 
   struct ToggleCase {
     std::string toggle;
@@ -213,6 +218,7 @@ TEST_F(Widgets, AdvancedSettingsPanelsEditTheirValues) {
     EXPECT_EQ(geti(c.bound), before == 0 ? 1 : 0) << c.toggle;
   }
   EXPECT_TRUE(w(E + "Camera_Editor.Camera_panel.fov_field")->isEnabled()) << "the field of view while perspective is on";
+  type_into({E + "Camera_Editor.Camera_panel.fov_field", 30.5, E + "Camera_Editor.GDcamera_edit.fov"});
 
   // The background sliders write the view's colour; the renderer menu the view's renderer.
   auto* green = qobject_cast<QSlider*>(w(E + "View_Editor.IUI.General.IUI.back_green"));
@@ -228,12 +234,14 @@ TEST_F(Widgets, AdvancedSettingsPanelsEditTheirValues) {
   auto* object = qobject_cast<QLineEdit*>(w(E + "Object_Editor.Object_panel.curr_obj_text"));
   ASSERT_NE(object, nullptr);
   EXPECT_EQ(object->text().toStdString(), "Top");
-  object->setText("Nothing");
-  object->editingFinished();
+  object->selectAll();
+  QTest::keyClicks(object, "Nothing");
+  QTest::keyClick(object, Qt::Key_Return);
   EXPECT_EQ(geti(E + "View_Editor.GDobj_sel.curobj_index"), -1);
   EXPECT_EQ(gets(E + "View_Editor.GDobj_sel.curr_obj"), "");
-  object->setText("Top");
-  object->editingFinished();
+  object->selectAll();
+  QTest::keyClicks(object, "Top");
+  QTest::keyClick(object, Qt::Key_Return);
   EXPECT_EQ(geti(E + "View_Editor.GDobj_sel.curobj_index"), 0);
 
   // The light editor's button raises the light transform of the track editor.
