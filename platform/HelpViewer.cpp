@@ -73,6 +73,10 @@ bool help_display_topic(const std::string& address) {
   QPointer<HelpBrowser>& w = window_slot();
   if (w.isNull()) {
     w = new HelpBrowser;
+    // A dialog-type window, so that the window system keeps it above the main window it is made
+    // transient for; it keeps the buttons of a normal window.
+    w->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                      Qt::WindowCloseButtonHint);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->setOpenExternalLinks(false);
     w->resize(800, 600);

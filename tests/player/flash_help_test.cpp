@@ -83,6 +83,8 @@ TEST_F(Help, HelpButtonShowsTheIndexTopic) {
   EXPECT_EQ(w->source().toLocalFile().toStdString(), help() + "tavo/tavo_index.htm");
   EXPECT_NE(w->toPlainText().indexOf("Welcome"), -1);
   EXPECT_EQ(w->windowTitle().toStdString(), "Player help");
+  // A dialog-type window: the window system keeps it above the main window it belongs to.
+  EXPECT_EQ(w->windowType(), Qt::Dialog);
 }
 
 TEST_F(Help, TheShippedPagesShowWithTheirTitlesAndAMissingTopicNamesItsAddress) {

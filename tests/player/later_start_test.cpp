@@ -185,13 +185,21 @@ TEST_F(LaterStarts, WithoutADisplayOneLineSaysToSetDisplay) {
   const struct {
     std::vector<std::string> env;
     const char* names;  // the text that names the missing display
+    const char* scope;  // the display part of the names of the objects such a start would make
   } cases[] = {
-      {{"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}, "DISPLAY is not set"},
-      {{"DISPLAY=:64999", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}, "DISPLAY=:64999"},
-      {{"DISPLAY=", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=xcb"}, "DISPLAY is not set"},
+      {{"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}, "DISPLAY is not set", ""},
+      {{"DISPLAY=:64999", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}, "DISPLAY=:64999", "x:64999-"},
+      {{"DISPLAY=", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=xcb"}, "DISPLAY is not set", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.names);
+    // Only the names this start would use count: players of other tests run beside this one.
+    const std::string own = "oxu-" + std::to_string(geteuid()) + "-" + c.scope + kPlayerInstanceId;
+    const auto player_objects = [&own] {
+      std::vector<std::string> found = ::player_objects();
+      std::erase_if(found, [&own](const std::string& name) { return name.rfind(own, 0) != 0; });
+      return found;
+    };
     const std::vector<std::string> before = player_objects();
     std::vector<std::string> env = c.env;
     env.push_back("XDG_RUNTIME_DIR=" + tmp.path());

@@ -245,7 +245,7 @@ TEST_F(PanelLayout, EveryControlOfTheControlPanelIsInReachInASmallWindow) {
 // the text and a vertical scroll bar, also when the model's notes arrive after start-up.
 TEST_F(PanelLayout, LongNotesScroll) {
   seti(P + "ViewUI.FlipbookControls.info_KDV.set", 1);
-  seti(P + "control_panelUI.control_TAVO_radio.selectedItem", 0);
+  seti(P + "control_panelUI.control_TAVO_radio.selectedItem", 1);
   std::string notes;
   for (int line = 1; line <= 40; ++line) notes += "Line " + std::to_string(line) + " of the model's notes, long enough to wrap.\n";
   sets(P + "geom_player.LoadFile.notes", notes);
