@@ -402,28 +402,37 @@ TEST(cgField, RemoveDuplicateNodesAsTheReference) {
   std::vector<Mesh> meshes;
   {
     Mesh m{"unshared hexahedron corners", {}, {}, 1e-6};
-    std::mt19937 rng(3);
-    std::uniform_real_distribution<double> jitter(-4e-7, 4e-7);
     for (int a = 0; a < 5; ++a)
       for (int b = 0; b < 4; ++b)
         for (int c = 0; c < 3; ++c) {
           std::vector<int> cell;
           for (int corner = 0; corner < 8; ++corner) {
             cell.push_back(static_cast<int>(m.nodes.size()));
-            m.nodes.push_back(P(a + (corner & 1) + ((a + corner) % 3 == 0 ? jitter(rng) : 0.0), b + (corner >> 1 & 1),
-                                0.5 * (c + (corner >> 2 & 1))));
+            m.nodes.push_back(P(a + (corner & 1), b + (corner >> 1 & 1), 0.5 * (c + (corner >> 2 & 1))));
           }
           m.cells.push_back(cell);
         }
     meshes.push_back(m);
   }
-  {
-    Mesh m{"points on the tolerance's edge", {}, {}, 0.25};
-    const double xs[] = {0.0, 0.25, 0.5, 0.75, -0.25, -0.0, 1.0, 0.5, 0.25};
+  for (const bool negative : {false, true}) {
+    Mesh m{negative ? "points on the tolerance's edge, some negative" : "points on the tolerance's edge", {}, {}, 0.25};
+    const double xs[] = {0.0, 0.25, 0.5, 0.75, negative ? -0.25 : 1.25, -0.0, 1.0, 0.5, 0.25};
     for (double x : xs)
       for (double y : {0.0, 0.25, 0.5})
-        m.nodes.push_back(P(x, y, x == 0.5 ? 0.25 : -0.25));
+        m.nodes.push_back(P(x, y, x == 0.5 ? 0.25 : negative ? -0.25 : 0.5));
     for (int i = 0; i + 2 < static_cast<int>(m.nodes.size()); i += 2) m.cells.push_back({i, i + 1, i + 2});
+    meshes.push_back(m);
+  }
+  {
+    // The same corners moved by less than the tolerance, some of them by the tolerance itself.
+    Mesh m = meshes.front();
+    m.name = "unshared hexahedron corners within the tolerance";
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> jitter(-4e-7, 4e-7);
+    for (std::size_t i = 0; i < m.nodes.size(); i += 3) {
+      const cgPoint& p = m.nodes[i];
+      m.nodes[i] = P(p.x() + (i % 9 == 0 ? 1e-6 : jitter(rng)), p.y(), p.z() - (i % 7 == 0 ? 1e-6 : 0.0));
+    }
     meshes.push_back(m);
   }
   {
