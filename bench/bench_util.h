@@ -1,10 +1,12 @@
 // Measuring helpers the benchmarks share: anchor and subject timed in turns (Paired), process
-// times and memory, the bare write and bare zlib anchors, and temporary folders.
+// times and memory, the bare write and bare zlib anchors, and temporary folders (removed however
+// the benchmark ends).
 #pragma once
 
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -199,10 +201,41 @@ inline double BareRewrite(const std::vector<fs::path>& files) {
   return Seconds(t0);
 }
 
+// Removes the folder with everything in it once this process has ended, however it ends: at its
+// normal end, or stopped by a signal (Ctrl+C in scripts/bench, `timeout`, even SIGKILL). A shell
+// started in a session of its own, deaf to the terminal's signals, waits for the end of a pipe that
+// only this process holds open (the kernel closes it when the process goes), then removes the
+// folder; one the benchmark removed itself is gone already. The child of fork() only calls what a
+// child of a process with threads may call before exec.
+inline void RemoveWhenGone(const std::string& folder) {
+  if (folder.empty()) return;
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return;
+  const char* path = folder.c_str();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setsid();
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) ::sigaction(sig, &ignore, nullptr);
+    ::dup2(ends[0], 0);  // the copy is left open across exec
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null >= 0) ::dup2(null, 1), ::dup2(null, 2);
+    ::execl("/bin/sh", "sh", "-c", "cat; rm -rf -- \"$0\"", path, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(ends[0]);
+  // The writing end stays open (and out of every program this process starts) until it ends.
+  if (pid < 0) ::close(ends[1]);
+}
+
+// A new folder under $TMPDIR (or /tmp), removed when the process ends if the benchmark leaves it.
 inline std::string TempFolder() {
   const char* base = std::getenv("TMPDIR");
   std::string pattern = std::string(base && *base ? base : "/tmp") + "/oxu-bench-XXXXXX";
-  return ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+  if (::mkdtemp(pattern.data()) == nullptr) return std::string();
+  RemoveWhenGone(pattern);
+  return pattern;
 }
 
 }  // namespace oxu::bench

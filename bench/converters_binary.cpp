@@ -23,10 +23,8 @@ constexpr int kLayers = 4;
 class HeadFile {
  public:
   HeadFile() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/oxu-bench-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) return;
-    folder_ = pattern;
+    folder_ = oxu::bench::TempFolder();
+    if (folder_.empty()) return;
     path_ = folder_ + "/heads.hds";
     const char* mb = std::getenv("OXU_BENCH_HEAD_MB");
     const long long bytes = (mb != nullptr ? std::atoll(mb) : 1024LL) << 20;

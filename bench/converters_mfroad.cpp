@@ -42,10 +42,8 @@ void put_label(FILE* f, const char* text) {
 class ResultFiles {
  public:
   explicit ResultFiles(int steps) : steps_(steps) {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/oxu-bench-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) return;
-    folder_ = pattern;
+    folder_ = oxu::bench::TempFolder();
+    if (folder_.empty()) return;
     heads_ = folder_ + "/m.hds";
     budget_ = folder_ + "/m.cbb";
     FILE* h = std::fopen(heads_.c_str(), "wb");

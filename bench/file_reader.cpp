@@ -32,10 +32,8 @@ struct Fixture {
   long long bytes = 0;
 
   Fixture() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/oxu-bench-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    dir = pattern;
+    dir = oxu::bench::TempFolder();
+    if (dir.empty()) std::abort();
     plain = dir + "/text.txt";
     packed = dir + "/text.txt.gz";
 

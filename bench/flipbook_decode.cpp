@@ -34,6 +34,7 @@ const Files& files(int megabytes) {
     char tmpl[] = "/tmp/gfa-bench-XXXXXX";
     dir = mkdtemp(tmpl);
     std::atexit([] { std::system(("rm -rf '" + dir + "'").c_str()); });
+    oxu::bench::RemoveWhenGone(dir);
   }
   Files f;
   std::string body = gfafix::record_stream(size_t(megabytes) << 20);
@@ -101,6 +102,7 @@ void BM_RefuseCountBombs(benchmark::State& state) {
     char tmpl[] = "/tmp/gfa-bombs-XXXXXX";
     dir = mkdtemp(tmpl);
     std::atexit([] { std::system(("rm -rf '" + dir + "'").c_str()); });
+    oxu::bench::RemoveWhenGone(dir);
     int i = 0;
     for (const gfafix::Bomb& bomb : gfafix::count_bombs()) {
       paths.push_back(dir + "/bomb-" + std::to_string(i++));

@@ -14,6 +14,7 @@
 #include "kit/gd/gd_soft.h"
 #include "kit/gd/gd_track.h"
 #include "tools/gfa/gfa_fixture.h"
+#include "bench/bench_util.h"
 #include "tools/gfa/gfa_flipbook.h"
 
 namespace {
@@ -41,6 +42,7 @@ group P {
     state.SkipWithError("no view");
     return nullptr;
   }
+  oxu::bench::RemoveWhenGone(dir);
   std::string path = std::string(dir) + "/example.kd";
   gfafix::write_file(path, gfafix::example_model());
   ReadGFAFile(v, path.c_str(), 0);

@@ -1,10 +1,14 @@
 // Duplicate-node removal of a hexahedral mesh whose cells each carry their own copy of their
-// eight corners (8 nodes per cell), at 10^5 and 10^6 nodes: the time per node should grow only
-// like log n (BM_RemoveDuplicateNodesGrowth times both sizes in turn and reports the growth).
+// eight corners (8 nodes per cell), at 10^5 and 10^6 nodes. Goals: the time per node grows at
+// most 1.3 times from 10^5 to 10^6 nodes (`growth`), and at 10^6 nodes the removal takes at most
+// twice a std::sort of the nodes' quantised keys timed in the same run (`over_sort`).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "bench/bench_util.h"
 #include "foundation/cgField.h"
@@ -46,28 +50,57 @@ void BM_RemoveDuplicateNodes(benchmark::State& state) {
 }
 BENCHMARK(BM_RemoveDuplicateNodes)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
 
+// The nodes' coordinates quantised to the finer of the tolerance and 2^21 steps across the
+// mesh, as one 64-bit key each (x, y and z in 21 bits each).
+std::vector<std::uint64_t> quantised_keys(int k, double tolerance) {
+  cgField field;
+  build(field, k);
+  const double quantum = std::max(tolerance, (k + 1.0) / (1 << 21));
+  std::vector<std::uint64_t> keys(static_cast<std::size_t>(field.nnodes()));
+  auto q = [&](double c) { return static_cast<std::uint64_t>(std::floor(c / quantum)) & 0x1fffff; };
+  for (int i = 0; i < field.nnodes(); ++i)
+    keys[static_cast<std::size_t>(i)] = q(field.nodes[i].x()) << 42 | q(field.nodes[i].y()) << 21 | q(field.nodes[i].z());
+  return keys;
+}
+
 // Both sizes in turn in every iteration (each mesh built out of the time): `small_per_node_ns`
 // and `large_per_node_ns` are the medians of each size's time per node, `growth` the median of
 // the large mesh's over the small mesh's in the same iteration, and `log_n_growth` what log n
-// allows between the two sizes.
+// allows between the two sizes. Beside the large mesh's removal a std::sort of its nodes'
+// quantised keys is timed (the keys copied out of the time): `key_sort_ms`, `removal_ms` and
+// `over_sort`, the median of the removal's time over the sort's.
 void BM_RemoveDuplicateNodesGrowth(benchmark::State& state) {
   const int small = static_cast<int>(std::lround(std::cbrt(100000 / 8.0)));
   const int large = static_cast<int>(std::lround(std::cbrt(1000000 / 8.0)));
-  auto per_node = [](int k) {
+  auto removal = [](int k) {
     auto field = std::make_unique<cgField>();
     build(*field, k);
     const double seconds = oxu::bench::Timed([&] { field->RemoveDuplicateNodes(1e-6, 1e-6, 1e-6); });
     benchmark::DoNotOptimize(field->nnodes());
-    return seconds / (8.0 * k * k * k);
+    return seconds;
   };
-  oxu::bench::Paired paired;
-  for (auto _ : state)
-    state.SetIterationTime(paired.Round([&] { return per_node(small); }, [&] { return per_node(large); }) * 8.0 *
-                           large * large * large);
+  const std::vector<std::uint64_t> keys = quantised_keys(large, 1e-6);
+  std::vector<std::uint64_t> sorting(keys.size());
+  auto key_sort = [&] {
+    std::copy(keys.begin(), keys.end(), sorting.begin());
+    const double seconds = oxu::bench::Timed([&] { std::sort(sorting.begin(), sorting.end()); });
+    benchmark::DoNotOptimize(sorting.data());
+    return seconds;
+  };
+  const double smallNodes = 8.0 * small * small * small, largeNodes = 8.0 * large * large * large;
+  oxu::bench::Paired paired, sorted;
+  double largeSeconds = 0.0;
+  for (auto _ : state) {
+    state.SetIterationTime(paired.Round([&] { return removal(small) / smallNodes; },
+                                        [&] { return (largeSeconds = removal(large)) / largeNodes; }) *
+                           largeNodes);
+    sorted.Round(key_sort, [&] { return largeSeconds; });
+  }
   state.counters["small_per_node_ns"] = 1e9 * paired.anchor_s();
   state.counters["large_per_node_ns"] = 1e9 * paired.subject_s();
   state.counters["growth"] = paired.ratio();
-  state.counters["log_n_growth"] = std::log(8.0 * large * large * large) / std::log(8.0 * small * small * small);
+  state.counters["log_n_growth"] = std::log(largeNodes) / std::log(smallNodes);
+  sorted.Report(state, "key_sort", "removal", "over_sort");
 }
 BENCHMARK(BM_RemoveDuplicateNodesGrowth)->Unit(benchmark::kMillisecond)->MinTime(5)->UseManualTime();
 

@@ -21,9 +21,7 @@ struct Grid {
   GMStoOXU converter;
 
   explicit Grid(int cells) {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/oxu-bench-XXXXXX";
-    if (::mkdtemp(pattern.data()) != nullptr) folder = pattern;
+    folder = oxu::bench::TempFolder();
     const int lines = cells + 1;
     std::ofstream grid(folder + "/cells.2dg", std::ios::binary);
     grid << "TYPE 1\nACTIVE\n";

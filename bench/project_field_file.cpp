@@ -54,9 +54,7 @@ struct Model {
     file.materials = materials;
     file.ncells = kCells;
 
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/oxu-bench-XXXXXX";
-    if (::mkdtemp(pattern.data()) != nullptr) folder = pattern;
+    folder = oxu::bench::TempFolder();
     FieldFileWriter out;
     out.open(folder + "/ref.eff", false);
     write_modflow_step(out, file);

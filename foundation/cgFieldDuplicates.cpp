@@ -1,8 +1,19 @@
 // Duplicate-node removal of cgField: one sort and one scan instead of comparing all pairs. A
 // point is compared with its group's representative only, so the grouping depends on the
 // sorted order.
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <utility>
 #include <vector>
+
+#include <sys/mman.h>
 
 #include "foundation/cgField.h"
 
@@ -13,7 +24,192 @@ void dump(const char* heading, cgPointList& work) {
   for (int i = 0; i < work.size(); ++i) work[i].PrintPoint();
 }
 
+// Outside the band b +- tol (bounds included in the band), as the tolerant point comparison has it.
+inline bool outside(double a, double b, double tol) { return a < b - tol || a > b + tol; }
+
+// Doubles as unsigned integers in the same order: negative ones below positive ones, -0 as 0
+// (no NaN).
+inline std::uint64_t order_key(double v) {
+  if (v == 0.0) v = 0.0;
+  std::uint64_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return (b >> 63) != 0 ? ~b : b | (std::uint64_t{1} << 63);
+}
+inline double from_key(std::uint64_t k) {
+  const std::uint64_t b = (k >> 63) != 0 ? k & ~(std::uint64_t{1} << 63) : ~k;
+  double v;
+  std::memcpy(&v, &b, sizeof v);
+  return v;
+}
+inline std::uint64_t low_bits(int w) { return w >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << w) - 1; }
+inline std::uint64_t shl(std::uint64_t v, int s) { return s >= 64 ? 0 : v << s; }
+inline std::uint64_t shr(std::uint64_t v, int s) { return s >= 64 ? 0 : v >> s; }
+
+// The bits of one axis's keys that differ from node to node: keys agree above and below them, so
+// that these bits alone order the keys.
+struct AxisBits {
+  std::uint64_t first = 0;  // the key of node 0
+  int low = 0, width = 0;
+  std::uint64_t field(std::uint64_t key) const { return shr(key, low) & low_bits(width); }
+  std::uint64_t key(std::uint64_t field) const { return (first & ~shl(low_bits(width), low)) | shl(field, low); }
+};
+
+// A key and the input index of its node.
+struct Record {
+  std::uint64_t key;
+  std::uint32_t index;
+};
+
+// Scratch memory for a million records and more: uninitialised, and on huge pages where the
+// system gives them on request, which saves most of the page faults of its first use.
+template <class T>
+class Scratch {
+ public:
+  Scratch() = default;
+  explicit Scratch(std::size_t n) : n_(n) {
+    constexpr std::size_t kHuge = std::size_t{2} << 20;
+    const std::size_t bytes = std::max<std::size_t>(n * sizeof(T), 1);
+    if (bytes >= 2 * kHuge) {
+      bytes_ = (bytes + kHuge - 1) / kHuge * kHuge;
+      data_ = static_cast<T*>(std::aligned_alloc(kHuge, bytes_));
+      if (data_ != nullptr) ::madvise(data_, bytes_, MADV_HUGEPAGE);
+    } else {
+      data_ = static_cast<T*>(std::malloc(bytes));
+    }
+    if (data_ == nullptr) throw std::bad_alloc();
+  }
+  Scratch(Scratch&& o) noexcept : data_(std::exchange(o.data_, nullptr)), n_(o.n_), bytes_(o.bytes_) {}
+  Scratch& operator=(Scratch&& o) noexcept {
+    std::swap(data_, o.data_);
+    std::swap(n_, o.n_);
+    std::swap(bytes_, o.bytes_);
+    return *this;
+  }
+  ~Scratch() { std::free(data_); }
+  T* data() { return data_; }
+  T& operator[](std::size_t i) { return data_[i]; }
+
+ private:
+  T* data_ = nullptr;
+  std::size_t n_ = 0, bytes_ = 0;
+};
+
+// Calls visit(x, y, z, input index) for the n nodes in the order of a stable sort by x, then y,
+// then z with exact comparisons (the order of cgPointList::Compare, equal points in input order).
+// Without NaN the coordinates' keys are sorted: packed into one 64-bit key by a radix sort, else
+// in full. A NaN compares neither below nor above anything, so that the order depends on the
+// sort's course: those nodes are sorted with the comparison itself by the same stable sort as the
+// point list's.
+template <class Visit>
+void sorted_points(std::vector<cgPoint>& points, int n, Visit&& visit) {
+  const std::size_t count = static_cast<std::size_t>(n);
+  AxisBits axis[3];
+  std::uint64_t diff[3] = {0, 0, 0};
+  bool nan = false;
+  for (int a = 0; a < 3; ++a) axis[a].first = order_key(a == 0 ? points[0].x() : a == 1 ? points[0].y() : points[0].z());
+  for (std::size_t i = 0; i < count; ++i) {
+    const cgPoint& p = points[i];
+    nan |= std::isnan(p.x()) || std::isnan(p.y()) || std::isnan(p.z());
+    diff[0] |= order_key(p.x()) ^ axis[0].first;
+    diff[1] |= order_key(p.y()) ^ axis[1].first;
+    diff[2] |= order_key(p.z()) ^ axis[2].first;
+  }
+  if (nan) {
+    struct Point {
+      double x, y, z;
+      std::uint32_t index;
+    };
+    std::vector<Point> work(count);
+    for (std::size_t i = 0; i < count; ++i)
+      work[i] = Point{points[i].x(), points[i].y(), points[i].z(), static_cast<std::uint32_t>(i)};
+    std::stable_sort(work.begin(), work.end(), [](const Point& a, const Point& b) {
+      if (a.x != b.x) return a.x < b.x;
+      if (a.y != b.y) return a.y < b.y;
+      return a.z != b.z && a.z < b.z;
+    });
+    for (const Point& p : work) visit(p.x, p.y, p.z, p.index);
+    return;
+  }
+  int width = 0;
+  for (int a = 0; a < 3; ++a) {
+    if (diff[a] == 0) continue;
+    axis[a].low = std::countr_zero(diff[a]);
+    axis[a].width = std::bit_width(diff[a]) - axis[a].low;
+    width += axis[a].width;
+  }
+  if (width > 64) {
+    struct Keys {
+      std::uint64_t x, y, z;
+      std::uint32_t index;
+    };
+    std::vector<Keys> work(count);
+    for (std::size_t i = 0; i < count; ++i)
+      work[i] = Keys{order_key(points[i].x()), order_key(points[i].y()), order_key(points[i].z()),
+                     static_cast<std::uint32_t>(i)};
+    std::sort(work.begin(), work.end(), [](const Keys& a, const Keys& b) {
+      if (a.x != b.x) return a.x < b.x;
+      if (a.y != b.y) return a.y < b.y;
+      if (a.z != b.z) return a.z < b.z;
+      return a.index < b.index;
+    });
+    for (const Keys& k : work) visit(from_key(k.x), from_key(k.y), from_key(k.z), k.index);
+    return;
+  }
+  // One key of x's bits, then y's, then z's. The keys are spread by their top bits into buckets
+  // (one pass through memory), and each bucket, small enough to stay in the processor's cache, is
+  // sorted a byte at a time from the lowest byte up: equal keys stay in input order. Bytes the
+  // same in every key of a bucket are passed over.
+  const int yShift = axis[2].width, xShift = axis[1].width + axis[2].width;
+  Scratch<Record> work(count), other(count);
+  const int topBits = std::min(width, 12);
+  const int topShift = width - topBits;
+  std::vector<std::size_t> start((std::size_t{1} << topBits) + 1, 0);
+  for (std::size_t i = 0; i < count; ++i) {
+    const cgPoint& p = points[i];
+    const std::uint64_t key = shl(axis[0].field(order_key(p.x())), xShift) |
+                              shl(axis[1].field(order_key(p.y())), yShift) | axis[2].field(order_key(p.z()));
+    work[i] = Record{key, static_cast<std::uint32_t>(i)};
+    ++start[shr(key, topShift) + 1];
+  }
+  for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+  {
+    std::vector<std::size_t> at(start.begin(), start.end() - 1);
+    for (std::size_t i = 0; i < count; ++i) other[at[shr(work[i].key, topShift)]++] = work[i];
+  }
+  const int lowDigits = (topShift + 7) / 8;
+  std::array<std::size_t, 256> histogram[8];
+  for (std::size_t b = 0; b + 1 < start.size(); ++b) {
+    Record* from = other.data() + start[b];
+    Record* to = work.data() + start[b];
+    const std::size_t n = start[b + 1] - start[b];
+    if (n < 2) continue;
+    for (int d = 0; d < lowDigits; ++d) histogram[d].fill(0);
+    for (std::size_t i = 0; i < n; ++i)
+      for (int d = 0; d < lowDigits; ++d) ++histogram[d][(from[i].key >> (8 * d)) & 0xff];
+    bool moved = false;
+    for (int d = 0; d < lowDigits; ++d) {
+      std::array<std::size_t, 256>& h = histogram[d];
+      if (h[(from[0].key >> (8 * d)) & 0xff] == n) continue;
+      std::size_t at = 0;
+      for (std::size_t& c : h) at += std::exchange(c, at);
+      for (std::size_t i = 0; i < n; ++i) to[h[(from[i].key >> (8 * d)) & 0xff]++] = from[i];
+      std::swap(from, to);
+      moved = !moved;
+    }
+    // Every bucket ends in `other`.
+    if (moved) std::memcpy(other.data() + start[b], from, n * sizeof(Record));
+  }
+  work = Scratch<Record>();
+  for (std::size_t i = 0; i < count; ++i) {
+    const Record& r = other[i];
+    visit(from_key(axis[0].key(shr(r.key, xShift) & low_bits(axis[0].width))),
+          from_key(axis[1].key(shr(r.key, yShift) & low_bits(axis[1].width))),
+          from_key(axis[2].key(r.key & low_bits(axis[2].width))), r.index);
+  }
+}
+
 }  // namespace
+
 
 template <typename Map>
 void cgField::Renumber(int n, Map map) {
@@ -35,35 +231,34 @@ void cgField::Renumber(int n, Map map) {
 void cgField::RemoveDuplicateNodes(double dx, double dy, double dz) {
   const int n = nodes.size();
   if (n < 1) return;
-  // Each node's coordinates with its input index, sorted by x, then y, then z.
-  cgPointList work;
-  work.resize(n);
-  for (int i = 0; i < n; ++i) {
-    const double index = i;
-    work.append(cgPoint(nodes[i].x(), nodes[i].y(), nodes[i].z(), 1, &index));
-  }
-  work.do_sort(cgPointList::Compare);
-
-  // Groups: a point joins the current representative's group when its coordinates lie within
-  // the tolerances (the index, with a tolerance of 1e12, never decides).
-  double indexTolerance = 1e12;
+  // Groups: a point in x, y, z order joins the current representative's group when its
+  // coordinates lie within the tolerances of the representative's, else it starts the next group.
   std::vector<int> group(static_cast<std::size_t>(n));
-  int groups = 0, representative = 0;
-  for (int i = 0; i < n; ++i) {
-    if (i == 0 || work[i].ptCompareWithData(work[representative], 0, 0, dx, dy, dz, &indexTolerance) != 0) {
-      representative = i;
+  int groups = 0;
+  double rx = 0.0, ry = 0.0, rz = 0.0;
+  sorted_points(nodes.points, n, [&](double x, double y, double z, std::uint32_t index) {
+    if (groups == 0 || outside(x, rx, dx) || outside(y, ry, dy) || outside(z, rz, dz)) {
+      rx = x, ry = y, rz = z;
       ++groups;
     }
-    group[static_cast<std::size_t>(work[i][0])] = groups - 1;
-  }
+    group[index] = groups - 1;
+  });
 
   // Node g takes the coordinates of the member of group g with the highest input index.
-  std::vector<cgPoint> merged(static_cast<std::size_t>(groups));
-  for (int i = 0; i < n; ++i)
-    merged[static_cast<std::size_t>(group[static_cast<std::size_t>(i)])].SetPoint(nodes[i].x(), nodes[i].y(),
-                                                                                   nodes[i].z(), 0, nullptr);
+  std::vector<double> merged(3 * static_cast<std::size_t>(groups));
+  for (int i = 0; i < n; ++i) {
+    double* at = &merged[3 * static_cast<std::size_t>(group[static_cast<std::size_t>(i)])];
+    const cgPoint& p = nodes.points[static_cast<std::size_t>(i)];
+    at[0] = p.x(), at[1] = p.y(), at[2] = p.z();
+  }
+  // The list as appending the groups one by one leaves it, without data values.
   nodes.clear();
-  for (const cgPoint& p : merged) nodes.append(p);
+  nodes.grow_to(groups);
+  for (int g = 0; g < groups; ++g) {
+    const double* at = &merged[3 * static_cast<std::size_t>(g)];
+    nodes.points[static_cast<std::size_t>(g)].SetPoint(at[0], at[1], at[2], 0, nullptr);
+  }
+  nodes.count = groups;
   Renumber(n, [&](int node) { return group[static_cast<std::size_t>(node)]; });
 }
 

@@ -1,6 +1,15 @@
 #include "converters/formats/FieldFile.h"
 
+#include <algorithm>
+
 namespace oxu::formats {
+
+namespace {
+
+// About the bytes of a MODFLOW cell row: six values and the material.
+constexpr int kCellRowBytes = 72;
+
+}  // namespace
 
 FieldFileWriter& FieldFileWriter::comment(std::string_view text) {
   line(text);
@@ -137,19 +146,27 @@ void write_modflow_step(FieldFileWriter& out, const ModflowStepFile& f) {
   const int cellData = int(f.headCells) + int(f.ccfCells) + int(f.elevTop) + int(f.elevBottom) +
                        int(f.material) + int(f.porosity);
   write_modflow_step_definitions(out, f);
+  // The value rows are made in ranges on the task threads and written in their order.
   if (nodeData > 0) out.line("NODE_DATA_START");
   if (f.headNodes && f.nodeRows) {
-    for (std::size_t n = 0; n < f.nodeHeads.size(); ++n) out.lf(f.nodeHeads[n]).end();
+    const std::span<const double> heads = f.nodeHeads;
+    out.ranges(heads.size(), range_rows(static_cast<long long>(heads.size()), 1),
+               [&](std::size_t first, std::size_t end, TextOut& part) {
+                 for (std::size_t n = first; n < end; ++n) part.lf_end(heads[n]);
+               });
   }
   if (cellData > 0) out.line("CELL_DATA_START");
-  if (!f.cellRows) return;
-  for (int c = 0; c < f.ncells; ++c) {
-    const std::size_t base = static_cast<std::size_t>(c) * 6;
-    double values[6];
-    for (std::size_t v = 0; v < 6; ++v) values[v] = base + v < f.cellValues.size() ? f.cellValues[base + v] : 0.0;
-    write_modflow_cell_row(out, f, values,
-                           static_cast<std::size_t>(c) < f.materials.size() ? f.materials[static_cast<std::size_t>(c)] : 0);
-  }
+  if (!f.cellRows || f.ncells <= 0) return;
+  const CellColumns columns = cell_columns(f);
+  const std::size_t ncells = static_cast<std::size_t>(f.ncells);
+  out.ranges(ncells, range_rows(f.ncells, 1, kCellRowBytes), [&](std::size_t first, std::size_t end, TextOut& part) {
+    for (std::size_t c = first; c < end; ++c) {
+      const std::size_t base = c * 6;
+      double values[6];
+      for (std::size_t v = 0; v < 6; ++v) values[v] = base + v < f.cellValues.size() ? f.cellValues[base + v] : 0.0;
+      write_modflow_cell_row(part, columns, values, c < f.materials.size() ? f.materials[c] : 0);
+    }
+  });
 }
 
 void write_mt3d_step_definitions(FieldFileWriter& out, const Mt3dStepFile& f) {
@@ -184,19 +201,29 @@ void write_mt3d_step_definitions(FieldFileWriter& out, const Mt3dStepFile& f) {
 
 void write_mt3d_step(FieldFileWriter& out, const Mt3dStepFile& f) {
   write_mt3d_step_definitions(out, f);
+  // The value rows are made in ranges on the task threads and written in their order.
   const std::size_t ns = static_cast<std::size_t>(f.species);
+  const int lineBytes = 12 * std::max(f.species, 1) + 2;
   out.line("NODE_DATA_START");
-  for (int n = 0; n < f.nodeRowCount; ++n) {
-    const std::size_t base = static_cast<std::size_t>(n) * ns;
-    if (base + ns <= f.nodeValues.size()) out.lf_each(f.nodeValues.subspan(base, ns));
-    out.end();
+  if (f.nodeRowCount > 0) {
+    out.ranges(static_cast<std::size_t>(f.nodeRowCount), range_rows(f.nodeRowCount, 1, lineBytes),
+               [&](std::size_t first, std::size_t end, TextOut& part) {
+                 for (std::size_t n = first; n < end; ++n) {
+                   const std::size_t base = n * ns;
+                   if (base + ns <= f.nodeValues.size()) part.lf_each(f.nodeValues.subspan(base, ns));
+                   part.end();
+                 }
+               });
   }
   out.line("CELL_DATA_START");
-  for (std::size_t c = 0; c < f.cellActive.size(); ++c) {
-    const std::size_t base = c * ns;
-    if (f.cellActive[c] == 1 && base + ns <= f.cellValues.size()) out.lf_each(f.cellValues.subspan(base, ns));
-    out.end();
-  }
+  out.ranges(f.cellActive.size(), range_rows(static_cast<long long>(f.cellActive.size()), 1, lineBytes),
+             [&](std::size_t first, std::size_t end, TextOut& part) {
+               for (std::size_t c = first; c < end; ++c) {
+                 const std::size_t base = c * ns;
+                 if (f.cellActive[c] == 1 && base + ns <= f.cellValues.size()) part.lf_each(f.cellValues.subspan(base, ns));
+                 part.end();
+               }
+             });
 }
 
 }  // namespace oxu::formats

@@ -399,6 +399,9 @@ long long TextOut::close_at(std::size_t mark) {
   if (closedLater_) close();
   finish_blocks();
   if (!file_.is_open()) return -1;
+  // A compressed file's pieces still being deflated may yet fail: their outcome decides whether
+  // the file is whole.
+  if (gzip_ != nullptr) gzip_->settle();
   const bool failed = failed_.load() || (gzip_ != nullptr && gzip_->failed());
   bool whole;
   long long last;
@@ -647,16 +650,30 @@ TextOut& TextOut::bytes(std::string_view s) {
 //
 // A new part starts with the room of the largest part given back so far: it is then filled in
 // place instead of growing by halves, each growth a copy into memory touched for the first time.
+//
+// Texts that share no store take their parts from one store of the process, which keeps up to
+// kKeepBytes of spare parts from file to file: a file's ranges are then made in memory already in
+// use, where new memory would cost a page fault every few KB (more than the text's formatting, on
+// some virtual machines). Its new parts start empty and grow to what their ranges take, as the
+// parts of unrelated texts differ in size: the largest range of one text does not set the room of
+// every part of the others.
 struct TextOut::PartStore {
+  static constexpr std::size_t kKeepBytes = std::size_t{32} << 20;
+  static constexpr std::size_t kAll = static_cast<std::size_t>(-1);
+
+  explicit PartStore(std::size_t keep = kAll) : keepBytes(keep) {}
+
   std::mutex mutex;
   std::vector<std::unique_ptr<TextOut>> all;
   std::vector<TextOut*> spare;
   std::size_t largest = 0;  // the room of the largest part given back
+  std::size_t spareBytes = 0;
+  const std::size_t keepBytes;  // spare parts beyond this room are freed
 
   TextOut* take() {
     std::unique_lock<std::mutex> lock(mutex);
     if (spare.empty()) {
-      const std::size_t room = largest;
+      const std::size_t room = keepBytes == kAll ? largest : 0;
       lock.unlock();
       auto part = std::make_unique<TextOut>(InMemory{});
       if (room > 0) part->make_room(room);
@@ -669,12 +686,28 @@ struct TextOut::PartStore {
     std::iter_swap(most, spare.end() - 1);
     TextOut* part = spare.back();
     spare.pop_back();
+    spareBytes -= part->capacity_;
     return part;
   }
   void give(TextOut* part) {
+    std::unique_ptr<TextOut> freed;
     std::lock_guard<std::mutex> lock(mutex);
     largest = std::max(largest, part->capacity_);
-    spare.push_back(part);
+    if (spareBytes + part->capacity_ <= keepBytes) {
+      spare.push_back(part);
+      spareBytes += part->capacity_;
+      return;
+    }
+    const auto at = std::find_if(all.begin(), all.end(), [part](const auto& p) { return p.get() == part; });
+    if (at == all.end()) return;
+    freed = std::move(*at);
+    all.erase(at);
+  }
+
+  // The store of the texts that share none.
+  static std::shared_ptr<PartStore> of_process() {
+    static const std::shared_ptr<PartStore> store = std::make_shared<PartStore>(kKeepBytes);
+    return store;
   }
 };
 
@@ -870,7 +903,7 @@ void TextOut::ranges_of(std::span<TextOut* const> texts, std::size_t count, std:
   auto help = std::make_shared<RangeHelp>();
   std::vector<std::unique_ptr<RangeWriter>> states;
   for (TextOut* t : texts) {
-    if (t->parts_ == nullptr) t->parts_ = std::make_shared<PartStore>();
+    if (t->parts_ == nullptr) t->parts_ = PartStore::of_process();
     states.push_back(std::make_unique<RangeWriter>(*t->parts_, n, near, ring, help));
   }
   std::atomic<std::size_t> next{0};

@@ -143,7 +143,8 @@ class TextOut {
                      const std::function<void(std::size_t first, std::size_t end, TextOut& partA, TextOut& partB)>& make);
   // The ranges of this text take their parts from the same store as those of `other` (texts
   // written one after the other, or a file written while the next is made), so that the parts'
-  // memory, once grown, serves them all.
+  // memory, once grown, serves them all. Texts that share none take their parts from a store of the
+  // process, which keeps a few MB of them from file to file.
   void share_parts(TextOut& other);
   // printf-style, for the rare lines that are not plain text and numbers; "\n" as in text().
   TextOut& format(const char* fmt, ...) __attribute__((format(printf, 2, 3)));

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "foundation/MemoryAllocator.h"
@@ -313,6 +317,164 @@ TEST(cgField, CornersKeepTheirCoordinatesAfterRemoval) {
         }
       }
     }
+  }
+}
+
+
+// The removal by coordinates as it was first written (the points with their input index sorted
+// by the point list, then one scan against the representative), kept as the reference for the
+// results of the faster one.
+void reference_removal(cgField& f, double dx, double dy, double dz) {
+  const int n = f.nodes.size();
+  if (n < 1) return;
+  cgPointList work;
+  work.resize(n);
+  for (int i = 0; i < n; ++i) {
+    const double index = i;
+    work.append(cgPoint(f.nodes[i].x(), f.nodes[i].y(), f.nodes[i].z(), 1, &index));
+  }
+  work.do_sort(cgPointList::Compare);
+  double indexTolerance = 1e12;
+  std::vector<int> group(static_cast<std::size_t>(n));
+  int groups = 0, representative = 0;
+  for (int i = 0; i < n; ++i) {
+    if (i == 0 || work[i].ptCompareWithData(work[representative], 0, 0, dx, dy, dz, &indexTolerance) != 0) {
+      representative = i;
+      ++groups;
+    }
+    group[static_cast<std::size_t>(work[i][0])] = groups - 1;
+  }
+  std::vector<cgPoint> merged(static_cast<std::size_t>(groups));
+  for (int i = 0; i < n; ++i)
+    merged[static_cast<std::size_t>(group[static_cast<std::size_t>(i)])].SetPoint(f.nodes[i].x(), f.nodes[i].y(),
+                                                                                   f.nodes[i].z(), 0, nullptr);
+  f.nodes.clear();
+  for (const cgPoint& p : merged) f.nodes.append(p);
+  for (int s = 0; s < f.cellSets.size; ++s)
+    for (int c = 0; c < f.cellSets.data[s].size(); ++c) {
+      cgCell* cell = f.cellSets.data[s][c];
+      for (int k = 0; k < cell->nodesPerCell(); ++k) {
+        const int node = cell->connect()[k];
+        cell->connect()[k] = node >= 0 && node < n ? group[static_cast<std::size_t>(node)] : 0;
+      }
+    }
+}
+
+// A field of the given nodes and cells of any size, in one set.
+void build_cells(cgField& f, const std::vector<cgPoint>& nodes, const std::vector<std::vector<int>>& cells) {
+  for (const cgPoint& p : nodes) f.AddPoint(p);
+  f.SetNumCellSets(1);
+  for (const auto& c : cells) {
+    cgCell* cell = f.createCell(c.size() == 8 ? 8 : 3, 0, nullptr);
+    for (std::size_t k = 0; k < c.size(); ++k) cell->connect()[k] = c[k];
+    f.AddCell(0, cell);
+  }
+}
+
+// The nodes (coordinates bit for bit, data counts) and every connectivity entry, as one text.
+std::string outcome(cgField& f) {
+  std::string s = std::to_string(f.nnodes()) + " nodes:";
+  for (int i = 0; i < f.nnodes(); ++i) {
+    const cgPoint& p = f.nodes[i];
+    char buf[128];
+    std::snprintf(buf, sizeof buf, " (%a %a %a %d)", p.x(), p.y(), p.z(), p.num_data());
+    s += buf;
+    if (std::signbit(p.x()) || std::signbit(p.y()) || std::signbit(p.z())) s += "-";
+  }
+  s += "\ncells:";
+  for (int c = 0; c < f.cellSets[0].size(); ++c)
+    for (int k = 0; k < f.cellSets[0][c]->nodesPerCell(); ++k) s += " " + std::to_string(f.cellSets[0][c]->connect()[k]);
+  return s;
+}
+
+// The removal gives what the reference gives, node for node and entry for entry, on meshes whose
+// order is easy to get wrong: unshared corners of hexahedra (eight copies of most points), points
+// exactly on the tolerance's edge (chains of them, negative ones, -0), coincident points of
+// different cells in shuffled order, coordinates of every size (too wide for one packed key), an
+// infinite and a NaN coordinate, and a mesh without nodes.
+TEST(cgField, RemoveDuplicateNodesAsTheReference) {
+  struct Mesh {
+    const char* name;
+    std::vector<cgPoint> nodes;
+    std::vector<std::vector<int>> cells;
+    double tolerance;
+  };
+  std::vector<Mesh> meshes;
+  {
+    Mesh m{"unshared hexahedron corners", {}, {}, 1e-6};
+    for (int a = 0; a < 5; ++a)
+      for (int b = 0; b < 4; ++b)
+        for (int c = 0; c < 3; ++c) {
+          std::vector<int> cell;
+          for (int corner = 0; corner < 8; ++corner) {
+            cell.push_back(static_cast<int>(m.nodes.size()));
+            m.nodes.push_back(P(a + (corner & 1), b + (corner >> 1 & 1), 0.5 * (c + (corner >> 2 & 1))));
+          }
+          m.cells.push_back(cell);
+        }
+    meshes.push_back(m);
+  }
+  for (const bool negative : {false, true}) {
+    Mesh m{negative ? "points on the tolerance's edge, some negative" : "points on the tolerance's edge", {}, {}, 0.25};
+    const double xs[] = {0.0, 0.25, 0.5, 0.75, negative ? -0.25 : 1.25, -0.0, 1.0, 0.5, 0.25};
+    for (double x : xs)
+      for (double y : {0.0, 0.25, 0.5})
+        m.nodes.push_back(P(x, y, x == 0.5 ? 0.25 : negative ? -0.25 : 0.5));
+    for (int i = 0; i + 2 < static_cast<int>(m.nodes.size()); i += 2) m.cells.push_back({i, i + 1, i + 2});
+    meshes.push_back(m);
+  }
+  {
+    // The same corners moved by less than the tolerance, some of them by the tolerance itself.
+    Mesh m = meshes.front();
+    m.name = "unshared hexahedron corners within the tolerance";
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> jitter(-4e-7, 4e-7);
+    for (std::size_t i = 0; i < m.nodes.size(); i += 3) {
+      const cgPoint& p = m.nodes[i];
+      m.nodes[i] = P(p.x() + (i % 9 == 0 ? 1e-6 : jitter(rng)), p.y(), p.z() - (i % 7 == 0 ? 1e-6 : 0.0));
+    }
+    meshes.push_back(m);
+  }
+  {
+    Mesh m{"coincident points of different cells", {}, {}, 0.0};
+    std::mt19937 rng(8);
+    std::vector<cgPoint> corners;
+    for (int i = 0; i < 40; ++i) corners.push_back(P(i % 5 - 2.0, i % 3 * 1e-300, (i % 7) * -0.125));
+    std::vector<int> order;
+    for (int copy = 0; copy < 4; ++copy)
+      for (int i = 0; i < 40; ++i) order.push_back(i);
+    std::shuffle(order.begin(), order.end(), rng);
+    for (int i : order) m.nodes.push_back(corners[static_cast<std::size_t>(i)]);
+    for (int i = 0; i + 2 < static_cast<int>(m.nodes.size()); i += 3) m.cells.push_back({i, i + 2, i + 1});
+    meshes.push_back(m);
+  }
+  {
+    Mesh m{"coordinates of every size", {}, {}, 1e-3};
+    std::mt19937_64 rng(11);
+    std::uniform_int_distribution<int> power(-300, 300), pick(0, 3);
+    for (int i = 0; i < 400; ++i) {
+      const double v = std::ldexp(1.0 + (rng() % 1000) / 1000.0, power(rng)) * (rng() % 2 ? -1 : 1);
+      m.nodes.push_back(pick(rng) == 0 && i > 0 ? m.nodes[rng() % m.nodes.size()] : P(v, -v, v * 0.5));
+    }
+    m.nodes.push_back(P(std::numeric_limits<double>::infinity(), 0, 0));
+    for (int i = 0; i + 2 < static_cast<int>(m.nodes.size()); ++i) m.cells.push_back({i, i + 1, i + 2});
+    meshes.push_back(m);
+  }
+  {
+    Mesh m{"a NaN coordinate", {}, {}, 0.1};
+    for (int i = 0; i < 60; ++i) m.nodes.push_back(P(i % 4 * 0.05, i % 6 == 1 ? std::nan("") : i % 3, 0));
+    for (int i = 0; i + 2 < 60; ++i) m.cells.push_back({i + 2, i, i + 1});
+    meshes.push_back(m);
+  }
+  meshes.push_back(Mesh{"no nodes", {}, {}, 1.0});
+  for (const Mesh& m : meshes) {
+    cgField expected, actual;
+    build_cells(expected, m.nodes, m.cells);
+    build_cells(actual, m.nodes, m.cells);
+    reference_removal(expected, m.tolerance, m.tolerance, m.tolerance);
+    actual.RemoveDuplicateNodes(m.tolerance, m.tolerance, m.tolerance);
+    EXPECT_EQ(outcome(actual), outcome(expected)) << m.name;
+    EXPECT_LE(actual.nnodes(), static_cast<int>(m.nodes.size())) << m.name;
   }
 }
 
