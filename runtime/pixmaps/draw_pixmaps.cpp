@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -48,8 +50,24 @@ int main(int argc, char** argv) {
     return 2;
   }
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
   const std::string out = argv[1];
+  // Without a run-time folder Qt makes one of its own in /tmp; a build leaves nothing there, so
+  // the drawing gets a private one in the output folder, removed when it is done.
+  std::string runtime;
+  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+    std::string name = out + "/.runtime-XXXXXX";
+    if (mkdtemp(name.data()) != nullptr) {
+      runtime = name;
+      qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime));
+    }
+  }
+  struct RemoveRuntime {
+    const std::string& path;
+    ~RemoveRuntime() {
+      if (!path.empty()) std::filesystem::remove_all(path);
+    }
+  } remove_runtime{runtime};
+  QGuiApplication app(argc, argv);
   struct Picture {
     const char* name;
     int size;
