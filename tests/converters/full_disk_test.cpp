@@ -80,18 +80,6 @@ struct NoLimit {
   ~NoLimit() { oxu::formats::set_write_limit(-1); }
 };
 
-// The step files a time-control file names (the second field of each line, lower case as on disk).
-std::set<std::string> Named(const std::string& tcf) {
-  std::set<std::string> names;
-  for (const std::string& line : Lines(tcf)) {
-    const std::size_t a = line.find(", "), b = line.rfind(", ");
-    if (a == std::string::npos || a == b) continue;
-    std::string name = line.substr(a + 2, b - a - 2);
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-    names.insert(name);
-  }
-  return names;
-}
 
 }  // namespace
 
@@ -141,7 +129,7 @@ TEST(FullDisk, ConverterKeepsTheStepsWrittenBeforeTheDiskFilled) {
         for (const auto& [name, bytes] : left)
           if (name.rfind(folder, 0) == 0 && name.size() > ext.size() && name.substr(name.size() - ext.size()) == ext)
             steps.insert(name.substr(folder.size()));
-        EXPECT_EQ(Named(left[model]), steps) << model;
+        EXPECT_EQ(convertedset::Named("", left[model]), steps) << model;
         const std::vector<std::string> all = Lines(complete.at(model)), kept = Lines(left[model]);
         auto from = all.begin();
         for (const std::string& line : kept) {
@@ -154,7 +142,7 @@ TEST(FullDisk, ConverterKeepsTheStepsWrittenBeforeTheDiskFilled) {
           keptSome += !kept.empty();
           // The flow-data file: its header and the sections of those steps; it stands whenever
           // steps are named.
-          if (!Named(left[model]).empty()) {
+          if (!convertedset::Named("", left[model]).empty()) {
             EXPECT_EQ(left.count(flowName), 1u) << "steps named without their flow-data file";
           }
           if (left.count(flowName) != 0) {
