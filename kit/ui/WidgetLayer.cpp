@@ -70,6 +70,8 @@ struct WidgetLayer::Bound {
   std::string title_key;  // the title's text and width its font was fitted to
   QWidget* inner = nullptr;  // scrolled windows: the widget of the virtual size their children are placed in
   bool edited = false;  // text and number fields: the user changed what they show since it was last written
+  bool applied = false;  // brought in step with its values at least once
+  int seen = 0;  // the kernel's change sequence number when it was last brought in step
 };
 
 namespace {
@@ -609,11 +611,37 @@ class WidgetLayer::KeyboardBack : public QObject {
 
 QWidget* WidgetLayer::main_window() const { return main_ != nullptr ? main_->widget : nullptr; }
 
-WidgetLayer::WidgetLayer() : own_keys_(std::make_unique<OwnKeys>()), keyboard_back_(std::make_unique<KeyboardBack>(*this)) {
-  if (QCoreApplication::instance() != nullptr) QCoreApplication::instance()->installEventFilter(keyboard_back_.get());
+// Notes every event that comes from outside the application (the user's input, the window
+// system's moves, resizes, closes and focus changes): what the widgets show may then differ from
+// their values in ways the network does not see, and the next sync brings every widget in step.
+class WidgetLayer::OutsideEvents : public QObject {
+ public:
+  explicit OutsideEvents(bool& seen) : seen_(seen) {}
+
+ protected:
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (event->spontaneous()) seen_ = true;
+    return false;
+  }
+
+ private:
+  bool& seen_;
+};
+
+WidgetLayer::WidgetLayer()
+    : own_keys_(std::make_unique<OwnKeys>()),
+      keyboard_back_(std::make_unique<KeyboardBack>(*this)),
+      outside_events_(std::make_unique<OutsideEvents>(all_due_)) {
+  if (QCoreApplication::instance() != nullptr) {
+    QCoreApplication::instance()->installEventFilter(keyboard_back_.get());
+    QCoreApplication::instance()->installEventFilter(outside_events_.get());
+  }
 }
 WidgetLayer::~WidgetLayer() {
-  if (QCoreApplication::instance() != nullptr) QCoreApplication::instance()->removeEventFilter(keyboard_back_.get());
+  if (QCoreApplication::instance() != nullptr) {
+    QCoreApplication::instance()->removeEventFilter(outside_events_.get());
+    QCoreApplication::instance()->removeEventFilter(keyboard_back_.get());
+  }
   // Top-level widgets own their children; a shell's handle no longer names its window.
   for (auto& b : bound_) {
     if (b->widget == nullptr || b->parent != nullptr) continue;
@@ -624,6 +652,8 @@ WidgetLayer::~WidgetLayer() {
 
 void WidgetLayer::wrote() {
   if (syncing_) return;
+  // The widget the user worked shows what the user did, which the network may have refused.
+  all_due_ = true;
   sync();
   if (after_write_) after_write_();
 }
@@ -926,6 +956,7 @@ void WidgetLayer::make(Bound& b) {
       b.kind == Kind::Text || b.kind == Kind::Field)
     w->installEventFilter(own_keys_.get());
   b.widget = w;
+  ++made_;
   if (on_made_) on_made_(id, w);
 }
 
@@ -1186,10 +1217,31 @@ void WidgetLayer::sync() {
   // Placing shells resizes them; their new client sizes are written after the pass and the
   // widgets placed again (a few rounds at most).
   for (int round = 0; round < 4; ++round) {
+    const std::size_t made = made_;
     make_due();
+    // Every widget after an event from outside or a user's write, and when widgets were made;
+    // else only those whose values changed since they were last brought in step (the network's
+    // timers tick while the player stands idle, and mostly change nothing a widget shows).
+    const bool all = all_due_ || made_ != made;
+    all_due_ = false;
+    const int seq = OMget_obj_seq(OMnull_obj, OMnull_obj, 0);
+    std::vector<const Bound*> relabelled;  // parents of labels brought in step by a change
     syncing_ = true;
-    for (auto& b : bound_)
-      if (b->widget != nullptr) apply(*b);
+    for (auto& b : bound_) {
+      if (b->widget == nullptr || (!all && b->applied && OMchanged(b->id, b->seen) == 0)) continue;
+      apply(*b);
+      b->applied = true;
+      b->seen = seq;
+      if (!all && b->kind == Kind::Label) relabelled.push_back(b->up);
+    }
+    // A slider shows no title of its own when a label beside it shows that text.
+    if (!relabelled.empty())
+      for (auto& b : bound_)
+        if (b->widget != nullptr && b->kind == Kind::Slider && b->seen != seq &&
+            std::find(relabelled.begin(), relabelled.end(), b->up) != relabelled.end()) {
+          apply(*b);
+          b->seen = seq;
+        }
     syncing_ = false;
     bool again = false;
     for (auto& b : bound_) {

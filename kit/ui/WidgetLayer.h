@@ -20,6 +20,7 @@
 
 #include <QObject>
 #include <QRect>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,7 +45,8 @@ class WidgetLayer : public QObject {
   void build(OMobj_id root, const std::string& pixmaps);
   // Whether the widget of a widget object has been made.
   bool made(OMobj_id id) const;
-  // Brings every widget in step with its values.
+  // Brings every widget in step with its values: after an event from outside the application
+  // (input, the window system) or a user's write every widget, else those whose values changed.
   void sync();
   // Called after a user's action wrote into the network (the kernel may have work to do).
   void set_after_write(std::function<void()> after) { after_write_ = std::move(after); }
@@ -61,6 +63,7 @@ class WidgetLayer : public QObject {
   struct Bound;
   class OwnKeys;
   class KeyboardBack;
+  class OutsideEvents;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -81,8 +84,11 @@ class WidgetLayer : public QObject {
   std::function<void(OMobj_id, QWidget*)> on_made_;
   std::string pixmaps_;
   bool syncing_ = false;
+  bool all_due_ = true;  // the next sync brings every widget in step, not only those whose values changed
+  std::size_t made_ = 0;  // widgets made so far
   std::unique_ptr<OwnKeys> own_keys_;
   std::unique_ptr<KeyboardBack> keyboard_back_;
+  std::unique_ptr<OutsideEvents> outside_events_;
 };
 
 }  // namespace kitui

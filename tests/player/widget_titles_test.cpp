@@ -108,6 +108,17 @@ TEST_F(WidgetTitles, ASliderShowsItsTitleOnlyWhereNoLabelBesideItDoes) {
   ui->sync();
   EXPECT_FALSE(speed->isVisible());
   EXPECT_EQ(w("speed")->geometry(), QRect(10, 70, 240, 16));
+
+  // The label beside changes: the slider shows its own title while the label does not show it.
+  OMset_str_val(kt::at("depth_lbl.label"), "Level: 3");
+  ui->sync();
+  depth = title_of("depth");
+  ASSERT_NE(depth, nullptr);
+  EXPECT_TRUE(depth->isVisible());
+  EXPECT_EQ(depth->text().toStdString(), "Depth:");
+  OMset_str_val(kt::at("depth_lbl.label"), "Depth:  0.75");
+  ui->sync();
+  EXPECT_FALSE(depth->isVisible());
 }
 
 }  // namespace

@@ -296,6 +296,32 @@ TEST_F(WidgetValues, ADialPointsAtItsValueAndTurnsFromWhereItStands) {
   EXPECT_EQ(pointer_direction(knob), 180);
 }
 
+// A sync brings in step the widgets whose values changed, also through a link; after an event
+// from outside the application (the user's input, the window system) it brings every widget in
+// step, also one changed behind the layer's back.
+TEST_F(WidgetValues, ASyncFollowsChangedValuesAndEverythingAfterAnEventFromOutside) {
+  activate_main();
+  QApplication::processEvents();
+  ui->sync();
+  QWidget* first = w("first");
+  const QRect place = first->geometry();
+  first->move(place.topLeft() + QPoint(30, 30));  // not through the network
+  OMset_real_val(kt::at("number"), 2.5);          // the field shows it through its link
+  OMset_real_val(kt::at("dialVal"), 25.0);
+  ui->sync();
+  EXPECT_EQ(shown(w("elev")).toStdString(), "2.5");
+  EXPECT_EQ(pointer_direction(w("knob")), 90);
+  EXPECT_NE(first->geometry(), place) << "a widget none of whose values changed is left alone";
+  OMset_int_val(kt::at("first.y"), 7);
+  ui->sync();
+  EXPECT_EQ(first->geometry(), QRect(5, 7, 100, 24));
+
+  first->move(60, 60);
+  click(w("win"), QPoint(400, 300));
+  ui->sync();
+  EXPECT_EQ(first->geometry(), QRect(5, 7, 100, 24)) << "after the user's click";
+}
+
 TEST_F(WidgetValues, TheInformationDialogShowsItsTitleAndClosesByItsButtonEscAndEnter) {
   activate_main();
   for (const char* how : {"OK", "Escape", "Enter"}) {

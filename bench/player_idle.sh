@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The player standing idle on a virtual display with the example model on show, after its view
+# script: the processor time it takes (all its threads) over windows of 20 seconds.
+# Goal: under 0.2 % of one core in every window. The machine's load is printed before and after.
+# Usage: bench/player_idle.sh [build folder] [windows] [seconds to wait before the first]
+#   (a release build is the fair one; the example's script ends well within the wait)
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${1:-$root/build/release}
+windows=${2:-3}
+settle=${3:-40}
+seconds=20
+probe="$build/tests/probes/player_xprobe"
+player="$build/bin/oxu_ikv"
+model="$build/examples/example.kd"
+for f in "$probe" "$player"; do
+  [ -x "$f" ] || { echo "missing $f (build with tests and benchmarks on)" >&2; exit 2; }
+done
+[ -f "$model" ] || { echo "missing $model (the build writes it)" >&2; exit 2; }
+command -v Xvfb >/dev/null || { echo "Xvfb is not installed" >&2; exit 2; }
+
+work=$(mktemp -d)
+fd_file="$work/display"
+pid=""
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fd_file" 2>/dev/null &
+xvfb=$!
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
+for _ in $(seq 200); do [ -s "$fd_file" ] && break; sleep 0.05; done
+[ -s "$fd_file" ] || { echo "the virtual display did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$fd_file")"
+export QT_QPA_PLATFORM=xcb
+# The player keeps its settings and temporary files apart from the user's.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work" TMPDIR="$work"
+mkdir -p "$HOME"
+reached=0
+for _ in $(seq 200); do
+  if "$probe" count none >/dev/null 2>&1; then reached=1; break; fi
+  sleep 0.05
+done
+[ "$reached" = 1 ] || { echo "the probe cannot reach the display $DISPLAY" >&2; exit 1; }
+
+echo "load before: $(uptime)"
+"$player" -newwindow "$model" >/dev/null 2>&1 &
+pid=$!
+"$probe" find "Tavo Model Player" 30000 >/dev/null || { echo "the player's window did not appear" >&2; exit 1; }
+sleep "$settle"
+# cpu_ns: the processor time of all the player's threads so far, in nanoseconds.
+cpu_ns() { cat /proc/"$pid"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f\n", s }'; }
+worst=0
+for i in $(seq "$windows"); do
+  kill -0 "$pid" 2>/dev/null || { echo "the player ended" >&2; exit 1; }
+  before=$(cpu_ns)
+  sleep "$seconds"
+  after=$(cpu_ns)
+  share=$(awk -v d=$((after - before)) -v s=$seconds 'BEGIN { printf "%.3f", d / (s * 1e7) }')
+  printf 'window %d: %d ms of processor time in %d s, %s %% of a core\n' "$i" $(((after - before) / 1000000)) "$seconds" "$share"
+  worst=$(awk -v a="$worst" -v b="$share" 'BEGIN { print (b > a) ? b : a }')
+done
+printf 'idle with the example on show: at most %s %% of a core (goal < 0.2)\n' "$worst"
+echo "load after: $(uptime)"
