@@ -20,24 +20,14 @@ done
 command -v Xvfb >/dev/null || { echo "Xvfb is not installed" >&2; exit 2; }
 
 work=$(mktemp -d)
-fd_file="$work/display"
 pid=""
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fd_file" 2>/dev/null &
-xvfb=$!
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 200); do [ -s "$fd_file" ] && break; sleep 0.05; done
-[ -s "$fd_file" ] || { echo "the virtual display did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$fd_file")"
-export QT_QPA_PLATFORM=xcb
+xvfb=""
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; [ -n "$xvfb" ] && kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
+source "$root/bench/virtual_display.sh"
+start_virtual_display "$work" "$probe" || exit 1
 # The player keeps its settings and temporary files apart from the user's.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work" TMPDIR="$work"
 mkdir -p "$HOME"
-reached=0
-for _ in $(seq 200); do
-  if "$probe" count none >/dev/null 2>&1; then reached=1; break; fi
-  sleep 0.05
-done
-[ "$reached" = 1 ] || { echo "the probe cannot reach the display $DISPLAY" >&2; exit 1; }
 
 echo "load before: $(uptime)"
 "$player" -newwindow "$model" >/dev/null 2>&1 &

@@ -25,25 +25,12 @@ done
 command -v Xvfb >/dev/null || { echo "Xvfb is not installed" >&2; exit 2; }
 
 work=$(mktemp -d)
-fd_file="$work/display"
-# -noreset: without it the server resets whenever its last client goes, between every two
-# measurements, and a program that starts during the reset cannot open the display.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fd_file" 2>/dev/null &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 200); do [ -s "$fd_file" ] && break; sleep 0.05; done
-[ -s "$fd_file" ] || { echo "the virtual display did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$fd_file")"
-export QT_QPA_PLATFORM=xcb
+xvfb=""
+trap '[ -n "$xvfb" ] && kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
+source "$root/bench/virtual_display.sh"
+start_virtual_display "$work" "$probe" || exit 1
 # The players of this run keep their settings and temporary files apart from the user's.
 export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work" TMPDIR="$work"
-# The probe must reach the display before anything is timed.
-reached=0
-for _ in $(seq 200); do
-  if "$probe" count none >/dev/null 2>&1; then reached=1; break; fi
-  sleep 0.05
-done
-[ "$reached" = 1 ] || { echo "the probe cannot reach the display $DISPLAY" >&2; exit 1; }
 
 # measure <title> <bottom rows not of the view, or -1: mapped is enough> <program> [args]:
 # prints "<ms> <kB> <threads>".
