@@ -92,7 +92,10 @@ std::string hand_over_line(const std::string& program, const std::string& file, 
   for (char c : program)
     if (c != '"') line += c;
   line += '"';
-  if (!file.empty()) line += " " + absolute_path(file, folder);
+  if (!file.empty()) {
+    line += ' ';
+    line += absolute_path(file, folder);
+  }
   return line;
 }
 
