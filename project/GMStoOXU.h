@@ -32,7 +32,7 @@ class GMStoOXU {
   // and keeps the earlier destination.
   void set_destination(const char* path);
   // The conversion: reads the project and runs the builders. False only when a text project
-  // cannot be opened. Sets last_status.
+  // cannot be opened or holds no project line. Sets last_status.
   bool parse_header();
   // Reads a data-set file named relative to the project's folder into `datasets`: binary when
   // it begins with the word 3000 or 28, ASCII (plain or gzip) otherwise. Data sets read before
@@ -94,7 +94,8 @@ class GMStoOXU {
   bool read_project();
   bool parse_text_project();
   void parse_hdf5_project();
-  void route_line(class SkFileReader& reader);
+  // False when the line names no known kind.
+  bool route_line(class SkFileReader& reader);
   bool data_parse(oxu::cards::GmsCardFile& file, oxu::GMSDataSet& set);
   // The two walks over an HDF5 project's root group, one member at a time.
   int read_material_names(std::int64_t root, const std::string& name, oxu::h5::Handle& ini);
@@ -103,7 +104,10 @@ class GMStoOXU {
   void run_builder(FileBuilder& builder, std::int64_t group);
   // Runs a builder's Write_File, noting whether it failed (false after an error of its own).
   void run_builder(FileBuilder& builder);
-  int builder_errors_ = 0;  // errors the builders of the run reported
+  // Notes the errors a builder or a data-set read reported: gone on past when it ended true, a
+  // failure when it ended false.
+  void note_errors(bool done, int errors);
+  int builder_errors_ = 0;  // errors the builders and data-set reads of the run reported
   bool builder_failed_ = false;
 };
 
@@ -111,14 +115,18 @@ extern "C" {
 // Outcomes of a conversion, as GMStoOXU_Last_Status gives them.
 enum {
   GMSTOOXU_NOT_RUN = -1,    // no conversion has run on this handle (or no handle)
-  GMSTOOXU_SUCCEEDED = 0,   // every model converted was written whole (a kind with nothing to
-                            // convert fails nothing)
+  GMSTOOXU_SUCCEEDED = 0,   // nothing reached the error hook: every model converted was written
+                            // whole (a kind with nothing to convert fails nothing)
   GMSTOOXU_FAILED = 1,      // the project could not be read, or a failure was reported through
                             // the error hook (by the driver, or by a builder that gave up, a file
                             // of a model that could not be written, the disk full, say): the
                             // hook said why; the files written whole before stay, and nothing
                             // else was removed
   GMSTOOXU_RUNNING = 2,     // asked while the conversion runs (from a hook)
+  GMSTOOXU_WITH_ERRORS = 3, // the conversion went to its end past errors it reported through the
+                            // error hook (a head or budget file missing, a step without heads, an
+                            // unknown card, values that are no numbers, say): the files standing
+                            // are whole; what the messages name may be missing or partly converted
 };
 
 GMStoOXU* GMStoOXU_new();

@@ -113,7 +113,7 @@ class DescriptionReader {
     }
     report_status("Writing IMAGE Output files : \n");
     report_status("   %s", title_.c_str());
-    return finish_file();
+    return finish_file() && !missed_;
   }
 
   // False when the image's control-point file cannot be created (reported).
@@ -126,6 +126,9 @@ class DescriptionReader {
         copy_into(image.DiskPath(), image.GetFileName().c_str(), folder_, "Copied IMAGE file : %s\n", &notWritten);
     if (notWritten) return false;
     if (copy.empty()) {
+      // An image that cannot be read fails the conversion, as on a plain IMAGE line; the other
+      // images of the file are still converted.
+      missed_ = true;
       rows_ = Rows::Skipped;
       return true;
     }
@@ -182,6 +185,7 @@ class DescriptionReader {
   oxu::formats::TextOut gcp_;
   Rows rows_ = Rows::NoFile;
   int height_ = 0;
+  bool missed_ = false;  // an image named could not be copied (reported)
   std::string name_, path_, title_;
 };
 

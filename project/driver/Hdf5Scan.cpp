@@ -127,9 +127,10 @@ int GMStoOXU::scan_hdf5_modules(std::int64_t root, const std::string& name) {
     }
     for (const std::string& object : objects) {
       if (!p.on) continue;
-      // A member that is no group still runs the builder, which reports the invalid group.
+      // A member that is no group is reported; it still runs the builder, which says the group
+      // is invalid.
       h5::Handle group;
-      h5::OpenGroup(module.get(), object, group, why);
+      if (!h5::OpenGroup(module.get(), object, group, why)) skipped(name + "/" + object, why);
       run_builder(*p.builder, group.get());
     }
     return 0;
@@ -145,13 +146,21 @@ int GMStoOXU::scan_hdf5_modules(std::int64_t root, const std::string& name) {
       skipped(name, why);
       return 0;
     }
+    // The builder of each entry of the table (none for a kind that is off or unknown). A
+    // solution to convert needs the "Model Files" group: without it no solution builder runs.
+    auto builder_of = [&](const std::string& type) -> FileBuilder* {
+      if (do_modflow && type == "MODFSOL") return &modflow_builder;
+      if (do_mt3d && type == "MT3DSOL") return &mt3d_builder;
+      if (do_femwater && type == "FEMWSOL") return &femw_builder;
+      return nullptr;
+    };
     h5::Handle modelFiles;
-    if (!h5::OpenGroup(root, "Model Files", modelFiles, why)) return 0;  // no solution builder runs
-    for (const std::string& s : solutions) {
-      if (do_modflow && s == "MODFSOL") run_builder(modflow_builder, modelFiles.get());
-      if (do_mt3d && s == "MT3DSOL") run_builder(mt3d_builder, modelFiles.get());
-      if (do_femwater && s == "FEMWSOL") run_builder(femw_builder, modelFiles.get());
+    if (!h5::OpenGroup(root, "Model Files", modelFiles, why)) {
+      if (std::any_of(solutions.begin(), solutions.end(), builder_of)) skipped("Model Files", why);
+      return 0;
     }
+    for (const std::string& s : solutions)
+      if (FileBuilder* builder = builder_of(s)) run_builder(*builder, modelFiles.get());
   }
   return 0;
 }

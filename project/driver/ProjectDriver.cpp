@@ -1,6 +1,7 @@
 // The project driver: tells an HDF5 project from a text project, routes every keyword line of a
 // text project to the builder of its kind, and runs the builders in their fixed order.
 #include <cstring>
+#include <string>
 
 #include "converters/Hdf5.h"
 #include "converters/ModelText.h"
@@ -9,15 +10,27 @@
 #include "project/GMStoOXU.h"
 #include "converters/HostHooks.h"
 
+namespace {
+
+// The file's name (with extension, no folder) as it stands on disk, in the caller's case.
+std::string spelled_name(const SkFile& file) {
+  const std::string path = file.DiskPath();
+  return path.substr(path.find_last_of('/') + 1);
+}
+
+}  // namespace
+
 bool GMStoOXU::parse_header() {
   last_status = GMSTOOXU_RUNNING;
   // The outcome is what the run reported. Failed: an error the driver itself reported (the
-  // project or destination missing, a data-set file or an HDF5 group that cannot be read), a
-  // builder that ended with false after an error of its own, or a file that could not be
-  // written. A builder with nothing to convert fails nothing, nor does one whose false follows
-  // a status line only (the borehole builder's without boreholes), nor one whose errors said
-  // what it went on without (a step without heads). A failure that ends the run with an
-  // exception leaves the status running, and the C interface makes it failed.
+  // project or destination missing, no project line, an HDF5 group that cannot be read), a
+  // builder or a data-set read that ended with false after an error of its own, or a file that
+  // could not be written. With errors: the builders and data-set reads went on past errors they
+  // reported (a step without heads, a result file missing, an unknown card). A builder with
+  // nothing to convert fails nothing, nor does one whose false follows a status line only (the
+  // borehole builder's without boreholes).
+  // A failure that ends the run with an exception leaves the status running, and the C
+  // interface makes it failed.
   CountErrors errors;
   oxu::formats::OutputRun files;
   builder_errors_ = 0;
@@ -25,15 +38,19 @@ bool GMStoOXU::parse_header() {
   const bool read = read_project();
   const bool failed =
       !read || errors.count() > builder_errors_ || builder_failed_ || files.failed();
-  last_status = failed ? GMSTOOXU_FAILED : GMSTOOXU_SUCCEEDED;
+  last_status = failed ? GMSTOOXU_FAILED : errors.count() > 0 ? GMSTOOXU_WITH_ERRORS : GMSTOOXU_SUCCEEDED;
   return read;
 }
 
 void GMStoOXU::run_builder(FileBuilder& builder) {
   CountErrors said;
   const bool converted = builder.Write_File();
-  builder_errors_ += said.count();
-  if (!converted && said.count() > 0) builder_failed_ = true;
+  note_errors(converted, said.count());
+}
+
+void GMStoOXU::note_errors(bool done, int errors) {
+  builder_errors_ += errors;
+  if (!done && errors > 0) builder_failed_ = true;
 }
 
 bool GMStoOXU::read_project() {
@@ -68,18 +85,24 @@ bool GMStoOXU::parse_text_project() {
   report_status("%s\n", std::string(60, '_').c_str());
   report_status("Parsing Project file.\n\n");
 
+  int projectLines = 0;  // lines of a known kind
   while (reader.isOpened() && !reader.isEOF()) {
     const int words = oxu::read_model_line(reader);
     report_status("%s", reader.CurrentLine().c_str());
     // A last line without a line end arrives together with the end of the input: it is acted
     // on like every other line.
-    if (words > 0) route_line(reader);
+    if (words > 0 && route_line(reader)) ++projectLines;
     if (!reader.isOpened() || reader.isEOF()) {
       report_status(" - Project file read - Converting files\n");
       break;
     }
   }
   reader.Close();
+  // An empty file, or one of other bytes (binary, random), is no project: nothing to run.
+  if (projectLines == 0) {
+    report_error("GMStoOXU : parse_header - no project lines found in [%s]\n", spelled_name(project_file).c_str());
+    return false;
+  }
 
   struct Run {
     bool on;
@@ -93,7 +116,7 @@ bool GMStoOXU::parse_text_project() {
   return true;
 }
 
-void GMStoOXU::route_line(SkFileReader& reader) {
+bool GMStoOXU::route_line(SkFileReader& reader) {
   struct Route {
     const char* keyword;
     const char* message;
@@ -125,13 +148,17 @@ void GMStoOXU::route_line(SkFileReader& reader) {
     if (std::strcmp(word0.c_str(), r.keyword) != 0) continue;
     report_status(r.message, word1.c_str());
     if (std::strcmp(r.keyword, "DATA") == 0) {
-      Add_Dataset(word1.c_str());
+      // A data-set file read past a problem (an unknown card, say) is no failure of the run.
+      CountErrors said;
+      const bool read = Add_Dataset(word1.c_str());
+      note_errors(read, said.count());
     } else {
       const SkFile file(project_file.GetDirectoryName(), word1);
       if (std::strcmp(r.keyword, "STNGS") == 0) settings_file = file;
       if (r.first) r.first->add_file(file.GetFilePath().c_str());
       if (r.second) r.second->add_file(file.GetFilePath().c_str());
     }
-    return;
+    return true;
   }
+  return false;
 }

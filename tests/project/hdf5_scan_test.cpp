@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 
 #include "converters/Hdf5.h"
@@ -86,35 +87,77 @@ TEST(Hdf5Scan, ModulesRunTheirBuildersInNameOrder) {
     at = std::find(at, s.end(), line);
     EXPECT_NE(at, s.end()) << line;
   }
-  // A member of a module that is no group still runs the builder, which says so.
+  // A member of a module that is no group is reported, and still runs the builder, which says so.
   EXPECT_EQ(BuildersRun(hooks.all()),
             (std::vector<std::string>{"GRID2D", "SCAT2D", "SCAT2D", "MT3D", "MODFLOW", "TIN", "TIN", "TIN"}));
-  EXPECT_TRUE(Others(hooks.errors()).empty());
+  const auto others = Others(hooks.errors());
+  ASSERT_EQ(others.size(), 1u) << ::testing::PrintToString(others);
+  EXPECT_EQ(others[0].rfind("GMStoOXU : parse_header - HDF5 group [TINModule/not a group] skipped: ", 0), 0u)
+      << others[0];
+  EXPECT_EQ(GMStoOXU_Last_Status(&p.c), GMSTOOXU_FAILED);
   EXPECT_EQ(p.c.ini_group, -1);
 }
 
+// The builders that run under the flags, and the outcome: a solution to convert without a
+// readable "Model Files" group, or an object of a module that is no group, is reported naming
+// the group and fails the run.
 TEST(Hdf5Scan, FlagsAndAMissingModelFilesGroup) {
-  HookCapture hooks;
-  H5Project p;
-  {
-    h5fix::File f(p.path);
-    f.group("2DScatterModule/set 1").group("TINModule/t").group("2DGridModule");
-    f.vlen_strings("Solutions/Solution Type", {"MODFSOL", "MT3DSOL"});
-    ASSERT_TRUE(f.ok()) << f.error();
+  const struct {
+    const char* what;
+    std::function<void(h5fix::File&)> make;
+    const char* off;  // kinds switched off, of "SMGI" (2-D scatter, MT3D, 2-D grid, image)
+    std::vector<std::string> run;
+    const char* group;  // the group reported, or none
+    int status;
+  } cases[] = {
+      {"no Model Files",
+       [](h5fix::File& f) {
+         f.group("2DScatterModule/set 1").group("TINModule/t").group("2DGridModule");
+         f.vlen_strings("Solutions/Solution Type", {"MODFSOL", "MT3DSOL"});
+       },
+       "SMG", {"TIN"}, "Model Files", GMSTOOXU_FAILED},
+      {"Model Files a data set",
+       [](h5fix::File& f) { f.strings("Solutions/Solution Type", {"MODFSOL"}).doubles("Model Files", {1}); },
+       "", {}, "Model Files", GMSTOOXU_FAILED},
+      {"no Model Files for kinds that are off",
+       [](h5fix::File& f) { f.strings("Solutions/Solution Type", {"MT3DSOL", "OTHER"}).group("Images"); },
+       "M", {}, nullptr, GMSTOOXU_SUCCEEDED},
+      {"an image that is no group",
+       [](h5fix::File& f) { f.doubles("Images/photo", {1}); },
+       "", {}, "Images/photo", GMSTOOXU_FAILED},
+      {"an image that is no group, images off",
+       [](h5fix::File& f) { f.doubles("Images/photo", {1}); },
+       "I", {}, nullptr, GMSTOOXU_SUCCEEDED},
+      {"Model Files with MT3D off",
+       [](h5fix::File& f) { f.vlen_strings("Solutions/Solution Type", {"MODFSOL", "MT3DSOL"}).group("Model Files"); },
+       "M", {"MODFLOW"}, nullptr, GMSTOOXU_FAILED},  // the group holds no model file list
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    HookCapture hooks;
+    H5Project p;
+    {
+      h5fix::File f(p.path);
+      k.make(f);
+      ASSERT_TRUE(f.ok()) << f.error();
+    }
+    const std::string off = k.off;
+    p.c.do_scat2d = off.find('S') == std::string::npos;
+    p.c.do_mt3d = off.find('M') == std::string::npos;
+    p.c.do_grid2d = off.find('G') == std::string::npos;
+    p.c.do_image = off.find('I') == std::string::npos;
+    p.convert();
+    EXPECT_EQ(BuildersRun(hooks.errors()), k.run);
+    const auto others = Others(hooks.errors());
+    if (k.group == nullptr) {
+      EXPECT_TRUE(others.empty()) << ::testing::PrintToString(others);
+    } else {
+      ASSERT_EQ(others.size(), 1u) << ::testing::PrintToString(others);
+      EXPECT_EQ(others[0].rfind("GMStoOXU : parse_header - HDF5 group [" + std::string(k.group) + "] skipped: ", 0), 0u)
+          << others[0];
+    }
+    EXPECT_EQ(GMStoOXU_Last_Status(&p.c), k.status);
   }
-  p.c.do_scat2d = p.c.do_mt3d = p.c.do_grid2d = false;
-  p.convert();
-  EXPECT_EQ(BuildersRun(hooks.errors()), std::vector<std::string>{"TIN"});  // no "Model Files": no solution runs
-
-  HookCapture again;
-  H5Project q;
-  {
-    h5fix::File f(q.path);
-    f.vlen_strings("Solutions/Solution Type", {"MODFSOL", "MT3DSOL"}).group("Model Files");
-  }
-  q.c.do_mt3d = false;
-  q.convert();
-  EXPECT_EQ(BuildersRun(again.errors()), std::vector<std::string>{"MODFLOW"});
 }
 
 TEST(Hdf5Scan, MaterialIsReadBesideIniAndLooksUp) {
@@ -148,6 +191,7 @@ TEST(Hdf5Scan, MaterialIsReadBesideIniAndLooksUp) {
     EXPECT_EQ(index, -1);
     EXPECT_STREQ(name.c_str(), "");
     EXPECT_TRUE(Others(hooks.errors()).empty());
+    EXPECT_EQ(GMStoOXU_Last_Status(&p.c), GMSTOOXU_SUCCEEDED);
   }
 }
 
@@ -211,6 +255,7 @@ TEST(Hdf5Scan, DamagedGroupsAreSaidAndSkipped) {
   ASSERT_EQ(others.size(), 2u);
   EXPECT_EQ(others[0].rfind("GMStoOXU : parse_header - HDF5 group [Material] skipped: ", 0), 0u) << others[0];
   EXPECT_EQ(others[1].rfind("GMStoOXU : parse_header - HDF5 group [Solutions] skipped: ", 0), 0u) << others[1];
+  EXPECT_EQ(GMStoOXU_Last_Status(&p.c), GMSTOOXU_FAILED);
 
   // Every cut of a small project either opens or is a text project; nothing breaks.
   const std::string whole = ReadAll(p.path);
@@ -235,6 +280,7 @@ TEST(Hdf5Scan, AnHdf5FileThatIsNoProjectIsSaid) {
   p.convert();
   EXPECT_EQ(hooks.errors(), std::vector<std::string>{"GMStoOXU : parse_header - [site.gpr] is an HDF5 file but not a "
                                                      "GMS project; nothing converted.\n"});
+  EXPECT_EQ(GMStoOXU_Last_Status(&p.c), GMSTOOXU_FAILED);
 }
 
 // An HDF5 project is known by its signature without the library; when the library cannot be

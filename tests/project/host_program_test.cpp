@@ -64,7 +64,8 @@ TEST(HostProgram, BadDestinationAndMissingProject) {
 
 // A text project of one MODFLOW model converted with every kind on (the default): the kinds the
 // project holds none of say so and fail nothing, the borehole builder's false among them, so the
-// run succeeds; one of its files that cannot be written fails it.
+// run succeeds; a missing head file makes it end with errors; one of its files that cannot be
+// written fails it.
 TEST(HostProgram, AProjectWithoutBoreholesSucceedsWithEveryKindOn) {
   TempDir dir;
   oxu::fixtures::ModflowModel model;
@@ -79,6 +80,14 @@ TEST(HostProgram, AProjectWithoutBoreholesSucceedsWithEveryKindOn) {
   EXPECT_TRUE(InOrder(out, {"STATUS: Project contains no BORE data, conversion complete.\n|", "OUTCOME: SUCCEEDED|"}));
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(std::filesystem::is_regular_file(dir / "flow_data.dwz"));
+
+  // Without its head file the model is converted with inactive heads: the run went on past the
+  // error it reported.
+  std::filesystem::rename(dir / "model.hed", dir / "model.hed.away");
+  out = RunHost({dir / "site.gpr", dir.path()}, &status);
+  EXPECT_TRUE(InOrder(out, {"ERROR: ", "model.hed file not found", "OUTCOME: WITH_ERRORS|"}));
+  EXPECT_EQ(status, 3);
+  std::filesystem::rename(dir / "model.hed.away", dir / "model.hed");
 
   // The flow-data file cannot take its name (a folder stands there): the run fails, and says why.
   std::filesystem::remove(dir / "flow_data.dwz");

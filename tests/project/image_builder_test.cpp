@@ -156,11 +156,13 @@ TEST(ImageBuilder, DestinationEqualToTheProjectFolderKeepsTheImage) {
 
 TEST(ImageBuilder, FailedSizeReadWritesNoRows) {
   // Fake, cut and missing images: the failure is reported once, no control-point file is made
-  // and the rows of that image are dropped; the next image is converted as usual.
+  // and the rows of that image are dropped; the next image is converted as usual. A missing
+  // image fails the builder at the end, as it does on a plain IMAGE line.
   struct Bad {
     const char* what;
     std::string bytes;  // "" : no file at all
     const char* error;
+    bool converted;
   };
   std::string jpeg;
   {
@@ -169,9 +171,9 @@ TEST(ImageBuilder, FailedSizeReadWritesNoRows) {
     jpeg = ReadAll(t / "x.jpg");
   }
   const Bad cases[] = {
-      {"text", "not an image\n", "Image : Write_File - Unable to read the size of image [bad.jpg]\n"},
-      {"cut", jpeg.substr(0, 20), "Image : Write_File - Unable to read the size of image [bad.jpg]\n"},
-      {"missing", "", nullptr},
+      {"text", "not an image\n", "Image : Write_File - Unable to read the size of image [bad.jpg]\n", true},
+      {"cut", jpeg.substr(0, 20), "Image : Write_File - Unable to read the size of image [bad.jpg]\n", true},
+      {"missing", "", nullptr, false},
   };
   for (const Bad& b : cases) {
     SCOPED_TRACE(b.what);
@@ -180,7 +182,7 @@ TEST(ImageBuilder, FailedSizeReadWritesNoRows) {
     if (!b.bytes.empty()) WriteBytes(p.in("bad.jpg"), b.bytes);
     ASSERT_TRUE(imagefixture::write_image(p.in("good.tif"), ImageFormat::Tiff, 4, 10));
     WriteBytes(p.in("two.img"), "JPEG bad.jpg\nPT1 1 2 3 4\nPT2 1 2 3 4\nTIFF good.tif\nPT1 1 2 3 4\n");
-    EXPECT_TRUE(p.run("two.img"));
+    EXPECT_EQ(p.run("two.img"), b.converted);
     EXPECT_FALSE(Exists(p.out + "/bad.gcp"));
     EXPECT_EQ(ReadAll(p.out + "/good.gcp"), CrLf({"0.500000\t-7.500000\t3.000000\t4.000000"}));
     ASSERT_EQ(hooks.errors().size(), 1u);

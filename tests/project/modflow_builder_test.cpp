@@ -362,13 +362,14 @@ TEST(ModflowBuilder, CroppedCellsLeaveTheMeshButShapeIt) {
   EXPECT_NE(nodes[1], Fixed(oxu::fixtures::ModflowHead(1, 0)));
 }
 
-// Without a head file the budget is still converted; the cells' heads are written as inactive.
+// Without a head file the budget is still converted; the cells' heads are written as inactive
+// and the run ends with errors.
 TEST(ModflowBuilder, AStepWithoutHeadsKeepsItsCellRows) {
   HookCapture hooks;
   Conversion t;
   t.model.heads = false;
   ASSERT_TRUE(t.convert_text());
-  EXPECT_EQ(GMStoOXU_Last_Status(&t.c), GMSTOOXU_SUCCEEDED);
+  EXPECT_EQ(GMStoOXU_Last_Status(&t.c), GMSTOOXU_WITH_ERRORS);
   const std::string step = t.file("mod_model_1_000.eff");
   EXPECT_NE(step.find("NODE_DATA_START\r\nCELL_DATA_START\r\n-999.000000 1.000000 -2.000000 3.000000 100.000000 "
                       "90.000000 4\r\n"),

@@ -119,7 +119,7 @@ TEST(ModflowResultFaults, TimeWithoutHeadsIsInactive) {
     for (float v : {1.0f, 2.0f, 3.0f}) budget.put_real(v);
   }
   ASSERT_TRUE(t.convert(heads.str(), budget.str()));
-  EXPECT_EQ(GMStoOXU_Last_Status(&t.c), GMSTOOXU_SUCCEEDED);
+  EXPECT_EQ(GMStoOXU_Last_Status(&t.c), GMSTOOXU_WITH_ERRORS);
   EXPECT_EQ(t.cell_heads("1_000"), (std::vector<double>{95.0, 95.0, 95.0}));
   EXPECT_EQ(t.cell_heads("2_000"), (std::vector<double>{-999.0, -999.0, -999.0}));
   EXPECT_EQ(Count(hooks.errors(), "holds no heads at time 2; layers 1 to 3 are written as inactive"), 1);

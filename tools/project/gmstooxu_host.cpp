@@ -1,6 +1,7 @@
 // A small host of the project converter's C interface, for tests: installs hooks that print
-// every message, converts one project, prints its outcome ("OUTCOME: SUCCEEDED|" or "OUTCOME:
-// FAILED|") and exits with 0 when it succeeded, 1 when it failed.
+// every message, converts one project, prints its outcome ("OUTCOME: SUCCEEDED|", "OUTCOME:
+// FAILED|" or "OUTCOME: WITH_ERRORS|") and exits with 0 when it succeeded, 1 when it failed and 3
+// when it went on past errors.
 //
 //   gmstooxu_host [-plain] [-subfolders] [-crop xmin ymin xmax ymax] [-types 111111111]
 //                 <project> <destination>
@@ -74,7 +75,8 @@ int main(int argc, char** argv) {
   GMStoOXU_parse_project(h);
   const int outcome = GMStoOXU_Last_Status(h);
   GMStoOXU_delete(h);
-  std::printf("OUTCOME: %s|\n", outcome == GMSTOOXU_SUCCEEDED ? "SUCCEEDED" : "FAILED");
+  const char* said = outcome == GMSTOOXU_SUCCEEDED ? "SUCCEEDED" : outcome == GMSTOOXU_WITH_ERRORS ? "WITH_ERRORS" : "FAILED";
+  std::printf("OUTCOME: %s|\n", said);
   std::fflush(stdout);
-  return outcome == GMSTOOXU_SUCCEEDED ? 0 : 1;
+  return outcome == GMSTOOXU_SUCCEEDED ? 0 : outcome == GMSTOOXU_WITH_ERRORS ? 3 : 1;
 }
