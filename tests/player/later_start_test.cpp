@@ -155,7 +155,8 @@ TEST_F(LaterStarts, TheFirstStartOpensTheWordGivenAndALaterOneSendsItAgain) {
   tmp.file(quoted, modelfiles::model("KDNAME Quoted\n"));
   tmp.file("qx.kd", modelfiles::model("KDNAME Unquoted\n"));
   Child first = start({"-showconsole", quoted}, "first", display, tmp.path());
-  ASSERT_TRUE(wait_for_text(first.out, "Setting KD file to [" + quoted + "]\n", 60)) << slurp(first.err);
+  // Made absolute against the start's folder, as a hand-over makes it.
+  ASSERT_TRUE(wait_for_text(first.out, "Setting KD file to [" + tmp.path() + "/" + quoted + "]\n", 60)) << slurp(first.err);
   const std::size_t before = count_of(slurp(first.out), "Setting KD file to [");
   Child later = start({}, "later", display, tmp.path());
   EXPECT_EQ(wait_exit(later, 60), 0) << slurp(later.err);
