@@ -357,6 +357,35 @@ TEST_F(CameraControl, TheRingsTurnFollowsTheAzimuthWithASmallTolerance) {
   EXPECT_TRUE(errors().empty()) << errors().front();
 }
 
+// A spin turns once around and stays in the azimuth's range (-720 to 1080): one that would leave
+// it starts a whole turn nearer (the same pose). A value from outside comes in by whole turns.
+TEST_F(CameraControl, ASpinStaysInTheAzimuthsRange) {
+  const struct {
+    const char* toggle;
+    double from;  // azimuth
+  } cases[] = {{"Spincw", 1000.0}, {"Spinccw", -700.0}, {"Spincw", 100.0}};
+  for (const auto& c : cases) {
+    setr(P + "Az_El.dialVal", c.from / 3.6);
+    seti(P + "Az_El." + std::string(c.toggle) + ".set", 1);
+    double lowest = getr(P + "Az_El.aziVal"), highest = lowest;  // where the spin starts
+    for (int i = 0; i < 400 && geti(P + "Az_El." + std::string(c.toggle) + ".set") == 1; ++i) {
+      uruzuzu::EventLoop::get().process();
+      lowest = std::min(lowest, getr(P + "Az_El.aziVal"));
+      highest = std::max(highest, getr(P + "Az_El.aziVal"));
+    }
+    EXPECT_EQ(geti(P + "Az_El." + std::string(c.toggle) + ".set"), 0) << c.from << ": the spin ended";
+    EXPECT_GE(lowest, -720.0) << c.from;
+    EXPECT_LE(highest, 1080.0) << c.from;
+    EXPECT_NEAR(highest - lowest, 360.0, 1e-6) << c.from << ": once around";
+    const double end = getr(P + "Az_El.aziVal");
+    EXPECT_NEAR(std::remainder(end - c.from, 360.0), 0.0, 1e-6) << c.from << ": the same pose";
+  }
+  for (const auto& [given, held] : std::vector<std::pair<double, double>>{{1090.0, 730.0}, {-1000.0, -640.0}}) {
+    setr(P + "Az_El.aziVal", given);
+    EXPECT_NEAR(getr(P + "Az_El.aziVal"), held, 1e-9) << given;
+  }
+}
+
 }  // namespace
 
 namespace {
