@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <set>
 #include <string>
 
 #include "foundation/CNumber.h"
@@ -44,15 +45,18 @@ int held(long long v, long long lo, long long hi) { return static_cast<int>(std:
 
 // ---- numbers of the view held to the ranges of the controls that show them
 
-// A line on the console, not repeated while it stays the same (a timed command says it on every
-// step of its scene).
+// The lines said on the console since the script was loaded: a timed command would say its line
+// on every step of its scene.
+std::set<std::string>& said() {
+  static std::set<std::string> lines;
+  return lines;
+}
+
+// A line on the console, once for each load of a script.
 void note(const char* format, const char* command, double value, double to = 0.0) {
-  static std::string last;
   char line[256];
   std::snprintf(line, sizeof line, format, command, value, to);
-  if (last == line) return;
-  last = line;
-  ConsolePrintf("%s\n", line);
+  if (said().size() < 64 && said().insert(line).second) ConsolePrintf("%s\n", line);
 }
 
 // False (the command is passed over) when a value is not a finite number.
@@ -280,6 +284,7 @@ std::uint32_t ScriptClockValue(double stored) {
 }
 
 void ApplyKDVInstantCommands(ObjectHandle& setKDV, const String& text, int scene, bool applyAll) {
+  if (scene == 0) said().clear();  // a script loaded (its INIT block): its lines are said anew
   String block;
   if (scene < 0 || !FindKDVBlock(text, scene, block)) return;
   Sk1DArray<String> w;
