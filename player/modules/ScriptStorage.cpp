@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <unordered_set>
 
-#include "foundation/TextHelpers.h"
 #include "player/modules/Console.h"
 #include "player/modules/ViewScript.h"
 
