@@ -104,9 +104,11 @@ void command_line(const std::string& words_text) {
   }
   const CommandWords words = read_command_words(argv);
   const std::string fault = file_count_fault(words);
-  const KitArguments kit = build_kit_arguments(words, quoted_program_path(words.program));
-  // What a later start started in that folder hands over, and what the first reads from it.
-  const std::string handed = hand_over_line(words.program, kit.file, "/home/user/my models");
+  // A first start in that folder, what a later start started there hands over, and what the
+  // first reads from it.
+  const std::string folder = "/home/user/my models";
+  const KitArguments kit = build_kit_arguments(words, quoted_program_path(words.program), folder);
+  const std::string handed = hand_over_line(words.program, kit.file, folder);
   const std::string forwarded = forwarded_file(handed);
   file_value_for(kit.file);
   file_value_for(forwarded);

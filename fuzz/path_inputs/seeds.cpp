@@ -48,10 +48,10 @@ std::vector<fuzzbundle::Road> Roads() {
       {"file tags", kTags, [] { return Expect("/srv/data/out/a.txt\nC:/dir/B.TXT\n"); }},
       {"command line", kCommandLine,
        [] { return Expect("\n\"/opt/oxu/bin/oxu_ikv\" -silent -vcp\n/data/my site.kd\n/data/my site.kd"); }},
-      {"relative file handed over", kRelative,
+      {"relative file at a first start and handed over", kRelative,
        [] {
          return Expect(
-             "\n\"/opt/oxu/bin/oxu_ikv\" -silent -novcp\n../shared/./site-development.kd\n"
+             "\n\"/opt/oxu/bin/oxu_ikv\" -silent -novcp\n/home/user/shared/./site-development.kd\n"
              "/home/user/shared/./site-development.kd");
        }},
       {"forwarded block", kBlock, [] { return Expect("/data/site.kd"); }},

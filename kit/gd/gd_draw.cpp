@@ -312,6 +312,8 @@ bool check_prim(GDprim& p) {
   return true;
 }
 
+double GDheld_fov(double fov) { return std::isfinite(fov) ? std::clamp(fov, kGDFovMin, kGDFovMax) : 45.0; }
+
 void camera_matrices(const GDcamera& c, int w, int h, float view[16], float proj[16]) {
   // View: look from `from` at `at` with `up`.
   float f[3] = {c.at[0] - c.from[0], c.at[1] - c.from[1], c.at[2] - c.from[2]};
@@ -356,7 +358,7 @@ void camera_matrices(const GDcamera& c, int w, int h, float view[16], float proj
   float aspect = h > 0 ? float(w) / float(h) : 1.0f;
   float n = c.hither > 1e-4f ? c.hither : 1e-4f;
   float fa = c.yon > n * 1.001f ? c.yon : n * 1000.0f;
-  float fov = c.fov > 0.5f && c.fov < 179.0f ? c.fov : 45.0f;
+  float fov = static_cast<float>(GDheld_fov(c.fov));
   float t = std::tan(fov * 3.14159265358979f / 360.0f);
   std::memset(proj, 0, 16 * sizeof(float));
   if (c.perspec && c.kind != GD_CAMERA_2D) {

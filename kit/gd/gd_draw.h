@@ -54,6 +54,12 @@ bool check_prim(GDprim& prim);
 // all-zero matrix, as records that leave it unset carry, stands for the identity).
 bool tiling_matrix_used(const GDprim& prim);
 
+// The perspective angles a camera takes, in degrees: a camera editor holds the angle written to it
+// to this range, and the view draws any other camera's angle held to it too.
+constexpr double kGDFovMin = 1.0, kGDFovMax = 170.0;
+// `fov` held to [kGDFovMin, kGDFovMax]; 45 for a value that is not a number or infinite.
+double GDheld_fov(double fov);
+
 // Camera matrices for a viewport of w x h pixels.
 void camera_matrices(const GDcamera& camera, int w, int h, float view[16], float proj[16]);
 

@@ -377,6 +377,11 @@ int track_edit_update(OMobj_id id, int mask, int seq) {
 // ---- camera editor
 
 int camera_edit_update(OMobj_id id, int mask, int seq) {
+  // The angle shown is the angle used: one out of range is brought to its nearest limit.
+  if (changed(id, "fov", seq)) {
+    const double fov = real_of(id, "fov", 45.0), held = gd::GDheld_fov(fov);
+    if (held != fov) OMset_real_val(sub(id, "fov"), held);
+  }
   if (changed(id, "from_z", seq) && !(mask & OM_EVENT_INST)) {
     float from[3];
     if (read_floats(sub(id, "from"), from, 3)) {

@@ -134,11 +134,13 @@ class KitField : public QDoubleSpinBox {
   }
 
  protected:
-  // A number out of the range is taken as typed (not cut to fewer digits) and brought to the
-  // nearest limit when the field is left or Enter is pressed.
+  // A number out of the range is taken as typed (not cut to fewer digits, nor its sign dropped)
+  // and brought to the nearest limit when the field is left or Enter is pressed.
   QValidator::State validate(QString& input, int& pos) const override {
     const QValidator::State state = QDoubleSpinBox::validate(input, pos);
     if (state != QValidator::Invalid) return state;
+    const QString t = input.trimmed();
+    if (t == "-" || t == "+") return QValidator::Intermediate;
     bool ok = false;
     const double v = number(input, &ok);
     return ok && (v < minimum() || v > maximum()) ? QValidator::Intermediate : state;

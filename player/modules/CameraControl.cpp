@@ -106,6 +106,20 @@ PanelPose top_object_pose(const ObjectHandle& player, bool firstTurn = false) {
   return p;
 }
 
+// `v` moved by whole turns into [lo, hi] (a span of at least one turn).
+double into_turns(double v, double lo, double hi) {
+  if (v > hi) v -= 360.0 * std::ceil((v - hi) / 360.0);
+  if (v < lo) v += 360.0 * std::ceil((lo - v) / 360.0);
+  return std::clamp(v, lo, hi);
+}
+
+// A value read back from the view's matrix (float) that differs from the panel's by less than
+// this is the panel's own: a zoom or a drag along one axis leaves the other angles where they
+// stand, and their turns with them (no azimuth a hair below 0 in the turn before).
+constexpr double kReadBackNoise = 1e-3;
+
+double kept(double readBack, double panel) { return std::fabs(readBack - panel) < kReadBackNoise ? panel : readBack; }
+
 // True when the track editor edits the top object's transform (what the panel places).
 bool tracking_top_object(const ObjectHandle& player) {
   OMobj_id target = OMnull_obj;
@@ -117,15 +131,29 @@ bool tracking_top_object(const ObjectHandle& player) {
 
 }  // namespace
 
+bool HoldPanelValues(double& azimuth, double& elevation, double& scale, double& roll) {
+  const double before[4] = {azimuth, elevation, scale, roll};
+  azimuth = std::isfinite(azimuth) ? into_turns(azimuth, kAzimuthMin, kAzimuthMax) : 180.0;
+  elevation = std::isfinite(elevation) ? std::clamp(elevation, kElevationMin, kElevationMax) : 90.0;
+  scale = std::isfinite(scale) ? std::clamp(scale, kScaleMin, kScaleMax) : 1.0;
+  roll = std::isfinite(roll) ? into_turns(roll, kRollMin, kRollMax) : 0.0;
+  return azimuth != before[0] || elevation != before[1] || scale != before[2] || roll != before[3];
+}
+
 void TakeTrackedPose(const ObjectHandle& player, const ObjectHandle& module) {
   if (!tracking_top_object(player)) return;
   PanelPose p = top_object_pose(player);
   if (!p.ok) return;
+  ObjectHandle panel = path_handle(player, "Az_El");
+  p.azimuth = kept(p.azimuth, panel.get_float("aziVal"));
+  p.elevation = kept(p.elevation, panel.get_float("elevVal"));
+  p.roll = kept(p.roll, panel.get_float("rollVal"));
   int previous = SelectTopObject(player);
   // The panel's scale counts from the track editor's normalisation.
   write_int(module, path_handle(player, "Uscene_editor.Track_Editor.Do_RNC"), "trigger", 1);
   double s = path_handle(player, kXformEdit).get_float("abs_scale");
-  double scale = s > 0 ? p.scale / s : 1.0;
+  double scale = kept(s > 0 ? p.scale / s : 1.0, panel.get_float("scaleVal"));
+  HoldPanelValues(p.azimuth, p.elevation, scale, p.roll);
   SetTrackXform(player, module, p.center, nullptr, p.azimuth, p.elevation, scale, p.roll);
   SetAzElValues(player, p.center, nullptr, p.azimuth, p.elevation, scale, p.roll);
   RestoreSelectedObject(player, previous);
@@ -245,6 +273,16 @@ int Handle_AzEl(OMobj_id id, int mask, int seq) {
   double scale = module.get_float("scale");
   double c[3] = {0, 0, 0}, t[3] = {0, 0, 0};
   ObjectHandle camera = path_handle(player, "Uscene_editor.Camera_Editor.GDcamera_edit");
+  // The panel shows what the view uses: a value out of its range goes back held to it.
+  if (!toTop && !tracked && HoldPanelValues(azimuth, elevation, scale, roll)) {
+    ObjectHandle panel = path_handle(player, "Az_El");
+    OMpush_ctx(player.object, 0, 0, 0);
+    const char* const names[4] = {"aziVal", "elevVal", "scaleVal", "rollVal"};
+    const double held[4] = {azimuth, elevation, scale, roll};
+    for (int k = 0; k < 4; ++k)
+      if (panel.get_float(names[k]) != held[k]) panel.set_float(names[k], held[k]);
+    OMpop_ctx(player.object);
+  }
 
   if (toTop == 1) {
     SelectTopObject(player);

@@ -6,6 +6,19 @@
 
 #include "player/modules/ObjectHandle.h"
 
+// The ranges of the panel's values, as its fields and slider allow them (degrees, and a factor
+// for the scale). The azimuth spans five turns, -720 up to 1080, so that the ring's labels
+// (the angles of the turn the azimuth is in) read whole; the roll one turn either way.
+constexpr double kAzimuthMin = -720.0, kAzimuthMax = 1080.0;
+constexpr double kElevationMin = -90.0, kElevationMax = 90.0;
+constexpr double kScaleMin = 0.01, kScaleMax = 25.0;
+constexpr double kRollMin = -360.0, kRollMax = 360.0;
+
+// Holds the panel's values to their ranges: azimuth and roll by whole turns (the same pose),
+// elevation and scale at the nearest limit; a value that is not finite takes the panel's first
+// value (180, 90, 1, 0). True when any of them changed.
+bool HoldPanelValues(double& azimuth, double& elevation, double& scale, double& roll);
+
 // Registered methods.
 int Handle_AzEl(OMobj_id id, int mask, int seq);
 int UIwdgtPalFltMUX(OMobj_id id, int mask, int seq);

@@ -80,17 +80,32 @@ bool skipped(const std::string& line) { return (!line.empty() && line[0] == '\n'
 
 // ---- reports
 
-int report(int ne, const char* text) {
-  if (ne != 0)
+// The error each module showed in a box since its journal was last named. A journal handed over
+// is started twice (by its new name and by the router's start request), and fails twice alike:
+// its box shows once, the repeat goes to the console.
+std::map<std::uint64_t, std::string>& shown_errors() {
+  static std::map<std::uint64_t, std::string> shown;
+  return shown;
+}
+
+int report(const ObjectHandle& h, int ne, const char* text) {
+  if (ne != 0) {
     ERRerror("OXUplayJournal", 1, 2, text);
-  else
-    platform::message_box(text, "Error: OXUplayJournal");
+    return 0;
+  }
+  std::string& shown = shown_errors()[key_of(h.object)];
+  if (shown == text) {
+    ConsolePrintf("Error: OXUplayJournal: %s\n", text);
+    return 0;
+  }
+  shown = text;
+  platform::message_box(text, "Error: OXUplayJournal");
   return 0;
 }
 
 int report_in_step(const ObjectHandle& h, int ne, const char* text) {
   h.set_int("isPlaying", 0);
-  return report(ne, text);
+  return report(h, ne, text);
 }
 
 // Opens the journal for reading: regular files only (a pipe or a device would hold the player).
@@ -167,10 +182,10 @@ int start_new(const ObjectHandle& h, int ne) {
   char name[2047];
   h.get_string("file", name, sizeof name);
   FILE* f = open_journal(name);
-  if (f == nullptr) return report(ne, "Unable to open specified journal file.  Aborting.");
+  if (f == nullptr) return report(h, ne, "Unable to open specified journal file.  Aborting.");
   if (OMset_name_ptr_val(h.object, OMstr_to_name("filePtr"), f, 0) != 1) {
     std::fclose(f);
-    return report(ne, "Unable to set file pointer.  Aborting.");
+    return report(h, ne, "Unable to set file pointer.  Aborting.");
   }
   open_streams()[key_of(h.object)] = f;
   h.set_int("isPlaying", 1);
@@ -248,6 +263,7 @@ int OXUplayJournal(OMobj_id id, int mask, int seq) {
   // what the network did while it started, and the journal is only started.
   const bool first = ran_modules().insert(key_of(id)).second;
   if (first) OXUinitJournal(id, mask, seq);  // its instancing ran without it
+  if (h.changed("file")) shown_errors().erase(key_of(id));
   const bool wantStart = h.changed("startNew") != 0;
   const bool wantStop = !first && h.changed("stop") != 0;
   const bool wantPause = !first && h.changed("pause") != 0;
@@ -269,7 +285,7 @@ int OXUplayJournal(OMobj_id id, int mask, int seq) {
     }
     void* p = nullptr;
     if (OMget_name_ptr_val(id, OMstr_to_name("filePtr"), &p, 0) != 1)
-      return report(ne, "Unable to get pointer value of filePtr");
+      return report(h, ne, "Unable to get pointer value of filePtr");
     if (own_stream(id, p) != nullptr) {
       h.set_int("isPlaying", 1);
       return 1;
@@ -295,6 +311,7 @@ int OXUinitJournal(OMobj_id id, int, int) {
 
 int OXUdelJournal(OMobj_id id, int mask, int seq) {
   // A module that never ran never opened a file.
+  shown_errors().erase(key_of(id));
   if (ran_modules().erase(key_of(id)) != 0) CloseJournalFile(ObjectHandle(id, mask, seq));
   return 1;
 }

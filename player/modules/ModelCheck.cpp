@@ -51,31 +51,38 @@ bool body_whole(int fd, std::string& reason) {
 
 }  // namespace
 
-bool CheckModelFile(const char* path, std::string& reason) {
+int OpenRegularFile(const char* path, const char* kind, std::string& reason) {
   const std::string disk = SkFile(path).DiskPath();
   struct stat st;
   if (::stat(disk.c_str(), &st) != 0) {
     reason = system_reason(errno);
-    return false;
+    return -1;
   }
   if (S_ISDIR(st.st_mode)) {
-    reason = "It is a folder, not a model file.";
-    return false;
+    reason = std::string("It is a folder, not a ") + kind + ".";
+    return -1;
   }
   if (!S_ISREG(st.st_mode)) {
     reason = "It is not a regular file.";
-    return false;
+    return -1;
   }
   const int fd = ::open(disk.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     reason = system_reason(errno);
-    return false;
+    return -1;
   }
   if (st.st_size == 0) {
     ::close(fd);
     reason = "The file is empty.";
-    return false;
+    return -1;
   }
+  return fd;
+}
+
+bool CheckModelFile(const char* path, std::string& reason) {
+  const std::string disk = SkFile(path).DiskPath();
+  const int fd = OpenRegularFile(path, "model file", reason);
+  if (fd < 0) return false;
   // The header, read the way the flipbook reader reads it.
   bool header = false;
   {

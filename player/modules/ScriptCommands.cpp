@@ -1,13 +1,17 @@
 #include "player/modules/ScriptCommands.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <set>
+#include <string>
 
 #include "foundation/CNumber.h"
 #include "foundation/NumericHelpers.h"
 #include "foundation/TextHelpers.h"
+#include "kit/gd/gd_draw.h"
 #include "platform/MciSound.h"
 #include "player/modules/CameraControl.h"
 #include "player/modules/Console.h"
@@ -39,6 +43,50 @@ long long thousandths(double seconds) {
 
 int held(long long v, long long lo, long long hi) { return static_cast<int>(std::clamp(v, lo, hi)); }
 
+// ---- numbers of the view held to the ranges of the controls that show them
+
+// The lines said on the console since the script was loaded: a timed command would say its line
+// on every step of its scene.
+std::set<std::string>& said() {
+  static std::set<std::string> lines;
+  return lines;
+}
+
+// A line on the console, once for each load of a script.
+void note(const char* format, const char* command, double value, double to = 0.0) {
+  char line[256];
+  std::snprintf(line, sizeof line, format, command, value, to);
+  if (said().size() < 64 && said().insert(line).second) ConsolePrintf("%s\n", line);
+}
+
+// False (the command is passed over) when a value is not a finite number.
+bool all_finite(const char* command, const double* v, int n) {
+  for (int i = 0; i < n; ++i) {
+    if (!std::isfinite(v[i])) {
+      note("%s: %g is not a finite number; the command is passed over", command, v[i]);
+      return false;
+    }
+  }
+  return true;
+}
+
+double held_to(const char* command, double v, double lo, double hi) {
+  const double h = std::clamp(v, lo, hi);
+  if (h != v) note("%s: %g is out of its range; held to %g", command, v, h);
+  return h;
+}
+
+// Azimuth, elevation, scale and roll held to the Az-El panel's ranges; false when one is not
+// finite.
+bool held_view(const char* command, double v[4]) {
+  if (!all_finite(command, v, 4)) return false;
+  v[0] = held_to(command, v[0], kAzimuthMin, kAzimuthMax);
+  v[1] = held_to(command, v[1], kElevationMin, kElevationMax);
+  v[2] = held_to(command, v[2], kScaleMin, kScaleMax);
+  v[3] = held_to(command, v[3], kRollMin, kRollMax);
+  return true;
+}
+
 // The view's top object placed by azimuth, elevation, scale and roll, as the Az-El panel does.
 void set_view(const ObjectHandle& setKDV, double azimuth, double elevation, double scale, double roll) {
   ObjectHandle viewer = setKDV.child("viewer_macro", true, true);
@@ -55,17 +103,23 @@ void set_view(const ObjectHandle& setKDV, double azimuth, double elevation, doub
   RestoreSelectedObject(viewer, previous);
 }
 
-ViewPose pose_of(Sk1DArray<String>& words, int first) {
-  ViewPose pose;
+// The pose of 11 words; false when one of its numbers is not finite as a float.
+bool pose_of(const char* command, Sk1DArray<String>& words, int first, ViewPose& pose) {
+  double d[11];
+  for (int i = 0; i < 11; ++i) {
+    d[i] = KDVReal(words[first + i]);
+    if (std::fabs(d[i]) > FLT_MAX) d[i] = d[i] * HUGE_VAL;  // infinite as a float
+  }
+  if (!all_finite(command, d, 11)) return false;
   float v[11];
-  for (int i = 0; i < 11; ++i) v[i] = static_cast<float>(KDVReal(words[first + i]));
+  for (int i = 0; i < 11; ++i) v[i] = static_cast<float>(d[i]);
   for (int k = 0; k < 3; ++k) {
     pose.xlate[k] = v[k];
     pose.center[k] = v[3 + k];
   }
   for (int k = 0; k < 4; ++k) pose.rot[k] = v[6 + k];
   pose.scale = v[10];
-  return pose;
+  return true;
 }
 
 void apply_pose(const ObjectHandle& setKDV, const ViewPose& pose) {
@@ -151,9 +205,11 @@ bool fly_through(const ObjectHandle& setKDV, const String& block, int scene, int
   if (KDVWords(StripLineFromString(fly, false), words) != 5) return true;
   const int points = KDVInt(words[0]);
   const int spline = KDVInt(words[1]);
-  const double tilt = KDVReal(words[2]);
-  const double scale = KDVReal(words[3]);
-  path_handle(setKDV, "editor.Camera_Editor.GDcamera_edit").set_float("from_z", KDVReal(words[4]));
+  const double header[3] = {KDVReal(words[2]), KDVReal(words[3]), KDVReal(words[4])};
+  if (!all_finite("FLYTHROUGH", header, 3)) return true;
+  const double tilt = header[0];
+  const double scale = held_to("FLYTHROUGH", header[1], kScaleMin, kScaleMax);
+  path_handle(setKDV, "editor.Camera_Editor.GDcamera_edit").set_float("from_z", header[2]);
 
   if (points < 2) {
     ConsolePrintf("Error processing fly through, not enough points in line\n");
@@ -169,8 +225,9 @@ bool fly_through(const ObjectHandle& setKDV, const String& block, int scene, int
   if (slot == nullptr) {
     auto* path = new FlyPath(250);
     for (int i = 0; i < points && fly.length() > 0; ++i) {
-      if (KDVWords(StripLineFromString(fly, false), words) == 3)
-        path->add_point(KDVReal(words[0]), KDVReal(words[1]), KDVReal(words[2]));
+      if (KDVWords(StripLineFromString(fly, false), words) != 3) continue;
+      const double point[3] = {KDVReal(words[0]), KDVReal(words[1]), KDVReal(words[2])};
+      if (all_finite("FLYTHROUGH", point, 3)) path->add_point(point[0], point[1], point[2]);
     }
     slot = path;
     if (spline != 0) FitFlyPathSpline(paths, scene, static_cast<double>(frames), 0.01);
@@ -227,6 +284,7 @@ std::uint32_t ScriptClockValue(double stored) {
 }
 
 void ApplyKDVInstantCommands(ObjectHandle& setKDV, const String& text, int scene, bool applyAll) {
+  if (scene == 0) said().clear();  // a script loaded (its INIT block): its lines are said anew
   String block;
   if (scene < 0 || !FindKDVBlock(text, scene, block)) return;
   Sk1DArray<String> w;
@@ -256,15 +314,27 @@ void ApplyKDVInstantCommands(ObjectHandle& setKDV, const String& text, int scene
   if (applyAll && KDVTrimmedValue(block, "FULLSCREEN", value)) setKDV.set_int("window_fullscreen", KDVInt(value));
   if (KDVTrimmedValue(block, "SET_FRAME", value))
     setKDV.set_int("cur_frame", held(static_cast<long long>(KDVInt(value)) - 1, INT_MIN, INT_MAX));
-  if (KDVTrimmedValue(block, "SET_DELAY", value)) setKDV.set_float("delay", KDVReal(value));
+  if (KDVTrimmedValue(block, "SET_DELAY", value)) {
+    const double delay = KDVReal(value);
+    if (all_finite("SET_DELAY", &delay, 1)) setKDV.set_float("delay", held_to("SET_DELAY", delay, kDelayMin, kDelayMax));
+  }
   if (applyAll && KDVTrimmedValue(block, "AUTOHIDE", value)) setKDV.set_int("autohide", KDVInt(value));
-  if (KDVCommand(block, "SET_VIEW", w) == 4) set_view(setKDV, KDVReal(w[0]), KDVReal(w[1]), KDVReal(w[2]), KDVReal(w[3]));
-  if (KDVCommand(block, "SET_VIEW_Q", w) == 11) apply_pose(setKDV, pose_of(w, 0));
+  if (KDVCommand(block, "SET_VIEW", w) == 4) {
+    double v[4] = {KDVReal(w[0]), KDVReal(w[1]), KDVReal(w[2]), KDVReal(w[3])};
+    if (held_view("SET_VIEW", v)) set_view(setKDV, v[0], v[1], v[2], v[3]);
+  }
+  ViewPose pose;
+  if (KDVCommand(block, "SET_VIEW_Q", w) == 11 && pose_of("SET_VIEW_Q", w, 0, pose)) apply_pose(setKDV, pose);
   if (applyAll) {
     const int n = KDVCommand(block, "PERSPECTIVE", w);
     if (n >= 0) {
       ObjectHandle camera = path_handle(setKDV, "editor.Camera_Editor.GDcamera_edit");
-      camera.set_float("fov", n > 0 ? KDVReal(w[0]) : 0.0);
+      // Without an angle (or with one that is no angle at all) the camera keeps its own.
+      const double fov = n > 0 ? KDVReal(w[0]) : 0.0;
+      if (n > 0 && !(fov > 0.0 && std::isfinite(fov)))
+        note("%s: %g is no angle of view; the camera keeps its own", "PERSPECTIVE", fov);
+      else if (n > 0)
+        camera.set_float("fov", held_to("PERSPECTIVE", fov, gd::kGDFovMin, gd::kGDFovMax));
       camera.set_int("perspec", 1);
     }
   }
@@ -322,14 +392,22 @@ void StepKDVTimedCommands(const ObjectHandle& setKDV, const String& text, int& s
   Sk1DArray<String> w;
   if (KDVCommand(block, "ROTATE", w) == 9) {
     const bool cosine = KDVInt(w[8]) != 0;
-    double v[4];
-    for (int i = 0; i < 4; ++i) v[i] = blend_vals(KDVReal(w[i]), KDVReal(w[i + 4]), t, false, cosine);
-    set_view(setKDV, v[0], v[1], v[2], v[3]);
+    double from[4], to[4];
+    for (int i = 0; i < 4; ++i) {
+      from[i] = KDVReal(w[i]);
+      to[i] = KDVReal(w[i + 4]);
+    }
+    if (held_view("ROTATE", from) && held_view("ROTATE", to)) {
+      double v[4];
+      for (int i = 0; i < 4; ++i) v[i] = blend_vals(from[i], to[i], t, false, cosine);
+      set_view(setKDV, v[0], v[1], v[2], v[3]);
+    }
   }
-  if (KDVCommand(block, "ROTATE_Q", w) == 23) {
+  ViewPose from, to;
+  if (KDVCommand(block, "ROTATE_Q", w) == 23 && pose_of("ROTATE_Q", w, 0, from) && pose_of("ROTATE_Q", w, 11, to)) {
     const bool cosine = KDVInt(w[22]) != 0;
     const float s = static_cast<float>(blend_vals(0.0, 1.0, t, false, cosine));
-    apply_pose(setKDV, InterpolateViewPose(pose_of(w, 0), s, pose_of(w, 11)));
+    apply_pose(setKDV, InterpolateViewPose(from, s, to));
   }
   if (!fly_through(setKDV, block, scene, step, backwards, frames, paths)) return;
   move_step(step, backwards);

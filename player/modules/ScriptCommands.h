@@ -24,6 +24,8 @@ std::uint32_t ScriptClockValue(double stored);
 
 // The longest wait of one step, in milliseconds: a script's step delay blocks the player's thread.
 constexpr unsigned kMaxStepDelayMs = 10000;
+// The step delays the control panel's slider offers, in seconds: SET_DELAY is held to them.
+constexpr double kDelayMin = 0.0, kDelayMax = 3.0;
 
 // Applies the instant commands of block `scene` (0: INIT). When applyAll is clear only SET_FRAME,
 // SET_DELAY, SET_VIEW, SET_VIEW_Q and PAUSE act (a scene re-entered backwards).

@@ -1,6 +1,7 @@
 #include "player/modules/ScriptLists.h"
 
 #include "foundation/TextHelpers.h"
+#include "platform/MessageBox.h"
 #include "player/modules/ModelTrailer.h"
 #include "player/modules/ObjectArray.h"
 #include "player/modules/ObjectHandle.h"
@@ -60,6 +61,13 @@ int handle_kdv_play(OMobj_id id, int mask, int seq) {
     const int selected = h.get_int("selected");
     if (selected >= count) {
       h.set_int("selected", 0);
+      // A press of Play Script on an empty list is told why nothing plays (the first run, at
+      // instancing, is no press).
+      if (count == 0 && (mask & OM_EVENT_INST) == 0)
+        platform::message_box(useStd != 0 ? "There is no script to play: the list of Standard Scripts is empty."
+                                          : "There is no script to play: the list of Bundled Scripts is empty.\n\n"
+                                            "The model on show brought none; choose Standard Scripts.",
+                              "Tavo Model Player");
       return 0;
     }
     h.set_string("out_file", shown[selected].c_str());

@@ -1,7 +1,14 @@
 #include "player/modules/ScriptPlayer.h"
 
-#include <algorithm>
+#include <unistd.h>
 
+#include <algorithm>
+#include <string>
+
+#include "foundation/TextHelpers.h"
+#include "platform/MessageBox.h"
+#include "player/modules/ModelCheck.h"
+#include "player/modules/ModulePaths.h"
 #include "player/modules/ObjectArray.h"
 #include "player/modules/ObjectHandle.h"
 #include "player/modules/ScriptCommands.h"
@@ -18,6 +25,31 @@ int scene_count(const String& text) {
   String value;
   if (!KDVTrimmedValue(text, "SCENE_COUNT", value)) return 0;
   return std::clamp(KDVInt(value), 0, kMaxScenes);
+}
+
+// The normalised text of a script handed to the player, or false with the reason it cannot be
+// played: a file that cannot be opened or read, or one with neither an INIT block nor a
+// SCENE_COUNT (nothing of it would play). An empty name is an empty script.
+bool read_script(const String& file, String& text, std::string& reason) {
+  text = String();
+  if (file.length() == 0) return true;
+  const int fd = OpenRegularFile(file.c_str(), "view script", reason);
+  if (fd < 0) return false;
+  ::close(fd);
+  text = NormaliseKDVText(ReadStringFromFile(file.c_str()));
+  String value;
+  if (FindKDVBlock(text, 0, value) || KDVTrimmedValue(text, "SCENE_COUNT", value)) return true;
+  reason = "It holds no view script: neither an INIT block nor a SCENE_COUNT.";
+  return false;
+}
+
+// Tells the user, as the model loader tells of a model file it cannot open; whatever plays goes on.
+void refuse_script(const ObjectHandle& setKDV, const String& file, const std::string& reason) {
+  const ObjectHandle viewer = setKDV.child("viewer_macro", true, true);
+  const bool model = path_handle(viewer, "geom_player.georepParam").get_string("filename").length() > 0;
+  const std::string text = std::string("The view script \"") + file.c_str() + "\" could not be opened.\n\n" + reason +
+                           (model ? "\n\nThe model on show stays open." : "");
+  platform::message_box(text.c_str(), "Tavo Model Player");
 }
 
 }  // namespace
@@ -45,13 +77,19 @@ int OXUloadKDV(OMobj_id id, int mask, int seq) {
   int step = h.get_int("cur_frame");
 
   if (newFile) {
+    String loaded;
+    std::string reason;
+    if (!read_script(file, loaded, reason)) {
+      refuse_script(kdv, file, reason);
+      return 1;
+    }
     h.set_int("cur_scene", 1);
     h.set_int("cur_frame", 0);
     h.set_int("isPlaying", 1);
     h.set_int("playControl", 1);
     lengths.resize(0);
     FreeKDVPaths(h);
-    LoadKDVText(h, file);
+    StoreKDVText(h, loaded);
     const String text = GetKDVText(h);
     kdv.set_float("pause_until", 0.0);
     kdv.set_float("audio_start", 0.0);

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <unordered_set>
 
-#include "foundation/TextHelpers.h"
 #include "player/modules/Console.h"
 #include "player/modules/ViewScript.h"
 
@@ -44,9 +43,9 @@ void FreeKDVText(const ObjectHandle& group) {
   store(group, "filePtr", "hasFilePtr", nullptr);
 }
 
-void LoadKDVText(const ObjectHandle& group, const String& file) {
+void StoreKDVText(const ObjectHandle& group, const String& normalised) {
   FreeKDVText(group);
-  auto* text = new String(NormaliseKDVText(ReadStringFromFile(file.c_str())));
+  auto* text = new String(normalised);
   owned().insert(text);
   store(group, "filePtr", "hasFilePtr", text);
 }

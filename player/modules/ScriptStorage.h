@@ -10,8 +10,8 @@
 #include "player/modules/ObjectHandle.h"
 
 void FreeKDVText(const ObjectHandle& group);
-// Frees the old text, then stores the normalised text of the file (empty when it cannot be read).
-void LoadKDVText(const ObjectHandle& group, const String& file);
+// Frees the old text, then stores `normalised` (a script's text as NormaliseKDVText gives it).
+void StoreKDVText(const ObjectHandle& group, const String& normalised);
 // A copy of the stored text; empty when there is none.
 String GetKDVText(const ObjectHandle& group);
 

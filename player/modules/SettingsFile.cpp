@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -17,6 +18,7 @@
 
 #include "foundation/CNumber.h"
 #include "platform/UserFolders.h"
+#include "player/modules/ScriptCommands.h"
 
 namespace {
 
@@ -233,12 +235,16 @@ void ConfigurationToCommands(const SkFile& file, const ObjectHandle& h) {
     set_int_pushed(h, "window_settings", 0);
   }
 
-  text += "control_panelUI.delay.value = " + lf_text(attr_double(playback, "Delay")) + ";\n";
+  // Numbers go to their controls held to the controls' ranges: the delay slider's seconds and the
+  // volume slider's 0 to 1.
+  text += "control_panelUI.delay.value = " + lf_text(std::clamp(attr_double(playback, "Delay"), kDelayMin, kDelayMax)) +
+          ";\n";
   const std::string run = playback.attribute("Run").value();
   text += std::string("control_panelUI.RunOption_KDV.selectedItem = ") +
           (run == "Once" ? "0" : run == "Cycle" ? "1" : "2") + ";\n";
   text += std::string("SystemInformation.VolumeInfo.HandleAudio.enable = ") + (attr_bool(audio, "Enable") ? "1" : "0") + ";\n";
-  text += "SystemInformation.VolumeInfo.HandleAudio.volume = " + lf_text(attr_double(audio, "Volume")) + ";\n";
+  text += "SystemInformation.VolumeInfo.HandleAudio.volume = " + lf_text(std::clamp(attr_double(audio, "Volume"), 0.0, 1.0)) +
+          ";\n";
 
   OMpush_ctx(h.object, 0, 0, 0);
   h.set_string("output_string", text.c_str());

@@ -6,8 +6,9 @@ const char* const kNetworkAzEl = R"NET(
       int vis = 1;
       float elevVal = 90.0;
       float scaleVal = 1.0;
-      float dialVal = 50.0;
-      float aziVal => multiply_rw(dialVal, 3.6);
+      // Doubles: the ring's turn follows the azimuth to a hair (see FixAzElMult).
+      double dialVal = 50.0;
+      double aziVal => multiply_rw(dialVal, 3.6);
       float rollDialVal = 0.0;
       float rollVal => multiply_rw(rollDialVal, 3.6);
       int AzEl_Mult;
@@ -21,7 +22,7 @@ const char* const kNetworkAzEl = R"NET(
         int set_to_top_view = Az_El.toTop;
         int do_seek = 0;
         int do_RNC = Az_El.doRNC;
-        float azimuth = Az_El.aziVal;
+        double azimuth = Az_El.aziVal;
         float elevation = Az_El.elevVal;
         float roll = Az_El.rollVal;
         float scale = Az_El.scaleVal;
@@ -32,23 +33,30 @@ const char* const kNetworkAzEl = R"NET(
         int+nonotify update = 0;
         method+notify_val Handle_AzEl = "Handle_AzEl";
       };
+      // The whole turns of the azimuth, floor(azimuth / 360), with a tolerance of 1e-8 degrees:
+      // -1e-9 is turn 0, 359.9999999 turn 0, 360 + 1e-9 turn 1. The ranges of the panel's values
+      // (CameraControl.h) keep the ring's labels to four characters: turns -2 to 3.
+      double az_turns = (aziVal + 1e-8) / 360;
+      int az_whole = az_turns;
       module FixAzElMult {
         int active = 1;
-        int+req input = switch((aziVal >= 0) + 1, aziVal / 360 - 1, aziVal / 360);
+        int+req input = az_whole - less_than(az_turns, az_whole);
         int+nonotify output => AzEl_Mult;
         method+notify_val+notify_inst OXUcopy_if_different = "OXUcopy_if_different";
       };
       loop loop_spin_cw {
         run = Spincw.set;
-        start_val = UIazimuth_dial.value;
-        end_val = UIazimuth_dial.value + 100;
+        // A spin that would leave the azimuth's range (up to 1080 degrees, a dial value of 300)
+        // starts a whole turn lower: the same pose.
+        start_val = UIazimuth_dial.value - 100 * gt_than(UIazimuth_dial.value + 100, 300);
+        end_val = start_val + 100;
         incr = 0.8333333333;
         count => UIazimuth_dial.value;
       };
       loop loop_spin_ccw {
         run = Spinccw.set;
-        start_val = UIazimuth_dial.value;
-        end_val = UIazimuth_dial.value - 100;
+        start_val = UIazimuth_dial.value + 100 * less_than(UIazimuth_dial.value - 100, -200);
+        end_val = start_val - 100;
         incr = -1.0 * loop_spin_cw.incr;
         count => UIazimuth_dial.value;
       };
@@ -150,6 +158,7 @@ const char* const kNetworkAzEl = R"NET(
       UIfield UIazimuth_field {
         parent => control_panelUI.az_el_panel;
         x = AZ_lbl.x; y = AZ_lbl.y + AZ_lbl.height; width = 48; height = 17; decimalPoints = 1;
+        min = -720.0; max = 1080.0;
         value => multiply_rw(dialVal, 3.6);
       };
       // The elevation slider right of the ring, its label beside the slider's top, above the
@@ -164,6 +173,7 @@ const char* const kNetworkAzEl = R"NET(
       UIfield UIelev_field {
         parent => control_panelUI.az_el_panel;
         x = ELslide.x + 18; y = ELslide.y + 60 - value * 0.48; width = 32; height = 17; decimalPoints = 1;
+        min = -90.0; max = 90.0;
         value => elevVal;
       };
       UItoggle Spincw { parent => control_panelUI.az_el_panel; x = 2; y = ring_y; width = 32; height = 20; label = ">"; message = "Spin the azimuth clockwise"; active = 1 - Spinccw.set; };
@@ -173,10 +183,12 @@ const char* const kNetworkAzEl = R"NET(
       UIfield Spin_inc {
         parent => control_panelUI.az_el_panel;
         x = 2; y = ring_y + 76; width = 30; height = 17; decimalPoints = 1;
+        // Degrees per step: at least a tenth, at most a quarter turn.
+        min = 0.1; max = 90.0;
         value => multiply_rw(loop_spin_cw.incr, 3.6);
       };
       UIlabel roll_lbl { parent => control_panelUI.az_el_panel; x = 2; y = ring_y + 96; width = 30; height = 15; label = "Roll:"; };
-      UIfield roll { parent => control_panelUI.az_el_panel; x = 2; y = ring_y + 112; width = 30; height = 17; decimalPoints = 1; value => rollVal; };
+      UIfield roll { parent => control_panelUI.az_el_panel; x = 2; y = ring_y + 112; width = 30; height = 17; decimalPoints = 1; min = -360.0; max = 360.0; value => rollVal; };
       UIdial roll_dial {
         parent => control_panelUI.az_el_panel;
         x = 2; y = ring_y + 132; width = 33; height = 33; valuePerRev = 100; numTicks = 8;

@@ -116,7 +116,8 @@ const char* const kNetworkControlPanel = R"NET(
       UIfield fov_field {
         parent => settings_panel;
         x = fov_label.x + fov_label.width; y = perspective_toggle.y; width = 60; height = UIdisplay.lineHeight;
-        decimalPoints = 3; value => Uscene_editor.Camera_Editor.GDcamera_edit.fov; active = perspective_toggle.set;
+        decimalPoints = 3; min = 1.0; max = 170.0;
+        value => Uscene_editor.Camera_Editor.GDcamera_edit.fov; active = perspective_toggle.set;
         bgcolor = Colors.ActiveTextColor.background;
       };
       UIbutton flythrough_reset_btn {

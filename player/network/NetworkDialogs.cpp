@@ -196,7 +196,7 @@ R"NET(
           UIpanel camera_panel { parent => advanced_frm; x = 2; y = 58; width = advanced_frm.width - 4; height = advanced_frm.height - 62; visible = advanced_radio.selectedItem == 0 && editor_options.selectedItem == 1; };
           UItoggle perspective_toggle { parent => camera_panel; x = 5; y = 5; width = 150; height = 18; label = "Perspective"; set => IUI.Lens.IUI.Perspective.set; };
           UIlabel fov_lbl { parent => camera_panel; x = 5; y = 28; width = 100; height = 20; label = "Field of View:"; active = perspective_toggle.set; };
-          UIfield fov_field { parent => camera_panel; x = 110; y = 28; width = 70; height = 20; min = 0.0; max = 180.0; decimalPoints = 3; value => GDcamera_edit.fov; active = perspective_toggle.set; };
+          UIfield fov_field { parent => camera_panel; x = 110; y = 28; width = 70; height = 20; min = 1.0; max = 170.0; decimalPoints = 3; value => GDcamera_edit.fov; active = perspective_toggle.set; };
           UIlabel from_z_lbl { parent => camera_panel; x = 5; y = 53; width = 100; height = 20; label = "Eye Distance:"; };
           UIfield from_z_field { parent => camera_panel; x = 110; y = 53; width = 70; height = 20; decimalPoints = 3; value => GDcamera_edit.from_z; };
           UIlabel hither_lbl { parent => camera_panel; x = 5; y = 78; width = 100; height = 20; label = "Hither:"; };

@@ -6,17 +6,20 @@
 
 CommandWords read_command_words(const std::vector<std::string>& argv) {
   CommandWords out;
+  bool options = true;  // until "--": after it every word names a file
   for (std::size_t i = 0; i < argv.size(); ++i) {
     const std::string& word = argv[i];
     if (i == 0) {
       out.program = word;
-    } else if (word == "-dev") {
+    } else if (options && word == "--") {
+      options = false;
+    } else if (options && word == "-dev") {
       out.dev = true;
-    } else if (word == "-newwindow") {
+    } else if (options && word == "-newwindow") {
       out.new_window = true;
-    } else if (word == "-showconsole") {
+    } else if (options && word == "-showconsole") {
       out.console = true;
-    } else if (word == "-showconsoleverbose") {
+    } else if (options && word == "-showconsoleverbose") {
       out.console = out.verbose = true;
     } else if (word.find_first_not_of(" \t\n\r") != std::string::npos) {
       out.files.push_back(word);
@@ -47,11 +50,12 @@ std::string quoted_program_path(const std::string& program) {
   return "\"" + path + "\"";
 }
 
-KitArguments build_kit_arguments(const CommandWords& words, const std::string& quotedProgramPath) {
+KitArguments build_kit_arguments(const CommandWords& words, const std::string& quotedProgramPath,
+                                 const std::string& folder) {
   KitArguments out;
   if (!words.files.empty()) {
     out.file_named = true;
-    out.file = words.files.front();
+    out.file = absolute_path(words.files.front(), folder);
   }
   out.arguments = quotedProgramPath + (words.console ? " -silent -vcp" : " -silent -novcp");
   if (words.verbose) out.arguments += " -verbose";

@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-// The words of a command line. A word is an option only when it is the option's whole text;
-// every other word names a file and is kept exactly as given (blanks, double quotes, a leading
-// "-"), except a word that is empty or only blanks, which names nothing.
+// The words of a command line. A word is an option only when it is the option's whole text and
+// stands before a word "--", which ends the options; every other word names a file and is kept
+// exactly as given (blanks, double quotes, a leading "-"), except a word that is empty or only
+// blanks, which names nothing.
 struct CommandWords {
   std::string program;             // the first word
   std::vector<std::string> files;  // the words that name a file, in order
@@ -29,9 +30,11 @@ struct KitArguments {
 // The quoted full path of the program named by the first word.
 std::string quoted_program_path(const std::string& program);
 // The kit argument string (" -silent -novcp", in console mode " -silent -vcp" and " -verbose"
-// with -showconsoleverbose, after the quoted program path) and the one file to open. Callers
-// refuse words that name more than one file before this.
-KitArguments build_kit_arguments(const CommandWords& words, const std::string& quotedProgramPath);
+// with -showconsoleverbose, after the quoted program path) and the one file to open, made
+// absolute against `folder` (the start's current folder) as a hand-over makes it. Callers refuse
+// words that name more than one file before this.
+KitArguments build_kit_arguments(const CommandWords& words, const std::string& quotedProgramPath,
+                                 const std::string& folder);
 // `path` made absolute against `folder` (a process's current folder): its leading "./" and "../"
 // steps are taken on the folder's text. An absolute path, or an empty folder, leaves it as it is.
 std::string absolute_path(const std::string& path, const std::string& folder);

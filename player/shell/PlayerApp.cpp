@@ -52,13 +52,14 @@ constexpr char kUsage[] =
     "  -newwindow            a player of its own, beside one already running\n"
     "  -showconsole          print the player's diagnostics on standard output\n"
     "  -showconsoleverbose   the same, with the kernel's and the kit's notices\n"
+    "  --                    ends the options: every word after it names the file\n"
     "  --help                this text\n"
     "  --version             the program's name and version\n"
     "\n"
     "The options count only as words of their own: a file named site-development.kd opens.\n"
     "Every other word names the file, exactly as given (also one that starts with -, such as\n"
-    "-x.kd or ./-x.kd); more than one file is an error, and so is a word that starts with --\n"
-    "and names no existing file.\n"
+    "-x.kd or ./-x.kd, and every word after --); more than one file is an error, and so is a\n"
+    "word before -- that starts with -- and names no existing file.\n"
     "\n"
     "Keys: F11 full screen, Esc leave it, Ctrl+O open, Ctrl+S save picture, F1 help, Ctrl+Q quit,\n"
     "Space play or stop the view script, Left and Right step a state.\n";
@@ -143,7 +144,11 @@ void close_modal_widgets() {
 // start with "--" and name no existing file, and more than one file. Answers the exit code, or
 // -1 to go on.
 int early_exit_code(int argc, char** argv, const CommandWords& words) {
-  for (int i = 1; i < argc; ++i) {
+  // Words after "--" name files, whatever they look like.
+  int options_end = argc;
+  for (int i = 1; i < argc && options_end == argc; ++i)
+    if (std::strcmp(argv[i], "--") == 0) options_end = i;
+  for (int i = 1; i < options_end; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || (argc == 2 && std::strcmp(argv[i], "-h") == 0)) {
       std::fputs(kUsage, stdout);
       return 0;
@@ -153,7 +158,7 @@ int early_exit_code(int argc, char** argv, const CommandWords& words) {
       return 0;
     }
   }
-  for (int i = 1; i < argc; ++i) {
+  for (int i = 1; i < options_end; ++i) {
     struct stat st;
     if (std::strncmp(argv[i], "--", 2) == 0 && ::stat(argv[i], &st) != 0) {
       std::fprintf(stderr, "oxu_ikv: unknown option %s\n\n%s", argv[i], kUsage);
@@ -181,7 +186,11 @@ int RunPlayer(int argc, char** argv) {
   SetConsole(words.console, words.verbose);
   ERRset_handler(&ConsoleReport);
   SetRuntimeType("-tavo");
-  const std::string file = words.files.empty() ? std::string() : words.files.front();
+  // A relative file is read against this start's folder, at a first start as in a hand-over.
+  char* cwd = getcwd(nullptr, 0);
+  const std::string folder = cwd != nullptr ? cwd : "";
+  std::free(cwd);
+  const std::string file = words.files.empty() ? std::string() : absolute_path(words.files.front(), folder);
 
   // The file kept for forwarded lines that name none: used only on the main thread.
   auto kept = std::make_shared<KeptFile>();
@@ -196,11 +205,7 @@ int RunPlayer(int argc, char** argv) {
   const bool newWindow = words.new_window;
   std::string id = newWindow ? new_uuid_string() : std::string(kPlayerInstanceId);
   auto instance = std::make_unique<SingleInstance>();
-  // A player that runs already opens the file against its own folder: a relative name goes over
-  // made absolute against this start's folder.
-  char* folder = getcwd(nullptr, 0);
-  const std::string handed = hand_over_line(words.program, file, folder != nullptr ? folder : "");
-  std::free(folder);
+  const std::string handed = hand_over_line(words.program, file, folder);
   if (!instance->Create(id, handed, wake, newWindow)) {
     if (instance->line_too_long()) {
       std::fprintf(stderr,
@@ -238,7 +243,7 @@ int RunPlayer(int argc, char** argv) {
   TermSignals term(on_termination);
   LoadOxu4AV();
 
-  KitArguments kit = build_kit_arguments(words, quoted);
+  KitArguments kit = build_kit_arguments(words, quoted, folder);
   StartKit(kit.arguments);
   // The file named on the command line waits in the network; the file router moves it when the
   // main window is shown (below).

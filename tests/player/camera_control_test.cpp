@@ -332,6 +332,60 @@ TEST_F(CameraControl, AzimuthButtonsAndWholeTurns) {
   EXPECT_TRUE(errors().empty()) << errors().front();
 }
 
+// The ring's turn is floor(azimuth / 360) with a tolerance of 1e-8 degrees, and a pose read back
+// from the view (a wheel notch at azimuth 0) keeps the panel's azimuth and its turn.
+TEST_F(CameraControl, TheRingsTurnFollowsTheAzimuthWithASmallTolerance) {
+  const struct {
+    double azimuth;
+    int turn;
+  } cases[] = {{-1e-9, 0},      {359.9999999, 0}, {360 + 1e-9, 1}, {-360.0, -1}, {-360.000001, -2},
+               {719.99, 1},     {-720.0, -2},     {1080.0, 3},     {0.0, 0},     {180.0, 0}};
+  for (const auto& c : cases) {
+    // The dial's own value: a write through aziVal would make a hair from a whole value whole.
+    setr(P + "Az_El.dialVal", c.azimuth / 3.6);
+    EXPECT_EQ(geti(P + "Az_El.AzEl_Mult"), c.turn) << c.azimuth;
+    EXPECT_EQ(gets(P + "Az_El.AZ90.label"), std::to_string(90 + 360 * c.turn)) << c.azimuth;
+  }
+  for (double notch : {1.1, 1.1 * 1.1, 1.1 / 1.1 / 1.1}) {
+    setr(P + "Az_El.aziVal", 0.0);
+    setr(P + "Uscene_editor.Track_Editor.xform_wheel.scale", notch);
+    EXPECT_EQ(getr(P + "Az_El.aziVal"), 0.0) << notch;
+    EXPECT_EQ(geti(P + "Az_El.AzEl_Mult"), 0) << notch;
+    seti(P + "Az_El.AZ270.do", 1);
+    EXPECT_NEAR(getr(P + "Az_El.aziVal"), 270.0, 1e-9) << notch;
+  }
+  EXPECT_TRUE(errors().empty()) << errors().front();
+}
+
+// A spin turns once around and stays in the azimuth's range (-720 to 1080): one that would leave
+// it starts a whole turn nearer (the same pose). A value from outside comes in by whole turns.
+TEST_F(CameraControl, ASpinStaysInTheAzimuthsRange) {
+  const struct {
+    const char* toggle;
+    double from;  // azimuth
+  } cases[] = {{"Spincw", 1000.0}, {"Spinccw", -700.0}, {"Spincw", 100.0}};
+  for (const auto& c : cases) {
+    setr(P + "Az_El.dialVal", c.from / 3.6);
+    seti(P + "Az_El." + std::string(c.toggle) + ".set", 1);
+    double lowest = getr(P + "Az_El.aziVal"), highest = lowest;  // where the spin starts
+    for (int i = 0; i < 400 && geti(P + "Az_El." + std::string(c.toggle) + ".set") == 1; ++i) {
+      uruzuzu::EventLoop::get().process();
+      lowest = std::min(lowest, getr(P + "Az_El.aziVal"));
+      highest = std::max(highest, getr(P + "Az_El.aziVal"));
+    }
+    EXPECT_EQ(geti(P + "Az_El." + std::string(c.toggle) + ".set"), 0) << c.from << ": the spin ended";
+    EXPECT_GE(lowest, -720.0) << c.from;
+    EXPECT_LE(highest, 1080.0) << c.from;
+    EXPECT_NEAR(highest - lowest, 360.0, 1e-6) << c.from << ": once around";
+    const double end = getr(P + "Az_El.aziVal");
+    EXPECT_NEAR(std::remainder(end - c.from, 360.0), 0.0, 1e-6) << c.from << ": the same pose";
+  }
+  for (const auto& [given, held] : std::vector<std::pair<double, double>>{{1090.0, 730.0}, {-1000.0, -640.0}}) {
+    setr(P + "Az_El.aziVal", given);
+    EXPECT_NEAR(getr(P + "Az_El.aziVal"), held, 1e-9) << given;
+  }
+}
+
 }  // namespace
 
 namespace {

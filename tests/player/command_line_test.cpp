@@ -8,33 +8,38 @@
 
 namespace {
 
-// From the words a user typed to what a first start opens and what the running player opens
-// when a later start, in the folder "/w", hands them over; or a usage error before either.
+// From the words a user typed, in the folder "/w", to what a first start opens and what the
+// running player opens when a later start hands them over (the same file); or a usage error
+// before either.
 TEST(CommandLine, WordsToTheFileOrAnErrorAtAFirstStartAndThroughAHandOver) {
   struct Case {
     std::vector<std::string> words;  // after the program
     bool error;
-    const char* file;    // opened at a first start ("" for none)
-    const char* handed;  // opened by the running player after a hand-over ("" for none)
-    const char* kit;     // what follows the quoted program in the kit arguments
+    const char* file;  // opened at a first start and after a hand-over ("" for none)
+    const char* kit;   // what follows the quoted program in the kit arguments
   } cases[] = {
-      {{"q\"x.kd"}, false, "q\"x.kd", "/w/q\"x.kd", " -silent -novcp"},
-      {{"a.kd", "b.kd"}, true, "", "", ""},
-      {{"-h", "x.kd"}, true, "", "", ""},
-      {{"x", "-dev", "y.kd"}, true, "", "", ""},
-      {{"a b.kd"}, false, "a b.kd", "/w/a b.kd", " -silent -novcp"},
-      {{"  lead and tail.kd "}, false, "  lead and tail.kd ", "/w/  lead and tail.kd ", " -silent -novcp"},
-      {{"", " \t"}, false, "", "", " -silent -novcp"},
-      {{"./-x.kd"}, false, "./-x.kd", "/w/-x.kd", " -silent -novcp"},
-      {{"-x.kd"}, false, "-x.kd", "/w/-x.kd", " -silent -novcp"},
-      {{"\"/m/c d.kdv\""}, false, "\"/m/c d.kdv\"", "/w/\"/m/c d.kdv\"", " -silent -novcp"},
-      {{"/m/C:\\Site.KD"}, false, "/m/C:\\Site.KD", "/m/C:\\Site.KD", " -silent -novcp"},
-      {{"-showconsoleverbose", "../up.kd"}, false, "../up.kd", "/up.kd", " -silent -vcp -verbose"},
-      {{"-showconsole", "-newwindow", "-dev"}, false, "", "", " -silent -vcp"},
-      {{"site-development.kd", "-dev"}, false, "site-development.kd", "/w/site-development.kd", " -silent -novcp"},
-      {{"x-newwindow.kd"}, false, "x-newwindow.kd", "/w/x-newwindow.kd", " -silent -novcp"},
-      {{"/m/a-showconsoleverbose.kd"}, false, "/m/a-showconsoleverbose.kd", "/m/a-showconsoleverbose.kd",
-       " -silent -novcp"},
+      {{"q\"x.kd"}, false, "/w/q\"x.kd", " -silent -novcp"},
+      {{"a.kd", "b.kd"}, true, "", ""},
+      {{"-h", "x.kd"}, true, "", ""},
+      {{"x", "-dev", "y.kd"}, true, "", ""},
+      {{"a b.kd"}, false, "/w/a b.kd", " -silent -novcp"},
+      {{"  lead and tail.kd "}, false, "/w/  lead and tail.kd ", " -silent -novcp"},
+      {{"  spaced .kd"}, false, "/w/  spaced .kd", " -silent -novcp"},
+      {{"", " \t"}, false, "", " -silent -novcp"},
+      {{"./-x.kd"}, false, "/w/-x.kd", " -silent -novcp"},
+      {{"-x.kd"}, false, "/w/-x.kd", " -silent -novcp"},
+      {{"\"/m/c d.kdv\""}, false, "/w/\"/m/c d.kdv\"", " -silent -novcp"},
+      {{"/m/C:\\Site.KD"}, false, "/m/C:\\Site.KD", " -silent -novcp"},
+      {{"-showconsoleverbose", "../up.kd"}, false, "/up.kd", " -silent -vcp -verbose"},
+      {{"-showconsole", "-newwindow", "-dev"}, false, "", " -silent -vcp"},
+      {{"site-development.kd", "-dev"}, false, "/w/site-development.kd", " -silent -novcp"},
+      {{"x-newwindow.kd"}, false, "/w/x-newwindow.kd", " -silent -novcp"},
+      {{"/m/a-showconsoleverbose.kd"}, false, "/m/a-showconsoleverbose.kd", " -silent -novcp"},
+      // "--" ends the options: what follows names the file, options and "--" too.
+      {{"-showconsole", "--", "-dev"}, false, "/w/-dev", " -silent -vcp"},
+      {{"--", "--"}, false, "/w/--", " -silent -novcp"},
+      {{"--"}, false, "", " -silent -novcp"},
+      {{"--", "a.kd", "-newwindow"}, true, "", ""},
   };
   for (const Case& c : cases) {
     std::vector<std::string> argv = {"/b/oxu_ikv"};
@@ -46,15 +51,15 @@ TEST(CommandLine, WordsToTheFileOrAnErrorAtAFirstStartAndThroughAHandOver) {
     const std::string fault = file_count_fault(words);
     EXPECT_EQ(!fault.empty(), c.error) << fault;
     if (c.error) {
-      EXPECT_NE(fault.find(c.words.front()), std::string::npos) << fault;
+      EXPECT_NE(fault.find(c.words.back()), std::string::npos) << fault;
       continue;
     }
-    const KitArguments kit = build_kit_arguments(words, "\"/q\"");
+    const KitArguments kit = build_kit_arguments(words, "\"/q\"", "/w");
     EXPECT_EQ(kit.file, c.file);
     EXPECT_EQ(kit.file_named, *c.file != '\0');
     EXPECT_EQ(kit.arguments, std::string("\"/q\"") + c.kit);
-    const std::string line = hand_over_line(words.program, kit.file, "/w");
-    EXPECT_EQ(forwarded_file(line), c.handed) << line;
+    const std::string line = hand_over_line(words.program, words.files.empty() ? "" : words.files.front(), "/w");
+    EXPECT_EQ(forwarded_file(line), c.file) << line;
   }
 }
 

@@ -80,4 +80,42 @@ TEST_F(Router, ClosingTheMainWindowEndsTheLoopShowingItDoesNot) {
   EXPECT_TRUE(loop.exiting());
 }
 
+// A view script or journal handed over that cannot be played says so on screen once (the message
+// box, printed on standard error in tests), although a journal is started twice, by its new name
+// and by the router's start request; handed over again, it says so again.
+TEST_F(Router, ABadScriptOrJournalHandedOverSaysSoOnce) {
+  setenv("OXU_DIALOGS_AUTOCLOSE", "1", 1);
+  modelfiles::TempDir dir{"router"};
+  seti(kShellVisible, 1);
+  const struct {
+    const char* what;
+    std::string file, box;
+  } cases[] = {
+      {"a missing script", dir.path() + "/missing.kdv",
+       "Tavo Model Player: The view script \"" + dir.path() + "/missing.kdv\" could not be opened."},
+      {"a junk script", dir.file("junk.kdv", "\x01\x02 nothing to see\n"), "It holds no view script"},
+      {"a missing journal", dir.path() + "/missing.akd",
+       "Error: OXUplayJournal: Unable to open specified journal file.  Aborting.\n"},
+      {"a junk journal", dir.file("junk.akd", "\x01\x02 nothing to see\n"),
+       "Error: OXUplayJournal: Running outside of Playback_TAVO.  Aborting\n"},
+  };
+  for (const auto& c : cases) {
+    for (int round = 1; round <= 2; ++round) {
+      testing::internal::CaptureStdout();
+      testing::internal::CaptureStderr();
+      std::string file = c.file;
+      OpenCommandLineFile(file);
+      for (int i = 0; i < 4; ++i) {
+        tick();
+        uruzuzu::EventLoop::get().process();
+      }
+      const std::string err = testing::internal::GetCapturedStderr();
+      testing::internal::GetCapturedStdout();
+      std::size_t boxes = 0;
+      for (std::size_t at = err.find(c.box); at != std::string::npos; at = err.find(c.box, at + 1)) ++boxes;
+      EXPECT_EQ(boxes, 1u) << c.what << ", hand-over " << round << ":\n" << err;
+    }
+  }
+}
+
 }  // namespace

@@ -155,7 +155,9 @@ TEST_F(LaterStarts, TheFirstStartOpensTheWordGivenAndALaterOneSendsItAgain) {
   tmp.file(quoted, modelfiles::model("KDNAME Quoted\n"));
   tmp.file("qx.kd", modelfiles::model("KDNAME Unquoted\n"));
   Child first = start({"-showconsole", quoted}, "first", display, tmp.path());
-  ASSERT_TRUE(wait_for_text(first.out, "Setting KD file to [" + quoted + "]\n", 60)) << slurp(first.err);
+  // Made absolute against the start's folder, as a hand-over makes it.
+  const std::string root = fs::canonical(tmp.path()).string();
+  ASSERT_TRUE(wait_for_text(first.out, "Setting KD file to [" + root + "/" + quoted + "]\n", 60)) << slurp(first.err);
   const std::size_t before = count_of(slurp(first.out), "Setting KD file to [");
   Child later = start({}, "later", display, tmp.path());
   EXPECT_EQ(wait_exit(later, 60), 0) << slurp(later.err);
@@ -163,6 +165,31 @@ TEST_F(LaterStarts, TheFirstStartOpensTheWordGivenAndALaterOneSendsItAgain) {
   const std::string out = slurp(first.out);
   EXPECT_EQ(out.find("qx.kd"), std::string::npos) << out;
   EXPECT_NE(out.rfind("q\"x.kd]"), out.find("q\"x.kd]")) << "sent again: " << out;
+  kill(first.pid, SIGTERM);
+  EXPECT_EQ(wait_exit(first, 60), 1);
+}
+
+// A first start takes its file word as a hand-over does (leading blanks kept, every word after
+// "--" a file); a view script or journal handed over that cannot be played says so once.
+TEST_F(LaterStarts, AFirstStartKeepsTheWordAndBadScriptsAndJournalsSaySoOnce) {
+  const std::string root = fs::canonical(tmp.path()).string();
+  tmp.file("  spaced .kd", modelfiles::model("KDNAME Spaced\n"));
+  Child first = start({"-showconsole", "--", "  spaced .kd"}, "first", display, tmp.path());
+  ASSERT_TRUE(wait_for_text(first.out, "Setting KD file to [" + root + "/  spaced .kd]\n", 60)) << slurp(first.err);
+  const std::string script = tmp.path() + "/missing.kdv";
+  const std::string journal = tmp.file("junk.akd", "\x01\x02 no journal\n");
+  const std::string scriptBox = "Tavo Model Player: The view script \"" + script +
+                                "\" could not be opened.\n\nNo such file or directory.\n\nThe model on show stays open.\n";
+  const std::string journalBox = "Error: OXUplayJournal: ";
+  for (const std::string& file : {script, journal, script}) {
+    Child later = start({file}, "later", display);
+    EXPECT_EQ(wait_exit(later, 60), 0) << slurp(later.err);
+  }
+  // The second script box comes after the journal's errors.
+  EXPECT_TRUE(wait_until([&] { return count_of(slurp(first.err), scriptBox) == 2; }, 60)) << slurp(first.err);
+  const std::string err = slurp(first.err);
+  EXPECT_EQ(count_of(err, journalBox), 1u) << err;
+  EXPECT_EQ(err.find("The model file"), std::string::npos) << "the model opened: " << err;
   kill(first.pid, SIGTERM);
   EXPECT_EQ(wait_exit(first, 60), 1);
 }

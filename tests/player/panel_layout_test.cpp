@@ -156,19 +156,21 @@ TEST_F(PanelLayout, ConfigureDialogAndAdvancedSettingsRead) {
   }
 }
 
-// The azimuth buttons show the angles of the turn the azimuth is in, whole, in every turn (the
-// fourth texts of turns -1 and 2 are the longest: "-345", "1065"), and the number fields of the
-// page show their whole values at the ends of their ranges.
+// The azimuth buttons show the angles of the turn the azimuth is in, whole, in every turn the
+// azimuth's range reaches (-720 to 1080: "-720" and "1425" are the longest texts), and the number
+// fields of the page show their whole values at the ends of their ranges.
 TEST_F(PanelLayout, AzimuthButtonsAndFieldsShowWholeNumbersInEveryTurn) {
   seti(P + "ViewUI.FlipbookControls.info_KDV.set", 1);
   seti(P + "control_panelUI.control_TAVO_radio.selectedItem", 0);
   const struct {
     int turn;
     double elevation, scale, roll;
-  } cases[] = {{-1, -90.0, 25.0, 359.9}, {0, 20.0, 0.01, 0.0}, {1, 90.0, 1.0, -180.5}, {2, -45.5, 12.34, 90.0}};
+  } cases[] = {{-2, -90.0, 25.0, -360.0}, {-1, -90.0, 25.0, 359.9}, {0, 20.0, 0.01, 0.0},
+               {1, 90.0, 1.0, -180.5},   {2, -45.5, 12.34, 90.0},  {3, 0.0, 1.0, 360.0}};
   for (const auto& c : cases) {
     SCOPED_TRACE("turn " + std::to_string(c.turn));
-    setr(P + "Az_El.dialVal", c.turn * 100.0 + 10.0);
+    // Turn 3 holds only the azimuth's upper end, 1080 (a dial value of 300).
+    setr(P + "Az_El.dialVal", std::min(c.turn * 100.0 + 10.0, 300.0));
     setr(P + "Az_El.elevVal", c.elevation);
     setr(P + "Az_El.scaleVal", c.scale);
     setr(P + "Az_El.rollVal", c.roll);

@@ -78,6 +78,26 @@ TEST_F(ScriptLists, ASelectionPastTheEndPlaysNothingAndANegativeOneAnEmptyName) 
   EXPECT_EQ(gets(kScript), "");
 }
 
+// Play Script on an empty list (a model whose trailer opens a script block and never ends it
+// brings none) says why nothing plays, once per press.
+TEST_F(ScriptLists, PlayOnAnEmptyListSaysWhy) {
+  setenv("OXU_DIALOGS_AUTOCLOSE", "1", 1);
+  set_list(L + "files_KDV", {});
+  set_list(L + "names_KDV", {});
+  set_list(L + "notes_KDV", {});
+  seti(P + "control_panelUI.use_std", 0);
+  sets(kScript, "unchanged");
+  for (int press = 1; press <= 2; ++press) {
+    testing::internal::CaptureStderr();
+    seti(P + "ViewUI.FlipbookControls.Play_KDV.do", 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "Tavo Model Player: There is no script to play: the list of Bundled Scripts is empty.\n\n"
+                   "The model on show brought none; choose Standard Scripts.\n")
+        << "press " << press;
+    EXPECT_EQ(gets(kScript), "unchanged");
+  }
+}
+
 TEST_F(ScriptLists, AnAddedScriptJoinsTheModelsListAndIsSelected) {
   seti(P + "control_panelUI.use_std", 1);
   const std::string added = dir.file("mine.kdv", "SCENE_COUNT 1\n");

@@ -146,12 +146,37 @@ TEST_F(Scripts, BounceWalksBackPastAMissingScene) {
                           "1.-1b", "1.1"}));
 }
 
-TEST_F(Scripts, AnEmptyOrUnreadableScriptStopsAtTheFirstRunInOnceMode) {
-  testing::internal::CaptureStdout();
-  sets(P + "Animator.filename", dir.path() + "/missing.kdv");
-  testing::internal::GetCapturedStdout();
-  EXPECT_EQ(geti(K + "isPlaying"), 0) << "the first run after the load ends the pass";
-  EXPECT_EQ(geti(K + "cur_scene"), 1);
+// A script that cannot be opened or holds nothing to play is refused with a message box (printed
+// on standard error in tests), once; the script that plays goes on. An empty name (a selection
+// of -1) is an empty script, as before.
+TEST_F(Scripts, AScriptThatCannotBePlayedIsRefusedAndWhatPlaysGoesOn) {
+  setenv("OXU_DIALOGS_AUTOCLOSE", "1", 1);
+  play("SCENE_COUNT 1\nSCENE_1\nNUMBER_OF_FRAMES 50\nSCENE_1_END\n", "good.kdv");
+  ticks(2);
+  const struct {
+    const char* what;
+    std::string file, reason;
+  } cases[] = {
+      {"missing", dir.path() + "/missing.kdv", "No such file or directory."},
+      {"a folder", dir.path(), "It is a folder, not a view script."},
+      {"empty", dir.file("empty.kdv", ""), "The file is empty."},
+      {"junk", dir.file("junk.kdv", std::string("\x7f\x01" "ELF\0\x02 SCENE_1\n", 16)),
+       "It holds no view script: neither an INIT block nor a SCENE_COUNT."},
+  };
+  for (const auto& c : cases) {
+    const int step = geti(K + "cur_frame");
+    testing::internal::CaptureStderr();
+    sets(P + "Animator.filename", c.file);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "Tavo Model Player: The view script \"" + c.file + "\" could not be opened.\n\n" + c.reason + "\n")
+        << c.what;
+    EXPECT_EQ(geti(K + "isPlaying"), 1) << c.what;
+    tick();
+    EXPECT_EQ(geti(K + "cur_frame"), step + 1) << c.what << ": the script on show plays on";
+  }
+  sets(P + "Animator.filename", "");
+  tick();
+  EXPECT_EQ(geti(K + "isPlaying"), 0) << "an empty script ends at its first run";
   // A bouncing script without scenes starts over rather than turning into its INIT block.
   seti(P + "control_panelUI.RunOption_KDV.selectedItem", 2);
   play("INIT\nSIZE 300 200\nINIT_END\n");
@@ -201,7 +226,7 @@ TEST_F(Scripts, InstantCommandsPlaceTheWindowSetTheSceneAndFlashAMessageOnTheWin
   EXPECT_EQ(geti(kFrame), 3);
   EXPECT_DOUBLE_EQ(getr(S + "delay"), 0.5);
   EXPECT_EQ(geti(P + "Uscene_editor.Camera_Editor.GDcamera_edit.perspec"), 1);
-  EXPECT_DOUBLE_EQ(getr(P + "Uscene_editor.Camera_Editor.GDcamera_edit.fov"), 0.0);
+  EXPECT_DOUBLE_EQ(getr(P + "Uscene_editor.Camera_Editor.GDcamera_edit.fov"), 45.0) << "without an angle it keeps its own";
   setr(S + "delay", 0.0);
   play("SCENE_COUNT 1\nSCENE_1\nSIZE 1001 401\nSHOW_MESSAGE Done 2\nSCENE_1_END\n", "m.kdv");
   EXPECT_EQ(g_flashes, (V{"100,100 400x100 2500 Two words", "400,200 400x100 2000 Done"}));

@@ -189,6 +189,15 @@ TEST_F(Settings, FilesAreAppliedByTheirAttributesWithFallbacksForWhatIsMissingOr
                     "FullScreen=\"no\" SetPosition=\"0\"/><Audio Enable=\"\" Volume=\"x\"/>"),
        kFallbackCommands, 0, 0, 0},
       {"nested far too deep", deep_nesting(100000), kFallbackCommands, 0, 0, 0},
+      {"numbers out of their controls' ranges: held to them",
+       settings_xml("<Playback Delay=\"7\" Run=\"Cycle\"/><Audio Enable=\"1\" Volume=\"-3\"/>"),
+       "Uscene_editor.View_Editor.GDview_edit.renderer = 0;\n"
+       "Iscene.View.View.back_col = {0.000000, 0.000000, 0.000000};\n"
+       "control_panelUI.delay.value = 3.000000;\n"
+       "control_panelUI.RunOption_KDV.selectedItem = 1;\n"
+       "SystemInformation.VolumeInfo.HandleAudio.enable = 1;\n"
+       "SystemInformation.VolumeInfo.HandleAudio.volume = 0.000000;\n",
+       0, 0, 0},
   };
   for (const Case& c : cases) {
     write_file(settings_path(), c.file);

@@ -1,0 +1,203 @@
+// Numbers typed into the player's fields or given by a view script are held to the ranges of the
+// controls that show them, and what a field shows is what the view uses: one table of {control,
+// typed or scripted value} -> {shown, used}, typed into the real fields and played from real
+// script files, over the player's network with its widgets offscreen and a model on show. A
+// script value that is not finite is refused with a console line, and the view's matrix stays
+// finite and the player idle after it.
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QTest>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/gd/gd.h"
+#include "kit/gd/gd_draw.h"
+#include "dialogs/modal_driver.h"
+#include "kit/ui/WidgetLayer.h"
+#include "model_files.h"
+#include "player/modules/ScriptCommands.h"
+#include "player_fixture.h"
+#include "triangle_book.h"
+
+namespace {
+
+const std::string P = "Application.Playback_TAVO.";
+
+std::uint32_t fake_now() { return 1000; }
+void fake_sleep(unsigned) {}
+
+class HeldValues : public PlayerNet {
+ protected:
+  void SetUp() override {
+    OffscreenApp();
+    setenv("OXU_DIALOGS_AUTOCLOSE", "1", 1);
+    SetScriptClock(&fake_now, &fake_sleep);
+    PlayerNet::SetUp();
+    trianglebook::load(dir, P);
+    view = static_cast<GDview*>(GDget_local(at(P + "Iscene.View.View"), nullptr));
+    ASSERT_NE(view, nullptr);
+    ui = std::make_unique<kitui::WidgetLayer>();
+    ui->build(OMinst_obj, std::string(OXU_BUILD_DIR) + "/runtime/pixmaps");
+    seti(P + "ViewUI.Shell.width", 1280);
+    seti(P + "ViewUI.Shell.height", 740);
+    seti(P + "ViewUI.Shell.visible", 1);
+    seti(P + "ViewUI.FlipbookControls.info_KDV.set", 1);
+    setr(P + "control_panelUI.delay.value", 0.0);
+    sync();
+  }
+  void TearDown() override {
+    ui.reset();
+    PlayerNet::TearDown();
+    SetScriptClock(nullptr, nullptr);
+  }
+  void sync() {
+    ui->sync();
+    QApplication::processEvents();
+    ui->sync();
+  }
+  QWidget* w(const std::string& path) { return ui->widget_of((P + path).c_str()); }
+  // Types `text` into the field as a user does (its old text selected first) and presses Enter.
+  void type(const std::string& field, const std::string& text) {
+    auto* f = qobject_cast<QAbstractSpinBox*>(w(field));
+    ASSERT_NE(f, nullptr) << field;
+    ASSERT_TRUE(f->isEnabled()) << field;
+    f->setFocus();
+    f->selectAll();
+    QTest::keyClicks(f, QString::fromStdString(text));
+    QTest::keyClick(f, Qt::Key_Return);
+    sync();
+  }
+  // Plays a script file to its end (Once), as the script list hands one over.
+  void play(const std::string& text) {
+    testing::internal::CaptureStdout();
+    sets(P + "Animator.filename", dir.file("script" + std::to_string(++scripts) + ".kdv", text));
+    for (int i = 0; i < 20 && geti(P + "Animator.PlayKDV.isPlaying") == 1; ++i) uruzuzu::EventLoop::get().process();
+    console = testing::internal::GetCapturedStdout();
+    sync();
+  }
+  std::string shown(const std::string& control) {
+    QWidget* c = w(control);
+    if (auto* f = qobject_cast<QAbstractSpinBox*>(c)) return f->text().toStdString();
+    if (auto* l = qobject_cast<QLabel*>(c)) return l->text().toStdString();
+    return "<no field or label " + control + ">";
+  }
+  // The matrix that places the model.
+  std::vector<float> model() {
+    std::vector<gd::DrawItem> items;
+    gd::collect_view(view, items);
+    if (items.empty()) return {};
+    return std::vector<float>(items[0].state.model, items[0].state.model + 16);
+  }
+  GDview* view = nullptr;
+  std::unique_ptr<kitui::WidgetLayer> ui;
+  modelfiles::TempDir dir{"held"};
+  int scripts = 0;
+  std::string console;
+};
+
+TEST_F(HeldValues, TypedAndScriptedNumbersShowWhatTheViewUses) {
+  // The panel's value that the view takes, which the same value written in range must give too.
+  auto panel = [](const char* name) { return [name] { return getr(P + "Az_El." + name); }; };
+  auto fov = [this] { return gd::GDheld_fov(view->cameras[0]->fov); };
+  const struct Case {
+    const char* what;
+    int page;  // of the control panel: 0 Az-El, 2 Settings
+    std::function<void()> give;
+    std::string control;  // the field or label that shows it
+    std::string shown;
+    std::function<double()> used;
+    double want;
+    std::string value;  // the panel's value to write in range for the same matrix ("" for none)
+  } cases[] = {
+      {"elevation typed 100", 0, [&] { type("Az_El.UIelev_field", "100"); }, "Az_El.UIelev_field", "90.0",
+       panel("elevVal"), 90.0, "elevVal"},
+      {"elevation typed -95.5", 0, [&] { type("Az_El.UIelev_field", "-95.5"); }, "Az_El.UIelev_field", "-90.0",
+       panel("elevVal"), -90.0, "elevVal"},
+      {"elevation scripted 100", 0, [&] { play("INIT\nSET_VIEW 30 100 1 0\nINIT_END\n"); }, "Az_El.UIelev_field",
+       "90.0", panel("elevVal"), 90.0, "elevVal"},
+      {"azimuth typed 5000", 0, [&] { type("Az_El.UIazimuth_field", "5000"); }, "Az_El.UIazimuth_field", "1080.0",
+       panel("aziVal"), 1080.0, "aziVal"},
+      {"azimuth typed -5000", 0, [&] { type("Az_El.UIazimuth_field", "-5000"); }, "Az_El.UIazimuth_field", "-720.0",
+       panel("aziVal"), -720.0, "aziVal"},
+      {"scale typed 40", 0, [&] { type("Az_El.scale_field", "40"); }, "Az_El.scale_field", "25.00", panel("scaleVal"),
+       25.0, "scaleVal"},
+      {"roll typed 500", 0, [&] { type("Az_El.roll", "500"); }, "Az_El.roll", "360.0", panel("rollVal"), 360.0,
+       "rollVal"},
+      {"spin steps typed -90", 0, [&] { type("Az_El.Spin_inc", "-90"); }, "Az_El.Spin_inc", "0.1",
+       [] { return getr(P + "Az_El.loop_spin_cw.incr") * 3.6; }, 0.1, ""},
+      {"spin steps typed 400", 0, [&] { type("Az_El.Spin_inc", "400"); }, "Az_El.Spin_inc", "90.0",
+       [] { return getr(P + "Az_El.loop_spin_cw.incr") * 3.6; }, 90.0, ""},
+      {"perspective typed 500", 2, [&] { type("control_panelUI.fov_field", "500"); }, "control_panelUI.fov_field",
+       "170.000", fov, 170.0, ""},
+      {"perspective typed -30", 2, [&] { type("control_panelUI.fov_field", "-30"); }, "control_panelUI.fov_field",
+       "1.000", fov, 1.0, ""},
+      {"perspective typed 179", 2, [&] { type("control_panelUI.fov_field", "179"); }, "control_panelUI.fov_field",
+       "170.000", fov, 170.0, ""},
+      {"perspective scripted 0.5", 2, [&] { play("INIT\nPERSPECTIVE 0.5\nINIT_END\n"); }, "control_panelUI.fov_field",
+       "1.000", fov, 1.0, ""},
+      {"delay scripted -1", 0, [&] { play("INIT\nSET_DELAY -1\nINIT_END\n"); }, "control_panelUI.delay_label",
+       "Delay (Seconds):  0.00", [] { return getr(P + "geom_player.georepParam.delay"); }, 0.0, ""},
+      {"delay scripted 7", 0, [&] { play("INIT\nSET_DELAY 7\nINIT_END\n"); }, "control_panelUI.delay_label",
+       "Delay (Seconds):  3.00", [] { return getr(P + "geom_player.georepParam.delay"); }, 3000.0, ""},
+  };
+  seti(P + "control_panelUI.perspective_toggle.set", 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    seti(P + "control_panelUI.control_TAVO_radio.selectedItem", c.page);
+    sync();
+    c.give();
+    EXPECT_EQ(shown(c.control), c.shown);
+    EXPECT_NEAR(c.used(), c.want, 1e-4);
+    if (!c.value.empty()) {
+      const std::vector<float> held = model();
+      setr(P + "Az_El." + c.value, c.want);
+      sync();
+      EXPECT_EQ(model(), held) << "the view used the value shown";
+    }
+    setr(P + "control_panelUI.delay.value", 0.0);
+  }
+  EXPECT_NE(console.find("SET_DELAY: 7 is out of its range; held to 3"), std::string::npos) << console;
+}
+
+// A turn to an azimuth far out of range (and one that is no number) leaves the view's matrix
+// finite, the ring's labels whole and the player idle.
+TEST_F(HeldValues, AScriptedTurnOutOfRangeLeavesTheViewFiniteAndThePlayerIdle) {
+  play("SCENE_COUNT 1\nSCENE_1\nNUMBER_OF_FRAMES 3\nROTATE 0 20 1 0 1e300 20 1 0 0\nSCENE_1_END\n");
+  EXPECT_NE(console.find("ROTATE: 1e+300 is out of its range; held to 1080"), std::string::npos) << console;
+  EXPECT_EQ(shown("Az_El.UIazimuth_field"), "1080.0");
+  EXPECT_NEAR(getr(P + "Az_El.aziVal"), 1080.0, 1e-9);
+  const std::vector<float> after = model();
+  ASSERT_EQ(after.size(), 16u);
+  for (float v : after) EXPECT_TRUE(std::isfinite(v));
+  for (const char* name : {"AZ0", "AZ345"}) {
+    auto* b = qobject_cast<QPushButton*>(w(std::string("Az_El.") + name));
+    ASSERT_NE(b, nullptr);
+    EXPECT_LE(b->fontMetrics().horizontalAdvance(b->text()),
+              b->width() - 2 * b->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b))
+        << name << " \"" << b->text().toStdString() << "\"";
+  }
+  EXPECT_EQ(qobject_cast<QPushButton*>(w("Az_El.AZ0"))->text().toStdString(), "1080");
+
+  play("INIT\nSET_VIEW nan 20 1 0\nSET_DELAY inf\nINIT_END\n");
+  EXPECT_NE(console.find("SET_VIEW: nan is not a finite number; the command is passed over"),
+            std::string::npos)
+      << console;
+  EXPECT_NE(console.find("SET_DELAY: inf is not a finite number"), std::string::npos) << console;
+  EXPECT_NEAR(getr(P + "Az_El.aziVal"), 1080.0, 1e-9) << "refused: the view stays";
+  EXPECT_EQ(model(), after);
+
+  EXPECT_EQ(geti(P + "Animator.PlayKDV.isPlaying"), 0);
+  // Idle: the event loop comes to a pass with nothing to do.
+  int tasks = -1;
+  for (int i = 0; i < 50 && tasks != 0; ++i) tasks = uruzuzu::EventLoop::get().process();
+  EXPECT_EQ(tasks, 0);
+  EXPECT_EQ(uruzuzu::EventLoop::get().process(), 0);
+}
+
+}  // namespace
