@@ -127,10 +127,11 @@ void GMStoOXU::route_line(SkFileReader& reader) {
     if (std::strcmp(r.keyword, "DATA") == 0) {
       Add_Dataset(word1.c_str());
     } else {
+      // The builders get the path as it stands on disk (the caller's case), to open and to name.
       const SkFile file(project_file.GetDirectoryName(), word1);
       if (std::strcmp(r.keyword, "STNGS") == 0) settings_file = file;
-      if (r.first) r.first->add_file(file.GetFilePath().c_str());
-      if (r.second) r.second->add_file(file.GetFilePath().c_str());
+      if (r.first) r.first->add_file(file.DiskPath());
+      if (r.second) r.second->add_file(file.DiskPath());
     }
     return;
   }
