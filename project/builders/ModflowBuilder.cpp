@@ -158,7 +158,16 @@ bool MODFLOWbuilder::Write_File() {
     layer_porosity.assign(static_cast<std::size_t>(nlay), 0.0);
     for (int l = 0; l < nlay; ++l) prompt_layer_porosity(l, &layer_porosity[static_cast<std::size_t>(l)]);
   };
+  // A package file the name file names that cannot be read is said with its path and why.
+  auto readable = [](const SkFile& file, const char* what) {
+    if (file.GetFilePath().GetLength() == 0) return true;  // the reader says it is missing
+    const std::string why = oxu::builders::unreadable(file);
+    if (why.empty()) return true;
+    report_error("MODFLOW : Write_File - Cannot open the %s %s: %s.\n", what, file.DiskPath(), why.c_str());
+    return false;
+  };
   oxu::gms::DisGrid grid;
+  if (!readable(named.dis_file, "discretisation file")) return false;
   if (oxu::gms::ReadDis(named.dis_file, rules, grid) != oxu::gms::DisStage::kComplete) return false;
   nlayers = grid.nlay, nrows = grid.nrow, ncols = grid.ncol;
 
@@ -169,6 +178,7 @@ bool MODFLOWbuilder::Write_File() {
   bas_grid.rot_z = placement.rot_z, bas_grid.origin_x = placement.origin_x, bas_grid.origin_y = placement.origin_y;
   bas_grid.inside = [&owner](double x, double y) { return owner.inside_extents(x, y); };
   oxu::gms::BasStatus status;
+  if (!readable(named.bas6_file, "basic package file")) return false;
   if (oxu::gms::ReadBas6(named.bas6_file, rules, bas_grid, status) != oxu::gms::BasResult::kDone) return false;
 
   // The mesh: nodes, node elevations and head weights.

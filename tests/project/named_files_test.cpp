@@ -228,12 +228,13 @@ TEST(NamedFiles, EveryFormOfTheProjectPathConvertsAlike) {
 // its path as it stands on disk, and the run fails. A kind whose project names nothing stays a
 // quiet success. Every project also names a small MODFLOW model.
 TEST(NamedFiles, NamedInputsThatAreMissingOrFoldersFailTheRun) {
-  enum Make { kMissing, kFolder, kNothing };
+  enum Make { kMissing, kFolder, kNothing, kRemoved };
   struct Case {
     const char* kind;
     const char* line;  // after "MODFLOW model.mfs"
     Make make;
-    const char* named;  // the file the line names (made a folder for kFolder)
+    const char* named;  // the file the line names (made a folder for kFolder; kRemoved: a file of
+                        // the model, removed)
   };
   const Case cases[] = {
       {"FEMWATER", "FEMWATER NotHere.fws", kMissing, "NotHere.fws"},
@@ -253,6 +254,8 @@ TEST(NamedFiles, NamedInputsThatAreMissingOrFoldersFailTheRun) {
       {"BOREHOLE", "", kNothing, ""},
       {"MODFLOW", "MODFLOW Site.mfs", kFolder, "Site.mfs"},
       {"MODFLOW", "MODFLOW NotHere.mfs", kMissing, "NotHere.mfs"},
+      {"MODFLOW", "", kRemoved, "model.dis"},
+      {"MODFLOW", "", kRemoved, "model.ba6"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.kind) + ": " + c.line);
@@ -263,6 +266,7 @@ TEST(NamedFiles, NamedInputsThatAreMissingOrFoldersFailTheRun) {
     WriteModflow(in);
     WriteBytes(in + "/Soil.mat", "MN 1 sand\n");
     if (c.make == kFolder) fs::create_directory(in + "/" + c.named);
+    if (c.make == kRemoved) fs::remove(in + "/" + c.named);
     WriteBytes(in + "/site.gpr", std::string("MODFLOW model.mfs\n") + c.line + "\n");
     const std::string out = dir / "out";
     fs::create_directory(out);
