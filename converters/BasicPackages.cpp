@@ -74,12 +74,12 @@ void ConverterFactory::parseBA6() {
       name.Format("%s.BCF", title.c_str());
       const SkFile bcf = oxu::ResolveModelPath(folder, name.c_str());
       if (!set_unit_stream(bcf_unit, oxu::OpenModelFile(bcf, false)))
-        std::printf("Error opening [%s], BCF data not used.\n", bcf.GetFilePath().c_str());
+        std::printf("Error opening [%s], BCF data not used.\n", bcf.DiskPath());
       head_unit = 99;
       name.Format("%s.hed", title.c_str());
       const SkFile hed = oxu::ResolveModelPath(folder, name.c_str());
       if (!set_unit_stream(head_unit, oxu::OpenModelFile(hed, true)))
-        std::printf("Error opening [%s], HEAD data not used.\n", hed.GetFilePath().c_str());
+        std::printf("Error opening [%s], HEAD data not used.\n", hed.DiskPath());
     }
   }
   record_line();  // the two start flags

@@ -77,7 +77,7 @@ void ConverterFactory::parseCCF_datapos() {
   budget_faces_seen = 0;
   FILE* f = budget_unit == -1 ? nullptr : unit_stream(budget_unit);
   if (f == nullptr) {
-    std::printf("%s file not found\n", ccf_file.GetFilePath().c_str());
+    std::printf("%s file not found\n", ccf_file.DiskPath());
     return;
   }
   const int nj = step_times.data != nullptr ? step_times.nj : 0;

@@ -9,7 +9,7 @@ void Converter::create_converter(ConverterFactory& factory, SkFile& project, int
                                  double ymax) {
   std::printf("creating converter\t\t\t\t\t\t\t\t\t\t\t\t\t\r");
   if (!project.FileExists()) {
-    std::printf("Project file [%s] does not exist.\n", project.GetFilePath().c_str());
+    std::printf("Project file [%s] does not exist.\n", project.DiskPath());
     return;
   }
   factory.project_file = project;

@@ -214,7 +214,7 @@ BasResult ReadBas6(const SkFile& bas, const GridRules& rules, const BasGrid& gri
   int words = NextLine(reader);
   while (words >= 0 && reader.GetWord(0) != "FREE") words = NextLine(reader);
   if (words < 0 && t.bas_no_free != nullptr) {
-    report.error(t.bas_no_free, bas.GetFilePath().c_str());
+    report.error(t.bas_no_free, bas.DiskPath());
     reader.Close();
     return BasResult::kStopped;
   }

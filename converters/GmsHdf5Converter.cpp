@@ -107,7 +107,7 @@ void GMS_HDF5_Converter::parsePROJECT() {
   if (oxu::StepTableAcceptable(nper, total_steps)) step_times.SetDimensions(nper, total_steps, 1, 1, -1.0);
 
   if (!oxu::gms::OpenResultFiles(*this)) return;
-  std::printf("opened [%s] hed file\n", hed_file.GetFilePath().c_str());
+  std::printf("opened [%s] hed file\n", hed_file.DiskPath());
 
   if (out_head_nodes || out_head_cells) parseHED_datapos();
   if (unit_files.data[0] != nullptr && out_ccf_cells) parseCCF_datapos();
@@ -127,7 +127,7 @@ void GMS_HDF5_Converter::parsePROJECT() {
       const SkFile file = oxu::ResolveModelPath(folder, name.c_str());
       FILE* stream = oxu::OpenModelFile(file, true);
       if (stream == nullptr) {
-        std::printf("MT3D : Write_File - Error opening %s for input\n", file.GetFilePath().c_str());
+        std::printf("MT3D : Write_File - Error opening %s for input\n", file.DiskPath());
         out_mt3d = false;
         break;
       }

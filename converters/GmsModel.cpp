@@ -110,7 +110,7 @@ bool OpenResultFiles(ConverterFactory& m) {
   // without a budget are still converted.
   for (const SkFile* file : {&m.ccf_file, &m.hed_file}) {
     FILE* stream = OpenModelFile(*file, true);
-    if (stream == nullptr) std::printf("%s file not found\n", file->GetFilePath().c_str());
+    if (stream == nullptr) std::printf("%s file not found\n", file->DiskPath());
     m.unit_files.data[file == &m.ccf_file ? m.budget_unit : m.head_unit] = stream;
   }
   return m.unit_files.data[m.head_unit] != nullptr;

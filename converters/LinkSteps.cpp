@@ -71,7 +71,7 @@ void ConverterFactory::parseMT3D_CCF_datapos() {
   std::printf("Generic parseMT3D_FLO_datapos\t\t\t\t\t\t\t\t\t\t\r");
   FILE* f = budget_unit == -1 ? nullptr : unit_stream(budget_unit);
   if (f == nullptr) {
-    std::printf("%s file not found\n", ccf_file.GetFilePath().c_str());
+    std::printf("%s file not found\n", ccf_file.DiskPath());
     return;
   }
   link_index.reset();

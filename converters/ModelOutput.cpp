@@ -195,8 +195,8 @@ struct HeadRows {
   void flush(TextOut& part) { run.flush(part, " \r\n"); }
 };
 
-void print_cannot_open(const std::string& path) {
-  std::printf("MODFLOW : Write_File - Cannot open %s for writing.\n", path.c_str());
+void print_cannot_open(const std::string& path, const TextOut& out) {
+  std::printf("MODFLOW : Write_File - Cannot open %s for writing: %s.\n", path.c_str(), out.reason().c_str());
 }
 
 class ModelOutput {
@@ -564,7 +564,7 @@ void ModelOutput::write_flow_sections(TextOut& out, const std::string& date) {
 
 bool ModelOutput::open_side(TextOut& out, const std::string& path) {
   if (out.open(path, f_.compress)) return true;
-  print_cannot_open(path);
+  print_cannot_open(path, out);
   return false;
 }
 
@@ -708,11 +708,11 @@ void ModelOutput::run() {
 
   TextOut tcf, flow;
   if (!tcf.open(tcfPath, false)) {
-    print_cannot_open(tcfPath);
+    print_cannot_open(tcfPath, tcf);
     return;
   }
   if (!flow.open(flowPath, f.compress)) {
-    print_cannot_open(flowPath);
+    print_cannot_open(flowPath, flow);
     return;
   }
   formats::write_grid_header(flow, f.rot_z, f.origin_x, f.origin_y, f.time_units.c_str());
@@ -784,7 +784,7 @@ void ModelOutput::run() {
       std::printf("   %s\n", name.c_str());
       FieldFileWriter& field = fields[current];
       if (!field.open(path, f.compress)) {
-        print_cannot_open(path);
+        print_cannot_open(path, field);
         previous_written();
         end_early();
         return;

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "converters/ModelPath.h"
@@ -32,7 +34,11 @@ void MODFLOW2000_Converter::parsePROJECT() {
   // The log lies beside the project as it is on disk.
   const std::string logPath = oxu::FolderOf(project_file.DiskPath()) + "/conversion_log.txt";
   log_file = std::fopen(logPath.c_str(), "w");
-  std::printf("printed to [%s]\n", logPath.c_str());
+  if (log_file != nullptr)
+    std::printf("printed to [%s]\n", logPath.c_str());
+  else
+    std::printf("MODFLOW2000_Converter : cannot create the conversion log [%s]: %s\n", logPath.c_str(),
+                std::strerror(errno));
 
   parseNAM();
   parseDIS();

@@ -157,7 +157,7 @@ void ConverterFactory::modflow2000_budget_scan(const ResultPass& pass) {
 void ConverterFactory::modflow2000_budget_data(const ResultPass& pass) {
   std::printf("%s", pass.trace);
   if (pass.file == nullptr) {
-    std::printf("%s file not found\n", ccf_file.GetFilePath().c_str());
+    std::printf("%s file not found\n", ccf_file.DiskPath());
     return;
   }
   int pi = 0, pj = 0;

@@ -35,7 +35,7 @@ bool ConverterFactory::write_MT3D(SkFile& xyz, SkFile& conn, bool compress, int 
   const std::string tcfPath = folder + "/" + oxu::LowerCase(tcfName);
   oxu::formats::TextOut tcf;
   if (!tcf.open(tcfPath, false)) {
-    std::printf("MT3D : Write_File - Cannot open %s for writing.\n", tcfPath.c_str());
+    std::printf("MT3D : Write_File - Cannot open %s for writing: %s.\n", tcfPath.c_str(), tcf.reason().c_str());
     return false;
   }
 
@@ -100,7 +100,7 @@ bool ConverterFactory::write_MT3D(SkFile& xyz, SkFile& conn, bool compress, int 
     const std::string path = folder + "/" + oxu::LowerCase(name);
     oxu::formats::FieldFileWriter out;
     if (!out.open(path, compress)) {
-      std::printf("MT3D : Write File - Cannot open %s for writing.\n", path.c_str());
+      std::printf("MT3D : Write File - Cannot open %s for writing: %s.\n", path.c_str(), out.reason().c_str());
       allWritten = false;
       continue;
     }

@@ -184,7 +184,7 @@ void ConverterFactory::open_concentration_files() {
     }
     FILE* stream = oxu::OpenModelFile(file, true);
     if (stream == nullptr) {
-      std::printf("MT3D : Write_File - Error opening %s for input\n", file.GetFilePath().c_str());
+      std::printf("MT3D : Write_File - Error opening %s for input\n", file.DiskPath());
       out_mt3d = false;
       n = n / 10 * 10 + 10;
       continue;

@@ -19,7 +19,7 @@ void Visual_MODFLOW_Converter::parsePROJECT() {
   std::printf("Visual_MODFLOW_Converter parsePROJECT\t\t\t\t\t\t\t\t\r");
   if (project_file.GetFileExtension() != "vmg") {
     std::printf("Visual_MODFLOW_Converter : parsePROJECT - [%s] is not a Visual MODFLOW grid file (*.vmg).\n",
-                project_file.GetFilePath().c_str());
+                project_file.DiskPath());
     return;
   }
   dis_file = project_file;
@@ -105,7 +105,7 @@ void Visual_MODFLOW_Converter::open_species_files() {
     if (!file.FileExists()) break;
     FILE* stream = oxu::OpenModelFile(file, true);
     if (stream == nullptr) {
-      std::printf("MT3D : Write_File - Error opening %s for input\n", file.GetFilePath().c_str());
+      std::printf("MT3D : Write_File - Error opening %s for input\n", file.DiskPath());
       out_mt3d = false;
       n = (n / 10 + 1) * 10;
       continue;

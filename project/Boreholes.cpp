@@ -34,7 +34,7 @@ constexpr std::uint64_t kMaxHdf5Points = 1u << 26;
 bool BOREbuilder::Parse_Mat(SkFile file) {
   SkFileReader in;
   if (!in.Open(file.DiskPath())) {
-    report_error("Bore : Parse_Mat - Error opening %s\n", file.DiskPath());
+    report_error("Bore : Parse_Mat - Error opening %s: %s\n", file.DiskPath(), oxu::builders::read_failure(file).c_str());
     return false;
   }
   int position = 0;
@@ -136,8 +136,13 @@ bool BOREbuilder::write_text() {
     if (ext == "mat") materialFile = f;
     if (ext == "bor") boreFile = f;
   }
-  if (!boreFile.FileExists()) {
+  // A borehole or material file the project names that cannot be read is said, and a failure;
+  // a project that names neither has nothing to convert.
+  const SkFile& given = boreFile.GetFilePath().GetLength() > 0 ? boreFile : materialFile;
+  const std::string why = given.GetFilePath().GetLength() > 0 ? oxu::builders::unreadable(given) : std::string();
+  if (boreFile.GetFilePath().GetLength() == 0 || !why.empty()) {
     report_status("Project contains no BORE data, conversion complete.\n");
+    if (!why.empty()) report_error("Bore : Write_file - Error opening %s: %s\n", given.DiskPath(), why.c_str());
     return false;
   }
   const std::string folder = owner.output_folder("BORE");
@@ -147,7 +152,8 @@ bool BOREbuilder::write_text() {
   }
   SkFileReader in;
   if (!in.Open(boreFile.DiskPath())) {
-    report_error("Bore : Write_file - Error opening %s\n", boreFile.DiskPath());
+    report_error("Bore : Write_file - Error opening %s: %s\n", boreFile.DiskPath(),
+                 oxu::builders::read_failure(boreFile).c_str());
     return false;
   }
   long long total = 0;

@@ -16,6 +16,7 @@
 #include "converters/HostHooks.h"
 #include "converters/formats/FieldFile.h"
 #include "converters/formats/SideFiles.h"
+#include "converters/formats/StagedFile.h"
 #include "project/builders/BuilderSupport.h"
 
 namespace {
@@ -98,12 +99,17 @@ bool FemwaterRun::find_solution(const std::vector<String>& files, SkFile& soluti
       report_error("Femwater : Write_file - Cannot read the model file list: %s\n", why.c_str());
       return false;
     }
-  } else {
-    for (const String& f : files) names.emplace_back(f.c_str());
+    // The names of an HDF5 project are relative to the project's folder.
+    const String folder = owner_.project_file.GetDirectoryName();
+    for (const std::string& name : names) {
+      SkFile file = oxu::ResolveModelPath(folder, name.c_str());
+      if (std::string(file.GetFileExtension().c_str()) == "fws") solution = file;
+    }
+    return true;
   }
-  const String folder = owner_.project_file.GetDirectoryName();
-  for (const std::string& name : names) {
-    SkFile file = oxu::ResolveModelPath(folder, name.c_str());
+  // The driver joined each name of a text project with the project's folder already.
+  for (const String& f : files) {
+    SkFile file(f.c_str());
     if (std::string(file.GetFileExtension().c_str()) == "fws") solution = file;
   }
   return true;
@@ -112,7 +118,8 @@ bool FemwaterRun::find_solution(const std::vector<String>& files, SkFile& soluti
 bool FemwaterRun::read_solution(const SkFile& solution, SkFile& mesh) {
   SkFileReader in;
   if (!in.Open(solution.DiskPath())) {
-    report_error("Femwater : Write_file - Error opening Femwater solution file (*.fws)\n");
+    report_error("Femwater : Write_file - Error opening Femwater solution file (*.fws) [%s]: %s\n", solution.DiskPath(),
+                 oxu::builders::read_failure(solution).c_str());
     return false;
   }
   const String projectFolder = owner_.project_file.GetDirectoryName();
@@ -126,8 +133,7 @@ bool FemwaterRun::read_solution(const SkFile& solution, SkFile& mesh) {
       mesh = oxu::ResolveModelPath(base, name.c_str());
     } else if (card == "PSOL" || card == "ICHD" || card == "VSOL" || card == "MSOL" || card == "BFXF") {
       if (owner_.hdf5_project) {
-        const SkFile file = oxu::ResolveModelPath(solutionFolder, name.c_str());
-        owner_.Add_Dataset(file.GetFilePath().c_str());
+        owner_.add_dataset_file(oxu::ResolveModelPath(solutionFolder, name.c_str()), name.c_str());
       } else {
         owner_.Add_Dataset(name.c_str());
       }
@@ -139,7 +145,7 @@ bool FemwaterRun::read_solution(const SkFile& solution, SkFile& mesh) {
 bool FemwaterRun::read_mesh(const SkFile& mesh) {
   SkFileReader in;
   if (mesh.GetFilePath().GetLength() == 0 || !in.Open(mesh.DiskPath())) {
-    report_error("Cannot open %s, conversion aborted.\n", mesh.DiskPath());
+    report_error("Cannot open %s: %s, conversion aborted.\n", mesh.DiskPath(), oxu::builders::read_failure(mesh).c_str());
     return false;
   }
   int bad = 0;
@@ -228,7 +234,11 @@ bool FemwaterRun::write(const std::string& folder) {
   using oxu::formats::DataDef;
   const std::string title = owner_.project_file.GetFileTitle().c_str();
   const std::string fieldName = "FEM_" + title + (owner_.compress ? ".efz" : ".eff");
-  const std::string coordName = "node_coordinates.xyz";
+  // Another model of the run (MODFLOW, without subfolders) wrote its node coordinates under the
+  // shared name already: this mesh's coordinates take a name of their own.
+  const std::string sharedCoordName = "node_coordinates.xyz";
+  const std::string coordName =
+      oxu::formats::OutputRun::written(folder + "/" + sharedCoordName) ? "FEM_" + title + ".xyz" : sharedCoordName;
   const std::string elevName = "node_elevations.nd";
   const std::string connName = "FEM_" + title + ".conn";
   const std::string matName = "FEM_Material_ID.cell";
@@ -251,13 +261,13 @@ bool FemwaterRun::write(const std::string& folder) {
   int k = 0;
   for (const CellSet& s : out_.sets) k += s.count() > 0;
 
-  auto cannot_open = [&](const std::string& name) {
-    report_error("FEMWATER : Write_file - Error opening %s for writing\n", path(name).c_str());
+  auto cannot_open = [&](const std::string& name, const oxu::formats::TextOut& out) {
+    report_error("FEMWATER : Write_file - Error opening %s for writing: %s\n", path(name).c_str(), out.reason().c_str());
     return false;
   };
   report_status("   Writing file %s\n", fieldName.c_str());
   oxu::formats::FieldFileWriter field;
-  if (!field.open(path(fieldName), owner_.compress)) return cannot_open(fieldName);
+  if (!field.open(path(fieldName), owner_.compress)) return cannot_open(fieldName, field);
   field.comment("# GMStoOXU generated field file").definition(true, true);
   field.count("NSPACE", 3).count("NNODES", m).count("NUM_NODE_DATA", n + 1).count("NUM_CELL_DATA", 1);
   field.count("NCELL_SETS", k).nodes_file(coordName);
@@ -265,7 +275,7 @@ bool FemwaterRun::write(const std::string& folder) {
   report_status("   Writing file %s\n", coordName.c_str());
   {
     oxu::formats::TextOut coords;
-    if (!coords.open(path(coordName), false)) return cannot_open(coordName);
+    if (!coords.open(path(coordName), false)) return cannot_open(coordName, coords);
     coords.line("OXU\\IKV generated node coordinates file");
     for (const Node& p : out_.nodes) oxu::formats::write_node_coordinate_row(coords, p.x, p.y, p.z);
     if (!oxu::builders::close_output(coords, kWho)) return false;
@@ -282,7 +292,8 @@ bool FemwaterRun::write(const std::string& folder) {
   {
     oxu::formats::TextOut elev;
     if (!elev.open(path(elevName), false)) {
-      report_error("Femwater : Write_file - Error opening %s for output.\n", path(elevName).c_str());
+      report_error("Femwater : Write_file - Error opening %s for output: %s.\n", path(elevName).c_str(),
+                   elev.reason().c_str());
       return false;
     }
     report_status("   Writing file %s\n", elevName.c_str());
@@ -309,7 +320,7 @@ bool FemwaterRun::write(const std::string& folder) {
   } kOrder[] = {{kTet, "Tet"}, {kPyr, "Pyr"}, {kPrism, "Prism"}, {kHex, "Hex"}};
   {
     oxu::formats::TextOut conn;
-    if (!conn.open(path(connName), false)) return cannot_open(connName);
+    if (!conn.open(path(connName), false)) return cannot_open(connName, conn);
     conn.line("OXU\\IKV Generated cell connectivity file");
     int s = 0, row = 2;
     for (const auto& o : kOrder) {
@@ -329,7 +340,7 @@ bool FemwaterRun::write(const std::string& folder) {
 
   report_status("   Writing file %s\n", matName.c_str());
   oxu::formats::TextOut mat;
-  if (!mat.open(path(matName), false)) return cannot_open(matName);
+  if (!mat.open(path(matName), false)) return cannot_open(matName, mat);
   mat.line("OXU\\IKV Generated cell material ID file");
   field.data_def("CELL_DATA_DEF", 0, DataDef::InOtherFile("Material_Number", "", matName).NoLineEnd());
   for (const auto& o : kOrder)
@@ -345,9 +356,17 @@ bool FemwaterRun::run(const std::vector<String>& files) {
   report_status("Converting FEMWATER data to the TCF file format.\n\n");
   SkFile solution;
   if (!find_solution(files, solution)) return false;
-  if (!solution.FileExists()) {
+  if (solution.GetFilePath().GetLength() == 0) {
     report_status("Project contains no FEMWATER data, conversion complete.\n");
     return true;
+  }
+  // A solution the project names that cannot be read is not converted: said, and a failure.
+  const std::string why = oxu::builders::unreadable(solution);
+  if (!why.empty()) {
+    report_status("Project contains no FEMWATER data, conversion complete.\n");
+    report_error("Femwater : Write_file - Error opening Femwater solution file (*.fws) [%s]: %s\n", solution.DiskPath(),
+                 why.c_str());
+    return false;
   }
   const std::string folder = owner_.output_folder("FEM");
   SkFile mesh;

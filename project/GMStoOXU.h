@@ -38,6 +38,9 @@ class GMStoOXU {
   // it begins with the word 3000 or 28, ASCII (plain or gzip) otherwise. Data sets read before
   // a failure stay.
   bool Add_Dataset(const char* name);
+  // The same for a data-set file found already (named relative to another file); `given` is the
+  // name as the naming file wrote it.
+  bool add_dataset_file(const SkFile& file, const char* given);
   bool read_ascii(const char* path);
   bool read_binary(const char* path);
 

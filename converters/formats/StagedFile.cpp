@@ -13,6 +13,7 @@
 #include <cstring>
 #include <mutex>
 #include <random>
+#include <unordered_set>
 
 #include "foundation/SkFile.h"
 
@@ -63,7 +64,32 @@ std::string random_letters() {
 
 thread_local OutputRun* t_activeRun = nullptr;
 
+// The path a final path names on disk, as SkFile finds it.
+std::string disk_path_of(const std::string& finalPath) {
+  SkFile file;
+  file.SetFile(finalPath.c_str());
+  return file.DiskPath();
+}
+
 }  // namespace
+
+// The final names the files of one run took (or are taking), whatever thread committed them.
+struct RunClaims {
+  std::mutex mutex;
+  std::unordered_set<std::string> paths;
+  bool claim(const std::string& path) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return paths.insert(path).second;
+  }
+  void release(const std::string& path) {
+    std::lock_guard<std::mutex> lock(mutex);
+    paths.erase(path);
+  }
+  bool holds(const std::string& path) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return paths.count(path) > 0;
+  }
+};
 
 bool is_staged_name(std::string_view name) {
   // "." + final name + "." + six letters + ".part"
@@ -96,20 +122,26 @@ void StagedFile::fail(int err) {
   OutputRun::note_write_failure();
 }
 
+std::string StagedFile::reason() const {
+  if (errno_ == 0) return {};
+  return twice_ ? "written already in this conversion" : std::strerror(errno_);
+}
+
 std::string StagedFile::error() const {
   if (errno_ == 0) return {};
-  return path_ + ": " + std::strerror(errno_);
+  return path_ + ": " + reason();
 }
 
 bool StagedFile::open(const std::string& finalPath, bool compressed) {
   abort();
   errno_ = 0;
+  twice_ = false;
   size_ = 0;
   limited_ = 0;
   path_ = finalPath;
-  SkFile file;
-  file.SetFile(finalPath.c_str());
-  diskPath_ = file.DiskPath();
+  diskPath_ = disk_path_of(finalPath);
+  claims_.reset();
+  if (OutputRun* run = OutputRun::active()) claims_ = run->claims_;
   const std::size_t slash = diskPath_.find_last_of('/');
   const std::string folder = slash == std::string::npos ? std::string() : diskPath_.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? diskPath_ : diskPath_.substr(slash + 1);
@@ -278,7 +310,15 @@ bool StagedFile::commit() {
     return false;
   }
   if (errno_ == 0 && fault_.failRename) fail(EACCES);
-  if (errno_ == 0 && ::rename(tempPath_.c_str(), diskPath_.c_str()) != 0) fail(errno);
+  // A final name the run gave a file before stays that file's.
+  const bool claimed = errno_ == 0 && claims_ != nullptr;
+  if (claimed && !claims_->claim(diskPath_)) {
+    twice_ = true;
+    fail(EEXIST);
+  } else if (errno_ == 0 && ::rename(tempPath_.c_str(), diskPath_.c_str()) != 0) {
+    fail(errno);
+    if (claimed) claims_->release(diskPath_);
+  }
   if (errno_ != 0) {
     abort();
     return false;
@@ -319,7 +359,10 @@ bool StagedFile::cut(std::size_t size) {
   return true;
 }
 
-OutputRun::OutputRun() : outer_(t_activeRun) { t_activeRun = this; }
+OutputRun::OutputRun()
+    : outer_(t_activeRun), claims_(outer_ != nullptr ? outer_->claims_ : std::make_shared<RunClaims>()) {
+  t_activeRun = this;
+}
 
 OutputRun::~OutputRun() {
   t_activeRun = outer_;
@@ -330,6 +373,14 @@ OutputRun::~OutputRun() {
 }
 
 OutputRun* OutputRun::active() { return t_activeRun; }
+
+bool OutputRun::written(const std::string& finalPath) {
+  return t_activeRun != nullptr && t_activeRun->claims_->holds(disk_path_of(finalPath));
+}
+
+void OutputRun::rewrite(const std::string& finalPath) {
+  if (t_activeRun != nullptr) t_activeRun->claims_->release(disk_path_of(finalPath));
+}
 
 void OutputRun::note_write_failure() {
   if (t_activeRun != nullptr) t_activeRun->failed_ = true;

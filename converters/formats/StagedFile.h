@@ -10,6 +10,9 @@
 // OutputRun: the files one conversion writes, as a set. While a run is active on a thread, every
 // file committed on that thread is noted in it, and every file that could not be written marks
 // it failed, so that a conversion that goes on after a failure can still tell that it failed.
+// No file is written twice in one run: a file opened while a run is active (the run of a run
+// inside it included) cannot take a final name that a file of the run took before; its commit
+// fails ("written already in this conversion"), and the earlier file stays.
 // A run removes nothing: a conversion replaces only the files whose exact names it writes, and
 // only when each is written whole (no file is removed before, and no folder is searched for
 // files to remove). A file that cannot be written leaves the one of an earlier conversion under
@@ -20,12 +23,15 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace oxu::formats {
+
+struct RunClaims;
 
 // Test hook: a fault in every file opened later whose final name (without its folder) is `name`,
 // until another fault is set (an empty name: none). Its writes fail with ENOSPC once it holds
@@ -76,6 +82,8 @@ class StagedFile {
   int error_number() const { return errno_; }
   // "<final path>: <reason>" of the first failure.
   std::string error() const;
+  // The reason alone ("" when none).
+  std::string reason() const;
   // The final path as given to open() and as found on disk; the temporary path.
   const std::string& path() const { return path_; }
   const std::string& disk_path() const { return diskPath_; }
@@ -95,6 +103,8 @@ class StagedFile {
   std::size_t size_ = 0;
   std::size_t limited_ = 0;  // of them, the bytes the test limit gave
   StagedFault fault_;        // the test fault of this file (none: no name)
+  bool twice_ = false;       // its final name was taken by a file of the same run
+  std::shared_ptr<RunClaims> claims_;  // the final names of the run active when it was opened
   std::string path_, diskPath_, tempPath_;
   Gzip* gz_ = nullptr;
 };
@@ -121,12 +131,20 @@ class OutputRun {
 
   // The run active on this thread, or null.
   static OutputRun* active();
+  // True when a file of this final path (found on disk as StagedFile::open finds it) was
+  // committed in the run active on this thread.
+  static bool written(const std::string& finalPath);
+  // The file of this final path that the run wrote is written again, whole this time, by the
+  // writer that wrote it (a file made with its head lines first): its next commit is no clash.
+  static void rewrite(const std::string& finalPath);
   void note(const std::string& path) { committed_.push_back(path); }
   // A file of the run active on this thread could not be written.
   static void note_write_failure();
 
  private:
+  friend class StagedFile;
   OutputRun* outer_;
+  std::shared_ptr<RunClaims> claims_;  // shared with the runs inside it
   std::vector<std::string> committed_;
   bool failed_ = false;
 };

@@ -83,6 +83,11 @@ class TextOut {
     if (!cutError_.empty()) return cutError_;
     return failed() ? path() + ": write failed" : std::string();
   }
+  // The reason alone, as the system gave it (a file that could not be opened, say).
+  std::string reason() const {
+    if (file_.failed()) return file_.reason();
+    return failed() ? "write failed" : std::string();
+  }
 
   // Text as it stands, every "\n" written as CR LF.
   TextOut& text(std::string_view s);

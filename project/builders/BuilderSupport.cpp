@@ -1,12 +1,19 @@
 #include "project/builders/BuilderSupport.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 
 #include "converters/Hdf5.h"
 #include "converters/HostHooks.h"
 #include "project/OutputName.h"
 #include "converters/formats/SurfaceFiles.h"
 #include "converters/formats/TextOut.h"
+#include "foundation/SkFile.h"
 
 namespace oxu::builders {
 
@@ -34,6 +41,21 @@ bool close_output(formats::TextOut& out, const char* who) {
   const std::string why = out.error();
   if (!why.empty()) report_error("%s : Write_File - Cannot write %s.\n", who, why.c_str());
   return false;
+}
+
+std::string unreadable(const SkFile& file) {
+  struct stat st;
+  if (::stat(file.DiskPath(), &st) != 0) return std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+  const int fd = ::open(file.DiskPath(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  ::close(fd);
+  return {};
+}
+
+std::string read_failure(const SkFile& file) {
+  const std::string why = unreadable(file);
+  return why.empty() ? "cannot be read" : why;
 }
 
 double first_value(const TimeStep* step, long long i) {

@@ -11,6 +11,8 @@
 #include "project/GMSDataSet.h"
 
 
+class SkFile;
+
 namespace oxu::formats {
 class TextOut;
 }
@@ -39,6 +41,13 @@ OutputFile output_file(const std::string& folder, std::string_view cleanName);
 // be closed or given its name, is removed and reported through the error hook as "<who> :
 // Write_File - Cannot write <path>: <reason>."; false then.
 bool close_output(formats::TextOut& out, const char* who);
+
+// Why an input file a project names cannot be read: empty when it is a file that opens for
+// reading, else the system's reason ("No such file or directory", "Is a directory", ...).
+std::string unreadable(const SkFile& file);
+// The reason to give for an input that could not be read: unreadable()'s, or "cannot be read"
+// when the file opens but its reader failed all the same.
+std::string read_failure(const SkFile& file);
 
 // The first component of value i of the time step; 0.0 without a step, outside its values or
 // for an empty value.

@@ -14,6 +14,7 @@
 #include "project/builders/Grid2DBuilder.h"
 #include "project/builders/PlanarInterpolator.h"
 #include "converters/formats/FieldFile.h"
+#include "converters/formats/StagedFile.h"
 #include "converters/formats/SurfaceFiles.h"
 
 namespace {
@@ -117,7 +118,7 @@ bool Write_CellCent_File(GRID2Dbuilder& builder) {
   const SkFile gridFile(builder.files.front().c_str());
   SkFileReader in;
   if (!in.Open(gridFile.DiskPath())) {
-    report_error(CC_PREFIX "Error opening project file [%s]!\n", gridFile.GetFilePath().c_str());
+    report_error(CC_PREFIX "Error opening project file [%s]: %s!\n", gridFile.DiskPath(), oxu::builders::read_failure(gridFile).c_str());
     return false;
   }
   WriteScope scope{builder};
@@ -163,7 +164,7 @@ bool Write_CellCent_File(GRID2Dbuilder& builder) {
         folder, oxu::clean_output_name("2DG_" + oxu::formats::clean_file_name(set->name, false) + ".gmf"));
     oxu::formats::TextOut out;
     if (!out.open(f.path, false)) {
-      report_error(CC_PREFIX "Cannot open %s for writing, exiting GRID2D build.\n", f.path.c_str());
+      report_error(CC_PREFIX "Cannot open %s for writing: %s, exiting GRID2D build.\n", f.path.c_str(), out.reason().c_str());
       return false;
     }
     oxu::formats::write_surface_head(out);
@@ -191,8 +192,10 @@ bool Write_CellCent_File(GRID2Dbuilder& builder) {
   for (int d = 0; d < n; ++d) {
     oxu::formats::TextOut out;
     const std::string& path = surfaces[static_cast<std::size_t>(d)].path;
+    // The surface file headed above takes its rows now: the same file, written whole.
+    oxu::formats::OutputRun::rewrite(path);
     if (!out.open(path, false)) {
-      report_error(CC_PREFIX "Cannot open %s for writing, exiting GRID2D build.\n", path.c_str());
+      report_error(CC_PREFIX "Cannot open %s for writing: %s, exiting GRID2D build.\n", path.c_str(), out.reason().c_str());
       return false;
     }
     oxu::formats::write_surface_head(out);
@@ -204,7 +207,7 @@ bool Write_CellCent_File(GRID2Dbuilder& builder) {
   // The field file.
   oxu::formats::FieldFileWriter field;
   if (!field.open(fieldFile.path, compress)) {
-    report_error(CC_PREFIX "Cannot open %s for writing, exiting GRID2D build.\n", fieldFile.path.c_str());
+    report_error(CC_PREFIX "Cannot open %s for writing: %s, exiting GRID2D build.\n", fieldFile.path.c_str(), field.reason().c_str());
     return false;
   }
   char units[20] = {};

@@ -114,7 +114,7 @@ bool GRID2Dbuilder::write_hdf5(const std::string& folder) {
     const OutputFile f = oxu::builders::output_file(folder, oxu::builders::output_file_name("2DG_" + set.name + ".gmf", true));
     TextOut out;
     if (!out.open(f.path, false)) {
-      report_error("2D Grid : Write_File - Cannot open %s for writing.\n", f.path.c_str());
+      report_error("2D Grid : Write_File - Cannot open %s for writing: %s.\n", f.path.c_str(), out.reason().c_str());
       return false;
     }
     oxu::formats::write_surface_head(out);
@@ -126,7 +126,7 @@ bool GRID2Dbuilder::write_hdf5(const std::string& folder) {
 
   FieldFileWriter field;
   if (!field.open(f.path, compress)) {
-    report_error("2D Grid : Write_File - Cannot open %s for writing.\n", f.path.c_str());
+    report_error("2D Grid : Write_File - Cannot open %s for writing: %s.\n", f.path.c_str(), field.reason().c_str());
     return false;
   }
   String units;
@@ -162,7 +162,7 @@ bool GRID2Dbuilder::write_text(const std::string& folder) {
   const SkFile gridFile(files.front().c_str());
   SkFileReader in;
   if (!in.Open(gridFile.DiskPath())) {
-    report_error("2D Grid : Write_File - Error opening project file [%s]!\n", gridFile.GetFilePath().c_str());
+    report_error("2D Grid : Write_File - Error opening project file [%s]: %s!\n", gridFile.DiskPath(), oxu::builders::read_failure(gridFile).c_str());
     return false;
   }
   int ydir = 1;
@@ -239,7 +239,7 @@ bool GRID2Dbuilder::write_text(const std::string& folder) {
       folder, oxu::clean_output_name(std::string("2DG_") + gridFile.GetFileTitle().c_str() + (compress ? ".efz" : ".eff")));
   FieldFileWriter field;
   if (!field.open(fieldFile.path, compress)) {
-    report_error("2D Grid : Write_File - Could not open [%s] for output\n", fieldFile.name.c_str());
+    report_error("2D Grid : Write_File - Could not open [%s] for output: %s\n", fieldFile.name.c_str(), field.reason().c_str());
     return false;
   }
   char units[20] = {};
@@ -263,7 +263,7 @@ bool GRID2Dbuilder::write_text(const std::string& folder) {
     const OutputFile f = oxu::builders::output_file(folder, oxu::clean_output_name("2DG_" + name + ".gmf"));
     TextOut out;
     if (!out.open(f.path, false)) {
-      report_error("2D Grid : Write_File - Could not open [%s] for output\n", f.path.c_str());
+      report_error("2D Grid : Write_File - Could not open [%s] for output: %s\n", f.path.c_str(), out.reason().c_str());
       release();
       return false;
     }

@@ -91,7 +91,7 @@ class DescriptionReader {
   bool read() {
     SkFileReader reader;
     if (!reader.Open(description_.DiskPath())) {
-      report_error("Image : Write_File - Error opening project file [%s]!\n", description_.GetFilePath().c_str());
+      report_error("Image : Write_File - Error opening project file [%s]: %s!\n", description_.DiskPath(), oxu::builders::read_failure(description_).c_str());
       return false;
     }
     while (!reader.isEOF()) {
@@ -141,7 +141,7 @@ class DescriptionReader {
     name_ = oxu::clean_output_name(std::string(image.GetFileTitle().c_str()) + ".gcp");
     path_ = GMStoOXU::output_path(folder_, name_);
     if (!gcp_.open(path_, false)) {
-      report_error("Image : Write_File - Error Opening file [%s]\n", name_.c_str());
+      report_error("Image : Write_File - Error Opening file [%s]: %s\n", name_.c_str(), gcp_.reason().c_str());
       return false;
     }
     title_ = name_.substr(0, name_.size() - 4);

@@ -27,7 +27,7 @@
 
 namespace {
 
-const char* const kCannotOpen = "MODFLOW : Write_File - Cannot open %s for writing.\n";
+const char* const kCannotOpen = "MODFLOW : Write_File - Cannot open %s for writing: %s.\n";
 const char* const kWho = "MODFLOW";
 
 // The model's files as the project lists them.
@@ -127,11 +127,13 @@ bool MODFLOWbuilder::Write_File() {
   // Superfile and name file. A superfile, discretisation or basic package file that cannot be
   // opened ends the conversion with a message (it would otherwise end silently, and the model
   // not converted would pass for converted).
-  if (!model.superfile.FileExists()) {
-    if (model.superfile.GetFilePath().GetLength() == 0)
-      report_error("MODFLOW : Write_File - The project names no superfile (.mfs).\n");
-    else
-      report_error("MODFLOW : Write_File - Cannot open the superfile %s.\n", model.superfile.GetFilePath().c_str());
+  if (model.superfile.GetFilePath().GetLength() == 0) {
+    report_error("MODFLOW : Write_File - The project names no superfile (.mfs).\n");
+    return false;
+  }
+  // Missing, a folder or unreadable: the superfile reader would end without a word.
+  if (const std::string why = oxu::builders::unreadable(model.superfile); !why.empty()) {
+    report_error("MODFLOW : Write_File - Cannot open the superfile %s: %s.\n", model.superfile.DiskPath(), why.c_str());
     return false;
   }
   oxu::gms::SuperfileValues placement;
@@ -156,7 +158,16 @@ bool MODFLOWbuilder::Write_File() {
     layer_porosity.assign(static_cast<std::size_t>(nlay), 0.0);
     for (int l = 0; l < nlay; ++l) prompt_layer_porosity(l, &layer_porosity[static_cast<std::size_t>(l)]);
   };
+  // A package file the name file names that cannot be read is said with its path and why.
+  auto readable = [](const SkFile& file, const char* what) {
+    if (file.GetFilePath().GetLength() == 0) return true;  // the reader says it is missing
+    const std::string why = oxu::builders::unreadable(file);
+    if (why.empty()) return true;
+    report_error("MODFLOW : Write_File - Cannot open the %s %s: %s.\n", what, file.DiskPath(), why.c_str());
+    return false;
+  };
   oxu::gms::DisGrid grid;
+  if (!readable(named.dis_file, "discretisation file")) return false;
   if (oxu::gms::ReadDis(named.dis_file, rules, grid) != oxu::gms::DisStage::kComplete) return false;
   nlayers = grid.nlay, nrows = grid.nrow, ncols = grid.ncol;
 
@@ -167,6 +178,7 @@ bool MODFLOWbuilder::Write_File() {
   bas_grid.rot_z = placement.rot_z, bas_grid.origin_x = placement.origin_x, bas_grid.origin_y = placement.origin_y;
   bas_grid.inside = [&owner](double x, double y) { return owner.inside_extents(x, y); };
   oxu::gms::BasStatus status;
+  if (!readable(named.bas6_file, "basic package file")) return false;
   if (oxu::gms::ReadBas6(named.bas6_file, rules, bas_grid, status) != oxu::gms::BasResult::kDone) return false;
 
   // The mesh: nodes, node elevations and head weights.
@@ -213,11 +225,11 @@ bool MODFLOWbuilder::Write_File() {
   }
   oxu::formats::TextOut tcf, flow;
   if (!tcf.open(tcf_path, false)) {
-    report_error(kCannotOpen, tcf_path.c_str());
+    report_error(kCannotOpen, tcf_path.c_str(), tcf.reason().c_str());
     return false;
   }
   if (!flow.open(flow_path, compress)) {
-    report_error(kCannotOpen, flow_path.c_str());
+    report_error(kCannotOpen, flow_path.c_str(), flow.reason().c_str());
     return false;
   }
   oxu::formats::write_grid_header(tcf, placement.rot_z, placement.origin_x, placement.origin_y,
@@ -281,7 +293,7 @@ bool MODFLOWbuilder::Write_File() {
                             named.heads_file);
     if (!r.heads_read) {
       // No head of the step was read: its cells are written as inactive.
-      report_status("Unable to read head file %s", named.heads_file.GetFilePath().c_str());
+      report_status("Unable to read head file %s", named.heads_file.DiskPath());
       std::fill(r.heads.data, r.heads.data + ncells, static_cast<double>(oxu::kInactiveHead));
     }
   };
@@ -386,7 +398,7 @@ bool MODFLOWbuilder::Write_File() {
     if (!got.heads_read && !got.budget_read) {
       report_error("MODFLOW : Write_File - Neither the head file %s nor the budget file %s can be read; no step "
                    "file is written.\n",
-                   named.heads_file.GetFilePath().c_str(), named.budget_file.GetFilePath().c_str());
+                   named.heads_file.DiskPath(), named.budget_file.DiskPath());
       while (static_cast<int>(written.size()) < i)
         if (!step_complete()) return end_early(static_cast<int>(written.size()));
       return end_early(i);
@@ -397,7 +409,7 @@ bool MODFLOWbuilder::Write_File() {
     // The file of two steps back is whole before this one opens.
     if (i >= 2 && !step_complete()) return end_early(i - 2);
     if (!out.open(path, compress)) {
-      report_error(kCannotOpen, path.c_str());
+      report_error(kCannotOpen, path.c_str(), out.reason().c_str());
       if (i >= 1 && !step_complete()) return end_early(i - 1);
       return end_early(i);
     }
@@ -506,7 +518,7 @@ bool MODFLOWbuilder::Write_File() {
     oxu::formats::TextOut out;
     const std::string path = GMStoOXU::output_path(in, name);
     if (!out.open(path, compress)) {
-      report_error(kCannotOpen, path.c_str());
+      report_error(kCannotOpen, path.c_str(), out.reason().c_str());
       sides_written = false;
       return;
     }

@@ -56,7 +56,7 @@ auto* IndexOf(Entry& entry, const SkFile& file, Make make) {
   entry.path = path;
   entry.stream.reset(oxu::OpenModelFile(file, true));
   if (entry.stream == nullptr) {
-    report_error("%s file not found\n", file.GetFilePath().c_str());
+    report_error("%s file not found\n", file.DiskPath());
     return static_cast<decltype(entry.index.get())>(nullptr);
   }
   entry.index = make(entry.stream.get(), std::string(file.GetFilePath().c_str()));

@@ -84,9 +84,16 @@ bool Mt3dRun::run(const SkFile& superfile, const SkFile& speciesFile) {
   if (!oxu::mt3d::ReadGrid(superfile, c_, grid_)) return false;
   if (!oxu::mt3d::BuildMesh(grid_, mesh_)) return false;
 
-  if (!speciesFile.FileExists()) {
+  if (speciesFile.GetFilePath().GetLength() == 0) {
     report_status("%s", kNoData);
     return true;
+  }
+  // A species file the project names that cannot be read is not converted: said, and a failure.
+  const std::string why = oxu::builders::unreadable(speciesFile);
+  if (!why.empty()) {
+    report_status("%s", kNoData);
+    report_error("MT3D : Write_File - Error opening .mts file [%s]: %s\n", speciesFile.DiskPath(), why.c_str());
+    return false;
   }
   folder_ = c_.output_folder("MT3D");
 
@@ -106,7 +113,8 @@ bool Mt3dRun::run(const SkFile& superfile, const SkFile& speciesFile) {
 
   const std::string tcfName = std::string("MT3D_") + c_.project_file.GetFileTitle().c_str() + ".tcf";
   if (!tcf_.open(GMStoOXU::output_path(folder_, tcfName), false)) {
-    report_error("MT3D : Write File - Error opening .tcf file for output\n");
+    report_error("MT3D : Write File - Error opening .tcf file %s for output: %s\n", tcf_.path().c_str(),
+                 tcf_.reason().c_str());
     return false;
   }
 
@@ -156,7 +164,7 @@ bool Mt3dRun::write_output_time(double time) {
 
   oxu::formats::FieldFileWriter out;
   if (!out.open(path, c_.compress)) {
-    report_error("MT3D : Write File - Cannot open %s for writing.\n", path.c_str());
+    report_error("MT3D : Write File - Cannot open %s for writing: %s.\n", path.c_str(), out.reason().c_str());
     return false;
   }
   oxu::formats::write_mt3d_step_definitions(out, layout_);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "converters/HostHooks.h"
+#include "project/builders/BuilderSupport.h"
 
 namespace oxu::mt3d {
 
@@ -25,7 +26,8 @@ bool Concentrations::open(const SkFile& speciesFile, int species) {
     const SkFile file(folder, String(name.c_str()));
     auto reader = std::make_unique<cards::GmsCardFile>(cards::mt3d_rules());
     if (!reader->open(file.DiskPath(), file.GetFileName().c_str())) {
-      report_error("MT3D : Write_File - Error opening %s for input\n", file.GetFilePath().c_str());
+      report_error("MT3D : Write_File - Error opening %s for input: %s\n", file.DiskPath(),
+                   builders::read_failure(file).c_str());
       return false;
     }
     files_.push_back(std::move(reader));

@@ -88,7 +88,7 @@ bool scat3d_hdf5(GMStoOXU& owner) {
   const OutputFile f = output_file(folder, output_file_name("3DS_" + setName + ".csv", true));
   TextOut out;
   if (!out.open(f.path, false)) {
-    report_error("3D Scatter Point : Write_File - Unable to open output file [%s]\n", f.path.c_str());
+    report_error("3D Scatter Point : Write_File - Unable to open output file [%s]: %s\n", f.path.c_str(), out.reason().c_str());
     report_status("[%s] [%s]", folder.c_str(), f.name.c_str());
     return false;
   }
@@ -125,7 +125,7 @@ bool scat3d_convert(GMStoOXU& owner, const std::string& folder, SkFileReader& in
   const OutputFile f = output_file(folder, output_file_name("3DS_" + title_of(name) + ".csv", false));
   TextOut out;
   if (!out.open(f.path, false)) {
-    report_error("SCAT3Dbuilder : Write_File - Unable to open output file [%s]\n", f.path.c_str());
+    report_error("SCAT3Dbuilder : Write_File - Unable to open output file [%s]: %s\n", f.path.c_str(), out.reason().c_str());
     return false;
   }
   report_status("Writing 3D_Scatterpoint Output files : \n");
@@ -163,7 +163,7 @@ bool scat3d_text(GMStoOXU& owner, const std::vector<String>& files) {
   const SkFile file(files.front().c_str());
   SkFileReader in;
   if (!in.Open(file.DiskPath())) {
-    report_error("SCAT3Dbuilder : Write_File - Error opening project file [%s]!\n", file.GetFilePath().c_str());
+    report_error("SCAT3Dbuilder : Write_File - Error opening project file [%s]: %s!\n", file.DiskPath(), oxu::builders::read_failure(file).c_str());
     return false;
   }
   // A set without NAME, ID or IXYZ lines keeps the previous set's (first: no name, ID 0, no points).
@@ -203,7 +203,7 @@ bool write_scat2d_surface(const std::string& folder, const std::string& setName,
   const OutputFile f = scat2d_surface_file(folder, setName, dataName);
   TextOut out;
   if (!out.open(f.path, false)) {
-    report_error("2D Scatter Point : Write_File - Unable to open output file [%s]\n", f.path.c_str());
+    report_error("2D Scatter Point : Write_File - Unable to open output file [%s]: %s\n", f.path.c_str(), out.reason().c_str());
     return false;
   }
   oxu::formats::write_surface_head(out);
@@ -242,13 +242,19 @@ bool scat2d_text(GMStoOXU& owner, const std::vector<String>& files) {
     SkFile f(entry.c_str());
     if (std::string(f.GetFileExtension().c_str()) == "xy") file = f, found = true;
   }
-  if (!found || !file.FileExists()) {
+  if (!found) {
     report_status("2D Scatter point file (.xy) does not exist\n");
+    return false;
+  }
+  // A scatter file the project names that cannot be read is said, and a failure.
+  if (const std::string why = oxu::builders::unreadable(file); !why.empty()) {
+    report_status("2D Scatter point file (.xy) does not exist\n");
+    report_error("2D Scatter Point : Write_File - Error opening project file [%s]: %s!\n", file.DiskPath(), why.c_str());
     return false;
   }
   SkFileReader in;
   if (!in.Open(file.DiskPath())) {
-    report_error("2D Scatter Point : Write_File - Error opening project file [%s]!\n", file.GetFilePath().c_str());
+    report_error("2D Scatter Point : Write_File - Error opening project file [%s]: %s!\n", file.DiskPath(), oxu::builders::read_failure(file).c_str());
     return false;
   }
   // A set without NAME, ID or IXY lines keeps the previous set's (first: no name, ID 0, no points).

@@ -81,7 +81,7 @@ bool write_hdf5(GMStoOXU& owner, const std::string& folder) {
     const OutputFile f = output_file(folder, output_file_name("TIN_" + name + "_" + set.name + ".gmf", true));
     TextOut out;
     if (!out.open(f.path, false)) {
-      report_error("TIN : Write_File - Unable to open output file [%s]\n", f.path.c_str());
+      report_error("TIN : Write_File - Unable to open output file [%s]: %s\n", f.path.c_str(), out.reason().c_str());
       return false;
     }
     oxu::formats::write_surface_head(out);
@@ -92,12 +92,12 @@ bool write_hdf5(GMStoOXU& owner, const std::string& folder) {
 
   TextOut surface;
   if (!surface.open(elev.path, false)) {
-    report_error("TIN : Write_File - Unable to open output file [%s]\n", elev.path.c_str());
+    report_error("TIN : Write_File - Unable to open output file [%s]: %s\n", elev.path.c_str(), surface.reason().c_str());
     return false;
   }
   FieldFileWriter field;
   if (!field.open(fieldFile.path, owner.compress)) {
-    report_error("TIN : Write_File - Cannot open %s for writing.\n", fieldFile.path.c_str());
+    report_error("TIN : Write_File - Cannot open %s for writing: %s.\n", fieldFile.path.c_str(), field.reason().c_str());
     return false;
   }
   oxu::formats::write_surface_head(surface);
@@ -145,7 +145,7 @@ bool write_text_tin(GMStoOXU& owner, const std::string& folder, const TextTin& t
   FieldFileWriter field;
   auto opened = [](TextOut& out, const OutputFile& f) {
     if (out.open(f.path, false)) return true;
-    report_error("TINS : Write_File - Unable to open output file [%s]\n", f.path.c_str());
+    report_error("TINS : Write_File - Unable to open output file [%s]: %s\n", f.path.c_str(), out.reason().c_str());
     return false;
   };
   if (!opened(surface, elev) || !opened(field, fieldFile)) return false;
@@ -241,7 +241,7 @@ bool write_text(GMStoOXU& owner, const std::vector<String>& files, const std::st
   const SkFile tinFile(files.front().c_str());
   SkFileReader in;
   if (!in.Open(tinFile.DiskPath())) {
-    report_error("Error opening project file [%s]!\n", tinFile.GetFilePath().c_str());
+    report_error("Error opening project file [%s]: %s!\n", tinFile.DiskPath(), oxu::builders::read_failure(tinFile).c_str());
     return false;
   }
   TextTin tin;

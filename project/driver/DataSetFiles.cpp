@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -74,10 +75,13 @@ std::vector<unsigned char> inherited(const std::vector<unsigned char>* previous,
 
 bool GMStoOXU::Add_Dataset(const char* name) {
   const char* given = name ? name : "";
-  const SkFile file(project_file.GetDirectoryName(), String(given));
+  return add_dataset_file(SkFile(project_file.GetDirectoryName(), String(given)), given);
+}
+
+bool GMStoOXU::add_dataset_file(const SkFile& file, const char* given) {
   FILE* fp = std::fopen(file.DiskPath(), "rb");
   if (fp == nullptr) {
-    report_error("GMStoOXU : read_binary - Error opening %s for input\n", file.GetFilePath().c_str());
+    report_error("GMStoOXU : read_binary - Error opening %s for input: %s\n", file.DiskPath(), std::strerror(errno));
     return false;
   }
   unsigned char b[4];
@@ -101,7 +105,7 @@ bool GMStoOXU::Add_Dataset(const char* name) {
 
 bool GMStoOXU::read_ascii(const char* path) {
   const SkFile file(path);
-  const std::string shown = file.GetFilePath().c_str();
+  const std::string shown = file.DiskPath();
   SkFileReader reader;
   if (!reader.Open(file.DiskPath())) {
     report_error("GMStoOXU : read_ascii - Error opening %s for input\n", shown.c_str());
@@ -213,7 +217,7 @@ bool GMStoOXU::read_ascii(const char* path) {
 
 bool GMStoOXU::read_binary(const char* path) {
   const SkFile file(path);
-  const std::string shown = file.GetFilePath().c_str();
+  const std::string shown = file.DiskPath();
   GmsCardFile cards(oxu::cards::dataset_rules());
   if (!cards.open(file.DiskPath(), shown)) {
     report_error("GMStoOXU : read_binary - Error opening %s for input\n", shown.c_str());

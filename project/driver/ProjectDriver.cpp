@@ -153,10 +153,11 @@ bool GMStoOXU::route_line(SkFileReader& reader) {
       const bool read = Add_Dataset(word1.c_str());
       note_errors(read, said.count());
     } else {
+      // The builders get the path as it stands on disk (the caller's case), to open and to name.
       const SkFile file(project_file.GetDirectoryName(), word1);
       if (std::strcmp(r.keyword, "STNGS") == 0) settings_file = file;
-      if (r.first) r.first->add_file(file.GetFilePath().c_str());
-      if (r.second) r.second->add_file(file.GetFilePath().c_str());
+      if (r.first) r.first->add_file(file.DiskPath());
+      if (r.second) r.second->add_file(file.DiskPath());
     }
     return true;
   }

@@ -72,7 +72,7 @@ TEST(Converter, MissingProjectStopsBeforeAnyStep) {
   Converter().create_converter(factory, project, 1, &porosity, true, flags, true, 1, 2, 3, 4);
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(out, "creating converter\t\t\t\t\t\t\t\t\t\t\t\t\t\r" + std::string("Project file [") +
-                     project.GetFilePath().c_str() + "] does not exist.\n");
+                     (dir / "none.nam") + "] does not exist.\n");
   EXPECT_TRUE(factory.steps.empty());
   EXPECT_FALSE(factory.out_elevation_nodes);
   EXPECT_FALSE(factory.crop);

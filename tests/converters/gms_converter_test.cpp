@@ -115,7 +115,7 @@ TEST(GmsTextProject, ProjectNameAndResultFiles) {
     testing::internal::CaptureStdout();
     f.parsePROJECT();
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find(lower_path(dir / "site.ccf") + " file not found\n"), std::string::npos) << out;
+    EXPECT_NE(out.find((dir / "site.ccf") + " file not found\n"), std::string::npos) << out;
     EXPECT_EQ(f.unit_files.size, 2);
     EXPECT_EQ(f.unit_files.data[0], nullptr);
     // The heads are read without a budget.
@@ -132,7 +132,7 @@ TEST(GmsHdf5Project, ConvertsEndToEnd) {
   const std::string out = convert(f, project);
   EXPECT_NE(out.find("GMS_HDF5_Converter parsePROJECT\t\t\t\t\t\t\t\t\t\t\r"), std::string::npos);
   EXPECT_NE(out.find("GMS_HDF5_Converter parseBA6\t\t\t\t\t\t\t\t\t\t\t\r"), std::string::npos);
-  EXPECT_NE(out.find("opened [" + lower_path(dir / "site.hed") + "] hed file\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("opened [" + (dir / "site.hed") + "] hed file\n"), std::string::npos) << out;
   EXPECT_NE(out.find("Project written to OXU file formats.\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("Error"), std::string::npos) << out;
   // The top from the array file, its multiplier not applied; -1 stored as 1.
@@ -275,7 +275,7 @@ TEST(GmsHdf5Project, BudgetOnlyAndMissingFiles) {
   std::filesystem::remove(dir / "site.ccf");
   GMS_HDF5_Converter f;
   const std::string out = convert(f, project);
-  EXPECT_NE(out.find(lower_path(dir / "site.ccf") + " file not found\n"), std::string::npos) << out;
+  EXPECT_NE(out.find((dir / "site.ccf") + " file not found\n"), std::string::npos) << out;
   // The heads are converted without a budget.
   EXPECT_NE(out.find("opened ["), std::string::npos) << out;
   EXPECT_NE(f.head_positions.data, nullptr);
@@ -287,7 +287,7 @@ TEST(GmsHdf5Project, BudgetOnlyAndMissingFiles) {
   testing::internal::CaptureStdout();
   f.parseCCF_data();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "MODFLOW2000 parseCCF\t\t\t\t\t\t\t\t\t\t\t\t\t\r" +
-                                                        lower_path(dir / "site.ccf") + " file not found\n");
+                                                        (dir / "site.ccf") + " file not found\n");
 }
 
 // An "IJK" line with "-x" reverses the right-face flows, besides the front-face flows.

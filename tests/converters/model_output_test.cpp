@@ -588,7 +588,7 @@ TEST(ModelOutput, DestinationThatCannotBeWrittenStopsCleanly) {
   std::ofstream(m.dir / "modflow") << "a file where the folder should be\n";
   const std::string console = m.run();
   EXPECT_NE(console.find("MODFLOW : Write_File - Cannot open "), std::string::npos);
-  EXPECT_NE(console.find("mod_site.tcf for writing.\n"), std::string::npos);
+  EXPECT_NE(console.find("mod_site.tcf for writing: Not a directory.\n"), std::string::npos);
   EXPECT_FALSE(Exists(m.general("node_coordinates.xyz")));
   EXPECT_EQ(console.find("Project written"), std::string::npos);
 
@@ -601,7 +601,7 @@ TEST(ModelOutput, DestinationThatCannotBeWrittenStopsCleanly) {
   ::mkdir((late.dir / "modflow").c_str(), 0777);
   ::mkdir(late.modflow("mod_site_3_000.eff").c_str(), 0777);
   const std::string out = late.run();
-  EXPECT_NE(out.find("mod_site_3_000.eff for writing.\n"), std::string::npos);
+  EXPECT_NE(out.find("mod_site_3_000.eff for writing: Is a directory.\n"), std::string::npos);
   EXPECT_EQ(out.find("Project written"), std::string::npos);
   EXPECT_EQ(ReadAll(late.modflow("mod_site.tcf")),
             CrLf({DateAfter(late, 1.0) + ", MOD_site_1_000.eff, -1", DateAfter(late, 2.0) + ", MOD_site_2_000.eff, -1"}));
@@ -620,7 +620,7 @@ TEST(ModelOutput, SideFileThatCannotBeWrittenIsReportedAndTheOthersFollow) {
   m.all_flags(true);
   std::filesystem::create_directories(m.general("geo_layers.nd"));
   const std::string console = m.run();
-  EXPECT_NE(console.find("MODFLOW : Write_File - Cannot open " + m.general("geo_layers.nd") + " for writing.\n"),
+  EXPECT_NE(console.find("MODFLOW : Write_File - Cannot open " + m.general("geo_layers.nd") + " for writing: Is a directory.\n"),
             std::string::npos)
       << console;
   EXPECT_EQ(console.find("Project written"), std::string::npos);

@@ -444,6 +444,19 @@ TEST(Modflow2000, LinkFileAsBudget) {
   EXPECT_TRUE(std::filesystem::exists(dir / "conversion_log.txt"));
 }
 
+// The log is said to be printed only when it was made; a folder in its place is said, with why.
+TEST(Modflow2000, ConversionLogThatCannotBeMadeIsSaid) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "conversion_log.txt");
+  Mf2kProbe f;
+  f.project_file.SetFile((dir / "M.nam").c_str());
+  const std::string out = f.quiet([&] { f.parsePROJECT(); });
+  EXPECT_FALSE(has(out, "printed to")) << out;
+  const std::string said = "MODFLOW2000_Converter : cannot create the conversion log [" + (dir / "conversion_log.txt") +
+                           "]: Is a directory\n";
+  EXPECT_TRUE(has(out, said.c_str())) << out;
+}
+
 }  // namespace
 
 namespace {

@@ -135,7 +135,7 @@ TEST(Mt3dWriter, StepThatCannotBeWrittenIsLeftOut) {
   f.species({1.0f}, {0.5f, 10.0f});
   std::filesystem::create_directories(f.mt3d("mt3d_site_0_500000.eff"));
   const std::string out = f.run();
-  EXPECT_NE(out.find("MT3D : Write File - Cannot open " + f.mt3d("mt3d_site_0_500000.eff") + " for writing.\n"),
+  EXPECT_NE(out.find("MT3D : Write File - Cannot open " + f.mt3d("mt3d_site_0_500000.eff") + " for writing: Is a directory.\n"),
             std::string::npos)
       << out;
   const auto tcf = ReadLines(f.mt3d("mt3d_site.tcf"));

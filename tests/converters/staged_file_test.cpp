@@ -190,6 +190,50 @@ TEST(StagedFile, OutputRunNotesFailuresAndRemovesNothing) {
   EXPECT_EQ(ReadAll(dir / "mod_a_2_000.eff"), "new");
 }
 
+// No final path is committed twice in one run (a run inside it included): the second commit fails
+// and says so, the first file stays, and the run fails. Outside a run a file replaces another.
+TEST(StagedFile, ASecondCommitOfAPathInOneRunFails) {
+  TempDir dir;
+  auto commit = [&](const std::string& name, const char* bytes, std::string* why = nullptr) {
+    StagedFile f;
+    const bool done = f.open(dir / name, false) && f.write(bytes, std::strlen(bytes)) && f.commit();
+    if (why) *why = f.error();
+    return done;
+  };
+  {
+    OutputRun run;
+    ASSERT_TRUE(commit("node_coordinates.xyz", "first"));
+    EXPECT_TRUE(OutputRun::written(dir / "node_coordinates.xyz"));
+    EXPECT_FALSE(OutputRun::written(dir / "fem_site.xyz"));
+    {
+      OutputRun inner;
+      std::string why;
+      // The same file on disk under another case of its name.
+      EXPECT_FALSE(commit("Node_Coordinates.XYZ", "second", &why));
+      EXPECT_EQ(why, (dir / "Node_Coordinates.XYZ") + ": written already in this conversion");
+    }
+    EXPECT_TRUE(run.failed());
+    EXPECT_EQ(run.committed().size(), 1u);
+    // A writer that writes its own file again, whole, says so first.
+    ASSERT_TRUE(commit("head.gmf", "head"));
+    OutputRun::rewrite(dir / "head.gmf");
+    EXPECT_TRUE(commit("head.gmf", "head and rows"));
+  }
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"head.gmf", "node_coordinates.xyz"}));
+  EXPECT_EQ(ReadAll(dir / "head.gmf"), "head and rows");
+  EXPECT_EQ(ReadAll(dir / "node_coordinates.xyz"), "first");
+  EXPECT_FALSE(OutputRun::written(dir / "node_coordinates.xyz"));
+  // Another run, or none, writes it anew.
+  {
+    OutputRun again;
+    EXPECT_TRUE(commit("node_coordinates.xyz", "again"));
+    EXPECT_FALSE(again.failed());
+  }
+  EXPECT_TRUE(commit("node_coordinates.xyz", "none"));
+  EXPECT_TRUE(commit("node_coordinates.xyz", "none again"));
+  EXPECT_EQ(ReadAll(dir / "node_coordinates.xyz"), "none again");
+}
+
 // A file cut back goes on from there, its failure past the cut forgotten; the bytes of a file
 // cut back or removed are free again under the test limit, as on a disk.
 TEST(StagedFile, CutBackAndBytesGivenBack) {

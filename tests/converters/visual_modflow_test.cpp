@@ -419,7 +419,7 @@ TEST(VisualModflow, DamagedInputsAreSaid) {
   Visual_MODFLOW_Converter f;
   const std::string out = parse(f, dir / "Model.vmx");
   EXPECT_TRUE(has(out, "Visual_MODFLOW_Converter : parsePROJECT - [")) << out;
-  EXPECT_TRUE(has(out, "model.vmx] is not a Visual MODFLOW grid file (*.vmg).\n")) << out;
+  EXPECT_TRUE(has(out, "/Model.vmx] is not a Visual MODFLOW grid file (*.vmg).\n")) << out;
   EXPECT_EQ(f.unit_files.data[0], nullptr);
   EXPECT_EQ(f.ncol, 0);
 }

@@ -60,7 +60,7 @@ TEST(Boreholes, MaterialFiles) {
   EXPECT_FALSE(last.Parse_Mat(SkFile((dir / "d.mat").c_str())));
   EXPECT_EQ(hooks.errors().back(), "Bore : Parse_Mat - Material number error [] in file [" + (dir / "d.mat") + "].\n");
   EXPECT_FALSE(last.Parse_Mat(SkFile((dir / "none.mat").c_str())));
-  EXPECT_EQ(hooks.errors().back(), "Bore : Parse_Mat - Error opening " + (dir / "none.mat") + "\n");
+  EXPECT_EQ(hooks.errors().back(), "Bore : Parse_Mat - Error opening " + (dir / "none.mat") + ": No such file or directory\n");
 }
 
 TEST(Boreholes, TextProjectRowsCarryTheMaterialOfTheIntervalAbove) {

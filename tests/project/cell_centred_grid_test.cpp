@@ -253,7 +253,7 @@ TEST(CellCentredGrid, FailuresAreReportedAndStopTheWrite) {
     ::mkdir((p.dir / "2dg_b.gmf").c_str(), 0700);
     EXPECT_FALSE(Convert(p, Grid3x3("")));
     EXPECT_EQ(hooks.errors(), std::vector<std::string>{x + "Cannot open " + p.dir.path() +
-                                                       "/2dg_b.gmf for writing, exiting GRID2D build.\n"});
+                                                       "/2dg_b.gmf for writing: Is a directory, exiting GRID2D build.\n"});
     EXPECT_EQ(p.lines("2dg_a.gmf").size(), 2u);
     EXPECT_TRUE(p.c.grid2d_builder.grid_datasets.empty());
   }
@@ -264,7 +264,7 @@ TEST(CellCentredGrid, FailuresAreReportedAndStopTheWrite) {
     ::mkdir((p.dir / "2dg_cells.eff").c_str(), 0700);
     EXPECT_FALSE(Convert(p, Grid3x3("")));
     EXPECT_EQ(hooks.errors(), std::vector<std::string>{x + "Cannot open " + p.dir.path() +
-                                                       "/2dg_cells.eff for writing, exiting GRID2D build.\n"});
+                                                       "/2dg_cells.eff for writing: Is a directory, exiting GRID2D build.\n"});
     EXPECT_EQ(p.lines("2dg_a.gmf").size(), 11u);
   }
 }

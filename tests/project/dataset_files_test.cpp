@@ -20,11 +20,6 @@ using oxu::TimeStep;
 
 namespace {
 
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
-
 // A converter whose project lies in a fresh folder, so that Add_Dataset finds files there.
 struct Project {
   TempDir dir;
@@ -32,7 +27,7 @@ struct Project {
   Project() { c.project_file.SetFile((dir / "p.gpr").c_str()); }
   std::string write(const std::string& name, const std::string& bytes) {
     WriteBytes(dir / name, bytes);
-    return Lower(dir / name);
+    return dir / name;
   }
   GMSDataSet& set(std::size_t i) { return **std::next(c.datasets.begin(), static_cast<long>(i)); }
 };
@@ -321,7 +316,7 @@ TEST(DataSetFiles, GzipAsciiReadsLikePlainAndMissingFilesAreSaid) {
   HookCapture again;
   EXPECT_FALSE(p.c.Add_Dataset("Gone.dat"));
   EXPECT_EQ(again.errors(), std::vector<std::string>{"GMStoOXU : read_binary - Error opening " +
-                                                     Lower(p.dir / "gone.dat") + " for input\n"});
+                                                     (p.dir / "Gone.dat") + " for input: No such file or directory\n"});
 }
 
 TEST(DataSetFiles, ProjectDataLinesAreReadBeforeTheBuildersRun) {
@@ -341,5 +336,5 @@ TEST(DataSetFiles, ProjectDataLinesAreReadBeforeTheBuildersRun) {
   ASSERT_EQ(p.c.datasets.size(), 1u);
   EXPECT_EQ(p.c.count_datasets_with_id(2.04), 1);
   ASSERT_GE(hooks.errors().size(), 2u);
-  EXPECT_EQ(hooks.errors()[0], "GMStoOXU : read_binary - Error opening " + Lower(p.dir / "other.dat") + " for input\n");
+  EXPECT_EQ(hooks.errors()[0], "GMStoOXU : read_binary - Error opening " + (p.dir / "other.dat") + " for input: No such file or directory\n");
 }

@@ -72,12 +72,13 @@ TEST(ProjectDriver, TextProjectLinesAreEchoedAndRoutedAndBuildersRunInOrder) {
   ASSERT_GE(hooks.statuses().size(), head.size());
   EXPECT_EQ(std::vector<std::string>(hooks.statuses().begin(), hooks.statuses().begin() + head.size()), head);
   ASSERT_EQ(c.modflow_builder.files.size(), 2u);
-  EXPECT_EQ(std::string(c.modflow_builder.files[0].c_str()), base + "model.mfs");
-  EXPECT_EQ(std::string(c.modflow_builder.files[1].c_str()), base + "my model.mts");
+  // The builders get the paths as they stand on disk: the caller's case.
+  EXPECT_EQ(std::string(c.modflow_builder.files[0].c_str()), dir / "model.mfs");
+  EXPECT_EQ(std::string(c.modflow_builder.files[1].c_str()), dir / "My Model.mts");
   ASSERT_EQ(c.mt3d_builder.files.size(), 1u);
-  EXPECT_EQ(std::string(c.mt3d_builder.files[0].c_str()), base + "model.mfs");
+  EXPECT_EQ(std::string(c.mt3d_builder.files[0].c_str()), dir / "model.mfs");
   ASSERT_EQ(c.tin_builder.files.size(), 1u);
-  EXPECT_EQ(std::string(c.tin_builder.files[0].c_str()), Lower(dir.path()));
+  EXPECT_EQ(std::string(c.tin_builder.files[0].c_str()), dir.path());
   ASSERT_EQ(c.grid2d_builder.files.size(), 1u);
   EXPECT_EQ(std::string(c.settings_file.GetFilePath().c_str()), base + "settings.ini");
 
@@ -117,7 +118,7 @@ TEST(ProjectDriver, OptionLinesAndDisabledKinds) {
   EXPECT_NE(std::find(hooks.statuses().begin(), hooks.statuses().end(), "DATA file detected! heads.dat\n"),
             hooks.statuses().end());
   ASSERT_EQ(hooks.errors().size(), 1u);
-  EXPECT_EQ(hooks.errors()[0], "GMStoOXU : read_binary - Error opening " + Lower(dir / "heads.dat") + " for input\n");
+  EXPECT_EQ(hooks.errors()[0], "GMStoOXU : read_binary - Error opening " + (dir / "heads.dat") + " for input: No such file or directory\n");
   GMStoOXU_delete(h);
 }
 

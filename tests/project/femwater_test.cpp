@@ -10,6 +10,7 @@
 #include "converters/HookCapture.h"
 #include "tools/hdf5/h5_fixture.h"
 #include "project/GMStoOXU.h"
+#include "project/FemwaterTestMesh.h"
 #include "project/ProjectTestUtil.h"
 
 namespace {
@@ -47,22 +48,13 @@ struct FemProject {
   std::string file(const std::string& name) const { return ReadAll(out + "/" + name); }
 };
 
-// Nodes of two stacked triangles (a prism) and a square pyramid beside it; ids not in order.
-const char* kMesh =
-    "MESH3D\n"
-    "GN 6 0 0 0\nGN 1 1 0 0\nGN 2 0 1 0\nGN 3 0 0 1\nGN 4 1 0 1\nGN 5 0 1 1\n"
-    "GN 7 5 5 0\nGN 8 6 5 0\nGN 9 6 6 0\nGN 10 5 6 0\nGN 11 5.5 5.5 1\n"
-    "GE6 1 6 1 2 3 4 5 4\n"
-    "E5P 2 7 8 9 10 11 7\n"
-    "END\nGN 12 9 9 9\n";
-
 }  // namespace
 
 TEST(Femwater, PrismAndPyramidWithoutDataSets) {
   HookCapture hooks;
   FemProject p;
   p.solution("GEOM mesh.3dm\n");
-  WriteBytes(p.dir / "mesh.3dm", kMesh);
+  WriteBytes(p.dir / "mesh.3dm", kFemwaterMesh);
   ASSERT_TRUE(p.c.femw_builder.Write_File());
   EXPECT_EQ(p.file("FEM_proj.eff"),
             CrLf({"# GMStoOXU generated field file", "DEFINITION Mesh+Node_Data+Cell_Data", "NSPACE 3", "NNODES 11",
@@ -90,7 +82,7 @@ TEST(Femwater, DataSetsOfTheMeshAndCropping) {
   HookCapture hooks;
   FemProject p;
   p.solution("GEOM mesh.3dm\n");
-  WriteBytes(p.dir / "mesh.3dm", kMesh);
+  WriteBytes(p.dir / "mesh.3dm", kFemwaterMesh);
   p.dataset("head", 6, 11, 1);
   p.dataset("other", 7, 11, 1);
   p.dataset("velocity", 6, 11, 3);
@@ -127,7 +119,7 @@ TEST(Femwater, SubfoldersAndProjectsWithoutASolution) {
   WriteBytes(p.dir / "first.fws", "GEOM nothing.3dm\n");
   p.c.femw_builder.add_file((p.dir / "first.fws").c_str());
   p.solution("GEOM mesh.3dm");
-  WriteBytes(p.dir / "mesh.3dm", kMesh);
+  WriteBytes(p.dir / "mesh.3dm", kFemwaterMesh);
   ASSERT_TRUE(p.c.femw_builder.Write_File());
   EXPECT_TRUE(std::filesystem::exists(p.out + "/fem/FEM_proj.eff"));
   EXPECT_TRUE(std::filesystem::exists(p.out + "/fem/FEM_Material_ID.cell"));
@@ -140,7 +132,7 @@ TEST(Femwater, BadMeshesAndFilesThatCannotBeOpened) {
     p.solution("GEOM missing.3dm\n");
     EXPECT_FALSE(p.c.femw_builder.Write_File());
     ASSERT_EQ(hooks.errors().size(), 1u);
-    EXPECT_EQ(hooks.errors()[0], "Cannot open " + (p.dir / "missing.3dm") + ", conversion aborted.\n");
+    EXPECT_EQ(hooks.errors()[0], "Cannot open " + (p.dir / "missing.3dm") + ": No such file or directory, conversion aborted.\n");
   }
   {
     // Elements with unknown or negative node ids and incomplete records are skipped.
@@ -161,14 +153,14 @@ TEST(Femwater, BadMeshesAndFilesThatCannotBeOpened) {
     HookCapture hooks;
     FemProject p;
     p.solution("GEOM mesh.3dm\n");
-    WriteBytes(p.dir / "mesh.3dm", kMesh);
+    WriteBytes(p.dir / "mesh.3dm", kFemwaterMesh);
     std::filesystem::create_directory(p.out + "/node_elevations.nd");
     EXPECT_FALSE(p.c.femw_builder.Write_File());
     EXPECT_EQ(hooks.errors().at(0),
-              "Femwater : Write_file - Error opening " + p.out + "/node_elevations.nd for output.\n");
+              "Femwater : Write_file - Error opening " + p.out + "/node_elevations.nd for output: Is a directory.\n");
   }
   // Truncated meshes end cleanly.
-  const std::string mesh = kMesh;
+  const std::string mesh = kFemwaterMesh;
   for (std::size_t cut = 0; cut < mesh.size(); cut += 7) {
     HookCapture hooks;
     FemProject p;
@@ -186,7 +178,7 @@ TEST(Femwater, Hdf5ModelFiles) {
   EXPECT_EQ(hooks.statuses().back(), "Invalid Model Data.\n");
 
   WriteBytes(p.dir / "model.fws", "GEOM mesh.3dm\n");
-  WriteBytes(p.dir / "mesh.3dm", kMesh);
+  WriteBytes(p.dir / "mesh.3dm", kFemwaterMesh);
   {
     h5fix::File f(p.dir / "proj.h5");
     f.strings("Femwater/Model Files", {"C:\\work\\model.fws", "C:\\work\\mesh.3dm"}, 64);

@@ -388,7 +388,7 @@ TEST(ProjectOutput, SideFileThatCannotBeWrittenIsReportedAndTheOthersFollow) {
   for (const char* sub : {"in", "out", "out/general/geo_layers.nd"}) fs::create_directories(dir / sub);
   const Outcome run = Modflow(dir / "in", dir / "out", false);
   EXPECT_FALSE(run.ok);
-  EXPECT_EQ(run.errors, "MODFLOW : Write_File - Cannot open " + (dir / "out/general/geo_layers.nd") + " for writing.\n");
+  EXPECT_EQ(run.errors, "MODFLOW : Write_File - Cannot open " + (dir / "out/general/geo_layers.nd") + " for writing: Is a directory.\n");
   for (const char* file : {"general/node_coordinates.xyz", "general/elevations.nd", "general/connectivity.conn",
                            "modflow/mod_model.por", "modflow/mod_model.tcf"})
     EXPECT_TRUE(fs::is_regular_file(dir / (std::string("out/") + file))) << file;

@@ -162,7 +162,7 @@ TEST(Grid2DText, MalformedGridsAreReportedBeforeWriting) {
   p.c.grid2d_builder.add_file(p.in("Gone.2dg").c_str());
   EXPECT_FALSE(p.c.grid2d_builder.Write_File());
   EXPECT_EQ(hooks.errors(), std::vector<std::string>{"2D Grid : Write_File - Error opening project file [" +
-                                                     Lower(p.in("gone.2dg")) + "]!\n"});
+                                                     p.in("Gone.2dg") + "]: No such file or directory!\n"});
 }
 
 TEST(Grid2DText, SubfolderAndAnOutputThatCannotBeOpened) {
@@ -173,7 +173,7 @@ TEST(Grid2DText, SubfolderAndAnOutputThatCannotBeOpened) {
   std::filesystem::create_directories(p.dir / "grid2d/2dg_d.gmf");  // a folder where the surface goes
   EXPECT_FALSE(ConvertGrid(p, "DIM 1 1\n0\n0\n"));
   EXPECT_EQ(hooks.errors(), std::vector<std::string>{"2D Grid : Write_File - Could not open [" + p.dir.path() +
-                                                     "/grid2d/2dg_d.gmf] for output\n"});
+                                                     "/grid2d/2dg_d.gmf] for output: Is a directory\n"});
 }
 
 // ---- HDF5 road ----

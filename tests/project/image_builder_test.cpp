@@ -25,11 +25,6 @@ const std::string kHeading = "Converting Image data to GCP and Image Files\n";
 
 bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
-std::string Lower(std::string s) {
-  for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  return s;
-}
-
 // A project folder and an output folder, and a converter pointed at them.
 struct ImageProject {
   TempDir dir;
@@ -235,7 +230,7 @@ TEST(ImageBuilder, BadLinesAndMissingFiles) {
     ImageProject p;
     EXPECT_FALSE(p.run("gone.img"));
     EXPECT_EQ(hooks.errors(),
-              (std::vector<std::string>{"Image : Write_File - Error opening project file [" + Lower(p.in("gone.img")) + "]!\n"}));
+              (std::vector<std::string>{"Image : Write_File - Error opening project file [" + p.in("gone.img") + "]: No such file or directory!\n"}));
     HookCapture again;
     ImageProject q;
     ASSERT_TRUE(imagefixture::write_image(q.in("photo.jpeg"), ImageFormat::Jpeg, 10, 10));

@@ -374,7 +374,7 @@ TEST(ModflowBuilder, AStepWithoutHeadsKeepsItsCellRows) {
   EXPECT_NE(step.find("NODE_DATA_START\r\nCELL_DATA_START\r\n-999.000000 1.000000 -2.000000 3.000000 100.000000 "
                       "90.000000 4\r\n"),
             std::string::npos);
-  const std::string heads = oxu::LowerCase(t.dir.path() + "/model.hed");
+  const std::string heads = t.dir.path() + "/model.hed";
   const std::string said = "Unable to read head file " + heads;
   EXPECT_NE(std::find(hooks.statuses().begin(), hooks.statuses().end(), said), hooks.statuses().end());
   EXPECT_EQ(hooks.errors(), std::vector<std::string>{heads + " file not found\n"});

@@ -172,7 +172,7 @@ TEST(ModflowReaders, HeadRecordsOfTheWantedTime) {
       << hooks.errors()[1];
 
   EXPECT_FALSE(s.b.read_HED(heads, 2.0f, elevations, FileAt(dir / "none.hed")));
-  EXPECT_EQ(hooks.errors().back(), std::string(FileAt(dir / "none.hed").GetFilePath().c_str()) + " file not found\n");
+  EXPECT_EQ(hooks.errors().back(), (dir / "none.hed") + " file not found\n");
 }
 
 TEST(ModflowReaders, BudgetTermsOfTheWantedTime) {

@@ -181,7 +181,7 @@ TEST(Mt3dBuilder, StepThatCannotBeWrittenIsLeftOut) {
   fs::create_directory(p.out + "/mt3d_plume_1_500000.eff");
   EXPECT_FALSE(p.c.mt3d_builder.Write_File());
   EXPECT_EQ(hooks.errors(), std::vector<std::string>{"MT3D : Write File - Cannot open " + p.out +
-                                                     "/mt3d_plume_1_500000.eff for writing.\n"});
+                                                     "/mt3d_plume_1_500000.eff for writing: Is a directory.\n"});
   EXPECT_EQ(p.file("mt3d_proj.tcf"), CrLf({Date(2000, 1, 3, 12) + ", MT3D_plume_2_500000.eff, -1"}));
   EXPECT_TRUE(fs::is_regular_file(p.out + "/mt3d_plume_2_500000.eff"));
 }
@@ -241,10 +241,12 @@ TEST(Mt3dBuilder, NothingToConvert) {
   ASSERT_EQ(hooks.statuses().size(), 3u);
 
   p.c.mt3d_builder.add_file((p.dir / "model.mfs").c_str());
+  // A species file named but missing is not nothing to convert: said, and a failure.
   p.c.mt3d_builder.add_file((p.dir / "absent.mts").c_str());
-  EXPECT_TRUE(p.c.mt3d_builder.Write_File());
+  EXPECT_FALSE(p.c.mt3d_builder.Write_File());
   EXPECT_EQ(hooks.statuses().back(), "Project contains no MT3D data, conversion complete.\n");
-  EXPECT_TRUE(hooks.errors().empty());
+  EXPECT_EQ(hooks.errors(), std::vector<std::string>{"MT3D : Write_File - Error opening .mts file [" + (p.dir / "absent.mts") +
+                                                     "]: No such file or directory\n"});
   EXPECT_TRUE(p.written().empty());
 }
 
@@ -299,7 +301,7 @@ TEST(Mt3dBuilder, DamagedInputsFailCleanly) {
       {"short reference time", mts("SPC salt\nREFTIME 0 0 2000 1 1\n"),
        "MT3D : Write_File - Error reading Reference Time! \nREFTIME 0 0 2000 1 1\n", false},
       {"concentration file missing", [](Mt3dProject& p) { fs::remove(p.dir / "plume002.con"); },
-       "plume002.con for input\n", true},
+       "plume002.con for input: No such file or directory\n", true},
       {"no version word", con("plume001.con", ""), "MT3D : Write_File - Invalid Version number in plume001.con\n",
        true},
       // The sizes are those of the size cards read last, from whichever file: species 2's.

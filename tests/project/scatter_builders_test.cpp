@@ -85,7 +85,7 @@ TEST(Scatter3DText, FailuresAndEmptyInput) {
     p.c.scat3d_builder.add_file(p.in("Gone.sc3").c_str());
     EXPECT_FALSE(p.c.scat3d_builder.Write_File());
     EXPECT_EQ(hooks.errors(), std::vector<std::string>{"SCAT3Dbuilder : Write_File - Error opening project file [" +
-                                                       Lower(p.in("gone.sc3")) + "]!\n"});
+                                                       p.in("Gone.sc3") + "]: No such file or directory!\n"});
     EXPECT_TRUE(std::filesystem::is_directory(p.dir / "scatter3d"));
   }
 }
@@ -165,14 +165,24 @@ TEST(Scatter2DText, FailuresAndEmptyInput) {
   EXPECT_TRUE(p.c.scat2d_builder.Write_File());
   EXPECT_EQ(hooks.statuses().back(), "Project contains no 2D Scatter Point data, conversion complete.\n");
   p.c.scat2d_builder.add_file(p.input("a.txt", "BEGSET\n").c_str());
-  p.c.scat2d_builder.add_file(p.in("gone.xy").c_str());
   EXPECT_FALSE(p.c.scat2d_builder.Write_File());
   EXPECT_EQ(hooks.statuses().back(), "2D Scatter point file (.xy) does not exist\n");
+  EXPECT_TRUE(hooks.errors().empty());
+  // A scatter file named but missing: the same status, and an error naming it.
+  p.c.scat2d_builder.add_file(p.in("Gone.xy").c_str());
+  {
+    HookCapture missing;
+    EXPECT_FALSE(p.c.scat2d_builder.Write_File());
+    EXPECT_EQ(missing.statuses().back(), "2D Scatter point file (.xy) does not exist\n");
+    EXPECT_EQ(missing.errors(), std::vector<std::string>{"2D Scatter Point : Write_File - Error opening project file [" +
+                                                         p.in("Gone.xy") + "]: No such file or directory!\n"});
+  }
+  HookCapture after;
   // The end of the file inside a set converts nothing more.
   p.data_set("d", kScat2d, 0, {1});
   EXPECT_TRUE(Convert2d(p, "BEGSET\nNAME n\nIXY 1\n1 0 0\n"));
   EXPECT_FALSE(p.exists("2ds_n_d.gmf"));
-  EXPECT_TRUE(hooks.errors().empty());
+  EXPECT_TRUE(after.errors().empty());
 }
 
 TEST(Scatter2DHdf5, DotsStayAndZIsNotWritten) {

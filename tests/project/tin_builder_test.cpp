@@ -106,7 +106,7 @@ TEST(TinText, MissingFilesAndShortLines) {
     p.c.tin_builder.add_file(p.in("Gone.tin").c_str());
     p.c.tin_builder.add_file(p.input("second.tin", "BEGT\nTNAM s\nVERT 0\nENDT\n").c_str());
     EXPECT_FALSE(p.c.tin_builder.Write_File());
-    EXPECT_EQ(hooks.errors(), std::vector<std::string>{"Error opening project file [" + Lower(p.in("gone.tin")) + "]!\n"});
+    EXPECT_EQ(hooks.errors(), std::vector<std::string>{"Error opening project file [" + p.in("Gone.tin") + "]: No such file or directory!\n"});
     EXPECT_FALSE(p.exists("tin_s_elevation.eff"));
   }
   {
@@ -120,7 +120,7 @@ TEST(TinText, MissingFilesAndShortLines) {
     EXPECT_TRUE(p.exists("tin_.._x_elevation.eff"));
     EXPECT_TRUE(p.exists(".._x_d.gmf"));
     EXPECT_EQ(hooks.errors(),
-              std::vector<std::string>{"TINS : Write_File - Unable to open output file [" + p.dir.path() + "/x_d.gmf]\n"});
+              std::vector<std::string>{"TINS : Write_File - Unable to open output file [" + p.dir.path() + "/x_d.gmf]: Is a directory\n"});
   }
 }
 
