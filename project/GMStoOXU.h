@@ -94,6 +94,8 @@ class GMStoOXU {
   int last_status = -1;
 
  private:
+  // The project file's name (with extension, no folder) as it stands on disk, for messages.
+  std::string project_name() const;
   bool read_project();
   bool parse_text_project();
   void parse_hdf5_project();

@@ -36,7 +36,7 @@ void GMStoOXU::parse_hdf5_project() {
     // A file of the HDF5 signature that cannot be opened (or no HDF5 library to open it with):
     // nothing to walk.
     report_error("GMStoOXU : parse_header - Error opening project file [%s]: %s\n",
-                 project_file.GetFileName().c_str(), why.c_str());
+                 project_name().c_str(), why.c_str());
     return;
   }
   std::vector<std::string> members;
@@ -52,7 +52,7 @@ void GMStoOXU::parse_hdf5_project() {
   });
   if (!gms) {
     report_error("GMStoOXU : parse_header - [%s] is an HDF5 file but not a GMS project; nothing converted.\n",
-                 project_file.GetFileName().c_str());
+                 project_name().c_str());
     return;
   }
   h5::Handle ini;

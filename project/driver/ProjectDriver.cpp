@@ -1,5 +1,6 @@
 // The project driver: tells an HDF5 project from a text project, routes every keyword line of a
 // text project to the builder of its kind, and runs the builders in their fixed order.
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -9,16 +10,6 @@
 #include "foundation/SkFileReader.h"
 #include "project/GMStoOXU.h"
 #include "converters/HostHooks.h"
-
-namespace {
-
-// The file's name (with extension, no folder) as it stands on disk, in the caller's case.
-std::string spelled_name(const SkFile& file) {
-  const std::string path = file.DiskPath();
-  return path.substr(path.find_last_of('/') + 1);
-}
-
-}  // namespace
 
 bool GMStoOXU::parse_header() {
   last_status = GMSTOOXU_RUNNING;
@@ -53,12 +44,17 @@ void GMStoOXU::note_errors(bool done, int errors) {
   if (!done && errors > 0) builder_failed_ = true;
 }
 
+std::string GMStoOXU::project_name() const {
+  const std::string path = project_file.DiskPath();
+  return path.substr(path.find_last_of('/') + 1);
+}
+
 bool GMStoOXU::read_project() {
   if (!project_file.FileExists()) report_error("GMStoOXU : parse_header - Project source must be set before parsing\n");
   if (!destination.FileExists())
     report_error("GMStoOXU : parse_header - Destination folder must be set before parsing\n");
   report_status("Opening file");
-  report_status("%s", project_file.GetFilePath().c_str());
+  report_status("%s", project_file.DiskPath());
 
   if (project_file.FileExists() && oxu::h5::IsHdf5File(project_file.DiskPath())) {
     parse_hdf5_project();
@@ -70,8 +66,11 @@ bool GMStoOXU::read_project() {
 bool GMStoOXU::parse_text_project() {
   report_status("Old file type");
   SkFileReader reader;
+  errno = 0;
   if (!reader.Open(project_file.DiskPath())) {
-    report_error("GMStoOXU : parse_header - Error opening project file [%s]!\n", project_file.GetFileName().c_str());
+    const int reason = errno;
+    report_error("GMStoOXU : parse_header - Error opening project file [%s]: %s!\n", project_name().c_str(),
+                 reason != 0 ? std::strerror(reason) : "cannot be read");
     return false;
   }
   report_status("file opened normally\n");
@@ -100,7 +99,7 @@ bool GMStoOXU::parse_text_project() {
   reader.Close();
   // An empty file, or one of other bytes (binary, random), is no project: nothing to run.
   if (projectLines == 0) {
-    report_error("GMStoOXU : parse_header - no project lines found in [%s]\n", spelled_name(project_file).c_str());
+    report_error("GMStoOXU : parse_header - no project lines found in [%s]\n", project_name().c_str());
     return false;
   }
 

@@ -60,7 +60,7 @@ TEST(ProjectDriver, TextProjectLinesAreEchoedAndRoutedAndBuildersRunInOrder) {
   EXPECT_TRUE(c.parse_header());
 
   const std::string base = Lower(dir.path()) + "/";
-  const std::vector<std::string> head = {"Opening file", Lower(project), "Old file type", "file opened normally\n",
+  const std::vector<std::string> head = {"Opening file", project, "Old file type", "file opened normally\n",
                                       "Using compressed .efz file format.", kRule, "Parsing Project file.\n\n",
                                       "MODFLOW model.mfs", "MODFLOW file detected! model.mfs\n",
                                       "modflow lower.mfs", "MODFLOWX prefix.mfs", "STNGS settings.ini",
@@ -129,7 +129,7 @@ TEST(ProjectDriver, MissingProjectAndDestinationAreReported) {
   EXPECT_EQ(hooks.errors(), (std::vector<std::string>{
                                 "GMStoOXU : parse_header - Project source must be set before parsing\n",
                                 "GMStoOXU : parse_header - Destination folder must be set before parsing\n",
-                                "GMStoOXU : parse_header - Error opening project file []!\n"}));
+                                "GMStoOXU : parse_header - Error opening project file []: No such file or directory!\n"}));
   EXPECT_EQ(hooks.statuses(), (std::vector<std::string>{"Opening file", "", "Old file type"}));
 
   HookCapture again;
@@ -140,7 +140,7 @@ TEST(ProjectDriver, MissingProjectAndDestinationAreReported) {
   EXPECT_FALSE(c.parse_header());
   EXPECT_EQ(again.errors(), (std::vector<std::string>{
                                 "GMStoOXU : parse_header - Project source must be set before parsing\n",
-                                "GMStoOXU : parse_header - Error opening project file [gone.gpr]!\n"}));
+                                "GMStoOXU : parse_header - Error opening project file [Gone.gpr]: No such file or directory!\n"}));
 }
 
 TEST(ProjectDriver, Hdf5ProjectIsToldByItsHeader) {
@@ -159,7 +159,7 @@ TEST(ProjectDriver, Hdf5ProjectIsToldByItsHeader) {
   c.set_destination(dir.path().c_str());
   EXPECT_TRUE(c.parse_header());
   EXPECT_TRUE(c.hdf5_project);
-  EXPECT_EQ(hooks.statuses(), (std::vector<std::string>{"Opening file", Lower(project), "New file type"}));
+  EXPECT_EQ(hooks.statuses(), (std::vector<std::string>{"Opening file", project, "New file type"}));
   ASSERT_EQ(hooks.errors().size(), 1u);
   // Its "Solutions" group holds no solution table.
   EXPECT_TRUE(StartsWith(hooks.errors()[0], "GMStoOXU : parse_header - HDF5 group [Solutions] skipped: "));

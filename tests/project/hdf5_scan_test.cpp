@@ -72,11 +72,9 @@ TEST(Hdf5Scan, ModulesRunTheirBuildersInNameOrder) {
   // The borehole, image and FEMWATER builders read their groups for real: off here.
   p.c.do_borehole = p.c.do_image = p.c.do_femwater = false;
   p.convert();
-  std::string shown = p.path;
-  std::transform(shown.begin(), shown.end(), shown.begin(), [](unsigned char ch) { return std::tolower(ch); });
   const auto& s = hooks.statuses();
   EXPECT_EQ(std::vector<std::string>(s.begin(), s.begin() + 3),
-            (std::vector<std::string>{"Opening file", shown, "New file type"}));
+            (std::vector<std::string>{"Opening file", p.path, "New file type"}));
   // Each solution's builder opens with its own lines; the group has no model file list.
   const std::vector<std::string> solutions = {std::string(60, '_') + "\n",
                                               "Converting MT3D data into the TCF file format.\n\n",

@@ -57,7 +57,7 @@ TEST(HostProgram, BadDestinationAndMissingProject) {
   EXPECT_TRUE(InOrder(out, {"ERROR: GMStoOXU : set_destination - [" + (dir / "nowhere") + "] Invalid Directory Name!\n|",
                             "ERROR: GMStoOXU : parse_header - Project source must be set before parsing\n|",
                             "ERROR: GMStoOXU : parse_header - Destination folder must be set before parsing\n|",
-                            "ERROR: GMStoOXU : parse_header - Error opening project file [none.gpr]!\n|"}));
+                            "ERROR: GMStoOXU : parse_header - Error opening project file [none.gpr]: No such file or directory!\n|"}));
   EXPECT_EQ(out.find("Write_File"), std::string::npos);
   EXPECT_NE(out.find("OUTCOME: FAILED|"), std::string::npos) << out;
 }
