@@ -1,6 +1,11 @@
 // The main window's place on a virtual X display (1280 x 1024) without a window manager: whatever
 // place and size the settings file gives, the window opens on the screen with a size that fits
-// it; Full Screen (F11) fills the screen and Esc brings the window back where it was.
+// it; Full Screen (F11) fills the screen and Esc brings the window back where it was. With a
+// window manager (openbox, when installed) the window with its frame lies on the screen too, and
+// the manager takes it to full screen and back.
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -78,6 +83,30 @@ TEST_F(WindowPlaceXvfb, FullScreenFillsTheScreenAndEscLeavesIt) {
   EXPECT_EQ(wait_place(window, "0 0 1280 1024"), "0 0 1280 1024") << "Full Screen";
   probe({"key", "Escape"});
   EXPECT_EQ(wait_place(window, "50 60 800 600"), "50 60 800 600") << "Esc";
+  EXPECT_EQ(close_and_wait(player, window), 1) << slurp(player.err);
+}
+
+TEST_F(WindowPlaceXvfb, WithAWindowManagerTheFramedWindowLiesOnTheScreenAndGoesFullScreen) {
+  if (access("/usr/bin/openbox", X_OK) != 0) GTEST_SKIP() << "no openbox";
+  Child manager = spawn({"/usr/bin/openbox"}, env(), dir_ + "/wm.out", dir_ + "/wm.err");
+  ASSERT_TRUE(wait_until([&] { return probe({"wm"}) == "1\n"; }, 60, 50)) << slurp(dir_ + "/wm.err");
+  Child player = start_placed("X=\"2200\" Y=\"300\" Width=\"900\" Height=\"700\"");
+  const std::string window = find_window();
+  ASSERT_FALSE(window.empty()) << slurp(player.err);
+  // The client's place: its size as given, right of it the frame's border at most, on the screen.
+  auto on_screen = [&](std::string& seen) {
+    seen = geometry(window);
+    int x = 0, y = 0, w = 0, h = 0;
+    return std::sscanf(seen.c_str(), "%d %d %d %d", &x, &y, &w, &h) == 4 && w == 900 && h == 700 && x >= 0 &&
+           y >= 0 && x + w <= 1280 && y + h <= 1024;
+  };
+  std::string seen;
+  EXPECT_TRUE(wait_until([&] { return on_screen(seen); }, 60, 50)) << seen;
+  probe({"click", window, "200", std::to_string(700 - 23)});
+  probe({"key", "F11"});
+  EXPECT_EQ(wait_place(window, "0 0 1280 1024"), "0 0 1280 1024") << "F11";
+  probe({"key", "Escape"});
+  EXPECT_TRUE(wait_until([&] { return on_screen(seen); }, 60, 50)) << "Esc: " << seen;
   EXPECT_EQ(close_and_wait(player, window), 1) << slurp(player.err);
 }
 
