@@ -71,6 +71,8 @@ struct WidgetLayer::Bound {
   QLabel* title = nullptr;  // option menus and sliders: their title, beside the control in its place
   std::string title_key;  // the title's text and width its font was fitted to
   QWidget* inner = nullptr;  // scrolled windows: the widget of the virtual size their children are placed in
+  std::string texts_key;  // scrolled windows: the texts and widths their lines' height was measured for
+  int texts_need = -1;  // that height (-1: no multi-line text in it)
   bool edited = false;  // text and number fields: the user changed what they show since it was last written
   bool applied = false;  // brought in step with its values at least once
   int seen = 0;  // the kernel's change sequence number when it was last brought in step
@@ -784,10 +786,19 @@ void WidgetLayer::make_due() {
   }
 }
 
-int WidgetLayer::texts_height(const Bound& scrolled) const {
-  int need = -1;
+int WidgetLayer::texts_height(Bound& scrolled) const {
+  // Measured again only when a text or its width changed.
+  std::vector<const Bound*> texts;
+  std::string key;
   for (const auto& c : bound_) {
     if (c->up != &scrolled || c->kind != Kind::Text || int_of(c->id, "multiLine") == 0) continue;
+    texts.push_back(c.get());
+    key += std::to_string(int_of(c->id, "y")) + ' ' + std::to_string(int_of(c->id, "width")) + ' ' +
+           str_of(c->id, "text") + '\n';
+  }
+  if (key == scrolled.texts_key) return scrolled.texts_need;
+  int need = -1;
+  for (const Bound* c : texts) {
     QTextDocument doc;
     doc.setDefaultFont(c->widget != nullptr ? c->widget->font() : scrolled.widget->font());
     doc.setPlainText(QString::fromStdString(str_of(c->id, "text")));
@@ -796,6 +807,8 @@ int WidgetLayer::texts_height(const Bound& scrolled) const {
     const int line = QFontMetrics(doc.defaultFont()).lineSpacing();
     need = std::max(need, int_of(c->id, "y") + static_cast<int>(std::ceil(doc.size().height())) + 2 * frame + line);
   }
+  scrolled.texts_key = key;
+  scrolled.texts_need = need;
   return need;
 }
 

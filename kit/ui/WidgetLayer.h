@@ -83,7 +83,7 @@ class WidgetLayer : public QObject {
   // Whether a shown window (not the main window) has its visible value bound to `value`.
   bool shows_window(OMobj_id value) const;
   // The height the multi-line texts in a scrolled window take with their lines (-1: none there).
-  int texts_height(const Bound& scrolled) const;
+  int texts_height(Bound& scrolled) const;
 
   std::vector<std::unique_ptr<Bound>> bound_;
   std::vector<Bound*> order_;  // parents first
