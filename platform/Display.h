@@ -10,4 +10,9 @@ namespace platform {
 // Otherwise one line for the user that names the missing display and says to set DISPLAY.
 std::string missing_display();
 
+// Whether a window manager places this application's windows: false only on an X display where
+// none runs (no _NET_SUPPORTING_WM_CHECK on the root window), where the application must put a
+// window in full screen and back itself. Needs the application object.
+bool window_manager_running();
+
 }  // namespace platform

@@ -2,9 +2,14 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeySequence>
 #include <QPointer>
+#include <QPushButton>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <filesystem>
 #include <system_error>
 
@@ -36,12 +41,48 @@ class HelpBrowser : public QTextBrowser {
     const QUrl target = url.isRelative() ? source().resolved(url) : url;
     if (!target.isLocalFile() || !inside(folder, real_path(target.toLocalFile().toStdString()))) return;
     QTextBrowser::doSetSource(target, type);
-    setWindowTitle(documentTitle().isEmpty() ? QFileInfo(target.toLocalFile()).fileName() : documentTitle());
   }
 };
 
-QPointer<HelpBrowser>& window_slot() {
-  static QPointer<HelpBrowser> w;
+// The help window: Back, Home and Close above the page; its title is the page's (also after
+// Back and Home), and Esc closes it.
+class HelpWindow : public QWidget {
+ public:
+  HelpWindow() {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    auto* bar = new QHBoxLayout;
+    auto* back = new QPushButton(QStringLiteral("Back"), this);
+    back->setObjectName("back");
+    back->setEnabled(false);
+    auto* home = new QPushButton(QStringLiteral("Home"), this);
+    home->setObjectName("home");
+    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    close->setObjectName("close");
+    bar->addWidget(back);
+    bar->addWidget(home);
+    bar->addStretch(1);
+    bar->addWidget(close);
+    layout->addLayout(bar);
+    browser = new HelpBrowser;
+    browser->setOpenExternalLinks(false);
+    layout->addWidget(browser, 1);
+    connect(back, &QPushButton::clicked, browser, &QTextBrowser::backward);
+    connect(home, &QPushButton::clicked, browser, &QTextBrowser::home);
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    connect(browser, &QTextBrowser::backwardAvailable, back, &QPushButton::setEnabled);
+    connect(browser, &QTextBrowser::sourceChanged, this, [this](const QUrl& url) {
+      const QString title = browser->documentTitle();
+      setWindowTitle(title.isEmpty() ? QFileInfo(url.toLocalFile()).fileName() : title);
+    });
+    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(esc, &QShortcut::activated, this, &QWidget::close);
+  }
+  HelpBrowser* browser;
+};
+
+QPointer<HelpWindow>& window_slot() {
+  static QPointer<HelpWindow> w;
   return w;
 }
 
@@ -70,28 +111,28 @@ HelpPage help_page(const std::string& address) {
 
 bool help_display_topic(const std::string& address) {
   if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return false;
-  QPointer<HelpBrowser>& w = window_slot();
+  QPointer<HelpWindow>& w = window_slot();
   if (w.isNull()) {
-    w = new HelpBrowser;
+    w = new HelpWindow;
     // A dialog-type window, so that the window system keeps it above the main window it is made
     // transient for; it keeps the buttons of a normal window.
     w->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                       Qt::WindowCloseButtonHint);
     w->setAttribute(Qt::WA_DeleteOnClose);
-    w->setOpenExternalLinks(false);
     w->resize(800, 600);
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, w.data(), &QObject::deleteLater);
   }
+  HelpBrowser* browser = w->browser;
   const HelpPage page = help_page(address);
   const bool shown = page.ok && QFileInfo(QString::fromStdString(page.path)).isFile();
   if (shown) {
-    w->folder = page.folder;
+    browser->folder = page.folder;
     QUrl url = QUrl::fromLocalFile(QString::fromStdString(page.path));
     if (!page.fragment.empty()) url.setFragment(QString::fromStdString(page.fragment));
-    w->setSource(url);
+    browser->setSource(url);
   } else {
-    w->folder.clear();
-    w->setPlainText(QString::fromStdString("The help topic cannot be shown: " + address));
+    browser->folder.clear();
+    browser->setPlainText(QString::fromStdString("The help topic cannot be shown: " + address));
     w->setWindowTitle(QString::fromStdString(address));
   }
   w->show();
@@ -100,6 +141,6 @@ bool help_display_topic(const std::string& address) {
   return shown;
 }
 
-QTextBrowser* help_window() { return window_slot().data(); }
+QTextBrowser* help_window() { return window_slot().isNull() ? nullptr : window_slot()->browser; }
 
 }  // namespace platform

@@ -20,12 +20,13 @@ struct HelpPage {
 // help folder (through "..", an absolute path or a link).
 HelpPage help_page(const std::string& address);
 
-// Shows the topic in the one help window (made on first use, raised when already open); the
-// window says so when the page is missing or outside its folder. Links are followed only to
+// Shows the topic in the one help window (made on first use, raised when already open), which
+// offers Back, Home and Close and takes its title from the page shown; the window says so when the page is missing or outside its folder. Links are followed only to
 // pages inside the folder. False without a Qt application or when the page cannot be shown.
 bool help_display_topic(const std::string& address);
 
-// The help window; null before the first topic (or after it was closed).
+// The page browser of the help window (its window() is the help window); null before the first
+// topic (or after the window was closed).
 QTextBrowser* help_window();
 
 }  // namespace platform

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QScrollBar>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -31,6 +32,7 @@
 #include <QStyleOptionSpinBox>
 #include <QStylePainter>
 #include <QStyle>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QValidator>
@@ -69,6 +71,8 @@ struct WidgetLayer::Bound {
   QLabel* title = nullptr;  // option menus and sliders: their title, beside the control in its place
   std::string title_key;  // the title's text and width its font was fitted to
   QWidget* inner = nullptr;  // scrolled windows: the widget of the virtual size their children are placed in
+  std::string texts_key;  // scrolled windows: the texts and widths their lines' height was measured for
+  int texts_need = -1;  // that height (-1: no multi-line text in it)
   bool edited = false;  // text and number fields: the user changed what they show since it was last written
   bool applied = false;  // brought in step with its values at least once
   int seen = 0;  // the kernel's change sequence number when it was last brought in step
@@ -372,9 +376,9 @@ class InfoBox : public QWidget {
   QPushButton* ok_;
 };
 
-// A dialog's place moved only as far as it must be for the window, with its frame (known once
-// it has been shown), to lie on the screen it is placed on (the primary screen when its place
-// lies on none); a dialog larger than the screen keeps its top left corner on it.
+// A window's place fitted to the screen it is placed on (the primary screen when its place lies
+// on none): its size held between the window's minimum and what the screen has room for with
+// the frame (known once it has been shown), then moved only as far as it must be to lie on it.
 QRect on_screen(const QWidget* window, QRect place) {
   QScreen* screen = QGuiApplication::screenAt(place.center());
   if (screen == nullptr) screen = QGuiApplication::primaryScreen();
@@ -385,8 +389,13 @@ QRect on_screen(const QWidget* window, QRect place) {
     frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
                      outer.bottom() - inner.bottom());
   }
-  QRect outer = place.marginsAdded(frame);
   const QRect room = screen->availableGeometry();
+  const QSize least = window->minimumSize().expandedTo(QSize(1, 1));
+  const int most_w = std::max(1, room.width() - frame.left() - frame.right());
+  const int most_h = std::max(1, room.height() - frame.top() - frame.bottom());
+  place.setWidth(std::max(std::min(least.width(), most_w), std::min(place.width(), most_w)));
+  place.setHeight(std::max(std::min(least.height(), most_h), std::min(place.height(), most_h)));
+  QRect outer = place.marginsAdded(frame);
   outer.moveLeft(std::max(room.left(), std::min(outer.left(), room.right() + 1 - outer.width())));
   outer.moveTop(std::max(room.top(), std::min(outer.top(), room.bottom() + 1 - outer.height())));
   return outer.marginsRemoved(frame);
@@ -779,6 +788,46 @@ void WidgetLayer::make_due() {
   }
 }
 
+int WidgetLayer::texts_height(Bound& scrolled) const {
+  // Measured again only when a text or its width changed.
+  std::vector<const Bound*> texts;
+  std::string key;
+  for (const auto& c : bound_) {
+    if (c->up != &scrolled || c->kind != Kind::Text || int_of(c->id, "multiLine") == 0) continue;
+    texts.push_back(c.get());
+    key += std::to_string(int_of(c->id, "y")) + ' ' + std::to_string(int_of(c->id, "width")) + ' ' +
+           str_of(c->id, "text") + '\n';
+  }
+  if (key == scrolled.texts_key) return scrolled.texts_need;
+  int need = -1;
+  for (const Bound* c : texts) {
+    QTextDocument doc;
+    doc.setDefaultFont(c->widget != nullptr ? c->widget->font() : scrolled.widget->font());
+    doc.setPlainText(QString::fromStdString(str_of(c->id, "text")));
+    const int frame = c->widget != nullptr ? static_cast<QFrame*>(c->widget)->frameWidth() : 2;
+    doc.setTextWidth(std::max(1, int_of(c->id, "width") - 2 * frame));
+    const int line = QFontMetrics(doc.defaultFont()).lineSpacing();
+    need = std::max(need, int_of(c->id, "y") + static_cast<int>(std::ceil(doc.size().height())) + 2 * frame + line);
+  }
+  scrolled.texts_key = key;
+  scrolled.texts_need = need;
+  return need;
+}
+
+bool WidgetLayer::shows_window(OMobj_id value) const {
+  for (const auto& b : bound_) {
+    if ((b->kind != Kind::Shell && b->kind != Kind::Info) || b.get() == main_ || b->widget == nullptr ||
+        !b->widget->isVisible())
+      continue;
+    OMobj_id ref = sub(b->id, "visible"), target;
+    for (int hop = 0; hop < 16 && OMget_obj_val(ref, &target) == 1 && !OMequal_objs(target, ref); ++hop) {
+      if (OMequal_objs(target, value)) return true;
+      ref = target;
+    }
+  }
+  return false;
+}
+
 bool WidgetLayer::made(OMobj_id id) const { return widget_of(id) != nullptr; }
 
 void WidgetLayer::make(Bound& b) {
@@ -794,6 +843,12 @@ void WidgetLayer::make(Bound& b) {
       w->setAttribute(Qt::WA_AlwaysShowToolTips);
       // The window modules reach the shell's window through its handle.
       OMset_ptr_val(OMfind_str_subobj(id, "handle.window", 0), w, 0);
+      // Esc closes a dialog, also where no window manager gives it a frame to close it by.
+      if (&b != main_) {
+        auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), w);
+        esc->setContext(Qt::WindowShortcut);
+        QObject::connect(esc, &QShortcut::activated, w, &QWidget::close);
+      }
       break;
     }
     case Kind::Info:
@@ -840,7 +895,8 @@ void WidgetLayer::make(Bound& b) {
     case Kind::Command: {
       auto* btn = new KitButton(b.parent);
       QObject::connect(btn, &QPushButton::clicked, this, [this, id] {
-        OMset_name_int_val(id, OMstr_to_name("do"), 1);
+        // A button that shows a window closes it again when pressed while it is shown.
+        OMset_name_int_val(id, OMstr_to_name("do"), shows_window(sub(id, "do")) ? 0 : 1);
         wrote();
       });
       w = btn;
@@ -974,10 +1030,15 @@ void WidgetLayer::apply(Bound& b) {
   std::string bg = str_of(id, "bgcolor");
   if (b.kind == Kind::Shell) {
     if (w->windowTitle().toStdString() != str_of(id, "title")) w->setWindowTitle(QString::fromStdString(str_of(id, "title")));
+    // A shell may keep a least size of its own.
+    const QSize least(std::max(0, int_of(id, "minWidth")), std::max(0, int_of(id, "minHeight")));
+    if (w->minimumSize() != least) w->setMinimumSize(least);
     QRect rect(x, y, width, height);
-    // A dialog is fitted again once its frame is known (after it was first shown).
-    const QRect placed = &b == main_ ? rect : on_screen(w, rect);
-    if (rect != b.last_rect || placed != b.last_placed) {
+    // Every window is fitted to the screen, again once its frame is known (after it was first
+    // shown). A window in full screen keeps the screen until it leaves it.
+    const QRect placed = on_screen(w, rect);
+    const bool full_screen = (w->windowState() & Qt::WindowFullScreen) != 0;
+    if (!full_screen && (rect != b.last_rect || placed != b.last_placed)) {
       b.last_rect = rect;
       b.last_placed = placed;
       w->setGeometry(placed);
@@ -1110,7 +1171,10 @@ void WidgetLayer::apply(Bound& b) {
       break;
     }
     case Kind::Scrolled: {
-      const QSize size(std::max(0, int_of(id, "virtualWidth", width)), std::max(0, int_of(id, "virtualHeight", height)));
+      QSize size(std::max(0, int_of(id, "virtualWidth", width)), std::max(0, int_of(id, "virtualHeight", height)));
+      // A multi-line text in it is scrolled no further than its last line: the virtual height is
+      // held to what the texts' lines take (at least the window's own height).
+      if (const int need = texts_height(b); need >= 0) size.setHeight(std::min(size.height(), std::max(need, height)));
       if (b.inner->size() != size) b.inner->resize(size);
       break;
     }

@@ -5,13 +5,17 @@
 // number field shows its value whenever the user is not editing it, also while it has the focus,
 // and writes an edit on Enter and when it is left (a field left without an edit writes nothing).
 // A scrolled window holds its children in a widget of its virtual size, with scroll bars and the
-// wheel. A dial points at its value (`valuePerRev` a turn, 0 at the top, clockwise) and a drag
-// turns it from where it stands. An option menu shows its title left of the menu, a slider its
+// wheel; a multi-line text in it is scrolled no further than its last line. A dial points at its
+// value (`valuePerRev` a turn, 0 at the top, clockwise) and a drag turns it from where it
+// stands. An option menu shows its title left of the menu, a slider its
 // title beside it unless a label of the same parent already shows that text. A panel with an int
 // `vscroll` takes the mouse wheel of what it holds (each notch writes 1, turned away from the
 // user, or 2, towards) and the keyboard by a click on it. The first shell is the main window;
-// every other window (shell or information dialog) is a dialog transient for it, moved as far as
-// it must be to lie on the screen; the information dialog closes by its button, Esc and Enter.
+// every window is fitted to the screen (its size within the screen, then moved as far as it must
+// be to lie on it), and every other window (shell or information dialog) is a dialog transient
+// for it that Esc closes; the information dialog also closes by its button and Enter. A button
+// that shows a window closes it when pressed again while it is shown. A shell's int `minWidth`
+// and `minHeight` (when it has them) are its least client size.
 // Keys: buttons and toggles take no focus by a click; sliders, dials, lists, menus and fields keep
 // their own keys before the window's shortcuts (not Left and Right in option menus and lists that
 // run down); when a window of the application goes away and leaves none active, the window it
@@ -76,6 +80,10 @@ class WidgetLayer : public QObject {
   bool write_client_size(Bound& b);
   QRect place_title(Bound& b, const QRect& place, bool visible);
   bool labelled_beside(const Bound& b, std::string title) const;
+  // Whether a shown window (not the main window) has its visible value bound to `value`.
+  bool shows_window(OMobj_id value) const;
+  // The height the multi-line texts in a scrolled window take with their lines (-1: none there).
+  int texts_height(Bound& scrolled) const;
 
   std::vector<std::unique_ptr<Bound>> bound_;
   std::vector<Bound*> order_;  // parents first

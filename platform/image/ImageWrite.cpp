@@ -77,10 +77,29 @@ bool write_stb(int fd, Format format, int w, int h, const unsigned char* rgb) {
     case Format::Bmp: ok = stbi_write_bmp_to_func(sink_write, &sink, w, h, 3, rgb); break;
     case Format::Png: ok = stbi_write_png_to_func(sink_write, &sink, w, h, 3, rgb, w * 3); break;
     case Format::Jpeg: ok = stbi_write_jpg_to_func(sink_write, &sink, w, h, 3, rgb, 90); break;
-    case Format::Tga: ok = stbi_write_tga_to_func(sink_write, &sink, w, h, 3, rgb); break;
     default: break;
   }
   return ok != 0 && !sink.failed;
+}
+
+// ---- TGA: uncompressed, rows from the top and a header that says so (origin top left), so
+// that a reader shows it upright whether or not it honours the origin.
+
+bool write_tga(int fd, int w, int h, const unsigned char* bgr) {
+  unsigned char header[18] = {};
+  header[2] = 2;  // uncompressed true colour
+  header[12] = static_cast<unsigned char>(w & 0xFF);
+  header[13] = static_cast<unsigned char>(w >> 8);
+  header[14] = static_cast<unsigned char>(h & 0xFF);
+  header[15] = static_cast<unsigned char>(h >> 8);
+  header[16] = 24;    // bits a pixel
+  header[17] = 0x20;  // first row at the top, no alpha bits
+  Sink sink{fd};
+  sink_write(&sink, header, sizeof header);
+  const std::size_t row = static_cast<std::size_t>(w) * 3;
+  for (int y = 0; y < h && !sink.failed; ++y)
+    sink_write(&sink, const_cast<unsigned char*>(bgr) + static_cast<std::size_t>(y) * row, static_cast<int>(row));
+  return !sink.failed;
 }
 
 // ---- TIFF through the descriptor
@@ -154,8 +173,9 @@ bool write_image_bgr24(const char* path, int width, int height, const unsigned c
     say(reason, std::string("cannot create the file: ") + std::strerror(errno));
     return false;
   }
-  bool ok = format == Format::Tiff ? write_tiff(fd, path, width, height, rgb.data())
-                                   : write_stb(fd, format, width, height, rgb.data());
+  bool ok = format == Format::Tiff  ? write_tiff(fd, path, width, height, rgb.data())
+            : format == Format::Tga ? write_tga(fd, width, height, pixels)
+                                    : write_stb(fd, format, width, height, rgb.data());
   if (::close(fd) != 0) ok = false;
   if (!ok) {
     ::unlink(path);

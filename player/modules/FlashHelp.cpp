@@ -1,8 +1,5 @@
 #include "player/modules/FlashHelp.h"
 
-#include <QShortcut>
-#include <QTextBrowser>
-
 #include <cmath>
 #include <string>
 
@@ -29,11 +26,5 @@ int OpenWinHelp(OMobj_id id, int mask, int seq) {
   const String file = h.get_filename("help_file");
   const String topic = h.get_string("help_topic");
   platform::help_display_topic(std::string(file.c_str()) + "::/" + topic.c_str());
-  // Esc closes the help window (it may have no title bar to close it by, without a window manager).
-  if (QTextBrowser* window = platform::help_window(); window != nullptr && window->findChild<QShortcut*>("close") == nullptr) {
-    auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), window);
-    close->setObjectName("close");
-    QObject::connect(close, &QShortcut::activated, window, &QWidget::close);
-  }
   return 1;
 }

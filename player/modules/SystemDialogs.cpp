@@ -1,6 +1,7 @@
 #include "player/modules/SystemDialogs.h"
 
 #include <QColorDialog>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QTreeView>
 #include <QMessageBox>
@@ -183,13 +184,18 @@ int FileDialogUpdate(OMobj_id id, int mask, int seq) {
     const QString suffix = oxudialogs::DefaultSuffix(extension.c_str());
     dialog.setDefaultSuffix(suffix);
     if (!open) {
-      // A name saved without an extension takes the chosen filter's.
-      auto follow = [&dialog, suffix](const QString& chosenFilter) {
-        const QString own = filter_suffix(chosenFilter);
+      // A name saved without an extension takes the chosen filter's, found by the filter's place
+      // in the list (the list shows the descriptions only).
+      QStringList suffixes;
+      for (const QString& f : filters) suffixes << filter_suffix(f);
+      auto follow = [&dialog, suffix, suffixes](int index) {
+        const QString own = index >= 0 && index < suffixes.size() ? suffixes[index] : QString();
         dialog.setDefaultSuffix(own.isEmpty() ? suffix : own);
       };
-      QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, follow);
-      follow(dialog.selectedNameFilter());
+      if (auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+        QObject::connect(types, &QComboBox::currentIndexChanged, &dialog, follow);
+        follow(types->currentIndex());
+      }
     }
     if (title.GetLength() > 0) dialog.setWindowTitle(QString::fromUtf8(title.c_str()));
     if (directory.GetLength() > 0) dialog.setDirectory(QFile::decodeName(directory.c_str()));

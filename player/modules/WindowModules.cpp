@@ -2,11 +2,14 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QScreen>
+#include <QVariant>
 #include <QWidget>
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/Display.h"
 #include "player/modules/ObjectHandle.h"
 
 QWidget* live_shell_window(void* window) {
@@ -22,6 +25,8 @@ int clamp_int(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT32_
 
 // Full screen, and the normal form: a framed window, neither full screen nor minimised.
 constexpr Qt::WindowStates kNotNormal = Qt::WindowFullScreen | Qt::WindowMinimized;
+// Where a window stood before it went full screen.
+constexpr const char* kNormalPlace = "oxu_normal_place";
 
 }  // namespace
 
@@ -32,12 +37,27 @@ int Skfull_screen_window(OMobj_id id, int mask, int seq) {
   if (handle.is_null()) return 0;
   QWidget* w = live_shell_window(handle.get_pointer("window"));
   if (w == nullptr) return 0;
+  // Without a window manager nobody acts on the window's full-screen state: the window takes the
+  // whole screen itself and goes back to where it stood before.
+  const bool managed = platform::window_manager_running();
+  const QVariant before = w->property(kNormalPlace);  // set while in full screen made here
   if (h.get_int("fullscreen") != 0) {
     if (h.get_int("autohide") != 0 && h.has_child("do_fs")) h.set_int("do_fs", 1);
+    if (!managed && !before.isValid() && !(w->windowState() & kNotNormal)) w->setProperty(kNormalPlace, w->geometry());
+    // (A new place drops the state: the place first.)
+    if (!managed && w->screen() != nullptr) w->setGeometry(w->screen()->geometry());
     w->setWindowState((w->windowState() & ~Qt::WindowMinimized) | Qt::WindowFullScreen);
     w->show();
-  } else if (w->windowState() & kNotNormal) {
+    if (!managed) {
+      w->raise();
+      w->activateWindow();
+    }
+  } else if ((w->windowState() & kNotNormal) || before.isValid()) {
     w->setWindowState(w->windowState() & ~kNotNormal);
+    if (before.isValid()) {
+      w->setProperty(kNormalPlace, QVariant());
+      w->setGeometry(before.toRect());
+    }
     shell.set_int("iconic", 0);
   }
   return 1;

@@ -36,6 +36,14 @@ const char* const kNetworkDialogs = R"NET(
       UIslider audio_slider { parent => audio_frm; x = 2; y = 24; width = 284; height = 16; min = 0.0; max = 1.0; immediateMode = 1; showValue = 0; decimalPoints = 2; value => Application.SystemInformation.VolumeInfo.HandleAudio.volume; active = audio_toggle.set; };
       UIbutton write_config_btn { parent => panel; x = 5; y = audio_frm.y + audio_frm.height + 5; width = 290; height = 24; label = "Write Settings to Config"; do => config_options.accept; };
       UIbutton Reset_config_btn { parent => panel; x = 5; y = write_config_btn.y + 29; width = 290; height = 24; label = "Reset Config to Default"; do => config_options.reset; };
+      // Closes the dialog, also where no window manager gives it a frame to close it by.
+      UIbutton close_btn { parent => panel; x = 5; y = Reset_config_btn.y + 29; width = 290; height = 24; label = "Close"; };
+      parse_v close_parse_v {
+        trigger = close_btn.do;
+        v_commands = "control_panelUI.config_settings.do = 0;";
+        relative => Playback_TAVO;
+        on_inst = 0;
+      };
       module config_options {
         int accept;
         int reset;

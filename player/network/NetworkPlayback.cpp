@@ -318,6 +318,11 @@ R"NET(
         title = ViewUI.name;
         visible = 0;
         showStatusBar = 0;
+        // The bottom bar's buttons stand apart down to this size: its left buttons end at 129,
+        // the state label takes a fifth of the rest and the frame slider keeps 40 pixels before
+        // the three buttons at the right edge.
+        int minWidth = 360;
+        int minHeight = 240;
       };
       UIpanel Panel {
         parent => Shell;

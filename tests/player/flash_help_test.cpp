@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QPushButton>
+#include <QTest>
 #include <QTextBrowser>
 #include <cstdlib>
 #include <fstream>
@@ -14,7 +16,7 @@
 #include "platform/HelpViewer.h"
 #include "player/shell/Oxu4AVBinding.h"
 #include "player_fixture.h"
-#include "offscreen_app.h"
+#include "dialogs/modal_driver.h"
 
 namespace {
 
@@ -54,7 +56,7 @@ TEST_F(PlayerNet, FlashMessageIsCentredOnTheMainShellForItsSeconds) {
 class Help : public PlayerNet {
  protected:
   void SetUp() override {
-    offscreen_app();
+    OffscreenApp();  // goes before the program's exit, with the input devices of the keys pressed
     PlayerNet::SetUp();
     std::error_code failed;
     std::filesystem::create_directories(install.path() + "/runtime/help/tavo/pages", failed);
@@ -64,7 +66,7 @@ class Help : public PlayerNet {
     sets(kHelp + "help_file", help() + "tavo.chm");
   }
   void TearDown() override {
-    if (QTextBrowser* w = platform::help_window()) delete w;
+    if (QTextBrowser* w = platform::help_window()) delete w->window();
     PlayerNet::TearDown();
   }
   void press_help() { seti("Application.Playback_TAVO.ViewUI.FlipbookControls.help_btn.do", 1); }
@@ -82,9 +84,9 @@ TEST_F(Help, HelpButtonShowsTheIndexTopic) {
   EXPECT_TRUE(w->isVisible());
   EXPECT_EQ(w->source().toLocalFile().toStdString(), help() + "tavo/tavo_index.htm");
   EXPECT_NE(w->toPlainText().indexOf("Welcome"), -1);
-  EXPECT_EQ(w->windowTitle().toStdString(), "Player help");
+  EXPECT_EQ(w->window()->windowTitle().toStdString(), "Player help");
   // A dialog-type window: the window system keeps it above the main window it belongs to.
-  EXPECT_EQ(w->windowType(), Qt::Dialog);
+  EXPECT_EQ(w->window()->windowType(), Qt::Dialog);
 }
 
 TEST_F(Help, TheShippedPagesShowWithTheirTitlesAndAMissingTopicNamesItsAddress) {
@@ -94,7 +96,7 @@ TEST_F(Help, TheShippedPagesShowWithTheirTitlesAndAMissingTopicNamesItsAddress) 
   QTextBrowser* w = platform::help_window();
   ASSERT_NE(w, nullptr);
   EXPECT_TRUE(w->isVisible());
-  EXPECT_EQ(w->windowTitle().toStdString(), "Tavo Model Player Help");
+  EXPECT_EQ(w->window()->windowTitle().toStdString(), "Tavo Model Player Help");
   // Every page the index leads to is shipped, has a title and says what it is for.
   const std::string folder = MakeFilename("$XP_PATH<0>/runtime/help/tavo").c_str();
   const struct {
@@ -108,7 +110,7 @@ TEST_F(Help, TheShippedPagesShowWithTheirTitlesAndAMissingTopicNamesItsAddress) 
   for (const auto& p : pages) {
     w->setSource(QUrl(p.link));
     EXPECT_EQ(w->source().toLocalFile().toStdString(), folder + "/" + p.link);
-    EXPECT_EQ(w->windowTitle().toStdString(), p.title);
+    EXPECT_EQ(w->window()->windowTitle().toStdString(), p.title);
     EXPECT_NE(w->toPlainText().indexOf(p.says), -1) << p.link;
   }
   // The help index names only shipped pages.
@@ -126,7 +128,50 @@ TEST_F(Help, TheShippedPagesShowWithTheirTitlesAndAMissingTopicNamesItsAddress) 
   press_help();
   const std::string file = MakeFilename("$XP_PATH<0>/runtime/help/tavo.chm").c_str();
   ASSERT_EQ(file.front(), '/');
-  EXPECT_EQ(w->windowTitle().toStdString(), file + "::/missing.htm");
+  EXPECT_EQ(w->window()->windowTitle().toStdString(), file + "::/missing.htm");
+}
+
+// The help window's title follows the page shown, also after Back and Home, which it offers on
+// screen beside Close; Esc closes it too.
+TEST_F(Help, BackAndHomeAreOnScreenAndTheTitleFollowsThePage) {
+  install.file("runtime/help/tavo/tavo_index.htm",
+               "<html><head><title>Index</title></head><body><a href=\"pages/a.htm\">a</a></body></html>");
+  install.file("runtime/help/tavo/pages/a.htm", "<html><head><title>Page A</title></head><body>A</body></html>");
+  press_help();
+  QTextBrowser* browser = platform::help_window();
+  ASSERT_NE(browser, nullptr);
+  QWidget* window = browser->window();
+  auto button = [&](const char* name) {
+    auto* b = window->findChild<QPushButton*>(name);
+    EXPECT_NE(b, nullptr) << name;
+    return b;
+  };
+  QPushButton *back = button("back"), *home = button("home"), *close = button("close");
+  ASSERT_TRUE(back && home && close);
+  EXPECT_EQ(back->text().toStdString(), "Back");
+  EXPECT_EQ(home->text().toStdString(), "Home");
+  EXPECT_TRUE(back->isVisible() && home->isVisible() && close->isVisible());
+  EXPECT_EQ(window->windowTitle().toStdString(), "Index");
+  EXPECT_FALSE(back->isEnabled()) << "nothing to go back to";
+  browser->setSource(QUrl("pages/a.htm"));
+  EXPECT_EQ(window->windowTitle().toStdString(), "Page A");
+  ASSERT_TRUE(back->isEnabled());
+  QTest::mouseClick(back, Qt::LeftButton);
+  EXPECT_EQ(browser->source().toLocalFile().toStdString(), help() + "tavo/tavo_index.htm");
+  EXPECT_EQ(window->windowTitle().toStdString(), "Index") << "after Back";
+  browser->setSource(QUrl("pages/a.htm"));
+  QTest::mouseClick(home, Qt::LeftButton);
+  EXPECT_EQ(window->windowTitle().toStdString(), "Index") << "after Home";
+
+  QTest::mouseClick(close, Qt::LeftButton);
+  EXPECT_TRUE(QTest::qWaitFor([] { return platform::help_window() == nullptr; })) << "closed and gone";
+  press_help();
+  ASSERT_NE(platform::help_window(), nullptr);
+  window = platform::help_window()->window();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : window, Qt::Key_Escape);
+  EXPECT_TRUE(QTest::qWaitFor([] { return platform::help_window() == nullptr; })) << "Esc";
 }
 
 TEST_F(Help, TopicsAndLinksStayInsideTheHelpFolder) {

@@ -80,23 +80,43 @@ TEST(CapturedPicture, RowsAreTurnedOverAndBytesTakenThreeTwoOne) {
   EXPECT_TRUE(out.empty());
 }
 
-TEST(ImageWrite, EveryFormatReadsBackAndBadRequestsWriteNothing) {
+TEST(ImageWrite, EveryFormatReadsBackUprightAndBadRequestsWriteNothing) {
   modelfiles::TempDir dir("image write");
-  // 3 x 2 pixels, blue-green-red bytes: red, green, blue / white, black, grey.
+  // 3 x 2 pixels, blue-green-red bytes: red, green, blue / white, black, grey; JPEG gets 8 x 8
+  // blocks of one colour each (it blurs single pixels): red at the top left, blue below.
   const std::vector<unsigned char> bgr = {0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 0, 0, 0, 128, 128, 128};
-  for (const char* ext : {"bmp", "PNG", "tga", "tif", "jpeg"}) {
-    const std::string path = dir.path() + "/picture." + ext;
+  std::vector<unsigned char> blocks;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) blocks.insert(blocks.end(), {static_cast<unsigned char>(y < 8 ? 0 : 255), 0,
+                                                               static_cast<unsigned char>(y < 8 ? 255 : 0)});
+  const struct {
+    const char* ext;
+    int size, tolerance;
+  } formats[] = {{"PNG", 3, 0}, {"bmp", 3, 0}, {"tif", 3, 0}, {"jpeg", 16, 8}, {"tga", 3, 0}};
+  for (const auto& f : formats) {
+    const std::string path = dir.path() + "/picture." + f.ext;
+    const int w = f.size, h = f.size == 3 ? 2 : 16;
     std::string reason;
-    ASSERT_TRUE(platform::write_image_bgr24(path.c_str(), 3, 2, bgr.data(), false, &reason)) << ext << reason;
-    const Picture p = read_picture(path);
-    ASSERT_EQ(p.width, 3) << ext;
-    ASSERT_EQ(p.height, 2) << ext;
-    if (std::string(ext) == "jpeg") continue;  // lossy: the size is enough
-    expect_colour(p.at(0, 0), 255, 0, 0, 0, ext);
-    expect_colour(p.at(1, 0), 0, 255, 0, 0, ext);
-    expect_colour(p.at(2, 0), 0, 0, 255, 0, ext);
-    expect_colour(p.at(2, 1), 128, 128, 128, 0, ext);
+    ASSERT_TRUE(platform::write_image_bgr24(path.c_str(), w, h, f.size == 3 ? bgr.data() : blocks.data(), false, &reason))
+        << f.ext << reason;
+    const Picture p = read_picture(path);  // honours the file's origin
+    ASSERT_EQ(p.width, w) << f.ext;
+    ASSERT_EQ(p.height, h) << f.ext;
+    expect_colour(p.at(0, 0), 255, 0, 0, f.tolerance, f.ext);  // the top left
+    expect_colour(p.at(0, h - 1), f.size == 3 ? 255 : 0, f.size == 3 ? 255 : 0, f.size == 3 ? 255 : 255, f.tolerance,
+                  f.ext);  // the bottom left
+    if (f.size == 3) {
+      expect_colour(p.at(1, 0), 0, 255, 0, 0, f.ext);
+      expect_colour(p.at(2, 1), 128, 128, 128, 0, f.ext);
+    }
   }
+  // TGA: the header says the rows run from the top, and the first stored pixel is the top left
+  // one, so a reader that ignores the origin shows it upright too.
+  std::ifstream tga(dir.path() + "/picture.tga", std::ios::binary);
+  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(tga)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(bytes.size(), 18u + 3 * 2 * 3);
+  EXPECT_EQ(bytes[17] & 0x30, 0x20) << "origin top left";
+  EXPECT_EQ(std::vector<unsigned char>(bytes.begin() + 18, bytes.begin() + 21), (std::vector<unsigned char>{0, 0, 255}));
   struct Bad {
     std::string path;
     int width;
@@ -160,7 +180,7 @@ class PictureOutput : public PlayerNet {
 };
 
 TEST_F(PictureOutput, SavedFilesHoldTheUprightViewInTheChosenFormat) {
-  for (const char* name : {"view.png", "view.bmp", "view.tif", "view.jpg"}) {
+  for (const char* name : {"view.png", "view.bmp", "view.tif", "view.jpg", "view.tga"}) {
     const std::string path = dir_.path() + "/" + name;
     EXPECT_EQ(save(path), "Done.: File Written [" + path + "]\n") << name;
     const Picture p = read_picture(path);

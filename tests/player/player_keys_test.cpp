@@ -29,7 +29,7 @@ class Keys : public PlayerNet {
     InstallPlayerKeys(shell, [this] { ui->sync(); });
   }
   void TearDown() override {
-    if (QTextBrowser* w = platform::help_window()) delete w;
+    if (QTextBrowser* w = platform::help_window()) delete w->window();
     ui.reset();
     PlayerNet::TearDown();
     driver.reset();
@@ -159,7 +159,7 @@ TEST_F(Keys, KeysActWhateverHasTheFocusAndAfterAnotherWindowCloses) {
     ASSERT_NE(help, nullptr);
     ASSERT_TRUE(help->isVisible());
     help->activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == help; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == help->window(); }));
     key(Qt::Key_Escape);
     EXPECT_TRUE(platform::help_window() == nullptr || !platform::help_window()->isVisible());
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == shell; }));

@@ -3,6 +3,9 @@
 // files, a dialog removed while it is open, failed writes of the names; the background colour
 // button's dialog with its hue, saturation and value and the hue question.
 #include <QColorDialog>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QTest>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QTreeView>
@@ -11,6 +14,7 @@
 #include <QPushButton>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "dialogs/modal_driver.h"
 #include "foundation/TextHelpers.h"
@@ -165,27 +169,80 @@ TEST_F(SystemDialogs, PictureButtonAsksWhereToSaveBeforeOverwriting) {
   EXPECT_EQ(driver->unanswered(), 0);
 }
 
-// A name given without an extension takes the chosen filter's; one with an extension keeps it.
-TEST_F(SystemDialogs, APictureNameWithoutAnExtensionTakesTheChosenFilters) {
+// The picture type chosen in the save dialog's own type list is the type written: a name typed
+// without an extension takes the type's, "All pictures" gives PNG, a typed extension is kept.
+TEST_F(SystemDialogs, ThePictureTypeChosenInTheDialogIsTheTypeWritten) {
   modelfiles::TempDir dir;
+  set_shell_size(64, 80);
+  // A first picture: the dialog starts in its folder.
+  driver->then([](QWidget* w) { As<QDialog>(w)->reject(); });
+  sets(P + "WriteToImage.filename", dir.path() + "/first.png");
+  ASSERT_EQ(driver->unanswered(), 0);
+  // The file's first bytes tell its format.
+  auto format_of = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char b[4] = {};
+    in.read(reinterpret_cast<char*>(b), 4);
+    if (b[0] == 0x89 && b[1] == 'P') return std::string("png");
+    if (b[0] == 'B' && b[1] == 'M') return std::string("bmp");
+    if (b[0] == 0xFF && b[1] == 0xD8) return std::string("jpg");
+    if ((b[0] == 'I' && b[1] == 'I') || (b[0] == 'M' && b[1] == 'M')) return std::string("tif");
+    if (b[1] == 0 && b[2] == 2) return std::string("tga");
+    return std::string("?");
+  };
   const struct {
-    const char *filter, *typed, *saved;
-  } cases[] = {{"TIFF picture (*.tif *.tiff)", "pic", "pic.tif"},
-               {"TGA picture (*.tga)", "pic", "pic.tga"},
-               {"All pictures (*.png *.bmp *.jpg *.jpeg *.tif *.tiff *.tga)", "all", "all.png"},
-               {"BMP picture (*.bmp)", "named.jpg", "named.jpg"}};
+    int type;  // place in the list: PNG, BMP, JPEG, TIFF, TGA, All pictures
+    const char *typed, *saved, *format;
+  } cases[] = {{2, "jpeg3", "jpeg3.jpg", "jpg"}, {1, "bmp4", "bmp4.bmp", "bmp"},  {3, "tiff5", "tiff5.tif", "tif"},
+               {4, "gt7", "gt7.tga", "tga"},       {0, "png8", "png8.png", "png"},  {5, "all", "all.png", "png"},
+               {1, "named.jpg", "named.jpg", "jpg"}};
+  // (Each name begins with a letter no file there begins with: the name box offers no completion.)
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.filter);
+    SCOPED_TRACE(c.typed);
+    std::string message;
     driver->then([&](QWidget* w) {
       auto* d = As<QFileDialog>(w);
       ASSERT_NE(d, nullptr);
-      d->selectNameFilter(QString::fromUtf8(c.filter));
-      emit d->filterSelected(QString::fromUtf8(c.filter));  // as the dialog's own list does
-      TypeAndAccept(w, QString::fromStdString(dir.path() + "/" + c.typed));
+      ASSERT_TRUE(QTest::qWaitFor([d] { return QApplication::activeWindow() == d; }));
+      // The type, chosen with the keys in the dialog's type list.
+      auto* types = d->findChild<QComboBox*>("fileTypeCombo");
+      ASSERT_NE(types, nullptr);
+      ASSERT_TRUE(types->isVisible());
+      types->setFocus();
+      QTest::keyClick(types, Qt::Key_Home);
+      for (int i = 0; i < c.type; ++i) QTest::keyClick(types, Qt::Key_Down);
+      ASSERT_EQ(types->currentIndex(), c.type);
+      // The name, typed into the name box (the dialog is in the folder of the last picture),
+      // and the Save button.
+      ASSERT_EQ(d->directory().absolutePath().toStdString(), dir.path());
+      auto* edit = d->findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_NE(edit, nullptr);
+      edit->setFocus();
+      ASSERT_TRUE(edit->hasFocus());
+      edit->selectAll();
+      QTest::keyClicks(edit, QString::fromUtf8(c.typed));
+      ASSERT_EQ(edit->text().toStdString(), c.typed);
+      ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
+      QPushButton* save = nullptr;
+      auto* box = d->findChild<QDialogButtonBox*>("buttonBox");
+      ASSERT_NE(box, nullptr);
+      for (QAbstractButton* b : box->buttons())
+        if (box->buttonRole(b) == QDialogButtonBox::AcceptRole) save = qobject_cast<QPushButton*>(b);
+      ASSERT_NE(save, nullptr);
+      EXPECT_EQ(save->text().remove('&').toStdString(), "Save");
+      // Clicked once this action has returned, as a user's click comes: any question the dialog
+      // asks then is seen by the next action.
+      QMetaObject::invokeMethod(save, [save] { QTest::mouseClick(save, Qt::LeftButton); }, Qt::QueuedConnection);
     });
-    driver->then([](QWidget* w) { As<QDialog>(w)->reject(); });  // where it wrote
+    driver->then([&](QWidget* w) {  // where it wrote
+      if (auto* box = As<QMessageBox>(w)) message = box->text().toStdString();
+      As<QDialog>(w)->reject();
+    });
     seti(P + "ViewUI.FlipbookControls.screen_capture_btn.do", 1);
-    EXPECT_EQ(gets(P + "WriteToImage.filename"), dir.path() + "/" + c.saved);
+    const std::string path = dir.path() + "/" + c.saved;
+    EXPECT_EQ(gets(P + "WriteToImage.filename"), path);
+    EXPECT_EQ(message, "File Written [" + path + "]");
+    EXPECT_EQ(format_of(path), c.format);
     EXPECT_EQ(driver->unanswered(), 0);
   }
 }

@@ -9,10 +9,16 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QTextCursor>
+#include <QScreen>
 #include <QSlider>
 #include <QTest>
 #include <QWidget>
 #include <cstdlib>
+#include <functional>
+#include <vector>
 
 #include "kit/gd/gd.h"
 #include "kit/ui/WidgetLayer.h"
@@ -251,6 +257,122 @@ TEST_F(Widgets, AdvancedSettingsPanelsEditTheirValues) {
   transform->click();
   uruzuzu::EventLoop::get().process();
   EXPECT_EQ(geti(E + "Light_Editor.IUI.General.IUI.Transform_int"), count + 1);
+}
+
+// Esc pressed in a window, as the window system hands a key to the active window. (A window
+// that closed before gives the keyboard back to its owner first.)
+void press_escape(QWidget* window) {
+  ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() != nullptr; }));
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }));
+  QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+}
+
+// Without a window manager (as offscreen) a dialog has no frame to close it by: Esc, its Close
+// button and the button that opened it close it.
+TEST_F(Widgets, TheSettingsDialogClosesByEscItsCloseButtonAndItsOwnButtonAgain) {
+  const std::string P = "Application.Playback_TAVO.";
+  seti(kBar + "info_KDV.set", 1);
+  seti(P + "control_panelUI.control_TAVO_radio.selectedItem", 2);
+  ui->sync();
+  auto* open = qobject_cast<QAbstractButton*>(w(P + "control_panelUI.config_settings"));
+  ASSERT_NE(open, nullptr);
+  ASSERT_TRUE(open->isVisible());
+  auto shown = [&] {
+    QWidget* dialog = w(P + "configureUI.shell");
+    return dialog != nullptr && dialog->isVisible();
+  };
+  auto closes = [&](const char* how, const std::function<void(QWidget*)>& act) {
+    SCOPED_TRACE(how);
+    open->click();
+    ASSERT_TRUE(shown());
+    QWidget* dialog = w(P + "configureUI.shell");
+    act(dialog);
+    uruzuzu::EventLoop::get().process();
+    ui->sync();
+    EXPECT_FALSE(shown());
+    EXPECT_EQ(geti(P + "control_panelUI.config_settings.do"), 0);
+  };
+  closes("Esc", [](QWidget* dialog) { press_escape(dialog); });
+  closes("Configure Settings again", [&](QWidget*) { open->click(); });
+  closes("Close", [&](QWidget*) {
+    auto* close = qobject_cast<QAbstractButton*>(w(P + "configureUI.close_btn"));
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->text().toStdString(), "Close");
+    close->click();
+  });
+  // The advanced settings window closes by Esc too.
+  seti(P + "control_panelUI.view_settings_toggle.set", 1);
+  ui->sync();
+  QWidget* advanced = w(P + "Uscene_editor.edit_shell");
+  ASSERT_NE(advanced, nullptr);
+  ASSERT_TRUE(advanced->isVisible());
+  press_escape(advanced);
+  EXPECT_FALSE(advanced->isVisible());
+  EXPECT_EQ(geti(P + "control_panelUI.view_settings_toggle.set"), 0) << "its toggle shows it closed";
+}
+
+// The main window keeps its least size, at which the bar's controls stand apart, and a place
+// and size the network gives it are fitted to the screen.
+TEST_F(Widgets, TheMainWindowKeepsToTheScreenAndItsLeastSize) {
+  QWidget* shell = w("Application.Playback_TAVO.ViewUI.Shell");
+  const QRect screen = shell->screen()->availableGeometry();
+  auto place = [&](int x, int y, int width, int height) {
+    seti(kShell + "x", x);
+    seti(kShell + "y", y);
+    seti(kShell + "width", width);
+    seti(kShell + "height", height);
+    ui->sync();
+    QApplication::processEvents();
+    return shell->geometry();
+  };
+  EXPECT_EQ(place(10, 20, 300, 200), QRect(10, 20, 360, 240));
+  // The bar's controls at the least size: none covers another.
+  std::vector<QWidget*> controls;
+  for (const char* name : {"info_KDV", "OpenPlay_KDV", "screen_capture_btn", "Play_KDV", "Play_KDV_inactive",
+                           "curFrame_lbl", "curFrame", "topView_btn", "fullscreen_toggle", "help_btn"})
+    if (QWidget* c = w(kBar + name); c != nullptr && c->isVisible()) controls.push_back(c);
+  ASSERT_EQ(controls.size(), 9u);
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    EXPECT_TRUE(controls[i]->parentWidget()->rect().contains(controls[i]->geometry())) << controls[i]->objectName().toStdString();
+    for (std::size_t j = i + 1; j < controls.size(); ++j)
+      EXPECT_FALSE(controls[i]->geometry().intersects(controls[j]->geometry()))
+          << controls[i]->objectName().toStdString() << " covers " << controls[j]->objectName().toStdString();
+  }
+  EXPECT_GE(w(kBar + "curFrame")->width(), 40);
+  // Off the screen, larger than it, of no size: the window ends on the screen.
+  for (const QRect& r : {QRect(screen.right() + 500, 30, 400, 300), QRect(-500, -500, 400, 300),
+                         QRect(5000, 4000, 20000, -5)}) {
+    const QRect g = place(r.x(), r.y(), r.width(), r.height());
+    EXPECT_TRUE(screen.contains(g)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+    EXPECT_GE(g.width(), 360);
+    EXPECT_GE(g.height(), 240);
+  }
+}
+
+// A long note scrolls to its last line and not further than a view past it.
+TEST_F(Widgets, TheNotesScrollNoFurtherThanTheirEnd) {
+  const std::string P = "Application.Playback_TAVO.";
+  std::string note;
+  for (int i = 0; i < 120; ++i) note += "The model shows the heads of layer " + std::to_string(i) + " after the wells start. ";
+  sets(P + "geom_player.LoadFile.notes", note);
+  seti(kBar + "info_KDV.set", 1);
+  seti(P + "control_panelUI.control_TAVO_radio.selectedItem", 1);
+  ui->sync();
+  QApplication::processEvents();
+  auto* area = qobject_cast<QScrollArea*>(w(P + "control_panelUI.notes_scr_win"));
+  auto* edit = qobject_cast<QPlainTextEdit*>(w(P + "control_panelUI.notes"));
+  ASSERT_NE(area, nullptr);
+  ASSERT_NE(edit, nullptr);
+  ASSERT_TRUE(edit->isVisible());
+  ASSERT_EQ(edit->toPlainText().toStdString(), note);
+  QTextCursor end(edit->document());
+  end.movePosition(QTextCursor::End);
+  const int text_end = edit->viewport()->mapTo(area->widget(), edit->cursorRect(end).bottomLeft()).y();
+  const int scrolled = area->widget()->height();
+  EXPECT_GT(text_end, area->viewport()->height()) << "a note longer than the view";
+  EXPECT_GE(scrolled, text_end) << "the last line can be reached";
+  EXPECT_LE(scrolled - text_end, area->viewport()->height()) << "no further than a view past the end";
 }
 
 TEST_F(Widgets, ViewPlaceMakesNoRendererForAnEmptyScene) {

@@ -15,6 +15,11 @@
 //                                             anew each time, as it may be made again
 //   player_xprobe tops                         prints the mapped top-level windows: id, size and
 //                                             title, one a line
+//   player_xprobe geometry <window>            prints the window's place on the screen and its
+//                                             size: "<x> <y> <width> <height>" (exit 1 when it
+//                                             is not mapped)
+//   player_xprobe wm                           prints 1 when a window manager runs (the root
+//                                             window names its check window), else 0
 //   player_xprobe key <keysym> [ctrl]          a real key press and release (XTest), with Control
 //                                             held when asked; it goes where the X server sends
 //                                             keys (the focused window)
@@ -184,6 +189,27 @@ int main(int argc, char** argv) {
       }
       if (kids) XFree(kids);
     }
+  } else if (cmd == "geometry" && argc == 3) {
+    Window w = std::strtoul(argv[2], nullptr, 10);
+    XWindowAttributes a{};
+    int x = 0, y = 0;
+    Window child;
+    if (XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable &&
+        XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child))
+      std::printf("%d %d %d %d\n", x, y, a.width, a.height);
+    else
+      rc = 1;
+  } else if (cmd == "wm") {
+    Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char* data = nullptr;
+    bool running = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format, &n,
+                                      &after, &data) == Success &&
+                   data != nullptr && n == 1;
+    if (data) XFree(data);
+    std::printf("%d\n", running ? 1 : 0);
   } else if (cmd == "close" && argc == 3) {
     Window w = std::strtoul(argv[2], nullptr, 10);
     XEvent e{};
