@@ -477,12 +477,14 @@ const std::unordered_map<std::string, Kind>& kinds() {
   return k;
 }
 
-// Whether a value of the widget object `ix` (its own or one of a group inside it) changed after
+// Whether a value of the widget object `id` (its own or one of a group inside it) changed after
 // the kernel's sequence number `seen`. The full numbers are compared: a widget that stands for
 // any number of writes still sees its next change.
-bool changed_after(uruzuzu::ObjIx ix, std::uint64_t seen) {
+bool changed_after(OMobj_id id, std::uint64_t seen) {
   const auto& k = uruzuzu::Kernel::get();
-  std::vector<uruzuzu::ObjIx> stack{ix};
+  const uruzuzu::Object* top = k.obj(id);
+  if (top == nullptr) return false;
+  std::vector<uruzuzu::ObjIx> stack{top->ix};
   while (!stack.empty()) {
     const uruzuzu::Object* o = k.obj(stack.back());
     stack.pop_back();
@@ -1253,7 +1255,7 @@ void WidgetLayer::sync() {
     syncing_ = true;
     for (auto& b : bound_) {
       if (b->widget == nullptr ||
-          (!all && b->applied && !changed_after(uruzuzu::Kernel::get().obj(b->id)->ix, b->seen)))
+          (!all && b->applied && !changed_after(b->id, b->seen)))
         continue;
       apply(*b);
       b->applied = true;
