@@ -18,9 +18,21 @@ namespace platform {
 namespace {
 
 // Opens (or creates) a shared-memory object of the current user; -1 when it cannot be had or
-// belongs to someone else, with the reason in `refusal`.
-int open_user_shm(const std::string& name, std::string& refusal) {
-  int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+// belongs to someone else, with the reason in `refusal`. `created` tells whether this call made it.
+int open_user_shm(const std::string& name, std::string& refusal, bool& created) {
+  created = false;
+  int fd = -1;
+  // Made here, or opened as it stands: a start that gives up removes only what it made.
+  for (int attempt = 0; fd < 0 && attempt < 8; ++attempt) {
+    fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      created = true;
+    } else if (errno == EEXIST) {
+      fd = shm_open(name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (fd < 0 && errno == ENOENT) continue;  // removed in between: made here next time
+    }
+    if (fd < 0) break;
+  }
   if (fd < 0) {
     refusal = "/dev/shm" + name + " cannot be opened: " + std::strerror(errno);
     return -1;
@@ -83,7 +95,7 @@ std::string user_object_name(const std::string& name) {
 }
 
 InstanceLock::InstanceLock(const std::string& name) : name_(user_object_name(name)) {
-  fd_ = open_user_shm(name_, refusal_);
+  fd_ = open_user_shm(name_, refusal_, created_);
   if (fd_ >= 0) held_ = lock_fd(fd_, LOCK_EX | LOCK_NB);
 }
 
@@ -105,7 +117,7 @@ constexpr std::uint64_t kEventMark = 0x6f78752d6576656eull;  // "oxu-even"
 }
 
 NamedEvent::NamedEvent(const std::string& name) : name_(user_object_name(name)) {
-  fd_ = open_user_shm(name_, refusal_);
+  fd_ = open_user_shm(name_, refusal_, created_);
   if (fd_ < 0) return;
   struct stat st;
   void* p = MAP_FAILED;
@@ -163,7 +175,7 @@ void NamedEvent::drain() {
 void NamedEvent::unlink() { shm_unlink(name_.c_str()); }
 
 SharedBlock::SharedBlock(const std::string& name, std::size_t size) : name_(user_object_name(name)), size_(size) {
-  fd_ = open_user_shm(name_, refusal_);
+  fd_ = open_user_shm(name_, refusal_, created_);
   if (fd_ < 0) return;
   struct stat st;
   if (fstat(fd_, &st) != 0 || (static_cast<std::size_t>(st.st_size) != size && ftruncate(fd_, static_cast<off_t>(size)) != 0)) {

@@ -34,11 +34,14 @@ class InstanceLock {
   void unlink();
   // Why the object could not be had ("" when valid).
   const std::string& refusal() const { return refusal_; }
+  // True when this object made the name (it did not exist before).
+  bool created() const { return created_; }
 
  private:
   std::string name_, refusal_;
   int fd_ = -1;
   bool held_ = false;
+  bool created_ = false;
 };
 
 struct EventState;
@@ -59,12 +62,14 @@ class NamedEvent {
   void drain();
   void unlink();
   const std::string& refusal() const { return refusal_; }
+  bool created() const { return created_; }
 
  private:
   std::string name_, refusal_;
   int fd_ = -1;
   EventState* state_ = nullptr;
   sem_t* sem_ = nullptr;
+  bool created_ = false;
 };
 
 // A shared block of `size` bytes with a lock that a crashed holder releases.
@@ -81,12 +86,14 @@ class SharedBlock {
   std::size_t size() const { return size_; }
   void unlink();
   const std::string& refusal() const { return refusal_; }
+  bool created() const { return created_; }
 
  private:
   std::string name_, refusal_;
   int fd_ = -1;
   char* data_ = nullptr;
   std::size_t size_;
+  bool created_ = false;
 };
 
 }  // namespace platform

@@ -41,6 +41,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <unordered_map>
 
@@ -75,7 +76,7 @@ struct WidgetLayer::Bound {
   int texts_need = -1;  // that height (-1: no multi-line text in it)
   bool edited = false;  // text and number fields: the user changed what they show since it was last written
   bool applied = false;  // brought in step with its values at least once
-  int seen = 0;  // the kernel's change sequence number when it was last brought in step
+  std::uint64_t seen = 0;  // the kernel's change sequence number when it was last brought in step
 };
 
 namespace {
@@ -485,6 +486,31 @@ const std::unordered_map<std::string, Kind>& kinds() {
       {"UIoptionMenu", Kind::Option}, {"UIradioBox", Kind::Radio}, {"UIslider", Kind::Slider}, {"UIdial", Kind::Dial},
       {"UItext", Kind::Text},     {"UIfield", Kind::Field},       {"UIlist", Kind::List},     {"UIinfoDialog", Kind::Info}};
   return k;
+}
+
+// Whether a value of the widget object `id` (its own or one of a group inside it) changed after
+// the kernel's sequence number `seen`. The full numbers are compared: a widget that stands for
+// any number of writes still sees its next change.
+bool changed_after(OMobj_id id, std::uint64_t seen) {
+  const auto& k = uruzuzu::Kernel::get();
+  const uruzuzu::Object* top = k.obj(id);
+  if (top == nullptr) return false;
+  std::vector<uruzuzu::ObjIx> stack{top->ix};
+  while (!stack.empty()) {
+    const uruzuzu::Object* o = k.obj(stack.back());
+    stack.pop_back();
+    if (o == nullptr) continue;
+    if (o->seq > seen) return true;
+    if (o->kind != uruzuzu::Kind::Value && o->kind != uruzuzu::Kind::Method)
+      stack.insert(stack.end(), o->children.begin(), o->children.end());
+  }
+  return false;
+}
+
+// Whether a text or number field may hold an edit: it has the keyboard of its window and is
+// shown and active.
+bool holds_edit(QWidget* field) {
+  return field->isVisible() && field->isEnabled() && field->window()->focusWidget() == field;
 }
 
 // The kit widget template an object is made from, through the chain of templates it copies.
@@ -967,8 +993,7 @@ void WidgetLayer::make(Bound& b) {
         Bound* at = &b;
         QObject::connect(t, &QLineEdit::textEdited, this, [at] { at->edited = true; });
         QObject::connect(t, &QLineEdit::editingFinished, this, [this, id, t, at] {
-          if (syncing_ || !at->edited) return;
-          at->edited = false;
+          if (!keep_edit(*at)) return;
           OMset_name_str_val(id, OMstr_to_name("text"), t->text().toUtf8().constData());
           wrote();
         });
@@ -986,8 +1011,7 @@ void WidgetLayer::make(Bound& b) {
       Bound* at = &b;
       f->edited = [at] { at->edited = true; };
       QObject::connect(f, &QDoubleSpinBox::editingFinished, this, [this, id, f, at] {
-        if (syncing_ || !at->edited) return;
-        at->edited = false;
+        if (!keep_edit(*at)) return;
         OMset_name_real_val(id, OMstr_to_name("value"), f->value());
         wrote();
       });
@@ -1062,8 +1086,10 @@ void WidgetLayer::apply(Bound& b) {
   QRect place(x, y, width, height);
   if (b.kind == Kind::Option || b.kind == Kind::Slider) place = place_title(b, place, visible);
   if (w->geometry() != place) w->setGeometry(place);
-  w->setEnabled(int_of(id, "active", 1) != 0);
-  if (b.title != nullptr) b.title->setEnabled(w->isEnabled());
+  // A title follows its control's own state; both are greyed with their parent by Qt.
+  const bool active = int_of(id, "active", 1) != 0;
+  w->setEnabled(active);
+  if (b.title != nullptr) b.title->setEnabled(active);
   std::string style = bg.empty() ? std::string() : "background-color: " + bg + ";";
   if (style != b.style_key) {
     b.style_key = style;
@@ -1290,11 +1316,13 @@ void WidgetLayer::sync() {
     // timers tick while the player stands idle, and mostly change nothing a widget shows).
     const bool all = all_due_ || made_ != made;
     all_due_ = false;
-    const int seq = OMget_obj_seq(OMnull_obj, OMnull_obj, 0);
+    const std::uint64_t seq = uruzuzu::Kernel::get().seq();
     std::vector<const Bound*> relabelled;  // parents of labels brought in step by a change
     syncing_ = true;
     for (auto& b : bound_) {
-      if (b->widget == nullptr || (!all && b->applied && OMchanged(b->id, b->seen) == 0)) continue;
+      if (b->widget == nullptr ||
+          (!all && b->applied && !changed_after(b->id, b->seen)))
+        continue;
       apply(*b);
       b->applied = true;
       b->seen = seq;
@@ -1308,6 +1336,14 @@ void WidgetLayer::sync() {
           apply(*b);
           b->seen = seq;
         }
+    // An edit lives only while its field has the keyboard and is shown and active: one that the
+    // network's changes cut short (the field, its panel or its window made inactive or hidden)
+    // was never confirmed and goes; the field shows the network's value.
+    for (auto& b : bound_)
+      if (b->edited && !holds_edit(b->widget)) {
+        b->edited = false;
+        apply(*b);
+      }
     syncing_ = false;
     bool again = false;
     for (auto& b : bound_) {
@@ -1317,6 +1353,18 @@ void WidgetLayer::sync() {
     }
     if (!again) break;
   }
+}
+
+// A field's editing ends (Enter, or the keyboard went elsewhere): true when its edit is to be
+// written. One that ends while the widgets are brought in step, or with the field hidden or
+// inactive (its window closed), was cut short: it goes, and the field shows the network's value
+// (the sync drops it once its own changes are made, else the next sync shows that value).
+bool WidgetLayer::keep_edit(Bound& b) {
+  if (!b.edited || syncing_) return false;
+  b.edited = false;
+  if (b.widget->isVisible() && b.widget->isEnabled()) return true;
+  all_due_ = true;
+  return false;
 }
 
 bool WidgetLayer::write_client_size(Bound& b) {

@@ -3,7 +3,9 @@
 // its visible and active values and in its colours, and keeps widget and values in step: a user's
 // action writes the bound value, a changed value updates the widget at the next sync. A text or
 // number field shows its value whenever the user is not editing it, also while it has the focus,
-// and writes an edit on Enter and when it is left (a field left without an edit writes nothing).
+// and writes an edit on Enter and when it is left (a field left without an edit writes nothing);
+// an edit lasts only while its field has the keyboard and is shown and active, and one cut short
+// (the field, its panel or its window made inactive or hidden) is dropped unwritten.
 // A scrolled window holds its children in a widget of its virtual size, with scroll bars and the
 // wheel; a multi-line text in it is scrolled no further than its last line. A dial points at its
 // value (`valuePerRev` a turn, 0 at the top, clockwise) and a drag turns it from where it
@@ -77,6 +79,7 @@ class WidgetLayer : public QObject {
   void make_due();
   void apply(Bound& b);
   void wrote();
+  bool keep_edit(Bound& b);
   bool write_client_size(Bound& b);
   QRect place_title(Bound& b, const QRect& place, bool visible);
   bool labelled_beside(const Bound& b, std::string title) const;

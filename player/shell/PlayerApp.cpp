@@ -34,6 +34,7 @@
 #include "player/shell/CommandLine.h"
 #include "player/shell/Oxu4AVBinding.h"
 #include "player/shell/PlayerKeys.h"
+#include "player/shell/RuntimeFolder.h"
 #include "player/shell/SingleInstance.h"
 #include "player/shell/Startup.h"
 #include "player/shell/TermSignals.h"
@@ -226,6 +227,8 @@ int RunPlayer(int argc, char** argv) {
   RemoveStaleExtractFolders();
 
   const std::string quoted = quoted_program_path(words.program);
+  // Without a run-time folder of the user's, a private one for this player (before Qt looks).
+  const PrivateRuntimeFolder runtime_folder;
   QApplication app(argc, argv);
   // A termination request closes every open dialog and message box and then the main window,
   // which ends the player as the user's close does. One that comes before the window exists is

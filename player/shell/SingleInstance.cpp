@@ -56,6 +56,11 @@ bool SingleInstance::Create(const std::string& id, const std::string& commandLin
     for (const std::string* why : {&lock_->refusal(), &data_->refusal(), &event_->refusal()})
       if (refusal_.empty()) refusal_ = *why;
     if (refusal_.empty()) refusal_ = "the instance's objects cannot be made";
+    // This start gives up the instance: the objects it made go (the refused one, made by
+    // someone else, stays).
+    if (event_->created()) event_->unlink();
+    if (data_->created()) data_->unlink();
+    if (lock_->created()) lock_->unlink();
     event_.reset();
     return false;
   }

@@ -28,6 +28,7 @@ class SingleInstanceData {
   bool valid() const { return block_.valid(); }
   const std::string& refusal() const { return block_.refusal(); }
   void unlink() { block_.unlink(); }
+  bool created() const { return block_.created(); }
 
  private:
   platform::SharedBlock block_;
@@ -50,7 +51,8 @@ class SingleInstance {
   // True after a Create that found a running instance and a line of 256 characters or more.
   bool line_too_long() const { return too_long_; }
   // After a Create that failed because the instance's objects could not be made or used (one of
-  // them belongs to someone else, or a check failed): why; "" otherwise.
+  // them belongs to someone else, or a check failed): why; "" otherwise. The objects that such a
+  // Create made are removed again.
   const std::string& refusal() const { return refusal_; }
 
  private:

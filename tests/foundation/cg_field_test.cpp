@@ -321,9 +321,9 @@ TEST(cgField, CornersKeepTheirCoordinatesAfterRemoval) {
 }
 
 
-// The removal by coordinates as it was first written (the points with their input index sorted
-// by the point list, then one scan against the representative), kept as the reference for the
-// results of the faster one.
+// A plain removal by coordinates (the points with their input index sorted by the point list,
+// then one scan against the representative): the reference that the library's removal is
+// checked against.
 void reference_removal(cgField& f, double dx, double dy, double dz) {
   const int n = f.nodes.size();
   if (n < 1) return;

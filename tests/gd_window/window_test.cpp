@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QMouseEvent>
 #include <QOpenGLContext>
+#include <QWindow>
 #include <cstdlib>
 
 #include "gd/gd_golden.h"
@@ -35,10 +37,24 @@ bool have_display() {
   return d && *d;
 }
 
+// Processes events until `done` holds; false after `seconds` (the machine may be busy: the
+// limit is long, and only a fault reaches it).
+bool process_until(const std::function<bool()>& done, double seconds = 60.0) {
+  QDeadlineTimer deadline(static_cast<qint64>(seconds * 1000));
+  while (!done()) {
+    if (deadline.hasExpired()) return done();
+    app()->processEvents(QEventLoop::AllEvents, 50);
+  }
+  return true;
+}
+
+// Shows the window and waits until it is on screen and has drawn a picture.
 QImage show_and_grab(gd::ViewWindow& w) {
   w.resize(64, 64);
   w.show();
-  for (int i = 0; i < 5; ++i) app()->processEvents();
+  EXPECT_TRUE(process_until([&] { return w.windowHandle() != nullptr && w.windowHandle()->isExposed(); }))
+      << "the window was never exposed";
+  EXPECT_TRUE(process_until([&] { return w.draws() > 0; })) << "the window never drew a picture";
   return w.picture();
 }
 }  // namespace
@@ -196,12 +212,13 @@ TEST(GdWindowSwitch, WorkWaitingForTheWindowRunsAfterEachPicture) {
     };
     loop.add_after_draw(step);
     // Passes of the kernel come faster than the window paints: a step must wait for its picture.
-    for (int i = 0; i < 2000 && seen.size() < 5; ++i) {
+    const bool all = process_until([&] {
       loop.process();
       loop.process();
       loop.process();
-      app()->processEvents();
-    }
+      return seen.size() == 5;
+    });
+    EXPECT_TRUE(all) << "the steps stopped after " << seen.size();
     EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 4}));
   }
   loop.reset();

@@ -69,12 +69,13 @@ TEST(ExitSignals, EachEndsThePlayerAsACloseAndStaleFoldersGoAtStart) {
     Child player = start_player(tmp, model);
     ASSERT_GT(player.pid, 0);
     // The model's scripts are extracted into the player's own folder.
-    bool made = false;
-    for (int i = 0; i < 3000 && !made; ++i) {
-      for (const auto& name : tavo_folders(tmp.path()))
-        made = made || fs::exists(tmp.path() + "/" + name + "/Tour.kdv");
-      if (!made) usleep(20000);
-    }
+    const bool made = wait_until(
+        [&] {
+          for (const auto& name : tavo_folders(tmp.path()))
+            if (fs::exists(tmp.path() + "/" + name + "/Tour.kdv")) return true;
+          return false;
+        },
+        60);
     ASSERT_TRUE(made) << slurp(tmp.path() + "/err.txt");
     // Left: the player's own folder and the three that are not stale.
     auto left = tavo_folders(tmp.path());

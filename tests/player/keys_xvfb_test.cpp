@@ -43,17 +43,17 @@ TEST_F(KeysXvfb, KeysActOnTheMainWindowAfterAClickAndAfterAWindowCloses) {
   ASSERT_TRUE(wait_until([&] { return help_windows() == 1; }, 60)) << slurp(player.err);
   key("Escape");
   ASSERT_TRUE(wait_until([&] { return help_windows() == 0; }, 60)) << "Esc closes the help window";
-  // Space plays or stops a script: it does not press the Help button clicked last.
+  // Space plays or stops a script: it does not press the Help button clicked last. The Open
+  // dialog (closed at once here) that the next key asks for shows that Space was dealt with.
   key("space");
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  key("o", true);
+  EXPECT_TRUE(wait_for_text(player.err, "Choose KD File:", 60)) << slurp(player.err);
   EXPECT_EQ(help_windows(), 0) << "Space pressed the button clicked last";
-  // The main window has the keys again: F1, and the Open and Save dialogs (closed at once here).
+  // The main window has the keys again: F1, and the Save dialog (closed at once here).
   key("F1");
   EXPECT_TRUE(wait_until([&] { return help_windows() == 1; }, 60)) << "F1 after the help window closed";
   key("Escape");
   EXPECT_TRUE(wait_until([&] { return help_windows() == 0; }, 60));
-  key("o", true);
-  EXPECT_TRUE(wait_for_text(player.err, "Choose KD File:", 60)) << slurp(player.err);
   key("s", true);
   EXPECT_TRUE(wait_for_text(player.err, "Choose .PNG or .BMP File:", 60)) << slurp(player.err);
   EXPECT_EQ(close_and_wait(player, window), 1) << slurp(player.err);

@@ -5,11 +5,13 @@
 // without a display says so and makes nothing; a single instance that cannot be had is said and
 // the player runs on its own; the diagnostics show only with -showconsole.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -243,35 +245,77 @@ TEST_F(LaterStarts, WithoutADisplayOneLineSaysToSetDisplay) {
 
 // A single instance that cannot be had (its lock planted with a mode that lets others in) is said
 // on standard error, and the player runs on its own; so does the next start.
-TEST_F(LaterStarts, ARefusedSingleInstanceIsSaidAndThePlayerRunsOnItsOwn) {
-  const std::string lock =
-      "/oxu-" + std::to_string(geteuid()) + "-w" + display + "-" + kPlayerInstanceId + "-Instance-Lock";
-  const int fd = shm_open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
-  ASSERT_GE(fd, 0) << lock;
-  ASSERT_EQ(fchmod(fd, 0644), 0);
-  close(fd);
-  const std::string a = tmp.file("a.kd", modelfiles::model("KDNAME A\n"));
-  const std::string b = tmp.file("b.kd", modelfiles::model("KDNAME B\n"));
-  Child first = start({"-showconsole", a}, "a", display);
-  Child second = start({"-showconsole", b}, "b", display);
-  for (auto* p : {&first, &second}) {
-    const std::string model = p == &first ? a : b;
-    EXPECT_TRUE(wait_for_text(p->out, "Setting KD file to [" + model + "]", 60)) << slurp(p->err);
-    const std::string err = slurp(p->err);
-    EXPECT_NE(err.find("runs on its own"), std::string::npos) << err;
-    EXPECT_NE(err.find("/dev/shm" + lock + " is open to other users (mode 0644)"), std::string::npos) << err;
+// The objects of this test's display scope in /dev/shm.
+std::vector<std::string> scope_objects(const std::string& scope) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::directory_iterator("/dev/shm"))
+    if (entry.path().filename().string().find(scope) != std::string::npos) found.push_back(entry.path().filename());
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// A single instance whose objects cannot be used: each player says why and runs on its own, and
+// removes the objects it made itself (never the refused one); once both have ended and the
+// refused object is gone, nothing of the display's scope is left.
+TEST_F(LaterStarts, ARefusedSingleInstanceIsSaidThePlayerRunsOnItsOwnAndLeavesNothing) {
+  const struct Case {
+    const char* object;
+    mode_t mode;
+    uid_t owner;  // 0: this user
+    const char* said;
+  } cases[] = {
+      {"Instance-Lock", 0644, 0, "is open to other users (mode 0644)"},
+      {"Instance-Lock", 0600, 65534, "belongs to another user (65534)"},
+      {"Data-Mapping-File", 0644, 0, "is open to other users (mode 0644)"},
+  };
+  for (const Case& c : cases) {
+    const std::string scope = "oxu-test-" + new_uuid_string();
+    SCOPED_TRACE(std::string(c.object) + (c.owner != 0 ? " of another user" : " open to others"));
+    if (c.owner != 0 && geteuid() != 0) {
+      std::cout << "an object of another user needs root: case left out\n";
+      continue;
+    }
+    const std::string refused = "/oxu-" + std::to_string(geteuid()) + "-w" + scope + "-" + kPlayerInstanceId + "-" + c.object;
+    const int fd = shm_open(refused.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0) << refused;
+    ASSERT_EQ(fchmod(fd, c.mode), 0);
+    if (c.owner != 0) {
+      ASSERT_EQ(fchown(fd, c.owner, c.owner), 0);
+    }
+    close(fd);
+    const std::string a = tmp.file("a.kd", modelfiles::model("KDNAME A\n"));
+    const std::string b = tmp.file("b.kd", modelfiles::model("KDNAME B\n"));
+    Child first = start({"-showconsole", a}, "a", scope);
+    Child second = start({"-showconsole", b}, "b", scope);
+    for (auto* p : {&first, &second}) {
+      const std::string model = p == &first ? a : b;
+      EXPECT_TRUE(wait_for_text(p->out, "Setting KD file to [" + model + "]", 60)) << slurp(p->err);
+      const std::string err = slurp(p->err);
+      EXPECT_NE(err.find("runs on its own"), std::string::npos) << err;
+      EXPECT_NE(err.find("/dev/shm" + refused + " " + c.said), std::string::npos) << err;
+    }
+    EXPECT_EQ(scope_objects(scope), std::vector<std::string>{refused.substr(1)}) << "only the refused object, while both run";
+    for (auto* p : {&first, &second}) {
+      kill(p->pid, SIGTERM);
+      EXPECT_EQ(wait_exit(*p, 60), 1);
+    }
+    shm_unlink(refused.c_str());
+    EXPECT_EQ(scope_objects(scope), std::vector<std::string>{}) << "left in /dev/shm";
   }
-  for (auto* p : {&first, &second}) {
-    kill(p->pid, SIGTERM);
-    EXPECT_EQ(wait_exit(*p, 60), 1);
-  }
-  shm_unlink(lock.c_str());
 }
 
 // Without -showconsole the player's diagnostics stay quiet; with it they show on standard output
 // (the kernel's notices that -showconsoleverbose adds are tested with the console's reports).
 TEST_F(LaterStarts, DiagnosticsShowOnlyWithTheConsole) {
-  const std::string model = tmp.file("m.kd", modelfiles::model("KDNAME M\n"));
+  const std::string model = tmp.file("m.kd", modelfiles::model("KDNAME M\nKDV_START\nNAME Quiet\nKDV_END\n"));
+  // The script that the player extracts from the model each time it opens it ("" while there is none).
+  const auto extracted = [&] {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(tmp.path(), ec))
+      if (entry.path().filename().string().rfind("tavo-", 0) == 0 && fs::exists(entry.path() / "Quiet.kdv", ec))
+        return (entry.path() / "Quiet.kdv").string();
+    return std::string();
+  };
   for (const bool console : {false, true}) {
     SCOPED_TRACE(console ? "-showconsole" : "no option");
     const std::string scope = "oxu-test-" + new_uuid_string();
@@ -280,16 +324,16 @@ TEST_F(LaterStarts, DiagnosticsShowOnlyWithTheConsole) {
     std::vector<std::string> args = {model};
     if (console) args.insert(args.begin(), "-showconsole");
     Child p = start(args, "console", scope);
-    ASSERT_TRUE(wait_until([&] { return fs::exists(lock); }, 60)) << slurp(p.err);
-    // A later start is handed over once the player listens: the player opens the model again
-    // after its own start.
+    ASSERT_TRUE(wait_until([&] { return fs::exists(lock) && !extracted().empty(); }, 60)) << slurp(p.err);
+    // A later start is handed over once the player listens and has opened the model: the player
+    // opens it again, which extracts its script again.
+    fs::remove(extracted());
     Child later = start({model}, "console-later", scope);
     EXPECT_EQ(wait_exit(later, 60), 0);
+    EXPECT_TRUE(wait_until([&] { return !extracted().empty(); }, 60)) << "the model was not opened again";
     if (console) {
       EXPECT_TRUE(wait_until([&] { return count_of(slurp(p.out), "Setting KD file to [" + model + "]") == 2; }, 60))
           << slurp(p.out);
-    } else {
-      std::this_thread::sleep_for(std::chrono::seconds(2));
     }
     kill(p.pid, SIGTERM);
     EXPECT_EQ(wait_exit(p, 60), 1);
@@ -297,6 +341,36 @@ TEST_F(LaterStarts, DiagnosticsShowOnlyWithTheConsole) {
       EXPECT_EQ(slurp(p.out), "");
     }
   }
+}
+
+// Without a run-time folder of the user's (XDG_RUNTIME_DIR unset), the player makes a private one
+// (mode 0700, in its temporary folder), says nothing about it and removes it when it ends.
+TEST_F(LaterStarts, WithoutARunTimeFolderThePlayerMakesAPrivateOneAndRemovesIt) {
+  const std::string model = tmp.file("r.kd", modelfiles::model("KDNAME R\n"));
+  std::vector<std::string> environment = env(display);
+  std::erase_if(environment, [](const std::string& e) { return e.rfind("XDG_RUNTIME_DIR=", 0) == 0; });
+  environment.push_back("XDG_RUNTIME_DIR");  // unset
+  Child p = spawn({OXU_PLAYER_EXE, "-showconsole", model}, environment, tmp.path() + "/r.out", tmp.path() + "/r.err");
+  ASSERT_TRUE(wait_for_text(p.out, "Setting KD file to [" + model + "]", 60)) << slurp(p.err);
+  const auto runtime_folders = [&] {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(tmp.path()))
+      if (entry.path().filename().string().rfind("oxu-runtime-", 0) == 0) found.push_back(entry.path());
+    return found;
+  };
+  const std::vector<fs::path> made = runtime_folders();
+  ASSERT_EQ(made.size(), 1u);
+  struct stat st;
+  ASSERT_EQ(lstat(made[0].c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_EQ(st.st_uid, geteuid());
+  kill(p.pid, SIGTERM);
+  EXPECT_EQ(wait_exit(p, 60), 1);
+  EXPECT_TRUE(runtime_folders().empty()) << "removed at the end";
+  const std::string said = slurp(p.err);
+  EXPECT_EQ(said.find("XDG_RUNTIME_DIR"), std::string::npos) << said;
+  EXPECT_EQ(said.find("runtime"), std::string::npos) << said;
 }
 
 }  // namespace

@@ -122,3 +122,28 @@ TEST_F(WidgetTitles, ASliderShowsItsTitleOnlyWhereNoLabelBesideItDoes) {
 }
 
 }  // namespace
+
+// A title follows its own control: one brought in step while its parent was inactive is not
+// left grey once the parent is active again, though nothing changes the control itself then.
+TEST_F(WidgetTitles, ATitleIsNotLeftGreyOnceItsParentIsActiveAgain) {
+  for (const char* control : {"mode", "speed"}) {
+    SCOPED_TRACE(control);
+    QLabel* title = title_of(control);
+    ASSERT_NE(title, nullptr);
+    OMset_int_val(kt::at("panel.active"), 0);
+    ui->sync();
+    EXPECT_FALSE(title->isEnabled()) << "grey with its parent";
+    // The control changes while its parent is inactive.
+    OMset_str_val(kt::at(std::string(control) + ".title"), "Changed:");
+    ui->sync();
+    OMset_int_val(kt::at("panel.active"), 1);
+    ui->sync();
+    EXPECT_TRUE(w(control)->isEnabled());
+    EXPECT_TRUE(title->isEnabled()) << "its parent is active again";
+    OMset_int_val(kt::at(std::string(control) + ".active"), 0);
+    ui->sync();
+    EXPECT_FALSE(title->isEnabled()) << "its own control inactive";
+    OMset_int_val(kt::at(std::string(control) + ".active"), 1);
+    ui->sync();
+  }
+}

@@ -21,9 +21,11 @@
 #include <QWheelEvent>
 #include <QWindow>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 #include "kernel/om_fixture.h"
+#include "kit/kernel/om_kernel.h"
 #include "kit/ui/WidgetLayer.h"
 #include "kit/ui/ui_templates.h"
 #include "dialogs/modal_driver.h"
@@ -176,6 +178,81 @@ TEST_F(WidgetValues, AFieldShowsTheNetworksValueUnlessEditedAndWritesOnlyAnEdit)
       EXPECT_EQ(value(c), c.text ? c.network : "30.04");
     }
   }
+}
+
+// An edit lives only while its field has the keyboard and is shown and active: the network
+// making the field, its panel or its window inactive or hidden drops it unwritten. When the field
+// comes back it shows the network's value, and a later visit with Tab writes nothing.
+TEST_F(WidgetValues, AnEditThatTheNetworkCutsShortIsDroppedAndNeverWritten) {
+  struct Field {
+    const char* field;
+    const char* bound;
+    bool text;
+    const char* typed;
+    const char* later;  // the network's value meanwhile
+    const char* shows;  // ... as the field shows it
+  } fields[] = {{"elev", "number", false, "45", "7", "7.0"}, {"file", "name", true, "typed.kd", "net.kd", "net.kd"}};
+  const auto value = [](const Field& f) {
+    return f.text ? kt::gets(f.bound) : QString::number(kt::getr(f.bound), 'g', 6).toStdString();
+  };
+  for (const Field& f : fields) {
+    for (const std::string& cut : {std::string(f.field) + ".active", std::string("panel.visible"), std::string("win.visible")}) {
+      SCOPED_TRACE(std::string(f.field) + ", " + cut + " = 0");
+      activate_main();
+      QWidget* field = w(f.field);
+      ASSERT_NE(field, nullptr);
+      field->setFocus(Qt::TabFocusReason);
+      ASSERT_TRUE(field->hasFocus());
+      if (auto* number = qobject_cast<QAbstractSpinBox*>(field)) number->selectAll();
+      if (auto* line = qobject_cast<QLineEdit*>(field)) line->selectAll();
+      type(f.typed);
+      ASSERT_EQ(shown(field).toStdString(), f.typed);
+      // A script or timer: the field goes, the value changes, the field comes back.
+      OMset_int_val(kt::at(cut), 0);
+      ui->sync();
+      QApplication::processEvents();
+      ui->sync();
+      if (f.text) OMset_str_val(kt::at(f.bound), f.later);
+      else OMset_real_val(kt::at(f.bound), std::atof(f.later));
+      OMset_int_val(kt::at(cut), 1);
+      ui->sync();
+      EXPECT_EQ(shown(field).toStdString(), f.shows) << "the network's value, not the edit";
+      EXPECT_EQ(value(f), f.later);
+      // The user comes back to the field (through another window: the offscreen platform keeps
+      // a window that was hidden as its active one) and leaves it with Tab: nothing is written.
+      {
+        QWidget elsewhere;
+        elsewhere.setGeometry(300, 300, 50, 50);
+        elsewhere.show();
+        elsewhere.activateWindow();
+        ASSERT_TRUE(becomes_active(&elsewhere));
+      }
+      activate_main();
+      ASSERT_TRUE(becomes_active(w("win")));
+      field->setFocus(Qt::TabFocusReason);
+      ASSERT_TRUE(field->hasFocus()) << field->isVisible() << field->isEnabled() << (QApplication::activeWindow() == w("win")) << QApplication::activeWindow() << " " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+      key(Qt::Key_Tab);
+      EXPECT_EQ(value(f), f.later);
+      EXPECT_EQ(shown(field).toStdString(), f.shows);
+    }
+  }
+}
+
+// The widgets brought in step only when their values changed still see a change that comes
+// more than 2^31 of the kernel's changes after their last sync (the sequence number is not
+// taken round in 32 bits).
+TEST_F(WidgetValues, AChangeLongAfterTheLastSyncIsStillSeen) {
+  ui->sync();
+  QWidget* field = w("elev");
+  ASSERT_NE(field, nullptr);
+  ASSERT_EQ(shown(field).toStdString(), "1.0");
+  OMset_real_val(kt::at("number"), 2.0);
+  // The change as the kernel numbers it after 2^31 more changes elsewhere.
+  auto& k = uruzuzu::Kernel::get();
+  k.obj(kt::at("elev.value"))->seq += (std::uint64_t{1} << 31) + 1;
+  k.obj(kt::at("number"))->seq += (std::uint64_t{1} << 31) + 1;
+  ui->sync();
+  EXPECT_EQ(shown(field).toStdString(), "2.0");
 }
 
 // A number out of the field's range is brought to the nearest limit, shown and written whole.

@@ -180,23 +180,33 @@ TEST_F(Widgets, AdvancedSettingsPanelsEditTheirValues) {
     EXPECT_EQ(editors->isVisible(), choice < 4);
   }
 
+  // The editor's panel shown, as the user chooses it, and the keyboard in `field`.
+  const auto edit_in = [&](int editor, QWidget* field) {
+    seti(E + "advanced_radio.selectedItem", 0);
+    editors->activated(editor);
+    ui->sync();
+    ASSERT_TRUE(field->isVisible()) << field->objectName().toStdString();
+    field->setFocus(Qt::TabFocusReason);
+  };
   struct FieldCase {
+    int editor;  // the editor choice that shows its panel
     std::string field;
     double value;
     std::string bound;  // a value, or "<array>[<index>]"
   };
   // (The field of view follows, once perspective is on.)
   const FieldCase fields[] = {
-      {E + "Camera_Editor.Camera_panel.from_z_field", 20.0, E + "Camera_Editor.GDcamera_edit.from_z"},
-      {E + "Camera_Editor.Camera_panel.back_field", 150.0, E + "Camera_Editor.GDcamera_edit.back"},
-      {E + "Track_Editor.Track_panel.wheel_scale", 2.5, E + "Track_Editor.xform_wheel.scale"},
-      {E + "Object_Editor.Object_panel.diffuse_field", 0.25, P + "Iscene.Top.Props.material[1]"},
-      {E + "View_Editor.IUI.General.IUI.ViewerWidth", 800, E + "View_Editor.IUI.General.IUI.ViewerSetSize.width"},
+      {1, E + "Camera_Editor.Camera_panel.from_z_field", 20.0, E + "Camera_Editor.GDcamera_edit.from_z"},
+      {1, E + "Camera_Editor.Camera_panel.back_field", 150.0, E + "Camera_Editor.GDcamera_edit.back"},
+      {2, E + "Track_Editor.Track_panel.wheel_scale", 2.5, E + "Track_Editor.xform_wheel.scale"},
+      {3, E + "Object_Editor.Object_panel.diffuse_field", 0.25, P + "Iscene.Top.Props.material[1]"},
+      {0, E + "View_Editor.IUI.General.IUI.ViewerWidth", 800, E + "View_Editor.IUI.General.IUI.ViewerSetSize.width"},
   };
   const auto type_into = [&](const FieldCase& c) {
     auto* f = qobject_cast<QDoubleSpinBox*>(w(c.field));
     ASSERT_NE(f, nullptr) << c.field;
     // Typed, as the user does, and Enter.
+    edit_in(c.editor, f);
     f->selectAll();
     QTest::keyClicks(f, QString::number(c.value));
     QTest::keyClick(f, Qt::Key_Return);
@@ -224,7 +234,7 @@ TEST_F(Widgets, AdvancedSettingsPanelsEditTheirValues) {
     EXPECT_EQ(geti(c.bound), before == 0 ? 1 : 0) << c.toggle;
   }
   EXPECT_TRUE(w(E + "Camera_Editor.Camera_panel.fov_field")->isEnabled()) << "the field of view while perspective is on";
-  type_into({E + "Camera_Editor.Camera_panel.fov_field", 30.5, E + "Camera_Editor.GDcamera_edit.fov"});
+  type_into({1, E + "Camera_Editor.Camera_panel.fov_field", 30.5, E + "Camera_Editor.GDcamera_edit.fov"});
 
   // The background sliders write the view's colour; the renderer menu the view's renderer.
   auto* green = qobject_cast<QSlider*>(w(E + "View_Editor.IUI.General.IUI.back_green"));
@@ -240,6 +250,7 @@ TEST_F(Widgets, AdvancedSettingsPanelsEditTheirValues) {
   auto* object = qobject_cast<QLineEdit*>(w(E + "Object_Editor.Object_panel.curr_obj_text"));
   ASSERT_NE(object, nullptr);
   EXPECT_EQ(object->text().toStdString(), "Top");
+  edit_in(3, object);
   object->selectAll();
   QTest::keyClicks(object, "Nothing");
   QTest::keyClick(object, Qt::Key_Return);
