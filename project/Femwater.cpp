@@ -235,10 +235,12 @@ bool FemwaterRun::write(const std::string& folder) {
   const std::string title = owner_.project_file.GetFileTitle().c_str();
   const std::string fieldName = "FEM_" + title + (owner_.compress ? ".efz" : ".eff");
   // Another model of the run (MODFLOW, without subfolders) wrote its node coordinates under the
-  // shared name already: this mesh's coordinates take a name of their own.
+  // shared name already, or will write them after this mesh (an HDF5 project listing it later):
+  // this mesh's coordinates take a name of their own.
   const std::string sharedCoordName = "node_coordinates.xyz";
-  const std::string coordName =
-      oxu::formats::OutputRun::written(folder + "/" + sharedCoordName) ? "FEM_" + title + ".xyz" : sharedCoordName;
+  const bool shared = oxu::formats::OutputRun::written(folder + "/" + sharedCoordName) ||
+                      (owner_.modflow_in_run && !owner_.use_subfolders);
+  const std::string coordName = shared ? "FEM_" + title + ".xyz" : sharedCoordName;
   const std::string elevName = "node_elevations.nd";
   const std::string connName = "FEM_" + title + ".conn";
   const std::string matName = "FEM_Material_ID.cell";

@@ -69,6 +69,8 @@ class GMStoOXU {
   bool hdf5_project = false;
   bool crop = false;
   bool use_subfolders = false;
+  // A MODFLOW model is converted in this run (an HDF5 project may list it after FEMWATER).
+  bool modflow_in_run = false;
   SkFile settings_file;
   SkFile project_file;
   SkFile destination;

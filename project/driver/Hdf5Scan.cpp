@@ -159,6 +159,7 @@ int GMStoOXU::scan_hdf5_modules(std::int64_t root, const std::string& name) {
       if (std::any_of(solutions.begin(), solutions.end(), builder_of)) skipped("Model Files", why);
       return 0;
     }
+    modflow_in_run = do_modflow && std::find(solutions.begin(), solutions.end(), "MODFSOL") != solutions.end();
     for (const std::string& s : solutions)
       if (FileBuilder* builder = builder_of(s)) run_builder(*builder, modelFiles.get());
   }

@@ -138,24 +138,36 @@ TEST(NamedFiles, TwoModelsInOneFolderWriteNoFileTwice) {
   WriteFemwater(in);
   WriteBytes(in + "/site.gpr", "MODFLOW model.mfs\nFEMWATER model.fws\n");
 
-  const std::string out = dir / "out";
-  fs::create_directory(out);
-  const Outcome both = Convert(in + "/site.gpr", out);
-  EXPECT_EQ(both.status, GMSTOOXU_SUCCEEDED);
-  EXPECT_TRUE(both.errors.empty()) << both.errors.front();
-  const auto files = FilesBelow(out);
-  int fields = 0;
-  for (const auto& [name, bytes] : files) {
-    if (name.size() < 4 || name.substr(name.size() - 4) != ".eff") continue;
-    ++fields;
-    const FieldNodes f = ReadFieldNodes(bytes);
-    ASSERT_TRUE(files.count(f.nodesFile)) << name << " names " << f.nodesFile;
-    EXPECT_EQ(f.nnodes, Rows(files.at(f.nodesFile))) << name << " and " << f.nodesFile;
+  // The HDF5 road runs the solutions in the table's order: FEMWATER here comes first.
+  {
+    h5fix::File f(in + "/site.h5.gpr");
+    f.strings("Solutions/Solution Type", {"FEMWSOL", "MODFSOL"});
+    f.strings("Model Files/Model Files", {"model.fws", "model.mfs"}, 64);
+    ASSERT_TRUE(f.ok()) << f.error();
   }
-  EXPECT_EQ(fields, 3);  // two MODFLOW steps and the FEMWATER mesh
-  EXPECT_EQ(ReadFieldNodes(files.at("FEM_site.eff")).nodesFile, "FEM_site.xyz");
-  EXPECT_EQ(Rows(files.at("FEM_site.xyz")), 11);
-  EXPECT_EQ(ReadFieldNodes(files.at("mod_model_5_000.eff")).nodesFile, "node_coordinates.xyz");
+  std::map<std::string, std::string> files;
+  for (const char* project : {"site.gpr", "site.h5.gpr"}) {
+    SCOPED_TRACE(project);
+    const std::string out = dir / (std::string("out-") + project);
+    fs::create_directory(out);
+    const Outcome both = Convert(in + "/" + project, out);
+    EXPECT_EQ(both.status, GMSTOOXU_SUCCEEDED);
+    EXPECT_TRUE(both.errors.empty()) << both.errors.front();
+    files = FilesBelow(out);
+    int fields = 0;
+    for (const auto& [name, bytes] : files) {
+      if (name.size() < 4 || name.substr(name.size() - 4) != ".eff") continue;
+      ++fields;
+      const FieldNodes f = ReadFieldNodes(bytes);
+      ASSERT_TRUE(files.count(f.nodesFile)) << name << " names " << f.nodesFile;
+      EXPECT_EQ(f.nnodes, Rows(files.at(f.nodesFile))) << name << " and " << f.nodesFile;
+    }
+    EXPECT_EQ(fields, 3);  // two MODFLOW steps and the FEMWATER mesh
+    const std::string title = fs::path(project).stem().string();
+    EXPECT_EQ(ReadFieldNodes(files.at("FEM_" + title + ".eff")).nodesFile, "FEM_" + title + ".xyz");
+    EXPECT_EQ(Rows(files.at("FEM_" + title + ".xyz")), 11);
+    EXPECT_EQ(ReadFieldNodes(files.at("mod_model_5_000.eff")).nodesFile, "node_coordinates.xyz");
+  }
 
   // FEMWATER alone keeps the shared name.
   const std::string alone = dir / "alone";
