@@ -93,11 +93,13 @@ TEST(Boreholes, TextProjectFailures) {
     const char* bor;
     const char* error;
   } cases[] = {
-      {"BEGH\nNAME b\nCONT\n", "Bore : Write_file - Error reading CONT [] in bore file\n"},
-      {"BEGH\nNAME b\nCONT -4\n", "Bore : Write_file - Error reading CONT [-4] in bore file\n"},
-      {"BEGH\nNAME b\nCONT 2000000000\n1 2 3 1\n", "Bore : Write_file - Error reading Bore hole data [] [] [] [].\n"},
-      {"BEGH\nNAME b\nCONT 1\n1 2\n", "Bore : Write_file - Error reading Bore hole data [1] [2] [] [].\n"},
-      {"BEGH\nNAME b\nCONT 1\n1 2 3\n", "Bore : Write_file - Error reading Bore hole material data []\n"},
+      {"BEGH\nNAME b\nCONT\n", "Bore : Write_file - Error reading CONT [] at line 3 of [%s]\n"},
+      {"BEGH\nNAME b\nCONT -4\n", "Bore : Write_file - Error reading CONT [-4] at line 3 of [%s]\n"},
+      {"BEGH\nNAME b\nCONT 2000000000\n1 2 3 1\n",
+       "Bore : Write_file - Error reading Bore hole data [] [] [] [] of the borehole [b] in [%s].\n"},
+      {"BEGH\nNAME b\nCONT 1\n1 2\n",
+       "Bore : Write_file - Error reading Bore hole data [1] [2] [] [] of the borehole [b] in [%s].\n"},
+      {"BEGH\nNAME b\nCONT 1\n1 2 3\n", "Bore : Write_file - Error reading Bore hole material data [] at line 4 of [%s]\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bor);
@@ -107,7 +109,9 @@ TEST(Boreholes, TextProjectFailures) {
     p.add("b.bor", c.bor);
     EXPECT_FALSE(p.c.bore_builder.Write_File());
     ASSERT_FALSE(hooks.errors().empty());
-    EXPECT_EQ(hooks.errors().back(), c.error);
+    std::string expected = c.error;
+    expected.replace(expected.find("%s"), 2, p.dir / "b.bor");
+    EXPECT_EQ(hooks.errors().back(), expected);
   }
   {
     // No borehole file, or no material file.
@@ -119,7 +123,8 @@ TEST(Boreholes, TextProjectFailures) {
     BoreProject q;
     q.add("b.bor", "BEGH\n");
     EXPECT_FALSE(q.c.bore_builder.Write_File());
-    EXPECT_EQ(hooks.errors().back(), "Bore : Write_file - No material data, returning \n");
+    EXPECT_EQ(hooks.errors().back(), "Bore : Write_file - No material data for [" + (q.dir / "b.bor") +
+                                         "]: the project names no material file (MAT)\n");
   }
   {
     // A block without CONT ends at the end of the file: the complete blocks are written.
@@ -128,19 +133,20 @@ TEST(Boreholes, TextProjectFailures) {
     p.add("m.mat", "MN 1 a\n");
     p.add("b.bor", "BEGH\nNAME one\nCONT 1\n1 1 1 1\nBEGH\nNAME two\n1 1 1 1\n");
     EXPECT_TRUE(p.c.bore_builder.Write_File());
-    EXPECT_EQ(hooks.errors().back(),
-              "Bore : Write_file - The borehole [two] has no CONT line before the end of the file.\n");
+    EXPECT_EQ(hooks.errors().back(), "Bore : Write_file - [" + (p.dir / "b.bor") +
+                                         "] ends inside the borehole [two]: it has no CONT line and is not converted.\n");
     EXPECT_EQ(p.file("bor_b.pgf"),
               CrLf({"GMStoOXU generated pgf file", "Elevation a ", "1 1", "1.000000 1.000000 1.000000 0 one"}));
   }
   {
-    // No BEGH block at all.
+    // No BEGH block at all: a file of no borehole is not converted.
     HookCapture hooks;
     BoreProject p;
     p.add("m.mat", "MN 1 a\n");
     p.add("b.bor", "BOR\n");
-    EXPECT_TRUE(p.c.bore_builder.Write_File());
-    EXPECT_EQ(p.file("bor_b.pgf"), CrLf({"GMStoOXU generated pgf file", "Elevation a ", "0 1"}));
+    EXPECT_FALSE(p.c.bore_builder.Write_File());
+    EXPECT_EQ(hooks.errors().back(), "Bore : Write_file - No borehole in [" + (p.dir / "b.bor") + "]: nothing converted.\n");
+    EXPECT_FALSE(std::filesystem::exists(p.out + "/bor_b.pgf"));
   }
 }
 
