@@ -171,6 +171,8 @@ TEST(Boreholes, Hdf5Groups) {
     f.doubles("C/X Locations", {1, 2}).doubles("C/Y Locations", {1}).doubles("C/Z Locations", {1, 2});
     f.ints("C/Material", {9, -1}).ints("C/Number of Contacts", {0, 5}).strings("C/Name", {"only"}, 8);
     f.doubles("D/X Locations", {1}).strings("D/Material", {"x"});
+    f.doubles("E/X Locations", {1, 2, 3}).doubles("E/Y Locations", {1, 2, 3}).doubles("E/Z Locations", {1, 2, 3});
+    f.ints("E/Material", {4, 5, 6}).ints("E/Number of Contacts", {1}).strings("E/Name", {"e"}, 8);
     ASSERT_TRUE(f.ok()) << f.error();
   }
   oxu::h5::Handle file, group;
@@ -182,12 +184,29 @@ TEST(Boreholes, Hdf5Groups) {
   EXPECT_EQ(p.file("bor.pgf"), CrLf({"# GMStoOXU generated .pgf file", "Elevation sand silt clay ", "3 1",
                                      "1.000000 4.000000 7.000000 0 bh1", "2.000000 5.000000 8.000000 0 bh1",
                                      "3.000000 6.000000 9.000000 2 bh2"}));
-  // Unknown ids give -1; a borehole without contacts takes no points; short arrays read 0.
+  EXPECT_TRUE(hooks.errors().empty()) << ::testing::PrintToString(hooks.errors());
+  // Unknown ids give -1; a borehole without contacts takes no points; short arrays read 0, and
+  // are said.
   ASSERT_TRUE(oxu::h5::OpenGroup(file.get(), "C", group, why));
   p.c.hdf5_group = group.get();
   ASSERT_TRUE(p.c.bore_builder.Write_File());
   EXPECT_EQ(p.file("bor.pgf"), CrLf({"# GMStoOXU generated .pgf file", "Elevation sand silt clay ", "2 1",
                                      "1.000000 1.000000 1.000000 -1 bore_2", "2.000000 0.000000 2.000000 -1 bore_2"}));
+  const std::string groupOf = "in the borehole group of [" + std::string(p.c.project_file.DiskPath()) + "]";
+  EXPECT_EQ(hooks.errors(),
+            (std::vector<std::string>{"Bore : Write_File - 1 values of [Y Locations] for 2 points " + groupOf +
+                                          ": the rest read as 0\n",
+                                      "Bore : Write_File - 1 names for 2 boreholes " + groupOf +
+                                          ": the rest named bore_<n>\n"}));
+  // Contact counts short of the points: the rest stay in the last borehole, said.
+  hooks.errors().clear();
+  ASSERT_TRUE(oxu::h5::OpenGroup(file.get(), "E", group, why));
+  p.c.hdf5_group = group.get();
+  ASSERT_TRUE(p.c.bore_builder.Write_File());
+  EXPECT_EQ(Lines(p.file("bor.pgf")).back(), "3.000000 3.000000 3.000000 1 e");
+  EXPECT_EQ(hooks.errors(), (std::vector<std::string>{"Bore : Write_File - [Number of Contacts] counts 1 of the 3 "
+                                                      "points " + groupOf + ": the rest added to the last borehole\n"}));
+  hooks.errors().clear();
   ASSERT_TRUE(oxu::h5::OpenGroup(file.get(), "D", group, why));
   p.c.hdf5_group = group.get();
   EXPECT_FALSE(p.c.bore_builder.Write_File());
