@@ -89,6 +89,18 @@ int GmsCardFile::flag_bytes() const { return admitted(rules_.flag_sizes, flag_si
 
 void GmsCardFile::say(const Message& message, double value) const {
   if (message.text == nullptr) return;
+  if (rules_.name_file && message.arg != Arg::Label) {
+    char text[1024];
+    if (message.arg == Arg::Value)
+      std::snprintf(text, sizeof text, message.text, value);
+    else
+      std::snprintf(text, sizeof text, "%s", message.text);
+    std::string said = text;
+    const bool lineEnd = !said.empty() && said.back() == '\n';
+    if (lineEnd) said.pop_back();
+    rules_.reporter->error("%s in %s%s", said.c_str(), label_.c_str(), lineEnd ? "\n" : "");
+    return;
+  }
   switch (message.arg) {
     case Arg::None: rules_.reporter->error("%s", message.text); break;
     case Arg::Label: rules_.reporter->error(message.text, label_.c_str()); break;
@@ -120,14 +132,26 @@ bool GmsCardFile::skip_words(int words, const char* message) {
   return false;
 }
 
+const CardSpec* find_card(const CardTable& table, int32_t id) {
+  for (std::span<const CardSpec> part : {table.cards, table.more})
+    for (const CardSpec& s : part)
+      if (s.id == id) return &s;
+  return nullptr;
+}
+
+bool GmsCardFile::peek_card(int32_t& id) {
+  if (!reader_) return false;
+  const auto at = reader_->tell();
+  const bool read = read_word(id);
+  reader_->seek(at);
+  return read;
+}
+
 Next GmsCardFile::next(const CardTable& table, Card& card) {
   card = Card{};
   step_ = nullptr;
   if (!read_word(card.id)) return Next::End;
-  const CardSpec* found = nullptr;
-  for (std::span<const CardSpec> part : {table.cards, table.more})
-    for (const CardSpec& s : part)
-      if (found == nullptr && s.id == card.id) found = &s;
+  const CardSpec* found = find_card(table, card.id);
   if (found == nullptr) {
     if (table.unknown) rules_.reporter->error(table.unknown, card.id, label_.c_str());
     return Next::Unknown;
@@ -356,15 +380,19 @@ CardRules concentration_rules_with(const Reporter& reporter, unsigned flags, con
 }  // namespace
 
 const CardRules& mt3d_rules() {
-  static const CardRules rules =
-      concentration_rules_with(Reporter::hooks(), kSmallFlags,
-                               "MT3D : Write File - Unsupported value size %d in %s\n",
-                               "MT3D : Write File - Values before their sizes in %s\n");
+  static const CardRules rules = [] {
+    CardRules r = concentration_rules_with(Reporter::hooks(), kSmallFlags,
+                                           "MT3D : Write File - Unsupported value size %d in %s\n",
+                                           "MT3D : Write File - Values before their sizes in %s\n");
+    r.name_file = true;
+    return r;
+  }();
   return rules;
 }
 
 const CardTable& mt3d_cards() {
-  static const CardTable table{kMt3dHeader, "MT3D : Write File - Invalid Card [%d] found in %s\n", kConcentrationBody};
+  static const CardTable table{kMt3dHeader, "MT3D : Write File - Invalid Card [%d] found in %s: reading stopped\n",
+                               kConcentrationBody};
   return table;
 }
 

@@ -81,6 +81,9 @@ struct CardRules {
   Message step_time;    // its time is cut short
   Message cell_status;  // its cell statuses are cut short
   Message data_value;   // its values are cut short (Value: the last value read)
+  // When set, a message that does not name the file (its argument is not the label) is said
+  // with " in <label>" before its line end.
+  bool name_file = false;
 };
 
 struct Card {
@@ -122,6 +125,8 @@ class GmsCardFile {
 
   // The next card of the table.
   Next next(const CardTable& table, Card& card);
+  // The card number that follows, read without moving on; false at the end of the file.
+  bool peek_card(int32_t& id);
 
   // The cell statuses of the step just read: count flags, each 1 when not 0, into out (null:
   // skipped).
@@ -166,6 +171,9 @@ class GmsCardFile {
   std::vector<std::pair<int32_t, double>> last_real_;  // last value read of each Real card
   double last_value_ = 0.0;                             // last data value read
 };
+
+// The card of the table with this number, or null.
+const CardSpec* find_card(const CardTable& table, int32_t id);
 
 // The card readers of the system's formats.
 // GMS binary data-set files of a text project: the top level and the body of a data set.

@@ -1,10 +1,13 @@
 // The borehole builder: GMS borehole and material files (text projects) or the borehole data
 // sets of an HDF5 project, written as one pre-geology file.
+#include <algorithm>
+#include <charconv>
 #include <climits>
 #include <string>
 #include <vector>
 
 #include "converters/Hdf5.h"
+#include "converters/InputDamage.h"
 #include "converters/ModelText.h"
 #include "foundation/SkFileReader.h"
 #include "project/Builders.h"
@@ -26,6 +29,13 @@ std::string underscored(std::string s) {
   return s;
 }
 
+// A number as the shortest text that reads back as it.
+std::string number_text(double v) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, v).ptr;
+  return std::string(text, end);
+}
+
 // Most points, boreholes and names read from one HDF5 group.
 constexpr std::uint64_t kMaxHdf5Points = 1u << 26;
 
@@ -38,17 +48,25 @@ bool BOREbuilder::Parse_Mat(SkFile file) {
     return false;
   }
   int position = 0;
+  oxu::InputDamage damage(file.DiskPath());
   // Every line the reader returns is looked at, the last one too when it has no line end.
   while (read_model_line(in) >= 0) {
     if (model_word(in, 0) != "MN") continue;
     Material m;
-    if (!in.WordToInt(1, m.number)) {
+    if (!oxu::read_number(in, 1, m.number, damage)) {
       report_error("Bore : Parse_Mat - Material number error [%s] in file [%s].\n", model_word(in, 1).c_str(),
                    file.DiskPath());
       return false;
     }
     m.name = underscored(model_word(in, 2)).c_str();
     m.position = position++;
+    for (const Material& earlier : materials)
+      if (earlier.number == m.number) {
+        damage.add("material again", "material number " + std::to_string(m.number) + " given again at line " +
+                                         std::to_string(in.CurrentLineNumber()) + " of " + damage.named() + ": '" +
+                                         m.name.c_str() + "' not converted");
+        break;
+      }
     materials.push_back(m);
   }
   return true;
@@ -86,6 +104,23 @@ bool BOREbuilder::write_hdf5() {
   if (!oxu::h5::ReadInts(g, "Material", material, limits, why)) return failed("Material");
   if (!oxu::h5::ReadInts(g, "Number of Contacts", contacts, limits, why)) return failed("Number of Contacts");
   if (!oxu::h5::ReadStrings(g, "Name", names, nameLimits, why)) return failed("Name");
+  // Arrays shorter than the points read 0 (the contact counts: the points left over stay in the
+  // last borehole); each is said.
+  const std::string group = "the borehole group of [" + std::string(owner.project_file.DiskPath()) + "]";
+  auto short_array = [&](const char* name, std::size_t size) {
+    if (size < x.size())
+      report_error("Bore : Write_File - %zu values of [%s] for %zu points in %s: the rest read as 0\n", size, name,
+                   x.size(), group.c_str());
+  };
+  short_array("Y Locations", y.size());
+  short_array("Z Locations", z.size());
+  short_array("Material", material.size());
+  long long counted = 0;
+  for (int k : contacts) counted += k > 0 ? k : 0;
+  if (!contacts.empty() && counted < static_cast<long long>(x.size()))
+    report_error("Bore : Write_File - [Number of Contacts] counts %lld of the %zu points in %s: the rest added to the "
+                 "last borehole\n",
+                 counted, x.size(), group.c_str());
   report_status("Writing BORE Output files : \n");
   const std::string path = GMStoOXU::output_path(folder, "bor.pgf");
   oxu::formats::TextOut out;
@@ -104,6 +139,7 @@ bool BOREbuilder::write_hdf5() {
   std::size_t b = 0;
   long long left = contacts.empty() ? LLONG_MAX : contacts[0];
   bool first = true;
+  std::size_t unnamed = 0;  // boreholes up to the last one without a name in "Name"
   for (std::size_t i = 0; i < x.size(); ++i) {
     while (left <= 0 && b + 1 < contacts.size()) {
       left = contacts[++b];
@@ -114,11 +150,15 @@ bool BOREbuilder::write_hdf5() {
     int position = -1;
     String found;
     owner.lookup_material(id, position, found);
+    if (b >= names.size()) unnamed = std::max(unnamed, b + 1);
     const std::string name = b < names.size() ? names[b] : "bore_" + std::to_string(b + 1);
     rows.push_back({x[i], at(y, i), at(z, i), position, name});
     --left;
     first = false;
   }
+  if (unnamed > 0)
+    report_error("Bore : Write_File - %zu names for %zu boreholes in %s: the rest named bore_<n>\n", names.size(),
+                 unnamed, group.c_str());
   oxu::formats::write_pre_geology(out, oxu::formats::PgfDialect::Hdf5, tableNames, static_cast<int>(rows.size()),
                                   rows);
   if (!oxu::builders::close_output(out, "Bore")) return false;
@@ -140,14 +180,25 @@ bool BOREbuilder::write_text() {
   // a project that names neither has nothing to convert.
   const SkFile& given = boreFile.GetFilePath().GetLength() > 0 ? boreFile : materialFile;
   const std::string why = given.GetFilePath().GetLength() > 0 ? oxu::builders::unreadable(given) : std::string();
-  if (boreFile.GetFilePath().GetLength() == 0 || !why.empty()) {
+  if (!why.empty()) {
+    report_error("Bore : Write_file - Error opening %s: %s\n", given.DiskPath(), why.c_str());
+    return false;
+  }
+  if (boreFile.GetFilePath().GetLength() == 0) {
     report_status("Project contains no BORE data, conversion complete.\n");
-    if (!why.empty()) report_error("Bore : Write_file - Error opening %s: %s\n", given.DiskPath(), why.c_str());
+    return false;
+  }
+  if (materialFile.GetFilePath().GetLength() == 0) {
+    report_error("Bore : Write_file - No material data for [%s]: the project names no material file (MAT)\n",
+                 boreFile.DiskPath());
     return false;
   }
   const std::string folder = owner.output_folder("BORE");
+  // Each conversion reads its own files: nothing of an earlier one is kept.
+  materials.clear();
+  bores.clear();
   if (!Parse_Mat(materialFile)) {
-    report_error("Bore : Write_file - No material data, returning \n");
+    report_error("Bore : Write_file - No material data in [%s], returning \n", materialFile.DiskPath());
     return false;
   }
   SkFileReader in;
@@ -156,6 +207,8 @@ bool BOREbuilder::write_text() {
                  oxu::builders::read_failure(boreFile).c_str());
     return false;
   }
+  oxu::InputDamage damage(boreFile.DiskPath());
+  const std::string named = damage.named();
   long long total = 0;
   int n = read_model_line(in);
   while (n >= 0) {
@@ -168,13 +221,15 @@ bool BOREbuilder::write_text() {
     bore.name = underscored(model_word(in, 1)).c_str();
     while (n >= 0 && model_word(in, 0) != "CONT") n = read_model_line(in);
     if (n < 0) {
-      report_error("Bore : Write_file - The borehole [%s] has no CONT line before the end of the file.\n",
-                   bore.name.c_str());
+      report_error("Bore : Write_file - %s ends inside the borehole [%s]: it has no CONT line and is not converted.\n",
+                   named.c_str(), bore.name.c_str());
       break;
     }
+    const int contLine = in.CurrentLineNumber();
     int count = 0;
-    if (!in.WordToInt(1, count) || count < 0) {
-      report_error("Bore : Write_file - Error reading CONT [%s] in bore file\n", model_word(in, 1).c_str());
+    if (!oxu::read_number(in, 1, count, damage) || count < 0) {
+      report_error("Bore : Write_file - Error reading CONT [%s] at line %d of %s\n", model_word(in, 1).c_str(), contLine,
+                   named.c_str());
       return false;
     }
     // Contacts are added as their lines arrive, so a count larger than the file holds allocates
@@ -182,41 +237,63 @@ bool BOREbuilder::write_text() {
     for (int c = 0; c < count; ++c) {
       BoreContact contact;
       n = read_model_line(in);
-      if (n < 0 || !in.WordToDouble(0, contact.x) || !in.WordToDouble(1, contact.y) ||
-          !in.WordToDouble(2, contact.z)) {
-        report_error("Bore : Write_file - Error reading Bore hole data [%s] [%s] [%s] [%s].\n", model_word(in, 0).c_str(),
-                     model_word(in, 1).c_str(), model_word(in, 2).c_str(), model_word(in, 3).c_str());
+      if (n < 0 || !oxu::read_number(in, 0, contact.x, damage) || !oxu::read_number(in, 1, contact.y, damage) ||
+          !oxu::read_number(in, 2, contact.z, damage)) {
+        report_error("Bore : Write_file - Error reading Bore hole data [%s] [%s] [%s] [%s] of the borehole [%s] in %s.\n",
+                     model_word(in, 0).c_str(), model_word(in, 1).c_str(), model_word(in, 2).c_str(),
+                     model_word(in, 3).c_str(), bore.name.c_str(), named.c_str());
         return false;
       }
-      if (!in.WordToDouble(3, contact.material)) {
-        report_error("Bore : Write_file - Error reading Bore hole material data [%s]\n", model_word(in, 3).c_str());
+      if (!oxu::read_number(in, 3, contact.material, damage)) {
+        report_error("Bore : Write_file - Error reading Bore hole material data [%s] at line %d of %s\n",
+                     model_word(in, 3).c_str(), in.CurrentLineNumber(), named.c_str());
         return false;
       }
       bore.contacts.push_back(contact);
     }
+    // Lines of numbers after the counted contacts, up to the next borehole, are contacts the
+    // count leaves out.
+    long long surplus = 0;
+    n = read_model_line(in);
+    while (n >= 0 && model_word(in, 0) != "BEGH") {
+      if (oxu::starts_with_number(in.GetWord(0).c_str())) ++surplus;
+      n = read_model_line(in);
+    }
+    if (surplus > 0)
+      damage.add("surplus contacts", std::to_string(count + surplus) + " contact lines for CONT " +
+                                         std::to_string(count) + " at line " + std::to_string(contLine) + " in " +
+                                         named + ": the last" + (surplus > 1 ? " " + std::to_string(surplus) : "") +
+                                         " not converted");
     // Each contact below the top carries the material of the interval that ends at it.
     for (std::size_t c = bore.contacts.size(); c-- > 1;) bore.contacts[c].material = bore.contacts[c - 1].material;
     total += count;
     bores.push_back(std::move(bore));
-    n = read_model_line(in);
   }
   in.Close();
-  report_status("Writing BORE Output files : \n");
-  SkFile named;
-  named.SetFile((std::string("BOR_") + boreFile.GetFileTitle().c_str() + ".pgf").c_str());
-  const std::string path = GMStoOXU::output_path(folder, named.GetFileName().c_str());
-  oxu::formats::TextOut out;
-  if (!out.open(path, false)) {
-    report_error("Bore : Write_file - Error writing to output file [%s]\n", path.c_str());
+  if (bores.empty()) {
+    report_error("Bore : Write_file - No borehole in %s: nothing converted.\n", named.c_str());
     return false;
   }
+  report_status("Writing BORE Output files : \n");
+  SkFile output;
+  output.SetFile((std::string("BOR_") + boreFile.GetFileTitle().c_str() + ".pgf").c_str());
+  const std::string path = GMStoOXU::output_path(folder, output.GetFileName().c_str());
+  oxu::formats::TextOut out;
+  if (!out.open(path, false)) {
+    report_error("Bore : Write_file - Error writing to output file [%s]: %s\n", path.c_str(), out.reason().c_str());
+    return false;
+  }
+  // The "Elevation" line names the first material of each number, in the material file's order;
+  // a contact's material column is the place of its material's name on that line.
   std::vector<std::string> names;
-  for (std::size_t k = 1; k <= materials.size(); ++k)
-    for (const Material& m : materials)
-      if (m.number == static_cast<int>(k)) {
-        names.emplace_back(m.name.c_str());
-        break;
-      }
+  std::vector<int> numbers;
+  for (const Material& m : materials) {
+    bool listed = false;
+    for (int k : numbers) listed = listed || k == m.number;
+    if (listed) continue;
+    numbers.push_back(m.number);
+    names.emplace_back(m.name.c_str());
+  }
   // A contact whose material is not listed is written with -1, so the count line matches the rows.
   std::vector<oxu::formats::PgfRow> rows;
   for (const Bore& bore : bores) {
@@ -225,16 +302,17 @@ bool BOREbuilder::write_text() {
       const bool inRange = c.material > -2147483649.0 && c.material < 2147483648.0;
       const int number = inRange ? static_cast<int>(c.material) : 0;
       int position = -1;
-      for (const Material& m : materials)
-        if (inRange && m.number == number) {
-          position = m.position;
-          break;
-        }
+      for (std::size_t k = 0; inRange && position < 0 && k < numbers.size(); ++k)
+        if (numbers[k] == number) position = static_cast<int>(k);
+      if (position < 0)
+        damage.add("unlisted material", "material " + number_text(c.material) + " of the borehole [" +
+                                            bore.name.c_str() + "] in " + named + " is not in [" +
+                                            materialFile.DiskPath() + "]: written as -1");
       rows.push_back({c.x, c.y, c.z, position, bore.name.c_str()});
     }
   }
   oxu::formats::write_pre_geology(out, oxu::formats::PgfDialect::Text, names, static_cast<int>(total), rows);
   if (!oxu::builders::close_output(out, "Bore")) return false;
-  report_status("   %s", named.GetFileName().c_str());
+  report_status("   %s", output.GetFileName().c_str());
   return true;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "converters/Hdf5.h"
+#include "converters/InputDamage.h"
 #include "converters/ModelText.h"
 #include "converters/ModelPath.h"
 #include "foundation/SkFileReader.h"
@@ -77,12 +78,25 @@ class FemwaterRun {
   bool read_mesh(const SkFile& mesh);
   void renumber();
   bool write(const std::string& folder);
+  // An MT3D solution of the run writes field files that name "node_coordinates.xyz" (in the
+  // destination, when no subfolders are used).
+  bool mt3d_in_folder() const;
 
   GMStoOXU& owner_;
   Mesh in_;
   Mesh out_;
   std::vector<int> source_;  // input position of each output node
+  std::string meshName_;     // "[mesh file]", as messages name it
 };
+
+bool FemwaterRun::mt3d_in_folder() const {
+  if (owner_.mt3d_in_run) return true;
+  // A text project's MT3D solution ran before this one when it named a species file.
+  if (owner_.hdf5_project || !owner_.do_mt3d) return false;
+  for (const String& f : owner_.mt3d_builder.files)
+    if (std::string(SkFile(f.c_str()).GetFileExtension().c_str()) == "mts") return true;
+  return false;
+}
 
 bool FemwaterRun::find_solution(const std::vector<String>& files, SkFile& solution) {
   std::vector<std::string> names;
@@ -148,17 +162,27 @@ bool FemwaterRun::read_mesh(const SkFile& mesh) {
     report_error("Cannot open %s: %s, conversion aborted.\n", mesh.DiskPath(), oxu::builders::read_failure(mesh).c_str());
     return false;
   }
-  int bad = 0;
+  oxu::InputDamage damage(mesh.DiskPath());
+  meshName_ = damage.named();
+  bool ended = false;  // the END line was met
   while (true) {
     const int n = read_model_line(in);
     if (n < 0) break;
     const std::string name = model_word(in, 0);
-    if (name == "END") break;
+    if (name == "END") {
+      ended = true;
+      break;
+    }
+    const int line = in.CurrentLineNumber();
+    auto incomplete = [&] {
+      damage.add("incomplete", "incomplete " + name + " record at line " + std::to_string(line) + " of " +
+                                   damage.named() + " skipped");
+    };
     if (name == "GN") {
       double id = 0, x = 0, y = 0, z = 0;
-      if (n < 5 || !in.WordToDouble(1, id) || !in.WordToDouble(2, x) || !in.WordToDouble(3, y) ||
-          !in.WordToDouble(4, z)) {
-        ++bad;
+      if (n < 5 || !oxu::read_number(in, 1, id, damage) || !oxu::read_number(in, 2, x, damage) ||
+          !oxu::read_number(in, 3, y, damage) || !oxu::read_number(in, 4, z, damage)) {
+        incomplete();
         continue;
       }
       in_.nodes.push_back({x, y, z});
@@ -171,19 +195,26 @@ bool FemwaterRun::read_mesh(const SkFile& mesh) {
       const int k = set.perCell;
       // name, element id, k node ids, material
       if (n < k + 3) {
-        ++bad;
+        incomplete();
         break;
       }
       std::array<int, 8> ids{};
-      for (int i = 0; i < k; ++i) in.WordToInt(2 + i, ids[i]);
+      for (int i = 0; i < k; ++i) oxu::read_number(in, 2 + i, ids[i], damage);
       int material = 0;
-      in.WordToInt(2 + k, material);
+      oxu::read_number(in, 2 + k, material, damage);
       for (int i = 0; i < k; ++i) set.nodes.push_back(ids[kind.order[i]]);
       set.materials.push_back(static_cast<float>(material));
       break;
     }
   }
-  if (bad > 0) report_error("Femwater : Write_file - %d incomplete mesh records were skipped.\n", bad);
+  if (in_.nodes.empty()) {
+    damage.tell();
+    report_error("Femwater : Write_file - No mesh in %s: it holds no node (GN) record, nothing converted.\n",
+                 meshName_.c_str());
+    return false;
+  }
+  if (!ended)
+    damage.add("no end", meshName_ + " ends inside the mesh: no END line, the records up to its end converted");
   return true;
 }
 
@@ -226,8 +257,8 @@ void FemwaterRun::renumber() {
     }
   }
   if (unknown > 0)
-    report_error("Femwater : Write_file - %d elements refer to nodes without a GN record and were skipped.\n",
-                 unknown);
+    report_error("Femwater : Write_file - %d elements of %s refer to nodes without a GN record and were skipped.\n",
+                 unknown, meshName_.c_str());
 }
 
 bool FemwaterRun::write(const std::string& folder) {
@@ -235,11 +266,12 @@ bool FemwaterRun::write(const std::string& folder) {
   const std::string title = owner_.project_file.GetFileTitle().c_str();
   const std::string fieldName = "FEM_" + title + (owner_.compress ? ".efz" : ".eff");
   // Another model of the run (MODFLOW, without subfolders) wrote its node coordinates under the
-  // shared name already, or will write them after this mesh (an HDF5 project listing it later):
-  // this mesh's coordinates take a name of their own.
+  // shared name already, or will write them after this mesh (an HDF5 project listing it later),
+  // or an MT3D solution's field files in the same folder name the shared file: this mesh's
+  // coordinates take a name of their own.
   const std::string sharedCoordName = "node_coordinates.xyz";
   const bool shared = oxu::formats::OutputRun::written(folder + "/" + sharedCoordName) ||
-                      (owner_.modflow_in_run && !owner_.use_subfolders);
+                      (!owner_.use_subfolders && (owner_.modflow_in_run || mt3d_in_folder()));
   const std::string coordName = shared ? "FEM_" + title + ".xyz" : sharedCoordName;
   const std::string elevName = "node_elevations.nd";
   const std::string connName = "FEM_" + title + ".conn";
@@ -256,7 +288,16 @@ bool FemwaterRun::write(const std::string& folder) {
     set->rewind();
     const oxu::TimeStep* step = set->next_time_step();
     set->rewind();
-    if (step != nullptr) data.emplace_back(set, step);
+    if (step == nullptr) {
+      report_error("Femwater : Write_file - The data set [%s] of the mesh holds no time step (TS): left out of %s\n",
+                   set->name, fieldName.c_str());
+      continue;
+    }
+    if (step->value_arrays.size() < in_.nodes.size())
+      report_error("Femwater : Write_file - %zu values of the data set [%s] for %zu nodes of %s: the rest written as "
+                   "0\n",
+                   step->value_arrays.size(), set->name, in_.nodes.size(), meshName_.c_str());
+    data.emplace_back(set, step);
   }
   const int n = static_cast<int>(data.size());
   const int m = static_cast<int>(out_.nodes.size());
@@ -365,7 +406,6 @@ bool FemwaterRun::run(const std::vector<String>& files) {
   // A solution the project names that cannot be read is not converted: said, and a failure.
   const std::string why = oxu::builders::unreadable(solution);
   if (!why.empty()) {
-    report_status("Project contains no FEMWATER data, conversion complete.\n");
     report_error("Femwater : Write_file - Error opening Femwater solution file (*.fws) [%s]: %s\n", solution.DiskPath(),
                  why.c_str());
     return false;

@@ -71,6 +71,8 @@ class GMStoOXU {
   bool use_subfolders = false;
   // A MODFLOW model is converted in this run (an HDF5 project may list it after FEMWATER).
   bool modflow_in_run = false;
+  // An HDF5 project's solutions hold an MT3D solution to convert (it may be listed after FEMWATER).
+  bool mt3d_in_run = false;
   SkFile settings_file;
   SkFile project_file;
   SkFile destination;

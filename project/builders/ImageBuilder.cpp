@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "converters/Hdf5.h"
+#include "converters/InputDamage.h"
 #include "foundation/GeoRef.h"
 #include "converters/ModelPath.h"
 #include "converters/ModelText.h"
@@ -94,26 +95,59 @@ class DescriptionReader {
       report_error("Image : Write_File - Error opening project file [%s]: %s!\n", description_.DiskPath(), oxu::builders::read_failure(description_).c_str());
       return false;
     }
+    oxu::InputDamage damage(description_.DiskPath());
+    bool images = false;  // a "JPEG" or "TIFF" line was met
     while (!reader.isEOF()) {
       if (oxu::read_model_line(reader) <= 0) continue;
       const std::string key = reader.GetWord(0).c_str();
       if (key == "JPEG" || key == "TIFF") {
+        images = true;
         if (!start_image(reader.GetWord(1))) return false;
       } else if (key == "PT1" || key == "PT2" || key == "PT3") {
         double v[4] = {};
         for (int i = 0; i < 4; ++i) {
-          if (!reader.WordToDouble(i + 1, v[i])) {
-            report_error("Image : Write_File - Error reading %s\n", key.c_str());
-            finish_file();
+          if (!oxu::read_number(reader, i + 1, v[i], damage)) {
+            // A control-point file is written whole or not at all.
+            const bool open = rows_ == Rows::Open;
+            if (open) gcp_.discard();
+            rows_ = Rows::NoFile;
+            report_error("Image : Write_File - Error reading %s at line %d of %s%s\n", key.c_str(),
+                         reader.CurrentLineNumber(), damage.named().c_str(),
+                         open ? (": [" + name_ + "] not written").c_str() : "");
             return false;
           }
+        }
+        if (rows_ == Rows::NoFile) {
+          // A point before any image is said and the reading goes on.
+          damage.add("point before image", key + " at line " + std::to_string(reader.CurrentLineNumber()) + " of " +
+                                               damage.named() + " comes before any JPEG or TIFF line: not converted");
+          continue;
         }
         if (!add_point(key, v)) return false;
       }
     }
+    if (!images) {
+      discard_file();
+      report_error("Image : Write_File - %s is not an image description: it has no JPEG or TIFF line%s\n",
+                   damage.named().c_str(), picture_note().c_str());
+      return false;
+    }
     report_status("Writing IMAGE Output files : \n");
     report_status("   %s", title_.c_str());
     return finish_file() && !missed_;
+  }
+
+  void discard_file() {
+    if (rows_ == Rows::Open) gcp_.discard();
+    rows_ = Rows::NoFile;
+  }
+
+  // When the file is a picture, why it was not taken as one.
+  std::string picture_note() const {
+    int width = 0, height = 0;
+    if (!get_image_size(description_.DiskPath(), width, height)) return {};
+    return " (it is a picture: an IMAGE line converts a picture named .jpg or .tif, any other name is an image "
+           "description)";
   }
 
   // False when the image's control-point file cannot be created (reported).
@@ -153,20 +187,16 @@ class DescriptionReader {
   // when the point could not be written (reported; the file is removed).
   bool add_point(const std::string& key, const double* v) {
     if (rows_ == Rows::Skipped) return true;  // the image's failure was reported once
-    if (rows_ == Rows::Open) {
-      gcp_.lf(v[0] - 0.5).text("\t").lf(0.5 - (height_ - v[1])).text("\t").lf(v[2]).text("\t").lf(v[3]).end();
-      if (!gcp_.failed()) return true;
-    }
-    // A point before any image is reported and the reading goes on; a write failure ends it.
-    const bool writeFailed = rows_ == Rows::Open;
-    if (writeFailed) gcp_.discard();
-    const std::string why = writeFailed ? gcp_.error() : path_;
+    gcp_.lf(v[0] - 0.5).text("\t").lf(0.5 - (height_ - v[1])).text("\t").lf(v[2]).text("\t").lf(v[3]).end();
+    if (!gcp_.failed()) return true;
+    gcp_.discard();
+    const std::string why = gcp_.error();
     if (key == "PT2")
       report_error("Error writing [%s] to file [%s]\n", name_.c_str(), why.c_str());
     else
       report_error("Image : Write_File - Error writing [%s] to file [%s]\n", name_.c_str(), why.c_str());
     rows_ = Rows::NoFile;
-    return !writeFailed;
+    return false;
   }
 
   // False when the control-point file could not be written whole (reported; it is removed).

@@ -75,6 +75,8 @@ class Mt3dRun {
   oxu::AutomationDate reference_;
   std::string folder_;
   std::string speciesTitle_;
+  std::string tcfName_;
+  bool tcfFailed_ = false;  // the time-control file could not be created (said)
   oxu::formats::TextOut tcf_;
   oxu::formats::Mt3dStepFile layout_;
   std::vector<std::vector<double>> conc_;  // per species, per cell (empty: all 0)
@@ -91,7 +93,6 @@ bool Mt3dRun::run(const SkFile& superfile, const SkFile& speciesFile) {
   // A species file the project names that cannot be read is not converted: said, and a failure.
   const std::string why = oxu::builders::unreadable(speciesFile);
   if (!why.empty()) {
-    report_status("%s", kNoData);
     report_error("MT3D : Write_File - Error opening .mts file [%s]: %s\n", speciesFile.DiskPath(), why.c_str());
     return false;
   }
@@ -111,15 +112,11 @@ bool Mt3dRun::run(const SkFile& superfile, const SkFile& speciesFile) {
   reference_ = oxu::AutomationDate{species_.ref_time.value, true};
   speciesTitle_ = speciesFile.GetFileTitle().c_str();
 
-  const std::string tcfName = std::string("MT3D_") + c_.project_file.GetFileTitle().c_str() + ".tcf";
-  if (!tcf_.open(GMStoOXU::output_path(folder_, tcfName), false)) {
-    report_error("MT3D : Write File - Error opening .tcf file %s for output: %s\n", tcf_.path().c_str(),
-                 tcf_.reason().c_str());
-    return false;
-  }
+  tcfName_ = std::string("MT3D_") + c_.project_file.GetFileTitle().c_str() + ".tcf";
 
-  // From here on every failure closes the time-control file first, naming the output times
-  // written before it.
+  // The time-control file is written with the first output time. From then on every failure
+  // closes it first, naming the output times written before it; before then a failure leaves
+  // the one of an earlier conversion as it was.
   const int nspec = static_cast<int>(species_.names.size());
   oxu::mt3d::Concentrations files;
   if (!files.open(speciesFile, nspec)) return failed();
@@ -143,8 +140,14 @@ bool Mt3dRun::run(const SkFile& superfile, const SkFile& speciesFile) {
     const oxu::mt3d::Pass pass = files.pass(grid_.cells(), conc_);
     if (pass.failed) return failed();
     if (pass.output && !write_output_time(pass.time)) allWritten = false;
+    if (tcfFailed_) return failed();
     if (pass.ended) break;
   }
+  for (const std::string& path : files.without_output_time())
+    report_error("MT3D : Write_File - No output time (card 200) in %s: %s\n", path.c_str(),
+                 tcf_.is_open() ? "its concentrations written as 0" : "nothing converted");
+  // No output time was written: there is no time-control file to write.
+  if (!tcf_.is_open()) return false;
   const std::string tcfShown = tcf_.name();
   if (!oxu::builders::close_output(tcf_, "MT3D")) return false;
   report_status("   %s\n", tcfShown.c_str());
@@ -191,6 +194,12 @@ bool Mt3dRun::write_output_time(double time) {
       }
   // The step is named in the time-control file once its file is complete.
   if (!oxu::builders::close_output(out, "MT3D")) return false;
+  if (!tcf_.is_open() && !tcf_.open(GMStoOXU::output_path(folder_, tcfName_), false)) {
+    report_error("MT3D : Write File - Error opening .tcf file %s for output: %s\n", tcf_.path().c_str(),
+                 tcf_.reason().c_str());
+    tcfFailed_ = true;
+    return false;
+  }
   oxu::formats::write_time_control_step(tcf_, date, name);
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cmath>
 #include <string>
 
@@ -19,6 +20,10 @@ int truncated(double t) {
 
 bool Concentrations::open(const SkFile& speciesFile, int species) {
   files_.clear();
+  damage_.clear();
+  paths_.clear();
+  steps_.clear();
+  stopped_.clear();
   const String folder = speciesFile.GetDirectoryName();
   const std::string title = speciesFile.GetFileTitle().c_str();
   for (int n = 1; n <= species; ++n) {
@@ -31,11 +36,16 @@ bool Concentrations::open(const SkFile& speciesFile, int species) {
       return false;
     }
     files_.push_back(std::move(reader));
+    damage_.push_back(std::make_unique<InputDamage>(file.DiskPath()));
+    paths_.emplace_back(file.DiskPath());
+    steps_.push_back(0);
+    stopped_.push_back(false);
   }
   for (const auto& file : files_) {
     int32_t version = 0;
     if (!file->read_word(version)) {
-      report_error("MT3D : Write_File - Invalid Version number in %s\n", file->label().c_str());
+      report_error("MT3D : Write_File - Invalid Version number in %s: %s\n", file->label().c_str(),
+                   file->bytes_left() == 0 ? "the file is empty" : "the file ends inside it");
       return false;
     }
   }
@@ -67,6 +77,10 @@ Pass Concentrations::pass(long long cells, std::vector<std::vector<double>>& con
         result.failed = true;
         return result;
       case cards::Next::Unknown:
+        // Said by the reader; what follows cannot be told apart from values.
+        stopped_[s] = true;
+        file.close();
+        result.ended = true;
         continue;
       case cards::Next::Card:
         break;
@@ -103,6 +117,20 @@ Pass Concentrations::pass(long long cells, std::vector<std::vector<double>>& con
       result.failed = true;
       return result;
     }
+    ++steps_[s];
+    // The values of a file of another grid run on past this grid's cells into numbers that are
+    // no card.
+    int32_t following = 0;
+    if (file.peek_card(following) && cards::find_card(cards::mt3d_cards(), following) == nullptr) {
+      report_error("MT3D : Write File - Invalid Card [%d] found in %s after the values of time %f: the file is of "
+                   "another grid; reading stopped, that time not converted\n",
+                   following, file.label().c_str(), card.value);
+      stopped_[s] = true;
+      file.close();
+      result.output = false;
+      result.ended = true;
+      return result;
+    }
     // A value that is no number is written as the writer writes a value it does not hold: 0.
     long long odd = 0;
     for (double& v : row) {
@@ -110,15 +138,24 @@ Pass Concentrations::pass(long long cells, std::vector<std::vector<double>>& con
       v = 0.0;
       ++odd;
     }
-    if (odd > 0)
-      report_error("MT3D : Write_File - %lld concentrations of species %zu at time %g are not numbers; written as "
-                   "0\n",
-                   odd, s + 1, card.value);
+    if (odd > 0) {
+      char said[256];
+      std::snprintf(said, sizeof said, "%lld concentrations of species %zu at time %g", odd, s + 1, card.value);
+      damage_[s]->add("not numbers", "MT3D : Write_File - " + std::string(said) + " in " + damage_[s]->named() +
+                                         " are not numbers; written as 0");
+    }
     result.output = true;
     result.time = card.value;
     GMS_SetProgress(truncated(card.value));
   }
   return result;
+}
+
+std::vector<std::string> Concentrations::without_output_time() const {
+  std::vector<std::string> none;
+  for (std::size_t s = 0; s < paths_.size(); ++s)
+    if (steps_[s] == 0 && !stopped_[s]) none.push_back(paths_[s]);
+  return none;
 }
 
 }  // namespace oxu::mt3d

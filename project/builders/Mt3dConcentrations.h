@@ -5,9 +5,11 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "converters/GmsCardFile.h"
+#include "converters/InputDamage.h"
 #include "foundation/SkFile.h"
 
 namespace oxu::mt3d {
@@ -18,7 +20,7 @@ int truncated(double t);
 struct Pass {
   bool failed = false;  // a file is damaged (said); reading stops
   bool output = false;  // a species read an output time
-  bool ended = false;   // a file reached its end (or its end card)
+  bool ended = false;   // a file reached its end (or its end card, or a card it cannot hold: said)
   double time = 0.0;    // the time of the last output time read in the pass
 };
 
@@ -30,10 +32,21 @@ class Concentrations {
 
   // One pass over the files. The values of a species' output time replace its row of `conc`
   // (one vector per species, `cells` values once it has read one; empty before).
+  // A card number no concentration file holds ends the reading (said once): a file of another
+  // grid is met so, right after the values of its first output time, which is then not taken
+  // (the pass gives no output time).
   Pass pass(long long cells, std::vector<std::vector<double>>& conc);
+
+  // The concentration files in which no output time was met, as their paths on disk (but those
+  // whose reading a card they cannot hold stopped: said already).
+  std::vector<std::string> without_output_time() const;
 
  private:
   std::vector<std::unique_ptr<cards::GmsCardFile>> files_;
+  std::vector<std::unique_ptr<InputDamage>> damage_;  // one per file
+  std::vector<std::string> paths_;
+  std::vector<long long> steps_;  // output times met in each file
+  std::vector<bool> stopped_;     // the reading of the file was stopped at a card it cannot hold
   int real_size_ = 0, flag_size_ = 0;
   bool real_set_ = false, flag_set_ = false;
 };

@@ -160,6 +160,7 @@ int GMStoOXU::scan_hdf5_modules(std::int64_t root, const std::string& name) {
       return 0;
     }
     modflow_in_run = do_modflow && std::find(solutions.begin(), solutions.end(), "MODFSOL") != solutions.end();
+    mt3d_in_run = do_mt3d && std::find(solutions.begin(), solutions.end(), "MT3DSOL") != solutions.end();
     for (const std::string& s : solutions)
       if (FileBuilder* builder = builder_of(s)) run_builder(*builder, modelFiles.get());
   }

@@ -27,6 +27,7 @@ bool GMStoOXU::parse_header() {
   builder_errors_ = 0;
   builder_failed_ = false;
   modflow_in_run = false;
+  mt3d_in_run = false;
   const bool read = read_project();
   const bool failed =
       !read || errors.count() > builder_errors_ || builder_failed_ || files.failed();

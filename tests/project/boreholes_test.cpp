@@ -93,11 +93,13 @@ TEST(Boreholes, TextProjectFailures) {
     const char* bor;
     const char* error;
   } cases[] = {
-      {"BEGH\nNAME b\nCONT\n", "Bore : Write_file - Error reading CONT [] in bore file\n"},
-      {"BEGH\nNAME b\nCONT -4\n", "Bore : Write_file - Error reading CONT [-4] in bore file\n"},
-      {"BEGH\nNAME b\nCONT 2000000000\n1 2 3 1\n", "Bore : Write_file - Error reading Bore hole data [] [] [] [].\n"},
-      {"BEGH\nNAME b\nCONT 1\n1 2\n", "Bore : Write_file - Error reading Bore hole data [1] [2] [] [].\n"},
-      {"BEGH\nNAME b\nCONT 1\n1 2 3\n", "Bore : Write_file - Error reading Bore hole material data []\n"},
+      {"BEGH\nNAME b\nCONT\n", "Bore : Write_file - Error reading CONT [] at line 3 of [%s]\n"},
+      {"BEGH\nNAME b\nCONT -4\n", "Bore : Write_file - Error reading CONT [-4] at line 3 of [%s]\n"},
+      {"BEGH\nNAME b\nCONT 2000000000\n1 2 3 1\n",
+       "Bore : Write_file - Error reading Bore hole data [] [] [] [] of the borehole [b] in [%s].\n"},
+      {"BEGH\nNAME b\nCONT 1\n1 2\n",
+       "Bore : Write_file - Error reading Bore hole data [1] [2] [] [] of the borehole [b] in [%s].\n"},
+      {"BEGH\nNAME b\nCONT 1\n1 2 3\n", "Bore : Write_file - Error reading Bore hole material data [] at line 4 of [%s]\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bor);
@@ -107,7 +109,9 @@ TEST(Boreholes, TextProjectFailures) {
     p.add("b.bor", c.bor);
     EXPECT_FALSE(p.c.bore_builder.Write_File());
     ASSERT_FALSE(hooks.errors().empty());
-    EXPECT_EQ(hooks.errors().back(), c.error);
+    std::string expected = c.error;
+    expected.replace(expected.find("%s"), 2, p.dir / "b.bor");
+    EXPECT_EQ(hooks.errors().back(), expected);
   }
   {
     // No borehole file, or no material file.
@@ -119,7 +123,8 @@ TEST(Boreholes, TextProjectFailures) {
     BoreProject q;
     q.add("b.bor", "BEGH\n");
     EXPECT_FALSE(q.c.bore_builder.Write_File());
-    EXPECT_EQ(hooks.errors().back(), "Bore : Write_file - No material data, returning \n");
+    EXPECT_EQ(hooks.errors().back(), "Bore : Write_file - No material data for [" + (q.dir / "b.bor") +
+                                         "]: the project names no material file (MAT)\n");
   }
   {
     // A block without CONT ends at the end of the file: the complete blocks are written.
@@ -128,19 +133,20 @@ TEST(Boreholes, TextProjectFailures) {
     p.add("m.mat", "MN 1 a\n");
     p.add("b.bor", "BEGH\nNAME one\nCONT 1\n1 1 1 1\nBEGH\nNAME two\n1 1 1 1\n");
     EXPECT_TRUE(p.c.bore_builder.Write_File());
-    EXPECT_EQ(hooks.errors().back(),
-              "Bore : Write_file - The borehole [two] has no CONT line before the end of the file.\n");
+    EXPECT_EQ(hooks.errors().back(), "Bore : Write_file - [" + (p.dir / "b.bor") +
+                                         "] ends inside the borehole [two]: it has no CONT line and is not converted.\n");
     EXPECT_EQ(p.file("bor_b.pgf"),
               CrLf({"GMStoOXU generated pgf file", "Elevation a ", "1 1", "1.000000 1.000000 1.000000 0 one"}));
   }
   {
-    // No BEGH block at all.
+    // No BEGH block at all: a file of no borehole is not converted.
     HookCapture hooks;
     BoreProject p;
     p.add("m.mat", "MN 1 a\n");
     p.add("b.bor", "BOR\n");
-    EXPECT_TRUE(p.c.bore_builder.Write_File());
-    EXPECT_EQ(p.file("bor_b.pgf"), CrLf({"GMStoOXU generated pgf file", "Elevation a ", "0 1"}));
+    EXPECT_FALSE(p.c.bore_builder.Write_File());
+    EXPECT_EQ(hooks.errors().back(), "Bore : Write_file - No borehole in [" + (p.dir / "b.bor") + "]: nothing converted.\n");
+    EXPECT_FALSE(std::filesystem::exists(p.out + "/bor_b.pgf"));
   }
 }
 
@@ -165,6 +171,8 @@ TEST(Boreholes, Hdf5Groups) {
     f.doubles("C/X Locations", {1, 2}).doubles("C/Y Locations", {1}).doubles("C/Z Locations", {1, 2});
     f.ints("C/Material", {9, -1}).ints("C/Number of Contacts", {0, 5}).strings("C/Name", {"only"}, 8);
     f.doubles("D/X Locations", {1}).strings("D/Material", {"x"});
+    f.doubles("E/X Locations", {1, 2, 3}).doubles("E/Y Locations", {1, 2, 3}).doubles("E/Z Locations", {1, 2, 3});
+    f.ints("E/Material", {4, 5, 6}).ints("E/Number of Contacts", {1}).strings("E/Name", {"e"}, 8);
     ASSERT_TRUE(f.ok()) << f.error();
   }
   oxu::h5::Handle file, group;
@@ -176,12 +184,29 @@ TEST(Boreholes, Hdf5Groups) {
   EXPECT_EQ(p.file("bor.pgf"), CrLf({"# GMStoOXU generated .pgf file", "Elevation sand silt clay ", "3 1",
                                      "1.000000 4.000000 7.000000 0 bh1", "2.000000 5.000000 8.000000 0 bh1",
                                      "3.000000 6.000000 9.000000 2 bh2"}));
-  // Unknown ids give -1; a borehole without contacts takes no points; short arrays read 0.
+  EXPECT_TRUE(hooks.errors().empty()) << ::testing::PrintToString(hooks.errors());
+  // Unknown ids give -1; a borehole without contacts takes no points; short arrays read 0, and
+  // are said.
   ASSERT_TRUE(oxu::h5::OpenGroup(file.get(), "C", group, why));
   p.c.hdf5_group = group.get();
   ASSERT_TRUE(p.c.bore_builder.Write_File());
   EXPECT_EQ(p.file("bor.pgf"), CrLf({"# GMStoOXU generated .pgf file", "Elevation sand silt clay ", "2 1",
                                      "1.000000 1.000000 1.000000 -1 bore_2", "2.000000 0.000000 2.000000 -1 bore_2"}));
+  const std::string groupOf = "in the borehole group of [" + std::string(p.c.project_file.DiskPath()) + "]";
+  EXPECT_EQ(hooks.errors(),
+            (std::vector<std::string>{"Bore : Write_File - 1 values of [Y Locations] for 2 points " + groupOf +
+                                          ": the rest read as 0\n",
+                                      "Bore : Write_File - 1 names for 2 boreholes " + groupOf +
+                                          ": the rest named bore_<n>\n"}));
+  // Contact counts short of the points: the rest stay in the last borehole, said.
+  hooks.errors().clear();
+  ASSERT_TRUE(oxu::h5::OpenGroup(file.get(), "E", group, why));
+  p.c.hdf5_group = group.get();
+  ASSERT_TRUE(p.c.bore_builder.Write_File());
+  EXPECT_EQ(Lines(p.file("bor.pgf")).back(), "3.000000 3.000000 3.000000 1 e");
+  EXPECT_EQ(hooks.errors(), (std::vector<std::string>{"Bore : Write_File - [Number of Contacts] counts 1 of the 3 "
+                                                      "points " + groupOf + ": the rest added to the last borehole\n"}));
+  hooks.errors().clear();
   ASSERT_TRUE(oxu::h5::OpenGroup(file.get(), "D", group, why));
   p.c.hdf5_group = group.get();
   EXPECT_FALSE(p.c.bore_builder.Write_File());

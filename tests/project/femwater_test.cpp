@@ -144,10 +144,13 @@ TEST(Femwater, BadMeshesAndFilesThatCannotBeOpened) {
                "GE4 1 1 2 3 4 2\nGE4 2 1 2 3 99 2\nGE4 3 1 2 3 -5 2\nGE4 4 1 2\nGN 6\nGE4 5 1 2 3 2000000000000 3");
     ASSERT_TRUE(p.c.femw_builder.Write_File());
     EXPECT_EQ(p.file("FEM_proj.conn"), CrLf({"OXU\\IKV Generated cell connectivity file", "3 0 1 2 "}));
-    ASSERT_EQ(hooks.errors().size(), 2u);
-    EXPECT_EQ(hooks.errors()[0], "Femwater : Write_file - 2 incomplete mesh records were skipped.\n");
-    EXPECT_EQ(hooks.errors()[1],
-              "Femwater : Write_file - 3 elements refer to nodes without a GN record and were skipped.\n");
+    const std::string mesh = "[" + (p.dir / "mesh.3dm") + "]";
+    EXPECT_EQ(hooks.errors(),
+              (std::vector<std::string>{
+                  "incomplete GE4 record at line 9 of " + mesh + " skipped (and 1 more like it)\n",
+                  mesh + " ends inside the mesh: no END line, the records up to its end converted\n",
+                  "Femwater : Write_file - 3 elements of " + mesh +
+                      " refer to nodes without a GN record and were skipped.\n"}));
   }
   {
     HookCapture hooks;
@@ -159,14 +162,15 @@ TEST(Femwater, BadMeshesAndFilesThatCannotBeOpened) {
     EXPECT_EQ(hooks.errors().at(0),
               "Femwater : Write_file - Error opening " + p.out + "/node_elevations.nd for output: Is a directory.\n");
   }
-  // Truncated meshes end cleanly.
+  // Truncated meshes end cleanly: converted up to the cut once they hold a node, else refused.
   const std::string mesh = kFemwaterMesh;
+  const std::size_t firstNode = mesh.find("GN 6 0 0 0") + 10;
   for (std::size_t cut = 0; cut < mesh.size(); cut += 7) {
     HookCapture hooks;
     FemProject p;
     p.solution("GEOM mesh.3dm\n");
     WriteBytes(p.dir / "mesh.3dm", mesh.substr(0, cut));
-    EXPECT_TRUE(p.c.femw_builder.Write_File());
+    EXPECT_EQ(p.c.femw_builder.Write_File(), cut >= firstNode) << cut;
   }
 }
 

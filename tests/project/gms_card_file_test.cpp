@@ -50,7 +50,7 @@ TEST(GmsCardFile, ConcentrationFileOneCardAtATime) {
   EXPECT_EQ(ids, (std::vector<int>{100, 110, 120, 130, 170, 190, 200, 200, 210}));
   EXPECT_EQ(times, (std::vector<double>{2.5, 5.0}));
   EXPECT_EQ(values, (std::vector<double>{9, 8, 7, 6}));
-  EXPECT_EQ(hooks.errors(), std::vector<std::string>{"MT3D : Write File - Invalid Card [140] found in plume001.con\n"});
+  EXPECT_EQ(hooks.errors(), std::vector<std::string>{"MT3D : Write File - Invalid Card [140] found in plume001.con: reading stopped\n"});
 }
 
 TEST(GmsCardFile, ConcentrationSizesAreCheckedBeforeValues) {
@@ -99,7 +99,7 @@ TEST(GmsCardFile, ConcentrationSizesAreCheckedBeforeValues) {
   EXPECT_EQ(status[1], 0);
   double v[2];
   EXPECT_FALSE(o.file.read_values(v, 2));
-  EXPECT_EQ(hooks.errors(), std::vector<std::string>{"MT3D - Write FileInvalid Data Value 0.500000\n"});
+  EXPECT_EQ(hooks.errors(), std::vector<std::string>{"MT3D - Write FileInvalid Data Value 0.500000 in plume001.con\n"});
 }
 
 TEST(GmsCardFile, ModelConverterReaderSpeaksOnTheConsole) {

@@ -45,7 +45,10 @@ TEST(HostProgram, ConvertsAGeneratedProjectThroughTheCInterface) {
                             "STATUS:  - Project file read - Converting files\n|",
                             "STATUS: Converting MODFLOW data to the TCF file format.\n\n|",
                             "STATUS: Project contains no FEMWATER data, conversion complete.\n|",
-                            "STATUS: Project contains no BORE data, conversion complete.\n|"}));
+                            "ERROR: Bore : Write_file - Error opening " + (dir / "b.bor") +
+                                ": No such file or directory\n|"}));
+  // A file the project names that cannot be read is no "nothing to convert".
+  EXPECT_EQ(out.find("no BORE data"), std::string::npos);
   // Kinds switched off do not run.
   EXPECT_EQ(out.find("ERROR: SCAT3D"), std::string::npos);
   EXPECT_EQ(out.find("ERROR: MT3D"), std::string::npos);

@@ -205,24 +205,27 @@ TEST(ImageBuilder, SecondImageClosesTheFirstControlPointFile) {
 
 TEST(ImageBuilder, BadLinesAndMissingFiles) {
   {
-    // A short PT1 line ends the run; the rows before it stay.
+    // A short PT1 line ends the run; the control-point file is written whole or not at all.
     HookCapture hooks;
     ImageProject p;
     ASSERT_TRUE(imagefixture::write_image(p.in("s.jpg"), ImageFormat::Jpeg, 10, 100));
     WriteBytes(p.in("s.img"), "JPEG s.jpg\nPT2 1 2 3 4\nPT1 10 20 30\nPT3 1 2 3 4\n");
     EXPECT_FALSE(p.run("s.img"));
-    EXPECT_EQ(hooks.errors(), (std::vector<std::string>{"Image : Write_File - Error reading PT1\n"}));
-    EXPECT_EQ(ReadAll(p.out + "/s.gcp"), CrLf({"0.500000\t-97.500000\t3.000000\t4.000000"}));
+    EXPECT_EQ(hooks.errors(), (std::vector<std::string>{"Image : Write_File - Error reading PT1 at line 3 of [" +
+                                                        p.in("s.img") + "]: [s.gcp] not written\n"}));
+    EXPECT_FALSE(Exists(p.out + "/s.gcp"));
   }
   {
-    // Control points before any image: reported, and the run goes on.
+    // Control points before any image: said once, and the run goes on to the image.
     HookCapture hooks;
     ImageProject p;
-    WriteBytes(p.in("s.img"), "PT2 1 2 3 4\nPT1 1 2 3 4\n");
+    ASSERT_TRUE(imagefixture::write_image(p.in("s.jpg"), ImageFormat::Jpeg, 10, 100));
+    WriteBytes(p.in("s.img"), "PT2 1 2 3 4\nPT1 1 2 3 4\nJPEG s.jpg\nPT1 1 2 3 4\n");
     EXPECT_TRUE(p.run("s.img"));
-    EXPECT_EQ(hooks.errors(), (std::vector<std::string>{"Error writing [] to file []\n",
-                                                        "Image : Write_File - Error writing [] to file []\n"}));
-    EXPECT_EQ(hooks.statuses().back(), "   ");
+    EXPECT_EQ(hooks.errors(), (std::vector<std::string>{"PT2 at line 1 of [" + p.in("s.img") +
+                                                        "] comes before any JPEG or TIFF line: not converted (and 1 "
+                                                        "more like it)\n"}));
+    EXPECT_EQ(hooks.statuses().back(), "   s");
   }
   {
     // A missing description file; "photo.jpeg" is read as one (only .jpg and .tif are images).
@@ -234,9 +237,11 @@ TEST(ImageBuilder, BadLinesAndMissingFiles) {
     HookCapture again;
     ImageProject q;
     ASSERT_TRUE(imagefixture::write_image(q.in("photo.jpeg"), ImageFormat::Jpeg, 10, 10));
-    EXPECT_TRUE(q.run("photo.jpeg"));
+    EXPECT_FALSE(q.run("photo.jpeg"));
     EXPECT_FALSE(Exists(q.out + "/photo.jpeg"));
-    EXPECT_EQ(again.statuses().back(), "   ");
+    ASSERT_EQ(again.errors().size(), 1u);
+    EXPECT_EQ(again.errors()[0].rfind("Image : Write_File - [" + q.in("photo.jpeg") + "] is not an image description", 0),
+              0u);
   }
   {
     // No image at all; only the first of several is converted.

@@ -244,15 +244,15 @@ TEST(Mt3dBuilder, NothingToConvert) {
   // A species file named but missing is not nothing to convert: said, and a failure.
   p.c.mt3d_builder.add_file((p.dir / "absent.mts").c_str());
   EXPECT_FALSE(p.c.mt3d_builder.Write_File());
-  EXPECT_EQ(hooks.statuses().back(), "Project contains no MT3D data, conversion complete.\n");
+  EXPECT_EQ(hooks.statuses().back(), "Converting MT3D data into the TCF file format.\n\n");
   EXPECT_EQ(hooks.errors(), std::vector<std::string>{"MT3D : Write_File - Error opening .mts file [" + (p.dir / "absent.mts") +
                                                      "]: No such file or directory\n"});
   EXPECT_TRUE(p.written().empty());
 }
 
-// Output times fall into one pass only when the files carry the same cards: an unknown card is
-// said, passed over, and shifts its file by one pass.
-TEST(Mt3dBuilder, UnknownCardShiftsItsFile) {
+// An unknown card is said and ends the reading after its pass: what follows it cannot be told
+// apart from values. The other species' output time of that pass is written.
+TEST(Mt3dBuilder, UnknownCardStopsTheReading) {
   HookCapture hooks;
   Mt3dProject p;
   CardWriter w = Header();
@@ -260,17 +260,15 @@ TEST(Mt3dBuilder, UnknownCardShiftsItsFile) {
   Step(w, 1.0, [](int) { return 1; });
   WriteBytes(p.dir / "plume001.con", w.i32(210).str());
   ASSERT_TRUE(p.c.mt3d_builder.Write_File());
-  EXPECT_EQ(hooks.errors(), std::vector<std::string>{"MT3D : Write File - Invalid Card [999] found in plume001.con\n"});
-  EXPECT_EQ(p.written(),
-            (std::vector<std::string>{"mt3d_plume_1_500000.eff", "mt3d_plume_2_500000.eff", "mt3d_proj.tcf"}));
-  // At 1.5 species 1 had no output time yet: its concentrations are still 0.
-  const std::vector<std::string> first = Lines(p.file("mt3d_plume_1_500000.eff"));
-  EXPECT_EQ(first.back(), "0.000000 7.000000 ");
-  EXPECT_EQ(Lines(p.file("mt3d_plume_2_500000.eff")).back(), "1.000000 7.000000 ");
+  EXPECT_EQ(hooks.errors(),
+            std::vector<std::string>{"MT3D : Write File - Invalid Card [999] found in plume001.con: reading stopped\n"});
+  EXPECT_EQ(p.written(), (std::vector<std::string>{"mt3d_plume_1_500000.eff", "mt3d_proj.tcf"}));
+  // At 1.5 species 1 had no output time: its concentrations are 0.
+  EXPECT_EQ(Lines(p.file("mt3d_plume_1_500000.eff")).back(), "0.000000 7.000000 ");
 }
 
-// Damaged inputs: one message, false, and the reading ends. The time-control file stays once it
-// was created, closed at the output times written (none here: it is empty).
+// Damaged inputs: one message, false, and the reading ends. No output time was written, so no
+// time-control file either.
 TEST(Mt3dBuilder, DamagedInputsFailCleanly) {
   auto con = [](const char* name, const std::string& bytes) {
     return [name, bytes](Mt3dProject& p) { WriteBytes(p.dir / name, bytes); };
@@ -293,37 +291,37 @@ TEST(Mt3dBuilder, DamagedInputsFailCleanly) {
     const char* what;
     std::function<void(Mt3dProject&)> damage;
     std::string message;  // the last error
-    bool tcf;  // the time-control file was begun before the failure (it stays, empty)
   };
   const Case cases[] = {
       {"species file without species", mts("REFTIME 0 0 2000 1 1 0 0 0\nUNITS 0 d\n"),
-       "MT3D : Write_File - No species (SPC) in .mts file [plume.mts]\n", false},
+       "MT3D : Write_File - No species (SPC) in .mts file [plume.mts]\n"},
       {"short reference time", mts("SPC salt\nREFTIME 0 0 2000 1 1\n"),
-       "MT3D : Write_File - Error reading Reference Time! \nREFTIME 0 0 2000 1 1\n", false},
+       "MT3D : Write_File - Error reading Reference Time! \nREFTIME 0 0 2000 1 1\n"},
       {"concentration file missing", [](Mt3dProject& p) { fs::remove(p.dir / "plume002.con"); },
-       "plume002.con for input: No such file or directory\n", true},
-      {"no version word", con("plume001.con", ""), "MT3D : Write_File - Invalid Version number in plume001.con\n",
-       true},
+       "plume002.con for input: No such file or directory\n"},
+      {"no version word", con("plume001.con", ""),
+       "MT3D : Write_File - Invalid Version number in plume001.con: the file is empty\n"},
       // The sizes are those of the size cards read last, from whichever file: species 2's.
       {"real size 5", con("plume002.con", withStep(Header(5))),
-       "MT3D : Write File - Invalid Time Size Time\n", true},
+       "MT3D : Write File - Invalid Time Size Time in plume001.con\n"},
       {"flag size 7", con("plume002.con", withStep(Header(4, 7))),
-       "MT3D : Write File - Invalid Reference Time\n", true},
+       "MT3D : Write File - Invalid Reference Time in plume001.con\n"},
       {"step before the size cards", con("plume001.con", withStep(noSizes)),
-       "MT3D : Write File - Values before their sizes in plume001.con\n", true},
+       "MT3D : Write File - Values before their sizes in plume001.con\n"},
       {"values cut short", con("plume001.con", shortValues.str()),
-       "MT3D - Write FileInvalid Data Value 2.000000\n", true},
-      {"time cut short", con("plume001.con", shortTime.str()), "MT3D : Write File - Invalid Time Size Time\n", true},
-      {"statuses cut short", con("plume001.con", shortStatuses.str()), "MT3D : Write File - Invalid Cell Status\n",
-       true},
+       "MT3D - Write FileInvalid Data Value 2.000000 in plume001.con\n"},
+      {"time cut short", con("plume001.con", shortTime.str()),
+       "MT3D : Write File - Invalid Time Size Time in plume001.con\n"},
+      {"statuses cut short", con("plume001.con", shortStatuses.str()),
+       "MT3D : Write File - Invalid Cell Status in plume001.con\n"},
       {"name file missing", [](Mt3dProject& p) { fs::remove(p.dir / "model.mfn"); },
-       "MT3D : Write_file - (*.mfn) does not exist, make sure you are using a GMS 4.0 project.\n", false},
+       "MT3D : Write_file - (*.mfn) does not exist, make sure you are using a GMS 4.0 project.\n"},
       {"cell status cut short", con("model.ba6", "# BAS6\nFREE\nINTERNAL 1 (FREE) 0\n1 1\n"),
-       "MT3D : Write_File - Error reading cell status on line 4!\n1 1\n", false},
+       "MT3D : Write_File - Error reading cell status on line 4!\n1 1\n"},
       {"elevation missing", con("model.dis", "3 2 3 1\n0 0 0\nI\n10 20 30\nI\n5 5\nCONSTANT\n"),
-       "MT3D : Write_File - Error reading cell elevation! \n\n", false},
+       "MT3D : Write_File - Error reading cell elevation! \n\n"},
       {"no superfile", [](Mt3dProject& p) { p.c.mt3d_builder.files.erase(p.c.mt3d_builder.files.begin()); },
-       "MT3D : Write_File - Error opening MODFLOW (.mfs) file for grid data.\n", false},
+       "MT3D : Write_File - Error opening MODFLOW (.mfs) file for grid data.\n"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -335,12 +333,8 @@ TEST(Mt3dBuilder, DamagedInputsFailCleanly) {
     const std::string& last = hooks.errors().back();
     EXPECT_EQ(last.substr(last.size() - std::min(last.size(), k.message.size())), k.message);
     EXPECT_LE(hooks.errors().size(), 2u) << ::testing::PrintToString(hooks.errors());
-    // A conversion that fails before its first output time leaves no file but the time-control
-    // file, when it was begun.
-    EXPECT_EQ(p.written(), k.tcf ? std::vector<std::string>{"mt3d_proj.tcf"} : std::vector<std::string>{});
-    if (k.tcf) {
-      EXPECT_EQ(p.file("mt3d_proj.tcf"), "");
-    }
+    // A conversion that fails before its first output time leaves no file.
+    EXPECT_EQ(p.written(), std::vector<std::string>{});
   }
 }
 
@@ -356,7 +350,7 @@ TEST(Mt3dBuilder, CutInItsThirdOutputTimeKeepsTheFirstTwo) {
   w.i32(200).flag(0).real(3.0).real(1).real(2);
   WriteBytes(p.dir / "plume001.con", w.str());
   EXPECT_FALSE(p.c.mt3d_builder.Write_File());
-  EXPECT_EQ(hooks.errors(), std::vector<std::string>{"MT3D - Write FileInvalid Data Value 2.000000\n"});
+  EXPECT_EQ(hooks.errors(), std::vector<std::string>{"MT3D - Write FileInvalid Data Value 2.000000 in plume001.con\n"});
   EXPECT_EQ(p.written(),
             (std::vector<std::string>{"mt3d_plume_1_000000.eff", "mt3d_plume_2_000000.eff", "mt3d_proj.tcf"}));
   EXPECT_EQ(p.file("mt3d_proj.tcf"), CrLf({Date(2000, 1, 2, 0) + ", MT3D_plume_1_000000.eff, -1",
@@ -445,8 +439,8 @@ TEST(Mt3dBuilder, ConcentrationsThatAreNoNumbers) {
   Step(a, 1.0, [](int i) { return i == 3 ? std::nan("") : i; });
   WriteBytes(p.dir / "plume001.con", a.str());
   ASSERT_TRUE(p.c.mt3d_builder.Write_File()) << ::testing::PrintToString(hooks.errors());
-  EXPECT_TRUE(Has(hooks.errors(), "MT3D : Write_File - 1 concentrations of species 1 at time 1 are not numbers; "
-                                  "written as 0\n"))
+  EXPECT_TRUE(Has(hooks.errors(), "MT3D : Write_File - 1 concentrations of species 1 at time 1 in [" +
+                                      (p.dir / "plume001.con") + "] are not numbers; written as 0\n"))
       << ::testing::PrintToString(hooks.errors());
   const std::string eff = p.file("mt3d_plume_1_500000.eff");
   EXPECT_EQ(eff.find("nan"), std::string::npos);

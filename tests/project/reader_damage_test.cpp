@@ -1,0 +1,414 @@
+// Damaged inputs of the borehole, FEMWATER, image and MT3D readers, converted through the C
+// interface: each damage is told through the error hook naming its file, the run ends with errors
+// when it went on and fails when the file holds nothing of its kind, and the files written are
+// whole (an earlier conversion's file stays when the new one cannot be written whole).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "converters/HookCapture.h"
+#include "project/GMStoOXU.h"
+#include "project/ProjectTestUtil.h"
+#include "tools/image/image_fixture.h"
+#include "tools/project/GmsDataSetFixture.h"
+#include "tools/project/ModflowModelFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A project folder and a destination beside it.
+struct Site {
+  TempDir dir;
+  std::string out = dir / "out";
+  Site() { fs::create_directory(out); }
+  std::string in(const std::string& name) const { return dir / name; }
+  // Converts site.gpr through the C interface (plain field files, no subfolders, the kinds in the
+  // order of GMStoOXU_Object_Types); its outcome.
+  int convert(const std::string& kinds = "111111111") const {
+    GMStoOXU* h = GMStoOXU_new();
+    GMStoOXU_Set_Project(h, in("site.gpr").c_str());
+    GMStoOXU_Set_Destination(h, out.c_str());
+    GMStoOXU_Compress(h, 0);
+    auto on = [&](int i) { return kinds.at(static_cast<std::size_t>(i)) != '0' ? 1 : 0; };
+    GMStoOXU_Object_Types(h, on(0), on(1), on(2), on(3), on(4), on(5), on(6), on(7), on(8));
+    GMStoOXU_parse_project(h);
+    const int status = GMStoOXU_Last_Status(h);
+    GMStoOXU_delete(h);
+    return status;
+  }
+  std::string file(const std::string& name) const { return ReadAll(out + "/" + name); }
+  bool has(const std::string& name) const { return fs::exists(out + "/" + name); }
+};
+
+// A row of a reader family's table: the inputs (they write the project file), the outcome, a part
+// of the one error the damage gives (empty: no error), and one fact of the files written.
+struct Case {
+  const char* what;
+  std::function<void(const Site&)> make;
+  int status;
+  std::string said;
+  std::function<void(const Site&)> check;
+};
+
+const char* Name(int status) {
+  switch (status) {
+    case GMSTOOXU_SUCCEEDED: return "SUCCEEDED";
+    case GMSTOOXU_FAILED: return "FAILED";
+    case GMSTOOXU_WITH_ERRORS: return "WITH_ERRORS";
+    default: return "other";
+  }
+}
+
+void RunTable(const std::vector<Case>& cases, const std::string& kinds) {
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Site s;
+    k.make(s);
+    HookCapture hooks;
+    EXPECT_STREQ(Name(s.convert(kinds)), Name(k.status)) << ::testing::PrintToString(hooks.errors());
+    if (k.said.empty()) {
+      EXPECT_TRUE(hooks.errors().empty()) << ::testing::PrintToString(hooks.errors());
+    } else {
+      // The damage is told once, naming its file.
+      const auto n = std::count_if(hooks.errors().begin(), hooks.errors().end(),
+                                   [&](const std::string& e) { return e.find(k.said) != std::string::npos; });
+      EXPECT_EQ(n, 1) << k.said << " in " << ::testing::PrintToString(hooks.errors());
+    }
+    // No "nothing to convert" line stands among the messages of a failed or damaged run.
+    for (const std::string& line : hooks.statuses()) EXPECT_EQ(line.find("Project contains no"), std::string::npos);
+    if (k.check) k.check(s);
+    for (const auto& e : fs::directory_iterator(s.out)) EXPECT_NE(e.path().filename().string()[0], '.');
+  }
+}
+
+void Write(const Site& s, const std::string& name, const std::string& bytes) { WriteBytes(s.in(name), bytes); }
+
+std::string RandomBytes(std::size_t n, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(n, '\0');
+  for (char& c : bytes) c = static_cast<char>(random() & 0xff);
+  return bytes;
+}
+
+// The names of the "Elevation" line of a pre-geology file, and its rows' material columns.
+std::vector<std::string> Words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+// ---- boreholes ----
+
+const char* kBoreProject = "BHOLE site.bor\nMAT site.mat\n";
+const char* kMat = "MN 1 sand\nMN 2 clay\n";
+
+// One borehole of three contacts; `edit` changes its text.
+void Bores(const Site& s, const std::string& bor, const std::string& mat = kMat,
+           const std::string& project = kBoreProject) {
+  Write(s, "site.gpr", project);
+  Write(s, "site.bor", bor);
+  Write(s, "site.mat", mat);
+}
+const char* kBore = "BOR\nBEGH\nNAME w1\nCONT 3\n1 2 30 1\n1 2 20 2\n1 2 10 2\n";
+
+auto PgfHas(const std::string& text) {
+  return [text](const Site& s) { EXPECT_NE(s.file("bor_site.pgf").find(text), std::string::npos) << s.file("bor_site.pgf"); };
+}
+auto NotWritten(const std::string& name) {
+  return [name](const Site& s) { EXPECT_FALSE(s.has(name)); };
+}
+
+}  // namespace
+
+TEST(ReaderDamage, Boreholes) {
+  const std::string cont3 = "BEGH\nNAME w1\nCONT 2\n1 2 30 1\n1 2 20 2\n1 2 10 2\n";
+  RunTable({
+          {"sound", [](const Site& s) { Bores(s, kBore); }, GMSTOOXU_SUCCEEDED, "", PgfHas("\r\n3 1\r\n")},
+          {"a coordinate that is no number", [](const Site& s) { Bores(s, "BEGH\nNAME w1\nCONT 1\none 2 30 1\n"); },
+           GMSTOOXU_WITH_ERRORS, "value 'one' at line 4 of [", PgfHas("0.000000 2.000000 30.000000 0 w1")},
+          {"a material number that is no number", [](const Site& s) { Bores(s, kBore, "MN one sand\nMN 2 clay\n"); },
+           GMSTOOXU_WITH_ERRORS, "value 'one' at line 1 of [", PgfHas("Elevation sand clay \r\n")},
+          {"three contact lines for CONT 2", [cont3](const Site& s) { Bores(s, cont3); }, GMSTOOXU_WITH_ERRORS,
+           "3 contact lines for CONT 2 at line 3 in [", PgfHas("\r\n2 1\r\n")},
+          {"CONT three", [](const Site& s) { Bores(s, "BEGH\nNAME w1\nCONT three\n1 2 30 1\n"); },
+           GMSTOOXU_WITH_ERRORS, "value 'three' at line 3 of [", PgfHas("\r\n0 1\r\n")},
+          {"a material the material file lacks", [](const Site& s) { Bores(s, kBore, "MN 2 clay\n"); },
+           GMSTOOXU_WITH_ERRORS, "material 1 of the borehole [w1] in [", PgfHas("1.000000 2.000000 30.000000 -1 w1")},
+          {"a material number given twice", [](const Site& s) { Bores(s, kBore, "MN 1 sand\nMN 2 clay\nMN 2 silt\n"); },
+           GMSTOOXU_WITH_ERRORS, "material number 2 given again at line 3 of [", PgfHas("Elevation sand clay \r\n")},
+          {"empty borehole file", [](const Site& s) { Bores(s, ""); }, GMSTOOXU_FAILED, "No borehole in [",
+           NotWritten("bor_site.pgf")},
+          {"random borehole file", [](const Site& s) { Bores(s, RandomBytes(3000, 7)); }, GMSTOOXU_FAILED,
+           "No borehole in [", NotWritten("bor_site.pgf")},
+          {"no material file",
+           [](const Site& s) { Bores(s, kBore, kMat, "BHOLE site.bor\n"); }, GMSTOOXU_FAILED,
+           "No material data for [", NotWritten("bor_site.pgf")},
+          {"borehole file missing",
+           [](const Site& s) {
+             Bores(s, kBore);
+             fs::remove(s.in("site.bor"));
+           },
+           GMSTOOXU_FAILED, "site.bor: No such file", NotWritten("bor_site.pgf")},
+      },
+      "000000001");
+}
+
+// Whatever the order and the gaps of the material numbers, the name at each index a row writes
+// is the name of the contact's material.
+TEST(ReaderDamage, BoreholeMaterialIndicesNameTheirMaterials) {
+  const char* mats[] = {"MN 2 clay\nMN 1 sand\nMN 5 rock\n", "MN 1 sand\nMN 5 rock\nMN 2 clay\n",
+                        "MN 5 rock\nMN 2 clay\nMN 1 sand\nMN 7 unused\n"};
+  for (const char* mat : mats) {
+    SCOPED_TRACE(mat);
+    Site s;
+    // Contacts carry the material of the interval above them: 5, 5, 1, 2 as written.
+    Bores(s, "BEGH\nNAME w\nCONT 4\n0 0 4 5\n0 0 3 1\n0 0 2 2\n0 0 1 9\n", mat);
+    HookCapture hooks;
+    ASSERT_EQ(s.convert("000000001"), GMSTOOXU_SUCCEEDED) << ::testing::PrintToString(hooks.errors());
+    const std::vector<std::string> lines = Lines(s.file("bor_site.pgf"));
+    ASSERT_EQ(lines.size(), 7u);
+    const std::vector<std::string> names = Words(lines[1]);
+    const std::string expected[] = {"rock", "rock", "sand", "clay"};
+    for (int r = 0; r < 4; ++r) {
+      const int index = std::stoi(Words(lines[3 + r]).at(3));
+      ASSERT_GE(index, 0);
+      ASSERT_LT(static_cast<std::size_t>(index) + 1, names.size());
+      EXPECT_EQ(names[static_cast<std::size_t>(index) + 1], expected[r]) << lines[3 + r];
+    }
+  }
+}
+
+// ---- FEMWATER ----
+
+namespace {
+
+const char* kMesh = "MESH3D\nGN 1 0 0 0\nGN 2 1 0 0\nGN 3 0 1 0\nGN 4 0 0 1\nE4T 1 1 2 3 4 1\nEND\n";
+
+void Femwater(const Site& s, const std::string& mesh, const std::string& data = "") {
+  Write(s, "site.gpr", "FEMWATER model.fws\n");
+  Write(s, "model.fws", data.empty() ? "GEOM mesh.3dm\n" : "GEOM mesh.3dm\nPSOL head.dat\n");
+  Write(s, "mesh.3dm", mesh);
+  if (!data.empty()) Write(s, "head.dat", data);
+}
+
+std::string DataSet(int values, bool withTs = true) {
+  std::string d = "DATASET\nOBJTYPE \"mesh3d\"\nBEGSCL\nND " + std::to_string(values) + "\nNAME \"head\"\n";
+  if (!withTs) return d;
+  d += "TS 0 1.0\n";
+  for (int i = 0; i < values; ++i) d += std::to_string(10 + i) + "\n";
+  return d + "ENDDS\n";
+}
+
+auto FieldHas(const std::string& text) {
+  return [text](const Site& s) { EXPECT_NE(s.file("FEM_site.eff").find(text), std::string::npos) << s.file("FEM_site.eff"); };
+}
+
+}  // namespace
+
+TEST(ReaderDamage, Femwater) {
+  std::string noEnd = kMesh;
+  noEnd.resize(noEnd.find("END"));
+  RunTable({
+          {"sound", [](const Site& s) { Femwater(s, kMesh, DataSet(4)); }, GMSTOOXU_SUCCEEDED, "",
+           FieldHas("13.000000 ")},
+          {"a coordinate that is no number",
+           [](const Site& s) { Femwater(s, "GN 1 0 0 0\nGN 2 one 0 0\nGN 3 0 1 0\nGN 4 0 0 1\nE4T 1 1 2 3 4 1\nEND\n"); },
+           GMSTOOXU_WITH_ERRORS, "value 'one' at line 2 of [",
+           [](const Site& s) { EXPECT_EQ(Lines(s.file("node_coordinates.xyz")).at(2), "0.000000 0.000000 0.000000"); }},
+          {"a mesh without END", [noEnd](const Site& s) { Femwater(s, noEnd); }, GMSTOOXU_WITH_ERRORS,
+           "mesh.3dm] ends inside the mesh", FieldHas("NNODES 4\r\n")},
+          {"a mesh of no node", [](const Site& s) { Femwater(s, "MESH3D\nNNODES 0\nEND\n"); }, GMSTOOXU_FAILED,
+           "No mesh in [", NotWritten("FEM_site.eff")},
+          {"an empty mesh file", [](const Site& s) { Femwater(s, ""); }, GMSTOOXU_FAILED, "No mesh in [",
+           NotWritten("FEM_site.eff")},
+          {"a data set shorter than the mesh", [](const Site& s) { Femwater(s, kMesh, DataSet(2)); },
+           GMSTOOXU_WITH_ERRORS, "2 values of the data set [head] for 4 nodes of [", FieldHas("NUM_NODE_DATA 2\r\n")},
+          {"a data set without TS", [](const Site& s) { Femwater(s, kMesh, DataSet(4, false)); },
+           GMSTOOXU_WITH_ERRORS, "holds no time step (TS)", FieldHas("NUM_NODE_DATA 1\r\n")},
+          {"solution file missing",
+           [](const Site& s) {
+             Femwater(s, kMesh);
+             fs::remove(s.in("model.fws"));
+           },
+           GMSTOOXU_FAILED, "model.fws]: No such file", NotWritten("FEM_site.eff")},
+      },
+      "001000000");
+}
+
+// ---- images ----
+
+namespace {
+
+void Description(const Site& s, const std::string& text) {
+  Write(s, "site.gpr", "IMAGE a.img\n");
+  ASSERT_TRUE(imagefixture::write_image(s.in("a.tif"), platform::ImageFormat::Tiff, 4, 10));
+  Write(s, "a.img", text);
+}
+
+auto Picture(const char* name, platform::ImageFormat format) {
+  return [name, format](const Site& s) {
+    Write(s, "site.gpr", std::string("IMAGE ") + name + "\n");
+    ASSERT_TRUE(imagefixture::write_image(s.in(name), format, 4, 10));
+  };
+}
+
+}  // namespace
+
+TEST(ReaderDamage, ImageDescriptions) {
+  auto gcpRows = [](std::size_t n) { return [n](const Site& s) { EXPECT_EQ(Lines(s.file("a.gcp")).size(), n); }; };
+  auto nothing = [](const Site& s) { EXPECT_TRUE(fs::is_empty(s.out)); };
+  RunTable({
+          {"sound", [](const Site& s) { Description(s, "TIFF a.tif\nPT1 1 2 3 4\nPT2 5 6 7 8\n"); },
+           GMSTOOXU_SUCCEEDED, "", gcpRows(2)},
+          {"a control point that is no number",
+           [](const Site& s) { Description(s, "TIFF a.tif\nPT1 1 two 3 4\nPT2 5 6 7 8\n"); }, GMSTOOXU_WITH_ERRORS,
+           "value 'two' at line 2 of [", [](const Site& s) { EXPECT_EQ(Lines(s.file("a.gcp")).at(0), "0.500000\t-9.500000\t3.000000\t4.000000"); }},
+          {"a point before any image", [](const Site& s) { Description(s, "PT1 1 2 3 4\nTIFF a.tif\nPT1 1 2 3 4\n"); },
+           GMSTOOXU_WITH_ERRORS, "PT1 at line 1 of [", gcpRows(1)},
+          {"no JPEG or TIFF line", [](const Site& s) { Description(s, "PT1 1 2 3 4\n"); }, GMSTOOXU_FAILED,
+           "a.img] is not an image description", nothing},
+          {"an empty description", [](const Site& s) { Description(s, ""); }, GMSTOOXU_FAILED,
+           "a.img] is not an image description", nothing},
+          {"IMAGE b.jpeg", Picture("b.jpeg", platform::ImageFormat::Jpeg), GMSTOOXU_FAILED,
+           "b.jpeg] is not an image description: it has no JPEG or TIFF line (it is a picture", nothing},
+          {"IMAGE a.tiff", Picture("a.tiff", platform::ImageFormat::Tiff), GMSTOOXU_FAILED,
+           "a.tiff] is not an image description", nothing},
+          {"IMAGE pic.png", Picture("pic.png", platform::ImageFormat::Png), GMSTOOXU_FAILED,
+           "pic.png] is not an image description", nothing},
+      },
+      "000100000");
+}
+
+// A description whose second point is cut short fails, and the control-point file of an earlier
+// conversion into the same folder stays as it was.
+TEST(ReaderDamage, CutControlPointKeepsTheEarlierFile) {
+  Site s;
+  Description(s, "TIFF a.tif\nPT1 1 2 3 4\nPT2 5 6 7 8\n");
+  ASSERT_EQ(s.convert("000100000"), GMSTOOXU_SUCCEEDED);
+  const std::string earlier = s.file("a.gcp");
+  ASSERT_EQ(Lines(earlier).size(), 2u);
+
+  Write(s, "a.img", "TIFF a.tif\nPT1 9 9 9 9\nPT2 5 6\n");
+  HookCapture hooks;
+  EXPECT_EQ(s.convert("000100000"), GMSTOOXU_FAILED);
+  ASSERT_EQ(hooks.errors().size(), 1u) << ::testing::PrintToString(hooks.errors());
+  EXPECT_NE(hooks.errors()[0].find("Error reading PT2 at line 3 of ["), std::string::npos) << hooks.errors()[0];
+  EXPECT_EQ(s.file("a.gcp"), earlier);
+}
+
+// ---- MT3D ----
+
+namespace {
+
+// A MODFLOW grid of 1 layer, 2 rows and 2 columns, a species file of one species, and its
+// concentration file.
+void Mt3d(const Site& s, const std::string& con) {
+  oxu::fixtures::ModflowModel m;
+  m.folder = s.dir.path();
+  m.nlay = 1, m.nrow = 2, m.ncol = 2;
+  oxu::fixtures::WriteModflowModel(m);
+  Write(s, "site.gpr", "MODFLOW model.mfs\nMT3D plume.mts\n");
+  Write(s, "plume.mts", "SPC salt\nREFTIME 0 0 2000 1 1 0 0 0\nUNITS 0 d\n");
+  Write(s, "plume001.con", con);
+}
+
+gmsfix::CardWriter Header() {
+  gmsfix::CardWriter w({false, 4, 1});
+  w.i32(1).i32(100).i32(7).i32(110).i32(4).i32(120).i32(1);
+  return w;
+}
+
+// Output times of `cells` values each, the value of cell i at time t being f(t, i).
+std::string Con(std::vector<double> times, int cells = 4,
+                const std::function<double(double, int)>& f = [](double t, int i) { return t + i; }) {
+  gmsfix::CardWriter w = Header();
+  for (double t : times) {
+    w.i32(200).flag(0).real(t);
+    for (int i = 0; i < cells; ++i) w.real(f(t, i));
+  }
+  return w.i32(210).str();
+}
+
+}  // namespace
+
+TEST(ReaderDamage, Mt3dConcentrations) {
+  // Each damaged file is converted over a sound conversion: a run that converts no output time
+  // leaves the time-control file as it was.
+  const std::string sound = Con({1.0, 2.0});
+  std::string cut = sound;
+  cut.resize(cut.size() - 10);
+  auto tcfKept = [](const Site& s) { EXPECT_EQ(Lines(s.file("mt3d_site.tcf")).size(), 2u); };
+  auto tcfOf = [](std::size_t n) { return [n](const Site& s) { EXPECT_EQ(Lines(s.file("mt3d_site.tcf")).size(), n); }; };
+  std::vector<Case> cases = {
+      {"sound", [sound](const Site& s) { Mt3d(s, sound); }, GMSTOOXU_SUCCEEDED, "", tcfKept},
+      {"the version word only", [](const Site& s) { Write(s, "plume001.con", std::string("\1\0\0\0", 4)); },
+       GMSTOOXU_FAILED, "No output time (card 200) in ", tcfKept},
+      {"the header cards only", [](const Site& s) { Write(s, "plume001.con", Header().str()); }, GMSTOOXU_FAILED,
+       "No output time (card 200) in ", tcfKept},
+      {"seven bytes of text", [](const Site& s) { Write(s, "plume001.con", "1234567"); }, GMSTOOXU_FAILED,
+       "No output time (card 200) in ", tcfKept},
+      {"an empty file", [](const Site& s) { Write(s, "plume001.con", ""); }, GMSTOOXU_FAILED,
+       "Invalid Version number in plume001.con: the file is empty", tcfKept},
+      // Another grid's values run past this grid's cells: one message, and its times not taken.
+      {"a file of another grid", [](const Site& s) { Write(s, "plume001.con", Con({3.0, 4.0}, 9)); },
+       GMSTOOXU_FAILED, "of another grid; reading stopped", [](const Site& s) {
+         EXPECT_FALSE(s.has("mt3d_plume_3_000000.eff"));
+       }},
+      {"values cut short in the second time", [cut](const Site& s) { Write(s, "plume001.con", cut); },
+       GMSTOOXU_FAILED, "Invalid Data Value 3.000000 in plume001.con", tcfOf(1)},
+      {"values that are no numbers",
+       [](const Site& s) {
+         Write(s, "plume001.con", Con({5.0, 6.0}, 4, [](double, int i) { return i == 2 ? std::nan("") : 1.0; }));
+       },
+       GMSTOOXU_WITH_ERRORS, "are not numbers; written as 0 (and 1 more like it)", tcfOf(2)},
+  };
+  // The sound conversion first, into the same folder.
+  for (Case& k : cases) {
+    if (std::string(k.what) == "sound") continue;
+    k.make = [make = k.make, sound](const Site& s) {
+      Mt3d(s, sound);
+      HookCapture quiet;
+      ASSERT_EQ(s.convert("010000000"), GMSTOOXU_SUCCEEDED) << ::testing::PrintToString(quiet.errors());
+      make(s);
+    };
+  }
+  RunTable(cases, "010000000");
+}
+
+// A file of another grid, or of random bytes, is one message, not one per four bytes.
+TEST(ReaderDamage, Mt3dFloodIsOneMessage) {
+  const std::string inputs[] = {Con({1.0}, 2700), std::string("\1\0\0\0", 4) + RandomBytes(5000, 11)};
+  for (const std::string& con : inputs) {
+    Site s;
+    Mt3d(s, con);
+    HookCapture hooks;
+    EXPECT_EQ(s.convert("010000000"), GMSTOOXU_FAILED);
+    EXPECT_EQ(hooks.errors().size(), 1u) << ::testing::PrintToString(hooks.errors());
+    EXPECT_FALSE(s.has("mt3d_site.tcf"));
+  }
+}
+
+// MT3D and FEMWATER converted into one folder without MODFLOW: the MT3D field files name
+// "node_coordinates.xyz", so the mesh's coordinates take a name of their own.
+TEST(ReaderDamage, Mt3dAndFemwaterDoNotShareCoordinates) {
+  Site s;
+  Mt3d(s, Con({1.0}));
+  Femwater(s, kMesh);
+  Write(s, "site.gpr", "MODFLOW model.mfs\nMT3D plume.mts\nFEMWATER model.fws\n");
+  HookCapture hooks;
+  ASSERT_EQ(s.convert("011000000"), GMSTOOXU_SUCCEEDED) << ::testing::PrintToString(hooks.errors());
+  EXPECT_NE(s.file("mt3d_plume_1_000000.eff").find("\"node_coordinates.xyz\""), std::string::npos);
+  EXPECT_NE(s.file("FEM_site.eff").find("NODES FILE \"FEM_site.xyz\""), std::string::npos);
+  EXPECT_TRUE(s.has("FEM_site.xyz"));
+  EXPECT_FALSE(s.has("node_coordinates.xyz"));
+}
