@@ -239,15 +239,19 @@ TEST(ObjectDamage, GridFiles) {
 
 namespace {
 
-// An HDF5 project of one TIN "T" of three nodes, its triangles and data sets as given.
+// An HDF5 project of TINs named "T" (one group each, "tin 1", "tin 2", ...) of three nodes, their
+// triangles and data sets as given.
 void Hdf5Tin(const Site& s, const std::vector<int>& ids, const std::vector<std::string>& sets,
-             std::vector<double> values = {7, 8, 9}) {
+             std::vector<double> values = {7, 8, 9}, int tins = 1) {
   h5fix::File f(s.in("site.gpr"));
-  f.strings("TINModule/tin 1/PROPERTIES/Name", {"T"}, 64);
-  f.doubles("TINModule/tin 1/Nodes/NodeLocs", {0, 0, 1, 10, 0, 2, 0, 10, 3}, {3, 3});
-  f.ints("TINModule/tin 1/Elements/Nodeids", ids);
-  for (const std::string& set : sets) f.doubles("TINModule/tin 1/Datasets/" + set + "/Values", values);
-  f.strings("TINModule/tin 1/Datasets/Guid", {"g"});
+  for (int t = 1; t <= tins; ++t) {
+    const std::string tin = "TINModule/tin " + std::to_string(t) + "/";
+    f.strings(tin + "PROPERTIES/Name", {"T"}, 64);
+    f.doubles(tin + "Nodes/NodeLocs", {0, 0, 1, 10, 0, 2, 0, 10, 3.0 + t}, {3, 3});
+    f.ints(tin + "Elements/Nodeids", ids);
+    for (const std::string& set : sets) f.doubles(tin + "Datasets/" + set + "/Values", values);
+    f.strings(tin + "Datasets/Guid", {"g"});
+  }
   ASSERT_TRUE(f.ok()) << f.error();
 }
 
@@ -295,6 +299,14 @@ TEST(ObjectDamage, NamesThatPrintAlikeGetFilesApart) {
              EXPECT_EQ(Lines(s.file("tin_t_elevation.gmf")).at(2), "0.000000 0.000000 1.000000");
              EXPECT_EQ(Lines(s.file("tin_t_elevation_2.gmf")).at(2), "0.000000 0.000000 7.000000");
              EXPECT_NE(s.file("tin_t_elevation.eff").find("NUM_NODE_DATA 2"), std::string::npos);
+           }},
+          {"two HDF5 TINs of one name", [](const Site& s) { Hdf5Tin(s, {1, 2, 3}, {"head"}, {7, 8, 9}, 2); },
+           GMSTOOXU_SUCCEEDED, "",
+           [](const Site& s) {
+             EXPECT_EQ(Lines(s.file("tin_t_elevation.gmf")).at(4), "0.000000 10.000000 4.000000");
+             EXPECT_EQ(Lines(s.file("tin_t_2_elevation.gmf")).at(4), "0.000000 10.000000 5.000000");
+             EXPECT_TRUE(s.has("tin_t_2_head.gmf"));
+             EXPECT_TRUE(s.has("tin_t_2_elevation.eff"));
            }},
           {"HDF5 grid data sets differing in case and blanks", [](const Site& s) { Hdf5Grid(s, {"a b", "a_b", "A b"}, {1, 2, 3, 4}); },
            GMSTOOXU_SUCCEEDED, "", Exist({"2dg_a_b.gmf", "2dg_a_b_2.gmf", "2dg_a_b_3.gmf", "2dg_elevation.eff"})},
