@@ -41,7 +41,7 @@ OutputFile output_file(const std::string& folder, std::string_view cleanName) {
 bool NameClaims::take(const std::vector<OutputFile>& set) {
   for (const OutputFile& f : set)
     if (paths_.count(f.path) > 0 || formats::OutputRun::written(f.path)) return false;
-  // Two files of one set that print alike are taken as one: its builder names them apart.
+  // The files of one set differ in the parts their builder fixes (prefix, extension).
   for (const OutputFile& f : set) paths_.insert(f.path);
   return true;
 }
