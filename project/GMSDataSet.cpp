@@ -21,14 +21,12 @@ ValueArray& ValueArray::operator=(const ValueArray& other) {
 
 TimeStep::TimeStep(int numComponents, int numValues, int statusSize, double t)
     : num_components(numComponents),
-      value_arrays(static_cast<std::size_t>(std::max(numValues, 0))),
-      status(static_cast<std::size_t>(std::max(statusSize, 0)), 0),
       time(t),
       num_values(std::max(numValues, 0)),
       status_size(std::max(statusSize, 0)) {}
 
 ValueArray TimeStep::values(int i) const {
-  if (i < 0 || i >= num_values) return ValueArray();
+  if (i < 0 || i >= num_values || static_cast<std::size_t>(i) >= value_arrays.size()) return ValueArray();
   return value_arrays[static_cast<std::size_t>(i)];
 }
 

@@ -35,13 +35,17 @@ class ValueArray {
 
 class TimeStep {
  public:
-  // Sizes below 0 count as 0. Status flags start at 0 (inactive); the readers fill them.
+  // Sizes below 0 count as 0. The step starts without value arrays and without statuses: the
+  // readers append them as the file delivers them, so that a count the file never backs takes
+  // no memory. num_values and status_size keep the counts the data set declares.
   TimeStep(int numComponents, int numValues, int statusSize, double time);
 
-  // A copy of value array i; an empty array outside 0 .. num_values - 1.
+  // A copy of value array i; an empty array outside 0 .. num_values - 1 and beyond the arrays
+  // read.
   ValueArray values(int i) const;
 
   int num_components;
+  // One array per value read, in order; fewer than num_values when the file held fewer.
   std::vector<ValueArray> value_arrays;
   std::vector<unsigned char> status;
   double time;

@@ -10,10 +10,13 @@
 
 #include "converters/Hdf5.h"
 #include "converters/HostHooks.h"
+#include "converters/InputDamage.h"
 #include "project/OutputName.h"
+#include "converters/formats/StagedFile.h"
 #include "converters/formats/SurfaceFiles.h"
 #include "converters/formats/TextOut.h"
 #include "foundation/SkFile.h"
+#include "foundation/SkFileReader.h"
 
 namespace oxu::builders {
 
@@ -33,6 +36,38 @@ OutputFile output_file(const std::string& folder, std::string_view cleanName) {
   for (char& c : f.name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   f.path = folder + "/" + f.name;
   return f;
+}
+
+bool NameClaims::take(const std::vector<OutputFile>& set) {
+  for (const OutputFile& f : set)
+    if (paths_.count(f.path) > 0 || formats::OutputRun::written(f.path)) return false;
+  // The files of one set differ in the parts their builder fixes (prefix, extension).
+  for (const OutputFile& f : set) paths_.insert(f.path);
+  return true;
+}
+
+bool read_count(SkFileReader& in, int i, int& count, InputDamage& damage) {
+  if (!read_number(in, i, count, damage)) return false;
+  if (count < 0) {
+    damage.add("negative count", "negative count '" + std::string(in.GetWord(0).c_str()) + " " + std::to_string(count) +
+                                     "' at line " + std::to_string(in.CurrentLineNumber()) + " of " + damage.named() +
+                                     " read as 0");
+    count = 0;
+  }
+  return true;
+}
+
+void check_length(std::size_t have, std::size_t count, const std::string& what, const char* name,
+                  InputDamage& damage) {
+  if (have >= count) return;
+  damage.add("short data set", std::to_string(have) + " values for " + std::to_string(count) + " " + what + " in " +
+                                   damage.named() + " from the data set [" + (name ? name : "") +
+                                   "]: the rest written as 0");
+}
+
+void check_length(const TimeStep* step, std::size_t count, const std::string& what, const char* name,
+                  InputDamage& damage) {
+  check_length(step ? step->value_arrays.size() : 0, count, what, name, damage);
 }
 
 bool close_output(formats::TextOut& out, const char* who) {

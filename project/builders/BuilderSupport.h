@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,11 @@
 
 
 class SkFile;
+class SkFileReader;
+
+namespace oxu {
+class InputDamage;
+}
 
 namespace oxu::formats {
 class TextOut;
@@ -37,6 +43,33 @@ struct OutputFile {
 };
 OutputFile output_file(const std::string& folder, std::string_view cleanName);
 
+// The output files of a builder's objects, kept apart: two objects whose names print alike (a
+// TIN block that keeps the name of the one before, data sets whose names differ only in case or
+// in characters a file name drops) get files of different names.
+class NameClaims {
+ public:
+  // `files(suffix)` forms the files of one object with the suffix "" and, when one of them is
+  // claimed here already or was written earlier in the conversion, with "_2", "_3", ... The
+  // files of the first free suffix are claimed; the suffix is returned.
+  template <typename Files>
+  std::string pick(Files files) {
+    for (int k = 1;; ++k) {
+      std::string suffix = k == 1 ? std::string() : "_" + std::to_string(k);
+      if (take(files(suffix))) return suffix;
+    }
+  }
+  // One file in `folder`: `name(suffix)` forms its clean name with the suffix.
+  template <typename Name>
+  OutputFile one(const std::string& folder, Name name) {
+    auto files = [&](const std::string& suffix) { return std::vector<OutputFile>{output_file(folder, name(suffix))}; };
+    return files(pick(files))[0];
+  }
+
+ private:
+  bool take(const std::vector<OutputFile>& set);
+  std::set<std::string> paths_;
+};
+
 // Closes a finished output file. A file whose bytes could not all be written, or that could not
 // be closed or given its name, is removed and reported through the error hook as "<who> :
 // Write_File - Cannot write <path>: <reason>."; false then.
@@ -52,6 +85,20 @@ std::string read_failure(const SkFile& file);
 // The first component of value i of the time step; 0.0 without a step, outside its values or
 // for an empty value.
 double first_value(const TimeStep* step, long long i);
+
+// A count from word i of the line (a point, vertex or triangle count), read as read_number
+// reads it; a negative count is told ("negative count '<keyword> -4' at line <n> of [file]
+// read as 0") and read as 0. False when the line has no word i.
+bool read_count(SkFileReader& in, int i, int& count, InputDamage& damage);
+
+// Tells, once per file through `damage`, a data set that holds fewer values than its object has
+// nodes or points: "<have> values for <count> <what> in [file] from the data set [<name>]: the
+// rest written as 0".
+void check_length(std::size_t have, std::size_t count, const std::string& what, const char* name,
+                  InputDamage& damage);
+// The same for the values of a data set's time step (none without a step).
+void check_length(const TimeStep* step, std::size_t count, const std::string& what, const char* name,
+                  InputDamage& damage);
 
 // One data set of an HDF5 object group: its member name and every value of its "Values".
 struct Hdf5Values {

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "converters/InputDamage.h"
 #include "converters/ModelText.h"
 #include "project/GMStoOXU.h"
 #include "converters/HostHooks.h"
@@ -42,8 +43,8 @@ bool fail(const char* message) {
 }
 
 // Reads the grid file; the grid's data sets and their time steps are chosen at the first "DIM"
-// line. False after a reported failure.
-bool read_grid(GRID2Dbuilder& b, SkFileReader& in, CellGrid& g) {
+// line. False after a reported failure. Words that are no numbers read as 0 and go to `damage`.
+bool read_grid(GRID2Dbuilder& b, SkFileReader& in, CellGrid& g, oxu::InputDamage& damage) {
   bool dimensioned = false;
   for (int words = read_model_line(in); words >= 0; words = read_model_line(in)) {
     const std::string key = model_word(in, 0);
@@ -51,12 +52,13 @@ bool read_grid(GRID2Dbuilder& b, SkFileReader& in, CellGrid& g) {
       if (model_word(in, 2) == "-x") return fail("Negative X directions are not currently supported\n");
       if (model_word(in, 1) == "-y") g.ydir = -1;
     } else if (key == "ORIGIN") {
-      if (!in.WordToDouble(1, b.origin_x) || !in.WordToDouble(2, b.origin_y) || !in.WordToDouble(3, b.origin_z))
+      if (!oxu::read_number(in, 1, b.origin_x, damage) || !oxu::read_number(in, 2, b.origin_y, damage) ||
+          !oxu::read_number(in, 3, b.origin_z, damage))
         return fail(CC_PREFIX "Error reading coordinates from file.");
     } else if (key == "ROTZ") {
-      if (!in.WordToDouble(1, b.rotation_z)) return fail(CC_PREFIX "Error reading rotation values from file.");
+      if (!oxu::read_number(in, 1, b.rotation_z, damage)) return fail(CC_PREFIX "Error reading rotation values from file.");
     } else if (key == "DIM") {
-      if (!in.WordToInt(1, g.ni) || !in.WordToInt(2, g.nj)) return fail(CC_PREFIX "Error reading grid dimensions.");
+      if (!oxu::read_number(in, 1, g.ni, damage) || !oxu::read_number(in, 2, g.nj, damage)) return fail(CC_PREFIX "Error reading grid dimensions.");
       if (g.ni < 0 || g.nj < 0 || static_cast<long long>(g.ni) * g.nj > oxu::builders::kMaxGridNodes) {
         report_error(CC_PREFIX "Invalid grid dimensions [%d %d].\n", g.ni, g.nj);
         return false;
@@ -76,14 +78,16 @@ bool read_grid(GRID2Dbuilder& b, SkFileReader& in, CellGrid& g) {
         }
       }
       b.make_transform();
-      if (!oxu::builders::read_grid_lines(in, g.ni, g.X)) return fail(CC_PREFIX "Error reading x grid definitions.");
-      if (!oxu::builders::read_grid_lines(in, g.nj, g.Y)) return fail(CC_PREFIX "Error reading y grid definitions.");
+      if (!oxu::builders::read_grid_lines(in, g.ni, g.X, damage))
+        return fail(CC_PREFIX "Error reading x grid definitions.");
+      if (!oxu::builders::read_grid_lines(in, g.nj, g.Y, damage))
+        return fail(CC_PREFIX "Error reading y grid definitions.");
       dimensioned = true;
     } else if (key == "ACTIVE") {
       const int count = read_model_line(in);
       if (count < 0) break;
       g.status.set_size(count, 1);
-      for (int i = 0; i < count; ++i) in.WordToInt(i, g.status.data[i]);
+      for (int i = 0; i < count; ++i) oxu::read_number(in, i, g.status.data[i], damage);
     }
   }
   if (!dimensioned) return fail(CC_PREFIX "Error reading grid dimensions.");
@@ -124,8 +128,9 @@ bool Write_CellCent_File(GRID2Dbuilder& builder) {
   WriteScope scope{builder};
   builder.grid_datasets.clear();
   builder.grid_time_steps.clear();
+  oxu::InputDamage damage(gridFile.DiskPath());
   CellGrid g;
-  if (!read_grid(builder, in, g)) return false;
+  if (!read_grid(builder, in, g, damage)) return false;
   in.Close();
 
   const int ni = g.ni, nj = g.nj, ydir = g.ydir;
@@ -159,9 +164,13 @@ bool Write_CellCent_File(GRID2Dbuilder& builder) {
       folder, oxu::clean_output_name(std::string("2DG_") + gridFile.GetFileTitle().c_str() + (compress ? ".efz" : ".eff")));
   // The surface files are created with their head lines first; their rows follow the estimates.
   std::vector<OutputFile> surfaces;
-  for (oxu::GMSDataSet* set : builder.grid_datasets) {
-    const OutputFile f = oxu::builders::output_file(
-        folder, oxu::clean_output_name("2DG_" + oxu::formats::clean_file_name(set->name, false) + ".gmf"));
+  oxu::builders::NameClaims claims;
+  for (std::size_t d = 0; d < builder.grid_datasets.size(); ++d) {
+    const oxu::GMSDataSet* set = builder.grid_datasets[d];
+    oxu::builders::check_length(builder.grid_time_steps[d], static_cast<std::size_t>(cells), "cells of the grid",
+                                set->name, damage);
+    const OutputFile f =
+        oxu::builders::grid_surface_file(folder, claims, oxu::formats::clean_file_name(set->name, false));
     oxu::formats::TextOut out;
     if (!out.open(f.path, false)) {
       report_error(CC_PREFIX "Cannot open %s for writing: %s, exiting GRID2D build.\n", f.path.c_str(), out.reason().c_str());

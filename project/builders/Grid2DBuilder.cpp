@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "converters/Hdf5.h"
+#include "converters/InputDamage.h"
 #include "converters/ModelText.h"
 #include "project/GMStoOXU.h"
 #include "converters/HostHooks.h"
@@ -20,6 +21,7 @@ using oxu::model_word;
 using oxu::read_model_line;
 using oxu::builders::kGridKey;
 using oxu::builders::kMaxGridNodes;
+using oxu::builders::NameClaims;
 using oxu::builders::OutputFile;
 using oxu::formats::DataDef;
 using oxu::formats::FieldFileWriter;
@@ -29,15 +31,20 @@ const char* const kWho = "2D Grid";
 
 }  // namespace
 
-bool oxu::builders::read_grid_lines(SkFileReader& in, int count, std::vector<double>& values) {
+bool oxu::builders::read_grid_lines(SkFileReader& in, int count, std::vector<double>& values, InputDamage& damage) {
   values.clear();
   values.reserve(static_cast<std::size_t>(std::min(count, 1 << 16)));
   for (int i = 0; i < count; ++i) {
     double v = 0.0;
-    if (read_model_line(in) < 0 || !in.WordToDouble(0, v)) return false;
+    if (read_model_line(in) < 0 || !oxu::read_number(in, 0, v, damage)) return false;
     values.push_back(v);
   }
   return true;
+}
+
+oxu::builders::OutputFile oxu::builders::grid_surface_file(const std::string& folder, NameClaims& claims,
+                                                          const std::string& name) {
+  return claims.one(folder, [&](const std::string& suffix) { return oxu::clean_output_name("2DG_" + name + suffix + ".gmf"); });
 }
 
 std::vector<double> GRID2Dbuilder::node_positions(const std::vector<double>& X, const std::vector<double>& Y) const {
@@ -109,9 +116,16 @@ bool GRID2Dbuilder::write_hdf5(const std::string& folder) {
   const std::size_t ni = ci.size(), nj = cj.size();
   const bool compress = converter->compress;
   const OutputFile f = oxu::builders::output_file(folder, compress ? "2DG_elevation.efz" : "2DG_elevation.eff");
+  // Data sets shorter than the grid are told naming the project file.
+  oxu::InputDamage damage(converter->project_file.DiskPath());
+  NameClaims claims;
 
   for (const auto& set : sets) {
-    const OutputFile f = oxu::builders::output_file(folder, oxu::builders::output_file_name("2DG_" + set.name + ".gmf", true));
+    oxu::builders::check_length(set.values.size(), ni * nj, "nodes of the grid", set.name.c_str(), damage);
+    // Data sets whose names print alike get files of different names.
+    const OutputFile f = claims.one(folder, [&](const std::string& suffix) {
+      return oxu::builders::output_file_name("2DG_" + set.name + suffix + ".gmf", true);
+    });
     TextOut out;
     if (!out.open(f.path, false)) {
       report_error("2D Grid : Write_File - Cannot open %s for writing: %s.\n", f.path.c_str(), out.reason().c_str());
@@ -165,6 +179,8 @@ bool GRID2Dbuilder::write_text(const std::string& folder) {
     report_error("2D Grid : Write_File - Error opening project file [%s]: %s!\n", gridFile.DiskPath(), oxu::builders::read_failure(gridFile).c_str());
     return false;
   }
+  // Words that are no numbers read as 0 and are told when the grid is written or given up.
+  oxu::InputDamage damage(gridFile.DiskPath());
   int ydir = 1;
   int words = read_model_line(in);
   report_status("Writing 2D_GRID Output files : \n");
@@ -183,12 +199,13 @@ bool GRID2Dbuilder::write_text(const std::string& folder) {
       }
       if (model_word(in, 1) == "-y") ydir = -1;
     } else if (key == "ORIGIN") {
-      if (!in.WordToDouble(1, origin_x) || !in.WordToDouble(2, origin_y) || !in.WordToDouble(3, origin_z)) {
+      if (!oxu::read_number(in, 1, origin_x, damage) || !oxu::read_number(in, 2, origin_y, damage) ||
+          !oxu::read_number(in, 3, origin_z, damage)) {
         report_error("2D Grid : Write_File - Error reading coordinates from file.");
         return false;
       }
     } else if (key == "ROTZ") {
-      if (!in.WordToDouble(1, rotation_z)) {
+      if (!oxu::read_number(in, 1, rotation_z, damage)) {
         report_error("2D Grid : Write_File - Error reading coordinates from file.");
         return false;
       }
@@ -196,12 +213,19 @@ bool GRID2Dbuilder::write_text(const std::string& folder) {
       break;
     }
   }
-  if (words < 0) return true;  // no "DIM" line: nothing to write
+  // A file of no "DIM" line (empty, binary, of other text) holds no grid: it fails as a missing
+  // one does.
+  if (words < 0) {
+    damage.tell();
+    report_error("2D Grid : Write_File - No grid in %s: it holds no DIM line, nothing converted.\n",
+                 damage.named().c_str());
+    return false;
+  }
 
   // The DIM step.
   make_transform();
   int nx = 0, ny = 0;
-  if (!in.WordToInt(1, nx) || !in.WordToInt(2, ny)) {
+  if (!oxu::read_number(in, 1, nx, damage) || !oxu::read_number(in, 2, ny, damage)) {
     report_error("2D Grid : Write_File - Error reading grid dimensions.");
     return false;
   }
@@ -210,11 +234,11 @@ bool GRID2Dbuilder::write_text(const std::string& folder) {
     return false;
   }
   std::vector<double> X, Y;
-  if (!oxu::builders::read_grid_lines(in, nx, X)) {
+  if (!oxu::builders::read_grid_lines(in, nx, X, damage)) {
     report_error("2D Grid : Write_File - Error reading x grid definitions.");
     return false;
   }
-  if (!oxu::builders::read_grid_lines(in, ny, Y)) {
+  if (!oxu::builders::read_grid_lines(in, ny, Y, damage)) {
     report_error("2D Grid : Write_File - Error reading y grid definitions.");
     return false;
   }
@@ -255,12 +279,13 @@ bool GRID2Dbuilder::write_text(const std::string& folder) {
   grid_datasets.assign(static_cast<std::size_t>(n), nullptr);
   std::vector<std::string> surfaceNames;
   auto release = [&] { grid_datasets.clear(); };
+  NameClaims claims;
   for (int d = 0; d < n; ++d) {
     oxu::GMSDataSet* set = converter->find_dataset_by_id(d, kGridKey);
     grid_datasets[static_cast<std::size_t>(d)] = set;
     const std::string name = oxu::formats::clean_file_name(set->name, false);
     field.data_def("NODE_DATA_DEF", d, DataDef::InFile(name, std::to_string(d)));
-    const OutputFile f = oxu::builders::output_file(folder, oxu::clean_output_name("2DG_" + name + ".gmf"));
+    const OutputFile f = oxu::builders::grid_surface_file(folder, claims, name);
     TextOut out;
     if (!out.open(f.path, false)) {
       report_error("2D Grid : Write_File - Could not open [%s] for output: %s\n", f.path.c_str(), out.reason().c_str());
@@ -269,6 +294,7 @@ bool GRID2Dbuilder::write_text(const std::string& folder) {
     }
     // A data set without a time step left gives 0.0 at every node.
     const oxu::TimeStep* step = set->next_time_step();
+    oxu::builders::check_length(step, nodes, "nodes of the grid", set->name, damage);
     oxu::formats::write_surface_head(out);
     for (int b = 0, k = 0; b < ny; ++b)
       for (int a = 0; a < nx; ++a, ++k)

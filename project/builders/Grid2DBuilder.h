@@ -13,6 +13,7 @@
 #include "foundation/Sk4X4Matrix.h"
 #include "project/FileBuilder.h"
 #include "project/GMSDataSet.h"
+#include "project/builders/BuilderSupport.h"
 
 class GRID2Dbuilder : public FileBuilder {
  public:
@@ -58,7 +59,11 @@ constexpr double kGridKey = 0.04;
 constexpr long long kMaxGridNodes = 1LL << 24;
 
 // Reads `count` grid-line coordinates, the first word of each next line; false when the file
-// ends first.
-bool read_grid_lines(SkFileReader& in, int count, std::vector<double>& values);
+// ends first. Words that are no numbers read as 0 and go to `damage`.
+bool read_grid_lines(SkFileReader& in, int count, std::vector<double>& values, InputDamage& damage);
+
+// The surface file "2DG_<name>.gmf" of a grid's data set (name cleaned of blanks and tabs); a
+// name that prints like one taken before gets a suffix.
+OutputFile grid_surface_file(const std::string& folder, NameClaims& claims, const std::string& name);
 
 }  // namespace oxu::builders

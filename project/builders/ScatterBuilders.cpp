@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "converters/Hdf5.h"
+#include "converters/InputDamage.h"
 #include "converters/ModelText.h"
 #include "project/Builders.h"
 #include "project/GMStoOXU.h"
@@ -19,6 +20,7 @@ namespace {
 namespace h5 = oxu::h5;
 using oxu::model_word;
 using oxu::read_model_line;
+using oxu::builders::NameClaims;
 using oxu::builders::OutputFile;
 using oxu::builders::output_file;
 using oxu::builders::output_file_name;
@@ -34,6 +36,14 @@ struct Hdf5Set {
   std::size_t points = 0;
   std::vector<oxu::builders::Hdf5Values> sets;
 };
+
+// Data sets of a group shorter than its points are told naming the project file and the set.
+void check_hdf5_lengths(GMStoOXU& owner, const Hdf5Set& s) {
+  oxu::InputDamage damage(owner.project_file.DiskPath());
+  for (const auto& set : s.sets)
+    oxu::builders::check_length(set.values.size(), s.points, "points of the set [" + s.name + "]", set.name.c_str(),
+                                damage);
+}
 
 bool read_hdf5_set(std::int64_t group, const char* kind, Hdf5Set& s) {
   std::string what, why;
@@ -54,19 +64,44 @@ bool read_hdf5_set(std::int64_t group, const char* kind, Hdf5Set& s) {
   return true;
 }
 
-// Reads `n` point lines whose words 1 .. dims are the coordinates (word 0 is the point's id).
-bool read_points(SkFileReader& in, int n, int dims, std::vector<double>& xyz) {
+// Reads `n` point lines whose words 1 .. dims are the coordinates (word 0 is the point's id);
+// words that are no numbers read as 0 and go to `damage`.
+bool read_points(SkFileReader& in, int n, int dims, std::vector<double>& xyz, oxu::InputDamage& damage) {
   xyz.clear();
   for (int i = 0; i < n; ++i) {
-    if (read_model_line(in) < 0) return false;
+    // A line short of a coordinate fails whole, before any of its words is read.
+    if (read_model_line(in) <= dims) return false;
     for (int w = 1; w <= dims; ++w) {
       double v = 0.0;
-      if (!in.WordToDouble(w, v)) return false;
+      if (!oxu::read_number(in, w, v, damage)) return false;
       xyz.push_back(v);
     }
   }
   return true;
 }
+
+// What one call reads of a scatter file: its damage, told when the call ends, the names its
+// sets took, and how many sets it has begun and converted.
+struct ScatterFile {
+  oxu::InputDamage damage;
+  NameClaims claims;
+  int begun = 0, converted = 0;
+  explicit ScatterFile(const char* path) : damage(path) {}
+  // The file ended inside the set begun last.
+  void ends_inside(bool setConverted) {
+    damage.add("ends inside", damage.named() + " ends inside set " + std::to_string(begun) +
+                                  (setConverted ? ": it has no ENDSET line" : ": it is not converted"));
+  }
+  // A file of no set (empty, binary, of other text) fails as a missing one does.
+  bool holds_sets(const char* who, const char* keyword) {
+    if (converted > 0) return true;
+    damage.tell();
+    report_error("%s : Write_File - No scatter set in %s: it holds no BEGSET block with an %s line, nothing "
+                 "converted.\n",
+                 who, damage.named().c_str(), keyword);
+    return false;
+  }
+};
 
 // The set name's title as a file name gives it: no folder part, no extension, lower case.
 std::string title_of(const std::string& name) { return SkFile(name.c_str()).GetFileTitle().c_str(); }
@@ -82,10 +117,14 @@ bool scat3d_hdf5(GMStoOXU& owner) {
   const std::string folder = owner.output_folder("SCATTER3D");
   Hdf5Set s;
   if (!read_hdf5_set(group, "3D Scatter Point", s)) return false;
+  check_hdf5_lengths(owner, s);
   std::string setName = s.name;
   for (char& c : setName)
     if (c == '.') c = '_';
-  const OutputFile f = output_file(folder, output_file_name("3DS_" + setName + ".csv", true));
+  // Sets whose names print alike get files of different names.
+  NameClaims claims;
+  const OutputFile f = claims.one(
+      folder, [&](const std::string& suffix) { return output_file_name("3DS_" + setName + suffix + ".csv", true); });
   TextOut out;
   if (!out.open(f.path, false)) {
     report_error("3D Scatter Point : Write_File - Unable to open output file [%s]: %s\n", f.path.c_str(), out.reason().c_str());
@@ -110,19 +149,22 @@ bool scat3d_hdf5(GMStoOXU& owner) {
 }
 
 // Writes the set read so far at its "IXYZ" line: reads its points, then its CSV file.
-bool scat3d_convert(GMStoOXU& owner, const std::string& folder, SkFileReader& in, const std::string& name,
-                    double key, int n) {
+bool scat3d_convert(GMStoOXU& owner, const std::string& folder, SkFileReader& in, ScatterFile& file,
+                    const std::string& name, double key, int n) {
   const int count = owner.count_datasets_with_id(key);
   if (count == 0) {
     report_error("SCAT3Dbuilder : Write_File - Invalid data set ID[%lf].\n", key);
     return false;
   }
   std::vector<double> xyz;
-  if (!read_points(in, n, 3, xyz)) {
+  if (!read_points(in, n, 3, xyz, file.damage)) {
     report_error("SCAT3Dbuilder : Write_File - Error reading xyz coordinates from file.");
     return false;
   }
-  const OutputFile f = output_file(folder, output_file_name("3DS_" + title_of(name) + ".csv", false));
+  // Sets whose names print alike get files of different names.
+  const OutputFile f = file.claims.one(folder, [&](const std::string& suffix) {
+    return output_file_name("3DS_" + title_of(name) + suffix + ".csv", false);
+  });
   TextOut out;
   if (!out.open(f.path, false)) {
     report_error("SCAT3Dbuilder : Write_File - Unable to open output file [%s]: %s\n", f.path.c_str(), out.reason().c_str());
@@ -136,6 +178,8 @@ bool scat3d_convert(GMStoOXU& owner, const std::string& folder, SkFileReader& in
     csv.names.emplace_back(set->name);
     // A data set without a time step left gives 0.0 at every point.
     steps.push_back(set->next_time_step());
+    oxu::builders::check_length(steps.back(), xyz.size() / 3, "points of the set [" + name + "]", set->name,
+                                file.damage);
   }
   char length[20] = {}, conc[20] = {};
   owner.lookup_units("Length Units", "", length, sizeof length);
@@ -166,6 +210,7 @@ bool scat3d_text(GMStoOXU& owner, const std::vector<String>& files) {
     report_error("SCAT3Dbuilder : Write_File - Error opening project file [%s]: %s!\n", file.DiskPath(), oxu::builders::read_failure(file).c_str());
     return false;
   }
+  ScatterFile sc(file.DiskPath());
   // A set without NAME, ID or IXYZ lines keeps the previous set's (first: no name, ID 0, no points).
   std::string name;
   double key = kScat3dType;
@@ -173,34 +218,42 @@ bool scat3d_text(GMStoOXU& owner, const std::vector<String>& files) {
   // A line of separators only, like the end of the file, ends the conversion.
   while (read_model_line(in) > 0) {
     if (model_word(in, 0) != "BEGSET") continue;
+    ++sc.begun;
+    bool converted = false;
     for (;;) {
-      if (read_model_line(in) < 0) return true;  // the file ends inside the set
+      if (read_model_line(in) < 0) {
+        sc.ends_inside(converted);
+        return sc.holds_sets("SCAT3Dbuilder", "IXYZ");
+      }
       const std::string word = model_word(in, 0);
       if (word == "ENDSET") break;
       int value = 0;
       if (word == "NAME") {
         name = model_word(in, 1);
       } else if (word == "ID") {
-        if (in.WordToInt(1, value)) key = value + kScat3dType;
+        if (oxu::read_number(in, 1, value, sc.damage)) key = value + kScat3dType;
       } else if (word == "IXYZ") {
-        if (in.WordToInt(1, value)) n = value;
-        if (!scat3d_convert(owner, folder, in, name, key, n)) return false;
+        if (oxu::builders::read_count(in, 1, value, sc.damage)) n = value;
+        if (!scat3d_convert(owner, folder, in, sc, name, key, n)) return false;
+        converted = true;
+        ++sc.converted;
       }
     }
   }
-  return true;
+  return sc.holds_sets("SCAT3Dbuilder", "IXYZ");
 }
 
 // ---- 2-D scatter sets ----
 
 // One surface file of a set and a data set: x and y of every point and the data set's value.
-OutputFile scat2d_surface_file(const std::string& folder, const std::string& setName, const std::string& dataName) {
-  return output_file(folder, output_file_name("2DS_" + setName + "_" + dataName + ".gmf", true));
-}
+// Data sets whose names print alike get files of different names.
 template <typename ValueAt>
-bool write_scat2d_surface(const std::string& folder, const std::string& setName, const std::string& dataName,
-                          const std::vector<double>& xy, int stride, std::size_t points, ValueAt value) {
-  const OutputFile f = scat2d_surface_file(folder, setName, dataName);
+bool write_scat2d_surface(const std::string& folder, NameClaims& claims, const std::string& setName,
+                          const std::string& dataName, const std::vector<double>& xy, int stride, std::size_t points,
+                          ValueAt value) {
+  const OutputFile f = claims.one(folder, [&](const std::string& suffix) {
+    return output_file_name("2DS_" + setName + "_" + dataName + suffix + ".gmf", true);
+  });
   TextOut out;
   if (!out.open(f.path, false)) {
     report_error("2D Scatter Point : Write_File - Unable to open output file [%s]: %s\n", f.path.c_str(), out.reason().c_str());
@@ -223,8 +276,11 @@ bool scat2d_hdf5(GMStoOXU& owner) {
   const std::string folder = owner.output_folder("SCATTER2D");
   Hdf5Set s;
   if (!read_hdf5_set(group, "2D Scatter Point", s)) return false;
+  check_hdf5_lengths(owner, s);
+  NameClaims claims;
   for (const auto& set : s.sets)
-    if (!write_scat2d_surface(folder, s.name, set.name, s.xyz, 3, s.points, [&](std::size_t p) { return set.at(p); }))
+    if (!write_scat2d_surface(folder, claims, s.name, set.name, s.xyz, 3, s.points,
+                              [&](std::size_t p) { return set.at(p); }))
       return false;
   return true;
 }
@@ -248,7 +304,6 @@ bool scat2d_text(GMStoOXU& owner, const std::vector<String>& files) {
   }
   // A scatter file the project names that cannot be read is said, and a failure.
   if (const std::string why = oxu::builders::unreadable(file); !why.empty()) {
-    report_status("2D Scatter point file (.xy) does not exist\n");
     report_error("2D Scatter Point : Write_File - Error opening project file [%s]: %s!\n", file.DiskPath(), why.c_str());
     return false;
   }
@@ -257,6 +312,7 @@ bool scat2d_text(GMStoOXU& owner, const std::vector<String>& files) {
     report_error("2D Scatter Point : Write_File - Error opening project file [%s]: %s!\n", file.DiskPath(), oxu::builders::read_failure(file).c_str());
     return false;
   }
+  ScatterFile sc(file.DiskPath());
   // A set without NAME, ID or IXY lines keeps the previous set's (first: no name, ID 0, no points).
   std::string name;
   double key = kScat2dType;
@@ -265,18 +321,22 @@ bool scat2d_text(GMStoOXU& owner, const std::vector<String>& files) {
   report_status("Writing 2D Scatterpoint Output files : \n");
   for (; words >= 0; words = read_model_line(in)) {
     if (model_word(in, 0) != "BEGSET") continue;
+    ++sc.begun;
     for (;;) {
-      if (read_model_line(in) < 0) return true;  // the file ends inside the set: it is not converted
+      if (read_model_line(in) < 0) {
+        sc.ends_inside(false);
+        return sc.holds_sets("2D Scatter Point", "ENDSET");
+      }
       const std::string word = model_word(in, 0);
       int value = 0;
       if (word == "NAME") {
         name = model_word(in, 1);
       } else if (word == "ID") {
-        if (in.WordToInt(1, value)) key = value + kScat2dType;
+        if (oxu::read_number(in, 1, value, sc.damage)) key = value + kScat2dType;
       } else if (word == "IXY") {
         int n = static_cast<int>(xy.size() / 2);
-        if (in.WordToInt(1, value)) n = value;
-        if (!read_points(in, n, 2, xy)) {
+        if (oxu::builders::read_count(in, 1, value, sc.damage)) n = value;
+        if (!read_points(in, n, 2, xy, sc.damage)) {
           report_error("2D Scatter Point : Write_File - Error reading grid xy defintions.");
           return false;
         }
@@ -293,13 +353,15 @@ bool scat2d_text(GMStoOXU& owner, const std::vector<String>& files) {
       oxu::GMSDataSet* set = owner.find_dataset_by_id(k, key);
       // A data set without a time step left gives 0.0 at every point.
       const oxu::TimeStep* step = set->next_time_step();
-      if (!write_scat2d_surface(folder, name, set->name, xy, 2, xy.size() / 2, [&](std::size_t p) {
+      oxu::builders::check_length(step, xy.size() / 2, "points of the set [" + name + "]", set->name, sc.damage);
+      if (!write_scat2d_surface(folder, sc.claims, name, set->name, xy, 2, xy.size() / 2, [&](std::size_t p) {
             return oxu::builders::first_value(step, static_cast<long long>(p));
           }))
         return false;
     }
+    ++sc.converted;
   }
-  return true;
+  return sc.holds_sets("2D Scatter Point", "ENDSET");
 }
 
 }  // namespace

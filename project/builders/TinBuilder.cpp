@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "converters/Hdf5.h"
+#include "converters/InputDamage.h"
 #include "converters/ModelText.h"
 #include "project/Builders.h"
 #include "project/GMStoOXU.h"
@@ -20,6 +21,7 @@ namespace {
 namespace h5 = oxu::h5;
 using oxu::model_word;
 using oxu::read_model_line;
+using oxu::builders::NameClaims;
 using oxu::builders::OutputFile;
 using oxu::builders::output_file;
 using oxu::builders::output_file_name;
@@ -44,6 +46,26 @@ void write_field_head(FieldFileWriter& field, int nodes, int nodeData) {
 // from a file can overflow).
 void write_triangle(FieldFileWriter& field, long long a, long long b, long long c) {
   field.text(std::to_string(a - 1)).blank().text(std::to_string(b - 1)).blank().text(std::to_string(c - 1)).end();
+}
+
+// The triangles whose three node numbers lie within 1..nodes, three numbers each; each other
+// one is told through `damage` with the TIN and its numbers, and left out.
+std::vector<long long> whole_triangles(const std::vector<int>& ids, std::size_t nodes, const std::string& tinName,
+                                       oxu::InputDamage& damage) {
+  std::vector<long long> kept;
+  const long long n = static_cast<long long>(nodes);
+  for (std::size_t t = 0; t + 2 < ids.size(); t += 3) {
+    const long long v[3] = {ids[t], ids[t + 1], ids[t + 2]};
+    if (v[0] >= 1 && v[0] <= n && v[1] >= 1 && v[1] <= n && v[2] >= 1 && v[2] <= n) {
+      kept.insert(kept.end(), v, v + 3);
+      continue;
+    }
+    damage.add("node outside", "triangle " + std::to_string(t / 3 + 1) + " (" + std::to_string(v[0]) + " " +
+                                   std::to_string(v[1]) + " " + std::to_string(v[2]) + ") of the TIN [" + tinName +
+                                   "] in " + damage.named() + " names a node outside 1.." + std::to_string(n) +
+                                   ": not converted");
+  }
+  return kept;
 }
 
 // ---- HDF5 road ----
@@ -73,12 +95,27 @@ bool write_hdf5(GMStoOXU& owner, const std::string& folder) {
   if (!h5::ReadInts(group, "Elements/Nodeids", ids, {-1, most}, why)) return unreadable("Elements/Nodeids");
   if (!oxu::builders::read_hdf5_data_sets(group, "Datasets", sets, what, why)) return unreadable(what);
   const std::size_t N = static_cast<std::size_t>(dims[0]);
-  const OutputFile elev = output_file(folder, output_file_name("TIN_" + name + "_elevation.gmf", true));
-  const OutputFile fieldFile =
-      output_file(folder, output_file_name("TIN_" + name + (owner.compress ? "_elevation.efz" : "_elevation.eff"), true));
+  // Damage of the TIN group is told naming the project file and the TIN.
+  oxu::InputDamage damage(owner.project_file.DiskPath());
+  const std::vector<long long> triangles = whole_triangles(ids, N, name, damage);
+  // The TIN's own files first, so that a data set named like them takes a name apart.
+  NameClaims claims;
+  auto tin_files = [&](const std::string& suffix) {
+    return std::vector<OutputFile>{
+        output_file(folder, output_file_name("TIN_" + name + suffix + "_elevation.gmf", true)),
+        output_file(folder,
+                    output_file_name("TIN_" + name + suffix + (owner.compress ? "_elevation.efz" : "_elevation.eff"), true))};
+  };
+  const std::string tinSuffix = claims.pick(tin_files);
+  const std::vector<OutputFile> tinFiles = tin_files(tinSuffix);
+  const OutputFile& elev = tinFiles[0];
+  const OutputFile& fieldFile = tinFiles[1];
 
   for (const auto& set : sets) {
-    const OutputFile f = output_file(folder, output_file_name("TIN_" + name + "_" + set.name + ".gmf", true));
+    oxu::builders::check_length(set.values.size(), N, "nodes of the TIN [" + name + "]", set.name.c_str(), damage);
+    const OutputFile f = claims.one(folder, [&](const std::string& suffix) {
+      return output_file_name("TIN_" + name + tinSuffix + "_" + set.name + suffix + ".gmf", true);
+    });
     TextOut out;
     if (!out.open(f.path, false)) {
       report_error("TIN : Write_File - Unable to open output file [%s]: %s\n", f.path.c_str(), out.reason().c_str());
@@ -118,10 +155,11 @@ bool write_hdf5(GMStoOXU& owner, const std::string& folder) {
     for (const auto& set : sets) field.lf(set.at(i)).blank();
     field.end();
   }
-  // Only whole triangles: a count of node numbers that is no multiple of 3 leaves the rest out.
-  const std::size_t triangles = ids.size() / 3;
-  field.cell_set_in_file(0, static_cast<int>(triangles), "Tri", "TIN");
-  for (std::size_t t = 0; t < triangles; ++t) write_triangle(field, ids[3 * t], ids[3 * t + 1], ids[3 * t + 2]);
+  // Only whole triangles of the TIN's nodes: a count of node numbers that is no multiple of 3
+  // leaves the rest out.
+  const std::size_t count = triangles.size() / 3;
+  field.cell_set_in_file(0, static_cast<int>(count), "Tri", "TIN");
+  for (std::size_t t = 0; t < count; ++t) write_triangle(field, triangles[3 * t], triangles[3 * t + 1], triangles[3 * t + 2]);
   if (!oxu::builders::close_output(field, kWho)) return false;
   report_status("   %s", elev.name.c_str());
   report_status("   %s", fieldFile.name.c_str());
@@ -137,10 +175,28 @@ struct TextTin {
   std::vector<int> triangles;  // three vertex numbers per triangle, as read
 };
 
-bool write_text_tin(GMStoOXU& owner, const std::string& folder, const TextTin& tin, int count) {
+// What one call reads of the TIN file: its damage, told when the call ends, and the names its
+// TINs took.
+struct TinFile {
+  oxu::InputDamage damage;
+  NameClaims claims;
+  explicit TinFile(const char* path) : damage(path) {}
+};
+
+bool write_text_tin(GMStoOXU& owner, const std::string& folder, TinFile& file, const TextTin& tin, int count) {
   const std::size_t n = tin.xyz.size() / 3;
-  const OutputFile elev = output_file(folder, output_file_name("tin_" + tin.name + "_elevation.gmf", false));
-  const OutputFile fieldFile = output_file(folder, output_file_name("tin_" + tin.name + "_elevation.eff", false));
+  // A block without a name of its own keeps the one before; its files take a suffix.
+  auto tin_files = [&](const std::string& suffix) {
+    return std::vector<OutputFile>{
+        output_file(folder, output_file_name("tin_" + tin.name + suffix + "_elevation.gmf", false)),
+        output_file(folder, output_file_name("tin_" + tin.name + suffix + "_elevation.eff", false))};
+  };
+  const std::string suffix = file.claims.pick(tin_files);
+  const std::string fileName = tin.name + suffix;
+  const std::vector<OutputFile> tinFiles = tin_files(suffix);
+  const OutputFile& elev = tinFiles[0];
+  const OutputFile& fieldFile = tinFiles[1];
+  const std::vector<long long> triangles = whole_triangles(tin.triangles, n, tin.name, file.damage);
   TextOut surface;
   FieldFileWriter field;
   auto opened = [](TextOut& out, const OutputFile& f) {
@@ -170,9 +226,12 @@ bool write_text_tin(GMStoOXU& owner, const std::string& folder, const TextTin& t
     sets.push_back(set);
     // A data set without a time step left gives 0 at every node.
     steps.push_back(set->next_time_step());
+    oxu::builders::check_length(steps.back(), n, "nodes of the TIN [" + tin.name + "]", set->name, file.damage);
     const std::string setName = oxu::formats::clean_file_name(set->name, false);
     field.data_def("NODE_DATA_DEF", m + 1, DataDef::InFile(setName, linear));
-    const OutputFile f = output_file(folder, output_file_name(tin.name + "_" + set->name + ".gmf", false));
+    const OutputFile f = file.claims.one(folder, [&](const std::string& suffix) {
+      return output_file_name(fileName + "_" + set->name + suffix + ".gmf", false);
+    });
     TextOut out;
     if (!opened(out, f)) return false;
     oxu::formats::write_surface_head(out);
@@ -191,28 +250,30 @@ bool write_text_tin(GMStoOXU& owner, const std::string& folder, const TextTin& t
     for (const oxu::TimeStep* step : steps) field.blank().lf(oxu::builders::first_value(step, static_cast<long long>(i)));
     field.end();
   }
-  const std::size_t triangles = tin.triangles.size() / 3;
-  field.cell_set_in_file(0, static_cast<int>(triangles), "Tri", "TIN");
+  const std::size_t kept = triangles.size() / 3;
+  field.cell_set_in_file(0, static_cast<int>(kept), "Tri", "TIN");
   // The second and third vertex change places.
-  for (std::size_t t = 0; t < triangles; ++t)
-    write_triangle(field, tin.triangles[3 * t], tin.triangles[3 * t + 2], tin.triangles[3 * t + 1]);
+  for (std::size_t t = 0; t < kept; ++t) write_triangle(field, triangles[3 * t], triangles[3 * t + 2], triangles[3 * t + 1]);
   if (!oxu::builders::close_output(field, kWho)) return false;
   report_status("   %s", fieldFile.name.c_str());
   return true;
 }
 
 // Reads the vertices, the count line and the triangles that follow a "VERT" line, then writes
-// the TIN.
-bool convert_text_tin(GMStoOXU& owner, const std::string& folder, SkFileReader& in, TextTin& tin) {
+// the TIN. `counted` gets the triangle count and the count line's keyword and number.
+bool convert_text_tin(GMStoOXU& owner, const std::string& folder, SkFileReader& in, TinFile& file, TextTin& tin,
+                      int& counted, std::string& countLine) {
+  oxu::InputDamage& damage = file.damage;
   int n = 0;
-  in.WordToInt(1, n);
+  oxu::builders::read_count(in, 1, n, damage);
   const int count = tin.key ? owner.count_datasets_with_id(*tin.key) : 0;
   if (count == 0) report_status("No Data for this TIN [%s], using triangle coordinates only.\n", tin.name.c_str());
   tin.xyz.clear();
   tin.triangles.clear();
   for (int i = 0; i < n; ++i) {
     double p[3] = {};
-    if (read_model_line(in) < 0 || !in.WordToDouble(0, p[0]) || !in.WordToDouble(1, p[1]) || !in.WordToDouble(2, p[2])) {
+    if (read_model_line(in) < 3 || !oxu::read_number(in, 0, p[0], damage) || !oxu::read_number(in, 1, p[1], damage) ||
+        !oxu::read_number(in, 2, p[2], damage)) {
       report_error("TINS : Write_File - Error reading xyz coordinates from file.");
       return false;
     }
@@ -220,17 +281,22 @@ bool convert_text_tin(GMStoOXU& owner, const std::string& folder, SkFileReader& 
   }
   // A count line without a count (or none at all) gives no triangles.
   int m = 0;
-  if (read_model_line(in) >= 0) in.WordToInt(1, m);
+  if (read_model_line(in) >= 0) {
+    oxu::builders::read_count(in, 1, m, damage);
+    countLine = model_word(in, 0) + " " + std::to_string(m) + " at line " + std::to_string(in.CurrentLineNumber());
+  }
+  counted = m;
   for (int t = 0; t < m; ++t) {
     int v[3] = {};
-    if (read_model_line(in) < 0 || !in.WordToInt(0, v[0]) || !in.WordToInt(1, v[1]) || !in.WordToInt(2, v[2])) {
+    if (read_model_line(in) < 3 || !oxu::read_number(in, 0, v[0], damage) || !oxu::read_number(in, 1, v[1], damage) ||
+        !oxu::read_number(in, 2, v[2], damage)) {
       report_error("TINS : Write_File - Error reading xyz triangle coordinates from file.");
       return false;
     }
     tin.triangles.insert(tin.triangles.end(), v, v + 3);
   }
   report_status("Writing TIN Output files : \n");
-  return write_text_tin(owner, folder, tin, count);
+  return write_text_tin(owner, folder, file, tin, count);
 }
 
 bool write_text(GMStoOXU& owner, const std::vector<String>& files, const std::string& folder) {
@@ -244,27 +310,63 @@ bool write_text(GMStoOXU& owner, const std::vector<String>& files, const std::st
     report_error("Error opening project file [%s]: %s!\n", tinFile.DiskPath(), oxu::builders::read_failure(tinFile).c_str());
     return false;
   }
+  TinFile file(tinFile.DiskPath());
+  oxu::InputDamage& damage = file.damage;
   TextTin tin;
+  int blocks = 0, tins = 0;
   for (;;) {
     int words = read_model_line(in);
     while (words >= 0 && model_word(in, 0) != "BEGT") words = read_model_line(in);
-    if (words < 0) return true;
-    // Inside a block; the end of the file ends it too.
+    if (words < 0) break;
+    ++blocks;
+    bool converted = false;
+    // Lines of numbers after a TIN's counted triangles, up to the block's next keyword, are
+    // triangles the count leaves out.
+    int counted = 0;
+    long long surplus = 0;
+    std::string countLine;
+    auto tell_surplus = [&] {
+      if (surplus > 0)
+        damage.add("surplus triangles", std::to_string(counted + surplus) + " triangle lines for " + countLine + " in " +
+                                            damage.named() + ": the last" +
+                                            (surplus > 1 ? " " + std::to_string(surplus) : "") + " not converted");
+      surplus = 0;
+    };
     for (words = read_model_line(in); words >= 0; words = read_model_line(in)) {
       const std::string key = model_word(in, 0);
+      if (converted && oxu::starts_with_number(key.c_str())) {
+        ++surplus;
+        continue;
+      }
+      tell_surplus();
       if (key == "TNAM") {
         tin.name = model_word(in, 1);
       } else if (key == "ID") {
         int id = 0;
-        if (in.WordToInt(1, id)) tin.key = id + 0.01;
+        if (oxu::read_number(in, 1, id, damage)) tin.key = id + 0.01;
       } else if (key == "VERT") {
-        if (!convert_text_tin(owner, folder, in, tin)) return false;
+        if (!convert_text_tin(owner, folder, in, file, tin, counted, countLine)) return false;
+        converted = true;
+        ++tins;
       } else if (key == "ENDT") {
         break;
       }
     }
-    if (words < 0) return true;
+    tell_surplus();
+    if (words < 0) {
+      damage.add("ends inside", damage.named() + " ends inside TIN " + std::to_string(blocks) +
+                                    (converted ? ": it has no ENDT line" : ": it is not converted"));
+      break;
+    }
   }
+  // A file of no TIN (empty, binary, of other text) fails as a missing one does.
+  if (tins == 0) {
+    damage.tell();
+    report_error("TINS : Write_File - No TIN in %s: it holds no BEGT block with a VERT line, nothing converted.\n",
+                 damage.named().c_str());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace

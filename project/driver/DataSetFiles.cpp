@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "converters/GmsCardFile.h"
+#include "converters/InputDamage.h"
 #include "converters/ModelText.h"
 #include "foundation/SkFileReader.h"
 #include "project/GMStoOXU.h"
@@ -111,6 +112,8 @@ bool GMStoOXU::read_ascii(const char* path) {
     report_error("GMStoOXU : read_ascii - Error opening %s for input\n", shown.c_str());
     return false;
   }
+  // Words that are no numbers read as 0, and are told once the file is read.
+  oxu::InputDamage damage(shown);
   const int64_t capacity = text_capacity(file.DiskPath());
   auto next = [&] { return oxu::read_model_line(reader); };
   auto word = [&](int i) { return std::string(reader.GetWord(i).c_str()); };
@@ -133,7 +136,7 @@ bool GMStoOXU::read_ascii(const char* path) {
     double referenceTime = 0.0;
     next();
     if (word(0) == "REFTIME") {
-      reader.WordToDouble(1, referenceTime);
+      oxu::read_number(reader, 1, referenceTime, damage);
       next();
     }
 
@@ -142,7 +145,7 @@ bool GMStoOXU::read_ascii(const char* path) {
     double places[8] = {};
     std::vector<unsigned char> previous;
     bool hasPrevious = false;
-    for (;;) {
+    for (int number = 1;; ++number) {
       if (!reader.isOpened() || reader.isEOF()) {
         reader.Close();
         return true;
@@ -155,50 +158,54 @@ bool GMStoOXU::read_ascii(const char* path) {
 
       while (word(0) != "TS") {
         if (next() < 0) {
+          // Cut before its time step: the data set holds nothing to convert.
+          report_error("GMStoOXU : read_ascii - %s ends inside data set %d [%s]: it holds no time step (TS) and is "
+                       "not converted\n",
+                       damage.named().c_str(), number, set->name);
+          datasets.pop_back();
           reader.Close();
           return true;
         }
         const std::string key = word(0);
         if (key == "ACTTS") set->has_activity = true;
-        else if (key == "OBJID") reader.WordToInt(1, set->object_id);
-        else if (key == "VECTYPE") reader.WordToInt(1, set->vector_type);
-        else if (key == "ND") reader.WordToInt(1, set->num_values);
-        else if (key == "NC") reader.WordToInt(1, set->num_cells);
+        else if (key == "OBJID") oxu::read_number(reader, 1, set->object_id, damage);
+        else if (key == "VECTYPE") oxu::read_number(reader, 1, set->vector_type, damage);
+        else if (key == "ND") oxu::read_number(reader, 1, set->num_values, damage);
+        else if (key == "NC") oxu::read_number(reader, 1, set->num_cells, damage);
         else if (key == "NAME") set->set_name(word(1).c_str());
       }
 
       const bool statuses = word(1) == "1";
       double time = 0.0;
-      reader.WordToDouble(2, time);
+      oxu::read_number(reader, 2, time, damage);
       const int64_t values = set->num_values;
       const int64_t cells = set->num_cells;
-      // Every value and stored status takes a line of its own.
+      // Every value and stored status takes a line of its own; the step's arrays grow with the
+      // lines read, so a count the file does not back costs no memory.
       if (values < 0 || values > capacity) return fail("GMStoOXU : read_ascii - Invalid Number of data values\n");
       if (!cells_fit(cells, statuses, capacity, values, capacity))
         return fail("GMStoOXU : read_ascii - Invalid Number of cells\n");
-      std::vector<unsigned char> status;
-      if (!statuses) status = inherited(hasPrevious ? &previous : nullptr, set->num_cells);
 
       TimeStep* step = set->add_time_step(time);
       if (statuses) {
         for (int64_t i = 0; i < cells; ++i) {
           if (next() < 0) return fail("GMStoOXU : read_ascii - Invalid Number of Cell components\n");
           int flag = 0;
-          reader.WordToInt(0, flag);
-          step->status[static_cast<std::size_t>(i)] = flag != 0;
+          oxu::read_number(reader, 0, flag, damage);
+          step->status.push_back(flag != 0);
         }
-      } else {
-        step->status = std::move(status);
       }
       for (int64_t v = 0; v < values; ++v) {
         const int n = next();
         if (n < 0) return fail("GMStoOXU : read_ascii - Invalid Number of Data components\n");
-        for (int w = 0; w < std::min(n, 8); ++w) reader.WordToDouble(w, places[w]);
+        for (int w = 0; w < std::min(n, 8); ++w) oxu::read_number(reader, w, places[w], damage);
         step->num_components = n;
         oxu::ValueArray value(static_cast<std::size_t>(components));
         std::copy(places, places + components, value.data());
-        step->value_arrays[static_cast<std::size_t>(v)] = std::move(value);
+        step->value_arrays.push_back(std::move(value));
       }
+      // Statuses a step does not store are set once its values stand.
+      if (!statuses) step->status = inherited(hasPrevious ? &previous : nullptr, set->num_cells);
       previous = step->status;
       hasPrevious = true;
 
@@ -312,24 +319,20 @@ bool GMStoOXU::data_parse(GmsCardFile& file, GMSDataSet& set) {
           report_error("GMStoOXU : data_parse - Invalid Number of cells\n");
           return false;
         }
-        std::vector<unsigned char> status;
-        if (!card.statuses) status = inherited(hasPrevious ? &previous : nullptr, set.num_cells);
         TimeStep* step = set.add_time_step(card.value);
         if (card.statuses) {
+          step->status.resize(static_cast<std::size_t>(cells));
           if (!file.read_statuses(cells, step->status.data())) return false;
-        } else {
-          step->status = std::move(status);
         }
-        // Values in chunks; each value's array is made when its first component arrives.
+        // Values in chunks; each value's array is appended when its first component arrives.
         const int64_t total = values * components;
         for (int64_t done = 0; done < total;) {
           chunk.resize(static_cast<std::size_t>(std::min<int64_t>(total - done, 1 << 14)));
           int64_t got = 0;
           const bool ok = file.read_values(chunk.data(), static_cast<int64_t>(chunk.size()), &got);
           for (int64_t k = 0; k < got; ++k, ++done) {
-            auto& value = step->value_arrays[static_cast<std::size_t>(done / components)];
-            if (done % components == 0) value = oxu::ValueArray(static_cast<std::size_t>(components));
-            value.data()[done % components] = chunk[static_cast<std::size_t>(k)];
+            if (done % components == 0) step->value_arrays.emplace_back(static_cast<std::size_t>(components));
+            step->value_arrays.back().data()[done % components] = chunk[static_cast<std::size_t>(k)];
           }
           if (!ok) {
             report_error("Dataset %s data value [%d][%d]\n", set.name, static_cast<int>(done / components),
@@ -337,6 +340,7 @@ bool GMStoOXU::data_parse(GmsCardFile& file, GMSDataSet& set) {
             return false;
           }
         }
+        if (!card.statuses) step->status = inherited(hasPrevious ? &previous : nullptr, set.num_cells);
         previous = step->status;
         hasPrevious = true;
         if (!file.end_step()) return false;

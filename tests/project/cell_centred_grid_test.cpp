@@ -153,6 +153,7 @@ TEST(CellCentredGrid, DataSetsActiveFlagVectorsAndCompression) {
   vec->num_values = 1;
   vec->num_components = 3;
   oxu::TimeStep* step = vec->add_time_step(1.0);
+  step->value_arrays.resize(1);
   step->value_arrays[0] = oxu::ValueArray(3);
   step->value_arrays[0].data()[0] = 7;
   step->value_arrays[0].data()[1] = 8;
@@ -248,8 +249,8 @@ TEST(CellCentredGrid, FailuresAreReportedAndStopTheWrite) {
     // their head lines; a field file that cannot be opened leaves the surfaces complete.
     HookCapture hooks;
     SurfaceProject p;
-    p.data_set("a", kGrid2d, 0, {1});
-    p.data_set("b", kGrid2d, 0, {1});
+    p.data_set("a", kGrid2d, 0, {1, 1, 1, 1});
+    p.data_set("b", kGrid2d, 0, {1, 1, 1, 1});
     ::mkdir((p.dir / "2dg_b.gmf").c_str(), 0700);
     EXPECT_FALSE(Convert(p, Grid3x3("")));
     EXPECT_EQ(hooks.errors(), std::vector<std::string>{x + "Cannot open " + p.dir.path() +
@@ -260,7 +261,7 @@ TEST(CellCentredGrid, FailuresAreReportedAndStopTheWrite) {
   {
     HookCapture hooks;
     SurfaceProject p;
-    p.data_set("a", kGrid2d, 0, {1});
+    p.data_set("a", kGrid2d, 0, {1, 1, 1, 1});
     ::mkdir((p.dir / "2dg_cells.eff").c_str(), 0700);
     EXPECT_FALSE(Convert(p, Grid3x3("")));
     EXPECT_EQ(hooks.errors(), std::vector<std::string>{x + "Cannot open " + p.dir.path() +

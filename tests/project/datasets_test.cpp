@@ -66,6 +66,7 @@ TEST(DataSet, ASecondStepOfTheSameTimeReplacesTheFirstInPlace) {
   EXPECT_EQ(seen, 1);
 }
 
+// A step keeps the counts its data set declares, and holds only the values and statuses read.
 TEST(DataSet, StepsAreSizedFromTheDataSetAndValuesOutOfRangeAreEmpty) {
   GMSDataSet d;
   d.num_values = 3;
@@ -75,7 +76,10 @@ TEST(DataSet, StepsAreSizedFromTheDataSetAndValuesOutOfRangeAreEmpty) {
   EXPECT_EQ(s->num_components, 3);
   EXPECT_EQ(s->num_values, 3);
   EXPECT_EQ(s->status_size, 2);
-  EXPECT_EQ(s->status.size(), 2u);
+  EXPECT_TRUE(s->status.empty());
+  EXPECT_TRUE(s->value_arrays.empty());
+  EXPECT_TRUE(s->values(0).empty());
+  s->value_arrays.resize(2);
   s->value_arrays[1] = oxu::ValueArray(3);
   s->value_arrays[1].data()[2] = 7.5;
   const oxu::ValueArray copy = s->values(1);

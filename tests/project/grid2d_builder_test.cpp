@@ -86,7 +86,10 @@ TEST(Grid2DText, DataSetsNamesAndMissingValues) {
   p.data_set("../../x", kGrid2d, 0, {1, 2, 3, 4});
   p.data_set("no steps", kGrid2d, 0, {1, 2, 3, 4}, false);
   ASSERT_TRUE(ConvertGrid(p, "DIM 2 2\n0\n1\n0\n1\n", "My Grid.2dg"));
-  EXPECT_TRUE(hooks.errors().empty()) << hooks.errors()[0];
+  // The data sets shorter than the grid are told once, naming the grid file.
+  ASSERT_EQ(hooks.errors().size(), 1u);
+  EXPECT_EQ(hooks.errors()[0], "2 values for 4 nodes of the grid in [" + p.in("My Grid.2dg") +
+                                   "] from the data set [top elev]: the rest written as 0 (and 1 more like it)\n");
   bool ok = false;
   const auto field = LinesOf(Gunzip(ReadAll(p.dir / "2dg_my grid.efz"), ok));
   EXPECT_TRUE(ok);
@@ -123,9 +126,11 @@ TEST(Grid2DText, EmptyAndZeroSizedGrids) {
     HookCapture hooks;
     SurfaceProject p;
     p.data_set("d", kGrid2d, 0, {});
-    EXPECT_TRUE(ConvertGrid(p, "dim 2 2\n0\n1\n"));  // no DIM line: nothing written
+    // No DIM line: no grid, which fails as a missing grid file does; nothing written.
+    EXPECT_FALSE(ConvertGrid(p, "dim 2 2\n0\n1\n"));
     EXPECT_FALSE(p.exists("2dg_g.eff"));
-    EXPECT_TRUE(hooks.errors().empty());
+    ASSERT_EQ(hooks.errors().size(), 1u);
+    EXPECT_NE(hooks.errors()[0].find("2D Grid : Write_File - No grid in ["), std::string::npos) << hooks.errors()[0];
   }
 }
 
@@ -185,6 +190,7 @@ struct H5Grid {
   std::string file = p.dir / "grid.h5";
   bool convert() {
     p.c.hdf5_project = true;
+    p.c.project_file.SetFile(file.c_str());
     oxu::h5::Handle f, g;
     std::string why;
     if (!oxu::h5::OpenFile(file, f, why) || !oxu::h5::OpenGroup(f.get(), "2DGridModule", g, why)) return false;
@@ -209,7 +215,9 @@ TEST(Grid2DHdf5, ValuesRunAlongJAndGuidIsNoDataSet) {
     ASSERT_TRUE(f.ok()) << f.error();
   }
   ASSERT_TRUE(g.convert());
-  EXPECT_TRUE(hooks.errors().size() == 0) << hooks.errors()[0];
+  ASSERT_EQ(hooks.errors().size(), 1u);
+  EXPECT_EQ(hooks.errors()[0], "1 values for 6 nodes of the grid in [" + g.file +
+                                   "] from the data set [B \"q\"]: the rest written as 0\n");
   EXPECT_EQ(g.p.lines("2dg_a.gmf"),
             (std::vector<std::string>{"# GMStoOXU generated .gmf file", "Surface 1", "0.000000 0.000000 1.000000",
                                       "10.000000 0.000000 3.000000", "20.000000 0.000000 5.000000",

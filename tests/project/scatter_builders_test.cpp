@@ -31,7 +31,11 @@ TEST(Scatter3DText, SetsBecomeCsvFilesInTheTextLayout) {
   p.data_set("2-D", kScat2d, 7, {9, 9});
   ASSERT_TRUE(Convert3d(p, "ignored line\nBEGSET\nNAME \"North Field\"\nID 7\nIXYZ 2\n1 1 2 3\n2 4 5 6 extra\nENDSET\n"
                            "BEGSET\nNAME ../Wells.old\nIXYZ 1\n1 7 8 9\nENDSET\n"));
-  EXPECT_TRUE(hooks.errors().empty()) << hooks.errors()[0];
+  // The data sets shorter than their sets are told once, naming the scatter file.
+  EXPECT_EQ(hooks.errors(), std::vector<std::string>{"1 values for 2 points of the set [North Field] in [" +
+                                                     p.in("points.sc3") +
+                                                     "] from the data set [conc]: the rest written as 0 (and 2 more "
+                                                     "like it)\n"});
   EXPECT_EQ(p.lines("3ds_north_field.csv"),
             (std::vector<std::string>{"# GMStoOXU generated .csv file", "X,Y,Z,@@conc my_head ", "Elevation ft",
                                       "2 2 mg/L", "1.000000 2.000000 3.000000 0.500000 1.000000",
@@ -107,7 +111,8 @@ TEST(Scatter3DHdf5, CsvInTheHdf5Layout) {
     ASSERT_TRUE(f.ok()) << f.error();
   }
   h.convert();
-  EXPECT_TRUE(hooks.errors().empty()) << hooks.errors()[0];
+  EXPECT_EQ(hooks.errors(), std::vector<std::string>{"1 values for 2 points of the set [Wells.old] in [" + h.file +
+                                                     "] from the data set [d]: the rest written as 0\n"});
   EXPECT_EQ(h.p.lines("3ds_wells_old.csv"),
             (std::vector<std::string>{"# GMStoOXU generated .csv file", "X,Y,Z,@@\"c c\" \"d\" ", "Elevation m",
                                       "2 1 ppm ppm ", "1.000000 2.000000 3.000000 0.250000 -1.000000 ",
@@ -125,7 +130,13 @@ TEST(Scatter2DText, OneSurfacePerSetAndDataSet) {
   p.c.scat2d_builder.add_file(p.input("a.xy", "BEGSET\nNAME a\nID 99\nENDSET\n").c_str());
   p.c.scat2d_builder.add_file(p.in("ignored.txt").c_str());
   ASSERT_TRUE(Convert2d(p, "BEGSET\nNAME North\nID 4\nIXY 2\n1 0 0\n2 1 y\nENDSET\nBEGSET\nNAME ../../x\nENDSET\n"));
-  EXPECT_TRUE(hooks.errors().empty()) << hooks.errors()[0];
+  // The word that is no number, and the data sets shorter than the sets (the second set finds
+  // their steps used up), each told once.
+  EXPECT_EQ(hooks.errors(),
+            (std::vector<std::string>{"value 'y' at line 6 of [" + p.in("points.xy") + "] read as 0\n",
+                                      "1 values for 2 points of the set [North] in [" + p.in("points.xy") +
+                                          "] from the data set [to\"tal head]: the rest written as 0 (and 2 more like "
+                                          "it)\n"}));
   EXPECT_EQ(p.lines("2ds_north_conc.gmf"),
             (std::vector<std::string>{"# GMStoOXU generated .gmf file", "Surface 1", "0.000000 0.000000 1.000000",
                                       "1.000000 0.000000 2.000000"}));
@@ -168,21 +179,23 @@ TEST(Scatter2DText, FailuresAndEmptyInput) {
   EXPECT_FALSE(p.c.scat2d_builder.Write_File());
   EXPECT_EQ(hooks.statuses().back(), "2D Scatter point file (.xy) does not exist\n");
   EXPECT_TRUE(hooks.errors().empty());
-  // A scatter file named but missing: the same status, and an error naming it.
+  // A scatter file named but missing: an error naming it, and no status line before it.
   p.c.scat2d_builder.add_file(p.in("Gone.xy").c_str());
   {
     HookCapture missing;
     EXPECT_FALSE(p.c.scat2d_builder.Write_File());
-    EXPECT_EQ(missing.statuses().back(), "2D Scatter point file (.xy) does not exist\n");
+    EXPECT_EQ(missing.statuses().back(), "Converting 2D Scatter Point data to GMF files.\n\n");
     EXPECT_EQ(missing.errors(), std::vector<std::string>{"2D Scatter Point : Write_File - Error opening project file [" +
                                                          p.in("Gone.xy") + "]: No such file or directory!\n"});
   }
   HookCapture after;
-  // The end of the file inside a set converts nothing more.
+  // The end of the file inside a set converts nothing more: a file of no whole set fails.
   p.data_set("d", kScat2d, 0, {1});
-  EXPECT_TRUE(Convert2d(p, "BEGSET\nNAME n\nIXY 1\n1 0 0\n"));
+  EXPECT_FALSE(Convert2d(p, "BEGSET\nNAME n\nIXY 1\n1 0 0\n"));
   EXPECT_FALSE(p.exists("2ds_n_d.gmf"));
-  EXPECT_TRUE(after.errors().empty());
+  ASSERT_EQ(after.errors().size(), 2u);
+  EXPECT_NE(after.errors()[0].find("] ends inside set 1: it is not converted"), std::string::npos) << after.errors()[0];
+  EXPECT_NE(after.errors()[1].find("No scatter set in ["), std::string::npos) << after.errors()[1];
 }
 
 TEST(Scatter2DHdf5, DotsStayAndZIsNotWritten) {
@@ -205,8 +218,11 @@ TEST(Scatter2DHdf5, DotsStayAndZIsNotWritten) {
   EXPECT_EQ(h.p.lines("2ds_wells.old_conc.gmf"),
             (std::vector<std::string>{"# GMStoOXU generated .gmf file", "Surface 1", "1.000000 2.000000 7.000000",
                                       "4.000000 5.000000 0.000000"}));
-  EXPECT_EQ(hooks.errors(), std::vector<std::string>{"2D Scatter Point : Write_File - Cannot read [Nodes/NodeLocs]: not "
-                                                     "a table of x, y and z\n"});
+  EXPECT_EQ(hooks.errors(),
+            (std::vector<std::string>{"1 values for 2 points of the set [Wells.old] in [" + h.file +
+                                          "] from the data set [conc]: the rest written as 0\n",
+                                      "2D Scatter Point : Write_File - Cannot read [Nodes/NodeLocs]: not "
+                                      "a table of x, y and z\n"}));
   std::size_t files = 0;
   for (const auto& e : std::filesystem::directory_iterator(h.p.dir.path()))
     files += e.path().extension() == ".gmf";

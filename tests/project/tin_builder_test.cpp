@@ -25,7 +25,8 @@ TEST(TinText, TinWithADataSet) {
   p.data_set("Head 1", kTin, 7, {1, 2});  // no value for the third vertex: 0
   p.data_set("other type", 8, 7, {5, 5, 5});
   ASSERT_TRUE(ConvertTin(p, "TIN\nTNAM before\nBEGT\nID 7\nTNAM \"My Tin\"\n" + kTriangle + "ENDT\n"));
-  EXPECT_TRUE(hooks.errors().empty()) << hooks.errors()[0];
+  EXPECT_EQ(hooks.errors(), std::vector<std::string>{"2 values for 3 nodes of the TIN [My Tin] in [" + p.in("surface.tin") +
+                                                     "] from the data set [Head 1]: the rest written as 0\n"});
   const std::vector<std::string> nodes = {"0.000000 0.000000 10.000000", "10.000000 0.000000 20.000000",
                                           "0.000000 10.000000 30.000000"};
   std::vector<std::string> elevation = {"# GMStoOXU generated .gmf file", "Surface 1"};
@@ -68,7 +69,7 @@ TEST(TinText, BlocksShareNamesAndTimeSteps) {
   const auto& s = hooks.statuses();
   EXPECT_EQ(std::count(s.begin(), s.end(), "Writing TIN Output files : \n"), 3);
   EXPECT_EQ(s[2], "No Data for this TIN [a], using triangle coordinates only.\n");
-  EXPECT_TRUE(hooks.errors().empty());
+  EXPECT_EQ(hooks.errors(), std::vector<std::string>{"[" + p.in("surface.tin") + "] ends inside TIN 3: it has no ENDT line\n"});
 }
 
 TEST(TinText, MissingFilesAndShortLines) {
@@ -120,7 +121,9 @@ TEST(TinText, MissingFilesAndShortLines) {
     EXPECT_TRUE(p.exists("tin_.._x_elevation.eff"));
     EXPECT_TRUE(p.exists(".._x_d.gmf"));
     EXPECT_EQ(hooks.errors(),
-              std::vector<std::string>{"TINS : Write_File - Unable to open output file [" + p.dir.path() + "/x_d.gmf]: Is a directory\n"});
+              (std::vector<std::string>{"TINS : Write_File - Unable to open output file [" + p.dir.path() + "/x_d.gmf]: Is a directory\n",
+                                        "0 values for 3 nodes of the TIN [x] in [" + p.in("surface.tin") +
+                                            "] from the data set [d]: the rest written as 0\n"}));
   }
 }
 
@@ -141,7 +144,8 @@ TEST(TinHdf5, SurfacesFieldFileAndWholeTrianglesOnly) {
     ASSERT_TRUE(f.ok()) << f.error();
   }
   t.convert();
-  EXPECT_TRUE(hooks.errors().empty()) << hooks.errors()[0];
+  EXPECT_EQ(hooks.errors(), std::vector<std::string>{"1 values for 3 nodes of the TIN [T \"x\"] in [" + t.file +
+                                                     "] from the data set [conc]: the rest written as 0\n"});
   EXPECT_EQ(t.p.lines("tin_t_x_conc.gmf"),
             (std::vector<std::string>{"# GMStoOXU generated .gmf file", "Surface 1", "0.000000 0.000000 0.500000",
                                       "10.000000 0.000000 0.000000", "0.000000 10.000000 0.000000"}));
