@@ -64,6 +64,11 @@ bool takes_up_cut_step(OMobj_id group, int scene, int step, bool back) {
   return same;
 }
 
+// Whether the user's input, given while a run waited, asked the player for a stop, a new script or
+// a pause. The kernel counts what the input wrote as the run's own writes, which bring no run of
+// their own: another run takes them up at once.
+bool asked_of_player(ObjectHandle& h) { return h.changed("doStop") || h.changed("filename") || h.changed("doPause"); }
+
 // Tells the user, as the model loader tells of a model file it cannot open; whatever plays goes on.
 void refuse_script(const ObjectHandle& setKDV, const String& file, const std::string& reason) {
   const ObjectHandle viewer = setKDV.child("viewer_macro", true, true);
@@ -77,8 +82,8 @@ void refuse_script(const ObjectHandle& setKDV, const String& file, const std::st
 
 namespace {
 
-// One run of the script player; true when the user's input, given while its step waited, asked
-// something of the player itself that a second run is to do.
+// One run of the script player; true when the user's input, given while it waited (a step's delay
+// or a PAUSE), asked something of the player itself that a second run is to do.
 bool play_run(OMobj_id id, int mask, int seq) {
   ObjectHandle h(id, mask, seq);
   ObjectHandle kdv = h.child("Set_KDV", true, false);
@@ -144,10 +149,7 @@ bool play_run(OMobj_id id, int mask, int seq) {
 
   const std::uint32_t pauseUntil = ScriptClockValue(kdv.get_float("pause_until"));
   if (pauseUntil != 0) {
-    if (now < pauseUntil) {
-      ScriptSleep(100);
-      return false;
-    }
+    if (now < pauseUntil) return !ScriptSleep(100) && asked_of_player(h);
     kdv.set_float("pause_until", 0.0);
   }
 
@@ -207,11 +209,9 @@ bool play_run(OMobj_id id, int mask, int seq) {
     }
   }
   if (!StepKDVTimedCommands(kdv, text, scene, step, back, lengths, option, *paths)) {
-    // Nothing moved: the counters stay, and the next run takes the step up again. The kernel
-    // counts what the input wrote meanwhile as this run's own writes: a stop, a new script or a
-    // pause it asked for is taken at once, by another run.
+    // Nothing moved: the counters stay, and the next run takes the step up again.
     cut_step() = taken;
-    return h.changed("doStop") || h.changed("filename") || h.changed("doPause");
+    return asked_of_player(h);
   }
   h.set_int("cur_scene", scene);
   h.set_int("cur_frame", step);
