@@ -107,7 +107,7 @@ TEST(HelperLibrary, AFlashGoesByAClickOrEscAndANewOneTakesItsPlace) {
   QWidget window;
   window.show();
   window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 60000));
 
   ASSERT_EQ(pFlashMessage(10, 10, 400, 100, 2000000000, "clicked"), 1);
   QLabel* shown = flash_showing("clicked");

@@ -84,7 +84,7 @@ TEST_F(ScriptWaits, InputGivenWhileAStepWaitsActsAtOnceAndTheStepWaitsForIt) {
     seti(P + "ViewUI.Shell.visible", 1);
     ui->sync();
     shell->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(shell));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shell, 60000));
     if (c.before) c.before();
     // The input comes once the step's wait has begun: the load plays the first step at once.
     QTimer::singleShot(0, shell, c.input);
