@@ -78,10 +78,6 @@ void refuse_script(const ObjectHandle& setKDV, const String& file, const std::st
   platform::message_box(text.c_str(), "Tavo Model Player");
 }
 
-}  // namespace
-
-namespace {
-
 // One run of the script player; true when the user's input, given while it waited (a step's delay
 // or a PAUSE), asked something of the player itself that a second run is to do.
 bool play_run(OMobj_id id, int mask, int seq) {
