@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -9,6 +10,7 @@
 #include <QProgressBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -53,6 +55,31 @@ void civil_from_days(long z, int& y, int& m, int& d) {
   m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
   y = static_cast<int>(yoe + era * 400 + (m <= 2));
 }
+
+// The flash window: a text that goes by itself when its time is up, or at once by a click on it
+// or by Esc (the keyboard stays with the window that has it; Esc goes on to do its own work there).
+class FlashWindow : public QLabel {
+ public:
+  explicit FlashWindow(const QString& text) : QLabel(text) {
+    setWindowFlags(Qt::ToolTip | Qt::WindowStaysOnTopHint);
+    setAlignment(Qt::AlignCenter);
+    setWordWrap(true);
+    setAttribute(Qt::WA_DeleteOnClose);
+    QCoreApplication::instance()->installEventFilter(this);
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent*) override { close(); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && isVisible())
+      close();
+    return false;
+  }
+};
+
+// The longest a flash shows by itself: an hour.
+constexpr int kLongestFlashMs = 3600 * 1000;
 
 }  // namespace
 
@@ -134,14 +161,14 @@ OXU4AV_EXPORT int GetMenuedWindowHeight() { return 0; }
 
 OXU4AV_EXPORT int FlashMessage(int x, int y, int width, int height, int milliseconds, const char* text) {
   if (!have_gui()) return 0;
-  auto* label = new QLabel(QString::fromUtf8(text ? text : ""));
-  label->setWindowFlags(Qt::ToolTip | Qt::WindowStaysOnTopHint);
-  label->setAlignment(Qt::AlignCenter);
-  label->setWordWrap(true);
-  label->setAttribute(Qt::WA_DeleteOnClose);
+  // One flash at a time: a new one takes the place of the one still shown.
+  static QPointer<FlashWindow> shown;
+  if (!shown.isNull()) shown->close();
+  auto* label = new FlashWindow(QString::fromUtf8(text ? text : ""));
+  shown = label;
   label->setGeometry(x, y, width, height);
   label->show();
-  QTimer::singleShot(milliseconds > 0 ? milliseconds : 0, label, &QWidget::close);
+  QTimer::singleShot(std::clamp(milliseconds, 0, kLongestFlashMs), label, &QWidget::close);
   return 1;
 }
 

@@ -13,6 +13,11 @@ constexpr double kAzimuthMin = -720.0, kAzimuthMax = 1080.0;
 constexpr double kElevationMin = -90.0, kElevationMax = 90.0;
 constexpr double kScaleMin = 0.01, kScaleMax = 25.0;
 constexpr double kRollMin = -360.0, kRollMax = 360.0;
+// The camera's eye distance (`from_z`, in the view's normalised units), as the Eye Distance field
+// of the camera editor allows it, and the farthest a fly-through's path point may lie from the
+// origin on each axis (the range of the transform editor's fields).
+constexpr double kEyeDistanceMin = 0.01, kEyeDistanceMax = 10000.0;
+constexpr double kPathPointMax = 1.0e9;
 
 // Holds the panel's values to their ranges: azimuth and roll by whole turns (the same pose),
 // elevation and scale at the nearest limit; a value that is not finite takes the panel's first

@@ -8,6 +8,10 @@
 #include <set>
 #include <string>
 
+#include <QGuiApplication>
+#include <QRect>
+#include <QScreen>
+
 #include "foundation/CNumber.h"
 #include "foundation/NumericHelpers.h"
 #include "foundation/TextHelpers.h"
@@ -24,10 +28,13 @@
 
 namespace {
 
+// Whether the user's input ended the last wait early.
+bool g_cut = false;
+
 // The network stands still for the wait while the windows go on painting: a picture that is due
 // when a step begins (the model's first, before the first step of its script) shows during the
-// step's wait rather than after it.
-void real_sleep(unsigned ms) { hold_main_thread(static_cast<int>(std::min<unsigned>(ms, INT_MAX))); }
+// step's wait rather than after it. The user's input is handled as it comes and ends the wait.
+void real_sleep(unsigned ms) { g_cut = !hold_main_thread_for_input(static_cast<int>(std::min<unsigned>(ms, INT_MAX))); }
 
 std::uint32_t (*g_now)() = &platform::milliseconds;
 void (*g_sleep)(unsigned) = &real_sleep;
@@ -74,6 +81,37 @@ double held_to(const char* command, double v, double lo, double hi) {
   const double h = std::clamp(v, lo, hi);
   if (h != v) note("%s: %g is out of its range; held to %g", command, v, h);
   return h;
+}
+
+// A finite value held to lo .. hi (said once when held); false when it is not finite.
+bool held_finite(const char* command, double& v, double lo, double hi) {
+  if (!all_finite(command, &v, 1)) return false;
+  v = held_to(command, v, lo, hi);
+  return true;
+}
+
+// Window coordinates and sizes beyond any screen, held so that a rectangle of them stays exact.
+constexpr long long kMaxWindowPixels = 1 << 24;
+
+// The main window's place as the script's window values give it.
+QRect window_rect(const ObjectHandle& setKDV) {
+  const auto coordinate = [&](const char* name) { return held(setKDV.get_int(name), -kMaxWindowPixels, kMaxWindowPixels); };
+  const auto extent = [&](const char* name) { return held(setKDV.get_int(name), 0, kMaxWindowPixels); };
+  return QRect(coordinate("shell_x"), coordinate("shell_y"), extent("shell_width"), extent("shell_height"));
+}
+
+// The main window's place as the window layer shows it: its size within the room of the screen it
+// lies on (the first screen when it lies on none), moved only as far as it must be to lie on it.
+QRect held_window_place(QRect place) {
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return place;
+  QScreen* screen = QGuiApplication::screenAt(place.center());
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return place;
+  const QRect room = screen->availableGeometry();
+  place.setSize(place.size().boundedTo(room.size()).expandedTo(QSize(1, 1)));
+  place.moveLeft(std::clamp(place.left(), room.left(), room.right() + 1 - place.width()));
+  place.moveTop(std::clamp(place.top(), room.top(), room.bottom() + 1 - place.height()));
+  return place;
 }
 
 // Azimuth, elevation, scale and roll held to the Az-El panel's ranges; false when one is not
@@ -207,9 +245,10 @@ bool fly_through(const ObjectHandle& setKDV, const String& block, int scene, int
   const int spline = KDVInt(words[1]);
   const double header[3] = {KDVReal(words[2]), KDVReal(words[3]), KDVReal(words[4])};
   if (!all_finite("FLYTHROUGH", header, 3)) return true;
-  const double tilt = header[0];
+  const double tilt = held_to("FLYTHROUGH", header[0], kRollMin, kRollMax);
   const double scale = held_to("FLYTHROUGH", header[1], kScaleMin, kScaleMax);
-  path_handle(setKDV, "editor.Camera_Editor.GDcamera_edit").set_float("from_z", header[2]);
+  path_handle(setKDV, "editor.Camera_Editor.GDcamera_edit")
+      .set_float("from_z", held_to("FLYTHROUGH", header[2], kEyeDistanceMin, kEyeDistanceMax));
 
   if (points < 2) {
     ConsolePrintf("Error processing fly through, not enough points in line\n");
@@ -226,8 +265,10 @@ bool fly_through(const ObjectHandle& setKDV, const String& block, int scene, int
     auto* path = new FlyPath(250);
     for (int i = 0; i < points && fly.length() > 0; ++i) {
       if (KDVWords(StripLineFromString(fly, false), words) != 3) continue;
-      const double point[3] = {KDVReal(words[0]), KDVReal(words[1]), KDVReal(words[2])};
-      if (all_finite("FLYTHROUGH", point, 3)) path->add_point(point[0], point[1], point[2]);
+      double point[3] = {KDVReal(words[0]), KDVReal(words[1]), KDVReal(words[2])};
+      if (!all_finite("FLYTHROUGH", point, 3)) continue;
+      for (double& v : point) v = held_to("FLYTHROUGH", v, -kPathPointMax, kPathPointMax);
+      path->add_point(point[0], point[1], point[2]);
     }
     slot = path;
     if (spline != 0) FitFlyPathSpline(paths, scene, static_cast<double>(frames), 0.01);
@@ -272,7 +313,11 @@ void SetScriptClock(std::uint32_t (*now)(), void (*sleep)(unsigned ms)) {
 
 std::uint32_t ScriptClockNow() { return g_now(); }
 
-void ScriptSleep(unsigned ms) { g_sleep(ms); }
+bool ScriptSleep(unsigned ms) {
+  g_cut = false;
+  g_sleep(ms);
+  return !g_cut;
+}
 
 std::uint32_t ScriptClockAfter(std::uint32_t now, double seconds) {
   return now + static_cast<std::uint32_t>(static_cast<unsigned long long>(thousandths(seconds)));
@@ -301,19 +346,30 @@ void ApplyKDVInstantCommands(ObjectHandle& setKDV, const String& text, int scene
   }
   OMpop_ctx(setKDV.object);
   OMpush_ctx(setKDV.object, 0, 0, 0);
-  const long long width = setKDV.get_int("shell_width"), x = setKDV.get_int("shell_x");
-  const long long height = setKDV.get_int("shell_height"), y = setKDV.get_int("shell_y");
+  const QRect window = held_window_place(window_rect(setKDV));
+  const long long width = window.width(), x = window.x();
+  const long long height = window.height(), y = window.y();
   const int messageX = held(x + std::max(width - 400, 0LL) / 2, INT_MIN, INT_MAX);
   const int messageY = held(y + std::max(height - 100, 0LL) / 2, INT_MIN, INT_MAX);
 
   if (applyAll && KDVCommand(block, "SET_BGCOL", w) == 3) {
-    setKDV.set_float("bg_red", KDVReal(w[0]));
-    setKDV.set_float("bg_green", KDVReal(w[1]));
-    setKDV.set_float("bg_blue", KDVReal(w[2]));
+    // Each part of the colour from 0 to 1.
+    double rgb[3] = {KDVReal(w[0]), KDVReal(w[1]), KDVReal(w[2])};
+    if (all_finite("SET_BGCOL", rgb, 3)) {
+      setKDV.set_float("bg_red", held_to("SET_BGCOL", rgb[0], 0.0, 1.0));
+      setKDV.set_float("bg_green", held_to("SET_BGCOL", rgb[1], 0.0, 1.0));
+      setKDV.set_float("bg_blue", held_to("SET_BGCOL", rgb[2], 0.0, 1.0));
+    }
   }
   if (applyAll && KDVTrimmedValue(block, "FULLSCREEN", value)) setKDV.set_int("window_fullscreen", KDVInt(value));
-  if (KDVTrimmedValue(block, "SET_FRAME", value))
-    setKDV.set_int("cur_frame", held(static_cast<long long>(KDVInt(value)) - 1, INT_MIN, INT_MAX));
+  if (KDVTrimmedValue(block, "SET_FRAME", value)) {
+    // A state of the model (1 .. its state count); without a model there is none to show.
+    const int states = setKDV.get_int("tot_frames");
+    if (states <= 0)
+      note("%s: %g: the model has no states; the command is passed over", "SET_FRAME", KDVInt(value));
+    else
+      setKDV.set_int("cur_frame", static_cast<int>(held_to("SET_FRAME", KDVInt(value), 1.0, states)) - 1);
+  }
   if (KDVTrimmedValue(block, "SET_DELAY", value)) {
     const double delay = KDVReal(value);
     if (all_finite("SET_DELAY", &delay, 1)) setKDV.set_float("delay", held_to("SET_DELAY", delay, kDelayMin, kDelayMax));
@@ -340,10 +396,13 @@ void ApplyKDVInstantCommands(ObjectHandle& setKDV, const String& text, int scene
   }
   OMpop_ctx(setKDV.object);
 
-  if (applyAll && KDVCommand(block, "SHOW_MESSAGE", w) == 2 && pFlashMessage != nullptr)
-    pFlashMessage(messageX, messageY, 400, 100, held(thousandths(KDVReal(w[1])), INT_MIN, INT_MAX), w[0].c_str());
-  if (FindKeyValue(block, "PAUSE", value)) {
-    const std::uint32_t until = ScriptClockAfter(ScriptClockNow(), KDVReal(value));
+  double seconds = 0.0;
+  if (applyAll && KDVCommand(block, "SHOW_MESSAGE", w) == 2 && pFlashMessage != nullptr &&
+      held_finite("SHOW_MESSAGE", seconds = KDVReal(w[1]), 0.0, kMaxScriptSeconds))
+    pFlashMessage(messageX, messageY, 400, 100, static_cast<int>(thousandths(seconds)), w[0].c_str());
+  // A pause in the past (a negative one) ends at the next run, as one of no time does.
+  if (FindKeyValue(block, "PAUSE", value) && held_finite("PAUSE", seconds = KDVReal(value), -kMaxScriptSeconds, kMaxScriptSeconds)) {
+    const std::uint32_t until = ScriptClockAfter(ScriptClockNow(), seconds);
     if (OMset_name_real_val(setKDV.object, OMstr_to_name("pause_until"), static_cast<double>(until)) != 1 && !setKDV.quiet)
       ConsolePrintf("[%s] Error setting integer value: %s\n", setKDV.name.c_str(), "pause_until");
   }
@@ -359,11 +418,11 @@ void ApplyKDVInstantCommands(ObjectHandle& setKDV, const String& text, int scene
   }
 }
 
-void StepKDVTimedCommands(const ObjectHandle& setKDV, const String& text, int& scene, int& step, bool backwards,
+bool StepKDVTimedCommands(const ObjectHandle& setKDV, const String& text, int& scene, int& step, bool backwards,
                           ObjectArray<int>& sceneLengths, int runOption, FlyPathList& paths) {
   const double delay = setKDV.get_float("delay");
   const long long ms = thousandths(delay);
-  ScriptSleep(static_cast<unsigned>(std::clamp<long long>(ms, 0, kMaxStepDelayMs)));
+  if (!ScriptSleep(static_cast<unsigned>(std::clamp<long long>(ms, 0, kMaxStepDelayMs)))) return false;
 
   String block;
   if (scene < 0 || !FindKDVBlock(text, scene, block)) {
@@ -372,7 +431,7 @@ void StepKDVTimedCommands(const ObjectHandle& setKDV, const String& text, int& s
       step = -1;
     else
       next_scene(scene, step);
-    return;
+    return true;
   }
 
   String value;
@@ -382,7 +441,7 @@ void StepKDVTimedCommands(const ObjectHandle& setKDV, const String& text, int& s
   if (sceneLengths[scene] == 0) sceneLengths[scene] = frames > INT_MIN ? frames - 1 : frames;
   if (!backwards && step >= frames) {
     next_scene(scene, step);
-    return;
+    return true;
   }
   // A scene of one step shows its end state.
   const double t = frames == 1 ? 1.0 : static_cast<double>(step) / (static_cast<double>(frames) - 1.0);
@@ -409,6 +468,7 @@ void StepKDVTimedCommands(const ObjectHandle& setKDV, const String& text, int& s
     const float s = static_cast<float>(blend_vals(0.0, 1.0, t, false, cosine));
     apply_pose(setKDV, InterpolateViewPose(from, s, to));
   }
-  if (!fly_through(setKDV, block, scene, step, backwards, frames, paths)) return;
+  if (!fly_through(setKDV, block, scene, step, backwards, frames, paths)) return true;
   move_step(step, backwards);
+  return true;
 }

@@ -43,6 +43,32 @@ bool read_script(const String& file, String& text, std::string& reason) {
   return false;
 }
 
+// A step whose wait the user's input ended: the next run takes it up again (the input has had its
+// turn), without the instant commands that its scene's start has applied already.
+struct CutStep {
+  OMobj_id group{};
+  int scene = 0, step = 0;
+  bool back = false, set = false;
+};
+
+CutStep& cut_step() {
+  static CutStep cut;
+  return cut;
+}
+
+// Whether this run takes up the step that was cut; the mark is used once.
+bool takes_up_cut_step(OMobj_id group, int scene, int step, bool back) {
+  CutStep& cut = cut_step();
+  const bool same = cut.set && OMequal_objs(cut.group, group) && cut.scene == scene && cut.step == step && cut.back == back;
+  cut.set = false;
+  return same;
+}
+
+// Whether the user's input, given while a run waited, asked the player for a stop, a new script or
+// a pause. The kernel counts what the input wrote as the run's own writes, which bring no run of
+// their own: another run takes them up at once.
+bool asked_of_player(ObjectHandle& h) { return h.changed("doStop") || h.changed("filename") || h.changed("doPause"); }
+
 // Tells the user, as the model loader tells of a model file it cannot open; whatever plays goes on.
 void refuse_script(const ObjectHandle& setKDV, const String& file, const std::string& reason) {
   const ObjectHandle viewer = setKDV.child("viewer_macro", true, true);
@@ -52,9 +78,9 @@ void refuse_script(const ObjectHandle& setKDV, const String& file, const std::st
   platform::message_box(text.c_str(), "Tavo Model Player");
 }
 
-}  // namespace
-
-int OXUloadKDV(OMobj_id id, int mask, int seq) {
+// One run of the script player; true when the user's input, given while it waited (a step's delay
+// or a PAUSE), asked something of the player itself that a second run is to do.
+bool play_run(OMobj_id id, int mask, int seq) {
   ObjectHandle h(id, mask, seq);
   ObjectHandle kdv = h.child("Set_KDV", true, false);
   const String file = h.get_filename("filename");
@@ -64,13 +90,14 @@ int OXUloadKDV(OMobj_id id, int mask, int seq) {
   const bool newFile = h.changed("filename") != 0;
 
   if (h.changed("doStop")) {
+    cut_step().set = false;
     h.set_int("isPlaying", 0);
     StopSoundtrack();
     FreeKDVPaths(h);
     FreeKDVText(h);
     // A new file seen in the same run (at a group's first run every linked value counts as
     // changed) still loads.
-    if (!newFile) return 1;
+    if (!newFile) return false;
   }
 
   int scene = h.get_int("cur_scene");
@@ -81,8 +108,9 @@ int OXUloadKDV(OMobj_id id, int mask, int seq) {
     std::string reason;
     if (!read_script(file, loaded, reason)) {
       refuse_script(kdv, file, reason);
-      return 1;
+      return false;
     }
+    cut_step().set = false;
     h.set_int("cur_scene", 1);
     h.set_int("cur_frame", 0);
     h.set_int("isPlaying", 1);
@@ -95,17 +123,17 @@ int OXUloadKDV(OMobj_id id, int mask, int seq) {
     kdv.set_float("audio_start", 0.0);
     ApplyKDVInstantCommands(kdv, text, 0, true);
     h.set_float("trigger", 0.0);
-    return 1;
+    return false;
   }
 
-  if (h.get_int("isPlaying") == 0) return 1;
+  if (h.get_int("isPlaying") == 0) return false;
   if (h.changed("doPause")) {
     h.set_int("playControl", 0);
     StopSoundtrack();
-    return 1;
+    return false;
   }
   if (h.changed("rePlay")) h.set_int("playControl", 1);
-  if (h.get_int("playControl") == 0) return 1;
+  if (h.get_int("playControl") == 0) return false;
 
   const std::uint32_t now = ScriptClockNow();
   const std::uint32_t audioStart = ScriptClockValue(kdv.get_float("audio_start"));
@@ -117,10 +145,7 @@ int OXUloadKDV(OMobj_id id, int mask, int seq) {
 
   const std::uint32_t pauseUntil = ScriptClockValue(kdv.get_float("pause_until"));
   if (pauseUntil != 0) {
-    if (now < pauseUntil) {
-      ScriptSleep(100);
-      return 1;
-    }
+    if (now < pauseUntil) return !ScriptSleep(100) && asked_of_player(h);
     kdv.set_float("pause_until", 0.0);
   }
 
@@ -157,7 +182,7 @@ int OXUloadKDV(OMobj_id id, int mask, int seq) {
       h.set_int("cur_scene", 1);
       h.set_int("cur_frame", 0);
       h.set_int("isPlaying", 0);
-      return 1;
+      return false;
     }
   }
   if (option == kBounce) {
@@ -168,7 +193,8 @@ int OXUloadKDV(OMobj_id id, int mask, int seq) {
   } else {
     back = false;
   }
-  if (step == 0) ApplyKDVInstantCommands(kdv, text, scene, applyAll);
+  const CutStep taken{id, scene, step, back, true};
+  if (!takes_up_cut_step(id, scene, step, back) && step == 0) ApplyKDVInstantCommands(kdv, text, scene, applyAll);
   if (back && step < 0) {
     if (scene <= 1) {
       back = false;
@@ -178,10 +204,21 @@ int OXUloadKDV(OMobj_id id, int mask, int seq) {
       step = lengths[scene];
     }
   }
-  StepKDVTimedCommands(kdv, text, scene, step, back, lengths, option, *paths);
+  if (!StepKDVTimedCommands(kdv, text, scene, step, back, lengths, option, *paths)) {
+    // Nothing moved: the counters stay, and the next run takes the step up again.
+    cut_step() = taken;
+    return asked_of_player(h);
+  }
   h.set_int("cur_scene", scene);
   h.set_int("cur_frame", step);
   h.set_int("backwards", back ? 1 : 0);
   if (h.get_float("trigger") > 1000000.0) h.set_float("trigger", 0.0);
+  return false;
+}
+
+}  // namespace
+
+int OXUloadKDV(OMobj_id id, int mask, int seq) {
+  if (play_run(id, mask, seq)) play_run(id, mask, seq);
   return 1;
 }

@@ -206,7 +206,7 @@ R"NET(
           UIlabel fov_lbl { parent => camera_panel; x = 5; y = 28; width = 100; height = 20; label = "Field of View:"; active = perspective_toggle.set; };
           UIfield fov_field { parent => camera_panel; x = 110; y = 28; width = 70; height = 20; min = 1.0; max = 170.0; decimalPoints = 3; value => GDcamera_edit.fov; active = perspective_toggle.set; };
           UIlabel from_z_lbl { parent => camera_panel; x = 5; y = 53; width = 100; height = 20; label = "Eye Distance:"; };
-          UIfield from_z_field { parent => camera_panel; x = 110; y = 53; width = 70; height = 20; decimalPoints = 3; value => GDcamera_edit.from_z; };
+          UIfield from_z_field { parent => camera_panel; x = 110; y = 53; width = 70; height = 20; min = 0.01; max = 10000.0; decimalPoints = 3; value => GDcamera_edit.from_z; };
           UIlabel hither_lbl { parent => camera_panel; x = 5; y = 78; width = 100; height = 20; label = "Hither:"; };
           UIfield hither_field { parent => camera_panel; x = 110; y = 78; width = 70; height = 20; decimalPoints = 3; value => GDcamera_edit.hither; };
           UIlabel front_lbl { parent => camera_panel; x = 5; y = 103; width = 100; height = 20; label = "Front Clip:"; };

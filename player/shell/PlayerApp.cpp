@@ -30,6 +30,7 @@
 #include "player/modules/Console.h"
 #include "player/modules/DialogOwner.h"
 #include "player/modules/ExtractFolder.h"
+#include "player/modules/HoldThread.h"
 #include "player/modules/SystemInformation.h"
 #include "player/shell/CommandLine.h"
 #include "player/shell/Oxu4AVBinding.h"
@@ -299,6 +300,7 @@ int RunPlayer(int argc, char** argv) {
     KernelPump pump(app, ui);
     ui.set_after_write([&pump] { pump.run(); });
     InstallPlayerKeys(ui.widget_of(shell), [&pump] { pump.run(); });
+    set_hold_show_network([&ui] { ui.sync(); });
     close_player = [&ui, &pump, shell] {
       if (QWidget* w = ui.widget_of(shell); w != nullptr && w->isVisible()) {
         w->close();
@@ -321,6 +323,7 @@ int RunPlayer(int argc, char** argv) {
     instance.reset();
     ui_ptr = nullptr;
     close_player = nullptr;
+    set_hold_show_network(nullptr);
     SetDialogOwnerLookup(nullptr);
     view_place.reset();  // before its view
   }

@@ -6,6 +6,7 @@
 // finite and the player idle after it.
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -21,7 +22,10 @@
 #include "dialogs/modal_driver.h"
 #include "kit/ui/WidgetLayer.h"
 #include "model_files.h"
+#include "player/modules/CameraControl.h"
 #include "player/modules/ScriptCommands.h"
+#include "player/modules/ScriptStorage.h"
+#include "player/shell/Oxu4AVBinding.h"
 #include "player_fixture.h"
 #include "triangle_book.h"
 
@@ -198,6 +202,91 @@ TEST_F(HeldValues, AScriptedTurnOutOfRangeLeavesTheViewFiniteAndThePlayerIdle) {
   for (int i = 0; i < 50 && tasks != 0; ++i) tasks = uruzuzu::EventLoop::get().process();
   EXPECT_EQ(tasks, 0);
   EXPECT_EQ(uruzuzu::EventLoop::get().process(), 0);
+}
+
+struct Flash {
+  int x, y, ms;
+};
+std::vector<Flash> g_flashes;
+int flash(int x, int y, int, int, int ms, const char*) {
+  g_flashes.push_back({x, y, ms});
+  return 1;
+}
+
+double element(const std::string& path, int i) {
+  double v = -999.0;
+  OMget_rarray_val(at(path), i, &v);
+  return v;
+}
+
+// Script values out of range are held to it, and values that are no number refuse their command:
+// either way with one console line for the whole play of the script.
+TEST_F(HeldValues, ScriptValuesAreHeldToTheirRangesOrRefusedWithOneLine) {
+  const std::string camera = P + "Uscene_editor.Camera_Editor.GDcamera_edit.";
+  const std::string background = P + "Iscene.View.View.back_col";
+  const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+  pFlashMessage = &flash;
+  // The last flash: its time, and whether it lies on the screen.
+  const auto flashed = [&] {
+    if (g_flashes.empty()) return std::string("none");
+    const QRect box(g_flashes.back().x, g_flashes.back().y, 400, 100);
+    return std::to_string(g_flashes.back().ms) + (room.contains(box) ? " on the screen" : " off the screen");
+  };
+  const struct Case {
+    const char* script;
+    std::function<std::string()> got;
+    std::string want;
+    std::string line;  // said once ("" for none)
+  } cases[] = {
+      {"INIT\nSET_FRAME 99999\nINIT_END\n", [&] { return shown("ViewUI.FlipbookControls.curFrame_lbl"); }, "State 1 of 1",
+       "SET_FRAME: 99999 is out of its range; held to 1"},
+      {"INIT\nSET_FRAME -7\nINIT_END\n", [] { return std::to_string(geti(P + "geom_player.GeomRep.CCurrentFrame")); }, "0",
+       "SET_FRAME: -7 is out of its range; held to 1"},
+      {"INIT\nSET_BGCOL 0.25 0.5 0.75\nINIT_END\nSCENE_COUNT 1\nSCENE_1\nSET_BGCOL nan 5 -3\nSCENE_1_END\n",
+       [&] { return QString::number(element(background, 1)).toStdString(); }, "0.5",
+       "SET_BGCOL: nan is not a finite number; the command is passed over"},
+      {"INIT\nSET_BGCOL 0.25 5 -3\nINIT_END\n",
+       [&] { return QString("%1 %2 %3").arg(element(background, 0)).arg(element(background, 1)).arg(element(background, 2)).toStdString(); },
+       "0.25 1 0", "SET_BGCOL: 5 is out of its range; held to 1"},
+      {"INIT\nSHOW_MESSAGE 'x' 1e300\nINIT_END\n", flashed, "3600000 on the screen",
+       "SHOW_MESSAGE: 1e+300 is out of its range; held to 3600"},
+      // The window itself is held on the screen: the message is centred on it there.
+      {"INIT\nPOSITION 4800 -31073\nSIZE 500 300\nSHOW_MESSAGE x 2\nINIT_END\n", flashed, "2000 on the screen", ""},
+      {"INIT\nPAUSE 1e300\nINIT_END\n", [] { return QString::number(getr(P + "Animator.PlayKDV.Set_KDV.pause_until"), 'f', 0).toStdString(); },
+       "3601000", "PAUSE: 1e+300 is out of its range; held to 3600"},
+      {"INIT\nPAUSE nan\nINIT_END\n", [] { return QString::number(getr(P + "Animator.PlayKDV.Set_KDV.pause_until")).toStdString(); },
+       "0", "PAUSE: nan is not a finite number; the command is passed over"},
+      {"SCENE_COUNT 1\nSCENE_1\nNUMBER_OF_FRAMES 3\nFLYTHROUGH\n2 0 0 1 1e300\n0 0 0\n1 0 0\nFLYTHROUGH_END\nSCENE_1_END\n",
+       [&] { return QString("%1 %2").arg(getr(camera + "from_z")).arg(element(camera + "from", 2)).toStdString(); },
+       "10000 10000", "FLYTHROUGH: 1e+300 is out of its range; held to 10000"},
+      {"SCENE_COUNT 1\nSCENE_1\nNUMBER_OF_FRAMES 3\nFLYTHROUGH\n2 0 1e300 1 5\n0 0 0\n1 0 0\nFLYTHROUGH_END\nSCENE_1_END\n",
+       [] { return std::isfinite(getr(P + "Az_El.elevVal")) ? "finite" : "not finite"; }, "finite",
+       "FLYTHROUGH: 1e+300 is out of its range; held to 360"},
+      {"SCENE_COUNT 1\nSCENE_1\nNUMBER_OF_FRAMES 3\nFLYTHROUGH\n2 0 0 1 5\n1e300 0 0\n0 0 0\nFLYTHROUGH_END\nSCENE_1_END\n",
+       [] {
+         ObjectHandle group(at(P + "Animator.PlayKDV"));
+         FlyPathList* paths = GetKDVPaths(group);
+         return paths == nullptr || paths->size < 2 || paths->data[1] == nullptr ? std::string("no path")
+                                                                                : QString::number(paths->data[1]->x.data[0]).toStdString();
+       },
+       "1e+09",
+       "FLYTHROUGH: 1e+300 is out of its range; held to 1e+09"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    g_flashes.clear();
+    play(c.script);
+    EXPECT_EQ(c.got(), c.want);
+    if (!c.line.empty()) {
+      const std::size_t first = console.find(c.line);
+      EXPECT_NE(first, std::string::npos) << console;
+      EXPECT_EQ(console.find(c.line, first + 1), std::string::npos) << "said once\n" << console;
+    }
+  }
+  pFlashMessage = nullptr;
+  // The Eye Distance field offers the same range.
+  EXPECT_EQ(getr(P + "Uscene_editor.Camera_Editor.Camera_panel.from_z_field.min"), kEyeDistanceMin);
+  EXPECT_EQ(getr(P + "Uscene_editor.Camera_Editor.Camera_panel.from_z_field.max"), kEyeDistanceMax);
 }
 
 }  // namespace

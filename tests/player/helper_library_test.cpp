@@ -1,5 +1,8 @@
-// The run-time helper library: its date functions, and the start-up binding that ends the
-// player with exit code -1 when the library or one of its entry points is missing.
+// The run-time helper library: its date functions, its flash message, and the start-up binding
+// that ends the player with exit code -1 when the library or one of its entry points is missing.
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <dirent.h>
 #include <dlfcn.h>
@@ -8,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "dialogs/modal_driver.h"
 #include "player/shell/Oxu4AVBinding.h"
 #include "process_util.h"
 
@@ -86,6 +90,42 @@ TEST(HelperLibrary, MissingLibraryOrEntryPointEndsStartUpWithMinusOne) {
     EXPECT_NE(slurp(root + "/err").find(std::string("Error!: ") + c.message), std::string::npos) << slurp(root + "/err");
     fs::remove_all(root);
   }
+}
+
+// The flash window showing `text`, when one is on screen.
+QLabel* flash_showing(const QString& text) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* label = qobject_cast<QLabel*>(w); label != nullptr && label->isVisible() && label->text() == text) return label;
+  return nullptr;
+}
+
+// A flash that would stay for weeks goes by a click on it, or by Esc wherever the keyboard is;
+// a new flash takes the place of one still shown.
+TEST(HelperLibrary, AFlashGoesByAClickOrEscAndANewOneTakesItsPlace) {
+  OffscreenApp();
+  ASSERT_EQ(BindOxu4AV(kLib + "liboxu4av.so"), 1);
+  QWidget window;
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 60000));
+
+  ASSERT_EQ(pFlashMessage(10, 10, 400, 100, 2000000000, "clicked"), 1);
+  QLabel* shown = flash_showing("clicked");
+  ASSERT_NE(shown, nullptr);
+  QTest::mouseClick(shown, Qt::LeftButton);
+  QTRY_VERIFY_WITH_TIMEOUT(flash_showing("clicked") == nullptr, 60000);
+
+  ASSERT_EQ(pFlashMessage(10, 10, 400, 100, 2000000000, "escaped"), 1);
+  ASSERT_NE(flash_showing("escaped"), nullptr);
+  QTest::keyClick(&window, Qt::Key_Escape);
+  QTRY_VERIFY_WITH_TIMEOUT(flash_showing("escaped") == nullptr, 60000);
+
+  ASSERT_EQ(pFlashMessage(10, 10, 400, 100, 2000000000, "first"), 1);
+  ASSERT_EQ(pFlashMessage(10, 10, 400, 100, 2000000000, "second"), 1);
+  EXPECT_EQ(flash_showing("first"), nullptr);
+  ASSERT_NE(flash_showing("second"), nullptr);
+  QTest::keyClick(&window, Qt::Key_Escape);
+  QTRY_VERIFY_WITH_TIMEOUT(flash_showing("second") == nullptr, 60000);
 }
 
 }  // namespace

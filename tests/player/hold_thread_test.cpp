@@ -10,12 +10,12 @@
 #include "kit/kernel/event_loop.h"
 #include "player/modules/HoldThread.h"
 #include "player/modules/ScriptCommands.h"
-#include "offscreen_app.h"
+#include "dialogs/modal_driver.h"
 
 namespace {
 
 TEST(HoldThread, QtGoesOnWhileTheNetworkIsHeld) {
-  offscreen_app();
+  OffscreenApp();
   auto& loop = uruzuzu::EventLoop::get();
   loop.reset();
   int wakes = 0, kernel_runs = 0;
@@ -43,7 +43,7 @@ TEST(HoldThread, QtGoesOnWhileTheNetworkIsHeld) {
 // A view script's step waits with the network held: a picture that is due when the wait begins
 // (the model's first, before its script's first step) is painted during the wait.
 TEST(HoldThread, AScriptStepsWaitPaintsWhatIsDue) {
-  offscreen_app();
+  OffscreenApp();
   SetScriptClock(nullptr, nullptr);
   auto& loop = uruzuzu::EventLoop::get();
   loop.reset();

@@ -228,11 +228,11 @@ TEST_F(Scripts, InstantCommandsPlaceTheWindowSetTheSceneAndFlashAMessageOnTheWin
   EXPECT_EQ(geti(P + "Uscene_editor.Camera_Editor.GDcamera_edit.perspec"), 1);
   EXPECT_DOUBLE_EQ(getr(P + "Uscene_editor.Camera_Editor.GDcamera_edit.fov"), 45.0) << "without an angle it keeps its own";
   setr(S + "delay", 0.0);
-  play("SCENE_COUNT 1\nSCENE_1\nSIZE 1001 401\nSHOW_MESSAGE Done 2\nSCENE_1_END\n", "m.kdv");
-  EXPECT_EQ(g_flashes, (V{"100,100 400x100 2500 Two words", "400,200 400x100 2000 Done"}));
+  play("SCENE_COUNT 1\nSCENE_1\nSIZE 601 401\nSHOW_MESSAGE Done 2\nSCENE_1_END\n", "m.kdv");
+  EXPECT_EQ(g_flashes, (V{"100,100 400x100 2500 Two words", "200,200 400x100 2000 Done"}));
 }
 
-TEST_F(Scripts, SetFrameIsOneBasedWithoutBoundsAndSetViewTurnsTheModel) {
+TEST_F(Scripts, SetFrameIsOneBasedAndSetViewTurnsTheModel) {
   play("INIT\nSET_VIEW 90 30 2 0\nINIT_END\n");
   EXPECT_NEAR(getr(P + "Az_El.aziVal"), 90.0, 1e-6);
   EXPECT_NEAR(getr(P + "Az_El.elevVal"), 30.0, 1e-6);
@@ -244,8 +244,8 @@ TEST_F(Scripts, SetFrameIsOneBasedWithoutBoundsAndSetViewTurnsTheModel) {
   EXPECT_NEAR(getr(P + "Az_El.aziVal"), 10.0, 1e-6);
   EXPECT_FLOAT_EQ(element(P + "Iscene.Top.Top.xform.xlate", 2), 3.0f);
   EXPECT_FLOAT_EQ(element(P + "Iscene.Top.Top.xform.mat", 0), 2.0f);
-  play("INIT\nSET_FRAME 0\nINIT_END\n", "f.kdv");
-  EXPECT_EQ(geti(S + "cur_frame"), -1);
+  play("INIT\nSET_FRAME 1\nINIT_END\n", "f.kdv");
+  EXPECT_EQ(geti(S + "cur_frame"), 0);
 }
 
 TEST_F(Scripts, APauseHoldsTheScriptUntilTheClockReachesIt) {
