@@ -248,7 +248,6 @@ bool scat2d_text(GMStoOXU& owner, const std::vector<String>& files) {
   }
   // A scatter file the project names that cannot be read is said, and a failure.
   if (const std::string why = oxu::builders::unreadable(file); !why.empty()) {
-    report_status("2D Scatter point file (.xy) does not exist\n");
     report_error("2D Scatter Point : Write_File - Error opening project file [%s]: %s!\n", file.DiskPath(), why.c_str());
     return false;
   }

@@ -3,6 +3,8 @@
 // reported.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "SurfaceBuildersTestUtil.h"
 #include "tools/hdf5/h5_fixture.h"
 
@@ -168,12 +170,14 @@ TEST(Scatter2DText, FailuresAndEmptyInput) {
   EXPECT_FALSE(p.c.scat2d_builder.Write_File());
   EXPECT_EQ(hooks.statuses().back(), "2D Scatter point file (.xy) does not exist\n");
   EXPECT_TRUE(hooks.errors().empty());
-  // A scatter file named but missing: the same status, and an error naming it.
+  // A scatter file named but missing: an error naming it, and no status before it.
   p.c.scat2d_builder.add_file(p.in("Gone.xy").c_str());
   {
     HookCapture missing;
     EXPECT_FALSE(p.c.scat2d_builder.Write_File());
-    EXPECT_EQ(missing.statuses().back(), "2D Scatter point file (.xy) does not exist\n");
+    EXPECT_EQ(std::count(missing.statuses().begin(), missing.statuses().end(),
+                         "2D Scatter point file (.xy) does not exist\n"),
+              0);
     EXPECT_EQ(missing.errors(), std::vector<std::string>{"2D Scatter Point : Write_File - Error opening project file [" +
                                                          p.in("Gone.xy") + "]: No such file or directory!\n"});
   }
