@@ -182,10 +182,12 @@ TEST(ProjectRuns, ProjectLines) {
     std::string said;  // part of the one error (empty: none)
     std::vector<std::string> files;  // written
     std::vector<std::string> absent;
+    std::pair<std::string, std::string> holds = {};  // a file written and a text it holds
   } cases[] = {
       {"byte-order mark", kBom + "TIN a.tin\nDATA t.dat\nIMAGE a.jpg\n", GMSTOOXU_SUCCEEDED, "",
        {"tin_one_elevation.eff", "one_head.gmf", "a.jpg"}, {}},
-      {"byte-order mark, gzip project", "(gzip)", GMSTOOXU_SUCCEEDED, "", {"tin_one_elevation.eff", "a.jpg"}, {}},
+      {"byte-order mark, gzip project", "(gzip)", GMSTOOXU_SUCCEEDED, "", {"tin_one_elevation.eff", "a.jpg"}, {},
+       {"tin_one_elevation.eff", "\"Linear_m\""}},
       {"second TIN line", "TIN a.tin\nTIN b.tin\nDATA t.dat\n", GMSTOOXU_WITH_ERRORS,
        "second TIN line [b.tin] at line 2 of [site.gpr] not converted: a project converts one",
        {"tin_one_elevation.eff"}, {"tin_two_elevation.eff"}},
@@ -214,7 +216,8 @@ TEST(ProjectRuns, ProjectLines) {
     if (k.project == "(gzip)") {
       // Every file the project names starts with a mark too.
       for (const char* name : {"a.tin", "t.dat"}) s.write(name, kBom + ReadAll(s.in(name)));
-      WriteGzip(s.in("site.gpr"), kBom + "TIN a.tin\r\nDATA t.dat\r\nIMAGE a.jpg\r\n");
+      s.write("s.ini", kBom + "[Units]\nLength Units=m\n");
+      WriteGzip(s.in("site.gpr"), kBom + "TIN a.tin\r\nDATA t.dat\r\nIMAGE a.jpg\r\nSTNGS s.ini\r\n");
     } else {
       s.write("site.gpr", k.project);
     }
@@ -232,6 +235,9 @@ TEST(ProjectRuns, ProjectLines) {
     }
     for (const std::string& f : k.files) EXPECT_TRUE(s.has(f)) << f << " in " << ::testing::PrintToString(s.written());
     for (const std::string& f : k.absent) EXPECT_FALSE(s.has(f)) << f;
+    if (!k.holds.first.empty()) {
+      EXPECT_NE(s.file(k.holds.first).find(k.holds.second), std::string::npos) << s.file(k.holds.first);
+    }
   }
 }
 
