@@ -121,7 +121,7 @@ class GMStoOXU {
   };
   std::vector<SingleLine> single_lines_;
   // Reports the lines of single_lines_ that are not converted, for the kinds switched on; one
-  // whose file cannot be read fails the run when its kind fails on a missing file (an image).
+  // whose file cannot be read fails the run, as a converted line's would.
   void report_unconverted_lines();
   bool data_parse(oxu::cards::GmsCardFile& file, oxu::GMSDataSet& set);
   // The two walks over an HDF5 project's root group, one member at a time.

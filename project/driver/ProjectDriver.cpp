@@ -233,13 +233,13 @@ void GMStoOXU::report_unconverted_lines() {
       if (l == &kept || l->path == kept.path) continue;
       const std::string what = ordinal(n) + " " + l->keyword + " line [" + l->given + "] at line " +
                                std::to_string(l->line) + " of " + damage.named() + " not converted: a project converts one";
-      // A missing image fails the run whichever line names it.
-      if (k.builder == &image_builder) {
-        const std::string why = oxu::builders::unreadable(SkFile(l->path.c_str()));
-        if (!why.empty()) {
-          report_error("Image : Write_File - %s, and [%s] cannot be read: %s\n", what.c_str(), l->given.c_str(), why.c_str());
-          continue;
-        }
+      // A file a line names that cannot be read fails the run, whether the line is converted or
+      // not (a missing image, whichever IMAGE line names it).
+      const std::string why = oxu::builders::unreadable(SkFile(l->path.c_str()));
+      if (!why.empty()) {
+        report_error("GMStoOXU : parse_header - %s, and [%s] cannot be read: %s\n", what.c_str(), l->given.c_str(),
+                     why.c_str());
+        continue;
       }
       damage.add(l->keyword + " line", k.last ? what + ", the last ([" + kept.given + "])" : what);
     }

@@ -201,6 +201,10 @@ TEST(ProjectRuns, ProjectLines) {
        "second IMG line [b.jpg] at line 2 of [site.gpr] not converted", {"a.jpg"}, {"b.jpg"}},
       {"second IMAGE line naming a missing file", "IMAGE a.jpg\nIMAGE gone.jpg\n", GMSTOOXU_FAILED,
        "[gone.jpg] cannot be read: No such file or directory", {"a.jpg"}, {}},
+      {"second TIN line naming a folder", "TIN a.tin\nDATA t.dat\nTIN sub.tin\n", GMSTOOXU_FAILED,
+       "second TIN line [sub.tin] at line 3 of [site.gpr] not converted: a project converts one, and [sub.tin] cannot "
+       "be read: Is a directory",
+       {"tin_one_elevation.eff"}, {}},
       {"second TIN line with TIN off", "TIN a.tin\nTIN b.tin\nIMAGE a.jpg\n", GMSTOOXU_SUCCEEDED, "", {"a.jpg"},
        {"tin_one_elevation.eff"}},
       {"second MODFLOW line", "MODFLOW old.mfs\nMODFLOW model.mfs\n", GMSTOOXU_WITH_ERRORS,
@@ -212,7 +216,11 @@ TEST(ProjectRuns, ProjectLines) {
     SCOPED_TRACE(k.what);
     Site s;
     Inputs(s);
-    if (k.project.find("MODFLOW") != std::string::npos) Model(s);
+    if (k.project.find("MODFLOW") != std::string::npos) {
+      Model(s);
+      fs::copy_file(s.in("model.mfs"), s.in("old.mfs"));
+    }
+    fs::create_directory(s.in("sub.tin"));
     if (k.project == "(gzip)") {
       // Every file the project names starts with a mark too.
       for (const char* name : {"a.tin", "t.dat"}) s.write(name, kBom + ReadAll(s.in(name)));
