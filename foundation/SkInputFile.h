@@ -1,7 +1,8 @@
 // SkInputFile reads a plain or gzip-compressed file alike (a regular file without the gzip
 // signature is read directly, anything else through the gzip reader). Read as lines, a file
-// that starts with a UTF-8 byte-order mark starts after it; raw bytes are read as they stand. SkOutputFile writes a file
-// plain or gzip-compressed (level 9). Both name their file through an SkFile.
+// that starts with a UTF-8 byte-order mark starts after it; raw bytes are read as they stand.
+// SkOutputFile writes a file plain or gzip-compressed (level 9). Both name their file through an
+// SkFile.
 #pragma once
 
 #include <cstdio>

@@ -184,8 +184,10 @@ bool GMStoOXU::route_line(SkFileReader& reader) {
       // The builders get the path as it stands on disk (the caller's case), to open and to name.
       const SkFile file(project_file.GetDirectoryName(), word1);
       if (std::strcmp(r.keyword, "STNGS") == 0) settings_file = file;
+      // The MODFLOW builder converts the last superfile its lines name.
+      const bool model = r.first == &modflow_builder;
       for (const char* single : {"MODFLOW", "MODFSOL", "TIN", "IMAGE", "IMG", "SCAT3D", "GRID2D"})
-        if (std::strcmp(r.keyword, single) == 0)
+        if (std::strcmp(r.keyword, single) == 0 && (!model || file.GetFileExtension() == "mfs"))
           single_lines_.push_back({r.keyword, word1.c_str(), file.DiskPath(), reader.CurrentLineNumber(), r.first});
       if (r.first) r.first->add_file(file.DiskPath());
       if (r.second) r.second->add_file(file.DiskPath());
