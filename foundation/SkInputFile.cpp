@@ -65,6 +65,7 @@ void SkInputFile::reset_buffer() {
   pos = end = 0;
   past = false;
   readError = false;
+  atStart = false;
 }
 
 bool SkInputFile::Open(const char* path) {
@@ -91,6 +92,7 @@ bool SkInputFile::Open(const char* path) {
       plainFd = fd;
     }
     opened = true;
+    atStart = true;
     return true;
   }
   stream = gzopen(file.DiskPath(), "rb");
@@ -99,6 +101,7 @@ bool SkInputFile::Open(const char* path) {
     gzrewind(stream);
   }
   opened = stream != nullptr;
+  atStart = opened;
   return opened;
 }
 
@@ -118,6 +121,7 @@ bool SkInputFile::Assign(FILE* fp, const char* name) {
   gzbuffer(stream, kGzipBuffer);
   gzrewind(stream);
   opened = true;
+  atStart = ::lseek(fd, 0, SEEK_CUR) == 0;
   return true;
 }
 
@@ -169,10 +173,13 @@ bool SkInputFile::refill() {
   end = got > 0 ? got : 0;
   if (got < 0) readError = true;
   if (got == 0) past = true;
+  if (atStart && end >= 3 && std::memcmp(buffer, "\xEF\xBB\xBF", 3) == 0) pos = 3;
+  atStart = false;
   return got > 0;
 }
 
 int SkInputFile::read_bytes(char* dst, int n) {
+  atStart = false;
   int done = 0;
   if (pos < end) {
     done = std::min(n, end - pos);

@@ -1,6 +1,8 @@
 // SkInputFile reads a plain or gzip-compressed file alike (a regular file without the gzip
-// signature is read directly, anything else through the gzip reader). SkOutputFile writes a file
-// plain or gzip-compressed (level 9). Both name their file through an SkFile.
+// signature is read directly, anything else through the gzip reader). Read as lines, a file
+// that starts with a UTF-8 byte-order mark starts after it; raw bytes are read as they stand.
+// SkOutputFile writes a file plain or gzip-compressed (level 9). Both name their file through an
+// SkFile.
 #pragma once
 
 #include <cstdio>
@@ -57,6 +59,9 @@ class SkInputFile {
 
   // Every byte delivered and a read found no more (or failed).
   bool drained() const { return pos == end && (past || readError); }
+  // The next refill is the first of the file, from its first byte: a UTF-8 byte-order mark
+  // there is passed over (lines are read through refills; raw bytes are read without them).
+  bool atStart = false;
 
  private:
   SkInputFile(const SkInputFile&);

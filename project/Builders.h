@@ -2,6 +2,8 @@
 // are declared in headers of their own under project/builders/.
 #pragma once
 
+#include <set>
+#include <string>
 #include <vector>
 
 #include "foundation/SkFile.h"
@@ -18,12 +20,22 @@
 
 OXU_DECLARE_BUILDER(MT3Dbuilder)
 OXU_DECLARE_BUILDER(FEMWbuilder)
-OXU_DECLARE_BUILDER(IMAGEbuilder)
 OXU_DECLARE_BUILDER(SCAT3Dbuilder)
 OXU_DECLARE_BUILDER(SCAT2Dbuilder)
 OXU_DECLARE_BUILDER(TINbuilder)
 
 #undef OXU_DECLARE_BUILDER
+
+// The images of a project: pictures copied with their world files, description files read into
+// control-point files.
+class IMAGEbuilder : public FileBuilder {
+ public:
+  bool Write_File() override;
+  void start_run() { converted.clear(); }
+  // The pictures and description files (as found on disk) converted in this run: one named
+  // again is converted once.
+  std::set<std::string> converted;
+};
 
 // One material of a GMS material file: its place among the file's materials, its name (blanks
 // and tabs made "_") and the number the file gives it.

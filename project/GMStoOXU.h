@@ -3,10 +3,12 @@
 // project's material table, one builder of each kind and the data sets read from the project.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/Sk1DArray.h"
 #include "foundation/SkFile.h"
@@ -100,11 +102,27 @@ class GMStoOXU {
  private:
   // The project file's name (with extension, no folder) as it stands on disk, for messages.
   std::string project_name() const;
+  // Clears what an earlier conversion on the object left.
+  void start_run();
+  // The nine builders, in the order of the object-type flags.
+  std::array<FileBuilder*, 9> builders();
   bool read_project();
   bool parse_text_project();
   void parse_hdf5_project();
   // False when the line names no known kind.
   bool route_line(class SkFileReader& reader);
+  // The lines of the kinds a project converts one of (an image, a TIN, a 2-D grid, a 3-D scatter
+  // set: the first; a MODFLOW model: the last), in project order: each line's keyword, its word
+  // 1, the file it names (as found on disk), its line number and the builder it feeds.
+  struct SingleLine {
+    std::string keyword, given, path;
+    int line;
+    const FileBuilder* builder;
+  };
+  std::vector<SingleLine> single_lines_;
+  // Reports the lines of single_lines_ that are not converted, for the kinds switched on; one
+  // whose file cannot be read fails the run, as a converted line's would.
+  void report_unconverted_lines();
   bool data_parse(oxu::cards::GmsCardFile& file, oxu::GMSDataSet& set);
   // The two walks over an HDF5 project's root group, one member at a time.
   int read_material_names(std::int64_t root, const std::string& name, oxu::h5::Handle& ini);

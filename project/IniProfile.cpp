@@ -30,7 +30,11 @@ std::optional<std::string> ReadProfileString(const char* path, std::string_view 
   bool inSection = false;
   bool seenSection = false;
   std::string raw;
+  bool first = true;
   while (std::getline(in, raw)) {
+    // A UTF-8 byte-order mark before the first line is no part of it.
+    if (first && raw.compare(0, 3, "\xEF\xBB\xBF") == 0) raw.erase(0, 3);
+    first = false;
     // A lone CR ends a line as well.
     std::string_view rest(raw);
     while (!rest.empty()) {

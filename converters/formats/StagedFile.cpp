@@ -10,10 +10,11 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <random>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "foundation/SkFile.h"
 
@@ -63,6 +64,7 @@ std::string random_letters() {
 }
 
 thread_local OutputRun* t_activeRun = nullptr;
+std::atomic<std::uint64_t> g_nextWriter{1};
 
 // The path a final path names on disk, as SkFile finds it.
 std::string disk_path_of(const std::string& finalPath) {
@@ -73,17 +75,25 @@ std::string disk_path_of(const std::string& finalPath) {
 
 }  // namespace
 
-// The final names the files of one run took (or are taking), whatever thread committed them.
+// The final names the files of one run took (or are taking), whatever thread committed them,
+// each with the writer (the run, or the run inside it, active when the file was opened) that
+// took it.
 struct RunClaims {
   std::mutex mutex;
-  std::unordered_set<std::string> paths;
-  bool claim(const std::string& path) {
+  std::unordered_map<std::string, std::uint64_t> paths;
+  bool claim(const std::string& path, std::uint64_t writer) {
     std::lock_guard<std::mutex> lock(mutex);
-    return paths.insert(path).second;
+    return paths.emplace(path, writer).second;
   }
   void release(const std::string& path) {
     std::lock_guard<std::mutex> lock(mutex);
     paths.erase(path);
+  }
+  // Releases the path only when this writer took it.
+  void release(const std::string& path, std::uint64_t writer) {
+    std::lock_guard<std::mutex> lock(mutex);
+    const auto it = paths.find(path);
+    if (it != paths.end() && it->second == writer) paths.erase(it);
   }
   bool holds(const std::string& path) {
     std::lock_guard<std::mutex> lock(mutex);
@@ -141,7 +151,8 @@ bool StagedFile::open(const std::string& finalPath, bool compressed) {
   path_ = finalPath;
   diskPath_ = disk_path_of(finalPath);
   claims_.reset();
-  if (OutputRun* run = OutputRun::active()) claims_ = run->claims_;
+  writer_ = 0;
+  if (OutputRun* run = OutputRun::active()) claims_ = run->claims_, writer_ = run->writer_;
   const std::size_t slash = diskPath_.find_last_of('/');
   const std::string folder = slash == std::string::npos ? std::string() : diskPath_.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? diskPath_ : diskPath_.substr(slash + 1);
@@ -312,7 +323,7 @@ bool StagedFile::commit() {
   if (errno_ == 0 && fault_.failRename) fail(EACCES);
   // A final name the run gave a file before stays that file's.
   const bool claimed = errno_ == 0 && claims_ != nullptr;
-  if (claimed && !claims_->claim(diskPath_)) {
+  if (claimed && !claims_->claim(diskPath_, writer_)) {
     twice_ = true;
     fail(EEXIST);
   } else if (errno_ == 0 && ::rename(tempPath_.c_str(), diskPath_.c_str()) != 0) {
@@ -360,7 +371,9 @@ bool StagedFile::cut(std::size_t size) {
 }
 
 OutputRun::OutputRun()
-    : outer_(t_activeRun), claims_(outer_ != nullptr ? outer_->claims_ : std::make_shared<RunClaims>()) {
+    : outer_(t_activeRun),
+      claims_(outer_ != nullptr ? outer_->claims_ : std::make_shared<RunClaims>()),
+      writer_(g_nextWriter.fetch_add(1)) {
   t_activeRun = this;
 }
 
@@ -379,7 +392,7 @@ bool OutputRun::written(const std::string& finalPath) {
 }
 
 void OutputRun::rewrite(const std::string& finalPath) {
-  if (t_activeRun != nullptr) t_activeRun->claims_->release(disk_path_of(finalPath));
+  if (t_activeRun != nullptr) t_activeRun->claims_->release(disk_path_of(finalPath), t_activeRun->writer_);
 }
 
 void OutputRun::note_write_failure() {

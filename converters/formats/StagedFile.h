@@ -12,7 +12,10 @@
 // it failed, so that a conversion that goes on after a failure can still tell that it failed.
 // No file is written twice in one run: a file opened while a run is active (the run of a run
 // inside it included) cannot take a final name that a file of the run took before; its commit
-// fails ("written already in this conversion"), and the earlier file stays.
+// fails ("written already in this conversion"), and the earlier file stays. Each run (a run
+// inside another included) is a writer of its own: a file is its writer's, the innermost run
+// active on the thread that opened it, and only that writer may declare that it writes the file
+// again (rewrite).
 // A run removes nothing: a conversion replaces only the files whose exact names it writes, and
 // only when each is written whole (no file is removed before, and no folder is searched for
 // files to remove). A file that cannot be written leaves the one of an earlier conversion under
@@ -23,6 +26,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -105,6 +109,7 @@ class StagedFile {
   StagedFault fault_;        // the test fault of this file (none: no name)
   bool twice_ = false;       // its final name was taken by a file of the same run
   std::shared_ptr<RunClaims> claims_;  // the final names of the run active when it was opened
+  std::uint64_t writer_ = 0;           // that run, as the file's writer
   std::string path_, diskPath_, tempPath_;
   Gzip* gz_ = nullptr;
 };
@@ -134,8 +139,10 @@ class OutputRun {
   // True when a file of this final path (found on disk as StagedFile::open finds it) was
   // committed in the run active on this thread.
   static bool written(const std::string& finalPath);
-  // The file of this final path that the run wrote is written again, whole this time, by the
-  // writer that wrote it (a file made with its head lines first): its next commit is no clash.
+  // The file of this final path that the innermost run active on this thread wrote is written
+  // again, whole this time, by that writer (a file made with its head lines first): its next
+  // commit is no clash. A file of another writer (an outer run, a run before, another run inside)
+  // is not released: its next commit stays a clash.
   static void rewrite(const std::string& finalPath);
   void note(const std::string& path) { committed_.push_back(path); }
   // A file of the run active on this thread could not be written.
@@ -145,6 +152,7 @@ class OutputRun {
   friend class StagedFile;
   OutputRun* outer_;
   std::shared_ptr<RunClaims> claims_;  // shared with the runs inside it
+  std::uint64_t writer_;               // this run's own, as a writer
   std::vector<std::string> committed_;
   bool failed_ = false;
 };

@@ -18,6 +18,14 @@
 class GRID2Dbuilder : public FileBuilder {
  public:
   bool Write_File() override;
+  // Forgets the placement and data sets of an earlier conversion.
+  void start_run() {
+    origin_x = origin_y = origin_z = rotation_z = 0.0;
+    transform.reset();
+    grid_datasets.clear();
+    grid_time_steps.clear();
+    grid_dataset_count = 0;
+  }
 
   // The first component of value `index` (truncated) of data set d's chosen time step; 0.0 when
   // that step holds no such value.

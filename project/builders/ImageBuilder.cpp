@@ -317,6 +317,12 @@ bool IMAGEbuilder::Write_File() {
     image.SetFile(files.front().c_str());
   }
 
+  // An image named again in one conversion (by two image groups, say) is the same image: it is
+  // converted once.
+  if (!converted.insert(image.DiskPath()).second) {
+    report_status("   %s converted already\n", image.GetFileName().c_str());
+    return true;
+  }
   const std::string folder = c.output_folder("IMAGES");
   const std::string extension = image.GetFileExtension().c_str();
   if (extension == "jpg" || extension == "tif") {

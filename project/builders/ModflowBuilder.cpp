@@ -9,6 +9,7 @@
 #include <functional>
 #include <future>
 #include <iterator>
+#include <map>
 #include <system_error>
 #include <string>
 #include <vector>
@@ -71,14 +72,59 @@ class HookProgress : public oxu::MeshProgress {
 // An array with no elements.
 void Empty(SkArray<double>& a) { a.SetDimensions(0, 1, 1, 1, 0.0); }
 
-// "%.3lf" of the elapsed time with "." made "_".
-std::string TimeText(double elapsed) {
+// The elapsed time with `decimals` decimals ("%.3lf" and the like), "." made "_".
+std::string TimeText(double elapsed, int decimals) {
   char text[400];
-  std::snprintf(text, sizeof text, "%.3lf", elapsed);
+  std::snprintf(text, sizeof text, "%.*lf", decimals, elapsed);
   std::string s = text;
   for (char& ch : s)
     if (ch == '.') ch = '_';
   return s;
+}
+
+// The time parts of the step files' names, one per step: the elapsed time at three decimals.
+// Steps of different times that print alike there take more decimals, as many as they need to
+// differ (at most nine); steps whose texts are still alike (equal times) take "_2", "_3", ...
+// after the time, in step order. So every step has a file of its own, and a model whose times differ at three
+// decimals keeps the names it always had.
+std::vector<std::string> StepTimeTexts(const std::vector<double>& times) {
+  constexpr int kDecimals = 3, kMostDecimals = 9;
+  std::vector<std::string> texts;
+  for (double t : times) texts.push_back(TimeText(t, kDecimals));
+  // The steps whose text another step of another time shares.
+  auto alike = [&] {
+    std::map<std::string, std::vector<std::size_t>> steps;
+    for (std::size_t i = 0; i < texts.size(); ++i) steps[texts[i]].push_back(i);
+    std::vector<std::size_t> out;
+    for (const auto& [text, of] : steps)
+      if (std::any_of(of.begin(), of.end(), [&](std::size_t i) { return times[i] != times[of.front()]; }))
+        out.insert(out.end(), of.begin(), of.end());
+    return out;
+  };
+  // Texts of other decimal counts never meet: the "_" stands elsewhere or the lengths differ.
+  for (int decimals = kDecimals + 1; decimals <= kMostDecimals; ++decimals) {
+    const std::vector<std::size_t> clash = alike();
+    if (clash.empty()) break;
+    for (std::size_t i : clash) texts[i] = TimeText(times[i], decimals);
+  }
+  std::map<std::string, int> seen;
+  for (std::string& text : texts)
+    if (const int k = ++seen[text]; k > 1) text += "_" + std::to_string(k);
+  return texts;
+}
+
+// Step numbers in increasing order as ranges: "3", "3-5", "2, 4-6".
+std::string StepRanges(const std::vector<int>& steps) {
+  std::string text;
+  for (std::size_t i = 0; i < steps.size();) {
+    std::size_t j = i;
+    while (j + 1 < steps.size() && steps[j + 1] == steps[j] + 1) ++j;
+    if (!text.empty()) text += ", ";
+    text += std::to_string(steps[i]);
+    if (j > i) text += "-" + std::to_string(steps[j]);
+    i = j + 1;
+  }
+  return text;
 }
 
 }  // namespace
@@ -220,8 +266,9 @@ bool MODFLOWbuilder::Write_File() {
       ++step_in_period;
       elapsed += p.length / p.nstp;
       step_times.push_back(elapsed);
-      step_names.push_back("mod_" + title + "_" + TimeText(elapsed) + (compress ? ".efz" : ".eff"));
     }
+    for (const std::string& text : StepTimeTexts(step_times))
+      step_names.push_back("mod_" + title + "_" + text + (compress ? ".efz" : ".eff"));
   }
   oxu::formats::TextOut tcf, flow;
   if (!tcf.open(tcf_path, false)) {
@@ -247,6 +294,9 @@ bool MODFLOWbuilder::Write_File() {
     SkArray<double> heads, face_flows, storage, drains, wells, constant_head, head_dep_bounds, river_leakage,
         evapotranspiration, recharge;
     bool heads_read = false, budget_read = false;
+    // The budget file was read but gave the step no face flows or no storage: those of the step
+    // before stand.
+    bool flows_carried = false;
     HeldMessages said;
   };
   StepResults results[2];
@@ -320,12 +370,20 @@ bool MODFLOWbuilder::Write_File() {
                                named.budget_file);
       for (std::size_t k = 0; k < std::size(mine); ++k) mine[k]->swap(*its[k]);
     }
+    r.flows_carried = false;
     if (i > 0) {
       const StepResults& before = results[(i - 1) % 2];
-      for (int face = 0; face < 3; ++face)
-        if (!r.budget_read || !ccf_arrays_read[face])
-          for (long long n = 0; n < ncells; ++n) r.face_flows.data[n * 3 + face] = before.face_flows.data[n * 3 + face];
-      if (!r.budget_read || !ccf_arrays_read[3]) std::copy(before.storage.data, before.storage.data + ncells, r.storage.data);
+      bool carried = false;
+      for (int face = 0; face < 3; ++face) {
+        if (r.budget_read && ccf_arrays_read[face]) continue;
+        carried = true;
+        for (long long n = 0; n < ncells; ++n) r.face_flows.data[n * 3 + face] = before.face_flows.data[n * 3 + face];
+      }
+      if (!r.budget_read || !ccf_arrays_read[3]) {
+        carried = true;
+        std::copy(before.storage.data, before.storage.data + ncells, r.storage.data);
+      }
+      r.flows_carried = carried && r.budget_read;
     }
     if (heads.valid()) heads.get();
     r.said.messages = std::move(heads_said.messages);
@@ -382,6 +440,9 @@ bool MODFLOWbuilder::Write_File() {
     finish_lists();
     return false;
   };
+  // The steps (1-based) whose budget gave no flows of their own: they take those of the step
+  // before (a model may save its budget at some steps only).
+  std::vector<int> carried_steps;
   GMS_StartProgress(0, nsteps);
   for (int i = 0; i < nsteps; ++i) {
     GMS_SetProgress(i + 1);
@@ -392,6 +453,7 @@ bool MODFLOWbuilder::Write_File() {
     if (reading.valid()) reading.get();
     StepResults& got = results[i % 2];
     got.said.say();
+    if (got.flows_carried) carried_steps.push_back(i + 1);
     const SkArray<double>& heads = got.heads;
     // Neither file can be read (each said): a step file would declare node and cell data and
     // hold none, so the model is not converted.
@@ -505,6 +567,11 @@ bool MODFLOWbuilder::Write_File() {
 
   while (static_cast<int>(written.size()) < nsteps)
     if (!step_complete()) return end_early(static_cast<int>(written.size()));
+  if (!carried_steps.empty())
+    report_status("The budget file %s holds no flows of its own at %s %s: each takes those of the last step "
+                  "before it that has them.\n",
+                  named.budget_file.DiskPath(), carried_steps.size() == 1 ? "step" : "steps",
+                  StepRanges(carried_steps).c_str());
   // The flow-data file first: when it could not take every step's block, the conversion ends at
   // the first step it lacks.
   if (!finish_lists()) return false;

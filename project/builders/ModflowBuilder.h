@@ -27,6 +27,8 @@ class MODFLOWbuilder : public FileBuilder {
   ~MODFLOWbuilder() override;
 
   bool Write_File() override;
+  // Forgets the grid and directions of an earlier conversion.
+  void start_run();
 
   // Asks the host for the porosity of a layer (shown 1-based); 0.0 without a prompt hook.
   bool prompt_layer_porosity(int layer, double* value);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "converters/BudgetTerms.h"
 #include "converters/HeadRules.h"
@@ -74,6 +75,16 @@ bool SizeList(SkArray<double>& target, long long rows, long long columns) {
 
 MODFLOWbuilder::MODFLOWbuilder() = default;
 MODFLOWbuilder::~MODFLOWbuilder() = default;
+
+void MODFLOWbuilder::start_run() {
+  x_direction = y_direction = z_direction = 1;
+  nrows = ncols = nlayers = 0;
+  for (SkArray<double>* a : {&river_leakage, &constant_head, &head_dep_bounds, &face_flows, &drains, &wells,
+                             &evapotranspiration, &recharge, &storage})
+    a->SetDimensions(0, 1, 1, 1, 0.0);
+  std::fill(std::begin(ccf_arrays_read), std::end(ccf_arrays_read), false);
+  forget_result_files();
+}
 
 void MODFLOWbuilder::forget_result_files() { indexes_.reset(); }
 void MODFLOWbuilder::prepare_result_files() {

@@ -4,6 +4,7 @@
 #include "project/GMStoOXU.h"
 #include "converters/HostHooks.h"
 #include "converters/Reporter.h"
+#include "project/builders/BuilderSupport.h"
 
 namespace oxu::mt3d {
 
@@ -55,8 +56,19 @@ bool ReadGrid(const SkFile& superfile, const GMStoOXU& converter, Grid& grid) {
   superRules.units = false;
   superRules.dmat = gms::DefaultMaterial::kIgnored;
   superRules.material_block = false;
+  // A grid file that cannot be read is said with its path and why (the readers' own messages
+  // name no file).
+  auto readable = [](const SkFile& file, const char* kind, const char* what) {
+    const bool named = file.GetFilePath().GetLength() > 0;
+    const std::string why = named ? builders::unreadable(file) : std::string("the project names none");
+    if (why.empty()) return true;
+    const std::string shown = named ? std::string(" [") + file.DiskPath() + "]" : std::string();
+    report_error("MT3D : Write_File - Error opening %s file%s for %s: %s.\n", kind, shown.c_str(), what, why.c_str());
+    return false;
+  };
   gms::SuperfileValues super;
   super.dir_y = 1;  // rows rise from y = 0 unless an "IJK -y" line says otherwise
+  if (!readable(superfile, "MODFLOW (.mfs)", "grid data")) return false;
   if (gms::ReadSuperfile(superfile, superRules, super) != gms::ReadResult::kDone) return false;
 
   gms::NameFileRules nameRules;
@@ -79,6 +91,8 @@ bool ReadGrid(const SkFile& superfile, const GMStoOXU& converter, Grid& grid) {
   rules.texts.status_error = "MT3D : Write_File - Error reading cell status on line %d!\n%s\n";
   rules.hdf5_arrays = true;
   rules.rows_from_top = super.dir_y == -1;
+  if (names.dis_file.GetFilePath().GetLength() > 0 && !readable(names.dis_file, "(.dis)", "grid coordinates"))
+    return false;
   if (gms::ReadDis(names.dis_file, rules, grid.dis) != gms::DisStage::kComplete) return false;
 
   gms::BasGrid basGrid;
@@ -91,6 +105,8 @@ bool ReadGrid(const SkFile& superfile, const GMStoOXU& converter, Grid& grid) {
   basGrid.origin_x = super.origin_x;
   basGrid.origin_y = super.origin_y;
   basGrid.inside = [&converter](double x, double y) { return converter.inside_extents(x, y); };
+  if (names.bas6_file.GetFilePath().GetLength() > 0 && !readable(names.bas6_file, "(.ba6)", "cell status"))
+    return false;
   return gms::ReadBas6(names.bas6_file, rules, basGrid, grid.bas) == gms::BasResult::kDone;
 }
 

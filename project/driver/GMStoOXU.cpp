@@ -5,15 +5,20 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 #include "converters/HostHooks.h"
+#include "foundation/DiskPath.h"
 
 GMStoOXU::GMStoOXU() {
   material_names.fill = String("");
-  for (FileBuilder* b : std::initializer_list<FileBuilder*>{&modflow_builder, &mt3d_builder, &femw_builder,
-                                                           &image_builder, &scat3d_builder, &scat2d_builder,
-                                                           &grid2d_builder, &tin_builder, &bore_builder})
-    b->converter = this;
+  for (FileBuilder* b : builders()) b->converter = this;
+}
+
+std::array<FileBuilder*, 9> GMStoOXU::builders() {
+  return {&modflow_builder, &mt3d_builder, &femw_builder, &image_builder, &scat3d_builder,
+          &scat2d_builder,  &grid2d_builder, &tin_builder,  &bore_builder};
 }
 
 GMStoOXU::~GMStoOXU() {
@@ -26,6 +31,13 @@ void GMStoOXU::set_destination(const char* path) {
   const std::size_t len = std::char_traits<char>::length(text);
   const bool trailing = len > 0 && (text[len - 1] == '/' || text[len - 1] == '\\');
   SkFile found(text);
+  // A path that comes to the working folder itself (".", "a/..") names it: the folder is held by
+  // its full path, since a path of no part names nothing.
+  if (len > 0 && !trailing && oxu::NormalizePath(text).empty() && text[0] != '/' && text[0] != '\\') {
+    std::error_code error;
+    const std::filesystem::path here = std::filesystem::current_path(error);
+    if (!error) found.SetFile(here.string().c_str());
+  }
   struct stat st;
   if (len == 0 || trailing || !found.FileExists() || ::stat(found.DiskPath(), &st) != 0) {
     report_error("GMStoOXU : set_destination - [%s] Invalid Directory Name!\n", text);

@@ -161,8 +161,18 @@ int GMStoOXU::scan_hdf5_modules(std::int64_t root, const std::string& name) {
     }
     modflow_in_run = do_modflow && std::find(solutions.begin(), solutions.end(), "MODFSOL") != solutions.end();
     mt3d_in_run = do_mt3d && std::find(solutions.begin(), solutions.end(), "MT3DSOL") != solutions.end();
-    for (const std::string& s : solutions)
-      if (FileBuilder* builder = builder_of(s)) run_builder(*builder, modelFiles.get());
+    // A solution listed again is the same solution: it is converted once.
+    std::vector<FileBuilder*> ran;
+    for (const std::string& s : solutions) {
+      FileBuilder* builder = builder_of(s);
+      if (builder == nullptr) continue;
+      if (std::find(ran.begin(), ran.end(), builder) != ran.end()) {
+        report_status("Solution %s listed again: converted once.\n", s.c_str());
+        continue;
+      }
+      ran.push_back(builder);
+      run_builder(*builder, modelFiles.get());
+    }
   }
   return 0;
 }

@@ -5,10 +5,12 @@
 #include <string>
 
 #include "converters/Hdf5.h"
+#include "converters/InputDamage.h"
 #include "converters/ModelText.h"
 #include "converters/formats/StagedFile.h"
 #include "foundation/SkFileReader.h"
 #include "project/GMStoOXU.h"
+#include "project/builders/BuilderSupport.h"
 #include "converters/HostHooks.h"
 
 bool GMStoOXU::parse_header() {
@@ -24,10 +26,7 @@ bool GMStoOXU::parse_header() {
   // interface makes it failed.
   CountErrors errors;
   oxu::formats::OutputRun files;
-  builder_errors_ = 0;
-  builder_failed_ = false;
-  modflow_in_run = false;
-  mt3d_in_run = false;
+  start_run();
   const bool read = read_project();
   const bool failed =
       !read || errors.count() > builder_errors_ || builder_failed_ || files.failed();
@@ -35,8 +34,34 @@ bool GMStoOXU::parse_header() {
   return read;
 }
 
+void GMStoOXU::start_run() {
+  // A conversion starts from what a fresh object holds: nothing of an earlier project on the
+  // handle (its road, groups, files, data sets, settings, materials) is seen by this one. The
+  // caller's options stay.
+  builder_errors_ = 0;
+  builder_failed_ = false;
+  modflow_in_run = false;
+  mt3d_in_run = false;
+  hdf5_project = false;
+  hdf5_group = -1;
+  ini_group = -1;
+  settings_file = SkFile();
+  single_lines_.clear();
+  material_ids.set_size(0, 0);
+  material_names.set_size(0, String(""));
+  datasets.clear();
+  for (FileBuilder* b : builders()) b->files.clear();
+  modflow_builder.start_run();
+  grid2d_builder.start_run();
+  image_builder.start_run();
+  bore_builder.materials.clear();
+  bore_builder.bores.clear();
+}
+
 void GMStoOXU::run_builder(FileBuilder& builder) {
   CountErrors said;
+  // Each builder's run is the writer of its files: it may write again only files of its own.
+  oxu::formats::OutputRun writer;
   const bool converted = builder.Write_File();
   note_errors(converted, said.count());
 }
@@ -105,6 +130,8 @@ bool GMStoOXU::parse_text_project() {
     return false;
   }
 
+  report_unconverted_lines();
+
   struct Run {
     bool on;
     FileBuilder* builder;
@@ -157,10 +184,69 @@ bool GMStoOXU::route_line(SkFileReader& reader) {
       // The builders get the path as it stands on disk (the caller's case), to open and to name.
       const SkFile file(project_file.GetDirectoryName(), word1);
       if (std::strcmp(r.keyword, "STNGS") == 0) settings_file = file;
+      // The MODFLOW builder converts the last superfile its lines name.
+      const bool model = r.first == &modflow_builder;
+      for (const char* single : {"MODFLOW", "MODFSOL", "TIN", "IMAGE", "IMG", "SCAT3D", "GRID2D"})
+        if (std::strcmp(r.keyword, single) == 0 && (!model || file.GetFileExtension() == "mfs"))
+          single_lines_.push_back({r.keyword, word1.c_str(), file.DiskPath(), reader.CurrentLineNumber(), r.first});
       if (r.first) r.first->add_file(file.DiskPath());
       if (r.second) r.second->add_file(file.DiskPath());
     }
     return true;
   }
   return false;
+}
+
+namespace {
+
+std::string ordinal(int n) {
+  static const char* const kWords[] = {"first", "second", "third", "fourth", "fifth"};
+  if (n >= 1 && n <= 5) return kWords[n - 1];
+  return std::to_string(n) + "th";
+}
+
+}  // namespace
+
+void GMStoOXU::report_unconverted_lines() {
+  // The builder of each kind, whether it is converted, and whether its last line is the one
+  // converted (else its first).
+  struct Kind {
+    const FileBuilder* builder;
+    bool on;
+    bool last;
+  };
+  const Kind kinds[] = {{&modflow_builder, do_modflow, true},
+                        {&image_builder, do_image, false},
+                        {&scat3d_builder, do_scat3d, false},
+                        {&tin_builder, do_tin, false},
+                        {&grid2d_builder, do_grid2d, false}};
+  oxu::InputDamage damage(project_name());
+  for (const Kind& k : kinds) {
+    if (!k.on) continue;
+    std::vector<const SingleLine*> lines;
+    for (const SingleLine& l : single_lines_)
+      if (l.builder == k.builder) lines.push_back(&l);
+    if (lines.size() < 2) continue;
+    const SingleLine& kept = k.last ? *lines.back() : *lines.front();
+    int n = 0;
+    for (const SingleLine* l : lines) {
+      ++n;
+      // A file named again is the one converted.
+      if (l == &kept || l->path == kept.path) continue;
+      const std::string what = ordinal(n) + " " + l->keyword + " line [" + l->given + "] at line " +
+                               std::to_string(l->line) + " of " + damage.named() + " not converted: a project converts one";
+      // A file a line names that cannot be read fails the run, whether the line is converted or
+      // not (a missing image, whichever IMAGE line names it).
+      const std::string why = oxu::builders::unreadable(SkFile(l->path.c_str()));
+      if (!why.empty()) {
+        report_error("GMStoOXU : parse_header - %s, and [%s] cannot be read: %s\n", what.c_str(), l->given.c_str(),
+                     why.c_str());
+        continue;
+      }
+      damage.add(l->keyword + " line", k.last ? what + ", the last ([" + kept.given + "])" : what);
+    }
+  }
+  CountErrors said;
+  damage.tell();
+  note_errors(true, said.count());
 }

@@ -218,8 +218,26 @@ TEST(StagedFile, ASecondCommitOfAPathInOneRunFails) {
     ASSERT_TRUE(commit("head.gmf", "head"));
     OutputRun::rewrite(dir / "head.gmf");
     EXPECT_TRUE(commit("head.gmf", "head and rows"));
+    // Only the writer of a file says so: a run inside this one (a builder's, say) cannot take
+    // the file of the run around it, nor that of a run before it, but it can its own.
+    {
+      OutputRun first;
+      ASSERT_TRUE(commit("surface.gmf", "first"));
+    }
+    OutputRun other;
+    for (const char* name : {"head.gmf", "surface.gmf"}) {
+      OutputRun::rewrite(dir / name);
+      std::string why;
+      EXPECT_FALSE(commit(name, "other", &why));
+      EXPECT_EQ(why, (dir / name) + ": written already in this conversion");
+    }
+    ASSERT_TRUE(commit("own.gmf", "head"));
+    OutputRun::rewrite(dir / "own.gmf");
+    EXPECT_TRUE(commit("own.gmf", "head and rows"));
   }
-  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"head.gmf", "node_coordinates.xyz"}));
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"head.gmf", "node_coordinates.xyz", "own.gmf", "surface.gmf"}));
+  EXPECT_EQ(ReadAll(dir / "surface.gmf"), "first");
+  EXPECT_EQ(ReadAll(dir / "own.gmf"), "head and rows");
   EXPECT_EQ(ReadAll(dir / "head.gmf"), "head and rows");
   EXPECT_EQ(ReadAll(dir / "node_coordinates.xyz"), "first");
   EXPECT_FALSE(OutputRun::written(dir / "node_coordinates.xyz"));

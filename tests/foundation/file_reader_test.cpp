@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/SkInputFile.h"
 #include "foundation/TempDir.h"
 
 namespace {
@@ -174,6 +175,48 @@ TEST_F(ReaderTest, PlainAndGzipCopiesReadAlike) {
       EXPECT_EQ(plain.CurrentLineNumber(), 3007);  // the last line has no line feed
     }
   }
+}
+
+// A UTF-8 byte-order mark at the start of a file is no part of its first line, read plain or
+// compressed, by the line reader or the input file's lines; raw bytes keep it, and a mark
+// elsewhere is text.
+TEST_F(ReaderTest, ByteOrderMarkAtTheStartIsPassedOver) {
+  const std::string bom = "\xEF\xBB\xBF";
+  WriteBytes(dir / "plain.txt", bom + "MODFLOW a.mfs\n" + bom + "TIN\n");
+  WriteGzip(dir / "packed.gz", bom + "MODFLOW a.mfs\n" + bom + "TIN\n");
+  for (const char* name : {"plain.txt", "packed.gz"}) {
+    SCOPED_TRACE(name);
+    SkFileReader r;
+    ASSERT_TRUE(r.Open((dir / name).c_str()));
+    EXPECT_EQ(r.ReadLine(kDelims, true, true, false), 2);
+    EXPECT_EQ(current_words(r), (std::vector<std::string>{"MODFLOW", "a.mfs"}));
+    EXPECT_EQ(r.ReadLine(kDelims, true, true, false), 1);
+    EXPECT_EQ(r.GetWord(0).c_str(), bom + "TIN");
+    SkInputFile lines;
+    ASSERT_TRUE(lines.Open((dir / name).c_str()));
+    String line;
+    EXPECT_EQ(lines.ReadLine(line, true), 13);
+    EXPECT_STREQ(line.c_str(), "MODFLOW a.mfs");
+    SkInputFile raw;
+    ASSERT_TRUE(raw.Open((dir / name).c_str()));
+    char bytes[4] = {};
+    ASSERT_EQ(raw.ReadRawBytes(bytes, 3), 3);
+    EXPECT_EQ(std::string(bytes, 3), bom);
+  }
+  // A file of the mark alone, or of its first bytes only, has no line; a mark read from an open
+  // stream's start is passed over too.
+  for (const std::string& text : {bom, bom.substr(0, 2)}) {
+    open(text);
+    EXPECT_EQ(reader.ReadLine(kDelims, true, true, false), text.size() == 3 ? -1 : 1);
+  }
+  WriteBytes(dir / "assigned.txt", bom + "a b\n");
+  FILE* fp = std::fopen((dir / "assigned.txt").c_str(), "rb");
+  ASSERT_NE(fp, nullptr);
+  ASSERT_TRUE(reader.AssignToOpen(fp, "assigned"));
+  EXPECT_EQ(reader.ReadLine(kDelims, false, true, false), 2);
+  EXPECT_EQ(reader.GetWord(0).c_str(), std::string("a"));
+  reader.Close();
+  std::fclose(fp);
 }
 
 TEST_F(ReaderTest, AssignToOpenKeepsTheLineNumber) {

@@ -321,7 +321,15 @@ TEST(Mt3dBuilder, DamagedInputsFailCleanly) {
       {"elevation missing", con("model.dis", "3 2 3 1\n0 0 0\nI\n10 20 30\nI\n5 5\nCONSTANT\n"),
        "MT3D : Write_File - Error reading cell elevation! \n\n"},
       {"no superfile", [](Mt3dProject& p) { p.c.mt3d_builder.files.erase(p.c.mt3d_builder.files.begin()); },
-       "MT3D : Write_File - Error opening MODFLOW (.mfs) file for grid data.\n"},
+       "MT3D : Write_File - Error opening MODFLOW (.mfs) file for grid data: the project names none.\n"},
+      {"superfile missing", [](Mt3dProject& p) { fs::remove(p.dir / "model.mfs"); },
+       "model.mfs] for grid data: No such file or directory.\n"},
+      {"discretisation file a folder",
+       [](Mt3dProject& p) {
+         fs::remove(p.dir / "model.dis");
+         fs::create_directory(p.dir / "model.dis");
+       },
+       "model.dis] for grid coordinates: Is a directory.\n"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);

@@ -290,6 +290,13 @@ TEST(NamedFiles, NamedInputsThatAreMissingOrFoldersFailTheRun) {
       continue;
     }
     EXPECT_EQ(o.status, GMSTOOXU_FAILED);
+    // No line says that there is nothing of the kind to convert where its file could not be read.
+    const std::string kind = c.kind;
+    const std::string nothing = kind == "SCAT2D" ? "2D Scatter" : kind == "BOREHOLE" ? "BORE" : kind;
+    for (const std::string& line : o.statuses) {
+      EXPECT_EQ(line.find("contains no " + nothing), std::string::npos) << line;
+      EXPECT_EQ(line.find("does not exist"), std::string::npos) << line;
+    }
     const std::string path = in + "/" + c.named;
     const std::string reason = c.make == kFolder ? "Is a directory" : "No such file or directory";
     EXPECT_TRUE(Contains(o.errors, path + "]: " + reason) || Contains(o.errors, path + ": " + reason))

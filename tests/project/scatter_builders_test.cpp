@@ -3,6 +3,8 @@
 // reported.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "SurfaceBuildersTestUtil.h"
 #include "tools/hdf5/h5_fixture.h"
 
@@ -185,6 +187,9 @@ TEST(Scatter2DText, FailuresAndEmptyInput) {
     HookCapture missing;
     EXPECT_FALSE(p.c.scat2d_builder.Write_File());
     EXPECT_EQ(missing.statuses().back(), "Converting 2D Scatter Point data to GMF files.\n\n");
+    EXPECT_EQ(std::count(missing.statuses().begin(), missing.statuses().end(),
+                         "2D Scatter point file (.xy) does not exist\n"),
+              0);
     EXPECT_EQ(missing.errors(), std::vector<std::string>{"2D Scatter Point : Write_File - Error opening project file [" +
                                                          p.in("Gone.xy") + "]: No such file or directory!\n"});
   }
