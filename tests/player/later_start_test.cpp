@@ -3,7 +3,8 @@
 // long for the hand-over block, more than one file and unknown "--" words are errors of the later
 // start before any hand-over; players on two displays of one user each run on their own; a start
 // without a display says so and makes nothing; a single instance that cannot be had is said and
-// the player runs on its own; the diagnostics show only with -showconsole.
+// the player runs on its own; the diagnostics show only with -showconsole. Later starts in a burst
+// each hand their file over once; one that the running player does not take says so and fails.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/mman.h>

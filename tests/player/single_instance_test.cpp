@@ -1,6 +1,7 @@
-// One instance per id: a later start hands its command line to the first and ends; long lines
-// are not forwarded; a killed first instance does not block the next start; other ids run side
-// by side.
+// One instance per id: a later start hands its command line to the first and ends once it was
+// taken (lines queue, a burst loses none, one not taken in time is withdrawn); long lines are not
+// forwarded; a killed first instance does not block the next start; other ids run side by side;
+// the names go also when the process ends with exit().
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
