@@ -28,13 +28,8 @@ class DisplayGroup {
  public:
   DisplayGroup() {
     if (access("/usr/bin/Xvfb", X_OK) != 0) return;
-    // No two virtual displays are set up at once (the other window tests take the same lock).
-    const std::string lock_name = "/tmp/oxu-player-xvfb-" + std::to_string(getuid()) + ".lock";
-    const int lock = open(lock_name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (lock >= 0) flock(lock, LOCK_EX);
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) == 0) start(fds);
-    if (lock >= 0) close(lock);
   }
   ~DisplayGroup() {
     if (server_ > 0) {
@@ -94,6 +89,25 @@ class DisplayGroup {
   std::string display_;
 };
 
+// The lock under which the window tests set up their virtual displays, one at a time; held for
+// the life of the object, as the other window tests hold it for their suite.
+class DisplayLock {
+ public:
+  DisplayLock() {
+    const std::string name = "/tmp/oxu-player-xvfb-" + std::to_string(getuid()) + ".lock";
+    fd_ = open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd_ >= 0) flock(fd_, LOCK_EX);
+  }
+  ~DisplayLock() {
+    if (fd_ >= 0) close(fd_);
+  }
+  DisplayLock(const DisplayLock&) = delete;
+  DisplayLock& operator=(const DisplayLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
 // The entries of /dev/shm whose names hold `part`.
 std::vector<std::string> shm_entries(const std::string& part) {
   std::vector<std::string> found;
@@ -117,10 +131,11 @@ TEST(DisplayGone, ThePlayerEndsWithOneAndLeavesNothing) {
       {"the X server ended", false, SIGTERM},
       {"SIGINT to the group", true, SIGINT},
   };
+  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb";
+  const DisplayLock lock;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     DisplayGroup group;
-    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb";
     ASSERT_FALSE(group.display().empty()) << "the virtual display does not start";
     modelfiles::TempDir files("gone");
     const std::string tmp = files.path() + "/tmp";
