@@ -6,6 +6,17 @@
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="${OXU_FUZZ_BUILD_DIR:-$root/build/fuzz}"
 seconds="${OXU_FUZZ_SECONDS:-30}"
+# The sanitizers' reports name functions and lines through llvm-symbolizer (scripts/setup installs
+# it with clang): the one on PATH, else the one of clang's own line.
+if [ -z "${ASAN_SYMBOLIZER_PATH:-}" ]; then
+  for symbolizer in "$(command -v llvm-symbolizer || true)" /usr/lib/llvm-14/bin/llvm-symbolizer \
+    "$(command -v llvm-symbolizer-14 || true)"; do
+    if [ -n "$symbolizer" ] && [ -x "$symbolizer" ]; then
+      export ASAN_SYMBOLIZER_PATH="$symbolizer"
+      break
+    fi
+  done
+fi
 
 # fuzz_fail <what>: says what failed and shows the log from its first error (or its end).
 fuzz_fail() {

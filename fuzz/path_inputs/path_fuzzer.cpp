@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -115,11 +116,12 @@ void command_line(const std::string& words_text) {
   pathinputs_target::Outcome() = fault + "\n" + kit.arguments + "\n" + kit.file + "\n" + forwarded;
 }
 
-// The block of a private instance id, as the first start sees it and as a later one writes it.
+// The block of a private instance id, as the first start sees it and as any process of the user
+// may have written it.
 struct Block {
   std::string id = new_uuid_string();
   SingleInstanceData first{id};
-  platform::SharedBlock later{id + "-Data-Mapping-File", 256};
+  platform::SharedBlock later{id + "-Data-Mapping-File", SingleInstanceData::kBlockSize};
   ~Block() { first.unlink(); }
 };
 
@@ -129,7 +131,15 @@ void forwarded_block(const std::string& bytes) {
   std::memset(block.later.data(), 0, block.later.size());
   std::memcpy(block.later.data(), bytes.data(), std::min(bytes.size(), block.later.size()));
   block.later.unlock();
-  pathinputs_target::Outcome() = forwarded_file(block.first.Read());
+  // Every line the first start takes from it, then a line added after them.
+  std::string line, forwarded;
+  for (std::size_t taken = 0; block.first.Read(line); ++taken) {
+    if (taken > SingleInstanceData::kLines) std::abort();  // never more lines than the queue holds
+    forwarded += forwarded_file(line) + "\n";
+  }
+  const std::uint64_t number = block.first.Write("\"p\" /m/a.kd");
+  if (number == 0 || !block.first.Read(line) || line != "\"p\" /m/a.kd" || !block.first.Taken(number)) std::abort();
+  pathinputs_target::Outcome() = forwarded;
 }
 
 }  // namespace

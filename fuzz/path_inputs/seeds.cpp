@@ -1,11 +1,13 @@
 // Seeds of the path target: an image with a control-point file and one with a world file, a tags
-// file with names to resolve, command lines of the player and blocks a later start leaves; and
+// file with names to resolve, command lines of the player and blocks that later starts leave; and
 // its four roads with the values their sound seeds must give.
 #include <string>
 #include <vector>
 
 #include "fuzz/common/Bundle.h"
 #include "fuzz/path_inputs/PathInputsTarget.h"
+#include "platform/NamedObjects.h"
+#include "player/shell/SingleInstance.h"
 
 using fuzzbundle::Pack;
 
@@ -19,7 +21,23 @@ const std::string kTags = Pack(1, {{"file_tags.txt", "$DATA> /srv/data\n$OUT>,$D
 // Command lines are argument vectors, each word ended by a NUL byte.
 const std::string kCommandLine = std::string("\2/opt/oxu/bin/oxu_ikv\0-showconsole\0/data/my site.kd", 51);
 const std::string kRelative = std::string("\2/opt/oxu/bin/oxu_ikv\0-dev\0../shared/./site-development.kd", 58);
-const std::string kBlock = std::string("\3\"/opt/oxu/bin/oxu_ikv\" /data/site.kd\0tail", 42);
+
+// The shared block of a queue that holds `lines`, as later starts leave it.
+std::string QueueImage(const std::vector<std::string>& lines) {
+  const std::string id = new_uuid_string();
+  SingleInstanceData queue(id);
+  for (const std::string& line : lines) queue.Write(line);
+  platform::SharedBlock block(id + "-Data-Mapping-File", SingleInstanceData::kBlockSize);
+  std::string bytes = "\3";
+  if (block.valid()) bytes.append(block.data(), block.size());
+  queue.unlink();
+  return bytes;
+}
+
+const std::string& Block() {
+  static const std::string image = QueueImage({"\"/opt/oxu/bin/oxu_ikv\" /data/site.kd", "\"oxu_ikv\""});
+  return image;
+}
 
 std::string Expect(const std::string& want) {
   const std::string& got = pathinputs_target::Outcome();
@@ -37,7 +55,7 @@ std::vector<std::string> FuzzSeeds() {
           std::string("\2oxu_ikv\0site.kd\0q\"x.kd", 23),
           kRelative,
           std::string("\2/opt/oxu/bin/oxu_ikv\0-dev\0-showconsoleverbose", 46),
-          kBlock,
+          Block(),
           "\3oxu_ikv\t\"my journal.akd\""};
 }
 
@@ -54,7 +72,7 @@ std::vector<fuzzbundle::Road> Roads() {
              "\n\"/opt/oxu/bin/oxu_ikv\" -silent -novcp\n/home/user/shared/./site-development.kd\n"
              "/home/user/shared/./site-development.kd");
        }},
-      {"forwarded block", kBlock, [] { return Expect("/data/site.kd"); }},
+      {"forwarded block", Block(), [] { return Expect("/data/site.kd\n\n"); }},
   };
 }
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -109,19 +110,36 @@ int report_in_step(const ObjectHandle& h, int ne, const char* text) {
 }
 
 // Opens the journal for reading: regular files only (a pipe or a device would hold the player).
-FILE* open_journal(const char* name) {
+// Null on failure, with the reason in `why`.
+FILE* open_journal(const char* name, std::string& why) {
   const SkFile file(name);
   const int fd = ::open(file.DiskPath(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return nullptr;
+  }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    why = S_ISDIR(st.st_mode) ? "It is a folder." : "It is not a regular file.";
     ::close(fd);
     return nullptr;
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   FILE* f = ::fdopen(fd, "r");
-  if (f == nullptr) ::close(fd);
+  if (f == nullptr) {
+    why = std::strerror(errno);
+    ::close(fd);
+  }
   return f;
+}
+
+// Whether the journal holds a unit to play; the stream is back at its start after.
+bool holds_commands(FILE* f) {
+  int line = 0;
+  String unit;
+  const bool some = ReadJournalLine(f, line, unit) == 1 || unit.length() > 0;
+  std::rewind(f);
+  return some;
 }
 
 // The grandparent of the module (Playback_TAVO) and the objects a journal works on there.
@@ -181,8 +199,18 @@ int start_new(const ObjectHandle& h, int ne) {
   CloseJournalFile(h);
   char name[2047];
   h.get_string("file", name, sizeof name);
-  FILE* f = open_journal(name);
-  if (f == nullptr) return report(h, ne, "Unable to open specified journal file.  Aborting.");
+  std::string why;
+  FILE* f = open_journal(name, why);
+  if (f == nullptr) {
+    why = std::string("Unable to open specified journal file.  Aborting.\n\n\"") + name + "\": " + why;
+    if (why.back() != '.') why += '.';
+    return report_in_step(h, ne, why.c_str());
+  }
+  if (!holds_commands(f)) {
+    std::fclose(f);
+    const std::string empty = std::string("The journal file \"") + name + "\" holds no commands: nothing to play.";
+    return report_in_step(h, ne, empty.c_str());
+  }
   if (OMset_name_ptr_val(h.object, OMstr_to_name("filePtr"), f, 0) != 1) {
     std::fclose(f);
     return report(h, ne, "Unable to set file pointer.  Aborting.");

@@ -194,14 +194,16 @@ int RunPlayer(int argc, char** argv) {
   std::free(cwd);
   const std::string file = words.files.empty() ? std::string() : absolute_path(words.files.front(), folder);
 
-  // The file kept for forwarded lines that name none: used only on the main thread.
+  // The file kept for forwarded lines that name none, and the hand-overs waiting for the
+  // network: used only on the main thread.
   auto kept = std::make_shared<KeptFile>();
+  auto hand_overs = std::make_shared<HandOverQueue>(kept);
   kitui::WidgetLayer* ui_ptr = nullptr;
-  auto wake = [kept, &ui_ptr](const std::string& line) {
+  auto wake = [hand_overs, &ui_ptr](const std::string& line) {
     std::string named = forwarded_file(line);  // parsed here, as data; the network is written on the main thread
-    uruzuzu::EventLoop::get().post([kept, named, &ui_ptr] {
+    uruzuzu::EventLoop::get().post([hand_overs, named, &ui_ptr] {
       if (ui_ptr != nullptr) ui_ptr->raise(OMfind_str_subobj(OMinst_obj, "Application.Playback_TAVO.ViewUI.Shell", 0));
-      HandOverFile(*kept, named);
+      hand_overs->add(named);
     });
   };
   const bool newWindow = words.new_window;
@@ -214,6 +216,13 @@ int RunPlayer(int argc, char** argv) {
                    "oxu_ikv: the file name is too long to hand over to the player that is running (%zu characters "
                    "with the program's name; at most 255 fit): %s\n",
                    handed.size(), forwarded_file(handed).c_str());
+      return 2;
+    }
+    if (instance->not_taken()) {
+      const std::string named = forwarded_file(handed);
+      const std::string what = named.empty() ? std::string("this start") : "the file " + named;
+      std::fprintf(stderr, "oxu_ikv: the player that is running did not take over %s within %lld seconds: nothing was handed over\n",
+                   what.c_str(), static_cast<long long>(SingleInstance::kHandOverLimit.count()));
       return 2;
     }
     if (instance->refusal().empty()) return 0;  // handed over

@@ -2,7 +2,7 @@
 // (XDG_RUNTIME_DIR) and, when it is not set (root without a login session, say), says so and
 // makes a shared one in /tmp. The player then makes a private folder of its own (mode 0700, in
 // $TMPDIR or /tmp), names it in XDG_RUNTIME_DIR for itself and removes it, with what it holds,
-// when it ends.
+// when it ends: when this object goes, or at the process's exit without that.
 #pragma once
 
 #include <string>
@@ -19,4 +19,5 @@ class PrivateRuntimeFolder {
 
  private:
   std::string path_;
+  int at_exit_ = 0;
 };

@@ -1,8 +1,14 @@
 #include "player/shell/Startup.h"
 
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+#include "foundation/SkFile.h"
+#include "kit/kernel/event_loop.h"
 
 #include "kit/gd/gd_modules.h"
 #include "kit/kernel/om.h"
@@ -33,6 +39,25 @@ void check_kernel_version() {
       "LD_LIBRARY_PATH");
   (void)found;
 }
+
+// The string value of `path` under the kit's instance root ("" when it has none).
+std::string string_value(const char* path) {
+  OMobj_id id = OMfind_str_subobj(OMinst_obj, path, 0);
+  if (OMis_null_obj(id)) return std::string();
+  char* text = OMret_str_val(id, nullptr);
+  std::string value = text != nullptr ? text : "";
+  std::free(text);
+  return value;
+}
+
+bool is_file(const std::string& path) {
+  const SkFile file(path.c_str());
+  struct stat st {};
+  return ::stat(file.DiskPath(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The time between two looks at whether the network has taken the file before.
+constexpr int64_t kHandOverPollMs = 100;
 
 }  // namespace
 
@@ -67,16 +92,37 @@ void OpenCommandLineFile(std::string& file) {
   OMset_name_int_val(app, OMstr_to_name("activate"), 1);
 }
 
-std::string ModelOnShow() {
-  OMobj_id id = OMfind_str_subobj(OMinst_obj, "Application.Playback_TAVO.geom_player.georepParam.filename", 0);
-  if (OMis_null_obj(id)) return std::string();
-  char* text = OMret_str_val(id, nullptr);
-  std::string model = text != nullptr ? text : "";
-  std::free(text);
-  return model;
-}
+std::string ModelOnShow() { return string_value("Application.Playback_TAVO.geom_player.georepParam.filename"); }
 
 void HandOverFile(KeptFile& kept, const std::string& file) {
-  std::string send = kept.hand_over(file, ModelOnShow());
+  const std::string model = ModelOnShow();
+  if (file.empty() && !kept.file().empty() && !is_file(kept.file())) kept.name(model, model);
+  std::string send = kept.hand_over(file, model);
   OpenCommandLineFile(send);
+}
+
+void HandOverQueue::add(const std::string& file) {
+  waiting_.push_back(file);
+  feed();
+}
+
+void HandOverQueue::feed() {
+  // The values the file router empties as it moves their file on.
+  const auto network_busy = [] {
+    for (const char* value : {"Application.filename", "Application._kdv_file", "Application.akd_file"})
+      if (!string_value(value).empty()) return true;
+    return false;
+  };
+  while (!waiting_.empty() && !network_busy()) {
+    const std::string file = std::move(waiting_.front());
+    waiting_.pop_front();
+    HandOverFile(*kept_, file);
+  }
+  auto& loop = uruzuzu::EventLoop::get();
+  if (waiting_.empty() && timer_ != 0) {
+    loop.remove_timer(timer_);
+    timer_ = 0;
+  } else if (!waiting_.empty() && timer_ == 0) {
+    timer_ = loop.add_timer(kHandOverPollMs, [self = shared_from_this()] { self->feed(); });
+  }
 }

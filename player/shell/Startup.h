@@ -3,6 +3,8 @@
 // and the hand-over of a file name into the network.
 #pragma once
 
+#include <deque>
+#include <memory>
 #include <string>
 
 class KeptFile;
@@ -18,5 +20,27 @@ void OpenCommandLineFile(std::string& file);
 // The model on show (the flipbook's file), "" before any.
 std::string ModelOnShow();
 // A hand-over naming `file` ("" for none) on the kernel's thread: the file kept for later starts
-// is updated and sent to the network (OpenCommandLineFile).
+// is updated and sent to the network (OpenCommandLineFile). A hand-over without a file sends the
+// kept file again while it is there; when it is not (a missing file was handed over), the model
+// on show is sent instead.
 void HandOverFile(KeptFile& kept, const std::string& file);
+
+// The files that later starts hand over, on the kernel's thread: each goes to the network once
+// the file router has moved the file before it out of the Application values (one waiting there
+// would be replaced by the next), so that every file of a burst of starts is opened once, in the
+// order the starts handed them over.
+class HandOverQueue : public std::enable_shared_from_this<HandOverQueue> {
+ public:
+  explicit HandOverQueue(std::shared_ptr<KeptFile> kept) : kept_(std::move(kept)) {}
+  // Queues a hand-over naming `file` ("" for none) and sends what the network can take now; the
+  // rest follows on a timer of the kernel's loop.
+  void add(const std::string& file);
+  std::size_t waiting() const { return waiting_.size(); }
+
+ private:
+  void feed();
+
+  std::shared_ptr<KeptFile> kept_;
+  std::deque<std::string> waiting_;
+  int timer_ = 0;
+};

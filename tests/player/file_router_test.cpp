@@ -1,7 +1,12 @@
 // The file router moves one pending name per run (each tick of the 500 ms timer and each change
 // of the main window's visibility), in the order model file, view script, journal, and only while
 // the main window is shown; the exit module ends the loop when the main window closes.
+#include <memory>
+#include <sstream>
+
 #include "model_files.h"
+#include "player/shell/CommandLine.h"
+#include "player/shell/Startup.h"
 #include "player_fixture.h"
 
 namespace {
@@ -95,7 +100,10 @@ TEST_F(Router, ABadScriptOrJournalHandedOverSaysSoOnce) {
        "Tavo Model Player: The view script \"" + dir.path() + "/missing.kdv\" could not be opened."},
       {"a junk script", dir.file("junk.kdv", "\x01\x02 nothing to see\n"), "It holds no view script"},
       {"a missing journal", dir.path() + "/missing.akd",
-       "Error: OXUplayJournal: Unable to open specified journal file.  Aborting.\n"},
+       "Error: OXUplayJournal: Unable to open specified journal file.  Aborting.\n\n\"" + dir.path() +
+           "/missing.akd\": No such file or directory.\n"},
+      {"an empty journal", dir.file("empty.akd", "\n// nothing\n"),
+       "Error: OXUplayJournal: The journal file \"" + dir.path() + "/empty.akd\" holds no commands: nothing to play.\n"},
       {"a junk journal", dir.file("junk.akd", "\x01\x02 nothing to see\n"),
        "Error: OXUplayJournal: Running outside of Playback_TAVO.  Aborting\n"},
   };
@@ -110,12 +118,33 @@ TEST_F(Router, ABadScriptOrJournalHandedOverSaysSoOnce) {
         uruzuzu::EventLoop::get().process();
       }
       const std::string err = testing::internal::GetCapturedStderr();
-      testing::internal::GetCapturedStdout();
+      const std::string out = testing::internal::GetCapturedStdout();
+      EXPECT_EQ(out.find("Journal playback complete."), std::string::npos) << c.what << ": " << out;
       std::size_t boxes = 0;
       for (std::size_t at = err.find(c.box); at != std::string::npos; at = err.find(c.box, at + 1)) ++boxes;
       EXPECT_EQ(boxes, 1u) << c.what << ", hand-over " << round << ":\n" << err;
     }
   }
+}
+
+// Files handed over in a burst each reach their module once, in the order they were handed over
+// (not the router's order of kinds): each waits until the router has moved the one before.
+TEST_F(Router, HandOversEachMoveOnceInTheOrderGiven) {
+  seti(kShellVisible, 1);
+  auto queue = std::make_shared<HandOverQueue>(std::make_shared<KeptFile>());
+  testing::internal::CaptureStdout();
+  for (const char* file : {"/m/a.kdv", "/m/b.kd", "/m/c.kd", "/m/d.akd", "/m/b.kd"}) queue->add(file);
+  EXPECT_EQ(queue->waiting(), 4u) << "one goes to the network at once";
+  for (int i = 0; i < 20 && queue->waiting() > 0; ++i) tick();
+  tick();
+  std::istringstream out(testing::internal::GetCapturedStdout());
+  std::string moved;
+  for (std::string line; std::getline(out, line);)
+    if (line.rfind("Setting ", 0) == 0) moved += line + "\n";
+  EXPECT_EQ(moved,
+            "Setting KDV file to [/m/a.kdv]\nSetting KD file to [/m/b.kd]\nSetting KD file to [/m/c.kd]\n"
+            "Setting AKD file to [/m/d.akd]\nSetting KD file to [/m/b.kd]\n");
+  EXPECT_EQ(queue->waiting(), 0u);
 }
 
 }  // namespace

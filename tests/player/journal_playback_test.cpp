@@ -194,17 +194,42 @@ TEST_F(Journal, PauseKeepsThePlaceStopForgetsIt) {
   EXPECT_TRUE(errors().empty()) << errors().front();
 }
 
-TEST_F(Journal, OnlyRegularFilesAreOpened) {
+// Only regular files are opened, and a journal without a command plays nothing: each says so
+// and names the file.
+TEST_F(Journal, OnlyRegularFilesWithCommandsArePlayed) {
   const std::string fifo = dir_.path() + "/pipe.akd";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  for (const std::string& path : {dir_.path() + "/missing.akd", dir_.path(), fifo}) {
+  const std::string cannot = "OXUplayJournal: Unable to open specified journal file.  Aborting.\n\n\"";
+  const std::string empty = "OXUplayJournal: The journal file \"";
+  const struct {
+    std::string path, error;
+  } cases[] = {
+      {dir_.path() + "/missing.akd", cannot + dir_.path() + "/missing.akd\": No such file or directory."},
+      {dir_.path(), cannot + dir_.path() + "\": It is a folder."},
+      {fifo, cannot + fifo + "\": It is not a regular file."},
+      {dir_.file("empty.akd", ""), empty + dir_.path() + "/empty.akd\" holds no commands: nothing to play."},
+      {dir_.file("notes.akd", "\n// a note\n\n"), empty + dir_.path() + "/notes.akd\" holds no commands: nothing to play."},
+  };
+  for (const auto& c : cases) {
     errors().clear();
-    start(path);
-    ASSERT_FALSE(errors().empty()) << path;
-    EXPECT_EQ(errors().front(), "OXUplayJournal: Unable to open specified journal file.  Aborting.") << path;
-    EXPECT_EQ(geti(kJournal + ".isPlaying"), 0) << path;
-    EXPECT_EQ(geti(kJournal + ".hasFilePtr"), 0) << path;
+    testing::internal::CaptureStdout();
+    start(c.path);
+    passes(3);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(errors().empty()) << c.path;
+    EXPECT_EQ(errors().front(), c.error);
+    EXPECT_EQ(errors().size(), 1u) << errors().back();
+    EXPECT_EQ(out.find("Journal playback complete."), std::string::npos) << out;
+    EXPECT_EQ(geti(kJournal + ".isPlaying"), 0) << c.path;
+    EXPECT_EQ(geti(kJournal + ".hasFilePtr"), 0) << c.path;
   }
+  // A journal of one command after its notes plays from its start.
+  add_journal_objects();
+  errors().clear();
+  start(journal("// a note\n$push\nAZ_ELcmds.a = 4;\n$pop\n"));
+  passes(3);
+  EXPECT_EQ(geti(kCmds + ".a"), 4);
+  EXPECT_TRUE(errors().empty()) << errors().front();
 }
 
 TEST_F(Journal, APointerValueThatIsNotTheJournalsOwnFileIsNeverUsed) {

@@ -3,7 +3,8 @@
 // long for the hand-over block, more than one file and unknown "--" words are errors of the later
 // start before any hand-over; players on two displays of one user each run on their own; a start
 // without a display says so and makes nothing; a single instance that cannot be had is said and
-// the player runs on its own; the diagnostics show only with -showconsole.
+// the player runs on its own; the diagnostics show only with -showconsole. Later starts in a burst
+// each hand their file over once; one that the running player does not take says so and fails.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -30,6 +31,23 @@ std::size_t count_of(const std::string& text, const std::string& part) {
   return n;
 }
 
+// An object of a single instance planted so that it cannot be used, and what a start says of it.
+struct RefusedObject {
+  const char* object;
+  mode_t mode;
+  uid_t owner;  // 0: this user
+  const char* said;
+};
+
+// The objects of this test's display scope in /dev/shm.
+std::vector<std::string> scope_objects(const std::string& scope) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::directory_iterator("/dev/shm"))
+    if (entry.path().filename().string().find(scope) != std::string::npos) found.push_back(entry.path().filename());
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
 // Players in one folder, on a display (scope) of their own that no other player of the user has.
 class LaterStarts : public ::testing::Test {
  protected:
@@ -50,6 +68,36 @@ class LaterStarts : public ::testing::Test {
     Child first = start({"-showconsole", model}, tag, display);
     EXPECT_TRUE(wait_for_text(first.out, "Setting KD file to [" + model + "]", 60)) << slurp(first.err);
     return first;
+  }
+  // A single instance whose object `c` is planted so that it cannot be used.
+  void refused_object(const RefusedObject& c) {
+    const std::string scope = "oxu-test-" + new_uuid_string();
+    const std::string refused = "/oxu-" + std::to_string(geteuid()) + "-w" + scope + "-" + kPlayerInstanceId + "-" + c.object;
+    const int fd = shm_open(refused.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0) << refused;
+    ASSERT_EQ(fchmod(fd, c.mode), 0);
+    if (c.owner != 0) {
+      ASSERT_EQ(fchown(fd, c.owner, c.owner), 0);
+    }
+    close(fd);
+    const std::string a = tmp.file("a.kd", modelfiles::model("KDNAME A\n"));
+    const std::string b = tmp.file("b.kd", modelfiles::model("KDNAME B\n"));
+    Child first = start({"-showconsole", a}, "a", scope);
+    Child second = start({"-showconsole", b}, "b", scope);
+    for (auto* p : {&first, &second}) {
+      const std::string model = p == &first ? a : b;
+      EXPECT_TRUE(wait_for_text(p->out, "Setting KD file to [" + model + "]", 60)) << slurp(p->err);
+      const std::string err = slurp(p->err);
+      EXPECT_NE(err.find("runs on its own"), std::string::npos) << err;
+      EXPECT_NE(err.find("/dev/shm" + refused + " " + c.said), std::string::npos) << err;
+    }
+    EXPECT_EQ(scope_objects(scope), std::vector<std::string>{refused.substr(1)}) << "only the refused object, while both run";
+    for (auto* p : {&first, &second}) {
+      kill(p->pid, SIGTERM);
+      EXPECT_EQ(wait_exit(*p, 60), 1);
+    }
+    shm_unlink(refused.c_str());
+    EXPECT_EQ(scope_objects(scope), std::vector<std::string>{}) << "left in /dev/shm";
   }
   modelfiles::TempDir tmp{"later"};
   const std::string display = "oxu-test-" + new_uuid_string();
@@ -196,6 +244,73 @@ TEST_F(LaterStarts, AFirstStartKeepsTheWordAndBadScriptsAndJournalsSaySoOnce) {
   EXPECT_EQ(wait_exit(first, 60), 1);
 }
 
+// Later starts in a burst (files opened together from a file manager): each start ends once the
+// running player has taken its file, and the player opens each file once.
+TEST_F(LaterStarts, ABurstOfLaterStartsHandsOverEachFileOnce) {
+  Child first = first_player(display, "first");
+  constexpr int kStarts = 5;
+  std::vector<std::string> models;
+  std::vector<Child> starts;
+  for (int i = 0; i < kStarts; ++i) {
+    models.push_back(tmp.file("burst" + std::to_string(i) + ".kd", modelfiles::model("KDNAME Burst\n")));
+    starts.push_back(start({models.back()}, "burst" + std::to_string(i), display));
+  }
+  for (Child& later : starts) EXPECT_EQ(wait_exit(later, 60), 0) << slurp(later.err);
+  EXPECT_TRUE(wait_until(
+      [&] {
+        const std::string out = slurp(first.out);
+        return std::all_of(models.begin(), models.end(),
+                           [&](const std::string& m) { return count_of(out, "Setting KD file to [" + m + "]") > 0; });
+      },
+      120))
+      << slurp(first.out);
+  const std::string out = slurp(first.out);
+  for (const std::string& m : models) EXPECT_EQ(count_of(out, "Setting KD file to [" + m + "]\n"), 1u) << m;
+  kill(first.pid, SIGTERM);
+  EXPECT_EQ(wait_exit(first, 60), 1);
+}
+
+// A running player that does not take a hand-over (stopped here): the later start waits a few
+// seconds, says so and ends with an error; its file is not opened when the player goes on.
+TEST_F(LaterStarts, AHandOverTheRunningPlayerDoesNotTakeIsSaidAndWithdrawn) {
+  Child first = first_player(display, "first");
+  ASSERT_EQ(kill(first.pid, SIGSTOP), 0);
+  const std::string late = tmp.path() + "/late.kd";
+  Child later = start({late}, "late", display);
+  const int code = wait_exit(later, 60);
+  kill(first.pid, SIGCONT);
+  EXPECT_EQ(code, 2);
+  const std::string said = slurp(later.err);
+  EXPECT_NE(said.find("did not take over the file " + late + " within 5 seconds"), std::string::npos) << said;
+  // The next start's file comes next: the withdrawn one never does.
+  const std::string next = tmp.file("next.kd", modelfiles::model("KDNAME Next\n"));
+  Child after = start({next}, "next", display);
+  EXPECT_EQ(wait_exit(after, 60), 0) << slurp(after.err);
+  EXPECT_TRUE(wait_for_text(first.out, "Setting KD file to [" + next + "]", 60)) << slurp(first.out);
+  EXPECT_EQ(slurp(first.out).find(late), std::string::npos) << slurp(first.out);
+  kill(first.pid, SIGTERM);
+  EXPECT_EQ(wait_exit(first, 60), 1);
+}
+
+// After a hand-over of a missing file, a start without a file brings the model on show forward
+// (sends it again) rather than the missing name and its error.
+TEST_F(LaterStarts, AStartWithoutAFileAfterAMissingOneSendsTheModelOnShow) {
+  const std::string model = tmp.file("shown.kd", modelfiles::model("KDNAME Shown\n"));
+  Child first = start({"-showconsole", model}, "first", display);
+  ASSERT_TRUE(wait_for_text(first.out, "Setting KD file to [" + model + "]", 60)) << slurp(first.err);
+  const std::string missing = tmp.path() + "/missing.kd";
+  Child later = start({missing}, "missing", display);
+  EXPECT_EQ(wait_exit(later, 60), 0) << slurp(later.err);
+  ASSERT_TRUE(wait_for_text(first.out, "Setting KD file to [" + missing + "]", 60)) << slurp(first.out);
+  Child bare = start({}, "bare", display);
+  EXPECT_EQ(wait_exit(bare, 60), 0) << slurp(bare.err);
+  EXPECT_TRUE(wait_until([&] { return count_of(slurp(first.out), "Setting KD file to [" + model + "]") == 2; }, 60))
+      << slurp(first.out);
+  EXPECT_EQ(count_of(slurp(first.out), "Setting KD file to [" + missing + "]"), 1u) << slurp(first.out);
+  kill(first.pid, SIGTERM);
+  EXPECT_EQ(wait_exit(first, 60), 1);
+}
+
 // The entries of /dev/shm that belong to this user's players.
 std::vector<std::string> player_objects() {
   std::vector<std::string> found;
@@ -243,65 +358,20 @@ TEST_F(LaterStarts, WithoutADisplayOneLineSaysToSetDisplay) {
   }
 }
 
-// A single instance that cannot be had (its lock planted with a mode that lets others in) is said
-// on standard error, and the player runs on its own; so does the next start.
-// The objects of this test's display scope in /dev/shm.
-std::vector<std::string> scope_objects(const std::string& scope) {
-  std::vector<std::string> found;
-  for (const auto& entry : fs::directory_iterator("/dev/shm"))
-    if (entry.path().filename().string().find(scope) != std::string::npos) found.push_back(entry.path().filename());
-  std::sort(found.begin(), found.end());
-  return found;
-}
-
 // A single instance whose objects cannot be used: each player says why and runs on its own, and
 // removes the objects it made itself (never the refused one); once both have ended and the
 // refused object is gone, nothing of the display's scope is left.
 TEST_F(LaterStarts, ARefusedSingleInstanceIsSaidThePlayerRunsOnItsOwnAndLeavesNothing) {
-  const struct Case {
-    const char* object;
-    mode_t mode;
-    uid_t owner;  // 0: this user
-    const char* said;
-  } cases[] = {
-      {"Instance-Lock", 0644, 0, "is open to other users (mode 0644)"},
-      {"Instance-Lock", 0600, 65534, "belongs to another user (65534)"},
-      {"Data-Mapping-File", 0644, 0, "is open to other users (mode 0644)"},
-  };
-  for (const Case& c : cases) {
-    const std::string scope = "oxu-test-" + new_uuid_string();
-    SCOPED_TRACE(std::string(c.object) + (c.owner != 0 ? " of another user" : " open to others"));
-    if (c.owner != 0 && geteuid() != 0) {
-      std::cout << "an object of another user needs root: case left out\n";
-      continue;
-    }
-    const std::string refused = "/oxu-" + std::to_string(geteuid()) + "-w" + scope + "-" + kPlayerInstanceId + "-" + c.object;
-    const int fd = shm_open(refused.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
-    ASSERT_GE(fd, 0) << refused;
-    ASSERT_EQ(fchmod(fd, c.mode), 0);
-    if (c.owner != 0) {
-      ASSERT_EQ(fchown(fd, c.owner, c.owner), 0);
-    }
-    close(fd);
-    const std::string a = tmp.file("a.kd", modelfiles::model("KDNAME A\n"));
-    const std::string b = tmp.file("b.kd", modelfiles::model("KDNAME B\n"));
-    Child first = start({"-showconsole", a}, "a", scope);
-    Child second = start({"-showconsole", b}, "b", scope);
-    for (auto* p : {&first, &second}) {
-      const std::string model = p == &first ? a : b;
-      EXPECT_TRUE(wait_for_text(p->out, "Setting KD file to [" + model + "]", 60)) << slurp(p->err);
-      const std::string err = slurp(p->err);
-      EXPECT_NE(err.find("runs on its own"), std::string::npos) << err;
-      EXPECT_NE(err.find("/dev/shm" + refused + " " + c.said), std::string::npos) << err;
-    }
-    EXPECT_EQ(scope_objects(scope), std::vector<std::string>{refused.substr(1)}) << "only the refused object, while both run";
-    for (auto* p : {&first, &second}) {
-      kill(p->pid, SIGTERM);
-      EXPECT_EQ(wait_exit(*p, 60), 1);
-    }
-    shm_unlink(refused.c_str());
-    EXPECT_EQ(scope_objects(scope), std::vector<std::string>{}) << "left in /dev/shm";
+  for (const RefusedObject& c : {RefusedObject{"Instance-Lock", 0644, 0, "is open to other users (mode 0644)"},
+                                 RefusedObject{"Data-Mapping-File", 0644, 0, "is open to other users (mode 0644)"}}) {
+    SCOPED_TRACE(c.object);
+    refused_object(c);
   }
+}
+
+TEST_F(LaterStarts, AnObjectOfAnotherUserIsRefusedAsWell) {
+  if (geteuid() != 0) GTEST_SKIP() << "an object of another user can be made by root only";
+  refused_object({"Instance-Lock", 0600, 65534, "belongs to another user (65534)"});
 }
 
 // Without -showconsole the player's diagnostics stay quiet; with it they show on standard output

@@ -66,9 +66,9 @@ inline std::vector<char*> c_strings(std::vector<std::string>& texts) {
 }
 
 // Runs `args` with `extra_env` added, output to the files `out` and `err`, in the folder `cwd`
-// (the test's own when empty).
+// (the test's own when empty), in the process group `group` when it is given (0: a new one).
 inline Child spawn(std::vector<std::string> args, const std::vector<std::string>& extra_env, const std::string& out,
-                   const std::string& err, const std::string& cwd = std::string()) {
+                   const std::string& err, const std::string& cwd = std::string(), pid_t group = -1) {
   std::vector<std::string> env = environment_with(extra_env);
   std::vector<char*> argv = c_strings(args), envp = c_strings(env);
   posix_spawn_file_actions_t fa;
@@ -76,10 +76,17 @@ inline Child spawn(std::vector<std::string> args, const std::vector<std::string>
   posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  if (group >= 0) {
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, group);
+  }
   Child c;
   c.out = out;
   c.err = err;
-  if (posix_spawn(&c.pid, argv[0], &fa, nullptr, argv.data(), envp.data()) != 0) c.pid = -1;
+  if (posix_spawn(&c.pid, argv[0], &fa, &attr, argv.data(), envp.data()) != 0) c.pid = -1;
+  posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&fa);
   return c;
 }

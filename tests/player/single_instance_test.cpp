@@ -1,6 +1,7 @@
-// One instance per id: a later start hands its command line to the first and ends; long lines
-// are not forwarded; a killed first instance does not block the next start; other ids run side
-// by side.
+// One instance per id: a later start hands its command line to the first and ends once it was
+// taken (lines queue, a burst loses none, one not taken in time is withdrawn); long lines are not
+// forwarded; a killed first instance does not block the next start; other ids run side by side;
+// the names go also when the process ends with exit().
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -9,8 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <thread>
 #include <filesystem>
 #include <condition_variable>
 #include <mutex>
@@ -18,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "player/shell/RuntimeFolder.h"
 #include "player/shell/SingleInstance.h"
 
 namespace {
@@ -164,17 +169,109 @@ TEST(SingleInstance, AnObjectOfAForeignModeIsRefusedAndNamed) {
   }
 }
 
-TEST(SingleInstance, BlockHoldsAtMost255Characters) {
+// The block queues lines of at most 255 characters, oldest first; opening it again (as every
+// start does) keeps them; a line stays until it is taken or withdrawn by its start.
+TEST(SingleInstance, TheBlockQueuesLinesUntilTakenOrWithdrawn) {
   std::string id = "test-" + new_uuid_string();
   SingleInstanceData data(id);
   ASSERT_TRUE(data.valid());
-  data.Write(std::string(255, 'a'));
-  EXPECT_EQ(data.Read().size(), 255u);
-  SingleInstanceData again(id);  // every start clears the block
-  EXPECT_EQ(data.Read(), "");
-  data.Write(std::string(256, 'b'));
-  EXPECT_EQ(data.Read(), "");
+  const std::uint64_t a = data.Write(std::string(255, 'a'));
+  EXPECT_EQ(data.Write(std::string(256, 'b')), 0u) << "too long";
+  const std::uint64_t c = data.Write("c");
+  const std::uint64_t d = data.Write("d");
+  ASSERT_NE(a, 0u);
+  SingleInstanceData again(id);
+  EXPECT_TRUE(again.Withdraw(c));
+  EXPECT_FALSE(again.Withdraw(c));
+  std::string line;
+  ASSERT_TRUE(again.Read(line));
+  EXPECT_EQ(line, std::string(255, 'a'));
+  EXPECT_TRUE(data.Taken(a));
+  EXPECT_FALSE(data.Taken(d));
+  ASSERT_TRUE(data.Read(line));
+  EXPECT_EQ(line, "d") << "the withdrawn line is passed over";
+  EXPECT_TRUE(data.Taken(d));
+  EXPECT_FALSE(data.Withdraw(d)) << "taken";
+  EXPECT_FALSE(data.Read(line));
+  // A full queue refuses the next line until one is taken.
+  for (std::size_t i = 0; i < SingleInstanceData::kLines; ++i) EXPECT_NE(data.Write("x" + std::to_string(i)), 0u);
+  EXPECT_EQ(data.Write("over"), 0u);
+  ASSERT_TRUE(data.Read(line));
+  EXPECT_EQ(line, "x0");
+  EXPECT_NE(data.Write("over"), 0u);
   data.unlink();
+}
+
+// Later starts at once, each in a thread of its own: every line reaches the first instance once,
+// and each start ends only after its line was taken.
+TEST(SingleInstance, ABurstOfLaterStartsIsHandedOverOnceEach) {
+  std::string id = "test-" + new_uuid_string();
+  Inbox inbox;
+  SingleInstance first;
+  ASSERT_TRUE(first.Create(id, "\"/bin/oxu_ikv\"", inbox.sink()));
+  constexpr int kStarts = 8;
+  std::vector<std::thread> starts;
+  std::vector<int> results(kStarts, -1);
+  for (int i = 0; i < kStarts; ++i) {
+    starts.emplace_back([&, i] {
+      SingleInstance later;
+      const bool became_first = later.Create(id, "\"/bin/oxu_ikv\" /m/" + std::to_string(i) + ".kd", nullptr);
+      results[i] = became_first ? 2 : later.not_taken() ? 1 : 0;
+    });
+  }
+  for (auto& t : starts) t.join();
+  EXPECT_EQ(results, std::vector<int>(kStarts, 0)) << "each handed over and taken";
+  ASSERT_TRUE(inbox.wait_for(kStarts));
+  std::vector<std::string> lines = inbox.lines;
+  std::sort(lines.begin(), lines.end());
+  for (int i = 0; i < kStarts; ++i) EXPECT_EQ(lines[i], "\"/bin/oxu_ikv\" /m/" + std::to_string(i) + ".kd");
+  EXPECT_EQ(inbox.lines.size(), static_cast<std::size_t>(kStarts));
+}
+
+// A running instance that does not take the line (its lock held, nobody listening): the later
+// start gives up after the limit, says so and withdraws its line, which nobody reads later.
+TEST(SingleInstance, ALineNotTakenInTimeIsWithdrawn) {
+  std::string id = "test-" + new_uuid_string();
+  platform::InstanceLock held(id + "-Instance-Lock");
+  ASSERT_TRUE(held.held());
+  {
+    SingleInstance later;
+    EXPECT_FALSE(later.Create(id, "\"/bin/oxu_ikv\" /m/late.kd", nullptr));
+    EXPECT_TRUE(later.not_taken());
+  }
+  SingleInstanceData data(id);
+  std::string line;
+  EXPECT_FALSE(data.Read(line)) << line;
+  data.unlink();
+  platform::NamedEvent(id + "-Event").unlink();
+  held.unlink();
+}
+
+// A first instance and its private run-time folder are gone when the process ends with exit()
+// (as Qt ends it when the display goes), which runs no destructor of theirs.
+TEST(SingleInstance, AnExitWithoutDestructorsLeavesNoNamesAndNoRuntimeFolder) {
+  std::string id = "test-" + new_uuid_string();
+  char tmpl[] = "/tmp/oxu-exit-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string tmp = tmpl;
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setenv("TMPDIR", tmp.c_str(), 1);
+    unsetenv("XDG_RUNTIME_DIR");
+    // Never destroyed; reachable, as main's objects are when exit() is called under them.
+    static auto* folder = new PrivateRuntimeFolder();
+    static auto* first = new SingleInstance();
+    if (folder->path().empty() || !first->Create(id, "child", nullptr)) _exit(3);
+    std::exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_TRUE(names_of(id).empty());
+  EXPECT_TRUE(std::filesystem::is_empty(tmp)) << "the run-time folder is gone";
+  std::filesystem::remove_all(tmp);
 }
 
 TEST(SingleInstance, AKilledFirstInstanceDoesNotStopTheNextStart) {
