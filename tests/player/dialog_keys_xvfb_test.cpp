@@ -5,7 +5,9 @@
 // Each is opened by a click on its control in the Settings page of the left panel.
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "xvfb_display.h"
 
