@@ -1067,7 +1067,14 @@ void WidgetLayer::apply(Bound& b) {
       b.last_placed = placed;
       w->setGeometry(placed);
     }
-    if (w->isVisible() != visible) w->setVisible(visible);
+    if (w->isVisible() != visible) {
+      w->setVisible(visible);
+      // A dialog that opens takes the keyboard, also where no window manager gives it.
+      if (visible && &b != main_) {
+        w->raise();
+        w->activateWindow();
+      }
+    }
     return;
   }
   if (b.kind == Kind::Info) {

@@ -82,8 +82,8 @@ bool write_stb(int fd, Format format, int w, int h, const unsigned char* rgb) {
   return ok != 0 && !sink.failed;
 }
 
-// ---- TGA: uncompressed, rows from the top and a header that says so (origin top left), so
-// that a reader shows it upright whether or not it honours the origin.
+// ---- TGA: uncompressed, rows from the bottom with the origin bit clear (the format's default),
+// so that a reader shows it upright whether or not it honours the origin.
 
 bool write_tga(int fd, int w, int h, const unsigned char* bgr) {
   unsigned char header[18] = {};
@@ -92,12 +92,12 @@ bool write_tga(int fd, int w, int h, const unsigned char* bgr) {
   header[13] = static_cast<unsigned char>(w >> 8);
   header[14] = static_cast<unsigned char>(h & 0xFF);
   header[15] = static_cast<unsigned char>(h >> 8);
-  header[16] = 24;    // bits a pixel
-  header[17] = 0x20;  // first row at the top, no alpha bits
+  header[16] = 24;  // bits a pixel
+  header[17] = 0;   // first row at the bottom, no alpha bits
   Sink sink{fd};
   sink_write(&sink, header, sizeof header);
   const std::size_t row = static_cast<std::size_t>(w) * 3;
-  for (int y = 0; y < h && !sink.failed; ++y)
+  for (int y = h - 1; y >= 0 && !sink.failed; --y)
     sink_write(&sink, const_cast<unsigned char*>(bgr) + static_cast<std::size_t>(y) * row, static_cast<int>(row));
   return !sink.failed;
 }

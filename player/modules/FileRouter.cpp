@@ -1,11 +1,14 @@
 // The file router: on each tick of the network's timer, while the main window is shown, moves
 // one pending file name (model file, then view script, then journal) from the Application values
-// to the module that handles it, and passes on the window-raise request and the title prefix.
+// to the module that handles it, and passes on the window-raise request and the title prefix. A
+// file chosen in the Open dialog is made pending by its kind, as a file handed over is.
 #include <cstdio>
+#include <cstring>
 
 #include "player/modules/Console.h"
 #include "player/modules/ObjectHandle.h"
 #include "player/modules/PlayerMethods.h"
+#include "player/shell/CommandLine.h"
 
 namespace {
 
@@ -16,10 +19,23 @@ void write_pushed(const ObjectHandle& h, const char* sub, const String& text) {
   OMpop_ctx(h.object);
 }
 
+// The router's pending value for a file of the kind its name tells.
+const char* pending_value_for(const char* file) {
+  const char* value = file_value_for(file);
+  if (std::strcmp(value, "_kdv_file") == 0) return "inKDV";
+  if (std::strcmp(value, "akd_file") == 0) return "inAKD";
+  return "inFile";
+}
+
 }  // namespace
 
 int OXUhandleKDsystem(OMobj_id id, int mask, int seq) {
   ObjectHandle h(id, mask, seq);  // quiet
+  // The Open dialog writes the chosen file's folder and name together once it is accepted.
+  if (h.changed("chosenFolder") && h.get_int("chosen") != 0) {
+    const String chosen = h.get_string("chosenFile");
+    if (chosen.length() > 0) h.set_string(pending_value_for(chosen.c_str()), chosen.c_str());
+  }
   int visible = 0;
   if (OMget_name_int_val(id, OMstr_to_name("visible"), &visible) != 1 || visible == 0) return 1;
   if (h.get_bool("inActivate")) {

@@ -1,7 +1,7 @@
 #include "player/modules/SystemDialogs.h"
 
 #include <QColorDialog>
-#include <QComboBox>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QTreeView>
 #include <QMessageBox>
@@ -21,19 +21,20 @@
 
 namespace {
 
-// The extension of a name filter's first pattern that names one ("png" of "PNG (*.png *.x)"); ""
-// when its patterns name none ("*", "*.*").
-QString filter_suffix(const QString& filter) {
+// The extensions that a name filter's patterns name ("jpg", "jpeg" of "JPEG (*.jpg *.jpeg)"), in
+// order; patterns such as "*" or "*.*" name none.
+QStringList filter_extensions(const QString& filter) {
+  QStringList extensions;
   const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
   const qsizetype close = filter.lastIndexOf(QLatin1Char(')'));
-  if (open < 0 || close < open) return QString();
+  if (open < 0 || close < open) return extensions;
   for (const QString& pattern : filter.mid(open + 1, close - open - 1).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
     if (!pattern.startsWith(QLatin1String("*."))) continue;
     const QString extension = pattern.mid(2);
     if (!extension.isEmpty() && !extension.contains(QLatin1Char('*')) && !extension.contains(QLatin1Char('?')))
-      return extension;
+      extensions << extension;
   }
-  return QString();
+  return extensions;
 }
 
 const char* const kBlanks = "\n\r\t ";
@@ -122,6 +123,64 @@ void OXUFileDialog::OnInitDone() {
   window()->activateWindow();
 }
 
+QString OXUFileDialog::SaveName(const QString& path, const QStringList& filters, const QString& suffix) {
+  if (suffix.isEmpty()) return path;
+  const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  if (dot < 0) return path;
+  if (dot == name.size() - 1) return path + suffix;
+  const QString extension = name.mid(dot + 1);
+  for (const QString& filter : filters)
+    for (const QString& named : filter_extensions(filter))
+      if (named.compare(extension, Qt::CaseInsensitive) == 0) return path;
+  return path + QLatin1Char('.') + suffix;
+}
+
+void OXUFileDialog::FollowChosenType(const QString& fallback) {
+  // (The chosen filter's text may be its description alone, as the list shows it: the whole
+  // filter is the one of the list that it begins.)
+  auto follow = [this, fallback] {
+    const QString chosen = selectedNameFilter();
+    QString whole = chosen;
+    for (const QString& filter : nameFilters())
+      if (filter == chosen || filter.startsWith(chosen + QLatin1String(" ("))) {
+        whole = filter;
+        break;
+      }
+    const QStringList own = filter_extensions(whole);
+    setDefaultSuffix(own.isEmpty() ? fallback : own.first());
+  };
+  QObject::connect(this, &QFileDialog::filterSelected, this, follow);
+  follow();
+}
+
+QStringList OXUFileDialog::ChosenFiles() const {
+  return adjusted_.isEmpty() ? selectedFiles() : QStringList{adjusted_};
+}
+
+void OXUFileDialog::accept() {
+  adjusted_.clear();
+  // The dialog adds the default suffix only to a name without any extension: a name whose
+  // extension names no type of the list gets the chosen type's here, with the question before
+  // a file is replaced that the dialog asks of the names it takes.
+  const QStringList files = selectedFiles();
+  if (acceptMode() == AcceptSave && fileMode() == AnyFile && files.size() == 1 && !QFileInfo(files.first()).isDir()) {
+    const QString name = SaveName(files.first(), nameFilters(), defaultSuffix());
+    const QFileInfo info(name);
+    if (name != files.first() && !info.isDir()) {
+      if (info.exists() && !testOption(DontConfirmOverwrite) &&
+          QMessageBox::warning(this, windowTitle(),
+                               QFileDialog::tr("%1 already exists.\nDo you want to replace it?").arg(info.fileName()),
+                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
+      adjusted_ = name;
+      QDialog::accept();
+      return;
+    }
+  }
+  QFileDialog::accept();
+}
+
 String FileDialogFilter(const String& pattern, String& directory) {
   String filter = pattern;
   if (!ends_with(pattern, "\"") && !ends_with(pattern, "||")) {
@@ -183,25 +242,13 @@ int FileDialogUpdate(OMobj_id id, int mask, int seq) {
     if (!filters.isEmpty()) dialog.setNameFilters(filters);
     const QString suffix = oxudialogs::DefaultSuffix(extension.c_str());
     dialog.setDefaultSuffix(suffix);
-    if (!open) {
-      // A name saved without an extension takes the chosen filter's, found by the filter's place
-      // in the list (the list shows the descriptions only).
-      QStringList suffixes;
-      for (const QString& f : filters) suffixes << filter_suffix(f);
-      auto follow = [&dialog, suffix, suffixes](int index) {
-        const QString own = index >= 0 && index < suffixes.size() ? suffixes[index] : QString();
-        dialog.setDefaultSuffix(own.isEmpty() ? suffix : own);
-      };
-      if (auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
-        QObject::connect(types, &QComboBox::currentIndexChanged, &dialog, follow);
-        follow(types->currentIndex());
-      }
-    }
+    // A save dialog writes the type chosen in its list.
+    if (!open) dialog.FollowChosenType(suffix);
     if (title.GetLength() > 0) dialog.setWindowTitle(QString::fromUtf8(title.c_str()));
     if (directory.GetLength() > 0) dialog.setDirectory(QFile::decodeName(directory.c_str()));
     if (fileName.GetLength() > 0) dialog.selectFile(QFile::decodeName(fileName.c_str()));
     result = oxudialogs::RunModal(dialog);
-    chosen = dialog.selectedFiles();
+    chosen = dialog.ChosenFiles();
     folder = dialog.directory().absolutePath();
   }
   if (!dlg.get_int("valid")) return 1;  // removed meanwhile: the answer is dropped

@@ -40,6 +40,9 @@ const char* const kNetworkApplicationTail = R"NET(
     string+nonotify outTitle => Playback_TAVO.ViewUI.titleBar;
     int+nonotify inActivate => activate;
     int+nonotify outActivate => MakeTopmost.activate;
+    int+nonotify chosen => Playback_TAVO.geom_player.dialog.ok;
+    string chosenFolder => Playback_TAVO.geom_player.dialog.pathname;
+    string+nonotify chosenFile => Playback_TAVO.geom_player.dialog.filename;
     method+notify_val handleKDsystem = "OXUhandleKDsystem";
   };
   UTIL_METHODS.OXUMakeWindowTopmost MakeTopmost {

@@ -20,12 +20,13 @@ const char* const kNetworkDialogs = R"NET(
       UItoggle onTop_toggle { parent => panel; x = 5; y = info_toggle.y + info_toggle.height + 5; width = 290; height = UIdisplay.lineHeight; label = "TAVO Player always on top"; set => config_options.topmost; };
       UIframe window_frame { parent => panel; x = 5; y = onTop_toggle.y + onTop_toggle.height + 5; width = 290; height = 85; };
       UIoptionMenu window_options { parent => window_frame; x = 2; y = 2; width = 280; height = 24; title = "Default Window Settings"; strings = {"Auto Position", "Full Screen", "Set Size/Pos"}; selectedItem => config_options.window_settings; };
+      // The startup place and size lie on the screen; the size is at least the main window's least.
       UIlabel start_pos_lbl { parent => window_frame; x = 2; y = 30; width = 130; height = 20; alignment = 2; label = "Startup Position (X/Y):"; active = window_options.selectedItem == 2; };
-      UIfield start_x_field { parent => window_frame; x = 135; y = 30; width = 60; height = 20; decimalPoints = 0; mode = 1; value => config_options.start_x; active = window_options.selectedItem == 2; };
-      UIfield start_y_field { parent => window_frame; x = 200; y = 30; width = 60; height = 20; decimalPoints = 0; mode = 1; value => config_options.start_y; active = window_options.selectedItem == 2; };
+      UIfield start_x_field { parent => window_frame; x = 135; y = 30; width = 60; height = 20; min = 0; max = UIdisplay.width - 1; decimalPoints = 0; mode = 1; value => config_options.start_x; active = window_options.selectedItem == 2; };
+      UIfield start_y_field { parent => window_frame; x = 200; y = 30; width = 60; height = 20; min = 0; max = UIdisplay.height - 1; decimalPoints = 0; mode = 1; value => config_options.start_y; active = window_options.selectedItem == 2; };
       UIlabel start_size_lbl { parent => window_frame; x = 2; y = 55; width = 130; height = 20; alignment = 2; label = "Startup Size (W/H):"; active = window_options.selectedItem == 2; };
-      UIfield start_w_field { parent => window_frame; x = 135; y = 55; width = 60; height = 20; decimalPoints = 0; mode = 1; value => config_options.start_w; active = window_options.selectedItem == 2; };
-      UIfield start_h_field { parent => window_frame; x = 200; y = 55; width = 60; height = 20; decimalPoints = 0; mode = 1; value => config_options.start_h; active = window_options.selectedItem == 2; };
+      UIfield start_w_field { parent => window_frame; x = 135; y = 55; width = 60; height = 20; min = ViewUI.Shell.minWidth; max = UIdisplay.width; decimalPoints = 0; mode = 1; value => config_options.start_w; active = window_options.selectedItem == 2; };
+      UIfield start_h_field { parent => window_frame; x = 200; y = 55; width = 60; height = 20; min = ViewUI.Shell.minHeight; max = UIdisplay.height; decimalPoints = 0; mode = 1; value => config_options.start_h; active = window_options.selectedItem == 2; };
       UIframe run_settings_frame { parent => panel; x = 5; y = window_frame.y + window_frame.height + 5; width = 290; height = 45; };
       UIoptionMenu run_options { parent => run_settings_frame; x = 2; y = 9; width = 135; height = 24; title = "Run:"; strings = {"Once", "Cycle", "Bounce"}; selectedItem => config_options.run_option; };
       UIlabel run_delay_label { parent => run_settings_frame; x = 142; y = 0; width = 140; height = 15; label = str_format("Delay (Seconds):  %.2f", config_options.delay); };

@@ -260,13 +260,16 @@ R"NET(
         method+notify_val+notify_inst LoadTAVO = "LoadTAVO";
         method+notify_deinst DeleteTAVO = "DeleteTAVO";
       };
+      // The kinds of files the player opens. The choice goes to the file router, which passes it
+      // on by its kind as it passes a file handed over. The dialog starts with the model on show,
+      // until a file is chosen in it.
       UTIL_METHODS.FileDialog dialog {
         parent => ViewUI.Shell;
         visible = 0;
         defaultExtension = "*.kd";
-        searchPattern = "*.kd";
+        searchPattern = "Models, view scripts and journals|*.kd;*.kdv;*.akd|Models|*.kd|View scripts|*.kdv|Journals|*.akd||";
         title = "Choose KD File:";
-        filename = LoadFile.filename;
+        filename = LoadFile.filename + "";
       };
       module GeomRep {
         string CAnimInFile = georepParam.filename;

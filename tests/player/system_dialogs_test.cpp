@@ -1,5 +1,6 @@
 // The player's file and colour dialogs through its network, without a display: the open button's
-// dialog choosing a model that then loads, cancel, the picture button's save dialog, several
+// dialog choosing a model that then loads, or a script or journal passed on by its kind, cancel,
+// the picture button's save dialog and the names it saves, several
 // files, a dialog removed while it is open, failed writes of the names; the background colour
 // button's dialog with its hue, saturation and value and the hue question.
 #include <QColorDialog>
@@ -20,6 +21,7 @@
 #include "foundation/TextHelpers.h"
 #include "model_files.h"
 #include "platform/UserFolders.h"
+#include "player/modules/OXUFileDialog.h"
 #include "player/modules/SystemDialogs.h"
 #include "player_fixture.h"
 
@@ -65,11 +67,13 @@ TEST(FileDialogFilter, PatternsBecomeFiltersAndGiveTheirFolders) {
 TEST_F(SystemDialogs, OpenButtonChoosesAModelThatLoadsAndCancelKeepsIt) {
   modelfiles::TempDir dir;
   const std::string model = dir.file("Harbour.kd", modelfiles::model(""));
+  seti(P + "ViewUI.Shell.visible", 1);
   driver->then([&](QWidget* w) {
     auto* d = As<QFileDialog>(w);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->windowTitle().toStdString(), "Choose KD File:");
-    EXPECT_EQ(d->nameFilters(), QStringList({"File Extension (*.kd) (*.kd)", "All Files (*.*) (*)"}));
+    EXPECT_EQ(d->nameFilters(), QStringList({"Models, view scripts and journals (*.kd *.kdv *.akd)", "Models (*.kd)",
+                                             "View scripts (*.kdv)", "Journals (*.akd)"}));
     EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptOpen);
     EXPECT_EQ(d->defaultSuffix(), "kd");
     EXPECT_EQ(geti(kOpen + "valid"), 1);
@@ -96,6 +100,33 @@ TEST_F(SystemDialogs, OpenButtonChoosesAModelThatLoadsAndCancelKeepsIt) {
   EXPECT_EQ(geti(kOpen + "visible"), 0);
   EXPECT_EQ(gets(kOpen + "filename"), model);
   EXPECT_EQ(driver->unanswered(), 0);
+}
+
+// The Open dialog's choice goes where a hand-over of the file goes, by its kind: a view script to
+// the script player and a journal to the journal player, not to the model loader.
+TEST_F(SystemDialogs, OpenButtonPassesScriptsAndJournalsOnByTheirKind) {
+  modelfiles::TempDir dir;
+  seti(P + "ViewUI.Shell.visible", 1);
+  const struct {
+    std::string file, value;
+  } cases[] = {{dir.file("Tour.KDV", "// no scenes\n"), P + "Animator.filename"},
+               {dir.file("steps.akd", "// nothing to do\n"), P + "Animator.old_akd_filename"},
+               {dir.file("site.kd", modelfiles::model("")), P + "geom_player.LoadFile.filename"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    driver->then([&](QWidget* w) { TypeAndAccept(w, QString::fromStdString(c.file)); });
+    testing::internal::CaptureStdout();
+    seti(P + "ViewUI.FlipbookControls.OpenPlay_KDV.do", 1);
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(gets(c.value), c.file);
+    EXPECT_NE(said.find("file to [" + c.file + "]"), std::string::npos) << said;
+  }
+  EXPECT_EQ(gets(P + "geom_player.LoadFile.filename"), cases[2].file);
+  // An answer is passed on once: the router's next runs move nothing.
+  testing::internal::CaptureStdout();
+  uruzuzu::EventLoop::get().advance(500);
+  uruzuzu::EventLoop::get().advance(500);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 // Sets an environment variable for the life of the object.
@@ -195,7 +226,8 @@ TEST_F(SystemDialogs, ThePictureTypeChosenInTheDialogIsTheTypeWritten) {
     const char *typed, *saved, *format;
   } cases[] = {{2, "jpeg3", "jpeg3.jpg", "jpg"}, {1, "bmp4", "bmp4.bmp", "bmp"},  {3, "tiff5", "tiff5.tif", "tif"},
                {4, "gt7", "gt7.tga", "tga"},       {0, "png8", "png8.png", "png"},  {5, "all", "all.png", "png"},
-               {1, "named.jpg", "named.jpg", "jpg"}};
+               {1, "named.jpg", "named.jpg", "jpg"},  {0, "run.v2", "run.v2.png", "png"},
+               {2, "layer 1.5m", "layer 1.5m.jpg", "jpg"}, {0, "upper.TIF", "upper.TIF", "tif"}};
   // (Each name begins with a letter no file there begins with: the name box offers no completion.)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -245,6 +277,24 @@ TEST_F(SystemDialogs, ThePictureTypeChosenInTheDialogIsTheTypeWritten) {
     EXPECT_EQ(format_of(path), c.format);
     EXPECT_EQ(driver->unanswered(), 0);
   }
+}
+
+// The name a save dialog writes: an extension that a type of the list names is kept, any other
+// gets the chosen type's.
+TEST(SaveName, ANameWhoseExtensionNamesNoTypeGetsTheChosenTypes) {
+  const QStringList filters = {"PNG picture (*.png)", "JPEG picture (*.jpg *.jpeg)", "All pictures (*.png *.jpg *.jpeg)",
+                               "All Files (*)"};
+  const struct {
+    const char *path, *suffix, *saved;
+  } cases[] = {
+      {"/p/run.v2", "png", "/p/run.v2.png"},          {"/p/layer 1.5m", "png", "/p/layer 1.5m.png"},
+      {"/p/a.JPEG", "png", "/p/a.JPEG"},              {"/p/a.jpg", "png", "/p/a.jpg"},
+      {"/p/run.", "jpg", "/p/run.jpg"},               {"/p/v1.2/run", "png", "/p/v1.2/run"},
+      {"/p/archive.tar.gz", "jpg", "/p/archive.tar.gz.jpg"}, {"/p/run.v2", "", "/p/run.v2"},
+      {"/p/.png", "jpg", "/p/.png"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(OXUFileDialog::SaveName(c.path, filters, c.suffix).toStdString(), c.saved) << c.path << " " << c.suffix;
 }
 
 TEST(PicturesFolder, IsTheUsersPicturesFolderWhenItExistsElseHome) {

@@ -323,6 +323,38 @@ TEST_F(Widgets, TheSettingsDialogClosesByEscItsCloseButtonAndItsOwnButtonAgain) 
   EXPECT_EQ(geti(P + "control_panelUI.view_settings_toggle.set"), 0) << "its toggle shows it closed";
 }
 
+// The startup place and size fields of the settings dialog hold the screen's range, whatever is
+// typed into them: place on the screen, size from the main window's least to the screen's.
+TEST_F(Widgets, TheStartupPlaceAndSizeFieldsHoldTheScreensRange) {
+  const std::string P = "Application.Playback_TAVO.";
+  const std::string C = P + "configureUI.";
+  seti(C + "config_options.window_settings", 2);
+  seti(P + "control_panelUI.config_settings.do", 1);
+  ui->sync();
+  const int width = geti("UIdisplay.width"), height = geti("UIdisplay.height");
+  ASSERT_GT(width, 360);
+  const struct {
+    const char* field;
+    const char* value;
+    int least, most;
+  } fields[] = {{"start_x_field", "start_x", 0, width - 1},   {"start_y_field", "start_y", 0, height - 1},
+                {"start_w_field", "start_w", 360, width},     {"start_h_field", "start_h", 240, height}};
+  for (const auto& f : fields) {
+    auto* field = qobject_cast<QDoubleSpinBox*>(w(C + f.field));
+    ASSERT_NE(field, nullptr) << f.field;
+    ASSERT_TRUE(field->isVisible() && field->isEnabled()) << f.field;
+    for (const char* typed : {"99999", "-99999", "20000", "-5", "300"}) {
+      field->setFocus(Qt::TabFocusReason);
+      field->selectAll();
+      QTest::keyClicks(field, typed);
+      QTest::keyClick(field, Qt::Key_Return);
+      const int held = geti(C + "config_options." + f.value);
+      EXPECT_GE(held, f.least) << f.field << " " << typed;
+      EXPECT_LE(held, f.most) << f.field << " " << typed;
+    }
+  }
+}
+
 // The main window keeps its least size, at which the bar's controls stand apart, and a place
 // and size the network gives it are fitted to the screen.
 TEST_F(Widgets, TheMainWindowKeepsToTheScreenAndItsLeastSize) {

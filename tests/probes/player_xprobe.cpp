@@ -23,6 +23,9 @@
 //   player_xprobe key <keysym> [ctrl]          a real key press and release (XTest), with Control
 //                                             held when asked; it goes where the X server sends
 //                                             keys (the focused window)
+//   player_xprobe focus                        prints the title of the window that has the
+//                                             keyboard (the focused window or the nearest window
+//                                             above it with a title); an empty line when none has
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -250,6 +253,20 @@ int main(int argc, char** argv) {
       timespec pause{0, 50 * 1000 * 1000};
       nanosleep(&pause, nullptr);
     }
+  } else if (cmd == "focus") {
+    Window w = None;
+    int revert = 0;
+    XGetInputFocus(d, &w, &revert);
+    std::string title;
+    for (int hop = 0; hop < 32 && w != None && w != PointerRoot && w != DefaultRootWindow(d); ++hop) {
+      if (!(title = title_of(d, w)).empty()) break;
+      Window root, parent = None, *kids = nullptr;
+      unsigned n = 0;
+      if (!XQueryTree(d, w, &root, &parent, &kids, &n)) break;
+      if (kids) XFree(kids);
+      w = parent;
+    }
+    std::printf("%s\n", title.c_str());
   } else if (cmd == "click" && argc == 5) {
     Window w = std::strtoul(argv[2], nullptr, 10);
     pointer_to(d, w, std::atoi(argv[3]), std::atoi(argv[4]));

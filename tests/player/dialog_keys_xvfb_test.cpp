@@ -1,0 +1,111 @@
+// The player's own dialogs on a virtual X display (1280 x 1024), without a window manager and with
+// one (openbox, when installed): Configure Settings and Advanced Settings take the keyboard when
+// they open, so that Esc closes them at once, and give it back to the main window when they close;
+// after the colour dialog of Configure Settings closes, the keyboard is back in Configure Settings.
+// Each is opened by a click on its control in the Settings page of the left panel.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "xvfb_display.h"
+
+namespace {
+
+const char* const kSettings = "Playback_TAVO";
+const char* const kAdvanced = "Playback_TAVO: Advanced Settings";
+
+class DialogKeysXvfb : public xvfb::Display {
+ protected:
+  // The title of the window that has the keyboard, once it is `title` (else the last one seen).
+  std::string wait_focus(const std::string& title) {
+    std::string seen;
+    wait_until(
+        [&] {
+          seen = probe({"focus"});
+          while (!seen.empty() && seen.back() == '\n') seen.pop_back();
+          return seen == title;
+        },
+        60, 50);
+    return seen;
+  }
+  // The number of mapped windows whose title is exactly `title`.
+  int windows_titled(const std::string& title) {
+    int n = 0;
+    const std::string tops = probe({"tops"});
+    for (std::size_t at = 0; (at = tops.find(" " + title + "\n", at)) != std::string::npos; ++at) ++n;
+    return n;
+  }
+  void key(const std::string& name) { probe({"key", name}); }
+  void click(const std::string& window, int x, int y) { probe({"click", window, std::to_string(x), std::to_string(y)}); }
+
+  void run_dialogs() {
+    // The player's dialogs shown for real, not closed at once.
+    std::vector<std::string> environment;
+    for (const std::string& e : env())
+      if (e.rfind("OXU_DIALOGS_AUTOCLOSE=", 0) != 0) environment.push_back(e);
+    environment.push_back("XDG_CONFIG_HOME=" + dir_ + "/config");
+    environment.push_back("HOME=" + dir_);
+    Child player = spawn({OXU_PLAYER_EXE, "-newwindow"}, environment, dir_ + "/player.out", dir_ + "/player.err");
+    const std::string window = find_window();
+    ASSERT_FALSE(window.empty()) << slurp(player.err);
+    std::string size = probe({"geometry", window});
+    const int height = std::atoi(size.substr(size.rfind(' ') + 1).c_str());
+    ASSERT_GT(height, 300) << size;
+    // The info toggle at the left end of the bar opens the left panel; its Settings page.
+    click(window, 18, height - 23);
+    click(window, 230, 66);
+    ASSERT_EQ(wait_focus(xvfb::kTitle), xvfb::kTitle) << "the main window, clicked";
+
+    // Configure Settings: Esc closes it, and the main window has the keyboard again.
+    click(window, 110, 282);
+    ASSERT_TRUE(wait_until([&] { return windows_titled(kSettings) == 1; }, 60)) << probe({"tops"}) << slurp(player.err);
+    EXPECT_EQ(wait_focus(kSettings), kSettings) << "Configure Settings takes the keyboard";
+    key("Escape");
+    EXPECT_TRUE(wait_until([&] { return windows_titled(kSettings) == 0; }, 60)) << "Esc closes Configure Settings";
+    EXPECT_EQ(wait_focus(xvfb::kTitle), xvfb::kTitle) << "back to the main window";
+
+    // Configure Settings again, and its background colour button: the colour dialog takes the
+    // keyboard, and when Esc has closed it, Configure Settings has it again.
+    click(window, 110, 282);
+    ASSERT_EQ(wait_focus(kSettings), kSettings) << probe({"tops"});
+    const std::string found = probe({"find", kSettings, "500"});
+    click(found.substr(0, found.find(' ')), 133, 46);
+    std::string colour;
+    ASSERT_TRUE(wait_until(
+        [&] {
+          colour = probe({"focus"});
+          while (!colour.empty() && colour.back() == '\n') colour.pop_back();
+          return !colour.empty() && colour != kSettings && colour != xvfb::kTitle;
+        },
+        60, 50))
+        << "the colour dialog takes the keyboard; " << probe({"tops"}) << slurp(player.err);
+    key("Escape");
+    EXPECT_TRUE(wait_until([&] { return windows_titled(colour) == 0; }, 60)) << colour;
+    EXPECT_EQ(wait_focus(kSettings), kSettings) << "back to Configure Settings";
+    key("Escape");
+    EXPECT_TRUE(wait_until([&] { return windows_titled(kSettings) == 0; }, 60));
+    EXPECT_EQ(wait_focus(xvfb::kTitle), xvfb::kTitle);
+
+    // Advanced Settings.
+    click(window, 70, 201);
+    ASSERT_TRUE(wait_until([&] { return windows_titled(kAdvanced) == 1; }, 60)) << probe({"tops"});
+    EXPECT_EQ(wait_focus(kAdvanced), kAdvanced) << "Advanced Settings takes the keyboard";
+    key("Escape");
+    EXPECT_TRUE(wait_until([&] { return windows_titled(kAdvanced) == 0; }, 60)) << "Esc closes Advanced Settings";
+    EXPECT_EQ(wait_focus(xvfb::kTitle), xvfb::kTitle) << "back to the main window";
+    EXPECT_EQ(close_and_wait(player, window), 1) << slurp(player.err);
+  }
+};
+
+TEST_F(DialogKeysXvfb, WithoutAWindowManagerTheSettingsDialogsTakeTheKeyboardAndGiveItBack) { run_dialogs(); }
+
+TEST_F(DialogKeysXvfb, WithAWindowManagerTheSettingsDialogsTakeTheKeyboardAndGiveItBack) {
+  if (access("/usr/bin/openbox", X_OK) != 0) GTEST_SKIP() << "no openbox";
+  Child manager = spawn({"/usr/bin/openbox"}, env(), dir_ + "/wm.out", dir_ + "/wm.err");
+  ASSERT_TRUE(wait_until([&] { return probe({"wm"}) == "1\n"; }, 60, 50)) << slurp(dir_ + "/wm.err");
+  run_dialogs();
+}
+
+}  // namespace
