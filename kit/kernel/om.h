@@ -43,6 +43,8 @@ enum {
 };
 // Event mask bits handed to methods.
 enum { OM_EVENT_VAL = 1, OM_EVENT_INST = 2, OM_EVENT_DEINST = 4 };
+// OMget_obj_class results.
+enum { OM_CLASS_GROUP = 0, OM_CLASS_MODULE = 1, OM_CLASS_LIBRARY = 2, OM_CLASS_VALUE = 3, OM_CLASS_METHOD = 4 };
 // OMget_obj_ref_mode results.
 enum { OM_OBJ_VAL = 0, OM_OBJ_REF = 2 };
 // OMget_array modes.
@@ -74,9 +76,24 @@ int OMget_obj_ref_mode(OMobj_id id, int* mode);
 // Element `index` of an array of object references.
 int OMget_array_val(OMobj_id id, int index, OMobj_id* element, int mode);
 
+// The tree. The subobjects of an object itself (a reference is not followed), in the order
+// they were made; `mode` as in OMfind_subobj.
+int OMget_num_subobjs(OMobj_id id, int* count);
+int OMget_array_subobj(OMobj_id id, int index, OMobj_id* sub, int mode);
+// What an object is (OM_CLASS_*) and whether it is a template: an object inside a library,
+// never instanced.
+int OMget_obj_class(OMobj_id id, int* cls);
+int OMis_template(OMobj_id id);  // 1 for a template, else 0
+// The template (or object) that `id` was made as a copy of; fails for an object made from none.
+int OMget_obj_origin(OMobj_id id, OMobj_id* origin);
+
 // Change sequence numbers. OMget_obj_seq gives the current sequence number of the kernel.
 int OMget_obj_seq(OMobj_id id, OMobj_id reserved, int mode);
 int OMchanged(OMobj_id id, int seq);
+// The same numbers at full width, which never wrap: the kernel's current one, and 1 when `id`
+// (a value, or any value or method inside a group, at any depth) changed after `change`, else 0.
+uint64_t OMget_change_number(void);
+int OMchanged_after(OMobj_id id, uint64_t change);
 
 // Scalars.
 int OMget_data_type(OMobj_id id, int* type);

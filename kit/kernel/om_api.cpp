@@ -133,6 +133,45 @@ OMobj_id OMret_obj_parent(OMobj_id id) {
   return o ? Kernel::id_of(o->parent) : OMnull_obj;
 }
 
+int OMget_num_subobjs(OMobj_id id, int* count) {
+  Object* o = K().obj(id);
+  if (!o || !count) return 0;
+  *count = static_cast<int>(o->children.size());
+  return 1;
+}
+
+int OMget_array_subobj(OMobj_id id, int index, OMobj_id* sub, int /*mode*/) {
+  Object* o = K().obj(id);
+  if (!o || !sub || index < 0 || static_cast<std::size_t>(index) >= o->children.size()) return 0;
+  *sub = Kernel::id_of(o->children[static_cast<std::size_t>(index)]);
+  return 1;
+}
+
+int OMget_obj_class(OMobj_id id, int* cls) {
+  Object* o = K().obj(id);
+  if (!o || !cls) return 0;
+  switch (o->kind) {
+    case Kind::Group: *cls = OM_CLASS_GROUP; break;
+    case Kind::Module: *cls = OM_CLASS_MODULE; break;
+    case Kind::Library: *cls = OM_CLASS_LIBRARY; break;
+    case Kind::Value: *cls = OM_CLASS_VALUE; break;
+    case Kind::Method: *cls = OM_CLASS_METHOD; break;
+  }
+  return 1;
+}
+
+int OMis_template(OMobj_id id) {
+  Object* o = K().obj(id);
+  return o && o->is_template ? 1 : 0;
+}
+
+int OMget_obj_origin(OMobj_id id, OMobj_id* origin) {
+  Object* o = K().obj(id);
+  if (!o || !origin || o->origin == 0 || !K().obj(o->origin)) return 0;
+  *origin = Kernel::id_of(o->origin);
+  return 1;
+}
+
 OMobj_id OMfind_subobj(OMobj_id parent, OMobj_name name, int /*mode*/) {
   ObjIx p = ix_of(parent);
   if (!p) return OMnull_obj;
@@ -227,6 +266,13 @@ int OMget_obj_seq(OMobj_id /*id*/, OMobj_id /*reserved*/, int /*mode*/) {
 int OMchanged(OMobj_id id, int seq) {
   ObjIx ix = ix_of(id);
   return ix && K().changed_since(ix, static_cast<uint32_t>(seq)) ? 1 : 0;
+}
+
+uint64_t OMget_change_number(void) { return K().seq(); }
+
+int OMchanged_after(OMobj_id id, uint64_t change) {
+  ObjIx ix = ix_of(id);
+  return ix && K().changed_after(ix, change) ? 1 : 0;
 }
 
 int OMget_data_type(OMobj_id id, int* type) {

@@ -889,16 +889,26 @@ void Kernel::flush_inner() {
   --nested_flushes_;
 }
 
-bool Kernel::changed_since(ObjIx ix, uint64_t seq) const {
+// Whether `newer_than` holds for the sequence number of `ix` or of anything inside it.
+template <typename Newer>
+static bool any_newer(const Kernel& k, ObjIx ix, Newer newer_than) {
   std::vector<ObjIx> stack{ix};
   while (!stack.empty()) {
-    const Object* o = obj(stack.back());
+    const Object* o = k.obj(stack.back());
     stack.pop_back();
     if (!o) continue;
-    if (o->seq && newer(o->seq, seq)) return true;
+    if (o->seq && newer_than(o->seq)) return true;
     if (o->kind != Kind::Value && o->kind != Kind::Method) stack.insert(stack.end(), o->children.begin(), o->children.end());
   }
   return false;
+}
+
+bool Kernel::changed_since(ObjIx ix, uint64_t seq) const {
+  return any_newer(*this, ix, [seq](uint64_t s) { return newer(s, seq); });
+}
+
+bool Kernel::changed_after(ObjIx ix, uint64_t seq) const {
+  return any_newer(*this, ix, [seq](uint64_t s) { return s > seq; });
 }
 
 }  // namespace uruzuzu

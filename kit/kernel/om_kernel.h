@@ -160,7 +160,10 @@ class Kernel {
   void pop_ctx(bool inner = false);
   int ctx_depth() const { return ctx_depth_; }
   void touched(ObjIx ix);  // a value changed: new sequence number, dependants, methods
+  // Whether `ix` or anything inside it changed after `seq`: changed_since takes the numbers round
+  // in 32 bits (the C interface's int sequence numbers), changed_after compares them whole.
   bool changed_since(ObjIx ix, uint64_t seq) const;
+  bool changed_after(ObjIx ix, uint64_t seq) const;
   // While a network text is restored, the groups it makes run no value methods (they get their
   // at-instance run at its end); begin_restore answers the previous state for end_restore.
   uint64_t begin_restore() {

@@ -1,5 +1,6 @@
 // The C calls: names and lookups, scalars, arrays, kit arrays, data types, progress, the OMX
 // wrapper classes and the main loop.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -219,6 +220,61 @@ TEST_F(Api, WrapperClassesBindAModuleInstance) {
   EXPECT_EQ(OMret_omx_ptr(at("ANIM.Counter"), 0), nullptr) << "the template has no object";
   OMdel_obj(at("C"), 0);  // the removal method frees the wrapper (leak-checked by the sanitizer)
   EXPECT_EQ(OMret_omx_ptr(at("C"), 0), nullptr);
+}
+
+// The tree read through the C calls (subobjects in order, what each is, the template a copy was
+// made from), and the full-width change numbers: a change more than 2^32 numbers after another is
+// still seen, where the int numbers come round.
+TEST_F(Api, TheTreeAndFullWidthChangeNumbers) {
+  restore(R"(
+    library L { group Base { int v = 1; }; Base Derived { v = 2; }; };
+    group G { L.Derived made; int n = 0; method run = "record"; };
+  )");
+  const OMobj_id g = at("G"), made = at("G.made");
+  int n = 0;
+  ASSERT_EQ(OMget_num_subobjs(g, &n), 1);
+  ASSERT_EQ(n, 3);
+  const struct {
+    const char* name;
+    int cls;
+  } subs[] = {{"made", OM_CLASS_GROUP}, {"n", OM_CLASS_VALUE}, {"run", OM_CLASS_METHOD}};
+  for (int i = 0; i < n; ++i) {
+    OMobj_id c;
+    int cls = -1;
+    ASSERT_EQ(OMget_array_subobj(g, i, &c, 0), 1) << i;
+    EXPECT_STREQ(OMret_obj_name(c), subs[i].name);
+    ASSERT_EQ(OMget_obj_class(c, &cls), 1) << i;
+    EXPECT_EQ(cls, subs[i].cls) << i;
+  }
+  OMobj_id c = OMnull_obj;
+  EXPECT_EQ(OMget_array_subobj(g, 3, &c, 0), 0);
+  EXPECT_EQ(OMget_array_subobj(g, -1, &c, 0), 0);
+  EXPECT_EQ(OMget_num_subobjs(OMnull_obj, &n), 0);
+  int cls = -1;
+  ASSERT_EQ(OMget_obj_class(at("L"), &cls), 1);
+  EXPECT_EQ(cls, OM_CLASS_LIBRARY);
+  EXPECT_EQ(OMis_template(at("L.Base")), 1);
+  EXPECT_EQ(OMis_template(made), 0);
+  // made -> L.Derived -> L.Base, which is a copy of nothing.
+  OMobj_id origin;
+  ASSERT_EQ(OMget_obj_origin(made, &origin), 1);
+  EXPECT_TRUE(OMequal_objs(origin, at("L.Derived")));
+  ASSERT_EQ(OMget_obj_origin(origin, &origin), 1);
+  EXPECT_TRUE(OMequal_objs(origin, at("L.Base")));
+  EXPECT_EQ(OMget_obj_origin(origin, &origin), 0);
+
+  const std::uint64_t now = OMget_change_number();
+  EXPECT_EQ(OMchanged_after(g, now), 0);
+  ASSERT_EQ(OMset_int_val(at("G.made.v"), 3), 1);
+  EXPECT_GT(OMget_change_number(), now);
+  EXPECT_EQ(OMchanged_after(g, now), 1) << "a value inside a group inside it";
+  EXPECT_EQ(OMchanged_after(at("G.n"), now), 0);
+  const std::uint64_t later = OMget_change_number();
+  EXPECT_EQ(OMchanged_after(g, later), 0);
+  // The same change as numbered 2^32 changes later.
+  uruzuzu::Kernel::get().obj(at("G.made.v"))->seq += std::uint64_t{1} << 32;
+  EXPECT_EQ(OMchanged_after(g, later), 1);
+  EXPECT_EQ(OMchanged(g, static_cast<int>(static_cast<std::uint32_t>(later))), 0) << "the int numbers come round";
 }
 
 TEST_F(Api, ProgressReportsAndStopRequests) {

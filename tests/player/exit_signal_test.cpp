@@ -109,22 +109,29 @@ TEST(ExitSignals, ASignalWhileStartingEndsThePlayerAsACloseOnceItRuns) {
     SCOPED_TRACE(strsignal(sig));
     modelfiles::TempDir tmp("early");
     const std::string model = tmp.file("site.kd", modelfiles::model("KDNAME Site\nKDV_START\nNAME Tour\nKDV_END\n"));
-    Child player = start_player(tmp, model);
+    // The start waits on this fifo right after its handlers are installed.
+    const std::string hold = tmp.path() + "/hold";
+    ASSERT_EQ(mkfifo(hold.c_str(), 0600), 0);
+    Child player = spawn({OXU_PLAYER_EXE, "-newwindow", model},
+                         {"QT_QPA_PLATFORM=offscreen", "OXU_DIALOGS_AUTOCLOSE=1", "TMPDIR=" + tmp.path(),
+                          "XDG_RUNTIME_DIR=" + tmp.path(), "XDG_CONFIG_HOME=" + tmp.path(), "OXU_START_HOLD=" + hold},
+                         tmp.path() + "/out.txt", tmp.path() + "/err.txt");
     ASSERT_GT(player.pid, 0);
-    // The signal goes as soon as the handlers are there: before the player loads its helper
-    // library (after Qt has started), long before its main window.
-    bool before_helper = false;
+    // A writer's end opens once the player holds the reading end.
+    int writer = -1;
     ASSERT_TRUE(wait_until(
         [&] {
-          const bool helper = slurp("/proc/" + std::to_string(player.pid) + "/maps").find("liboxu4av") != std::string::npos;
-          if (!catches(player.pid, sig)) return false;
-          before_helper = !helper;
-          return true;
+          writer = open(hold.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+          return writer >= 0;
         },
-        60, 1))
+        60))
         << slurp(tmp.path() + "/err.txt");
+    // Held: the handlers are there, the helper library is not loaded yet.
+    EXPECT_TRUE(catches(player.pid, sig)) << "the handlers are installed first thing";
+    EXPECT_EQ(slurp("/proc/" + std::to_string(player.pid) + "/maps").find("liboxu4av"), std::string::npos);
     kill(player.pid, sig);
-    EXPECT_TRUE(before_helper) << "the handlers are installed first thing";
+    ASSERT_EQ(write(writer, "g", 1), 1);
+    close(writer);
     EXPECT_EQ(wait_exit(player, 60), 1) << slurp(tmp.path() + "/err.txt");
     EXPECT_EQ(tavo_folders(tmp.path()), std::vector<std::string>{}) << "the folder made while starting is gone";
   }

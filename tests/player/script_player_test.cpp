@@ -148,7 +148,7 @@ TEST_F(Scripts, BounceWalksBackPastAMissingScene) {
 
 // A script that cannot be opened or holds nothing to play is refused with a message box (printed
 // on standard error in tests), once; the script that plays goes on. An empty name (a selection
-// of -1) is an empty script, as before.
+// of -1) is no error: it is an empty script, which ends the playing at its first run.
 TEST_F(Scripts, AScriptThatCannotBePlayedIsRefusedAndWhatPlaysGoesOn) {
   setenv("OXU_DIALOGS_AUTOCLOSE", "1", 1);
   play("SCENE_COUNT 1\nSCENE_1\nNUMBER_OF_FRAMES 50\nSCENE_1_END\n", "good.kdv");

@@ -95,7 +95,7 @@ class WidgetValues : public kt::Net {
     QWidget* main = w("win");
     main->show();
     main->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main, kDeadlineMs));
   }
   // A key to whatever has the focus, then the sync the player makes after every event.
   void key(Qt::Key k) {
@@ -111,8 +111,18 @@ class WidgetValues : public kt::Net {
   // Whether `window` becomes the active window (a window transient for the active one counts as
   // active to Qt's own wait).
   static bool becomes_active(QWidget* window) {
-    return QTest::qWaitFor([&] { return QApplication::activeWindow() == window; });
+    return QTest::qWaitFor([&] { return QApplication::activeWindow() == window; }, kDeadlineMs);
   }
+  // Runs what the application has queued (posted calls, then the window system's events), and
+  // what that queued in turn: a call posted behind them is reached, twice.
+  static void settle() {
+    for (int round = 0; round < 2; ++round) {
+      bool reached = false;
+      QMetaObject::invokeMethod(qApp, [&reached] { reached = true; }, Qt::QueuedConnection);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return reached; }, kDeadlineMs));
+    }
+  }
+  static constexpr int kDeadlineMs = 30000;
   std::unique_ptr<kitui::WidgetLayer> ui;
 };
 
@@ -447,7 +457,7 @@ TEST_F(WidgetValues, OtherWindowsAreTransientForTheMainWindowAndKeepTheKeyboard)
   QApplication::processEvents();
   EXPECT_EQ(message.windowHandle()->transientParent(), main->windowHandle());
   message.hide();
-  QTest::qWait(50);  // what the windows that went leave behind has been done
+  settle();  // what the windows that went leave behind has been done
 
   // A dialog of the other window closes: the other window gets the keyboard back, not the main
   // window; when the other window closes, the main window gets it.
@@ -461,7 +471,7 @@ TEST_F(WidgetValues, OtherWindowsAreTransientForTheMainWindowAndKeepTheKeyboard)
   ASSERT_TRUE(becomes_active(&colour));
   colour.accept();
   EXPECT_TRUE(becomes_active(other));
-  QTest::qWait(300);
+  settle();
   EXPECT_EQ(QApplication::activeWindow(), other) << "the main window was made active over it";
   other->close();
   EXPECT_EQ(kt::geti("other.visible"), 0);

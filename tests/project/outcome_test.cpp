@@ -74,8 +74,8 @@ const char* kMesh = "MESH3D\nGN 1 0 0 0\nGN 2 1 0 0\nGN 3 0 1 0\nGN 4 0 0 1\nE4T
 
 }  // namespace
 
-// Each run goes on past the error it reports and ends with errors; the files it writes today
-// are still written, whole.
+// Each run goes on past the error it reports and ends with errors; the files it writes besides
+// the error are written whole.
 TEST(Outcome, RunsThatWentOnPastErrorsEndWithErrors) {
   const struct {
     const char* what;
