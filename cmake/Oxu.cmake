@@ -35,8 +35,13 @@ endfunction()
 # tests/data/modflow/README.md).
 set(OXU_TESTDATA_DIR "${CMAKE_SOURCE_DIR}/tests/data")
 
-# oxu_test_suite(<area> LIBS <lib>...): one GoogleTest program from tests/<area>/*.cpp, each test
-# registered with CTest under the label <area>.
+# oxu_test_suite(<area> LIBS <lib>... [ON_DISPLAY <gtest filter>]): one GoogleTest program from
+# tests/<area>/*.cpp, each test registered with CTest under the label <area>.
+#
+# ON_DISPLAY: the tests the filter names start a virtual X display of their own. They take the
+# CTest resource lock `oxu_xvfb`, so that ctest runs them one after another and none spends its
+# time limit waiting for another's display (they also take a per-user file lock, against other
+# build trees testing on the same machine).
 #
 # RENDERER: the suite's tests load the software renderer. Its driver is a dynamically loaded
 # library whose thread-local blocks this compiler's leak checker may misjudge (it then crashes at
@@ -44,7 +49,7 @@ set(OXU_TESTDATA_DIR "${CMAKE_SOURCE_DIR}/tests/data")
 # thread-local lookups off, whatever options the caller exported.
 set(OXU_RENDERER_TEST_ENV "ASAN_OPTIONS=path_list_append:intercept_tls_get_addr=0")
 function(oxu_test_suite area)
-  cmake_parse_arguments(ARG "RENDERER" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "RENDERER" "ON_DISPLAY" "LIBS" ${ARGN})
   set(extra)
   if(ARG_RENDERER)
     set(extra ENVIRONMENT_MODIFICATION "${OXU_RENDERER_TEST_ENV}")
@@ -57,10 +62,23 @@ function(oxu_test_suite area)
   target_compile_definitions(${target} PRIVATE
     OXU_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     OXU_TESTDATA_DIR="${OXU_TESTDATA_DIR}")
-  gtest_discover_tests(${target}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${area} TIMEOUT 300 ${extra})
+  if(ARG_ON_DISPLAY)
+    gtest_discover_tests(${target}
+      TEST_FILTER "-${ARG_ON_DISPLAY}"
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS ${area} TIMEOUT 300 ${extra})
+    gtest_discover_tests(${target}
+      TEST_FILTER "${ARG_ON_DISPLAY}"
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS ${area} TIMEOUT 300 RESOURCE_LOCK oxu_xvfb ${extra})
+  else()
+    gtest_discover_tests(${target}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS ${area} TIMEOUT 300 ${extra})
+  endif()
 endfunction()
 
 # oxu_fuzz_target(<name> LABEL <label> SOURCES <src>... SEEDS <src>... LIBS <lib>... INSTRUMENT <lib>...):
