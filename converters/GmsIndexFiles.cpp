@@ -4,6 +4,8 @@
 #include "converters/ModelText.h"
 #include "foundation/SkFileReader.h"
 
+#include <string>
+
 namespace oxu::gms {
 namespace {
 
@@ -85,7 +87,15 @@ ReadResult ReadSuperfile(const SkFile& superfile, const SuperfileRules& rules, S
 
 bool ReadNameFile(const SkFile& name_file, const NameFileRules& rules, NameFileEntries& entries) {
   if (!name_file.FileExists()) {
-    rules.report->error("%s", rules.missing);
+    if (rules.name_missing) {
+      std::string text = rules.missing;
+      if (!text.empty() && text.back() == '\n') text.pop_back();
+      text += name_file.GetFilePath().GetLength() > 0 ? std::string(" [") + name_file.DiskPath() + "]"
+                                                      : std::string(" (the superfile names none)");
+      rules.report->error("%s\n", text.c_str());
+    } else {
+      rules.report->error("%s", rules.missing);
+    }
     return false;
   }
   SkFileReader reader;

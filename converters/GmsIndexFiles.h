@@ -67,6 +67,9 @@ struct NameFileEntries {
 struct NameFileRules {
   const Reporter* report = &Reporter::console();
   const char* missing = "MODFLOW : (*.mfn) does not exist.\n";
+  // The message for a missing name file ends with the file's path (or says the superfile names
+  // none).
+  bool name_missing = false;
   bool binary_files = true;  // read "DATA(BINARY)" lines
   // The folder the binary files are named relative to; empty: the name file's own folder.
   String binary_folder;

@@ -112,6 +112,7 @@ bool MODFLOWbuilder::read_MFN(const String& superfile_dir, oxu::gms::NameFileEnt
   oxu::gms::NameFileRules rules;
   rules.report = &oxu::Reporter::hooks();
   rules.missing = "MODFLOW : Write_file - (*.mfn) does not exist, make sure you are using a GMS 4.0 project.\n";
+  rules.name_missing = true;
   rules.binary_folder = superfile_dir;
   return oxu::gms::ReadNameFile(name_file, rules, entries);
 }

@@ -74,6 +74,7 @@ bool ReadGrid(const SkFile& superfile, const GMStoOXU& converter, Grid& grid) {
   gms::NameFileRules nameRules;
   nameRules.report = &hooks;
   nameRules.missing = "MT3D : Write_file - (*.mfn) does not exist, make sure you are using a GMS 4.0 project.\n";
+  nameRules.name_missing = true;
   nameRules.binary_files = false;
   gms::NameFileEntries names;
   if (!gms::ReadNameFile(super.name_file, nameRules, names)) return false;

@@ -88,7 +88,8 @@ TEST(ModflowReaders, SuperfileDirectionsMaterialsAndNameFile) {
   EXPECT_EQ(e.budget_file.GetFilePath().GetLength(), 0);
   EXPECT_FALSE(b.read_MFN(dir.path().c_str(), e, FileAt(dir / "none.mfn")));
   EXPECT_EQ(hooks.errors().back(),
-            "MODFLOW : Write_file - (*.mfn) does not exist, make sure you are using a GMS 4.0 project.\n");
+            "MODFLOW : Write_file - (*.mfn) does not exist, make sure you are using a GMS 4.0 project. [" +
+                std::string(FileAt(dir / "none.mfn").DiskPath()) + "]\n");
 }
 
 TEST(ModflowReaders, SkipPassesLinesThenWholeLinesOfWords) {

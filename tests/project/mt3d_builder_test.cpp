@@ -315,7 +315,7 @@ TEST(Mt3dBuilder, DamagedInputsFailCleanly) {
       {"statuses cut short", con("plume001.con", shortStatuses.str()),
        "MT3D : Write File - Invalid Cell Status in plume001.con\n"},
       {"name file missing", [](Mt3dProject& p) { fs::remove(p.dir / "model.mfn"); },
-       "MT3D : Write_file - (*.mfn) does not exist, make sure you are using a GMS 4.0 project.\n"},
+       "/model.mfn]\n"},
       {"cell status cut short", con("model.ba6", "# BAS6\nFREE\nINTERNAL 1 (FREE) 0\n1 1\n"),
        "MT3D : Write_File - Error reading cell status on line 4!\n1 1\n"},
       {"elevation missing", con("model.dis", "3 2 3 1\n0 0 0\nI\n10 20 30\nI\n5 5\nCONSTANT\n"),
