@@ -96,9 +96,11 @@ std::vector<std::string> StepTimeTexts(const std::vector<double>& times) {
     std::map<std::string, std::vector<std::size_t>> steps;
     for (std::size_t i = 0; i < texts.size(); ++i) steps[texts[i]].push_back(i);
     std::vector<std::size_t> out;
-    for (const auto& [text, of] : steps)
+    for (const auto& entry : steps) {
+      const std::vector<std::size_t>& of = entry.second;
       if (std::any_of(of.begin(), of.end(), [&](std::size_t i) { return times[i] != times[of.front()]; }))
         out.insert(out.end(), of.begin(), of.end());
+    }
     return out;
   };
   // Texts of other decimal counts never meet: the "_" stands elsewhere or the lengths differ.
