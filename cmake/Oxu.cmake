@@ -4,6 +4,12 @@ set(OXU_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter)
 if(OXU_WERROR)
   list(APPEND OXU_WARNINGS -Werror)
 endif()
+# GCC 12 at -O3 warns of an overlapping memcpy inside std::string's operator+ on a literal and a
+# temporary string ("accessing 9223372036854775810 or more bytes"), a false report of its own
+# headers that later releases no longer give; the warning is off for that compiler.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND OXU_WARNINGS -Wno-restrict)
+endif()
 add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:${OXU_WARNINGS}>")
 # Calls inside a shared library go straight to its own functions, not through its PLT.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
