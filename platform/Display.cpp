@@ -1,9 +1,19 @@
 #include "platform/Display.h"
 
+#include <QDir>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLibraryInfo>
+#include <QPluginLoader>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace platform {
 
@@ -25,28 +35,108 @@ std::string variable(const char* name) {
   return value != nullptr ? value : "";
 }
 
+// The folders Qt looks for its platform plugins in.
+std::vector<std::string> platform_plugin_folders() {
+  std::vector<std::string> folders;
+  if (const std::string own = variable("QT_QPA_PLATFORM_PLUGIN_PATH"); !own.empty()) folders.push_back(own);
+  const std::string paths = variable("QT_PLUGIN_PATH");
+  for (std::size_t at = 0; at <= paths.size();) {
+    const std::size_t end = std::min(paths.find(':', at), paths.size());
+    if (end > at) folders.push_back(paths.substr(at, end - at) + "/platforms");
+    at = end + 1;
+  }
+  folders.push_back(QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString() + "/platforms");
+  return folders;
+}
+
+// Whether a platform plugin for `name` is installed: its key is read from the plugin's metadata,
+// without loading the plugin.
+bool platform_plugin_installed(const std::string& name) {
+  const QString key = QString::fromStdString(name);
+  for (const std::string& folder : platform_plugin_folders()) {
+    const QDir dir(QString::fromStdString(folder));
+    for (const QString& file : dir.entryList({"*.so"}, QDir::Files)) {
+      const QJsonObject meta = QPluginLoader(dir.filePath(file)).metaData().value("MetaData").toObject();
+      for (const QJsonValue k : meta.value("Keys").toArray())
+        if (k.toString().compare(key, Qt::CaseInsensitive) == 0) return true;
+    }
+  }
+  return false;
+}
+
+// "" when a Wayland compositor answers at $WAYLAND_DISPLAY (a socket in $XDG_RUNTIME_DIR, or a
+// path), else why not.
+std::string wayland_fault(const std::string& display) {
+  std::string path = display;
+  if (path.empty()) return "WAYLAND_DISPLAY is not set";
+  if (path[0] != '/') {
+    const std::string folder = variable("XDG_RUNTIME_DIR");
+    if (folder.empty()) return "XDG_RUNTIME_DIR, where its socket would be, is not set";
+    path = folder + "/" + path;
+  }
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return "its socket's path is too long";
+  path.copy(address.sun_path, path.size());
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const bool answered = fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  if (fd >= 0) close(fd);
+  return answered ? std::string() : "no Wayland compositor answers there";
+}
+
+// Whether the X display `display` lets this process in.
+bool x_answers(const std::string& display) {
+  int screen = 0;
+  xcb_connection_t* connection = xcb_connect(display.c_str(), &screen);
+  const int failed = xcb_connection_has_error(connection);
+  xcb_disconnect(connection);
+  return failed == 0;
+}
+
+const char kNoPlugin[] = "Qt's plugin for it is not installed";
+
 }  // namespace
 
 std::string missing_display() {
   const std::string qpa = variable("QT_QPA_PLATFORM");
   const std::string plugin = qpa.substr(0, qpa.find_first_of(":;"));
   const std::string x = variable("DISPLAY"), wayland = variable("WAYLAND_DISPLAY");
-  // A platform of its own (offscreen, minimal, a frame buffer, ...) needs no display.
-  if (!plugin.empty() && plugin != "xcb" && plugin.rfind("wayland", 0) != 0) return std::string();
-  if (plugin.rfind("wayland", 0) == 0) {
-    if (!wayland.empty()) return std::string();
-    return "oxu_ikv: no display: QT_QPA_PLATFORM asks for Wayland but WAYLAND_DISPLAY is not set; set WAYLAND_DISPLAY, "
-           "or set DISPLAY to an X display and unset QT_QPA_PLATFORM";
+  const bool asks_wayland = plugin.rfind("wayland", 0) == 0;
+  // A platform of its own (offscreen, minimal, a frame buffer, ...) needs no display, only its plugin.
+  if (!plugin.empty() && plugin != "xcb" && !asks_wayland) {
+    if (platform_plugin_installed(plugin)) return std::string();
+    return "oxu_ikv: cannot use the platform QT_QPA_PLATFORM=" + qpa + ": " + kNoPlugin +
+           "; unset QT_QPA_PLATFORM and set DISPLAY to an X display";
   }
-  if (plugin.empty() && !wayland.empty()) return std::string();
+  if (asks_wayland) {
+    std::string fault = wayland_fault(wayland);
+    if (fault.empty() && !platform_plugin_installed(plugin)) fault = kNoPlugin;
+    if (fault.empty()) return std::string();
+    return "oxu_ikv: no display: QT_QPA_PLATFORM asks for Wayland, which cannot be used here (" + fault +
+           "); set WAYLAND_DISPLAY to a running Wayland display, or set DISPLAY to an X display and unset "
+           "QT_QPA_PLATFORM";
+  }
+  // Left open: X where its display answers (also the X server of a Wayland desktop), else Wayland.
+  // The choice is made here, so that Qt tries no platform that cannot be had.
+  if (!x.empty() && x_answers(x)) {
+    if (plugin.empty()) setenv("QT_QPA_PLATFORM", "xcb", 1);
+    return std::string();
+  }
+  if (plugin.empty() && !wayland.empty()) {
+    std::string fault = wayland_fault(wayland);
+    if (fault.empty() && !platform_plugin_installed("wayland")) fault = kNoPlugin;
+    if (fault.empty()) {
+      setenv("QT_QPA_PLATFORM", "wayland", 1);
+      return std::string();
+    }
+    return "oxu_ikv: cannot use the Wayland display WAYLAND_DISPLAY=" + wayland + " (" + fault + ")" +
+           (x.empty() ? std::string("; set DISPLAY to an X display (for example DISPLAY=:0)")
+                      : "; nor the X display DISPLAY=" + x + ": no X server there lets this player in; set DISPLAY to "
+                                                             "a running X display");
+  }
   if (x.empty())
     return "oxu_ikv: no display: DISPLAY is not set; set DISPLAY to the X display to show the player on (for example "
            "DISPLAY=:0)";
-  int screen = 0;
-  xcb_connection_t* connection = xcb_connect(x.c_str(), &screen);
-  const int failed = xcb_connection_has_error(connection);
-  xcb_disconnect(connection);
-  if (failed == 0) return std::string();
   return "oxu_ikv: cannot open the display DISPLAY=" + x +
          ": no X server there lets this player in; set DISPLAY to a running X display";
 }

@@ -6,8 +6,12 @@
 namespace platform {
 
 // "" when a window can be shown: the Qt platform set in $QT_QPA_PLATFORM needs no display
-// (offscreen, minimal, ...), $WAYLAND_DISPLAY is set, or the X display in $DISPLAY answers.
-// Otherwise one line for the user that names the missing display and says to set DISPLAY.
+// (offscreen, minimal, ...) and its plugin is installed, or the display of the platform asked for
+// answers. When $QT_QPA_PLATFORM leaves the choice open, X is taken where the X display in $DISPLAY
+// answers (also the X server of a Wayland desktop), else Wayland where a compositor answers at
+// $WAYLAND_DISPLAY and Qt's plugin for it is installed; $QT_QPA_PLATFORM is set to the choice, so
+// that Qt tries nothing else. Otherwise one line for the user that says what cannot be used and
+// which variable to set. Run before anything is made for the player.
 std::string missing_display();
 
 // Whether a window manager places this application's windows: false only on an X display where

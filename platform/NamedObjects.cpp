@@ -53,6 +53,27 @@ int open_user_shm(const std::string& name, std::string& refusal, bool& created) 
   return -1;
 }
 
+// Gives a user's object `size` bytes: a new one (no bytes yet, also one that another start made
+// an instant ago) is sized; one of that size is used as it is; one of any other size was made by
+// another build or someone else, is never resized under its users, and is refused.
+bool size_user_shm(int fd, const std::string& name, std::size_t size, std::string& refusal) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    refusal = "/dev/shm" + name + " cannot be checked: " + std::strerror(errno);
+    return false;
+  }
+  if (st.st_size == 0 && ftruncate(fd, static_cast<off_t>(size)) != 0) {
+    refusal = "/dev/shm" + name + " cannot be sized: " + std::strerror(errno);
+    return false;
+  }
+  if (st.st_size != 0 && static_cast<std::uint64_t>(st.st_size) != size) {
+    refusal = "/dev/shm" + name + " has " + std::to_string(st.st_size) + " bytes, not " + std::to_string(size) +
+              ": it was made by another program or build, and is left as it is";
+    return false;
+  }
+  return true;
+}
+
 bool lock_fd(int fd, int how) {
   while (flock(fd, how) != 0) {
     if (errno != EINTR) return false;
@@ -119,11 +140,12 @@ constexpr std::uint64_t kEventMark = 0x6f78752d6576656eull;  // "oxu-even"
 NamedEvent::NamedEvent(const std::string& name) : name_(user_object_name(name)) {
   fd_ = open_user_shm(name_, refusal_, created_);
   if (fd_ < 0) return;
-  struct stat st;
-  void* p = MAP_FAILED;
-  if (fstat(fd_, &st) == 0 &&
-      (static_cast<std::size_t>(st.st_size) >= sizeof(EventState) || ftruncate(fd_, sizeof(EventState)) == 0))
-    p = mmap(nullptr, sizeof(EventState), PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+  if (!size_user_shm(fd_, name_, sizeof(EventState), refusal_)) {
+    close(fd_);
+    fd_ = -1;
+    return;
+  }
+  void* p = mmap(nullptr, sizeof(EventState), PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
   if (p == MAP_FAILED || !lock_fd(fd_, LOCK_EX)) {
     refusal_ = "/dev/shm" + name_ + " cannot be used: " + std::strerror(errno);
     if (p != MAP_FAILED) munmap(p, sizeof(EventState));
@@ -177,9 +199,7 @@ void NamedEvent::unlink() { shm_unlink(name_.c_str()); }
 SharedBlock::SharedBlock(const std::string& name, std::size_t size) : name_(user_object_name(name)), size_(size) {
   fd_ = open_user_shm(name_, refusal_, created_);
   if (fd_ < 0) return;
-  struct stat st;
-  if (fstat(fd_, &st) != 0 || (static_cast<std::size_t>(st.st_size) != size && ftruncate(fd_, static_cast<off_t>(size)) != 0)) {
-    refusal_ = "/dev/shm" + name_ + " cannot be sized: " + std::strerror(errno);
+  if (!size_user_shm(fd_, name_, size, refusal_)) {
     close(fd_);
     fd_ = -1;
     return;

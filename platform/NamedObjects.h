@@ -2,7 +2,9 @@
 // instance (released by the system when its holder ends, also by a crash), a wake-up event and a
 // fixed-size shared block with its own lock. Names live in a namespace of the user and the display:
 // each carries the user id and the display, and is made with mode 0600; an object owned by
-// someone else, or open to others, is refused (and says why in refusal()).
+// someone else, or open to others, is refused (and says why in refusal()). An object of a fixed
+// size that exists with another size is refused as well and left as it is: it is never resized
+// under the process that made it.
 #pragma once
 
 #include <cstddef>

@@ -121,7 +121,7 @@ void command_line(const std::string& words_text) {
 struct Block {
   std::string id = new_uuid_string();
   SingleInstanceData first{id};
-  platform::SharedBlock later{id + "-Data-Mapping-File", SingleInstanceData::kBlockSize};
+  platform::SharedBlock later{SingleInstanceData::ObjectName(id, "Data-Mapping-File"), SingleInstanceData::kBlockSize};
   ~Block() { first.unlink(); }
 };
 
@@ -131,14 +131,19 @@ void forwarded_block(const std::string& bytes) {
   std::memset(block.later.data(), 0, block.later.size());
   std::memcpy(block.later.data(), bytes.data(), std::min(bytes.size(), block.later.size()));
   block.later.unlock();
-  // Every line the first start takes from it, then a line added after them.
+  // Every line the first start takes from it once it is open, then a line added after them.
+  block.first.SetState(SingleInstanceData::State::kOpen);
   std::string line, forwarded;
-  for (std::size_t taken = 0; block.first.Read(line); ++taken) {
+  std::uint64_t number = 0;
+  for (std::size_t taken = 0; block.first.Read(line, number); ++taken) {
     if (taken > SingleInstanceData::kLines) std::abort();  // never more lines than the queue holds
     forwarded += forwarded_file(line) + "\n";
+    block.first.Confirm(number);
   }
-  const std::uint64_t number = block.first.Write("\"p\" /m/a.kd");
-  if (number == 0 || !block.first.Read(line) || line != "\"p\" /m/a.kd" || !block.first.Taken(number)) std::abort();
+  const std::uint64_t added = block.first.Write("\"p\" /m/a.kd");
+  if (added == 0 || !block.first.Read(line, number) || line != "\"p\" /m/a.kd" || number != added) std::abort();
+  block.first.Confirm(number);
+  if (block.first.StatusOf(added).line != SingleInstanceData::Line::kDone) std::abort();
   pathinputs_target::Outcome() = forwarded;
 }
 

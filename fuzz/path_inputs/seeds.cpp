@@ -27,7 +27,7 @@ std::string QueueImage(const std::vector<std::string>& lines) {
   const std::string id = new_uuid_string();
   SingleInstanceData queue(id);
   for (const std::string& line : lines) queue.Write(line);
-  platform::SharedBlock block(id + "-Data-Mapping-File", SingleInstanceData::kBlockSize);
+  platform::SharedBlock block(SingleInstanceData::ObjectName(id, "Data-Mapping-File"), SingleInstanceData::kBlockSize);
   std::string bytes = "\3";
   if (block.valid()) bytes.append(block.data(), block.size());
   queue.unlink();

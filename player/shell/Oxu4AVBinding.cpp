@@ -61,11 +61,12 @@ int BindOxu4AV(const std::string& path) {
   return 1;
 }
 
-int LoadOxu4AV() { return LoadOxu4AVFrom(ProgramFolder()); }
+int LoadOxu4AV(const std::function<void()>& before_failing) { return LoadOxu4AVFrom(ProgramFolder(), before_failing); }
 
-int LoadOxu4AVFrom(const std::string& programFolder) {
+int LoadOxu4AVFrom(const std::string& programFolder, const std::function<void()>& before_failing) {
   const int bound = programFolder.empty() ? 0 : BindOxu4AV(programFolder + "/../lib/liboxu4av.so");
   if (bound == 1) return 1;
+  if (before_failing) before_failing();
   platform::message_box(bound == 0 ? "Error loading Oxu4AV.dll.  Aborting." : "Error loading functions from Oxu4AV.dll.  Aborting.",
                         "Error!");
   std::exit(-1);

@@ -2,6 +2,7 @@
 // all 20 entry points resolved at once.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace oxu4av {
@@ -27,7 +28,7 @@ std::string ProgramFolder();
 int BindOxu4AV(const std::string& path);
 // The start-up binding from <folder>/../lib/liboxu4av.so, where folder is the program's own
 // (LoadOxu4AV) or the one given: returns 1, or shows the error box and ends the process with exit
-// code -1. With no folder (the program's cannot be read) nothing is looked for elsewhere: the
-// library counts as missing.
-int LoadOxu4AV();
-int LoadOxu4AVFrom(const std::string& programFolder);
+// code -1; `before_failing` (when given) runs before the box is shown. With no folder (the
+// program's cannot be read) nothing is looked for elsewhere: the library counts as missing.
+int LoadOxu4AV(const std::function<void()>& before_failing = {});
+int LoadOxu4AVFrom(const std::string& programFolder, const std::function<void()>& before_failing = {});

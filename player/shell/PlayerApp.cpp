@@ -198,14 +198,29 @@ int RunPlayer(int argc, char** argv) {
   // network: used only on the main thread.
   auto kept = std::make_shared<KeptFile>();
   auto hand_overs = std::make_shared<HandOverQueue>(kept);
-  kitui::WidgetLayer* ui_ptr = nullptr;
-  auto wake = [hand_overs, &ui_ptr](const std::string& line) {
-    std::string named = forwarded_file(line);  // parsed here, as data; the network is written on the main thread
-    uruzuzu::EventLoop::get().post([hand_overs, named, &ui_ptr] {
-      if (ui_ptr != nullptr) ui_ptr->raise(OMfind_str_subobj(OMinst_obj, "Application.Playback_TAVO.ViewUI.Shell", 0));
-      hand_overs->add(named);
-    });
+  // The lines of later starts are taken on the kernel's thread, in a pass of its loop, and each
+  // counts as handed over once its file has gone to the network: none is taken before the player
+  // runs or after its loop's last pass (its start then becomes the next player).
+  struct Taker {
+    SingleInstance* instance = nullptr;  // while lines are taken
+    kitui::WidgetLayer* ui = nullptr;
   };
+  auto taker = std::make_shared<Taker>();
+  auto take_lines = [taker, hand_overs] {
+    if (taker->instance == nullptr || uruzuzu::EventLoop::get().exiting()) return;
+    std::string line;
+    std::uint64_t number = 0;
+    bool taken = false;
+    while (taker->instance->Take(line, number)) {
+      hand_overs->add(forwarded_file(line), [taker, number] {
+        if (taker->instance != nullptr) taker->instance->Confirm(number);
+      });
+      taken = true;
+    }
+    if (taken && taker->ui != nullptr)
+      taker->ui->raise(OMfind_str_subobj(OMinst_obj, "Application.Playback_TAVO.ViewUI.Shell", 0));
+  };
+  auto wake = [take_lines] { uruzuzu::EventLoop::get().post(take_lines); };
   const bool newWindow = words.new_window;
   std::string id = newWindow ? new_uuid_string() : std::string(kPlayerInstanceId);
   auto instance = std::make_unique<SingleInstance>();
@@ -222,7 +237,7 @@ int RunPlayer(int argc, char** argv) {
       const std::string named = forwarded_file(handed);
       const std::string what = named.empty() ? std::string("this start") : "the file " + named;
       std::fprintf(stderr, "oxu_ikv: the player that is running did not take over %s within %lld seconds: nothing was handed over\n",
-                   what.c_str(), static_cast<long long>(SingleInstance::kHandOverLimit.count()));
+                   what.c_str(), static_cast<long long>(instance->waited().count()));
       return 2;
     }
     if (instance->refusal().empty()) return 0;  // handed over
@@ -254,7 +269,11 @@ int RunPlayer(int argc, char** argv) {
     }
   };
   TermSignals term(on_termination);
-  LoadOxu4AV();
+  // A player that cannot start hands over no line: the starts waiting become the next player.
+  const auto close_instance = [&instance] {
+    if (instance) instance->Close();
+  };
+  LoadOxu4AV(close_instance);
 
   KitArguments kit = build_kit_arguments(words, quoted, folder);
   StartKit(kit.arguments);
@@ -270,6 +289,7 @@ int RunPlayer(int argc, char** argv) {
     std::fprintf(stderr,
                  "oxu_ikv: cannot show 3-D views: no OpenGL context can be made for a window here and the software "
                  "renderer cannot start\n");
+    close_instance();
     uruzuzu::Kernel::reset();
     uruzuzu::EventLoop::get().reset();
     return 2;
@@ -304,7 +324,7 @@ int RunPlayer(int argc, char** argv) {
     // the model's first picture is then drawn as soon as it is read, and the steps of a view
     // script that follow wait for it. User input waits meanwhile.
     ExposeWait(ui.widget_of(shell)).run(500);
-    ui_ptr = &ui;
+    taker->ui = &ui;
     SetDialogOwnerLookup([&ui](OMobj_id id) { return ui.widget_of(id); });
     KernelPump pump(app, ui);
     ui.set_after_write([&pump] { pump.run(); });
@@ -319,6 +339,11 @@ int RunPlayer(int argc, char** argv) {
       }
     };
     if (close_pending) QMetaObject::invokeMethod(&app, on_termination, Qt::QueuedConnection);
+    // The lines of later starts are taken from the loop's first pass on.
+    if (instance) {
+      taker->instance = instance.get();
+      instance->Open();
+    }
     // The main window is shown once the network is instanced (its widgets were made with it). The
     // file router runs on this change and moves a file named on the command line at once, rather
     // than on its timer's first tick.
@@ -328,9 +353,12 @@ int RunPlayer(int argc, char** argv) {
     }
     pump.run();
     if (!uruzuzu::EventLoop::get().exiting()) app.exec();
-    // No forwarded line reaches a network that is going away.
+    // No forwarded line reaches a network that is going away: the lines taken and not yet sent go
+    // back to their starts.
+    taker->instance = nullptr;
+    close_instance();
     instance.reset();
-    ui_ptr = nullptr;
+    taker->ui = nullptr;
     close_player = nullptr;
     set_hold_show_network(nullptr);
     SetDialogOwnerLookup(nullptr);

@@ -24,14 +24,16 @@ std::string new_uuid_string() {
 }
 
 // The shared block: lines are numbered from 1 in the order they were added; the slot of line n is
-// n modulo kLines and holds n while the line waits (0 once taken or withdrawn). Whatever the block
-// holds is checked before use: it is shared with every process of the user.
+// n modulo kLines and holds n while the line waits or is claimed (0 once done or withdrawn). Whatever
+// the block holds is checked before use: it is shared with every process of the user.
 struct SingleInstanceData::Queue {
   std::uint64_t mark;
-  std::uint64_t head;  // the oldest line not taken yet
-  std::uint64_t tail;  // the number the next line gets
+  std::uint64_t head;   // the oldest line not done yet
+  std::uint64_t tail;   // the number the next line gets
+  std::uint64_t state;  // a State
   struct Slot {
     std::uint64_t number;
+    std::uint64_t claimed;
     char text[kLineSize];
   } slots[kLines];
 };
@@ -40,17 +42,24 @@ const std::size_t SingleInstanceData::kBlockSize = sizeof(SingleInstanceData::Qu
 
 namespace {
 constexpr std::uint64_t kQueueMark = 0x6f78752d71756575ull;  // "oxu-queu"
+// The revision of the queue's layout: a new one whenever Queue changes, so that the names change
+// with it (the size alone may stay).
+constexpr int kQueueRevision = 2;
 // Line numbers stay far below the point where they would wrap.
 constexpr std::uint64_t kNumberLimit = 1ull << 62;
 }
 
-SingleInstanceData::SingleInstanceData(const std::string& id) : block_(id + "-Data-Mapping-File", kBlockSize) {}
+std::string SingleInstanceData::ObjectName(const std::string& id, const std::string& object) {
+  return id + "-v" + std::to_string(kQueueRevision) + "." + std::to_string(kBlockSize) + "-" + object;
+}
+
+SingleInstanceData::SingleInstanceData(const std::string& id) : block_(ObjectName(id, "Data-Mapping-File"), kBlockSize) {}
 
 SingleInstanceData::Queue* SingleInstanceData::locked_queue() {
   if (!block_.valid() || !block_.lock()) return nullptr;
   auto* q = reinterpret_cast<Queue*>(block_.data());
   if (q->mark != kQueueMark || q->head == 0 || q->head > q->tail || q->tail - q->head > kLines ||
-      q->tail >= kNumberLimit) {
+      q->tail >= kNumberLimit || q->state > static_cast<std::uint64_t>(State::kClosed)) {
     std::memset(block_.data(), 0, kBlockSize);
     q->mark = kQueueMark;
     q->head = q->tail = 1;
@@ -58,124 +67,192 @@ SingleInstanceData::Queue* SingleInstanceData::locked_queue() {
   return q;
 }
 
+void SingleInstanceData::advance(Queue* q) {
+  while (q->head < q->tail && q->slots[q->head % kLines].number != q->head) ++q->head;
+}
+
 std::uint64_t SingleInstanceData::Write(const std::string& text) {
   if (text.size() >= kLineSize || text.find('\0') != std::string::npos) return 0;
   Queue* q = locked_queue();
   if (q == nullptr) return 0;
   std::uint64_t number = 0;
-  if (q->tail - q->head < kLines) {
+  if (q->tail - q->head < kLines && q->state != static_cast<std::uint64_t>(State::kClosed)) {
     number = q->tail++;
     Queue::Slot& slot = q->slots[number % kLines];
     std::memset(slot.text, 0, kLineSize);
     std::memcpy(slot.text, text.data(), text.size());
+    slot.claimed = 0;
     slot.number = number;
   }
   block_.unlock();
   return number;
 }
 
-bool SingleInstanceData::Read(std::string& text) {
+bool SingleInstanceData::Read(std::string& text, std::uint64_t& number) {
   Queue* q = locked_queue();
   if (q == nullptr) return false;
   bool found = false;
-  while (!found && q->head < q->tail) {
-    Queue::Slot& slot = q->slots[q->head % kLines];
-    if (slot.number == q->head) {  // else withdrawn
+  const bool open = q->state == static_cast<std::uint64_t>(State::kOpen);
+  for (std::uint64_t n = q->head; open && !found && n < q->tail; ++n) {
+    Queue::Slot& slot = q->slots[n % kLines];
+    if (slot.number == n && slot.claimed == 0) {
       text.assign(slot.text, strnlen(slot.text, kLineSize));
+      slot.claimed = 1;
+      number = n;
       found = true;
     }
-    slot.number = 0;
-    ++q->head;
   }
   block_.unlock();
   return found;
 }
 
-bool SingleInstanceData::Taken(std::uint64_t number) {
+void SingleInstanceData::Confirm(std::uint64_t number) {
   Queue* q = locked_queue();
-  if (q == nullptr) return false;
-  const bool taken = q->head > number;
+  if (q == nullptr) return;
+  Queue::Slot& slot = q->slots[number % kLines];
+  if (number != 0 && slot.number == number) slot.number = 0;
+  advance(q);
   block_.unlock();
-  return taken;
+}
+
+SingleInstanceData::Status SingleInstanceData::StatusOf(std::uint64_t number) {
+  Queue* q = locked_queue();
+  if (q == nullptr) return {Line::kDone, State::kClosed};
+  const Queue::Slot& slot = q->slots[number % kLines];
+  Status status{Line::kDone, static_cast<State>(q->state)};
+  if (number >= q->head && slot.number == number) status.line = slot.claimed != 0 ? Line::kClaimed : Line::kWaiting;
+  block_.unlock();
+  return status;
 }
 
 bool SingleInstanceData::Withdraw(std::uint64_t number) {
   Queue* q = locked_queue();
   if (q == nullptr) return false;
   Queue::Slot& slot = q->slots[number % kLines];
-  const bool waiting = number != 0 && q->head <= number && slot.number == number;
+  const bool waiting = number != 0 && q->head <= number && slot.number == number && slot.claimed == 0;
   if (waiting) slot.number = 0;
+  advance(q);
   block_.unlock();
   return waiting;
 }
 
+void SingleInstanceData::SetState(State state) {
+  Queue* q = locked_queue();
+  if (q == nullptr) return;
+  // Lines claimed until now go back: claimed by this player when it closes, or by one before it
+  // (that ended without closing) when it opens.
+  q->state = static_cast<std::uint64_t>(state);
+  for (Queue::Slot& slot : q->slots) slot.claimed = 0;
+  block_.unlock();
+}
+
 bool SingleInstance::Create(const std::string& id, const std::string& commandLine, WakeUp wake, bool privateId) {
-  data_ = std::make_unique<SingleInstanceData>(id);
-  event_ = std::make_unique<platform::NamedEvent>(id + "-Event");
-  lock_ = std::make_unique<platform::InstanceLock>(id + "-Instance-Lock");
-  if (!event_->valid() || !lock_->valid() || !data_->valid()) {
-    for (const std::string* why : {&lock_->refusal(), &data_->refusal(), &event_->refusal()})
-      if (refusal_.empty()) refusal_ = *why;
-    if (refusal_.empty()) refusal_ = "the instance's objects cannot be made";
-    // This start gives up the instance: the objects it made go (the refused one, made by
-    // someone else, stays).
-    if (event_->created()) event_->unlink();
-    if (data_->created()) data_->unlink();
-    if (lock_->created()) lock_->unlink();
-    event_.reset();
-    return false;
-  }
-  if (!lock_->held()) {
+  const auto started = std::chrono::steady_clock::now();
+  for (;;) {
+    data_ = std::make_unique<SingleInstanceData>(id);
+    event_ = std::make_unique<platform::NamedEvent>(SingleInstanceData::ObjectName(id, "Event"));
+    lock_ = std::make_unique<platform::InstanceLock>(SingleInstanceData::ObjectName(id, "Instance-Lock"));
+    if (!event_->valid() || !lock_->valid() || !data_->valid()) {
+      for (const std::string* why : {&lock_->refusal(), &data_->refusal(), &event_->refusal()})
+        if (refusal_.empty()) refusal_ = *why;
+      if (refusal_.empty()) refusal_ = "the instance's objects cannot be made";
+      // This start gives up the instance: the objects it made go (the refused one, made by
+      // someone else, stays).
+      if (event_->created()) event_->unlink();
+      if (data_->created()) data_->unlink();
+      if (lock_->created()) lock_->unlink();
+      event_.reset();
+      return false;
+    }
+    if (lock_->held()) break;
     // A later instance: hand the command line over and end.
     if (commandLine.size() >= SingleInstanceData::kLineSize) {
       too_long_ = true;
-    } else {
-      not_taken_ = !HandOver(commandLine);
+      event_.reset();
+      return false;
     }
+    const HandOverResult result = HandOver(commandLine, started);
+    // The running player closed before it took the line: this start takes its place once the
+    // names are gone.
+    if (result == HandOverResult::kClosed && std::chrono::steady_clock::now() < started + kStartLimit) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      continue;
+    }
+    not_taken_ = result != HandOverResult::kTaken;
     event_.reset();
     return false;
   }
   event_->drain();  // signals left by starts that found a crashed first instance; their lines wait
+  data_->SetState(SingleInstanceData::State::kStarting);  // whatever an instance before it left
   if (privateId) {
     // No other start will ever name this id: the names go now, the objects live while open.
     UnlinkNames();
   } else {
     // The names go however the process ends; the destructor removes them itself.
-    at_exit_ = exit_cleanup::add([this] { UnlinkNames(); });
+    at_exit_ = exit_cleanup::add([this] {
+      Close();
+      UnlinkNames();
+    });
   }
   wake_ = std::move(wake);
   listener_ = std::thread([this] { Listen(); });
   return true;
 }
 
-bool SingleInstance::HandOver(const std::string& commandLine) {
+SingleInstance::HandOverResult SingleInstance::HandOver(const std::string& commandLine,
+                                                        std::chrono::steady_clock::time_point started) {
   using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + kHandOverLimit;
+  // A player still starting, or one that has the line in hand, gets the longer limit.
+  const auto limit = [](const SingleInstanceData::Status& status) {
+    return status.state == SingleInstanceData::State::kStarting || status.line == SingleInstanceData::Line::kClaimed
+               ? kStartLimit
+               : kHandOverLimit;
+  };
   // The queue has room for the starts of a burst; a full one is waited on as well.
   std::uint64_t number = 0;
   while ((number = data_->Write(commandLine)) == 0) {
-    if (Clock::now() >= deadline) return false;
+    const SingleInstanceData::Status status = data_->StatusOf(0);
+    if (status.state == SingleInstanceData::State::kClosed) return HandOverResult::kClosed;
+    waited_ = limit(status);
+    if (Clock::now() >= started + waited_) return HandOverResult::kNotTaken;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   event_->signal();
-  while (!data_->Taken(number)) {
-    // A line taken just now cannot be withdrawn: it counts as handed over.
-    if (Clock::now() >= deadline) return !data_->Withdraw(number);
+  for (;;) {
+    const SingleInstanceData::Status status = data_->StatusOf(number);
+    if (status.line == SingleInstanceData::Line::kDone) return HandOverResult::kTaken;
+    const bool closed = status.state == SingleInstanceData::State::kClosed;
+    waited_ = limit(status);
+    // A line claimed just now cannot be withdrawn: it is waited for.
+    if ((closed || Clock::now() >= started + waited_) && data_->Withdraw(number))
+      return closed ? HandOverResult::kClosed : HandOverResult::kNotTaken;
+    if (Clock::now() >= started + kStartLimit) return HandOverResult::kNotTaken;  // in hand, never opened
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  return true;
 }
 
 void SingleInstance::Listen() {
-  // Lines added before this start became the instance (while the one before it ended) are taken
-  // first.
-  std::string line;
-  for (;;) {
-    while (!stop_.load() && data_->Read(line)) {
-      if (wake_) wake_(line);
-    }
-    if (stop_.load() || !event_->wait() || stop_.load()) break;
+  while (!stop_.load() && event_->wait() && !stop_.load()) {
+    if (wake_) wake_();
   }
+}
+
+void SingleInstance::Open() {
+  if (!data_ || !listener_.joinable()) return;
+  data_->SetState(SingleInstanceData::State::kOpen);
+  event_->signal();  // lines added while this player started are taken now
+}
+
+bool SingleInstance::Take(std::string& line, std::uint64_t& number) {
+  return listener_.joinable() && data_->Read(line, number);
+}
+
+void SingleInstance::Confirm(std::uint64_t number) {
+  if (listener_.joinable()) data_->Confirm(number);
+}
+
+void SingleInstance::Close() {
+  if (listener_.joinable()) data_->SetState(SingleInstanceData::State::kClosed);
 }
 
 void SingleInstance::UnlinkNames() {
@@ -186,8 +263,9 @@ void SingleInstance::UnlinkNames() {
 
 SingleInstance::~SingleInstance() {
   if (listener_.joinable()) {
+    Close();
     stop_.store(true);
-    event_->signal();  // reaches the listener whether it waits or hands a line over right now
+    event_->signal();  // reaches the listener whether it waits or announces lines right now
     listener_.join();
     // The instance that owns the names removes them while it still holds the lock: a start
     // from now on makes fresh ones and becomes the instance.

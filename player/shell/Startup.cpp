@@ -101,8 +101,8 @@ void HandOverFile(KeptFile& kept, const std::string& file) {
   OpenCommandLineFile(send);
 }
 
-void HandOverQueue::add(const std::string& file) {
-  waiting_.push_back(file);
+void HandOverQueue::add(const std::string& file, std::function<void()> sent) {
+  waiting_.push_back({file, std::move(sent)});
   feed();
 }
 
@@ -114,9 +114,10 @@ void HandOverQueue::feed() {
     return false;
   };
   while (!waiting_.empty() && !network_busy()) {
-    const std::string file = std::move(waiting_.front());
+    HandOver next = std::move(waiting_.front());
     waiting_.pop_front();
-    HandOverFile(*kept_, file);
+    HandOverFile(*kept_, next.file);
+    if (next.sent) next.sent();
   }
   auto& loop = uruzuzu::EventLoop::get();
   if (waiting_.empty() && timer_ != 0) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,14 +34,19 @@ class HandOverQueue : public std::enable_shared_from_this<HandOverQueue> {
  public:
   explicit HandOverQueue(std::shared_ptr<KeptFile> kept) : kept_(std::move(kept)) {}
   // Queues a hand-over naming `file` ("" for none) and sends what the network can take now; the
-  // rest follows on a timer of the kernel's loop.
-  void add(const std::string& file);
+  // rest follows on a timer of the kernel's loop. `sent` is called once the file has gone to the
+  // network (never for one still waiting when the loop ends).
+  void add(const std::string& file, std::function<void()> sent = {});
   std::size_t waiting() const { return waiting_.size(); }
 
  private:
   void feed();
 
   std::shared_ptr<KeptFile> kept_;
-  std::deque<std::string> waiting_;
+  struct HandOver {
+    std::string file;
+    std::function<void()> sent;
+  };
+  std::deque<HandOver> waiting_;
   int timer_ = 0;
 };

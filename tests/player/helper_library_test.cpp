@@ -10,9 +10,12 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "dialogs/modal_driver.h"
+#include "model_files.h"
 #include "player/shell/Oxu4AVBinding.h"
+#include "player/shell/SingleInstance.h"
 #include "process_util.h"
 
 namespace fs = std::filesystem;
@@ -90,6 +93,41 @@ TEST(HelperLibrary, MissingLibraryOrEntryPointEndsStartUpWithMinusOne) {
     EXPECT_NE(slurp(root + "/err").find(std::string("Error!: ") + c.message), std::string::npos) << slurp(root + "/err");
     fs::remove_all(root);
   }
+}
+
+// A later start that waits on a first start which then fails (no helper library; its error box
+// stays open until the first is ended) takes its line back and becomes the player itself: its file
+// is opened, never reported handed over and dropped.
+TEST(HelperLibrary, ALaterStartWaitingOnAFirstThatCannotStartBecomesThePlayer) {
+  const std::string root = install_with("");
+  modelfiles::TempDir tmp("edge");
+  const std::string scope = "oxu-test-" + new_uuid_string();
+  const std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "DISPLAY=", "WAYLAND_DISPLAY=" + scope,
+                                        "TMPDIR=" + tmp.path(), "XDG_RUNTIME_DIR=" + tmp.path(),
+                                        "XDG_CONFIG_HOME=" + tmp.path()};
+  // The objects of a start in the scope are mapped into it once it has them.
+  const auto has_objects = [&scope](pid_t pid) {
+    return slurp("/proc/" + std::to_string(pid) + "/maps").find("w" + scope + "-") != std::string::npos;
+  };
+  // The box's fonts stay allocated in the font library when the start ends with exit(): no leak
+  // check for the first.
+  std::vector<std::string> first_env = env;
+  first_env.push_back("ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_string_checks=1:intercept_tls_get_addr=0");
+  Child first = spawn({root + "/bin/oxu_ikv"}, first_env, tmp.path() + "/first.out", tmp.path() + "/first.err");
+  ASSERT_TRUE(wait_until([&] { return has_objects(first.pid); }, 60)) << slurp(first.err);
+  const std::string model = tmp.file("later.kd", modelfiles::model("KDNAME Later\n"));
+  std::vector<std::string> later_env = env;
+  later_env.push_back("OXU_DIALOGS_AUTOCLOSE=1");
+  Child later = spawn({OXU_PLAYER_EXE, "-showconsole", model}, later_env, tmp.path() + "/later.out",
+                      tmp.path() + "/later.err");
+  ASSERT_TRUE(wait_until([&] { return has_objects(later.pid); }, 60)) << slurp(later.err);
+  kill(first.pid, SIGTERM);  // closes the error box: the first ends as the library is missing
+  EXPECT_EQ(wait_exit(first, 60), 255) << slurp(first.err);
+  EXPECT_TRUE(wait_for_text(later.out, "Setting KD file to [" + model + "]", 60)) << slurp(later.err);
+  kill(later.pid, SIGTERM);
+  EXPECT_EQ(wait_exit(later, 60), 1) << slurp(later.err);
+  EXPECT_EQ(slurp(later.err).find("did not take over"), std::string::npos) << slurp(later.err);
+  fs::remove_all(root);
 }
 
 // The flash window showing `text`, when one is on screen.

@@ -36,7 +36,8 @@ struct RefusedObject {
   const char* object;
   mode_t mode;
   uid_t owner;  // 0: this user
-  const char* said;
+  std::string said;
+  off_t size = 0;
 };
 
 // The objects of this test's display scope in /dev/shm.
@@ -72,14 +73,16 @@ class LaterStarts : public ::testing::Test {
   // A single instance whose object `c` is planted so that it cannot be used.
   void refused_object(const RefusedObject& c) {
     const std::string scope = "oxu-test-" + new_uuid_string();
-    const std::string refused = "/oxu-" + std::to_string(geteuid()) + "-w" + scope + "-" + kPlayerInstanceId + "-" + c.object;
+    const std::string refused = "/oxu-" + std::to_string(geteuid()) + "-w" + scope + "-" +
+                                SingleInstanceData::ObjectName(kPlayerInstanceId, c.object);
     const int fd = shm_open(refused.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
     ASSERT_GE(fd, 0) << refused;
     ASSERT_EQ(fchmod(fd, c.mode), 0);
     if (c.owner != 0) {
       ASSERT_EQ(fchown(fd, c.owner, c.owner), 0);
     }
-    close(fd);
+    const std::string content(static_cast<std::size_t>(c.size), 'k');
+    ASSERT_EQ(write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
     const std::string a = tmp.file("a.kd", modelfiles::model("KDNAME A\n"));
     const std::string b = tmp.file("b.kd", modelfiles::model("KDNAME B\n"));
     Child first = start({"-showconsole", a}, "a", scope);
@@ -96,6 +99,14 @@ class LaterStarts : public ::testing::Test {
       kill(p->pid, SIGTERM);
       EXPECT_EQ(wait_exit(*p, 60), 1);
     }
+    // Left as it was: neither resized nor written.
+    struct stat st;
+    ASSERT_EQ(fstat(fd, &st), 0);
+    EXPECT_EQ(st.st_size, c.size);
+    std::string now(content.size(), '\0');
+    EXPECT_EQ(pread(fd, now.data(), now.size(), 0), static_cast<ssize_t>(now.size()));
+    EXPECT_EQ(now, content);
+    close(fd);
     shm_unlink(refused.c_str());
     EXPECT_EQ(scope_objects(scope), std::vector<std::string>{}) << "left in /dev/shm";
   }
@@ -248,7 +259,8 @@ TEST_F(LaterStarts, AFirstStartKeepsTheWordAndBadScriptsAndJournalsSaySoOnce) {
 // running player has taken its file, and the player opens each file once.
 TEST_F(LaterStarts, ABurstOfLaterStartsHandsOverEachFileOnce) {
   Child first = first_player(display, "first");
-  constexpr int kStarts = 5;
+  // More starts than the queue holds: the last wait for room.
+  constexpr int kStarts = SingleInstanceData::kLines + 4;
   std::vector<std::string> models;
   std::vector<Child> starts;
   for (int i = 0; i < kStarts; ++i) {
@@ -323,7 +335,9 @@ std::vector<std::string> player_objects() {
   return found;
 }
 
-// Without a display the start says so in one line, ends with exit code 2 and makes nothing.
+// Without a display, or with one whose platform cannot be had (no Wayland compositor answers, no
+// plugin for the platform asked for), the start says so in one line, ends with exit code 2 and
+// makes nothing: no objects in /dev/shm, no folder of its own.
 TEST_F(LaterStarts, WithoutADisplayOneLineSaysToSetDisplay) {
   const std::string model = tmp.file("m.kd", modelfiles::model("KDNAME M\n"));
   const struct {
@@ -334,6 +348,15 @@ TEST_F(LaterStarts, WithoutADisplayOneLineSaysToSetDisplay) {
       {{"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}, "DISPLAY is not set", ""},
       {{"DISPLAY=:64999", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}, "DISPLAY=:64999", "x:64999-"},
       {{"DISPLAY=", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=xcb"}, "DISPLAY is not set", ""},
+      {{"DISPLAY", "WAYLAND_DISPLAY=oxu-test-gone", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE=wayland"},
+       "WAYLAND_DISPLAY=oxu-test-gone (no Wayland compositor answers there)", "woxu-test-gone-"},
+      {{"DISPLAY", "WAYLAND_DISPLAY=oxu-test-gone", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"},
+       "WAYLAND_DISPLAY=oxu-test-gone (XDG_RUNTIME_DIR", "woxu-test-gone-"},
+      {{"DISPLAY=:64999", "WAYLAND_DISPLAY=oxu-test-gone", "QT_QPA_PLATFORM"}, "DISPLAY=:64999",
+       "x:64999,woxu-test-gone-"},
+      {{"DISPLAY", "WAYLAND_DISPLAY=oxu-test-gone", "QT_QPA_PLATFORM=wayland"}, "asks for Wayland", "woxu-test-gone-"},
+      {{"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=nosuch"}, "QT_QPA_PLATFORM=nosuch: Qt's plugin for it is not installed",
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.names);
@@ -346,7 +369,9 @@ TEST_F(LaterStarts, WithoutADisplayOneLineSaysToSetDisplay) {
     };
     const std::vector<std::string> before = player_objects();
     std::vector<std::string> env = c.env;
-    env.push_back("XDG_RUNTIME_DIR=" + tmp.path());
+    env.push_back("TMPDIR=" + tmp.path());
+    if (std::none_of(env.begin(), env.end(), [](const std::string& e) { return e.rfind("XDG_RUNTIME_DIR", 0) == 0; }))
+      env.push_back("XDG_RUNTIME_DIR=" + tmp.path());
     Child p = spawn({OXU_PLAYER_EXE, model}, env, tmp.path() + "/nd.out", tmp.path() + "/nd.err");
     EXPECT_EQ(wait_exit(p, 60), 2);
     const std::string err = slurp(tmp.path() + "/nd.err");
@@ -355,6 +380,12 @@ TEST_F(LaterStarts, WithoutADisplayOneLineSaysToSetDisplay) {
     EXPECT_NE(err.find("set DISPLAY"), std::string::npos) << err;
     EXPECT_EQ(slurp(tmp.path() + "/nd.out"), "");
     EXPECT_EQ(player_objects(), before) << "nothing made in /dev/shm";
+    for (const auto& entry : fs::directory_iterator(tmp.path())) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "m.kd" || name.rfind("nd.", 0) == 0) << "made: " << name << " " << err;
+    }
+    fs::remove(tmp.path() + "/nd.out");
+    fs::remove(tmp.path() + "/nd.err");
   }
 }
 
@@ -362,8 +393,12 @@ TEST_F(LaterStarts, WithoutADisplayOneLineSaysToSetDisplay) {
 // removes the objects it made itself (never the refused one); once both have ended and the
 // refused object is gone, nothing of the display's scope is left.
 TEST_F(LaterStarts, ARefusedSingleInstanceIsSaidThePlayerRunsOnItsOwnAndLeavesNothing) {
+  // A block of another size is one that an older or newer build made under this build's name.
+  const std::string other_size = "has 256 bytes, not " + std::to_string(SingleInstanceData::kBlockSize) +
+                                 ": it was made by another program or build, and is left as it is";
   for (const RefusedObject& c : {RefusedObject{"Instance-Lock", 0644, 0, "is open to other users (mode 0644)"},
-                                 RefusedObject{"Data-Mapping-File", 0644, 0, "is open to other users (mode 0644)"}}) {
+                                 RefusedObject{"Data-Mapping-File", 0644, 0, "is open to other users (mode 0644)"},
+                                 RefusedObject{"Data-Mapping-File", 0600, 0, other_size, 256}}) {
     SCOPED_TRACE(c.object);
     refused_object(c);
   }
@@ -390,7 +425,7 @@ TEST_F(LaterStarts, DiagnosticsShowOnlyWithTheConsole) {
     SCOPED_TRACE(console ? "-showconsole" : "no option");
     const std::string scope = "oxu-test-" + new_uuid_string();
     const std::string lock =
-        "/dev/shm/oxu-" + std::to_string(geteuid()) + "-w" + scope + "-" + kPlayerInstanceId + "-Instance-Lock";
+        "/dev/shm/oxu-" + std::to_string(geteuid()) + "-w" + scope + "-" + SingleInstanceData::ObjectName(kPlayerInstanceId, "Instance-Lock");
     std::vector<std::string> args = {model};
     if (console) args.insert(args.begin(), "-showconsole");
     Child p = start(args, "console", scope);

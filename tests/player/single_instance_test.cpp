@@ -11,11 +11,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <thread>
 #include <filesystem>
+#include <memory>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -27,16 +29,21 @@
 
 namespace {
 
-// Collects forwarded lines from the listener thread.
+// Takes the forwarded lines of `instance` on its listener thread and opens each at once.
 struct Inbox {
   std::mutex m;
   std::condition_variable cv;
   std::vector<std::string> lines;
-  SingleInstance::WakeUp sink() {
-    return [this](const std::string& line) {
-      std::lock_guard<std::mutex> g(m);
-      lines.push_back(line);
-      cv.notify_all();
+  SingleInstance::WakeUp sink(SingleInstance& instance) {
+    return [this, &instance] {
+      std::string line;
+      std::uint64_t number = 0;
+      while (instance.Take(line, number)) {
+        std::lock_guard<std::mutex> g(m);
+        lines.push_back(line);
+        instance.Confirm(number);
+        cv.notify_all();
+      }
     };
   }
   bool wait_for(std::size_t n) {
@@ -49,7 +56,8 @@ TEST(SingleInstance, LaterStartsForwardTheirLineAndEnd) {
   std::string id = "test-" + new_uuid_string();
   Inbox inbox;
   SingleInstance first;
-  ASSERT_TRUE(first.Create(id, "\"/bin/oxu_ikv\"", inbox.sink()));
+  ASSERT_TRUE(first.Create(id, "\"/bin/oxu_ikv\"", inbox.sink(first)));
+  first.Open();
   {
     SingleInstance second;
     EXPECT_FALSE(second.Create(id, "\"/bin/oxu_ikv\" /m/a.kd", nullptr));
@@ -78,8 +86,8 @@ TEST(SingleInstance, LaterStartsForwardTheirLineAndEnd) {
   EXPECT_TRUE(again.Create(lone, "y", nullptr, true));
   // The shared id's names.
   SingleInstanceData(id).unlink();
-  platform::NamedEvent(id + "-Event").unlink();
-  platform::InstanceLock(id + "-Instance-Lock").unlink();
+  platform::NamedEvent(SingleInstanceData::ObjectName(id, "Event")).unlink();
+  platform::InstanceLock(SingleInstanceData::ObjectName(id, "Instance-Lock")).unlink();
 }
 
 // The names are scoped to the user and the display: X screens of one display share a scope.
@@ -130,8 +138,10 @@ std::vector<std::string> names_of(const std::string& id) {
 TEST(SingleInstance, TheFirstInstanceRemovesItsNamesWhenItEnds) {
   std::string id = "test-" + new_uuid_string();
   {
+    Inbox inbox;
     SingleInstance first;
-    ASSERT_TRUE(first.Create(id, "\"/bin/oxu_ikv\"", nullptr));
+    ASSERT_TRUE(first.Create(id, "\"/bin/oxu_ikv\"", inbox.sink(first)));
+    first.Open();
     SingleInstance later;
     EXPECT_FALSE(later.Create(id, "\"/bin/oxu_ikv\" /m/a.kd", nullptr));
     EXPECT_EQ(names_of(id).size(), 3u) << "lock, block and event while the instance runs";
@@ -142,36 +152,87 @@ TEST(SingleInstance, TheFirstInstanceRemovesItsNamesWhenItEnds) {
   EXPECT_TRUE(next.Create(id, "next", nullptr));
 }
 
-// An object of the instance that lets other users in (planted with mode 0644) is refused, and the
-// refusal says which; the wake-up event is checked as the lock and the block are.
-TEST(SingleInstance, AnObjectOfAForeignModeIsRefusedAndNamed) {
-  for (const char* suffix : {"-Instance-Lock", "-Data-Mapping-File", "-Event"}) {
-    SCOPED_TRACE(suffix);
+// An object of the instance that lets other users in (planted with mode 0644), or a block or
+// event of another size (as an older or newer build would have made it), is refused, the refusal
+// says which, and the object is left as it was; the wake-up event is checked as the lock and the
+// block are.
+TEST(SingleInstance, AnObjectOfAForeignModeOrSizeIsRefusedNamedAndLeftAsItWas) {
+  const struct {
+    const char* object;
+    mode_t mode;
+    off_t size;
+    std::string said;
+  } cases[] = {
+      {"Instance-Lock", 0644, 0, " is open to other users (mode 0644)"},
+      {"Data-Mapping-File", 0644, 0, " is open to other users (mode 0644)"},
+      {"Event", 0644, 0, " is open to other users (mode 0644)"},
+      {"Data-Mapping-File", 0600, 256,
+       " has 256 bytes, not " + std::to_string(SingleInstanceData::kBlockSize) +
+           ": it was made by another program or build, and is left as it is"},
+      {"Data-Mapping-File", 0600, 65536, " has 65536 bytes, not "},
+      {"Event", 0600, 4096, " has 4096 bytes, not "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.object) + " " + std::to_string(c.size));
     const std::string id = "test-" + new_uuid_string();
-    const std::string name = platform::user_object_name(id + suffix);
-    const int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
+    const std::string name = platform::user_object_name(SingleInstanceData::ObjectName(id, c.object));
+    const int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(fchmod(fd, 0644), 0);
-    close(fd);
+    ASSERT_EQ(fchmod(fd, c.mode), 0);
+    const std::string content(static_cast<std::size_t>(c.size), 'k');
+    ASSERT_EQ(write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
     {
       SingleInstance refused;
       EXPECT_FALSE(refused.Create(id, "\"/bin/oxu_ikv\" /m/a.kd", nullptr));
       EXPECT_FALSE(refused.line_too_long());
-      EXPECT_EQ(refused.refusal(), "/dev/shm" + name + " is open to other users (mode 0644)");
+      EXPECT_EQ(refused.refusal().rfind("/dev/shm" + name + c.said, 0), 0u) << refused.refusal();
     }
+    struct stat st;
+    ASSERT_EQ(fstat(fd, &st), 0);
+    EXPECT_EQ(st.st_size, c.size) << "never resized";
+    std::string now(content.size(), '\0');
+    EXPECT_EQ(pread(fd, now.data(), now.size(), 0), static_cast<ssize_t>(now.size()));
+    EXPECT_EQ(now, content) << "never written";
+    close(fd);
     shm_unlink(name.c_str());
     SingleInstance other;
     EXPECT_TRUE(other.Create("test-" + new_uuid_string(), "x", nullptr, true)) << "a fresh id runs";
     EXPECT_EQ(other.refusal(), "");
-    SingleInstanceData(id).unlink();
-    platform::NamedEvent(id + "-Event").unlink();
-    platform::InstanceLock(id + "-Instance-Lock").unlink();
+    EXPECT_TRUE(names_of(id).empty()) << "what the refused start made is gone";
   }
 }
 
+// The names of the instance's objects carry the block's layout: the objects of an older build
+// (its 256-byte block under the bare name, its lock held) are not this build's, which runs an
+// instance of its own beside them and leaves them as they are.
+TEST(SingleInstance, AnOlderBuildsObjectsAreNotOpened) {
+  const std::string id = "test-" + new_uuid_string();
+  const std::string block = platform::user_object_name(id + "-Data-Mapping-File");
+  const int fd = shm_open(block.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, 256), 0);
+  platform::InstanceLock older(id + "-Instance-Lock");
+  ASSERT_TRUE(older.held());
+  {
+    SingleInstance first;
+    EXPECT_TRUE(first.Create(id, "\"/bin/oxu_ikv\"", nullptr));
+    EXPECT_EQ(first.refusal(), "");
+  }
+  struct stat st;
+  ASSERT_EQ(fstat(fd, &st), 0);
+  EXPECT_EQ(st.st_size, 256);
+  close(fd);
+  shm_unlink(block.c_str());
+  older.unlink();
+}
+
 // The block queues lines of at most 255 characters, oldest first; opening it again (as every
-// start does) keeps them; a line stays until it is taken or withdrawn by its start.
-TEST(SingleInstance, TheBlockQueuesLinesUntilTakenOrWithdrawn) {
+// start does) keeps them; a line stays until it is opened (claimed, then confirmed) or withdrawn
+// by its start; nothing is claimed before the queue opens, a claimed line cannot be withdrawn, and
+// closing puts it back and refuses new lines.
+TEST(SingleInstance, TheBlockQueuesLinesUntilOpenedOrWithdrawn) {
+  using Line = SingleInstanceData::Line;
+  using State = SingleInstanceData::State;
   std::string id = "test-" + new_uuid_string();
   SingleInstanceData data(id);
   ASSERT_TRUE(data.valid());
@@ -180,26 +241,73 @@ TEST(SingleInstance, TheBlockQueuesLinesUntilTakenOrWithdrawn) {
   const std::uint64_t c = data.Write("c");
   const std::uint64_t d = data.Write("d");
   ASSERT_NE(a, 0u);
+  std::string line;
+  std::uint64_t number = 0;
+  EXPECT_FALSE(data.Read(line, number)) << "not open yet";
   SingleInstanceData again(id);
   EXPECT_TRUE(again.Withdraw(c));
   EXPECT_FALSE(again.Withdraw(c));
-  std::string line;
-  ASSERT_TRUE(again.Read(line));
+  again.SetState(State::kOpen);
+  ASSERT_TRUE(again.Read(line, number));
   EXPECT_EQ(line, std::string(255, 'a'));
-  EXPECT_TRUE(data.Taken(a));
-  EXPECT_FALSE(data.Taken(d));
-  ASSERT_TRUE(data.Read(line));
+  EXPECT_EQ(number, a);
+  EXPECT_EQ(data.StatusOf(a).line, Line::kClaimed);
+  EXPECT_FALSE(data.Withdraw(a)) << "claimed";
+  again.Confirm(a);
+  EXPECT_EQ(data.StatusOf(a).line, Line::kDone);
+  EXPECT_EQ(data.StatusOf(d).line, Line::kWaiting);
+  ASSERT_TRUE(data.Read(line, number));
   EXPECT_EQ(line, "d") << "the withdrawn line is passed over";
-  EXPECT_TRUE(data.Taken(d));
-  EXPECT_FALSE(data.Withdraw(d)) << "taken";
-  EXPECT_FALSE(data.Read(line));
-  // A full queue refuses the next line until one is taken.
+  // Closed: the claimed line waits again, for its start to take back, and no line is added.
+  data.SetState(State::kClosed);
+  EXPECT_EQ(data.StatusOf(d).line, Line::kWaiting);
+  EXPECT_EQ(data.StatusOf(d).state, State::kClosed);
+  EXPECT_FALSE(data.Read(line, number));
+  EXPECT_EQ(data.Write("late"), 0u);
+  EXPECT_TRUE(data.Withdraw(d));
+  // A full queue refuses the next line until one is opened.
+  data.SetState(State::kOpen);
   for (std::size_t i = 0; i < SingleInstanceData::kLines; ++i) EXPECT_NE(data.Write("x" + std::to_string(i)), 0u);
   EXPECT_EQ(data.Write("over"), 0u);
-  ASSERT_TRUE(data.Read(line));
+  ASSERT_TRUE(data.Read(line, number));
   EXPECT_EQ(line, "x0");
+  EXPECT_EQ(data.Write("over"), 0u) << "claimed, not opened yet";
+  data.Confirm(number);
   EXPECT_NE(data.Write("over"), 0u);
   data.unlink();
+}
+
+// A player that ends (or fails to start) before it has opened a later start's line: the line goes
+// back, and that start becomes the next player itself, whether the player had not opened its
+// queue yet or had claimed the line without sending it on.
+TEST(SingleInstance, AStartWhosePlayerEndsBeforeOpeningItsLineBecomesThePlayer) {
+  for (const bool claimed : {false, true}) {
+    SCOPED_TRACE(claimed ? "claimed" : "never open");
+    const std::string id = "test-" + new_uuid_string();
+    auto first = std::make_unique<SingleInstance>();
+    SingleInstance* taker = first.get();
+    std::atomic<bool> took{false};
+    ASSERT_TRUE(first->Create(id, "\"/bin/oxu_ikv\"", [taker, &took] {
+      std::string line;
+      std::uint64_t number = 0;
+      while (taker->Take(line, number)) took = true;  // never confirmed
+    }));
+    if (claimed) first->Open();
+    int result = -1;
+    std::thread later([&] {
+      SingleInstance start;
+      result = start.Create(id, "\"/bin/oxu_ikv\" /m/a.kd", nullptr) ? 1 : start.not_taken() ? 2 : 0;
+    });
+    SingleInstanceData data(id);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (data.StatusOf(1).line != (claimed ? SingleInstanceData::Line::kClaimed : SingleInstanceData::Line::kWaiting) &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(took.load(), claimed);
+    first.reset();
+    later.join();
+    EXPECT_EQ(result, 1) << "the later start is the player now";
+  }
 }
 
 // Later starts at once, each in a thread of its own: every line reaches the first instance once,
@@ -208,8 +316,10 @@ TEST(SingleInstance, ABurstOfLaterStartsIsHandedOverOnceEach) {
   std::string id = "test-" + new_uuid_string();
   Inbox inbox;
   SingleInstance first;
-  ASSERT_TRUE(first.Create(id, "\"/bin/oxu_ikv\"", inbox.sink()));
-  constexpr int kStarts = 8;
+  ASSERT_TRUE(first.Create(id, "\"/bin/oxu_ikv\"", inbox.sink(first)));
+  first.Open();
+  // More than the queue holds: the last wait for room.
+  constexpr int kStarts = SingleInstanceData::kLines + 4;
   std::vector<std::thread> starts;
   std::vector<int> results(kStarts, -1);
   for (int i = 0; i < kStarts; ++i) {
@@ -222,28 +332,32 @@ TEST(SingleInstance, ABurstOfLaterStartsIsHandedOverOnceEach) {
   for (auto& t : starts) t.join();
   EXPECT_EQ(results, std::vector<int>(kStarts, 0)) << "each handed over and taken";
   ASSERT_TRUE(inbox.wait_for(kStarts));
-  std::vector<std::string> lines = inbox.lines;
+  std::vector<std::string> lines = inbox.lines, want;
+  for (int i = 0; i < kStarts; ++i) want.push_back("\"/bin/oxu_ikv\" /m/" + std::to_string(i) + ".kd");
   std::sort(lines.begin(), lines.end());
-  for (int i = 0; i < kStarts; ++i) EXPECT_EQ(lines[i], "\"/bin/oxu_ikv\" /m/" + std::to_string(i) + ".kd");
-  EXPECT_EQ(inbox.lines.size(), static_cast<std::size_t>(kStarts));
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(lines, want);
 }
 
 // A running instance that does not take the line (its lock held, nobody listening): the later
 // start gives up after the limit, says so and withdraws its line, which nobody reads later.
 TEST(SingleInstance, ALineNotTakenInTimeIsWithdrawn) {
   std::string id = "test-" + new_uuid_string();
-  platform::InstanceLock held(id + "-Instance-Lock");
+  platform::InstanceLock held(SingleInstanceData::ObjectName(id, "Instance-Lock"));
   ASSERT_TRUE(held.held());
+  SingleInstanceData(id).SetState(SingleInstanceData::State::kOpen);
   {
     SingleInstance later;
     EXPECT_FALSE(later.Create(id, "\"/bin/oxu_ikv\" /m/late.kd", nullptr));
     EXPECT_TRUE(later.not_taken());
+    EXPECT_EQ(later.waited(), SingleInstance::kHandOverLimit) << "the player runs: the short limit";
   }
   SingleInstanceData data(id);
   std::string line;
-  EXPECT_FALSE(data.Read(line)) << line;
+  std::uint64_t number = 0;
+  EXPECT_FALSE(data.Read(line, number)) << line;
   data.unlink();
-  platform::NamedEvent(id + "-Event").unlink();
+  platform::NamedEvent(SingleInstanceData::ObjectName(id, "Event")).unlink();
   held.unlink();
 }
 
@@ -283,7 +397,9 @@ TEST(SingleInstance, AKilledFirstInstanceDoesNotStopTheNextStart) {
   if (child == 0) {
     close(ready[0]);
     auto* first = new SingleInstance();  // never destroyed: the process is killed
-    char ok = first->Create(id, "child", nullptr) ? '1' : '0';
+    static Inbox inbox;
+    char ok = first->Create(id, "child", inbox.sink(*first)) ? '1' : '0';
+    first->Open();
     if (write(ready[1], &ok, 1) != 1) _exit(2);
     for (;;) pause();
   }
@@ -300,7 +416,7 @@ TEST(SingleInstance, AKilledFirstInstanceDoesNotStopTheNextStart) {
   waitpid(child, nullptr, 0);
   Inbox inbox;
   SingleInstance next;
-  EXPECT_TRUE(next.Create(id, "next", inbox.sink(), true)) << "the lock died with its holder";
+  EXPECT_TRUE(next.Create(id, "next", inbox.sink(next), true)) << "the lock died with its holder";
   EXPECT_TRUE(inbox.lines.empty()) << "signals left by the dead instance are dropped";
 }
 
