@@ -1,11 +1,9 @@
 // The player program.
 #include "player/shell/PlayerApp.h"
-#include "player/shell/StartHold.h"
 #include "player/shell/TermSignals.h"
 
 int main(int argc, char** argv) {
   // A termination request while the player starts ends it as a close once it runs.
   InstallTermSignals();
-  HoldStart();
   return RunPlayer(argc, argv);
 }

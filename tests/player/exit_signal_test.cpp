@@ -109,10 +109,10 @@ TEST(ExitSignals, ASignalWhileStartingEndsThePlayerAsACloseOnceItRuns) {
     SCOPED_TRACE(strsignal(sig));
     modelfiles::TempDir tmp("early");
     const std::string model = tmp.file("site.kd", modelfiles::model("KDNAME Site\nKDV_START\nNAME Tour\nKDV_END\n"));
-    // The start waits on this fifo right after its handlers are installed.
+    // The test build of the program waits on this fifo right after its handlers are installed.
     const std::string hold = tmp.path() + "/hold";
     ASSERT_EQ(mkfifo(hold.c_str(), 0600), 0);
-    Child player = spawn({OXU_PLAYER_EXE, "-newwindow", model},
+    Child player = spawn({OXU_HELD_PLAYER, "-newwindow", model},
                          {"QT_QPA_PLATFORM=offscreen", "OXU_DIALOGS_AUTOCLOSE=1", "TMPDIR=" + tmp.path(),
                           "XDG_RUNTIME_DIR=" + tmp.path(), "XDG_CONFIG_HOME=" + tmp.path(), "OXU_START_HOLD=" + hold},
                          tmp.path() + "/out.txt", tmp.path() + "/err.txt");
@@ -158,10 +158,15 @@ TEST(ExitSignals, EndThePlayerWhileAMessageBoxIsOpen) {
   }
 }
 
+// The program itself has no start hold: a fifo named in OXU_START_HOLD (left in a user's
+// environment, say) is not waited on.
 TEST(CommandLineHelp, PrintsTheUsageAndEndsWithZero) {
   modelfiles::TempDir tmp("help");
+  const std::string hold = tmp.path() + "/hold";
+  ASSERT_EQ(mkfifo(hold.c_str(), 0600), 0);
   for (const char* option : {"--help", "-h"}) {
-    Child player = spawn({OXU_PLAYER_EXE, option}, {"QT_QPA_PLATFORM=offscreen", "TMPDIR=" + tmp.path()},
+    Child player = spawn({OXU_PLAYER_EXE, option},
+                         {"QT_QPA_PLATFORM=offscreen", "TMPDIR=" + tmp.path(), "OXU_START_HOLD=" + hold},
                          tmp.path() + "/out.txt", tmp.path() + "/err.txt");
     ASSERT_GT(player.pid, 0);
     EXPECT_EQ(wait_exit(player, 60), 0) << option;
