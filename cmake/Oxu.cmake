@@ -4,9 +4,9 @@ set(OXU_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter)
 if(OXU_WERROR)
   list(APPEND OXU_WARNINGS -Werror)
 endif()
-# GCC 12 at -O3 warns of an overlapping memcpy inside std::string's operator+ on a literal and a
-# temporary string ("accessing 9223372036854775810 or more bytes"), a false report of its own
-# headers that later releases no longer give; the warning is off for that compiler.
+# -Wno-restrict turns off GCC's warning of overlapping copies (-Wrestrict) for GCC before 13: at
+# -O3, GCC 12 gives it for a memcpy inside std::string's operator+ on a literal and a temporary
+# string ("accessing 9223372036854775810 or more bytes"), a false report of its own headers.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   list(APPEND OXU_WARNINGS -Wno-restrict)
 endif()
@@ -41,13 +41,14 @@ endfunction()
 # tests/data/modflow/README.md).
 set(OXU_TESTDATA_DIR "${CMAKE_SOURCE_DIR}/tests/data")
 
-# oxu_test_suite(<area> LIBS <lib>... [ON_DISPLAY <gtest filter>]): one GoogleTest program from
+# oxu_test_suite(<area> LIBS <lib>... [ON_DISPLAY]): one GoogleTest program from
 # tests/<area>/*.cpp, each test registered with CTest under the label <area>.
 #
-# ON_DISPLAY: the tests the filter names start a virtual X display of their own. They take the
-# CTest resource lock `oxu_xvfb`, so that ctest runs them one after another and none spends its
-# time limit waiting for another's display (they also take a per-user file lock, against other
-# build trees testing on the same machine).
+# ON_DISPLAY: the suite's tests whose test suite is named ...Xvfb start a virtual X display of their
+# own (the display fixture refuses a suite named otherwise). They take the CTest resource lock
+# `oxu_xvfb`, so that ctest runs them one after another and none spends its time limit waiting for
+# another's display (they also take a per-user file lock, against other build trees testing on the
+# same machine).
 #
 # RENDERER: the suite's tests load the software renderer. Its driver is a dynamically loaded
 # library whose thread-local blocks this compiler's leak checker may misjudge (it then crashes at
@@ -55,7 +56,7 @@ set(OXU_TESTDATA_DIR "${CMAKE_SOURCE_DIR}/tests/data")
 # thread-local lookups off, whatever options the caller exported.
 set(OXU_RENDERER_TEST_ENV "ASAN_OPTIONS=path_list_append:intercept_tls_get_addr=0")
 function(oxu_test_suite area)
-  cmake_parse_arguments(ARG "RENDERER" "ON_DISPLAY" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "RENDERER;ON_DISPLAY" "" "LIBS" ${ARGN})
   set(extra)
   if(ARG_RENDERER)
     set(extra ENVIRONMENT_MODIFICATION "${OXU_RENDERER_TEST_ENV}")
@@ -69,13 +70,14 @@ function(oxu_test_suite area)
     OXU_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     OXU_TESTDATA_DIR="${OXU_TESTDATA_DIR}")
   if(ARG_ON_DISPLAY)
+    set(on_display "*Xvfb.*")
     gtest_discover_tests(${target}
-      TEST_FILTER "-${ARG_ON_DISPLAY}"
+      TEST_FILTER "-${on_display}"
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
       PROPERTIES LABELS ${area} TIMEOUT 300 ${extra})
     gtest_discover_tests(${target}
-      TEST_FILTER "${ARG_ON_DISPLAY}"
+      TEST_FILTER "${on_display}"
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
       PROPERTIES LABELS ${area} TIMEOUT 300 RESOURCE_LOCK oxu_xvfb ${extra})

@@ -10,7 +10,7 @@
 
 namespace {
 
-class OwnWindows : public xvfb::Display {
+class OwnWindowsXvfb : public xvfb::Display {
  protected:
   // The mapped top-level windows that are not the player's own.
   std::vector<std::string> strays() {
@@ -24,7 +24,7 @@ class OwnWindows : public xvfb::Display {
   }
 };
 
-TEST_F(OwnWindows, OnlyThePlayersOwnWindowIsMapped) {
+TEST_F(OwnWindowsXvfb, OnlyThePlayersOwnWindowIsMapped) {
   const std::string model = dir_ + "/example.kd";
   ASSERT_TRUE(gfafix::write_file(model, gfafix::example_model()));
   // The player program that says when its event loop first waits with nothing to do after the
@@ -43,7 +43,7 @@ TEST_F(OwnWindows, OnlyThePlayersOwnWindowIsMapped) {
   EXPECT_EQ(close_and_wait(player, window), 1) << slurp(player.err);
 }
 
-TEST_F(OwnWindows, TheModelIsDrawnInTheWindowFirstShown) {
+TEST_F(OwnWindowsXvfb, TheModelIsDrawnInTheWindowFirstShown) {
   const std::string model = dir_ + "/example.kd";
   ASSERT_TRUE(gfafix::write_file(model, gfafix::example_model()));
   Child player = start({"-newwindow", model}, "player");

@@ -90,7 +90,7 @@ bool find_button(const Picture& shot, const std::string& bmp, int size, int x0, 
   return best < long(3) * size * size * 42;
 }
 
-class ViewMouse : public Display {
+class ViewMouseXvfb : public Display {
  protected:
   // A picture of the window once it no longer changes (two shots alike in a row).
   // The shots are kept as test artifacts.
@@ -121,7 +121,7 @@ class ViewMouse : public Display {
   }
 };
 
-TEST_F(ViewMouse, ADragChangesThePictureAndTheCentreButtonBringsTheFirstBack) {
+TEST_F(ViewMouseXvfb, ADragChangesThePictureAndTheCentreButtonBringsTheFirstBack) {
   const std::string model = dir_ + "/example.kd";
   ASSERT_TRUE(gfafix::write_file(model, gfafix::example_model()));
   Child player = start({"-newwindow", model}, "player");

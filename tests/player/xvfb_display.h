@@ -1,9 +1,10 @@
-// A virtual X display for the player's window tests: one Xvfb per test program (under a per-user
-// lock, so that no two are set up at once), the player started on it, and the small X client
-// that finds, photographs and closes its windows.
+// Virtual X displays for the player's window tests: a server (Xvfb) set up under a per-user lock,
+// so that no two are set up at once; one display per test program for the suites on it, with the
+// player started on it and the small X client that finds, photographs and closes its windows.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -14,8 +15,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "process_util.h"
 
@@ -25,71 +28,137 @@ namespace fs = std::filesystem;
 
 inline const char* const kTitle = "Tavo Model Player";
 
-// A virtual display for the whole suite.
-class Display : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
+// The per-user lock under which the window tests set up their virtual displays, one at a time
+// (also against other build trees testing on the same machine); held for the life of the object.
+class DisplayLock {
+ public:
+  DisplayLock() {
+    const std::string name = "/tmp/oxu-player-xvfb-" + std::to_string(getuid()) + ".lock";
+    fd_ = open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd_ >= 0) flock(fd_, LOCK_EX);
+  }
+  ~DisplayLock() {
+    if (fd_ >= 0) close(fd_);
+  }
+  DisplayLock(const DisplayLock&) = delete;
+  DisplayLock& operator=(const DisplayLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+// A virtual X server (Xvfb) with a screen of `screen` ("1280x1024x24"), its messages in the file
+// `log`; with `own_group` it leads a new process group, which a player can join. display() is ""
+// when it did not start, and unreachable() tells one that started but takes no connections.
+class Server {
+ public:
+  Server(const std::string& screen, std::string log, bool own_group = false) : log_(std::move(log)) {
     if (access("/usr/bin/Xvfb", X_OK) != 0) return;
-    // One virtual display at a time: these tests run as separate processes side by side.
-    std::string lock = "/tmp/oxu-player-xvfb-" + std::to_string(getuid()) + ".lock";
-    lock_ = open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (lock_ >= 0) flock(lock_, LOCK_EX);
     int fds[2];
-    if (pipe(fds) != 0) return;
-    std::string fd = std::to_string(fds[1]);
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
     // -noreset: without it the server resets whenever its last client goes (after every probe),
     // and a player that starts during the reset cannot open the display.
-    std::vector<std::string> args = {"/usr/bin/Xvfb", "-displayfd", fd,    "-screen", "0",
-                                     "1280x1024x24",  "-nolisten", "tcp", "-noreset"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    // The server's messages go to a file of the test's own, which a failed wait shows.
-    fs::create_directories(std::string(OXU_BUILD_DIR) + "/tests/artifacts");
-    log_ = std::string(OXU_BUILD_DIR) + "/tests/artifacts/xvfb-" + std::to_string(getpid()) + ".log";
-    const std::string log = log_;
-    xvfb_ = fork();
-    if (xvfb_ == 0) {
-      close(fds[0]);
-      int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(out, 2);
-      execv(argv[0], argv.data());
-      _exit(127);
+    std::vector<std::string> args = {"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
+                                     "-nolisten",     "tcp",        "-noreset"};
+    std::vector<char*> argv = c_strings(args);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, fds[1], fds[1]);  // clears close-on-exec on it
+    posix_spawn_file_actions_addopen(&fa, 2, log_.empty() ? "/dev/null" : log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    if (own_group) {
+      posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+      posix_spawnattr_setpgroup(&attr, 0);
     }
+    if (posix_spawn(&pid_, argv[0], &fa, &attr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&fa);
     close(fds[1]);
     // The server writes its display number and then, in a second write, the line end; it ends
     // at once with a fatal error ("Cannot write display number") when that write finds the pipe
     // closed. So the number is read up to its line end, and the pipe stays open while the server
     // runs, however late it writes the rest.
     notify_ = fds[0];
-    fcntl(notify_, F_SETFD, FD_CLOEXEC);
     std::string number;
     char c = 0;
-    for (;;) {
+    while (pid_ > 0) {
       const ssize_t n = read(notify_, &c, 1);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0 || c == '\n' || number.size() > 8) break;
       number += c;
     }
-    if (c == '\n' && !number.empty()) display_ = ":" + number;
+    if (c != '\n' || number.empty()) return;
+    display_ = ":" + number;
     // On a busy machine the new server may not take connections yet: wait until a client gets
     // through, so that the player does not start against a display it cannot reach.
-    auto reachable = [] { return !run_output({OXU_XPROBE, "count", "none"}, {"DISPLAY=" + display_}).empty(); };
-    if (!display_.empty() && !wait_until(reachable, 60, 50)) unreachable_ = true;
+    const std::string display = display_;
+    auto reachable = [&display] { return !run_output({OXU_XPROBE, "count", "none"}, {"DISPLAY=" + display}).empty(); };
+    unreachable_ = !wait_until(reachable, 60, 50);
   }
-  static void TearDownTestSuite() {
-    if (xvfb_ > 0) {
-      kill(xvfb_, SIGTERM);
-      waitpid(xvfb_, nullptr, 0);
+  ~Server() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
     }
     if (notify_ >= 0) close(notify_);
-    if (lock_ >= 0) close(lock_);
-    // What the server said is in the message of any wait that failed.
     if (!log_.empty()) std::remove(log_.c_str());
   }
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  const std::string& display() const { return display_; }
+  bool unreachable() const { return unreachable_; }
+  pid_t pid() const { return pid_; }
+  // Waits for the server's end (after a signal): its status is taken, so that it is not ended again.
+  void reap() {
+    if (pid_ > 0 && waitpid(pid_, nullptr, 0) == pid_) pid_ = -1;
+  }
+  // Whether the server still runs, or how it ended, with what it said: for the messages of failed
+  // waits.
+  std::string state() {
+    int status = 0;
+    std::string state = "the server runs";
+    if (pid_ > 0 && waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      state = WIFSIGNALED(status) ? "the server was ended by signal " + std::to_string(WTERMSIG(status))
+                                  : "the server ended with exit code " + std::to_string(WEXITSTATUS(status));
+    }
+    return state + " (" + display_ + "); its messages: " + slurp(log_);
+  }
+
+ private:
+  std::string log_, display_;
+  pid_t pid_ = -1;
+  int notify_ = -1;
+  bool unreachable_ = false;
+};
+
+// A virtual display for the whole suite. The suites on it are named ...Xvfb: ctest runs the tests
+// of such suites one at a time (cmake/Oxu.cmake, ON_DISPLAY).
+class Display : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (access("/usr/bin/Xvfb", X_OK) != 0) return;
+    // One virtual display at a time: these tests run as separate processes side by side.
+    lock_ = std::make_unique<DisplayLock>();
+    // The server's messages go to a file of the test's own, which a failed wait shows.
+    fs::create_directories(std::string(OXU_BUILD_DIR) + "/tests/artifacts");
+    server_ = std::make_unique<Server>(
+        "1280x1024x24", std::string(OXU_BUILD_DIR) + "/tests/artifacts/xvfb-" + std::to_string(getpid()) + ".log");
+    display_ = server_->display();
+  }
+  static void TearDownTestSuite() {
+    server_.reset();
+    lock_.reset();
+  }
   void SetUp() override {
+    const std::string suite = ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name();
+    ASSERT_TRUE(suite.size() >= 4 && suite.compare(suite.size() - 4, 4, "Xvfb") == 0)
+        << "a suite on the virtual display is named ...Xvfb, so that ctest runs it under the display lock: " << suite;
     if (display_.empty()) GTEST_SKIP() << "no Xvfb";
-    ASSERT_FALSE(unreachable_) << "the virtual display " << display_ << " takes no connections; " << server_state();
+    ASSERT_FALSE(server_->unreachable()) << "the virtual display " << display_ << " takes no connections; "
+                                         << server_state();
     char tmpl[] = "/tmp/oxu-xvfb-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr) << "no temporary folder: " << std::strerror(errno);
     dir_ = tmpl;
@@ -124,18 +193,8 @@ class Display : public ::testing::Test {
     wait_until([&] { return !(out = probe({"find", kTitle, "500"})).empty(); }, seconds, 0);
     return out.substr(0, out.find(' '));
   }
-  // Whether the suite's server still runs, or how it ended, with what it said: for the messages
-  // of failed waits.
-  static std::string server_state() {
-    int status = 0;
-    std::string state = "the server runs";
-    if (xvfb_ > 0 && waitpid(xvfb_, &status, WNOHANG) == xvfb_) {
-      xvfb_ = -1;
-      state = WIFSIGNALED(status) ? "the server was ended by signal " + std::to_string(WTERMSIG(status))
-                                  : "the server ended with exit code " + std::to_string(WEXITSTATUS(status));
-    }
-    return state + " (" + display_ + "); its messages: " + slurp(log_);
-  }
+  // Whether the suite's server still runs, or how it ended, with what it said.
+  static std::string server_state() { return server_ ? server_->state() : std::string("no server"); }
   int count_windows() { return std::atoi(probe({"count", kTitle}).c_str()); }
   // Closes the player's window and answers its exit code.
   int close_and_wait(Child& c, const std::string& window) {
@@ -143,12 +202,9 @@ class Display : public ::testing::Test {
     return wait_exit(c, 60);
   }
 
-  static inline pid_t xvfb_ = -1;
-  static inline int lock_ = -1;
-  static inline int notify_ = -1;
+  static inline std::unique_ptr<DisplayLock> lock_;
+  static inline std::unique_ptr<Server> server_;
   static inline std::string display_;
-  static inline bool unreachable_ = false;
-  static inline std::string log_;
   std::string dir_;
 };
 

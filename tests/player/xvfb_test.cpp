@@ -1,18 +1,21 @@
 // The player on a virtual X display: its window and title, a screenshot kept as a test artifact,
 // a second start handing its file to the first, side-by-side starts with -newwindow, a killed
-// first instance that does not stop the next start, and the exit code 1 of closing the window.
+// first instance that does not stop the next start, the exit code 1 of closing the window, and a
+// Wayland desktop whose Wayland the player cannot use (X taken, without a warning).
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "xvfb_display.h"
 
 namespace {
 
-using xvfb::Display;
+using DisplayXvfb = xvfb::Display;
 using xvfb::kTitle;
 namespace fs = std::filesystem;
 
-TEST_F(Display, StartsWithItsTitleKeepsAScreenshotAndEndsWithOne) {
+TEST_F(DisplayXvfb, StartsWithItsTitleKeepsAScreenshotAndEndsWithOne) {
   Child first = start({"-newwindow"}, "first");
   std::string window = find_window();
   ASSERT_FALSE(window.empty()) << slurp(first.err) << server_state();
@@ -24,7 +27,7 @@ TEST_F(Display, StartsWithItsTitleKeepsAScreenshotAndEndsWithOne) {
   EXPECT_EQ(close_and_wait(first, window), 1) << slurp(first.err);
 }
 
-TEST_F(Display, OneInstanceTakesTheFilesOfLaterStartsAndSurvivesNoCrash) {
+TEST_F(DisplayXvfb, OneInstanceTakesTheFilesOfLaterStartsAndSurvivesNoCrash) {
   // All starts with the fixed instance id are in this one test.
   Child first = start({"-showconsole"}, "first");
   std::string window = find_window();
@@ -44,7 +47,7 @@ TEST_F(Display, OneInstanceTakesTheFilesOfLaterStartsAndSurvivesNoCrash) {
   EXPECT_EQ(close_and_wait(next, next_window), 1);
 }
 
-TEST_F(Display, NewWindowStartsRunSideBySide) {
+TEST_F(DisplayXvfb, NewWindowStartsRunSideBySide) {
   Child a = start({"-newwindow"}, "a");
   Child b = start({"-newwindow"}, "b");
   std::string wa = find_window();
@@ -57,6 +60,23 @@ TEST_F(Display, NewWindowStartsRunSideBySide) {
   probe({"close", wb});
   EXPECT_EQ(wait_exit(a, 60), 1);
   EXPECT_EQ(wait_exit(b, 60), 1);
+}
+
+// A Wayland desktop with an X server (as Debian's): where Wayland cannot be used (here no compositor
+// answers; elsewhere Qt's plugin for it is missing) the player takes X and says nothing of it.
+TEST_F(DisplayXvfb, OnAWaylandDesktopThePlayerTakesXWithoutAWarning) {
+  std::vector<std::string> environment = env();
+  std::erase_if(environment, [](const std::string& e) {
+    return e.rfind("QT_QPA_PLATFORM=", 0) == 0 || e.rfind("WAYLAND_DISPLAY=", 0) == 0;
+  });
+  environment.insert(environment.end(), {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY=wayland-oxu-gone", "XDG_SESSION_TYPE=wayland"});
+  Child player = spawn({OXU_PLAYER_EXE, "-newwindow"}, environment, dir_ + "/w.out", dir_ + "/w.err");
+  const std::string window = find_window();
+  ASSERT_FALSE(window.empty()) << slurp(player.err) << server_state();
+  EXPECT_EQ(close_and_wait(player, window), 1);
+  const std::string said = slurp(player.err);
+  EXPECT_EQ(said.find("wayland"), std::string::npos) << said;
+  EXPECT_EQ(said.find("plugin"), std::string::npos) << said;
 }
 
 }  // namespace
