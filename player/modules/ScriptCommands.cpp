@@ -154,10 +154,15 @@ struct ModelRoom {
   double fitted = 6.0;  // what the track editor scales that side to
 };
 
+// The size the track editor fits the model's longest side to, in the view's units.
+double fitted_size(const ObjectHandle& player) {
+  const double fitted = path_handle(player, "Uscene_editor.Track_Editor.GDtrack_edit").get_float("norm_size");
+  return fitted > 0.0 && std::isfinite(fitted) ? fitted : 6.0;
+}
+
 ModelRoom model_room(const ObjectHandle& player) {
   ModelRoom room;
-  const double fitted = path_handle(player, "Uscene_editor.Track_Editor.GDtrack_edit").get_float("norm_size");
-  if (fitted > 0.0 && std::isfinite(fitted)) room.fitted = fitted;
+  room.fitted = fitted_size(player);
   const ModelExtent e = ModelExtentOf(player);
   room.known = e.known && e.side > 0.0;
   room.side = room.known ? e.side : room.fitted;
@@ -292,8 +297,7 @@ void frame_command(const ObjectHandle& setKDV, const String& block, int step, do
 // times the fly-through's scale): from an eighth of it, close in, to eight times it, and never so
 // far that the camera's depth leaves the model behind.
 double held_eye(const ObjectHandle& setKDV, double eye, double scale) {
-  ObjectHandle player = setKDV.parent().parent().parent();
-  const double shown = model_room(player).fitted * scale;
+  const double shown = fitted_size(setKDV.parent().parent().parent()) * scale;
   const double near = shown / 8.0;
   double far = shown * 8.0;
   const double depth = path_handle(setKDV, "editor.Camera_Editor.GDcamera_edit").get_float("yon");
