@@ -511,3 +511,7 @@ void GDxform_update_from_obj(GDxform* x) {
   read_floats(sub(x->obj_id, "center"), x->center, 3);
 }
 }
+
+int GDview_model_extent(GDview* view, float* min, float* max) {
+  return view != nullptr && min != nullptr && max != nullptr && scene_extent(view, min, max) ? 1 : 0;
+}

@@ -30,6 +30,9 @@ int GDscene_init(void);
 // Restores what is declared after the scene templates: object modules' `child_objs[]` and the
 // data-map, graph and print editors (called by GDscene_init).
 int GDscene_extra_init(void);
+// The extent of what the view draws in the coordinates of its top object's transform (those of the
+// track editor's centre); 0 when it draws nothing.
+int GDview_model_extent(GDview* view, float* min, float* max);
 // The drawing structure kept for an object module, or null.
 GDobject* GDobject_of_module(OMobj_id id);
 }

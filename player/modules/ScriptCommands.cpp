@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <glm/gtc/quaternion.hpp>
 #include <set>
 #include <string>
 
@@ -21,9 +22,11 @@
 #include "player/modules/Console.h"
 #include "player/modules/HoldThread.h"
 #include "player/modules/ModelTrailer.h"
+#include "player/modules/ModelView.h"
 #include "player/modules/ModulePaths.h"
 #include "player/modules/ViewPose.h"
 #include "player/modules/ViewScript.h"
+#include "player/modules/WindowModules.h"
 #include "player/shell/Oxu4AVBinding.h"
 
 namespace {
@@ -60,20 +63,30 @@ std::set<std::string>& said() {
 }
 
 // A line on the console, once for each load of a script.
+void say(const std::string& line) {
+  if (said().size() < 64 && said().insert(line).second) ConsolePrintf("%s\n", line.c_str());
+}
+
 void note(const char* format, const char* command, double value, double to = 0.0) {
   char line[256];
   std::snprintf(line, sizeof line, format, command, value, to);
-  if (said().size() < 64 && said().insert(line).second) ConsolePrintf("%s\n", line);
+  say(line);
 }
 
-// False (the command is passed over) when a value is not a finite number.
-bool all_finite(const char* command, const double* v, int n) {
-  for (int i = 0; i < n; ++i) {
-    if (!std::isfinite(v[i])) {
-      note("%s: %g is not a finite number; the command is passed over", command, v[i]);
-      return false;
-    }
-  }
+// The number of a word (or of a command's whole value); false (the command is passed over, said
+// once) when it is no number: a word, "nan", "inf".
+bool number(const char* command, const String& word, double& out) {
+  if (KDVNumber(word, out)) return true;
+  String shown = word;
+  shown.Trim("\n\r\t ");
+  say(std::string(command) + ": \"" + shown.c_str() + "\" is no number; the command is passed over");
+  return false;
+}
+
+// The numbers of `n` words from `first`; false as for `number`.
+bool numbers(const char* command, Sk1DArray<String>& words, int first, int n, double* out) {
+  for (int i = 0; i < n; ++i)
+    if (!number(command, words[first + i], out[i])) return false;
   return true;
 }
 
@@ -81,13 +94,6 @@ double held_to(const char* command, double v, double lo, double hi) {
   const double h = std::clamp(v, lo, hi);
   if (h != v) note("%s: %g is out of its range; held to %g", command, v, h);
   return h;
-}
-
-// A finite value held to lo .. hi (said once when held); false when it is not finite.
-bool held_finite(const char* command, double& v, double lo, double hi) {
-  if (!all_finite(command, &v, 1)) return false;
-  v = held_to(command, v, lo, hi);
-  return true;
 }
 
 // Window coordinates and sizes beyond any screen, held so that a rectangle of them stays exact.
@@ -114,15 +120,12 @@ QRect held_window_place(QRect place) {
   return place;
 }
 
-// Azimuth, elevation, scale and roll held to the Az-El panel's ranges; false when one is not
-// finite.
-bool held_view(const char* command, double v[4]) {
-  if (!all_finite(command, v, 4)) return false;
+// Azimuth, elevation, scale and roll held to the Az-El panel's ranges.
+void held_view(const char* command, double v[4]) {
   v[0] = held_to(command, v[0], kAzimuthMin, kAzimuthMax);
   v[1] = held_to(command, v[1], kElevationMin, kElevationMax);
   v[2] = held_to(command, v[2], kScaleMin, kScaleMax);
   v[3] = held_to(command, v[3], kRollMin, kRollMax);
-  return true;
 }
 
 // The view's top object placed by azimuth, elevation, scale and roll, as the Az-El panel does.
@@ -141,23 +144,79 @@ void set_view(const ObjectHandle& setKDV, double azimuth, double elevation, doub
   RestoreSelectedObject(viewer, previous);
 }
 
-// The pose of 11 words; false when one of its numbers is not finite as a float.
+// The room a script may place things in, taken from the model on show: its box widened by its
+// longest side on every side, and the size the track editor fits it to (`norm_size`, in the
+// view's units, before the panel's scale). Without a model, the transform editor's whole range.
+struct ModelRoom {
+  bool known = false;
+  double lo[3], hi[3], middle[3];
+  double side = 6.0;  // the model's longest side, in its own units
+  double fitted = 6.0;  // what the track editor scales that side to
+};
+
+// The size the track editor fits the model's longest side to, in the view's units.
+double fitted_size(const ObjectHandle& player) {
+  const double fitted = path_handle(player, "Uscene_editor.Track_Editor.GDtrack_edit").get_float("norm_size");
+  return fitted > 0.0 && std::isfinite(fitted) ? fitted : 6.0;
+}
+
+ModelRoom model_room(const ObjectHandle& player) {
+  ModelRoom room;
+  room.fitted = fitted_size(player);
+  const ModelExtent e = ModelExtentOf(player);
+  room.known = e.known && e.side > 0.0;
+  room.side = room.known ? e.side : room.fitted;
+  for (int k = 0; k < 3; ++k) {
+    room.lo[k] = room.known ? e.min[k] - e.side : -kPathPointMax;
+    room.hi[k] = room.known ? e.max[k] + e.side : kPathPointMax;
+    room.middle[k] = room.known ? 0.5 * (e.min[k] + e.max[k]) : 0.0;
+  }
+  return room;
+}
+
+// The pose of 11 numbers, its rotation made a unit quaternion; false (said once) when one is no
+// number or the rotation is none (a quaternion of length 0 or beyond any number).
 bool pose_of(const char* command, Sk1DArray<String>& words, int first, ViewPose& pose) {
   double d[11];
-  for (int i = 0; i < 11; ++i) {
-    d[i] = KDVReal(words[first + i]);
-    if (std::fabs(d[i]) > FLT_MAX) d[i] = d[i] * HUGE_VAL;  // infinite as a float
+  if (!numbers(command, words, first, 11, d)) return false;
+  const double length = std::sqrt(d[6] * d[6] + d[7] * d[7] + d[8] * d[8] + d[9] * d[9]);
+  if (!(length > 0.0) || !std::isfinite(length)) {
+    say(std::string(command) + ": the rotation's quaternion has no length that turns; the command is passed over");
+    return false;
   }
-  if (!all_finite(command, d, 11)) return false;
-  float v[11];
-  for (int i = 0; i < 11; ++i) v[i] = static_cast<float>(d[i]);
   for (int k = 0; k < 3; ++k) {
-    pose.xlate[k] = v[k];
-    pose.center[k] = v[3 + k];
+    pose.xlate[k] = static_cast<float>(std::clamp(d[k], -kPathPointMax, kPathPointMax));
+    pose.center[k] = static_cast<float>(std::clamp(d[3 + k], -kPathPointMax, kPathPointMax));
   }
-  for (int k = 0; k < 4; ++k) pose.rot[k] = v[6 + k];
-  pose.scale = v[10];
+  for (int k = 0; k < 4; ++k) pose.rot[k] = static_cast<float>(d[6 + k] / length);
+  pose.scale = static_cast<float>(std::clamp(d[10], -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
   return true;
+}
+
+// A pose held as the panel's placement is: the scale to the panel's range of the model fitted to
+// the view, the rotation centre to the model's room, and the translation so that the model's middle
+// lands no further from the view's centre than half the model's size on show (the panel puts it on
+// the centre).
+void hold_pose(const char* command, const ObjectHandle& setKDV, ViewPose& pose) {
+  const ModelRoom room = model_room(setKDV.child("viewer_macro", true, true));
+  const double fit = room.fitted / room.side;
+  const double scale = held_to(command, pose.scale, kScaleMin * fit, kScaleMax * fit);
+  pose.scale = static_cast<float>(scale);
+  for (int k = 0; k < 3; ++k) pose.center[k] = static_cast<float>(held_to(command, pose.center[k], room.lo[k], room.hi[k]));
+  if (!room.known) return;
+  // Where the model's middle lands: scale . R . (middle - centre) + centre + translation.
+  const glm::dvec3 middle(room.middle[0], room.middle[1], room.middle[2]);
+  const glm::dvec3 centre(pose.center[0], pose.center[1], pose.center[2]);
+  const glm::dvec3 xlate(pose.xlate[0], pose.xlate[1], pose.xlate[2]);
+  const glm::dquat q(pose.rot[3], pose.rot[0], pose.rot[1], pose.rot[2]);
+  const glm::dvec3 lands = scale * (q * (middle - centre)) + centre + xlate;
+  const double reach = 0.5 * scale * room.side;
+  for (int k = 0; k < 3; ++k) {
+    const double held = std::clamp(lands[k], -reach, reach);
+    if (held != lands[k])
+      note("%s: the translation would put the model's middle %g from the view's centre; held to %g", command, lands[k], held);
+    pose.xlate[k] = static_cast<float>(xlate[k] + (held - lands[k]));
+  }
 }
 
 void apply_pose(const ObjectHandle& setKDV, const ViewPose& pose) {
@@ -186,7 +245,7 @@ void frame_command(const ObjectHandle& setKDV, const String& block, int step, do
   String value;
   int which = -1;
   for (int i = 0; i < 5 && which < 0; ++i)
-    if (FindKeyValue(block, kFrameKeys[i], value)) which = i;
+    if (FindKDVKey(block, kFrameKeys[i], value)) which = i;
   if (which < 0) return;
   const int tot = setKDV.get_int("tot_frames");
   // A model without frames has no frame to set.
@@ -194,7 +253,6 @@ void frame_command(const ObjectHandle& setKDV, const String& block, int step, do
   const long long last = tot - 1;
   long long frame = setKDV.get_int("cur_frame");
   bool set = false;
-  value.Trim("\n\r\t ");
   switch (which) {
     case 0:
       frame = held(static_cast<long long>(std::clamp(std::ceil(last * t), -1.0e18, 1.0e18)), 0, last);
@@ -206,8 +264,9 @@ void frame_command(const ObjectHandle& setKDV, const String& block, int step, do
       break;
     case 2:
     case 3: {
-      // Every n steps; n of 0 never steps.
-      const long long n = KDVInt(value);
+      // Every n steps; n of 0 (or no number) never steps.
+      double every = 0.0;
+      const long long n = number(kFrameKeys[which], value, every) ? KDVIntOf(every) : 0;
       const bool due = n != 0 && (static_cast<long long>(step) + 1) % n == 0;
       const bool forward = (which == 2) != backwards;
       if (due) {
@@ -222,9 +281,10 @@ void frame_command(const ObjectHandle& setKDV, const String& block, int step, do
     }
     case 4: {
       Sk1DArray<String> words;
-      if (KDVWords(value, words) != 2) break;
-      const long long a = std::clamp<long long>(static_cast<long long>(KDVInt(words[0])) - 1, 0, last);
-      const long long b = std::clamp<long long>(static_cast<long long>(KDVInt(words[1])) - 1, 0, last);
+      double ends[2];
+      if (KDVWords(value, words) != 2 || !numbers("CHANGE_FRAME", words, 0, 2, ends)) break;
+      const long long a = std::clamp<long long>(static_cast<long long>(KDVIntOf(ends[0])) - 1, 0, last);
+      const long long b = std::clamp<long long>(static_cast<long long>(KDVIntOf(ends[1])) - 1, 0, last);
       frame = a == b ? a : held(a + static_cast<long long>(std::clamp(std::ceil((b - a) * t), -1.0e18, 1.0e18)), 0, last);
       set = true;
       break;
@@ -233,22 +293,42 @@ void frame_command(const ObjectHandle& setKDV, const String& block, int step, do
   if (set) setKDV.set_int("cur_frame", static_cast<int>(frame));
 }
 
+// The fly-through's eye distance held to the model's size on show (the model fitted to the view,
+// times the fly-through's scale): from an eighth of it, close in, to eight times it, and never so
+// far that the camera's depth leaves the model behind.
+double held_eye(const ObjectHandle& setKDV, double eye, double scale) {
+  const double shown = fitted_size(setKDV.parent().parent().parent()) * scale;
+  const double near = shown / 8.0;
+  double far = shown * 8.0;
+  const double depth = path_handle(setKDV, "editor.Camera_Editor.GDcamera_edit").get_float("yon");
+  if (depth > 0.0 && std::isfinite(depth)) far = std::max(near, std::min(far, depth - shown));
+  return held_to("FLYTHROUGH", eye, near, far);
+}
+
+// Remembers, once for the script, the eye distance before a fly-through first moves it: the next
+// script starts from it.
+void keep_eye(const ObjectHandle& setKDV, const ObjectHandle& camera) {
+  if (setKDV.get_float("eye_before") > 0.0) return;
+  const double eye = camera.get_float("from_z");
+  setKDV.set_float("eye_before", eye > 0.0 && std::isfinite(eye) ? eye : 12.0);
+}
+
 // The fly-through of the scene; false when the step ends here (a header of fewer than two
 // points, or more than a path may hold).
 bool fly_through(const ObjectHandle& setKDV, const String& block, int scene, int& step, bool backwards, int frames,
                  FlyPathList& paths) {
   String fly;
-  if (!FindTaggedBlock(block, "FLYTHROUGH", "FLYTHROUGH_END", fly, 0, false)) return true;
+  if (!FindKDVTaggedBlock(block, "FLYTHROUGH", fly)) return true;
   Sk1DArray<String> words;
-  if (KDVWords(StripLineFromString(fly, false), words) != 5) return true;
-  const int points = KDVInt(words[0]);
-  const int spline = KDVInt(words[1]);
-  const double header[3] = {KDVReal(words[2]), KDVReal(words[3]), KDVReal(words[4])};
-  if (!all_finite("FLYTHROUGH", header, 3)) return true;
-  const double tilt = held_to("FLYTHROUGH", header[0], kRollMin, kRollMax);
-  const double scale = held_to("FLYTHROUGH", header[1], kScaleMin, kScaleMax);
-  path_handle(setKDV, "editor.Camera_Editor.GDcamera_edit")
-      .set_float("from_z", held_to("FLYTHROUGH", header[2], kEyeDistanceMin, kEyeDistanceMax));
+  double header[5];
+  if (KDVWords(StripLineFromString(fly, false), words) != 5 || !numbers("FLYTHROUGH", words, 0, 5, header)) return true;
+  const int points = KDVIntOf(header[0]);
+  const int spline = KDVIntOf(header[1]);
+  const double tilt = held_to("FLYTHROUGH", header[2], kRollMin, kRollMax);
+  const double scale = held_to("FLYTHROUGH", header[3], kScaleMin, kScaleMax);
+  ObjectHandle camera = path_handle(setKDV, "editor.Camera_Editor.GDcamera_edit");
+  keep_eye(setKDV, camera);
+  camera.set_float("from_z", held_eye(setKDV, header[4], scale));
 
   if (points < 2) {
     ConsolePrintf("Error processing fly through, not enough points in line\n");
@@ -260,14 +340,16 @@ bool fly_through(const ObjectHandle& setKDV, const String& block, int scene, int
     move_step(step, backwards);
     return false;
   }
+  ObjectHandle player = setKDV.parent().parent().parent();
   FlyPath*& slot = paths[scene];
   if (slot == nullptr) {
+    // The path's points lie in the model's room: a path far beyond it shows nothing of the model.
+    const ModelRoom room = model_room(player);
     auto* path = new FlyPath(250);
     for (int i = 0; i < points && fly.length() > 0; ++i) {
-      if (KDVWords(StripLineFromString(fly, false), words) != 3) continue;
-      double point[3] = {KDVReal(words[0]), KDVReal(words[1]), KDVReal(words[2])};
-      if (!all_finite("FLYTHROUGH", point, 3)) continue;
-      for (double& v : point) v = held_to("FLYTHROUGH", v, -kPathPointMax, kPathPointMax);
+      double point[3];
+      if (KDVWords(StripLineFromString(fly, false), words) != 3 || !numbers("FLYTHROUGH", words, 0, 3, point)) continue;
+      for (int k = 0; k < 3; ++k) point[k] = held_to("FLYTHROUGH", point[k], room.lo[k], room.hi[k]);
       path->add_point(point[0], point[1], point[2]);
     }
     slot = path;
@@ -294,7 +376,6 @@ bool fly_through(const ObjectHandle& setKDV, const String& block, int scene, int
   double azimuth = 0.0, elevation = 0.0;
   RotatePointAboutCenter(from, to, -tilt, azimuth, elevation);
 
-  ObjectHandle player = setKDV.parent().parent().parent();
   const int previous = SelectTopObject(player);
   ObjectHandle xe = path_handle(player, "Uscene_editor.Track_Editor.GDxform_edit");
   if (!xe.has_value("abs_scale")) xe.set_int("shell_vis", 1);
@@ -328,67 +409,94 @@ std::uint32_t ScriptClockValue(double stored) {
   return static_cast<std::uint32_t>(static_cast<unsigned long long>(static_cast<long long>(std::clamp(stored, -9.0e18, 9.0e18))));
 }
 
+// The main window's place for a message of this block: where the block's POSITION and SIZE put
+// it, else where the window is now (a window manager may have moved or resized it), held to the
+// screen as the window layer holds it.
+static QRect message_window(const ObjectHandle& setKDV, bool placed) {
+  QRect place = window_rect(setKDV);
+  if (!placed) ShellPlaceNow(path_handle(setKDV.child("viewer_macro", true, true), "ViewUI.Shell"), place);
+  return held_window_place(place);
+}
+
+void RestoreScriptCamera(const ObjectHandle& setKDV) {
+  const double eye = setKDV.get_float("eye_before");
+  if (!(eye > 0.0)) return;
+  setKDV.set_float("eye_before", 0.0);
+  ObjectHandle viewer = setKDV.child("viewer_macro", true, true);
+  OMpush_ctx(viewer.object, 0, 0, 0);
+  path_handle(setKDV, "editor.Camera_Editor.GDcamera_edit").set_float("from_z", eye);
+  OMpop_ctx(viewer.object);
+}
+
+void TellIfModelOutOfView(const ObjectHandle& setKDV) {
+  if (ModelInView(setKDV.child("viewer_macro", true, true))) return;
+  static const char* const kLine = "The model is out of view: Top View brings it back.";
+  ConsolePrintf("%s\n", kLine);
+  const QPoint at = CentredOn(message_window(setKDV, false), 400, 100);
+  if (pFlashMessage != nullptr) pFlashMessage(at.x(), at.y(), 400, 100, 5000, kLine);
+}
+
 void ApplyKDVInstantCommands(ObjectHandle& setKDV, const String& text, int scene, bool applyAll) {
   if (scene == 0) said().clear();  // a script loaded (its INIT block): its lines are said anew
   String block;
   if (scene < 0 || !FindKDVBlock(text, scene, block)) return;
   Sk1DArray<String> w;
   String value;
+  double v[11];
 
   OMpush_ctx(setKDV.object, 0, 0, 0);
-  if (applyAll && KDVCommand(block, "POSITION", w) == 2) {
-    setKDV.set_int("shell_x", KDVInt(w[0]));
-    setKDV.set_int("shell_y", KDVInt(w[1]));
+  bool placed = false;
+  if (applyAll && KDVCommand(block, "POSITION", w) == 2 && numbers("POSITION", w, 0, 2, v)) {
+    setKDV.set_int("shell_x", KDVIntOf(v[0]));
+    setKDV.set_int("shell_y", KDVIntOf(v[1]));
+    placed = true;
   }
-  if (applyAll && KDVCommand(block, "SIZE", w) == 2) {
-    setKDV.set_int("shell_width", KDVInt(w[0]));
-    setKDV.set_int("shell_height", KDVInt(w[1]));
+  if (applyAll && KDVCommand(block, "SIZE", w) == 2 && numbers("SIZE", w, 0, 2, v)) {
+    setKDV.set_int("shell_width", KDVIntOf(v[0]));
+    setKDV.set_int("shell_height", KDVIntOf(v[1]));
+    placed = true;
   }
   OMpop_ctx(setKDV.object);
   OMpush_ctx(setKDV.object, 0, 0, 0);
-  const QRect window = held_window_place(window_rect(setKDV));
-  const long long width = window.width(), x = window.x();
-  const long long height = window.height(), y = window.y();
-  const int messageX = held(x + std::max(width - 400, 0LL) / 2, INT_MIN, INT_MAX);
-  const int messageY = held(y + std::max(height - 100, 0LL) / 2, INT_MIN, INT_MAX);
+  const QPoint message = CentredOn(message_window(setKDV, placed), 400, 100);
 
-  if (applyAll && KDVCommand(block, "SET_BGCOL", w) == 3) {
+  if (applyAll && KDVCommand(block, "SET_BGCOL", w) == 3 && numbers("SET_BGCOL", w, 0, 3, v)) {
     // Each part of the colour from 0 to 1.
-    double rgb[3] = {KDVReal(w[0]), KDVReal(w[1]), KDVReal(w[2])};
-    if (all_finite("SET_BGCOL", rgb, 3)) {
-      setKDV.set_float("bg_red", held_to("SET_BGCOL", rgb[0], 0.0, 1.0));
-      setKDV.set_float("bg_green", held_to("SET_BGCOL", rgb[1], 0.0, 1.0));
-      setKDV.set_float("bg_blue", held_to("SET_BGCOL", rgb[2], 0.0, 1.0));
-    }
+    setKDV.set_float("bg_red", held_to("SET_BGCOL", v[0], 0.0, 1.0));
+    setKDV.set_float("bg_green", held_to("SET_BGCOL", v[1], 0.0, 1.0));
+    setKDV.set_float("bg_blue", held_to("SET_BGCOL", v[2], 0.0, 1.0));
   }
-  if (applyAll && KDVTrimmedValue(block, "FULLSCREEN", value)) setKDV.set_int("window_fullscreen", KDVInt(value));
-  if (KDVTrimmedValue(block, "SET_FRAME", value)) {
+  if (applyAll && KDVTrimmedValue(block, "FULLSCREEN", value) && number("FULLSCREEN", value, v[0]))
+    setKDV.set_int("window_fullscreen", KDVIntOf(v[0]));
+  if (KDVTrimmedValue(block, "SET_FRAME", value) && number("SET_FRAME", value, v[0])) {
     // A state of the model (1 .. its state count); without a model there is none to show.
     const int states = setKDV.get_int("tot_frames");
     if (states <= 0)
-      note("%s: %g: the model has no states; the command is passed over", "SET_FRAME", KDVInt(value));
+      note("%s: %g: the model has no states; the command is passed over", "SET_FRAME", v[0]);
     else
-      setKDV.set_int("cur_frame", static_cast<int>(held_to("SET_FRAME", KDVInt(value), 1.0, states)) - 1);
+      setKDV.set_int("cur_frame", KDVIntOf(held_to("SET_FRAME", std::trunc(v[0]), 1.0, states)) - 1);
   }
-  if (KDVTrimmedValue(block, "SET_DELAY", value)) {
-    const double delay = KDVReal(value);
-    if (all_finite("SET_DELAY", &delay, 1)) setKDV.set_float("delay", held_to("SET_DELAY", delay, kDelayMin, kDelayMax));
-  }
-  if (applyAll && KDVTrimmedValue(block, "AUTOHIDE", value)) setKDV.set_int("autohide", KDVInt(value));
-  if (KDVCommand(block, "SET_VIEW", w) == 4) {
-    double v[4] = {KDVReal(w[0]), KDVReal(w[1]), KDVReal(w[2]), KDVReal(w[3])};
-    if (held_view("SET_VIEW", v)) set_view(setKDV, v[0], v[1], v[2], v[3]);
+  if (KDVTrimmedValue(block, "SET_DELAY", value) && number("SET_DELAY", value, v[0]))
+    setKDV.set_float("delay", held_to("SET_DELAY", v[0], kDelayMin, kDelayMax));
+  if (applyAll && KDVTrimmedValue(block, "AUTOHIDE", value) && number("AUTOHIDE", value, v[0]))
+    setKDV.set_int("autohide", KDVIntOf(v[0]));
+  if (KDVCommand(block, "SET_VIEW", w) == 4 && numbers("SET_VIEW", w, 0, 4, v)) {
+    held_view("SET_VIEW", v);
+    set_view(setKDV, v[0], v[1], v[2], v[3]);
   }
   ViewPose pose;
-  if (KDVCommand(block, "SET_VIEW_Q", w) == 11 && pose_of("SET_VIEW_Q", w, 0, pose)) apply_pose(setKDV, pose);
+  if (KDVCommand(block, "SET_VIEW_Q", w) == 11 && pose_of("SET_VIEW_Q", w, 0, pose)) {
+    hold_pose("SET_VIEW_Q", setKDV, pose);
+    apply_pose(setKDV, pose);
+  }
   if (applyAll) {
     const int n = KDVCommand(block, "PERSPECTIVE", w);
     if (n >= 0) {
       ObjectHandle camera = path_handle(setKDV, "editor.Camera_Editor.GDcamera_edit");
       // Without an angle (or with one that is no angle at all) the camera keeps its own.
-      const double fov = n > 0 ? KDVReal(w[0]) : 0.0;
-      if (n > 0 && !(fov > 0.0 && std::isfinite(fov)))
-        note("%s: %g is no angle of view; the camera keeps its own", "PERSPECTIVE", fov);
+      double fov = 0.0;
+      if (n > 0 && !(KDVNumber(w[0], fov) && fov > 0.0 && std::isfinite(fov)))
+        say(std::string("PERSPECTIVE: \"") + w[0].c_str() + "\" is no angle of view; the camera keeps its own");
       else if (n > 0)
         camera.set_float("fov", held_to("PERSPECTIVE", fov, gd::kGDFovMin, gd::kGDFovMax));
       camera.set_int("perspec", 1);
@@ -396,23 +504,28 @@ void ApplyKDVInstantCommands(ObjectHandle& setKDV, const String& text, int scene
   }
   OMpop_ctx(setKDV.object);
 
-  double seconds = 0.0;
   if (applyAll && KDVCommand(block, "SHOW_MESSAGE", w) == 2 && pFlashMessage != nullptr &&
-      held_finite("SHOW_MESSAGE", seconds = KDVReal(w[1]), 0.0, kMaxScriptSeconds))
-    pFlashMessage(messageX, messageY, 400, 100, static_cast<int>(thousandths(seconds)), w[0].c_str());
+      number("SHOW_MESSAGE", w[1], v[0]))
+    pFlashMessage(message.x(), message.y(), 400, 100,
+                  static_cast<int>(thousandths(held_to("SHOW_MESSAGE", v[0], 0.0, kMaxScriptSeconds))), w[0].c_str());
   // A pause in the past (a negative one) ends at the next run, as one of no time does.
-  if (FindKeyValue(block, "PAUSE", value) && held_finite("PAUSE", seconds = KDVReal(value), -kMaxScriptSeconds, kMaxScriptSeconds)) {
-    const std::uint32_t until = ScriptClockAfter(ScriptClockNow(), seconds);
+  if (FindKDVKey(block, "PAUSE", value) && number("PAUSE", value, v[0])) {
+    const std::uint32_t until = ScriptClockAfter(ScriptClockNow(), held_to("PAUSE", v[0], -kMaxScriptSeconds, kMaxScriptSeconds));
     if (OMset_name_real_val(setKDV.object, OMstr_to_name("pause_until"), static_cast<double>(until)) != 1 && !setKDV.quiet)
       ConsolePrintf("[%s] Error setting integer value: %s\n", setKDV.name.c_str(), "pause_until");
   }
-  if (applyAll && KDVCommand(block, "PLAY_AUDIO", w) == 3) {
+  if (applyAll && KDVCommand(block, "PLAY_AUDIO", w) == 3 && numbers("PLAY_AUDIO", w, 0, 3, v)) {
+    // The sound starts from now on, within the longest wait a script has; its positions lie
+    // within what the sound device counts in milliseconds.
+    const double delay = held_to("PLAY_AUDIO", v[0], 0.0, kMaxScriptSeconds);
+    const double begin = held_to("PLAY_AUDIO", v[1], 0.0, kMaxSoundSeconds);
+    const double end = held_to("PLAY_AUDIO", v[2], 0.0, kMaxSoundSeconds);
     setKDV.quiet = true;
-    const std::uint32_t start = ScriptClockAfter(ScriptClockNow(), KDVReal(w[0]));
+    const std::uint32_t start = ScriptClockAfter(ScriptClockNow(), delay);
     if (setKDV.get_string("soundtrack").length() > 0) {
       setKDV.set_float("audio_start", static_cast<double>(start));
-      setKDV.set_float("audio_begin", KDVReal(w[1]));
-      setKDV.set_float("audio_end", KDVReal(w[2]));
+      setKDV.set_float("audio_begin", begin);
+      setKDV.set_float("audio_end", end);
     }
     setKDV.quiet = false;
   }
@@ -435,8 +548,9 @@ bool StepKDVTimedCommands(const ObjectHandle& setKDV, const String& text, int& s
   }
 
   String value;
-  int frames = KDVTrimmedValue(block, "NUMBER_OF_FRAMES", value) ? KDVInt(value) : 1;
-  if (FindKeyValue(block, "STEP_THROUGH_EVERY_FRAME", value) || FindKeyValue(block, "STEP_BACK_THROUGH_EVERY_FRAME", value))
+  double v[23];
+  int frames = KDVTrimmedValue(block, "NUMBER_OF_FRAMES", value) && number("NUMBER_OF_FRAMES", value, v[0]) ? KDVIntOf(v[0]) : 1;
+  if (FindKDVKey(block, "STEP_THROUGH_EVERY_FRAME", value) || FindKDVKey(block, "STEP_BACK_THROUGH_EVERY_FRAME", value))
     frames = std::max(frames, setKDV.get_int("tot_frames"));
   if (sceneLengths[scene] == 0) sceneLengths[scene] = frames > INT_MIN ? frames - 1 : frames;
   if (!backwards && step >= frames) {
@@ -449,22 +563,20 @@ bool StepKDVTimedCommands(const ObjectHandle& setKDV, const String& text, int& s
   frame_command(setKDV, block, step, t, backwards, runOption);
 
   Sk1DArray<String> w;
-  if (KDVCommand(block, "ROTATE", w) == 9) {
-    const bool cosine = KDVInt(w[8]) != 0;
-    double from[4], to[4];
-    for (int i = 0; i < 4; ++i) {
-      from[i] = KDVReal(w[i]);
-      to[i] = KDVReal(w[i + 4]);
-    }
-    if (held_view("ROTATE", from) && held_view("ROTATE", to)) {
-      double v[4];
-      for (int i = 0; i < 4; ++i) v[i] = blend_vals(from[i], to[i], t, false, cosine);
-      set_view(setKDV, v[0], v[1], v[2], v[3]);
-    }
+  if (KDVCommand(block, "ROTATE", w) == 9 && numbers("ROTATE", w, 0, 9, v)) {
+    const bool cosine = KDVIntOf(v[8]) != 0;
+    held_view("ROTATE", v);
+    held_view("ROTATE", v + 4);
+    double now[4];
+    for (int i = 0; i < 4; ++i) now[i] = blend_vals(v[i], v[i + 4], t, false, cosine);
+    set_view(setKDV, now[0], now[1], now[2], now[3]);
   }
   ViewPose from, to;
-  if (KDVCommand(block, "ROTATE_Q", w) == 23 && pose_of("ROTATE_Q", w, 0, from) && pose_of("ROTATE_Q", w, 11, to)) {
-    const bool cosine = KDVInt(w[22]) != 0;
+  if (KDVCommand(block, "ROTATE_Q", w) == 23 && pose_of("ROTATE_Q", w, 0, from) && pose_of("ROTATE_Q", w, 11, to) &&
+      number("ROTATE_Q", w[22], v[22])) {
+    hold_pose("ROTATE_Q", setKDV, from);
+    hold_pose("ROTATE_Q", setKDV, to);
+    const bool cosine = KDVIntOf(v[22]) != 0;
     const float s = static_cast<float>(blend_vals(0.0, 1.0, t, false, cosine));
     apply_pose(setKDV, InterpolateViewPose(from, s, to));
   }

@@ -30,6 +30,16 @@ constexpr unsigned kMaxStepDelayMs = 10000;
 constexpr double kDelayMin = 0.0, kDelayMax = 3.0;
 // The longest PAUSE and message a script may ask for, in seconds: an hour.
 constexpr double kMaxScriptSeconds = 3600.0;
+// The furthest position in a soundtrack a script may name, in seconds: what the sound device
+// counts in 32-bit milliseconds.
+constexpr double kMaxSoundSeconds = 4294967.0;
+
+// Puts back the eye distance that a fly-through of the last script moved: the camera of one script
+// never carries into the next.
+void RestoreScriptCamera(const ObjectHandle& setKDV);
+// After a script: when the view shows nothing of the model, says so once, on the console and in a
+// message on the main window: "The model is out of view: Top View brings it back."
+void TellIfModelOutOfView(const ObjectHandle& setKDV);
 
 // Applies the instant commands of block `scene` (0: INIT). When applyAll is clear only SET_FRAME,
 // SET_DELAY, SET_VIEW, SET_VIEW_Q and PAUSE act (a scene re-entered backwards).

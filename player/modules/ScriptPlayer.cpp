@@ -121,6 +121,7 @@ bool play_run(OMobj_id id, int mask, int seq) {
     const String text = GetKDVText(h);
     kdv.set_float("pause_until", 0.0);
     kdv.set_float("audio_start", 0.0);
+    RestoreScriptCamera(kdv);
     ApplyKDVInstantCommands(kdv, text, 0, true);
     h.set_float("trigger", 0.0);
     return false;
@@ -182,6 +183,7 @@ bool play_run(OMobj_id id, int mask, int seq) {
       h.set_int("cur_scene", 1);
       h.set_int("cur_frame", 0);
       h.set_int("isPlaying", 0);
+      TellIfModelOutOfView(kdv);
       return false;
     }
   }

@@ -1,5 +1,6 @@
 // The text of a view script: its normalised form, the block of a scene, the words of a command and
-// its numbers, as the script player and the script lists read them.
+// its numbers, as the script player reads them. Commands and tags count only as whole words at the
+// start of a line: never inside a message's text, never as the beginning of a longer word.
 #pragma once
 
 #include "foundation/Sk1DArray.h"
@@ -12,8 +13,15 @@ String NormaliseKDVText(String text);
 // "INIT" for scene 0, else "SCENE_<n>".
 String KDVSceneTag(int scene);
 
-// The block of a scene (0: INIT) between its tag and the tag followed by "_END".
+// The block between the line that begins with the whole word `tag` and the next line that begins
+// with `tag` followed by "_END", with a line feed appended; false when either is missing.
+bool FindKDVTaggedBlock(const String& text, const char* tag, String& block);
+// The block of a scene (0: INIT).
 bool FindKDVBlock(const String& text, int scene, String& block);
+
+// The value of command `key`: the rest of the first line that begins with the whole word `key`,
+// after one separator (empty when the key ends its line); false when no line begins with it.
+bool FindKDVKey(const String& text, const char* key, String& value);
 
 // Splits a command's value into words: blanks separate, quotes hold blanks, "#" ends the line.
 int KDVWords(const String& value, Sk1DArray<String>& words);
@@ -21,8 +29,14 @@ int KDVWords(const String& value, Sk1DArray<String>& words);
 // The words of command `key` in the block; -1 when the key is absent.
 int KDVCommand(const String& block, const char* key, Sk1DArray<String>& words);
 
-// The leading integer of the text (0 when there is none), held to the int range.
+// The leading number of the text in the "C" locale (reading stops at the first character that
+// belongs to no number); false when the text begins with no number, or with "nan" or "inf".
+// Digits beyond a double's range read as infinite.
+bool KDVNumber(const String& text, double& number);
+// The leading number of the text truncated toward zero and held to the int range (0 when there is
+// none): "1e9" reads as 1000000000.
 int KDVInt(const String& text);
+int KDVIntOf(double number);
 // The leading real number of the text (0 when there is none), in the "C" locale.
 double KDVReal(const String& text);
 // The value of `key` trimmed of line feeds, returns, tabs and blanks; false when absent.

@@ -19,6 +19,21 @@ QWidget* live_shell_window(void* window) {
   return nullptr;
 }
 
+bool ShellPlaceNow(const ObjectHandle& shell, QRect& place) {
+  const ObjectHandle handle = shell.is_null() ? shell : shell.child("handle", true, false);
+  QWidget* w = handle.is_null() ? nullptr : live_shell_window(handle.get_pointer("window"));
+  if (w == nullptr || !w->isVisible()) return false;
+  place = w->geometry();
+  return true;
+}
+
+QPoint CentredOn(const QRect& window, int width, int height) {
+  const auto start = [](long long at, long long room, long long size) {
+    return static_cast<int>(std::clamp<long long>(at + std::max(room - size, 0LL) / 2, INT32_MIN, INT32_MAX));
+  };
+  return QPoint(start(window.x(), window.width(), width), start(window.y(), window.height(), height));
+}
+
 namespace {
 
 int clamp_int(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }

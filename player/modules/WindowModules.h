@@ -3,9 +3,12 @@
 // with full screen by mouse position.
 #pragma once
 
+#include <QRect>
+
 #include "kit/kernel/om.h"
 
 class QWidget;
+class ObjectHandle;
 
 // Switches the shell's window between full screen and a normal framed window; 0 when the shell
 // has no window.
@@ -21,3 +24,11 @@ int Autohide_TAVO(OMobj_id id, int mask, int seq);
 // The application's top-level widget that `window` points to; null for a null, stale or foreign
 // pointer, or without a Qt application.
 QWidget* live_shell_window(void* window);
+
+// Where the window of `shell` (a kit shell's handle) is now: its place as the window system keeps
+// it (a window manager may have moved or resized it since the shell's values were written). False,
+// and `place` left alone, when the shell has no shown window.
+bool ShellPlaceNow(const ObjectHandle& shell, QRect& place);
+// The top left corner of a box of width x height centred on `window` (at its left or top edge
+// when the box is the larger).
+QPoint CentredOn(const QRect& window, int width, int height);

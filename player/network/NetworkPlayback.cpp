@@ -90,6 +90,7 @@ const char* const kNetworkPlayback = R"NET(
           string notes;
           string scene_name;
           double pause_until;
+          double eye_before;
           double audio_start;
           double audio_begin;
           double audio_end;
@@ -295,6 +296,7 @@ R"NET(
     };
     module FlashMessage {
       string+req message;
+      group+nonotify &shell => ViewUI.Shell;
       int+nonotify active = 1;
       float+nonotify seconds = 1.0;
       int+nonotify width = 400;

@@ -2,7 +2,7 @@
 // controls that show them, and what a field shows is what the view uses: one table of {control,
 // typed or scripted value} -> {shown, used}, typed into the real fields and played from real
 // script files, over the player's network with its widgets offscreen and a model on show. A
-// script value that is not finite is refused with a console line, and the view's matrix stays
+// script value that is no number is refused with a console line, and the view's matrix stays
 // finite and the player idle after it.
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -189,10 +189,10 @@ TEST_F(HeldValues, AScriptedTurnOutOfRangeLeavesTheViewFiniteAndThePlayerIdle) {
   EXPECT_EQ(qobject_cast<QPushButton*>(w("Az_El.AZ0"))->text().toStdString(), "1080");
 
   play("INIT\nSET_VIEW nan 20 1 0\nSET_DELAY inf\nINIT_END\n");
-  EXPECT_NE(console.find("SET_VIEW: nan is not a finite number; the command is passed over"),
+  EXPECT_NE(console.find("SET_VIEW: \"nan\" is no number; the command is passed over"),
             std::string::npos)
       << console;
-  EXPECT_NE(console.find("SET_DELAY: inf is not a finite number"), std::string::npos) << console;
+  EXPECT_NE(console.find("SET_DELAY: \"inf\" is no number"), std::string::npos) << console;
   EXPECT_NEAR(getr(P + "Az_El.aziVal"), 1080.0, 1e-9) << "refused: the view stays";
   EXPECT_EQ(model(), after);
 
@@ -244,7 +244,7 @@ TEST_F(HeldValues, ScriptValuesAreHeldToTheirRangesOrRefusedWithOneLine) {
        "SET_FRAME: -7 is out of its range; held to 1"},
       {"INIT\nSET_BGCOL 0.25 0.5 0.75\nINIT_END\nSCENE_COUNT 1\nSCENE_1\nSET_BGCOL nan 5 -3\nSCENE_1_END\n",
        [&] { return QString::number(element(background, 1)).toStdString(); }, "0.5",
-       "SET_BGCOL: nan is not a finite number; the command is passed over"},
+       "SET_BGCOL: \"nan\" is no number; the command is passed over"},
       {"INIT\nSET_BGCOL 0.25 5 -3\nINIT_END\n",
        [&] { return QString("%1 %2 %3").arg(element(background, 0)).arg(element(background, 1)).arg(element(background, 2)).toStdString(); },
        "0.25 1 0", "SET_BGCOL: 5 is out of its range; held to 1"},
@@ -255,10 +255,10 @@ TEST_F(HeldValues, ScriptValuesAreHeldToTheirRangesOrRefusedWithOneLine) {
       {"INIT\nPAUSE 1e300\nINIT_END\n", [] { return QString::number(getr(P + "Animator.PlayKDV.Set_KDV.pause_until"), 'f', 0).toStdString(); },
        "3601000", "PAUSE: 1e+300 is out of its range; held to 3600"},
       {"INIT\nPAUSE nan\nINIT_END\n", [] { return QString::number(getr(P + "Animator.PlayKDV.Set_KDV.pause_until")).toStdString(); },
-       "0", "PAUSE: nan is not a finite number; the command is passed over"},
+       "0", "PAUSE: \"nan\" is no number; the command is passed over"},
       {"SCENE_COUNT 1\nSCENE_1\nNUMBER_OF_FRAMES 3\nFLYTHROUGH\n2 0 0 1 1e300\n0 0 0\n1 0 0\nFLYTHROUGH_END\nSCENE_1_END\n",
        [&] { return QString("%1 %2").arg(getr(camera + "from_z")).arg(element(camera + "from", 2)).toStdString(); },
-       "10000 10000", "FLYTHROUGH: 1e+300 is out of its range; held to 10000"},
+       "48 48", "FLYTHROUGH: 1e+300 is out of its range; held to 48"},
       {"SCENE_COUNT 1\nSCENE_1\nNUMBER_OF_FRAMES 3\nFLYTHROUGH\n2 0 1e300 1 5\n0 0 0\n1 0 0\nFLYTHROUGH_END\nSCENE_1_END\n",
        [] { return std::isfinite(getr(P + "Az_El.elevVal")) ? "finite" : "not finite"; }, "finite",
        "FLYTHROUGH: 1e+300 is out of its range; held to 360"},
@@ -269,8 +269,8 @@ TEST_F(HeldValues, ScriptValuesAreHeldToTheirRangesOrRefusedWithOneLine) {
          return paths == nullptr || paths->size < 2 || paths->data[1] == nullptr ? std::string("no path")
                                                                                 : QString::number(paths->data[1]->x.data[0]).toStdString();
        },
-       "1e+09",
-       "FLYTHROUGH: 1e+300 is out of its range; held to 1e+09"},
+       "9",
+       "FLYTHROUGH: 1e+300 is out of its range; held to 9"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);

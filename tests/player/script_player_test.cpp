@@ -3,6 +3,7 @@
 // background, frame, delay, message, pause, soundtrack) and the timed commands of a scene's steps
 // (model frame, camera turns, fly-through), and the script text and paths it keeps between runs.
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -238,14 +239,67 @@ TEST_F(Scripts, SetFrameIsOneBasedAndSetViewTurnsTheModel) {
   EXPECT_NEAR(getr(P + "Az_El.elevVal"), 30.0, 1e-6);
   EXPECT_NEAR(getr(P + "Az_El.scaleVal"), 2.0, 1e-6);
   EXPECT_DOUBLE_EQ(getr(P + "Uscene_editor.Camera_Editor.GDcamera_edit.from_z"), 12.0);
-  // SET_VIEW_Q first hides SET_VIEW from the key lookup.
   setr(P + "Az_El.aziVal", 10.0);
-  play("INIT\nSET_VIEW_Q 1 2 3 0 0 0 0 0 0 1 2\nSET_VIEW 90 30 2 0\nINIT_END\n", "q.kdv");
+  play("INIT\nSET_VIEW_Q 1 2 3 0 0 0 0 0 0 1 2\nINIT_END\n", "q.kdv");
   EXPECT_NEAR(getr(P + "Az_El.aziVal"), 10.0, 1e-6);
   EXPECT_FLOAT_EQ(element(P + "Iscene.Top.Top.xform.xlate", 2), 3.0f);
   EXPECT_FLOAT_EQ(element(P + "Iscene.Top.Top.xform.mat", 0), 2.0f);
+  // SET_VIEW_Q is another command than SET_VIEW: written before it, it hides nothing.
+  play("INIT\nSET_VIEW_Q 1 2 3 0 0 0 0 0 0 1 2\nSET_VIEW 80 30 2 0\nINIT_END\n", "qv.kdv");
+  EXPECT_NEAR(getr(P + "Az_El.aziVal"), 80.0, 1e-6);
   play("INIT\nSET_FRAME 1\nINIT_END\n", "f.kdv");
   EXPECT_EQ(geti(S + "cur_frame"), 0);
+}
+
+// Numbers are read as numbers: one beyond its range is held with a line; a word, "nan" or "inf"
+// refuses its command with a line. A command counts only where a line begins with it as a whole
+// word: never inside a message's text.
+TEST_F(Scripts, NumbersAreHeldOrRefusedAndCommandsAreWholeWords) {
+  const std::string track = dir.file("track.wav", modelfiles::wav(100));
+  struct Case {
+    const char* what;
+    const char* init;
+    std::function<double()> read;
+    double want;
+    const char* line;  // what the console says; empty: nothing
+  };
+  const auto back = [] { return element(P + "Iscene.View.View.back_col", 0); };
+  const auto value = [](const std::string& path) { return [path] { return getr(path); }; };
+  const Case cases[] = {
+      {"a state past the last", "SET_FRAME 1e9\n", value(kFrame), 10, "SET_FRAME: 1e+09 is out of its range; held to 11\n"},
+      {"a state that is no number", "SET_FRAME nan\n", value(kFrame), 3,
+       "SET_FRAME: \"nan\" is no number; the command is passed over\n"},
+      {"a colour of words", "SET_BGCOL red green blue\n", back, 0.0,
+       "SET_BGCOL: \"red\" is no number; the command is passed over\n"},
+      {"a colour with one word", "SET_BGCOL 1 green 1\n", back, 0.0,
+       "SET_BGCOL: \"green\" is no number; the command is passed over\n"},
+      {"a delay far too long", "SET_DELAY 1e9\n", value(S + "delay"), 3.0, "SET_DELAY: 1e+09 is out of its range; held to 3\n"},
+      {"a pause after a message that names it", "SHOW_MESSAGE 'Pumping PAUSED for maintenance' 8\nPAUSE 6\n",
+       value(S + "pause_until"), 11000.0, ""},
+      {"a pause only inside a message", "SHOW_MESSAGE 'PAUSE 6' 8\n", value(S + "pause_until"), 0.0, ""},
+      {"a sound far off", "PLAY_AUDIO 1e300 -5 1e300\n", value(S + "audio_start"), 5000.0 + 3600000.0,
+       "PLAY_AUDIO: 1e+300 is out of its range; held to 3600\nPLAY_AUDIO: -5 is out of its range; held to 0\n"
+       "PLAY_AUDIO: 1e+300 is out of its range; held to 4.29497e+06\n"},
+      {"a sound start that is no number", "PLAY_AUDIO inf 10 20\n", value(S + "audio_start"), 0.0,
+       "PLAY_AUDIO: \"inf\" is no number; the command is passed over\n"},
+  };
+  sets(P + "Animator.soundtrack", track);
+  for (const Case& c : cases) {
+    seti(kFrame, 3);
+    setr(S + "delay", 0.0);
+    testing::internal::CaptureStdout();
+    play(std::string("INIT\n") + c.init + "INIT_END\n", std::string(c.what) + ".kdv");
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_DOUBLE_EQ(c.read(), c.want) << c.what;
+    EXPECT_EQ(out, c.line) << c.what;
+  }
+  ASSERT_EQ(g_flashes.size(), 2u);
+  EXPECT_NE(g_flashes[0].find(" 400x100 8000 Pumping PAUSED for maintenance"), std::string::npos) << g_flashes[0];
+  EXPECT_NE(g_flashes[1].find(" 400x100 8000 PAUSE 6"), std::string::npos) << g_flashes[1];
+  setr(S + "delay", 0.0);
+  // A scene's count of steps is a number too: ten steps.
+  play("SCENE_COUNT 1\nSCENE_1\nNUMBER_OF_FRAMES 1e1\nSCENE_1_END\n", "steps.kdv");
+  EXPECT_EQ(ticks(9), (V{"1.2", "1.3", "1.4", "1.5", "1.6", "1.7", "1.8", "1.9", "1.10"}));
 }
 
 TEST_F(Scripts, APauseHoldsTheScriptUntilTheClockReachesIt) {

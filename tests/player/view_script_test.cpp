@@ -1,8 +1,9 @@
-// The view script text: normalisation, key lookups with their surprises (longer keys, keys inside
-// other words, SCENE_1 inside SCENE_10), blocks, words of a command and numbers.
+// The view script text: normalisation, commands and tags as whole words at the start of a line
+// (never a longer word, never a message's text), blocks, words of a command and numbers.
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <string>
 
 #include "player/modules/ScriptLists.h"
@@ -29,10 +30,14 @@ TEST(ViewScript, CommandsAreFoundByTheirFirstOccurrenceAndSplitIntoWords) {
   };
   const Case cases[] = {
       {"plain", "SIZE 640 480\n", "SIZE", 2, "640"},
-      {"a longer key first hides the key", "SET_VIEW_Q 1 2 3 4 5 6 7 8 9 10 11\nSET_VIEW 1 2 3 4\n", "SET_VIEW", -1, ""},
+      {"a longer key is another word", "SET_VIEW_Q 1 2 3 4 5 6 7 8 9 10 11\nSET_VIEW 1 2 3 4\n", "SET_VIEW", 4, "1"},
       {"the key first, then the longer one", "SET_VIEW 1 2 3 4\nSET_VIEW_Q 1 2 3 4 5 6 7 8 9 10 11\n", "SET_VIEW", 4, "1"},
-      {"the same for ROTATE", "ROTATE_Q 1\nROTATE 0 0 1 0 90 0 1 0 1\n", "ROTATE", -1, ""},
-      {"a key inside another word", "SHOW_MESSAGE PAUSED 5\nPAUSE 2\n", "PAUSE", 1, "5"},
+      {"the same for ROTATE", "ROTATE_Q 1\nROTATE 0 0 1 0 90 0 1 0 1\n", "ROTATE", 9, "0"},
+      {"the longer key alone", "SET_VIEW_Q 1 2 3 4 5 6 7 8 9 10 11\n", "SET_VIEW", -1, ""},
+      {"a key inside a message's text", "SHOW_MESSAGE 'Pumping PAUSED for maintenance' 8\nPAUSE 6\n", "PAUSE", 1, "6"},
+      {"a key only inside a message's text", "SHOW_MESSAGE 'PAUSE 5' 8\n", "PAUSE", -1, ""},
+      {"a key as the beginning of a word", "PAUSED 5\n", "PAUSE", -1, ""},
+      {"a key that does not begin its line", "SIZE 1 2 POSITION 3 4\n", "POSITION", -1, ""},
       {"only the first occurrence counts", "SIZE 1 2\nSIZE 3 4 5\n", "SIZE", 2, "1"},
       {"a # word ends the words", "SIZE 640 480 # small\n", "SIZE", 2, "640"},
       {"quotes hold blanks", "SHOW_MESSAGE 'Two words' 5\n", "SHOW_MESSAGE", 2, "Two words"},
@@ -63,29 +68,48 @@ TEST(ViewScript, ScenesAreTaggedBlocksAndScene1IsTheBeginningOfScene10) {
   EXPECT_FALSE(FindKDVBlock(text, 3, block));
   EXPECT_FALSE(FindKDVBlock("SCENE_4\nNUMBER_OF_FRAMES 2\n", 4, block)) << "no end tag";
 
-  // Written out of order, scene 1's lookup starts at SCENE_10's tag.
-  const String late = "SCENE_10\nTEN\nSCENE_10_END\nSCENE_1\nONE\nSCENE_1_END\n";
+  // Written out of order, each scene is its own: SCENE_1 is not the beginning of SCENE_10, and a
+  // tag inside a message is none.
+  const String late = "SCENE_10\nTEN\nSCENE_10_END\nSCENE_1\nSHOW_MESSAGE 'SCENE_2_END' 1\nONE\nSCENE_1_END\n";
   ASSERT_TRUE(FindKDVBlock(late, 1, block));
-  EXPECT_NE(str(block).find("TEN"), std::string::npos);
+  EXPECT_EQ(str(block), "SHOW_MESSAGE 'SCENE_2_END' 1\nONE\n\n");
   ASSERT_TRUE(FindKDVBlock(late, 10, block));
   EXPECT_EQ(str(block), "TEN\n\n");
+  EXPECT_FALSE(FindKDVBlock(late, 2, block));
 }
 
-TEST(ViewScript, NumbersReadLikeTheCLibraryAndStayInRange) {
+TEST(ViewScript, NumbersAreReadAsNumbersAndWordsAreNone) {
   struct Case {
     const char* text;
-    int integer;
+    bool number;
     double real;
+    int integer;
   };
   const Case cases[] = {
-      {"12", 12, 12.0},     {"  7abc", 7, 7.0},     {"abc", 0, 0.0},         {"-3.75", -3, -3.75},
-      {"2.5e1", 2, 25.0},   {"", 0, 0.0},           {"99999999999", INT_MAX, 99999999999.0},
-      {"-99999999999", INT_MIN, -99999999999.0},
+      {"12", true, 12.0, 12},
+      {"  7abc", true, 7.0, 7},
+      {"-3.75", true, -3.75, -3},
+      {"2.5e1", true, 25.0, 25},
+      {"1e9", true, 1e9, 1000000000},
+      {"99999999999", true, 99999999999.0, INT_MAX},
+      {"-99999999999", true, -99999999999.0, INT_MIN},
+      {"1e400", true, HUGE_VAL, INT_MAX},
+      {"abc", false, 0, 0},
+      {"red", false, 0, 0},
+      {"nan", false, 0, 0},
+      {"-inf", false, 0, 0},
+      {"Infinity", false, 0, 0},
+      {"", false, 0, 0},
   };
   for (const Case& c : cases) {
+    double v = -1.0;
+    EXPECT_EQ(KDVNumber(c.text, v), c.number) << c.text;
+    if (c.number) {
+      EXPECT_DOUBLE_EQ(v, c.real) << c.text;
+    }
     EXPECT_EQ(KDVInt(c.text), c.integer) << c.text;
-    EXPECT_DOUBLE_EQ(KDVReal(c.text), c.real) << c.text;
   }
+  EXPECT_DOUBLE_EQ(KDVReal("  7abc"), 7.0);
   String value;
   EXPECT_TRUE(KDVTrimmedValue("SCENE_COUNT  3 \r\t\n", "SCENE_COUNT", value));
   EXPECT_EQ(str(value), "3");

@@ -6,9 +6,13 @@
 #include <QWidget>
 #include <climits>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "kit/ui/WidgetLayer.h"
+#include "model_files.h"
 #include "player/modules/WindowModules.h"
+#include "player/shell/Oxu4AVBinding.h"
 #include "player_fixture.h"
 #include "offscreen_app.h"
 
@@ -102,6 +106,34 @@ TEST_F(Windows, TopmostFlagFollowsTheSetting) {
   seti("Application.topmost", 1);
   EXPECT_TRUE(editor->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
   EXPECT_FALSE(editor->isVisible());
+}
+
+std::vector<std::string>& flashes() {
+  static std::vector<std::string> f;
+  return f;
+}
+int flash_at(int x, int y, int w, int h, int, const char* text) {
+  flashes().push_back(std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" + std::to_string(h) +
+                      " " + text);
+  return 1;
+}
+
+// A window manager moves and resizes the main window without its values changing: a flash message
+// is centred on the window where it is now, from the network's module and from a view script; a
+// script's own POSITION and SIZE place the window, and so its message.
+TEST_F(Windows, FlashMessagesAreCentredOnTheWindowWhereItIsNow) {
+  flashes().clear();
+  pFlashMessage = &flash_at;
+  modelfiles::TempDir dir("moved");
+  const QRect moved(150, 120, 600, 400);
+  shell->setGeometry(moved);
+  ui->sync();
+  ASSERT_EQ(shell->geometry(), moved) << "the window stays where the window manager put it";
+  sets(kPlayback + "FlashMessage.message", "Saved");
+  sets(kPlayback + "Animator.filename", dir.file("moved.kdv", "INIT\nSHOW_MESSAGE Moved 2\nINIT_END\n"));
+  sets(kPlayback + "Animator.filename", dir.file("sized.kdv", "INIT\nPOSITION 10 20\nSIZE 500 300\nSHOW_MESSAGE Sized 2\nINIT_END\n"));
+  pFlashMessage = nullptr;
+  EXPECT_EQ(flashes(), (std::vector<std::string>{"250,270 400x100 Saved", "250,270 400x100 Moved", "60,120 400x100 Sized"}));
 }
 
 TEST_F(PlayerNet, WindowModulesWithoutAWindowAnswerZero) {

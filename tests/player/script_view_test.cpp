@@ -1,0 +1,143 @@
+// View scripts that ask for extreme poses and fly-throughs on a loaded model, drawn by the software
+// renderer: whatever the numbers, the model is on the picture after the script, a rotation that is
+// none is refused with one line, and the eye distance of a fly-through does not carry into the
+// next script.
+#include <QImage>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "kit/gd/gd_soft.h"
+#include "model_files.h"
+#include "player/modules/ScriptCommands.h"
+#include "player/shell/Oxu4AVBinding.h"
+#include "player_fixture.h"
+#include "triangle_book.h"
+
+namespace {
+
+const std::string P = "Application.Playback_TAVO.";
+const std::string K = P + "Animator.PlayKDV.";
+const std::string kEye = P + "Uscene_editor.Camera_Editor.GDcamera_edit.from_z";
+
+std::uint32_t now() { return 1000; }
+void no_wait(unsigned) {}
+
+std::vector<std::string> g_flashes;
+int flash(int, int, int, int, int, const char* text) {
+  g_flashes.emplace_back(text);
+  return 1;
+}
+
+class ScriptView : public PlayerNet {
+ protected:
+  void SetUp() override {
+    SetScriptClock(&now, &no_wait);
+    pFlashMessage = &flash;
+    PlayerNet::SetUp();
+    trianglebook::load(dir, P);
+    view = static_cast<GDview*>(GDget_local(at(P + "Iscene.View.View"), nullptr));
+    ASSERT_NE(view, nullptr);
+  }
+  void TearDown() override {
+    PlayerNet::TearDown();
+    SetScriptClock(nullptr, nullptr);
+    pFlashMessage = nullptr;
+  }
+  // Plays a script of one scene to its end (Once) and gives what the console said.
+  std::string play_scene(const std::string& scene, const std::string& name) {
+    seti(P + "control_panelUI.RunOption_KDV.selectedItem", 0);
+    testing::internal::CaptureStdout();
+    sets(P + "Animator.filename", dir.file(name, "SCENE_COUNT 1\nSCENE_1\n" + scene + "SCENE_1_END\n"));
+    for (int i = 0; i < 40 && geti(K + "isPlaying") != 0; ++i) uruzuzu::EventLoop::get().process();
+    EXPECT_EQ(geti(K + "isPlaying"), 0) << name;
+    return testing::internal::GetCapturedStdout();
+  }
+  // The pixels of the picture that show something other than the (black) background.
+  int model_pixels() {
+    const QImage img = gd::SoftwareRenderer::shared()->render_image(view, 640, 480);
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) n += (img.pixel(x, y) & 0xffffff) != 0;
+    return n;
+  }
+  GDview* view = nullptr;
+  modelfiles::TempDir dir{"scriptview"};
+};
+
+TEST_F(ScriptView, ExtremePosesAndFlyThroughsLeaveTheModelOnThePicture) {
+  if (!gd::SoftwareRenderer::shared()) GTEST_SKIP() << "no software renderer";
+  const auto fly = [](const std::string& header, const std::string& points) {
+    return "NUMBER_OF_FRAMES 4\nFLYTHROUGH\n" + header + "\n" + points + "FLYTHROUGH_END\n";
+  };
+  // Down onto the triangle from above and beside it, ending over its inside.
+  const std::string along = "2 0 4\n4 1.5 1\n";
+  struct Case {
+    const char* what;
+    std::string scene;
+    const char* line;  // a line the console says; empty: none asked for
+  };
+  const Case cases[] = {
+      {"a quaternion of length 1e20", "SET_VIEW_Q 0 0 0 3 2 1 1e20 0 0 1 1\n", ""},
+      {"a quaternion of length 0", "SET_VIEW_Q 0 0 0 3 2 1 0 0 0 0 1\n",
+       "SET_VIEW_Q: the rotation's quaternion has no length that turns; the command is passed over\n"},
+      {"a scale of 0", "SET_VIEW_Q 0 0 0 3 2 1 0 0 0 1 0\n", "SET_VIEW_Q: 0 is out of its range; held to 0.015\n"},
+      {"a scale of 0 about the origin", "SET_VIEW_Q 0 0 0 0 0 0 0 0 0 1 0\n",
+       "SET_VIEW_Q: the translation would put the model's middle 0.045 from the view's centre; held to 0.03\n"},
+      {"a negative scale", "SET_VIEW_Q 0 0 0 3 2 1 0 0 0 1 -5\n", ""},
+      {"a huge scale", "SET_VIEW_Q 0 0 0 3 2 1 0 0 0 1 1e30\n", ""},
+      {"a huge translation", "SET_VIEW_Q 1e30 -1e30 1e30 3 2 1 0 0 0 1 1\n", ""},
+      {"a huge centre", "SET_VIEW_Q 0 0 0 1e30 -1e30 1e30 0 0 0 1 1\n", ""},
+      {"turns between huge poses",
+       "NUMBER_OF_FRAMES 3\nROTATE_Q 0 0 0 3 2 1 1e20 0 0 1 1 1e30 0 0 3 2 1 0 1e20 0 1 1e30 1\n", ""},
+      {"a far eye", fly("2 0 0 1 1e300", along), "FLYTHROUGH: 1e+300 is out of its range; held to 48\n"},
+      {"no eye distance", fly("2 0 0 1 0", along), "FLYTHROUGH: 0 is out of its range; held to 0.75\n"},
+      {"a negative eye distance", fly("2 1 0 1 -5", along), ""},
+      {"far path points", fly("3 1 0 1 12", "0 0 1\n1e300 1e300 1e300\n-1e300 5 1\n"), ""},
+      {"a far eye and the largest scale", fly("2 0 0 1e9 1e300", along), "FLYTHROUGH: 1e+09 is out of its range; held to 25\n"},
+  };
+  for (const Case& c : cases) {
+    seti(P + "Az_El.top_view_btn.do", 1);
+    ASSERT_GT(model_pixels(), 0) << c.what;
+    g_flashes.clear();
+    const std::string out = play_scene(c.scene, std::string(c.what) + ".kdv");
+    EXPECT_GT(model_pixels(), 0) << c.what << "\n" << out;
+    EXPECT_TRUE(g_flashes.empty()) << c.what << ": " << (g_flashes.empty() ? "" : g_flashes.front());
+    if (*c.line) {
+      EXPECT_NE(out.find(c.line), std::string::npos) << c.what << "\n" << out;
+    }
+    for (int i = 0; i < 16; ++i) {
+      double v = NAN;
+      OMget_rarray_val(at(P + "Iscene.Top.Top.xform.mat"), i, &v);
+      EXPECT_TRUE(std::isfinite(v)) << c.what << " " << i;
+    }
+  }
+}
+
+TEST_F(ScriptView, TheEyeOfAFlyThroughDoesNotCarryIntoTheNextScript) {
+  setr(kEye, 20.0);
+  play_scene("NUMBER_OF_FRAMES 3\nFLYTHROUGH\n2 0 0 1 5\n2 0 4\n4 1.5 1\nFLYTHROUGH_END\n", "fly.kdv");
+  EXPECT_DOUBLE_EQ(getr(kEye), 5.0) << "the view stays as the fly-through left it";
+  play_scene("NUMBER_OF_FRAMES 2\n", "next.kdv");
+  EXPECT_DOUBLE_EQ(getr(kEye), 20.0);
+  play_scene("NUMBER_OF_FRAMES 2\n", "third.kdv");
+  EXPECT_DOUBLE_EQ(getr(kEye), 20.0) << "put back once";
+}
+
+// A pose that puts the model where the view shows nothing of it is said once, when the script
+// ends, with the one step that brings it back.
+TEST_F(ScriptView, AModelLeftOutOfViewIsSaidOnceWithTopView) {
+  if (!gd::SoftwareRenderer::shared()) GTEST_SKIP() << "no software renderer";
+  seti(P + "Az_El.top_view_btn.do", 1);
+  g_flashes.clear();
+  // Looking along the path from far beside the model, close in: the model lies outside the view.
+  const std::string out = play_scene("NUMBER_OF_FRAMES 2\nFLYTHROUGH\n2 0 0 1 0.75\n-3 -3 -3\n-3 -3 5\nFLYTHROUGH_END\n",
+                                     "away.kdv");
+  EXPECT_EQ(model_pixels(), 0);
+  EXPECT_EQ(g_flashes, std::vector<std::string>{"The model is out of view: Top View brings it back."});
+  EXPECT_NE(out.find("The model is out of view: Top View brings it back.\n"), std::string::npos) << out;
+  seti(P + "Az_El.top_view_btn.do", 1);
+  EXPECT_GT(model_pixels(), 0);
+}
+
+}  // namespace
