@@ -3,7 +3,8 @@
 // they open, so that Esc closes them at once, and give it back to the main window when they close;
 // after the colour dialog of Configure Settings closes, the keyboard is back in Configure Settings.
 // Each is opened by a click on its control in the Settings page of the left panel. The Save dialog
-// (Ctrl+S) keeps the keyboard after "No" to its question before a file is replaced.
+// (Ctrl+S) keeps the keyboard after "No" to its question before a file is replaced. Esc while a
+// drop-down list is open closes the list, not its window.
 #include <unistd.h>
 
 #include <cstdio>
@@ -87,6 +88,14 @@ class DialogKeysXvfb : public xvfb::Display {
     key("Escape");
     EXPECT_TRUE(wait_until([&] { return windows_titled(colour) == 0; }, 60)) << colour;
     EXPECT_EQ(wait_focus(kSettings), kSettings) << "back to Configure Settings";
+    // Its renderer list opened by a click: Esc closes the list, and Configure Settings stays with
+    // the keyboard (given a moment to close, which it must not); the next Esc closes it.
+    click(found.substr(0, found.find(' ')), 250, 17);
+    usleep(500 * 1000);
+    key("Escape");
+    usleep(1000 * 1000);
+    EXPECT_EQ(windows_titled(kSettings), 1) << "Esc closes the open list first";
+    EXPECT_EQ(wait_focus(kSettings), kSettings);
     key("Escape");
     EXPECT_TRUE(wait_until([&] { return windows_titled(kSettings) == 0; }, 60));
     EXPECT_EQ(wait_focus(xvfb::kTitle), xvfb::kTitle);
