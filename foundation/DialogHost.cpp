@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QPointer>
 #include <QThread>
 #include <cstdio>
 #include <cstdlib>
@@ -55,8 +56,46 @@ bool CanShowDialogs(const char* what) {
 }
 
 namespace {
+
 int open_dialogs = 0;
-}
+
+// While a dialog runs, a window of its own that closes (the question before a file is replaced,
+// a message) gives the keyboard back to the dialog, unless another window has taken it. Without
+// a window manager nothing else would: the keyboard would stay with the screen until a click.
+class KeyboardBack : public QObject {
+ public:
+  explicit KeyboardBack(QDialog& dialog) : dialog_(&dialog) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Hide || !watched->isWidgetType()) return false;
+    auto* gone = static_cast<QWidget*>(watched);
+    if (!gone->isWindow() || gone == dialog_ || !owned(gone)) return false;
+    QMetaObject::invokeMethod(
+        this,
+        [back = dialog_] {
+          if (back.isNull() || !back->isVisible()) return;
+          QWidget* active = QApplication::activeWindow();
+          if (active != nullptr && active != back && active->isVisible()) return;
+          QWidget* modal = QApplication::activeModalWidget();
+          if (modal != nullptr && modal != back) return;
+          back->activateWindow();
+        },
+        Qt::QueuedConnection);
+    return false;
+  }
+
+ private:
+  bool owned(const QWidget* window) const {
+    for (const QWidget* up = window->parentWidget(); up != nullptr; up = up->parentWidget())
+      if (up == dialog_) return true;
+    return false;
+  }
+
+  QPointer<QDialog> dialog_;
+};
+
+}  // namespace
 
 int OpenModalDialogs() { return open_dialogs; }
 
@@ -69,9 +108,12 @@ int RunModal(QDialog& dialog) {
   dialog.show();
   dialog.raise();
   dialog.activateWindow();
+  KeyboardBack keyboard(dialog);
+  QCoreApplication::instance()->installEventFilter(&keyboard);
   ++open_dialogs;
   const int result = dialog.exec();
   --open_dialogs;
+  QCoreApplication::instance()->removeEventFilter(&keyboard);
   return result;
 }
 

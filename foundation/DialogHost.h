@@ -18,7 +18,8 @@ namespace oxudialogs {
 bool CanShowDialogs(const char* what);
 
 // Shows `dialog` on top and runs it modally; answers what its exec() answers (QDialog::Accepted
-// or Rejected; a message box's button). With OXU_DIALOGS_AUTOCLOSE set in the environment
+// or Rejected; a message box's button). A window of the dialog's own that closes while it runs
+// (its question before a file is replaced) gives the keyboard back to it. With OXU_DIALOGS_AUTOCLOSE set in the environment
 // (tests) the dialog is not shown: its title is printed on standard error and the answer is
 // QDialog::Rejected (0, no button).
 int RunModal(QDialog& dialog);

@@ -216,17 +216,36 @@ class WidgetLayer::OutsideEvents : public QObject {
   bool& seen_;
 };
 
+// Esc while a drop-down list (or another popup) is open closes that popup only: the window's own
+// Esc (which closes a dialog or leaves full screen) waits for the next press. (Qt closes a list
+// on Esc before it looks for the window's shortcut, which then takes the same key.)
+class WidgetLayer::ListsFirst : public QObject {
+ protected:
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (event->type() != QEvent::ShortcutOverride) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    QWidget* popup = QApplication::activePopupWidget();
+    if (popup == nullptr || !key->matches(QKeySequence::Cancel)) return false;
+    popup->close();
+    key->accept();
+    return true;
+  }
+};
+
 WidgetLayer::WidgetLayer()
     : own_keys_(std::make_unique<OwnKeys>()),
       keyboard_back_(std::make_unique<KeyboardBack>(*this)),
-      outside_events_(std::make_unique<OutsideEvents>(all_due_)) {
+      outside_events_(std::make_unique<OutsideEvents>(all_due_)),
+      lists_first_(std::make_unique<ListsFirst>()) {
   if (QCoreApplication::instance() != nullptr) {
     QCoreApplication::instance()->installEventFilter(keyboard_back_.get());
     QCoreApplication::instance()->installEventFilter(outside_events_.get());
+    QCoreApplication::instance()->installEventFilter(lists_first_.get());
   }
 }
 WidgetLayer::~WidgetLayer() {
   if (QCoreApplication::instance() != nullptr) {
+    QCoreApplication::instance()->removeEventFilter(lists_first_.get());
     QCoreApplication::instance()->removeEventFilter(outside_events_.get());
     QCoreApplication::instance()->removeEventFilter(keyboard_back_.get());
   }

@@ -70,6 +70,7 @@ class WidgetLayer : public QObject {
   class OwnKeys;
   class KeyboardBack;
   class OutsideEvents;
+  class ListsFirst;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -100,6 +101,7 @@ class WidgetLayer : public QObject {
   std::unique_ptr<OwnKeys> own_keys_;
   std::unique_ptr<KeyboardBack> keyboard_back_;
   std::unique_ptr<OutsideEvents> outside_events_;
+  std::unique_ptr<ListsFirst> lists_first_;
 };
 
 }  // namespace kitui

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QMessageBox>
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -17,6 +18,8 @@
 #include <vector>
 
 #include "foundation/CNumber.h"
+#include "foundation/DialogHost.h"
+#include "player/modules/DialogOwner.h"
 #include "platform/UserFolders.h"
 #include "player/modules/ScriptCommands.h"
 
@@ -184,6 +187,17 @@ bool folder_exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Asks before the user's saved settings give way to the defaults; false after No, or when no
+// question can be shown (the file is then kept).
+bool reset_agreed(OMobj_id id) {
+  if (!oxudialogs::CanShowDialogs("Configure_XML_TAVO")) return false;
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Reset Config to Default"),
+                  QStringLiteral("Replace the saved settings with the defaults?"), QMessageBox::Yes | QMessageBox::No,
+                  UIparent_cwnd(id));
+  box.setDefaultButton(QMessageBox::No);
+  return oxudialogs::RunModal(box) == QMessageBox::Yes;
+}
+
 }  // namespace
 
 void GetConfigurationPath(SkFile& file) {
@@ -223,6 +237,9 @@ void ConfigurationToCommands(const SkFile& file, const ObjectHandle& h) {
 
   ObjectHandle module = h;
   if (module.has_child("topmost")) h.set_int("topmost", attr_bool(window, "Topmost") ? 1 : 0);
+  // The dialog's "Show Info by default" shows what the file holds, so that writing the dialog
+  // again keeps it.
+  if (module.has_child("show_info")) set_int_pushed(h, "show_info", attr_bool(window, "ShowInfo") ? 1 : 0);
   if (attr_bool(window, "FullScreen")) {
     set_int_pushed(h, "window_settings", 1);
   } else if (attr_bool(window, "SetPosition")) {
@@ -258,12 +275,14 @@ int Configure_XML_TAVO(OMobj_id id, int mask, int seq) {
   bool reset = h.changed("reset") != 0;
   SkFile file;
   GetConfigurationPath(file);
-  if (!file.FileExists()) reset = true;
+  const bool missing = !file.FileExists();
+  if (missing) reset = true;
   if (accept) {
     write_from_module(file, h);
     return 1;
   }
   if (reset) {
+    if (!missing && !reset_agreed(id)) return 1;
     write_defaults(file);
     ConfigurationToCommands(file, h);
     return 1;

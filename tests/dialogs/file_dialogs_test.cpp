@@ -2,9 +2,12 @@
 // numbered sequences, the save dialog, cancel; the filter and extension translations.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
 #include <string>
 #include <vector>
 
@@ -119,6 +122,44 @@ TEST(SaveFileDialog, AddsTheDefaultExtensionAndAsksBeforeOverwriting) {
   EXPECT_EQ(std::string(name), dir / "picture.png");
   delete[] name;
   EXPECT_EQ(OXUSaveFileDialog(nullptr, nullptr, "", "", ""), 0) << "nowhere to put the answer";
+}
+
+// "No" to the question before a file is replaced leaves the save dialog open with the keyboard;
+// "Yes" takes the name.
+TEST(SaveFileDialog, AfterNoToReplacingTheDialogHasTheKeyboardAgain) {
+  TempDir dir;
+  WriteBytes(dir / "old.png", "x");
+  ModalDriver driver;
+  bool back = false;
+  const auto answer = [](QMessageBox::StandardButton button) {
+    return [button](QWidget* w) {
+      auto* box = As<QMessageBox>(w);
+      ASSERT_NE(box, nullptr);
+      EXPECT_NE(box->text().indexOf("old.png already exists."), -1) << box->text().toStdString();
+      box->button(button)->click();
+    };
+  };
+  // (Each answer is typed after the driver's action has returned: the question is a modal of its
+  // own, and the dialog counts as shown again once it has gone.)
+  const auto type_old = [](QWidget* w) {
+    QMetaObject::invokeMethod(w, [w] { TypeAndAccept(w, "old.png"); }, Qt::QueuedConnection);
+  };
+  driver.then(type_old)
+      .then(answer(QMessageBox::No))
+      .then([&](QWidget* w) {
+        back = QTest::qWaitFor([w] { return QApplication::activeWindow() == w; });
+        type_old(w);
+      })
+      .then(answer(QMessageBox::Yes));
+  const std::string start = dir / "new.png";
+  char* name = nullptr;
+  ASSERT_EQ(OXUSaveFileDialog(nullptr, &name, "Pictures|*.png||", start.c_str(), "png"), 1);
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(std::string(name), dir / "old.png");
+  delete[] name;
+  EXPECT_TRUE(back) << "the save dialog has the keyboard after No";
+  EXPECT_EQ(driver.seen().size(), 4u);
+  EXPECT_EQ(driver.unanswered(), 0);
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 // one (openbox, when installed): Configure Settings and Advanced Settings take the keyboard when
 // they open, so that Esc closes them at once, and give it back to the main window when they close;
 // after the colour dialog of Configure Settings closes, the keyboard is back in Configure Settings.
-// Each is opened by a click on its control in the Settings page of the left panel.
+// Each is opened by a click on its control in the Settings page of the left panel. The Save dialog
+// (Ctrl+S) keeps the keyboard after "No" to its question before a file is replaced. Esc while a
+// drop-down list is open closes the list, not its window.
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -15,6 +18,7 @@ namespace {
 
 const char* const kSettings = "Playback_TAVO";
 const char* const kAdvanced = "Playback_TAVO: Advanced Settings";
+const char* const kSave = "Choose .PNG or .BMP File:";
 
 class DialogKeysXvfb : public xvfb::Display {
  protected:
@@ -84,6 +88,14 @@ class DialogKeysXvfb : public xvfb::Display {
     key("Escape");
     EXPECT_TRUE(wait_until([&] { return windows_titled(colour) == 0; }, 60)) << colour;
     EXPECT_EQ(wait_focus(kSettings), kSettings) << "back to Configure Settings";
+    // Its renderer list opened by a click: Esc closes the list, and Configure Settings stays with
+    // the keyboard (given a moment to close, which it must not); the next Esc closes it.
+    click(found.substr(0, found.find(' ')), 250, 17);
+    usleep(500 * 1000);
+    key("Escape");
+    usleep(1000 * 1000);
+    EXPECT_EQ(windows_titled(kSettings), 1) << "Esc closes the open list first";
+    EXPECT_EQ(wait_focus(kSettings), kSettings);
     key("Escape");
     EXPECT_TRUE(wait_until([&] { return windows_titled(kSettings) == 0; }, 60));
     EXPECT_EQ(wait_focus(xvfb::kTitle), xvfb::kTitle);
@@ -94,6 +106,25 @@ class DialogKeysXvfb : public xvfb::Display {
     EXPECT_EQ(wait_focus(kAdvanced), kAdvanced) << "Advanced Settings takes the keyboard";
     key("Escape");
     EXPECT_TRUE(wait_until([&] { return windows_titled(kAdvanced) == 0; }, 60)) << "Esc closes Advanced Settings";
+    EXPECT_EQ(wait_focus(xvfb::kTitle), xvfb::kTitle) << "back to the main window";
+
+    // The Save dialog, and a name that exists: "No" to the question (Esc) leaves the dialog with
+    // the keyboard, so that Esc then closes it. (The question has the dialog's title.)
+    const std::string taken = dir_ + "/Shot.png";
+    std::fclose(std::fopen(taken.c_str(), "w"));
+    probe({"key", "s", "ctrl"});
+    ASSERT_TRUE(wait_until([&] { return windows_titled(kSave) == 1; }, 60)) << probe({"tops"}) << slurp(player.err);
+    ASSERT_EQ(wait_focus(kSave), kSave) << "the Save dialog takes the keyboard";
+    probe({"key", "a", "ctrl"});
+    probe({"type", taken});
+    key("Return");
+    ASSERT_TRUE(wait_until([&] { return windows_titled(kSave) == 2; }, 60)) << "the question; " << probe({"tops"});
+    EXPECT_EQ(wait_focus(kSave), kSave) << "the question takes the keyboard";
+    key("Escape");
+    EXPECT_TRUE(wait_until([&] { return windows_titled(kSave) == 1; }, 60)) << "No closes the question only";
+    EXPECT_EQ(wait_focus(kSave), kSave) << "the Save dialog has the keyboard again";
+    key("Escape");
+    EXPECT_TRUE(wait_until([&] { return windows_titled(kSave) == 0; }, 60)) << "Esc closes the Save dialog";
     EXPECT_EQ(wait_focus(xvfb::kTitle), xvfb::kTitle) << "back to the main window";
     EXPECT_EQ(close_and_wait(player, window), 1) << slurp(player.err);
   }

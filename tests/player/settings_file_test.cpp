@@ -1,13 +1,19 @@
 // The settings file: defaults written on the first start, the dialog's values written on accept,
-// and files (also damaged or hostile ones) applied to the network.
+// a reset asked for first, and files (also damaged or hostile ones) applied to the network.
 #include <sys/stat.h>
 
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QPushButton>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "dialogs/modal_driver.h"
 #include "model_files.h"
 #include "player/modules/SettingsFile.h"
 #include "player_fixture.h"
@@ -60,6 +66,17 @@ const std::string kFallbackCommands =
     "control_panelUI.RunOption_KDV.selectedItem = 2;\n"
     "SystemInformation.VolumeInfo.HandleAudio.enable = 0;\n"
     "SystemInformation.VolumeInfo.HandleAudio.volume = 0.000000;\n";
+
+// A modal driver's action that answers a question box with `button`.
+ModalDriver::Action answer(QMessageBox::StandardButton button) {
+  return [button](QWidget* w) {
+    auto* box = As<QMessageBox>(w);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text().toStdString(), "Replace the saved settings with the defaults?");
+    EXPECT_EQ(static_cast<QAbstractButton*>(box->defaultButton()), box->button(QMessageBox::No));
+    box->button(button)->click();
+  };
+}
 
 std::string deep_nesting(int depth) {
   std::string s = "<Configuration>";
@@ -150,11 +167,55 @@ TEST_F(Settings, AcceptWritesTheDialogValuesOnlyAndALaterRunAppliesThem) {
   EXPECT_NEAR(getr(kPlayback + "control_panelUI.delay.value"), 1.5, 1e-9);
   EXPECT_EQ(geti(kPlayback + "control_panelUI.RunOption_KDV.selectedItem"), 1);
 
-  // Reset writes the defaults again and applies them.
+  // Reset (agreed to) writes the defaults again and applies them.
+  ModalDriver driver;
+  driver.then(answer(QMessageBox::Yes));
   seti(kModule + ".reset", 1);
+  EXPECT_EQ(driver.seen().size(), 1u);
   EXPECT_EQ(slurp(settings_path()), kDefaultFile);
   EXPECT_EQ(geti(kModule + ".window_settings"), 0);
   EXPECT_EQ(geti(kPlayback + "control_panelUI.RunOption_KDV.selectedItem"), 0);
+}
+
+// A reset asks first: No keeps the file and what the dialog shows; Yes writes the defaults, and
+// the dialog then shows what the file holds. A missing file is made without a question.
+TEST_F(Settings, AResetAsksFirstAndTheDialogThenShowsWhatTheFileHolds) {
+  ModalDriver driver;
+  const std::string mine = settings_xml(
+      "<View Renderer=\"Software\"/><Background Red=\"0.5\" Green=\"0.25\" Blue=\"1\"/>"
+      "<Window ShowInfo=\"true\" Topmost=\"true\" FullScreen=\"false\" SetPosition=\"true\" X=\"12\" Y=\"34\" "
+      "Width=\"560\" Height=\"420\"/><Playback Delay=\"1.5\" Run=\"Bounce\"/><Audio Enable=\"false\" Volume=\"0.25\"/>");
+  write_file(settings_path(), mine);
+  plain_run();
+  // What the dialog shows: renderer, background, info, on top, window placement, run, delay, audio.
+  const auto dialog = [] {
+    std::vector<double> shown{double(geti(kModule + ".renderer"))};
+    for (const char* c : {"background_red", "background_green", "background_blue"}) shown.push_back(getr(kModule + "." + c));
+    for (const char* v : {"show_info", "topmost", "window_settings", "run_option"}) shown.push_back(geti(kModule + "." + v));
+    shown.push_back(getr(kModule + ".delay"));
+    shown.push_back(geti(kModule + ".enable_audio"));
+    shown.push_back(std::round(getr(kModule + ".volume") * 1000) / 1000);
+    return shown;
+  };
+  const std::vector<double> applied = dialog();
+  EXPECT_EQ(applied, (std::vector<double>{0, 0.5, 0.25, 1, 1, 1, 2, 2, 1.5, 0, 0.25})) << "the file, applied";
+
+  driver.then(answer(QMessageBox::No));
+  seti(kModule + ".reset", 1);
+  EXPECT_EQ(slurp(settings_path()), mine) << "No keeps the file";
+  EXPECT_EQ(dialog(), applied);
+
+  driver.then(answer(QMessageBox::Yes));
+  seti(kModule + ".reset", 1);
+  EXPECT_EQ(slurp(settings_path()), kDefaultFile);
+  EXPECT_EQ(dialog(), (std::vector<double>{1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0.88})) << "the defaults, as the file has them";
+  EXPECT_EQ(driver.seen(), (std::vector<std::string>{"Reset Config to Default", "Reset Config to Default"}));
+  EXPECT_EQ(driver.unanswered(), 0);
+
+  fs::remove(settings_path());
+  seti(kModule + ".reset", 1);
+  EXPECT_EQ(slurp(settings_path()), kDefaultFile);
+  EXPECT_EQ(driver.seen().size(), 2u) << "nothing to lose, nothing asked";
 }
 
 TEST_F(Settings, FilesAreAppliedByTheirAttributesWithFallbacksForWhatIsMissingOrDamaged) {

@@ -16,6 +16,7 @@
 #include <QSlider>
 #include <QTest>
 #include <QWidget>
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <vector>
@@ -323,8 +324,52 @@ TEST_F(Widgets, TheSettingsDialogClosesByEscItsCloseButtonAndItsOwnButtonAgain) 
   EXPECT_EQ(geti(P + "control_panelUI.view_settings_toggle.set"), 0) << "its toggle shows it closed";
 }
 
+// Esc while a drop-down list of Settings or Advanced Settings is open closes the list and leaves
+// the window open with the keyboard; the next Esc closes the window.
+TEST_F(Widgets, EscClosesAnOpenListBeforeItsWindow) {
+  const std::string P = "Application.Playback_TAVO.";
+  const struct {
+    const char* window;
+    const char* shows;  // the value that shows it
+  } windows[] = {{"configureUI.shell", "control_panelUI.config_settings.do"},
+                 {"Uscene_editor.edit_shell", "control_panelUI.view_settings_toggle.set"}};
+  for (const auto& c : windows) {
+    SCOPED_TRACE(c.window);
+    seti(P + c.shows, 1);
+    ui->sync();
+    QWidget* window = w(P + c.window);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->isVisible());
+    QComboBox* list = nullptr;
+    for (QComboBox* combo : window->findChildren<QComboBox*>())
+      if (combo->isVisible() && combo->isEnabled()) {
+        list = combo;
+        break;
+      }
+    ASSERT_NE(list, nullptr);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }));
+    list->setFocus(Qt::TabFocusReason);
+    list->showPopup();
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+    QWidget* popup = QApplication::activePopupWidget();
+    QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : popup, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; })) << "Esc closes the list";
+    uruzuzu::EventLoop::get().process();
+    ui->sync();
+    EXPECT_TRUE(window->isVisible()) << "and not its window";
+    EXPECT_EQ(geti(P + c.shows), 1);
+    press_escape(window);
+    uruzuzu::EventLoop::get().process();
+    ui->sync();
+    EXPECT_FALSE(window->isVisible()) << "the next Esc closes the window";
+    EXPECT_EQ(geti(P + c.shows), 0);
+  }
+}
+
 // The startup place and size fields of the settings dialog hold the screen's range, whatever is
-// typed into them: place on the screen, size from the main window's least to the screen's.
+// typed into them: a number out of the range is brought to its nearest limit (place on the
+// screen, size from the main window's least to the screen's), one inside it is kept.
 TEST_F(Widgets, TheStartupPlaceAndSizeFieldsHoldTheScreensRange) {
   const std::string P = "Application.Playback_TAVO.";
   const std::string C = P + "configureUI.";
@@ -333,6 +378,7 @@ TEST_F(Widgets, TheStartupPlaceAndSizeFieldsHoldTheScreensRange) {
   ui->sync();
   const int width = geti("UIdisplay.width"), height = geti("UIdisplay.height");
   ASSERT_GT(width, 360);
+  ASSERT_GT(height, 300);
   const struct {
     const char* field;
     const char* value;
@@ -343,14 +389,17 @@ TEST_F(Widgets, TheStartupPlaceAndSizeFieldsHoldTheScreensRange) {
     auto* field = qobject_cast<QDoubleSpinBox*>(w(C + f.field));
     ASSERT_NE(field, nullptr) << f.field;
     ASSERT_TRUE(field->isVisible() && field->isEnabled()) << f.field;
-    for (const char* typed : {"99999", "-99999", "20000", "-5", "300"}) {
+    const struct {
+      const char* typed;
+      int stored;
+    } inputs[] = {{"99999", f.most}, {"-99999", f.least}, {"20000", f.most}, {"-5", f.least},
+                  {"300", std::clamp(300, f.least, f.most)}, {"0", f.least}};
+    for (const auto& in : inputs) {
       field->setFocus(Qt::TabFocusReason);
       field->selectAll();
-      QTest::keyClicks(field, typed);
+      QTest::keyClicks(field, in.typed);
       QTest::keyClick(field, Qt::Key_Return);
-      const int held = geti(C + "config_options." + f.value);
-      EXPECT_GE(held, f.least) << f.field << " " << typed;
-      EXPECT_LE(held, f.most) << f.field << " " << typed;
+      EXPECT_EQ(geti(C + "config_options." + f.value), in.stored) << f.field << " " << in.typed;
     }
   }
 }

@@ -23,9 +23,13 @@
 //   player_xprobe key <keysym> [ctrl]          a real key press and release (XTest), with Control
 //                                             held when asked; it goes where the X server sends
 //                                             keys (the focused window)
+//   player_xprobe type <text>                 types the printable ASCII text with real key presses
+//                                             (XTest), Shift held for the characters that need
+//                                             it (exit 1 when the keyboard has no key for one)
 //   player_xprobe focus                        prints the title of the window that has the
 //                                             keyboard (the focused window or the nearest window
 //                                             above it with a title); an empty line when none has
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -253,6 +257,25 @@ int main(int argc, char** argv) {
       timespec pause{0, 50 * 1000 * 1000};
       nanosleep(&pause, nullptr);
     }
+  } else if (cmd == "type" && argc == 3) {
+    const KeyCode shift = XKeysymToKeycode(d, XK_Shift_L);
+    for (const char* c = argv[2]; *c != '\0' && rc == 0; ++c) {
+      // A printable ASCII character is its own keysym.
+      const KeySym sym = static_cast<unsigned char>(*c);
+      const KeyCode code = sym < 0x20 || sym > 0x7e ? 0 : XKeysymToKeycode(d, sym);
+      if (code == 0) {
+        rc = 1;
+        break;
+      }
+      const bool shifted = XkbKeycodeToKeysym(d, code, 0, 0) != sym;
+      if (shifted) XTestFakeKeyEvent(d, shift, True, CurrentTime);
+      XTestFakeKeyEvent(d, code, True, CurrentTime);
+      XTestFakeKeyEvent(d, code, False, CurrentTime);
+      if (shifted) XTestFakeKeyEvent(d, shift, False, CurrentTime);
+      XSync(d, False);
+    }
+    timespec pause{0, 50 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
   } else if (cmd == "focus") {
     Window w = None;
     int revert = 0;
