@@ -24,6 +24,7 @@
 #include "converters/HostHooks.h"
 #include "converters/formats/FieldFile.h"
 #include "converters/formats/SideFiles.h"
+#include "converters/formats/StepNames.h"
 #include "project/builders/BuilderSupport.h"
 
 namespace {
@@ -71,49 +72,6 @@ class HookProgress : public oxu::MeshProgress {
 
 // An array with no elements.
 void Empty(SkArray<double>& a) { a.SetDimensions(0, 1, 1, 1, 0.0); }
-
-// The elapsed time with `decimals` decimals ("%.3lf" and the like), "." made "_".
-std::string TimeText(double elapsed, int decimals) {
-  char text[400];
-  std::snprintf(text, sizeof text, "%.*lf", decimals, elapsed);
-  std::string s = text;
-  for (char& ch : s)
-    if (ch == '.') ch = '_';
-  return s;
-}
-
-// The time parts of the step files' names, one per step: the elapsed time at three decimals.
-// Steps of different times that print alike there take more decimals, as many as they need to
-// differ (at most nine); steps whose texts are still alike (equal times) take "_2", "_3", ...
-// after the time, in step order. So every step has a file of its own, and a model whose times differ at three
-// decimals keeps the names it always had.
-std::vector<std::string> StepTimeTexts(const std::vector<double>& times) {
-  constexpr int kDecimals = 3, kMostDecimals = 9;
-  std::vector<std::string> texts;
-  for (double t : times) texts.push_back(TimeText(t, kDecimals));
-  // The steps whose text another step of another time shares.
-  auto alike = [&] {
-    std::map<std::string, std::vector<std::size_t>> steps;
-    for (std::size_t i = 0; i < texts.size(); ++i) steps[texts[i]].push_back(i);
-    std::vector<std::size_t> out;
-    for (const auto& entry : steps) {
-      const std::vector<std::size_t>& of = entry.second;
-      if (std::any_of(of.begin(), of.end(), [&](std::size_t i) { return times[i] != times[of.front()]; }))
-        out.insert(out.end(), of.begin(), of.end());
-    }
-    return out;
-  };
-  // Texts of other decimal counts never meet: the "_" stands elsewhere or the lengths differ.
-  for (int decimals = kDecimals + 1; decimals <= kMostDecimals; ++decimals) {
-    const std::vector<std::size_t> clash = alike();
-    if (clash.empty()) break;
-    for (std::size_t i : clash) texts[i] = TimeText(times[i], decimals);
-  }
-  std::map<std::string, int> seen;
-  for (std::string& text : texts)
-    if (const int k = ++seen[text]; k > 1) text += "_" + std::to_string(k);
-  return texts;
-}
 
 // Step numbers in increasing order as ranges: "3", "3-5", "2, 4-6".
 std::string StepRanges(const std::vector<int>& steps) {
@@ -257,6 +215,7 @@ bool MODFLOWbuilder::Write_File() {
   const std::string flow_path = GMStoOXU::output_path(folder, flow_name);
   const int nsteps = grid.total_steps;
   std::vector<double> step_times;
+  std::vector<StepKey> step_keys;
   std::vector<std::string> step_names;
   {
     double elapsed = 0.0;
@@ -268,8 +227,9 @@ bool MODFLOWbuilder::Write_File() {
       ++step_in_period;
       elapsed += p.length / p.nstp;
       step_times.push_back(elapsed);
+      step_keys.push_back(StepKey{static_cast<int>(period) + 1, step_in_period, static_cast<float>(elapsed)});
     }
-    for (const std::string& text : StepTimeTexts(step_times))
+    for (const std::string& text : oxu::formats::step_time_texts(step_times, 3))
       step_names.push_back("mod_" + title + "_" + text + (compress ? ".efz" : ".eff"));
   }
   oxu::formats::TextOut tcf, flow;
@@ -341,8 +301,7 @@ bool MODFLOWbuilder::Write_File() {
   // the step's budget does not give keep the step before's.
   auto read_heads = [&](int i, StepResults& r, HeldMessages& said) {
     HoldMessages hold(said);
-    r.heads_read = read_HED(r.heads, static_cast<float>(step_times[static_cast<std::size_t>(i)]), grid.elevations,
-                            named.heads_file);
+    r.heads_read = read_HED(r.heads, step_keys[static_cast<std::size_t>(i)], grid.elevations, named.heads_file);
     if (!r.heads_read) {
       // No head of the step was read: its cells are written as inactive.
       report_status("Unable to read head file %s", named.heads_file.DiskPath());
@@ -368,8 +327,7 @@ bool MODFLOWbuilder::Write_File() {
       for (SkArray<double>* list : {&drains, &wells, &constant_head, &r.head_dep_bounds, &river_leakage,
                                     &evapotranspiration, &recharge})
         Empty(*list);
-      r.budget_read = read_CCF(r.head_dep_bounds, static_cast<float>(step_times[static_cast<std::size_t>(i)]),
-                               named.budget_file);
+      r.budget_read = read_CCF(r.head_dep_bounds, step_keys[static_cast<std::size_t>(i)], named.budget_file);
       for (std::size_t k = 0; k < std::size(mine); ++k) mine[k]->swap(*its[k]);
     }
     r.flows_carried = false;
