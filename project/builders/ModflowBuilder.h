@@ -94,6 +94,8 @@ class MODFLOWbuilder : public FileBuilder {
   bool ccf_arrays_read[4] = {false, false, false, false};
 
  private:
+  // One conversion of a model, step by step (Write_File).
+  class Run;
   struct ResultIndexes;
   // Drops the head and budget indexes (and closes their files) at the end of a run.
   void forget_result_files();
