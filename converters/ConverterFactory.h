@@ -113,6 +113,9 @@ class ConverterFactory {
   bool hnoflo_read = false;
   double hnoflo = 0.0;
   double current_time = 0.0;
+  // The stress period and time step (from 0) of the step being written, -1 where not known: the
+  // per-step readers take that entry of step_times while its time is current_time.
+  int current_period = -1, current_step = -1;
   double origin_x = 0.0, origin_y = 0.0, origin_z = 0.0;
   double rot_z = 0.0;
   String length_units;
@@ -206,8 +209,9 @@ class ConverterFactory {
   void crop_cells();
   // Sorts the entries of step_times by time, so that a step is found without a walk of the table.
   void index_step_times();
-  // The first entry (stress period i, time step j) of step_times, in period and step order,
-  // whose time equals current_time exactly.
+  // The entry (stress period i, time step j) of step_times of the step being written: the entry
+  // of current_period and current_step when its time equals current_time, else the first entry,
+  // in period and step order, whose time equals current_time exactly.
   bool find_step(int& i, int& j);
 
   // Grid geometry.

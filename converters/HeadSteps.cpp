@@ -41,6 +41,14 @@ void ConverterFactory::index_step_times() {
 bool ConverterFactory::find_step(int& i, int& j) {
   if (step_times.data == nullptr) return false;
   const int ni = step_times.ni;
+  // Steps of one time (a period of no length, times alike in single precision) each take their
+  // own records.
+  if (current_period >= 0 && current_period < ni && current_step >= 0 && current_step < step_times.nj &&
+      step_times(current_period, current_step, 0, 0) == current_time) {
+    i = current_period;
+    j = current_step;
+    return true;
+  }
   const auto at = std::lower_bound(step_order.begin(), step_order.end(), current_time,
                                    [](const auto& entry, double t) { return entry.first < t; });
   if (at != step_order.end() && at->first == current_time && at->second < step_times.count() &&

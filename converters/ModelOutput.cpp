@@ -27,6 +27,8 @@
 #include "foundation/ParallelTasks.h"
 #include "converters/formats/FieldFile.h"
 #include "converters/formats/SideFiles.h"
+#include "converters/formats/StagedFile.h"
+#include "converters/formats/StepNames.h"
 
 namespace oxu {
 
@@ -769,41 +771,51 @@ void ModelOutput::run() {
     written.add(pending.date, pending.name, pending.path);
     return true;
   };
-  for (int i = 0; i < periods; ++i) {
+  // The steps the table holds, in period and step order, and the time part of their names.
+  struct TableStep {
+    int period, step;
+    double time;
+  };
+  std::vector<TableStep> tableSteps;
+  std::vector<double> stepTimes;
+  for (int i = 0; i < periods; ++i)
     for (int j = 0; j < steps; ++j) {
       const double t = times.data[(static_cast<long long>(j) * times.ni + i) * times.nv];
       if (t == -1.0) continue;
-      f.current_time = t;
-      char timeText[400];
-      std::snprintf(timeText, sizeof timeText, "%.3lf", t);
-      for (char* p = timeText; *p; ++p)
-        if (*p == '.') *p = '_';
-      const std::string date = DateText(AddDays(f.ref_time, t * factor)).c_str();
-      const std::string name = "MOD_" + title_ + "_" + timeText + (f.compress ? ".efz" : ".eff");
-      const std::string path = modflow_ + "/" + LowerCase(name);
-      std::printf("   %s\n", name.c_str());
-      FieldFileWriter& field = fields[current];
-      if (!field.open(path, f.compress)) {
-        print_cannot_open(path, field);
-        previous_written();
-        end_early();
-        return;
-      }
-      write_step(field);
-      if (!previous_written()) {
-        field.discard();
-        end_early();
-        return;
-      }
-      // The flow data of this step, now that the one before is complete.
-      if (f.out_flow_data) {
-        write_flow_sections(flow, date);
-        flow.mark();
-      }
-      pending = Step{path, name, date};
-      hasPending = true;
-      current = 1 - current;
+      tableSteps.push_back(TableStep{i, j, t});
+      stepTimes.push_back(t);
     }
+  const std::vector<std::string> timeTexts = formats::step_time_texts(stepTimes, 3);
+  for (std::size_t k = 0; k < tableSteps.size(); ++k) {
+    const double t = tableSteps[k].time;
+    f.current_time = t;
+    f.current_period = tableSteps[k].period;
+    f.current_step = tableSteps[k].step;
+    const std::string date = DateText(AddDays(f.ref_time, t * factor)).c_str();
+    const std::string name = "MOD_" + title_ + "_" + timeTexts[k] + (f.compress ? ".efz" : ".eff");
+    const std::string path = modflow_ + "/" + LowerCase(name);
+    std::printf("   %s\n", name.c_str());
+    FieldFileWriter& field = fields[current];
+    if (!field.open(path, f.compress)) {
+      print_cannot_open(path, field);
+      previous_written();
+      end_early();
+      return;
+    }
+    write_step(field);
+    if (!previous_written()) {
+      field.discard();
+      end_early();
+      return;
+    }
+    // The flow data of this step, now that the one before is complete.
+    if (f.out_flow_data) {
+      write_flow_sections(flow, date);
+      flow.mark();
+    }
+    pending = Step{path, name, date};
+    hasPending = true;
+    current = 1 - current;
   }
   // The time-control line names the last field file only once the file is complete.
   if (!previous_written()) {
@@ -827,4 +839,9 @@ void ModelOutput::run() {
 
 }  // namespace oxu
 
-void ConverterFactory::write_to_OXU() { oxu::ModelOutput(*this).run(); }
+void ConverterFactory::write_to_OXU() {
+  // No file is written twice in one conversion: a second file of a name is refused and said.
+  oxu::formats::OutputRun files;
+  oxu::ModelOutput(*this).run();
+  current_period = current_step = -1;
+}

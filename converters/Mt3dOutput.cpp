@@ -14,9 +14,13 @@
 #include "converters/TimeUnits.h"
 #include "converters/formats/FieldFile.h"
 #include "converters/formats/SideFiles.h"
+#include "converters/formats/StagedFile.h"
+#include "converters/formats/StepNames.h"
 
 bool ConverterFactory::write_MT3D(SkFile& xyz, SkFile& conn, bool compress, int nnodes, Results& map,
                                   SkArray<double>& nodes) {
+  // No file is written twice in one conversion (write_to_OXU's run, when it calls this).
+  oxu::formats::OutputRun files;
   if (species_count <= 0) {
     std::printf("MT3D : Write_File - Concentration data not found.\n");
     return true;
@@ -90,8 +94,10 @@ bool ConverterFactory::write_MT3D(SkFile& xyz, SkFile& conn, bool compress, int 
   bool allWritten = true;
   std::vector<double> nodeValues(nodeOrder.size() * ns), cellValues(cellOrder.size() * ns);
   concentration_failed = false;
+  // Steps whose times print alike take names apart.
+  oxu::formats::StepTimeTexts timeTexts(6);
   while (parseConcentration(conc, time) != 0) {
-    const std::string name = oxu::formats::mt3d_step_file_name(title, time, compress);
+    const std::string name = oxu::formats::mt3d_step_file_name(title, timeTexts.next(time), compress);
     std::printf("   %s\n", name.c_str());
     // The reference time's mark is not consulted: the sum counts as a date.
     const oxu::AutomationDate reference{mt3d_ref_time.value, true};

@@ -82,10 +82,16 @@ FieldFileWriter& FieldFileWriter::structured_2d(int ni, int nj, std::string_view
 }
 
 std::string mt3d_step_file_name(std::string_view title, double time, bool compressed) {
+  std::string text;
+  append_lf(text, time);
+  return mt3d_step_file_name(title, text, compressed);
+}
+
+std::string mt3d_step_file_name(std::string_view title, std::string_view time_text, bool compressed) {
   std::string name = "MT3D_";
   name += title;
   name += '_';
-  append_lf(name, time);
+  name += time_text;
   for (char& c : name)
     if (c == '.') c = '_';
   name += compressed ? ".efz" : ".eff";

@@ -135,6 +135,8 @@ void write_mt3d_step_definitions(FieldFileWriter& out, const Mt3dStepFile& f);
 // The name of an MT3D step file: "MT3D_<title>_<time as %f>" with every "." made "_", then
 // ".efz" or ".eff".
 std::string mt3d_step_file_name(std::string_view title, double time, bool compressed);
+// The same with the step's time text (StepTimeTexts at 6 decimals) in place of the time.
+std::string mt3d_step_file_name(std::string_view title, std::string_view time_text, bool compressed);
 
 // The row of cell set L in a connectivity file: 2 plus the cells of the layers before.
 int cell_set_row(std::span<const int> activePerLayer, int layer);

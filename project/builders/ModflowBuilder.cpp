@@ -24,6 +24,7 @@
 #include "converters/HostHooks.h"
 #include "converters/formats/FieldFile.h"
 #include "converters/formats/SideFiles.h"
+#include "converters/formats/StepNames.h"
 #include "project/builders/BuilderSupport.h"
 
 namespace {
@@ -72,49 +73,6 @@ class HookProgress : public oxu::MeshProgress {
 // An array with no elements.
 void Empty(SkArray<double>& a) { a.SetDimensions(0, 1, 1, 1, 0.0); }
 
-// The elapsed time with `decimals` decimals ("%.3lf" and the like), "." made "_".
-std::string TimeText(double elapsed, int decimals) {
-  char text[400];
-  std::snprintf(text, sizeof text, "%.*lf", decimals, elapsed);
-  std::string s = text;
-  for (char& ch : s)
-    if (ch == '.') ch = '_';
-  return s;
-}
-
-// The time parts of the step files' names, one per step: the elapsed time at three decimals.
-// Steps of different times that print alike there take more decimals, as many as they need to
-// differ (at most nine); steps whose texts are still alike (equal times) take "_2", "_3", ...
-// after the time, in step order. So every step has a file of its own, and a model whose times differ at three
-// decimals keeps the names it always had.
-std::vector<std::string> StepTimeTexts(const std::vector<double>& times) {
-  constexpr int kDecimals = 3, kMostDecimals = 9;
-  std::vector<std::string> texts;
-  for (double t : times) texts.push_back(TimeText(t, kDecimals));
-  // The steps whose text another step of another time shares.
-  auto alike = [&] {
-    std::map<std::string, std::vector<std::size_t>> steps;
-    for (std::size_t i = 0; i < texts.size(); ++i) steps[texts[i]].push_back(i);
-    std::vector<std::size_t> out;
-    for (const auto& entry : steps) {
-      const std::vector<std::size_t>& of = entry.second;
-      if (std::any_of(of.begin(), of.end(), [&](std::size_t i) { return times[i] != times[of.front()]; }))
-        out.insert(out.end(), of.begin(), of.end());
-    }
-    return out;
-  };
-  // Texts of other decimal counts never meet: the "_" stands elsewhere or the lengths differ.
-  for (int decimals = kDecimals + 1; decimals <= kMostDecimals; ++decimals) {
-    const std::vector<std::size_t> clash = alike();
-    if (clash.empty()) break;
-    for (std::size_t i : clash) texts[i] = TimeText(times[i], decimals);
-  }
-  std::map<std::string, int> seen;
-  for (std::string& text : texts)
-    if (const int k = ++seen[text]; k > 1) text += "_" + std::to_string(k);
-  return texts;
-}
-
 // Step numbers in increasing order as ranges: "3", "3-5", "2, 4-6".
 std::string StepRanges(const std::vector<int>& steps) {
   std::string text;
@@ -131,164 +89,14 @@ std::string StepRanges(const std::vector<int>& steps) {
 
 }  // namespace
 
-bool MODFLOWbuilder::Write_File() {
-  report_status("%s\n", std::string(60, '_').c_str());
-  report_status("Converting MODFLOW data to the TCF file format.\n\n");
-  struct RunEnd {
-    MODFLOWbuilder& b;
-    ~RunEnd() { b.forget_result_files(); }
-  } run_end{*this};
-  if (converter == nullptr) return false;  // only the converter object runs its builders
-  GMStoOXU& owner = *converter;
+// One conversion of a model: the state that lives from the model's files to the last side file,
+// and the steps of the conversion, each a function of its own.
+class MODFLOWbuilder::Run {
+ public:
+  Run(MODFLOWbuilder& b, GMStoOXU& owner) : b_(b), owner_(owner) {}
+  bool write();
 
-  // The model's files.
-  ModelFiles model;
-  const String project_folder = owner.project_file.GetDirectoryName();
-  if (owner.hdf5_project) {
-    if (owner.hdf5_group < 0) {
-      report_status("Invalid Model Data.\n");
-      return false;
-    }
-    owner.output_folder("MODFLOW");
-    std::vector<std::string> names;
-    std::string why;
-    oxu::h5::StringLimits limits;
-    limits.max_elements = 1 << 16;
-    if (!oxu::h5::ReadStrings(owner.hdf5_group, "Model Files", names, limits, why)) {
-      report_error("MODFLOW : Write_File - Cannot read the model file list: %s\n", why.c_str());
-      return false;
-    }
-    for (const std::string& name : names) Classify(oxu::ResolveModelPath(project_folder, name.c_str()), model);
-  } else {
-    if (files.empty()) {
-      report_status("Project contains no MODFLOW data, conversion complete.\n");
-      return true;
-    }
-    owner.output_folder("MODFLOW");
-    for (const String& f : files) {
-      SkFile file;
-      file.SetFile(f.c_str());
-      Classify(file, model);
-    }
-  }
-
-  // Superfile and name file. A superfile, discretisation or basic package file that cannot be
-  // opened ends the conversion with a message (it would otherwise end silently, and the model
-  // not converted would pass for converted).
-  if (model.superfile.GetFilePath().GetLength() == 0) {
-    report_error("MODFLOW : Write_File - The project names no superfile (.mfs).\n");
-    return false;
-  }
-  // Missing, a folder or unreadable: the superfile reader would end without a word.
-  if (const std::string why = oxu::builders::unreadable(model.superfile); !why.empty()) {
-    report_error("MODFLOW : Write_File - Cannot open the superfile %s: %s.\n", model.superfile.DiskPath(), why.c_str());
-    return false;
-  }
-  oxu::gms::SuperfileValues placement;
-  if (!read_MFS(placement, model.superfile)) return false;
-  oxu::gms::NameFileEntries named;
-  if (!read_MFN(model.superfile_dir, named, placement.name_file)) return false;
-
-  // The grid: discretisation (with the porosity prompt) and basic package files.
-  oxu::gms::GridRules rules;
-  rules.report = &oxu::Reporter::hooks();
-  rules.texts.dis_open_failed = "MODFLOW : Write_File - Cannot open the discretisation file.\n";
-  rules.texts.bas_open_failed = "MODFLOW : Write_File - Cannot open the basic package file.\n";
-  rules.texts.bas_other_word = nullptr;
-  rules.texts.periods_ended = "MODFLOW : Write_File - The discretisation file ends before its %d stress periods.\n";
-  rules.texts.bas_no_free = "MODFLOW : Write_File - No FREE line in the basic package file %s.\n";
-  rules.hdf5_arrays = true;
-  rules.rows_from_top = y_direction == -1;
-  const bool transport_exists = model.transport.FileExists();
-  std::vector<double> layer_porosity;
-  rules.after_heading = [&](int nlay, int, int) {
-    if (transport_exists) return;
-    layer_porosity.assign(static_cast<std::size_t>(nlay), 0.0);
-    for (int l = 0; l < nlay; ++l) prompt_layer_porosity(l, &layer_porosity[static_cast<std::size_t>(l)]);
-  };
-  // A package file the name file names that cannot be read is said with its path and why.
-  auto readable = [](const SkFile& file, const char* what) {
-    if (file.GetFilePath().GetLength() == 0) return true;  // the reader says it is missing
-    const std::string why = oxu::builders::unreadable(file);
-    if (why.empty()) return true;
-    report_error("MODFLOW : Write_File - Cannot open the %s %s: %s.\n", what, file.DiskPath(), why.c_str());
-    return false;
-  };
-  oxu::gms::DisGrid grid;
-  if (!readable(named.dis_file, "discretisation file")) return false;
-  if (oxu::gms::ReadDis(named.dis_file, rules, grid) != oxu::gms::DisStage::kComplete) return false;
-  nlayers = grid.nlay, nrows = grid.nrow, ncols = grid.ncol;
-
-  oxu::gms::BasGrid bas_grid;
-  bas_grid.nlay = nlayers, bas_grid.nrow = nrows, bas_grid.ncol = ncols;
-  bas_grid.col_edges = &grid.col_edges;
-  bas_grid.row_edges = &grid.row_edges;
-  bas_grid.rot_z = placement.rot_z, bas_grid.origin_x = placement.origin_x, bas_grid.origin_y = placement.origin_y;
-  bas_grid.inside = [&owner](double x, double y) { return owner.inside_extents(x, y); };
-  oxu::gms::BasStatus status;
-  if (!readable(named.bas6_file, "basic package file")) return false;
-  if (oxu::gms::ReadBas6(named.bas6_file, rules, bas_grid, status) != oxu::gms::BasResult::kDone) return false;
-
-  // The mesh: nodes, node elevations and head weights.
-  oxu::CellGrid cells;
-  cells.nrow = nrows, cells.ncol = ncols, cells.nlay = nlayers;
-  cells.col_edges = grid.col_edges.data();
-  cells.row_edges = grid.row_edges.data();
-  cells.status = status.status.data();
-  cells.status_cell = nlayers, cells.status_layer = 1, cells.status_count = status.status.size();
-  cells.elev = grid.elevations.data();
-  cells.elev_cell = nlayers + 1, cells.elev_surface = 1, cells.elev_count = grid.elevations.size();
-  oxu::NodeMesh mesh;
-  HookProgress progress(nrows, ncols, nlayers);
-  if (!mesh.build(cells, &progress)) {
-    report_error("MODFLOW : Write_File - Cannot build the mesh: %s.\n", mesh.error().c_str());
-    return false;
-  }
-
-  // Outputs.
-  const bool compress = owner.compress;
-  const std::string folder = owner.output_folder("MODFLOW");
-  const std::string general = owner.use_subfolders ? owner.output_folder("GENERAL") : folder;
-  const std::string title = oxu::LowerCase(model.superfile.GetFileTitle().c_str());
-  const std::string tcf_name = "mod_" + title + ".tcf";
-  const std::string flow_name = compress ? "flow_data.dwz" : "flow_data.dwr";
-  const std::string por_name = "mod_" + title + ".por";
-  const std::string tcf_path = GMStoOXU::output_path(folder, tcf_name);
-  const std::string flow_path = GMStoOXU::output_path(folder, flow_name);
-  const int nsteps = grid.total_steps;
-  std::vector<double> step_times;
-  std::vector<std::string> step_names;
-  {
-    double elapsed = 0.0;
-    std::size_t period = 0;
-    int step_in_period = 0;
-    for (int i = 0; i < nsteps; ++i) {
-      while (period < grid.periods.size() && step_in_period >= grid.periods[period].nstp) ++period, step_in_period = 0;
-      const oxu::gms::Period& p = grid.periods[period];
-      ++step_in_period;
-      elapsed += p.length / p.nstp;
-      step_times.push_back(elapsed);
-    }
-    for (const std::string& text : StepTimeTexts(step_times))
-      step_names.push_back("mod_" + title + "_" + text + (compress ? ".efz" : ".eff"));
-  }
-  oxu::formats::TextOut tcf, flow;
-  if (!tcf.open(tcf_path, false)) {
-    report_error(kCannotOpen, tcf_path.c_str(), tcf.reason().c_str());
-    return false;
-  }
-  if (!flow.open(flow_path, compress)) {
-    report_error(kCannotOpen, flow_path.c_str(), flow.reason().c_str());
-    return false;
-  }
-  oxu::formats::write_grid_header(tcf, placement.rot_z, placement.origin_x, placement.origin_y,
-                                  placement.time_units.c_str());
-  // Mark n of the flow-data file stands after the blocks of the first n steps.
-  flow.mark();
-  oxu::formats::TimeControlSteps written(tcf);  // the steps whose files are complete
-
-  const long long plane = static_cast<long long>(nrows) * ncols;
-  const long long ncells = plane * nlayers;
+ private:
   // A time step's results as read: heads, face flows, storage and the budget's lists, whether
   // each file gave them, and what their reading said. Two in turn: the next step's are read on a
   // thread of their own while this step's are written.
@@ -301,292 +109,516 @@ bool MODFLOWbuilder::Write_File() {
     bool flows_carried = false;
     HeldMessages said;
   };
-  StepResults results[2];
-  for (StepResults& r : results) {
-    r.heads.SetDimensions(static_cast<int>(ncells), 1, 1, 1, 0.0);
-    r.face_flows.SetDimensions(static_cast<int>(ncells), 1, 3, 0.0);
-    r.storage.SetDimensions(static_cast<int>(ncells), 1, 1, 0.0);
-    if (r.heads.count() != ncells || r.face_flows.count() != ncells * 3 || r.storage.count() != ncells) {
-      report_error("MODFLOW : Write_File - Not enough memory for %lld cells.\n", ncells);
-      return false;
-    }
-  }
-  auto top = [&](long long cell2d, int layer) { return grid.elevations[cell2d * (nlayers + 1) + layer]; };
-  auto material = [&](long long n) {
-    const std::vector<int>& ids = placement.material_ids;
-    if (ids.size() == 1) return ids[0];
-    return n < static_cast<long long>(ids.size()) ? ids[static_cast<std::size_t>(n)] : 0;
-  };
+  enum class Files { kFound, kNone, kFailed };
 
-  // Node rows and cell rows are made side by side into a file's text. Both in ranges of the
-  // items of a dozen-byte line: the cell ranges (with the flow file's storage rows beside them)
-  // then hold about 1 MB of text; ranges sized for the cell rows' 60 bytes made the conversion of
-  // a 27 GB model markedly slower.
-  const std::size_t node_grain = oxu::formats::range_rows(mesh.total_nodes(), ncols + 1);
-  const std::size_t cell_grain = oxu::formats::range_rows(mesh.cell_rows() * ncols, ncols);
-  const std::size_t cell_rows = static_cast<std::size_t>(mesh.cell_rows());
-  const Sk4X4Matrix transform =
-      placement_transform(placement.rot_z, placement.origin_x, placement.origin_y, placement.origin_z);
-
-  oxu::formats::ModflowStepFile step_file;
-  step_file.generalPrefix = owner.use_subfolders;
-  step_file.units = placement.length_units.c_str();
-  step_file.porosityName = por_name;
-  step_file.nnodes = static_cast<int>(mesh.active_nodes());
-  step_file.activePerLayer = status.active;
-
-  prepare_result_files();
+  // The model's files as the project lists them (an HDF5 project's model file list, else the
+  // builder's files); kNone when a text project names none (said).
+  Files find_model_files();
+  // The superfile and the name file it names; false after a reported failure.
+  bool read_model();
+  // The discretisation (with the porosity prompt) and basic package files; false after a
+  // reported failure.
+  bool read_grid();
+  // The mesh: nodes, node elevations and head weights; false after a reported failure.
+  bool build_mesh();
+  // The output names and the model's time steps: their times, step keys and file names.
+  void plan_outputs();
+  // Opens the time-control and flow-data files and sizes the two step results; false after a
+  // reported failure.
+  bool open_outputs();
   // Reads step i into `r`, its messages held back: the heads on a thread of their own while the
-  // budget is read. The arrays read_CCF fills are r's while it reads; face flows and storage that
-  // the step's budget does not give keep the step before's.
-  auto read_heads = [&](int i, StepResults& r, HeldMessages& said) {
-    HoldMessages hold(said);
-    r.heads_read = read_HED(r.heads, static_cast<float>(step_times[static_cast<std::size_t>(i)]), grid.elevations,
-                            named.heads_file);
-    if (!r.heads_read) {
-      // No head of the step was read: its cells are written as inactive.
-      report_status("Unable to read head file %s", named.heads_file.DiskPath());
-      std::fill(r.heads.data, r.heads.data + ncells, static_cast<double>(oxu::kInactiveHead));
-    }
-  };
-  auto read_step = [&](int i, StepResults& r) {
-    HeldMessages heads_said;
-    std::future<void> heads;
-    try {
-      heads = std::async(std::launch::async, read_heads, i, std::ref(r), std::ref(heads_said));
-    } catch (const std::system_error&) {
-      read_heads(i, r, heads_said);
-    }
-    HeldMessages budget_said;
-    {
-      HoldMessages hold(budget_said);
-      SkArray<double>* const mine[] = {&face_flows, &storage, &drains, &wells, &constant_head, &river_leakage,
-                                       &evapotranspiration, &recharge};
-      SkArray<double>* const its[] = {&r.face_flows, &r.storage, &r.drains, &r.wells, &r.constant_head,
-                                      &r.river_leakage, &r.evapotranspiration, &r.recharge};
-      for (std::size_t k = 0; k < std::size(mine); ++k) mine[k]->swap(*its[k]);
-      for (SkArray<double>* list : {&drains, &wells, &constant_head, &r.head_dep_bounds, &river_leakage,
-                                    &evapotranspiration, &recharge})
-        Empty(*list);
-      r.budget_read = read_CCF(r.head_dep_bounds, static_cast<float>(step_times[static_cast<std::size_t>(i)]),
-                               named.budget_file);
-      for (std::size_t k = 0; k < std::size(mine); ++k) mine[k]->swap(*its[k]);
-    }
-    r.flows_carried = false;
-    if (i > 0) {
-      const StepResults& before = results[(i - 1) % 2];
-      bool carried = false;
-      for (int face = 0; face < 3; ++face) {
-        if (r.budget_read && ccf_arrays_read[face]) continue;
-        carried = true;
-        for (long long n = 0; n < ncells; ++n) r.face_flows.data[n * 3 + face] = before.face_flows.data[n * 3 + face];
-      }
-      if (!r.budget_read || !ccf_arrays_read[3]) {
-        carried = true;
-        std::copy(before.storage.data, before.storage.data + ncells, r.storage.data);
-      }
-      r.flows_carried = carried && r.budget_read;
-    }
-    if (heads.valid()) heads.get();
-    r.said.messages = std::move(heads_said.messages);
-    for (auto& m : budget_said.messages) r.said.messages.push_back(std::move(m));
-  };
-  // Step 0 is read before the loop; each later one while the step before it is written (or here,
-  // when no thread can be had). A return waits for the reading in flight.
-  std::future<void> reading;
-  auto start_reading = [&](int i) {
-    try {
-      reading = std::async(std::launch::async, read_step, i, std::ref(results[i % 2]));
-    } catch (const std::system_error&) {
-      read_step(i, results[i % 2]);
-    }
-  };
-  if (nsteps > 0) start_reading(0);
-
-  // Two step files in turn: a step's file is finished and closed on a thread of its own while the
-  // next step is made, so that at most two are open. A step is named in the time-control file
-  // once its file is complete. A step that cannot be written ends the conversion: the steps
-  // before it stay, named in the time-control file, whose blocks the flow-data file keeps (when
-  // that file could not take them all, the steps it lacks go too); the file of a later step in
-  // flight is dropped, and no side file is written.
-  oxu::formats::FieldFileWriter step_outs[2];
-  std::vector<std::string> step_dates(static_cast<std::size_t>(nsteps));
-  int opened = -1;                         // the last step whose file was opened
-  // Waits for the file of the next step not yet complete; false (reported) when it failed.
-  auto step_complete = [&]() {
-    const std::size_t k = written.size();
-    if (!oxu::builders::close_output(step_outs[k % 2], kWho)) return false;
-    written.add(step_dates[k], step_names[k], GMStoOXU::output_path(folder, step_names[k]));
-    return true;
-  };
+  // budget is read. Face flows and storage that the step's budget does not give keep the step
+  // before's.
+  void read_step(int i, StepResults& r);
+  void read_heads(int i, StepResults& r, HeldMessages& said);
+  // Starts reading step i (on a thread of its own, or here when no thread can be had).
+  void start_reading(int i);
+  // Writes every step: its field file, its time-control line and its flow-data block. False
+  // after a reported failure; the steps before it stay, named.
+  bool write_steps();
+  // Writes the field file of step i from its results, and its flow-data block.
+  void write_step(int i, const StepResults& got, oxu::formats::FieldFileWriter& out);
+  // The flow-data block's lists of a step (list rows whose cell lies outside the grid are left
+  // out).
+  void write_flow_lists(const StepResults& got);
+  // Waits for the file of the next step not yet complete and names it in the time-control file;
+  // false (reported) when it failed.
+  bool step_complete();
   // Closes the flow-data and time-control files at the steps complete; when either could not
   // take them all, or could not be finished (each reported), the steps it lacks go, and the
   // conversion failed.
-  auto finish_lists = [&]() {
-    const std::size_t steps = written.size();
-    const long long named = written.finish(steps, &flow);
-    bool said = false;
-    for (oxu::formats::TextOut* out : {&flow, &tcf}) {
-      if (out->error().empty()) continue;
-      report_error("MODFLOW : Write_File - Cannot write %s.\n", out->error().c_str());
-      said = true;
-    }
-    if (named != static_cast<long long>(steps) && !said)
-      report_error("MODFLOW : Write_File - Cannot write %s: it names %lld of the %zu steps written.\n",
-                   tcf_path.c_str(), std::max(named, 0LL), steps);
-    return named == static_cast<long long>(steps) && !said;
-  };
+  bool finish_lists();
   // Ends the conversion after a failure at step `failed`: a later step in flight is dropped.
-  auto end_early = [&](int failed) {
-    if (failed + 1 <= opened) step_outs[(failed + 1) % 2].discard();
-    finish_lists();
+  bool end_early(int failed);
+  // The side files; one that cannot be written is reported, the next one follows, and the
+  // conversion counts as failed.
+  bool write_side_files();
+
+  bool centre(double cell, double& x, double& y, double& z) const {
+    return b_.cell_center(grid_.elevations, x, y, z, grid_.col_edges, grid_.row_edges, cell, transform_);
+  }
+  double top(long long cell2d, int layer) const {
+    return grid_.elevations[static_cast<std::size_t>(cell2d * (b_.nlayers + 1) + layer)];
+  }
+  int material(long long n) const {
+    const std::vector<int>& ids = placement_.material_ids;
+    if (ids.size() == 1) return ids[0];
+    return n < static_cast<long long>(ids.size()) ? ids[static_cast<std::size_t>(n)] : 0;
+  }
+
+  MODFLOWbuilder& b_;
+  GMStoOXU& owner_;
+  ModelFiles model_;
+  oxu::gms::SuperfileValues placement_;
+  oxu::gms::NameFileEntries named_;
+  oxu::gms::DisGrid grid_;
+  oxu::gms::BasStatus status_;
+  bool transport_exists_ = false;       // the transport file gives the porosities
+  std::vector<double> layer_porosity_;  // else the host is asked for each layer's
+  oxu::CellGrid cells_;
+  oxu::NodeMesh mesh_;
+  Sk4X4Matrix transform_;
+
+  bool compress_ = false;
+  std::string folder_, general_, tcf_name_, flow_name_, por_name_, tcf_path_, flow_path_;
+  int nsteps_ = 0;
+  std::vector<double> step_times_;
+  std::vector<StepKey> step_keys_;
+  std::vector<std::string> step_names_, step_dates_;
+  long long plane_ = 0, ncells_ = 0;
+
+  oxu::formats::TextOut tcf_, flow_;
+  std::unique_ptr<oxu::formats::TimeControlSteps> written_;  // the steps whose files are complete
+  oxu::formats::ModflowStepFile step_file_;
+  StepResults results_[2];
+  std::future<void> reading_;
+  // Two step files in turn: a step's file is finished and closed on a thread of its own while
+  // the next step is made, so that at most two are open.
+  oxu::formats::FieldFileWriter step_outs_[2];
+  int opened_ = -1;  // the last step whose file was opened
+};
+
+MODFLOWbuilder::Run::Files MODFLOWbuilder::Run::find_model_files() {
+  const String project_folder = owner_.project_file.GetDirectoryName();
+  if (owner_.hdf5_project) {
+    if (owner_.hdf5_group < 0) {
+      report_status("Invalid Model Data.\n");
+      return Files::kFailed;
+    }
+    owner_.output_folder("MODFLOW");
+    std::vector<std::string> names;
+    std::string why;
+    oxu::h5::StringLimits limits;
+    limits.max_elements = 1 << 16;
+    if (!oxu::h5::ReadStrings(owner_.hdf5_group, "Model Files", names, limits, why)) {
+      report_error("MODFLOW : Write_File - Cannot read the model file list: %s\n", why.c_str());
+      return Files::kFailed;
+    }
+    for (const std::string& name : names) Classify(oxu::ResolveModelPath(project_folder, name.c_str()), model_);
+    return Files::kFound;
+  }
+  if (b_.files.empty()) {
+    report_status("Project contains no MODFLOW data, conversion complete.\n");
+    return Files::kNone;
+  }
+  owner_.output_folder("MODFLOW");
+  for (const String& f : b_.files) {
+    SkFile file;
+    file.SetFile(f.c_str());
+    Classify(file, model_);
+  }
+  return Files::kFound;
+}
+
+bool MODFLOWbuilder::Run::read_model() {
+  // A superfile, discretisation or basic package file that cannot be opened ends the conversion
+  // with a message (it would otherwise end silently, and the model not converted would pass for
+  // converted).
+  if (model_.superfile.GetFilePath().GetLength() == 0) {
+    report_error("MODFLOW : Write_File - The project names no superfile (.mfs).\n");
+    return false;
+  }
+  // Missing, a folder or unreadable: the superfile reader would end without a word.
+  if (const std::string why = oxu::builders::unreadable(model_.superfile); !why.empty()) {
+    report_error("MODFLOW : Write_File - Cannot open the superfile %s: %s.\n", model_.superfile.DiskPath(),
+                 why.c_str());
+    return false;
+  }
+  if (!b_.read_MFS(placement_, model_.superfile)) return false;
+  return b_.read_MFN(model_.superfile_dir, named_, placement_.name_file);
+}
+
+bool MODFLOWbuilder::Run::read_grid() {
+  oxu::gms::GridRules rules;
+  rules.report = &oxu::Reporter::hooks();
+  rules.texts.dis_open_failed = "MODFLOW : Write_File - Cannot open the discretisation file.\n";
+  rules.texts.bas_open_failed = "MODFLOW : Write_File - Cannot open the basic package file.\n";
+  rules.texts.bas_other_word = nullptr;
+  rules.texts.periods_ended = "MODFLOW : Write_File - The discretisation file ends before its %d stress periods.\n";
+  rules.texts.bas_no_free = "MODFLOW : Write_File - No FREE line in the basic package file %s.\n";
+  rules.hdf5_arrays = true;
+  rules.rows_from_top = b_.y_direction == -1;
+  transport_exists_ = model_.transport.FileExists();
+  rules.after_heading = [this](int nlay, int, int) {
+    if (transport_exists_) return;
+    layer_porosity_.assign(static_cast<std::size_t>(nlay), 0.0);
+    for (int l = 0; l < nlay; ++l) b_.prompt_layer_porosity(l, &layer_porosity_[static_cast<std::size_t>(l)]);
+  };
+  // A package file the name file names that cannot be read is said with its path and why.
+  auto readable = [](const SkFile& file, const char* what) {
+    if (file.GetFilePath().GetLength() == 0) return true;  // the reader says it is missing
+    const std::string why = oxu::builders::unreadable(file);
+    if (why.empty()) return true;
+    report_error("MODFLOW : Write_File - Cannot open the %s %s: %s.\n", what, file.DiskPath(), why.c_str());
     return false;
   };
+  if (!readable(named_.dis_file, "discretisation file")) return false;
+  if (oxu::gms::ReadDis(named_.dis_file, rules, grid_) != oxu::gms::DisStage::kComplete) return false;
+  b_.nlayers = grid_.nlay, b_.nrows = grid_.nrow, b_.ncols = grid_.ncol;
+
+  oxu::gms::BasGrid bas_grid;
+  bas_grid.nlay = b_.nlayers, bas_grid.nrow = b_.nrows, bas_grid.ncol = b_.ncols;
+  bas_grid.col_edges = &grid_.col_edges;
+  bas_grid.row_edges = &grid_.row_edges;
+  bas_grid.rot_z = placement_.rot_z, bas_grid.origin_x = placement_.origin_x, bas_grid.origin_y = placement_.origin_y;
+  bas_grid.inside = [this](double x, double y) { return owner_.inside_extents(x, y); };
+  if (!readable(named_.bas6_file, "basic package file")) return false;
+  return oxu::gms::ReadBas6(named_.bas6_file, rules, bas_grid, status_) == oxu::gms::BasResult::kDone;
+}
+
+bool MODFLOWbuilder::Run::build_mesh() {
+  cells_.nrow = b_.nrows, cells_.ncol = b_.ncols, cells_.nlay = b_.nlayers;
+  cells_.col_edges = grid_.col_edges.data();
+  cells_.row_edges = grid_.row_edges.data();
+  cells_.status = status_.status.data();
+  cells_.status_cell = b_.nlayers, cells_.status_layer = 1, cells_.status_count = status_.status.size();
+  cells_.elev = grid_.elevations.data();
+  cells_.elev_cell = b_.nlayers + 1, cells_.elev_surface = 1, cells_.elev_count = grid_.elevations.size();
+  HookProgress progress(b_.nrows, b_.ncols, b_.nlayers);
+  if (!mesh_.build(cells_, &progress)) {
+    report_error("MODFLOW : Write_File - Cannot build the mesh: %s.\n", mesh_.error().c_str());
+    return false;
+  }
+  transform_ = placement_transform(placement_.rot_z, placement_.origin_x, placement_.origin_y, placement_.origin_z);
+  return true;
+}
+
+void MODFLOWbuilder::Run::plan_outputs() {
+  compress_ = owner_.compress;
+  folder_ = owner_.output_folder("MODFLOW");
+  general_ = owner_.use_subfolders ? owner_.output_folder("GENERAL") : folder_;
+  const std::string title = oxu::LowerCase(model_.superfile.GetFileTitle().c_str());
+  tcf_name_ = "mod_" + title + ".tcf";
+  flow_name_ = compress_ ? "flow_data.dwz" : "flow_data.dwr";
+  por_name_ = "mod_" + title + ".por";
+  tcf_path_ = GMStoOXU::output_path(folder_, tcf_name_);
+  flow_path_ = GMStoOXU::output_path(folder_, flow_name_);
+  nsteps_ = grid_.total_steps;
+  double elapsed = 0.0;
+  std::size_t period = 0;
+  int step_in_period = 0;
+  for (int i = 0; i < nsteps_; ++i) {
+    while (period < grid_.periods.size() && step_in_period >= grid_.periods[period].nstp) ++period, step_in_period = 0;
+    const oxu::gms::Period& p = grid_.periods[period];
+    ++step_in_period;
+    elapsed += p.length / p.nstp;
+    step_times_.push_back(elapsed);
+    step_keys_.push_back(StepKey{static_cast<int>(period) + 1, step_in_period, static_cast<float>(elapsed)});
+  }
+  for (const std::string& text : oxu::formats::step_time_texts(step_times_, 3))
+    step_names_.push_back("mod_" + title + "_" + text + (compress_ ? ".efz" : ".eff"));
+  step_dates_.assign(static_cast<std::size_t>(nsteps_), std::string());
+
+  step_file_.generalPrefix = owner_.use_subfolders;
+  step_file_.units = placement_.length_units.c_str();
+  step_file_.porosityName = por_name_;
+  step_file_.nnodes = static_cast<int>(mesh_.active_nodes());
+  step_file_.activePerLayer = status_.active;
+}
+
+bool MODFLOWbuilder::Run::open_outputs() {
+  if (!tcf_.open(tcf_path_, false)) {
+    report_error(kCannotOpen, tcf_path_.c_str(), tcf_.reason().c_str());
+    return false;
+  }
+  if (!flow_.open(flow_path_, compress_)) {
+    report_error(kCannotOpen, flow_path_.c_str(), flow_.reason().c_str());
+    return false;
+  }
+  oxu::formats::write_grid_header(tcf_, placement_.rot_z, placement_.origin_x, placement_.origin_y,
+                                  placement_.time_units.c_str());
+  // Mark n of the flow-data file stands after the blocks of the first n steps.
+  flow_.mark();
+  written_ = std::make_unique<oxu::formats::TimeControlSteps>(tcf_);
+
+  plane_ = static_cast<long long>(b_.nrows) * b_.ncols;
+  ncells_ = plane_ * b_.nlayers;
+  for (StepResults& r : results_) {
+    r.heads.SetDimensions(static_cast<int>(ncells_), 1, 1, 1, 0.0);
+    r.face_flows.SetDimensions(static_cast<int>(ncells_), 1, 3, 0.0);
+    r.storage.SetDimensions(static_cast<int>(ncells_), 1, 1, 0.0);
+    if (r.heads.count() != ncells_ || r.face_flows.count() != ncells_ * 3 || r.storage.count() != ncells_) {
+      report_error("MODFLOW : Write_File - Not enough memory for %lld cells.\n", ncells_);
+      return false;
+    }
+  }
+  return true;
+}
+
+void MODFLOWbuilder::Run::read_heads(int i, StepResults& r, HeldMessages& said) {
+  HoldMessages hold(said);
+  r.heads_read = b_.read_HED(r.heads, step_keys_[static_cast<std::size_t>(i)], grid_.elevations, named_.heads_file);
+  if (!r.heads_read) {
+    // No head of the step was read: its cells are written as inactive.
+    report_status("Unable to read head file %s", named_.heads_file.DiskPath());
+    std::fill(r.heads.data, r.heads.data + ncells_, static_cast<double>(oxu::kInactiveHead));
+  }
+}
+
+void MODFLOWbuilder::Run::read_step(int i, StepResults& r) {
+  HeldMessages heads_said;
+  std::future<void> heads;
+  try {
+    heads = std::async(std::launch::async, &Run::read_heads, this, i, std::ref(r), std::ref(heads_said));
+  } catch (const std::system_error&) {
+    read_heads(i, r, heads_said);
+  }
+  HeldMessages budget_said;
+  {
+    // The arrays read_CCF fills are r's while it reads.
+    HoldMessages hold(budget_said);
+    SkArray<double>* const mine[] = {&b_.face_flows, &b_.storage,       &b_.drains,
+                                     &b_.wells,      &b_.constant_head, &b_.river_leakage,
+                                     &b_.evapotranspiration, &b_.recharge};
+    SkArray<double>* const its[] = {&r.face_flows, &r.storage, &r.drains, &r.wells, &r.constant_head,
+                                    &r.river_leakage, &r.evapotranspiration, &r.recharge};
+    for (std::size_t k = 0; k < std::size(mine); ++k) mine[k]->swap(*its[k]);
+    for (SkArray<double>* list : {&b_.drains, &b_.wells, &b_.constant_head, &r.head_dep_bounds, &b_.river_leakage,
+                                  &b_.evapotranspiration, &b_.recharge})
+      Empty(*list);
+    r.budget_read = b_.read_CCF(r.head_dep_bounds, step_keys_[static_cast<std::size_t>(i)], named_.budget_file);
+    for (std::size_t k = 0; k < std::size(mine); ++k) mine[k]->swap(*its[k]);
+  }
+  r.flows_carried = false;
+  if (i > 0) {
+    const StepResults& before = results_[(i - 1) % 2];
+    bool carried = false;
+    for (int face = 0; face < 3; ++face) {
+      if (r.budget_read && b_.ccf_arrays_read[face]) continue;
+      carried = true;
+      for (long long n = 0; n < ncells_; ++n) r.face_flows.data[n * 3 + face] = before.face_flows.data[n * 3 + face];
+    }
+    if (!r.budget_read || !b_.ccf_arrays_read[3]) {
+      carried = true;
+      std::copy(before.storage.data, before.storage.data + ncells_, r.storage.data);
+    }
+    r.flows_carried = carried && r.budget_read;
+  }
+  if (heads.valid()) heads.get();
+  r.said.messages = std::move(heads_said.messages);
+  for (auto& m : budget_said.messages) r.said.messages.push_back(std::move(m));
+}
+
+void MODFLOWbuilder::Run::start_reading(int i) {
+  try {
+    reading_ = std::async(std::launch::async, &Run::read_step, this, i, std::ref(results_[i % 2]));
+  } catch (const std::system_error&) {
+    read_step(i, results_[i % 2]);
+  }
+}
+
+bool MODFLOWbuilder::Run::step_complete() {
+  const std::size_t k = written_->size();
+  if (!oxu::builders::close_output(step_outs_[k % 2], kWho)) return false;
+  written_->add(step_dates_[k], step_names_[k], GMStoOXU::output_path(folder_, step_names_[k]));
+  return true;
+}
+
+bool MODFLOWbuilder::Run::finish_lists() {
+  const std::size_t steps = written_->size();
+  const long long named = written_->finish(steps, &flow_);
+  bool said = false;
+  for (oxu::formats::TextOut* out : {&flow_, &tcf_}) {
+    if (out->error().empty()) continue;
+    report_error("MODFLOW : Write_File - Cannot write %s.\n", out->error().c_str());
+    said = true;
+  }
+  if (named != static_cast<long long>(steps) && !said)
+    report_error("MODFLOW : Write_File - Cannot write %s: it names %lld of the %zu steps written.\n",
+                 tcf_path_.c_str(), std::max(named, 0LL), steps);
+  return named == static_cast<long long>(steps) && !said;
+}
+
+bool MODFLOWbuilder::Run::end_early(int failed) {
+  if (failed + 1 <= opened_) step_outs_[(failed + 1) % 2].discard();
+  finish_lists();
+  return false;
+}
+
+bool MODFLOWbuilder::Run::write_steps() {
+  b_.prepare_result_files();
+  // Step 0 is read before the loop; each later one while the step before it is written. A step
+  // is named in the time-control file once its file is complete. A step that cannot be written
+  // ends the conversion: the steps before it stay, named in the time-control file, whose blocks
+  // the flow-data file keeps (when that file could not take them all, the steps it lacks go
+  // too); the file of a later step in flight is dropped, and no side file is written.
+  if (nsteps_ > 0) start_reading(0);
   // The steps (1-based) whose budget gave no flows of their own: they take those of the step
   // before (a model may save its budget at some steps only).
   std::vector<int> carried_steps;
-  GMS_StartProgress(0, nsteps);
-  for (int i = 0; i < nsteps; ++i) {
+  GMS_StartProgress(0, nsteps_);
+  for (int i = 0; i < nsteps_; ++i) {
     GMS_SetProgress(i + 1);
-    const double elapsed = step_times[static_cast<std::size_t>(i)];
-
-    const std::string& name = step_names[static_cast<std::size_t>(i)];
+    const std::string& name = step_names_[static_cast<std::size_t>(i)];
     report_status("   %s\n", name.c_str());
-    if (reading.valid()) reading.get();
-    StepResults& got = results[i % 2];
+    if (reading_.valid()) reading_.get();
+    StepResults& got = results_[i % 2];
     got.said.say();
     if (got.flows_carried) carried_steps.push_back(i + 1);
-    const SkArray<double>& heads = got.heads;
     // Neither file can be read (each said): a step file would declare node and cell data and
     // hold none, so the model is not converted.
     if (!got.heads_read && !got.budget_read) {
       report_error("MODFLOW : Write_File - Neither the head file %s nor the budget file %s can be read; no step "
                    "file is written.\n",
-                   named.heads_file.DiskPath(), named.budget_file.DiskPath());
-      while (static_cast<int>(written.size()) < i)
-        if (!step_complete()) return end_early(static_cast<int>(written.size()));
+                   named_.heads_file.DiskPath(), named_.budget_file.DiskPath());
+      while (static_cast<int>(written_->size()) < i)
+        if (!step_complete()) return end_early(static_cast<int>(written_->size()));
       return end_early(i);
     }
-    if (i + 1 < nsteps) start_reading(i + 1);
-    const std::string path = GMStoOXU::output_path(folder, name);
-    oxu::formats::FieldFileWriter& out = step_outs[i % 2];
+    if (i + 1 < nsteps_) start_reading(i + 1);
+    const std::string path = GMStoOXU::output_path(folder_, name);
+    oxu::formats::FieldFileWriter& out = step_outs_[i % 2];
     // The file of two steps back is whole before this one opens.
     if (i >= 2 && !step_complete()) return end_early(i - 2);
-    if (!out.open(path, compress)) {
+    if (!out.open(path, compress_)) {
       report_error(kCannotOpen, path.c_str(), out.reason().c_str());
       if (i >= 1 && !step_complete()) return end_early(i - 1);
       return end_early(i);
     }
-    opened = i;
-    const std::string date = oxu::formats::step_date_text(placement.ref_time, elapsed, placement.time_units.c_str());
-    step_dates[static_cast<std::size_t>(i)] = date;
-
-    oxu::formats::write_modflow_step_definitions(out, step_file);
-    out.line("NODE_DATA_START");
-    if (got.heads_read) {
-      out.ranges(static_cast<std::size_t>(mesh.node_rows()), node_grain, [&](std::size_t first, std::size_t end, oxu::formats::TextOut& part) {
-        mesh.for_each_active_node_in_rows(static_cast<long long>(first), static_cast<long long>(end),
-                                          [&](int, int, int, int, long long node) {
-          part.lf_end(mesh.weighted(node, [&](int cell) { return heads.data[cell]; }, [](double v) { return v == -999.0; }));
-        });
-      });
-    }
-
-    out.line("CELL_DATA_START");
-
-    // The step's flow-data block: list rows whose cell lies outside the grid are left out.
-    oxu::formats::write_flow_step(flow, nsteps == 1, date);
-    double x = 0, y = 0, z = 0;
-    auto centre = [&](double cell) {
-      return cell_center(grid.elevations, x, y, z, grid.col_edges, grid.row_edges, cell, transform);
-    };
-    auto lists = [&](const char* section, SkArray<double>& a) {
-      flow.line(section);
-      if (a.data == nullptr || a.nv < 2) return;
-      const std::size_t columns = static_cast<std::size_t>(a.nv);
-      for (int row = 0; row < a.ni; ++row) {
-        const double* v = a.data + static_cast<std::size_t>(row) * columns;
-        const double cell = v[0] - 1.0;
-        if (!(cell >= 0.0 && cell < static_cast<double>(ncells)) || !centre(cell)) continue;
-        oxu::formats::write_flow_row(flow, x, y, z, std::span<const double>(v + 1, columns - 1));
-      }
-    };
-    auto rates = [&](const char* section, SkArray<double>& a) {
-      flow.line(section);
-      if (a.data == nullptr || a.nv != 2) return;
-      for (int row = 0; row < a.ni; ++row) {
-        const double* v = a.data + static_cast<std::size_t>(row) * 2;
-        if (!(v[1] > 0.0) || !(v[0] >= 0.0 && v[0] < static_cast<double>(ncells)) || !centre(v[0])) continue;
-        oxu::formats::write_flow_row(flow, x, y, z, std::span<const double>(v + 1, 1));
-      }
-    };
-    lists("DRAINS", got.drains);
-    lists("WELLS", got.wells);
-    lists("CONSTANT_HEAD", got.constant_head);
-    lists("GENERAL_HEAD", got.head_dep_bounds);
-    lists("RIVER_LEAKAGE", got.river_leakage);
-    rates("RECHARGE", got.recharge);
-    rates("ET", got.evapotranspiration);
-    flow.line("STORAGE");
-
-    // The step file's cell rows (when the budget was read) and the flow-data block's storage rows
-    // are made in one pass over the cells, and the two files written side by side.
-    auto cell_row = [&](oxu::formats::TextOut& part, int layer, int r, int c, long long n) {
-      const long long cell2d = static_cast<long long>(r) * ncols + c;
-      const double bottom = top(cell2d, layer + 1);
-      const double head = heads.data[n];
-      const double* flows = got.face_flows.data + n * 3;
-      const double values[6] = {head == -888.0 ? bottom : head, flows[0], flows[1], flows[2], top(cell2d, layer),
-                                bottom};
-      oxu::formats::write_modflow_cell_row(part, step_file, values, material(n));
-    };
-    auto storage_row = [&](oxu::formats::TextOut& part, long long n) {
-      double cx = 0, cy = 0, cz = 0;
-      if (got.storage.data[n] != 0.0 &&
-          cell_center(grid.elevations, cx, cy, cz, grid.col_edges, grid.row_edges, static_cast<double>(n), transform))
-        oxu::formats::write_flow_row(part, cx, cy, cz, std::span<const double>(got.storage.data + n, 1));
-    };
-    auto rows_of = [&](std::size_t first, std::size_t end, auto row) {
-      mesh.for_each_active_cell_in_rows(cells, static_cast<long long>(first), static_cast<long long>(end), row);
-    };
-    if (got.budget_read) {
-      oxu::formats::TextOut::ranges(out, flow, cell_rows, cell_grain,
-                                    [&](std::size_t first, std::size_t end, oxu::formats::TextOut& cell_part,
-                                        oxu::formats::TextOut& storage_part) {
-        rows_of(first, end, [&](int layer, int r, int c, long long n) {
-          cell_row(cell_part, layer, r, c, n);
-          storage_row(storage_part, n);
-        });
-      });
-    } else {
-      flow.ranges(cell_rows, cell_grain, [&](std::size_t first, std::size_t end, oxu::formats::TextOut& part) {
-        rows_of(first, end, [&](int, int, int, long long n) { storage_row(part, n); });
-      });
-    }
-    flow.mark();
-    out.close_later();
+    opened_ = i;
+    write_step(i, got, out);
   }
-
-  while (static_cast<int>(written.size()) < nsteps)
-    if (!step_complete()) return end_early(static_cast<int>(written.size()));
+  while (static_cast<int>(written_->size()) < nsteps_)
+    if (!step_complete()) return end_early(static_cast<int>(written_->size()));
   if (!carried_steps.empty())
     report_status("The budget file %s holds no flows of its own at %s %s: each takes those of the last step "
                   "before it that has them.\n",
-                  named.budget_file.DiskPath(), carried_steps.size() == 1 ? "step" : "steps",
+                  named_.budget_file.DiskPath(), carried_steps.size() == 1 ? "step" : "steps",
                   StepRanges(carried_steps).c_str());
   // The flow-data file first: when it could not take every step's block, the conversion ends at
   // the first step it lacks.
   if (!finish_lists()) return false;
-  report_status("   %s", tcf_name.c_str());
-  report_status("   %s", flow_name.c_str());
+  report_status("   %s", tcf_name_.c_str());
+  report_status("   %s", flow_name_.c_str());
+  return true;
+}
 
-  // Side files: one that cannot be written is reported, the next one follows, and the conversion
-  // counts as failed.
+void MODFLOWbuilder::Run::write_flow_lists(const StepResults& got) {
+  double x = 0, y = 0, z = 0;
+  auto lists = [&](const char* section, const SkArray<double>& a) {
+    flow_.line(section);
+    if (a.data == nullptr || a.nv < 2) return;
+    const std::size_t columns = static_cast<std::size_t>(a.nv);
+    for (int row = 0; row < a.ni; ++row) {
+      const double* v = a.data + static_cast<std::size_t>(row) * columns;
+      const double cell = v[0] - 1.0;
+      if (!(cell >= 0.0 && cell < static_cast<double>(ncells_)) || !centre(cell, x, y, z)) continue;
+      oxu::formats::write_flow_row(flow_, x, y, z, std::span<const double>(v + 1, columns - 1));
+    }
+  };
+  auto rates = [&](const char* section, const SkArray<double>& a) {
+    flow_.line(section);
+    if (a.data == nullptr || a.nv != 2) return;
+    for (int row = 0; row < a.ni; ++row) {
+      const double* v = a.data + static_cast<std::size_t>(row) * 2;
+      if (!(v[1] > 0.0) || !(v[0] >= 0.0 && v[0] < static_cast<double>(ncells_)) || !centre(v[0], x, y, z)) continue;
+      oxu::formats::write_flow_row(flow_, x, y, z, std::span<const double>(v + 1, 1));
+    }
+  };
+  lists("DRAINS", got.drains);
+  lists("WELLS", got.wells);
+  lists("CONSTANT_HEAD", got.constant_head);
+  lists("GENERAL_HEAD", got.head_dep_bounds);
+  lists("RIVER_LEAKAGE", got.river_leakage);
+  rates("RECHARGE", got.recharge);
+  rates("ET", got.evapotranspiration);
+}
+
+void MODFLOWbuilder::Run::write_step(int i, const StepResults& got, oxu::formats::FieldFileWriter& out) {
+  const std::string date = oxu::formats::step_date_text(placement_.ref_time, step_times_[static_cast<std::size_t>(i)],
+                                                        placement_.time_units.c_str());
+  step_dates_[static_cast<std::size_t>(i)] = date;
+  // Node rows and cell rows are made side by side into a file's text. Both in ranges of the
+  // items of a dozen-byte line: the cell ranges (with the flow file's storage rows beside them)
+  // then hold about 1 MB of text; ranges sized for the cell rows' 60 bytes made the conversion of
+  // a 27 GB model markedly slower.
+  const std::size_t node_grain = oxu::formats::range_rows(mesh_.total_nodes(), b_.ncols + 1);
+  const std::size_t cell_grain = oxu::formats::range_rows(mesh_.cell_rows() * b_.ncols, b_.ncols);
+  const std::size_t cell_rows = static_cast<std::size_t>(mesh_.cell_rows());
+  const SkArray<double>& heads = got.heads;
+
+  oxu::formats::write_modflow_step_definitions(out, step_file_);
+  out.line("NODE_DATA_START");
+  if (got.heads_read) {
+    out.ranges(static_cast<std::size_t>(mesh_.node_rows()), node_grain,
+               [&](std::size_t first, std::size_t end, oxu::formats::TextOut& part) {
+      mesh_.for_each_active_node_in_rows(static_cast<long long>(first), static_cast<long long>(end),
+                                         [&](int, int, int, int, long long node) {
+        part.lf_end(mesh_.weighted(node, [&](int cell) { return heads.data[cell]; },
+                                   [](double v) { return v == -999.0; }));
+      });
+    });
+  }
+  out.line("CELL_DATA_START");
+
+  oxu::formats::write_flow_step(flow_, nsteps_ == 1, date);
+  write_flow_lists(got);
+  flow_.line("STORAGE");
+
+  // The step file's cell rows (when the budget was read) and the flow-data block's storage rows
+  // are made in one pass over the cells, and the two files written side by side.
+  const int ncols = b_.ncols;
+  auto cell_row = [&](oxu::formats::TextOut& part, int layer, int r, int c, long long n) {
+    const long long cell2d = static_cast<long long>(r) * ncols + c;
+    const double bottom = top(cell2d, layer + 1);
+    const double head = heads.data[n];
+    const double* flows = got.face_flows.data + n * 3;
+    const double values[6] = {head == -888.0 ? bottom : head, flows[0], flows[1], flows[2], top(cell2d, layer),
+                              bottom};
+    oxu::formats::write_modflow_cell_row(part, step_file_, values, material(n));
+  };
+  auto storage_row = [&](oxu::formats::TextOut& part, long long n) {
+    double cx = 0, cy = 0, cz = 0;
+    if (got.storage.data[n] != 0.0 && centre(static_cast<double>(n), cx, cy, cz))
+      oxu::formats::write_flow_row(part, cx, cy, cz, std::span<const double>(got.storage.data + n, 1));
+  };
+  auto rows_of = [&](std::size_t first, std::size_t end, auto row) {
+    mesh_.for_each_active_cell_in_rows(cells_, static_cast<long long>(first), static_cast<long long>(end), row);
+  };
+  if (got.budget_read) {
+    oxu::formats::TextOut::ranges(out, flow_, cell_rows, cell_grain,
+                                  [&](std::size_t first, std::size_t end, oxu::formats::TextOut& cell_part,
+                                      oxu::formats::TextOut& storage_part) {
+      rows_of(first, end, [&](int layer, int r, int c, long long n) {
+        cell_row(cell_part, layer, r, c, n);
+        storage_row(storage_part, n);
+      });
+    });
+  } else {
+    flow_.ranges(cell_rows, cell_grain, [&](std::size_t first, std::size_t end, oxu::formats::TextOut& part) {
+      rows_of(first, end, [&](int, int, int, long long n) { storage_row(part, n); });
+    });
+  }
+  flow_.mark();
+  out.close_later();
+}
+
+bool MODFLOWbuilder::Run::write_side_files() {
   bool sides_written = true;
   auto side = [&](const std::string& in, const std::string& name, auto write) {
     oxu::formats::TextOut out;
     const std::string path = GMStoOXU::output_path(in, name);
-    if (!out.open(path, compress)) {
+    if (!out.open(path, compress_)) {
       report_error(kCannotOpen, path.c_str(), out.reason().c_str());
       sides_written = false;
       return;
@@ -598,45 +630,70 @@ bool MODFLOWbuilder::Write_File() {
     }
     report_status("   %s", name.c_str());
   };
-  side(general, "node_coordinates.xyz", [&](oxu::formats::TextOut& out) {
-    const oxu::GridTransform transform(placement.rot_z, placement.origin_x, placement.origin_y, 0.0);
+  side(general_, "node_coordinates.xyz", [&](oxu::formats::TextOut& out) {
+    const oxu::GridTransform transform(placement_.rot_z, placement_.origin_x, placement_.origin_y, 0.0);
     out.line("# GMStoOXU generated node coordinates file");
-    mesh.for_each_active_node([&](int, int, int r, int c, long long node) {
-      double x = mesh.x(c), y = mesh.y(r), z = mesh.z(node);
+    mesh_.for_each_active_node([&](int, int, int r, int c, long long node) {
+      double x = mesh_.x(c), y = mesh_.y(r), z = mesh_.z(node);
       transform.apply(x, y, z);
       oxu::formats::write_node_coordinate_row(out, x, y, z);
     });
     out.end();
   });
-  side(general, "geo_layers.nd", [&](oxu::formats::TextOut& out) {
+  side(general_, "geo_layers.nd", [&](oxu::formats::TextOut& out) {
     out.line("# GMStoOXU generated geo_layer data file");
-    for (int l = 0; l < nlayers; ++l)
-      for (long long k = 0; k < 2LL * mesh.active_count(l); ++k) out.d(l).end();
+    for (int l = 0; l < b_.nlayers; ++l)
+      for (long long k = 0; k < 2LL * mesh_.active_count(l); ++k) out.d(l).end();
   });
-  side(general, "elevations.nd", [&](oxu::formats::TextOut& out) {
+  side(general_, "elevations.nd", [&](oxu::formats::TextOut& out) {
     out.line("# GMStoOXU generated elevation data file");
-    mesh.for_each_active_node([&](int, int, int, int, long long node) { out.lf(mesh.z(node)).end(); });
+    mesh_.for_each_active_node([&](int, int, int, int, long long node) { out.lf(mesh_.z(node)).end(); });
   });
-  side(general, "connectivity.conn", [&](oxu::formats::TextOut& out) {
+  side(general_, "connectivity.conn", [&](oxu::formats::TextOut& out) {
     out.line("# GMStoOXU generated cell connectivity file");
-    mesh.for_each_active_cell(cells, [&](int layer, int r, int c, long long) {
+    mesh_.for_each_active_cell(cells_, [&](int layer, int r, int c, long long) {
       int nodes[8];
-      mesh.cell_nodes(layer, r, c, nodes);
+      mesh_.cell_nodes(layer, r, c, nodes);
       oxu::formats::write_connectivity_row(out, nodes, oxu::formats::ConnRow::BlankBetween);
     });
   });
-  SkArray<double> porosity(static_cast<int>(ncells), 1, 1, 1, 0.0);
-  if (transport_exists) {
-    read_POR(porosity, model.transport);
-  } else if (porosity.count() == ncells) {
-    for (int l = 0; l < nlayers && static_cast<std::size_t>(l) < layer_porosity.size(); ++l)
-      for (long long i = 0; i < plane; ++i) porosity.data[l * plane + i] = layer_porosity[static_cast<std::size_t>(l)];
+  SkArray<double> porosity(static_cast<int>(ncells_), 1, 1, 1, 0.0);
+  if (transport_exists_) {
+    b_.read_POR(porosity, model_.transport);
+  } else if (porosity.count() == ncells_) {
+    for (int l = 0; l < b_.nlayers && static_cast<std::size_t>(l) < layer_porosity_.size(); ++l)
+      for (long long i = 0; i < plane_; ++i)
+        porosity.data[l * plane_ + i] = layer_porosity_[static_cast<std::size_t>(l)];
   }
-  side(folder, por_name, [&](oxu::formats::TextOut& out) {
+  side(folder_, por_name_, [&](oxu::formats::TextOut& out) {
     out.line("# GMStoOXU generated cell porosity value file");
-    mesh.for_each_active_cell(cells, [&](int, int, int, long long n) {
-      out.lf(porosity.count() == ncells ? porosity.data[n] : 0.0).end();
+    mesh_.for_each_active_cell(cells_, [&](int, int, int, long long n) {
+      out.lf(porosity.count() == ncells_ ? porosity.data[n] : 0.0).end();
     });
   });
   return sides_written;
+}
+
+bool MODFLOWbuilder::Run::write() {
+  switch (find_model_files()) {
+    case Files::kFailed: return false;
+    case Files::kNone: return true;
+    case Files::kFound: break;
+  }
+  if (!read_model() || !read_grid() || !build_mesh()) return false;
+  plan_outputs();
+  if (!open_outputs()) return false;
+  if (!write_steps()) return false;
+  return write_side_files();
+}
+
+bool MODFLOWbuilder::Write_File() {
+  report_status("%s\n", std::string(60, '_').c_str());
+  report_status("Converting MODFLOW data to the TCF file format.\n\n");
+  struct RunEnd {
+    MODFLOWbuilder& b;
+    ~RunEnd() { b.forget_result_files(); }
+  } run_end{*this};
+  if (converter == nullptr) return false;  // only the converter object runs its builders
+  return Run(*this, *converter).write();
 }

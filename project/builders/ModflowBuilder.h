@@ -48,10 +48,23 @@ class MODFLOWbuilder : public FileBuilder {
   // of which the file holds no record at `time` is inactive (-999.0, said). False when the file
   // cannot be opened or is no head file.
   bool read_HED(SkArray<double>& heads, float time, const std::vector<double>& layer_elevations, SkFile heads_file);
+  // A time step as the head and budget files name it: stress period and time step (from 1; 0:
+  // not known) and time. Its records are those of its period and step where the file holds any
+  // (those of its time among them, when some are), those of its time where it holds none; so
+  // steps of one time (a period of no length, times alike in single precision) each read their
+  // own.
+  struct StepKey {
+    int kper = 0, kstp = 0;
+    float time = 0.0f;
+  };
+  // read_HED and read_CCF of the records of `step`.
+  bool read_HED(SkArray<double>& heads, const StepKey& step, const std::vector<double>& layer_elevations,
+                SkFile heads_file);
   // The budget terms of the records at `time`; "HEAD DEP BOUNDS" goes to `general_head`. False
   // when the file cannot be opened or is no budget file. Face flows and storage that the step
   // does not give keep what they held; `ccf_arrays_read` tells which it gave.
   bool read_CCF(SkArray<double>& general_head, float time, SkFile budget_file);
+  bool read_CCF(SkArray<double>& general_head, const StepKey& step, SkFile budget_file);
   // Porosities of the transport file (.mts through its BTN file, or .ptk) into `porosity`.
   bool read_POR(SkArray<double>& porosity, SkFile source);
 
@@ -81,6 +94,8 @@ class MODFLOWbuilder : public FileBuilder {
   bool ccf_arrays_read[4] = {false, false, false, false};
 
  private:
+  // One conversion of a model, step by step (Write_File).
+  class Run;
   struct ResultIndexes;
   // Drops the head and budget indexes (and closes their files) at the end of a run.
   void forget_result_files();

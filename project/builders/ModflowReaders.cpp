@@ -71,6 +71,29 @@ bool SizeList(SkArray<double>& target, long long rows, long long columns) {
   return target.SetDimensions(static_cast<int>(rows), 1, static_cast<int>(columns), 0.0);
 }
 
+// Which records of a head or budget file belong to a step (MODFLOWbuilder::StepKey).
+class StepRecords {
+ public:
+  template <class Records>
+  StepRecords(const Records& records, const MODFLOWbuilder::StepKey& step) : step_(step) {
+    for (const auto& r : records) {
+      if (!of_step(r.kper, r.kstp)) continue;
+      by_step_ = true;
+      if (static_cast<float>(r.totim) == step.time) by_time_too_ = true;
+    }
+  }
+  bool operator()(int32_t kper, int32_t kstp, double totim) const {
+    const bool at_time = static_cast<float>(totim) == step_.time;
+    if (!by_step_) return at_time;
+    return of_step(kper, kstp) && (at_time || !by_time_too_);
+  }
+
+ private:
+  bool of_step(int32_t kper, int32_t kstp) const { return step_.kper > 0 && kper == step_.kper && kstp == step_.kstp; }
+  MODFLOWbuilder::StepKey step_;
+  bool by_step_ = false, by_time_too_ = false;
+};
+
 }  // namespace
 
 MODFLOWbuilder::MODFLOWbuilder() = default;
@@ -145,6 +168,12 @@ bool MODFLOWbuilder::skip(SkFileReader& reader, int nwords, int nlines) {
 
 bool MODFLOWbuilder::read_HED(SkArray<double>& heads, float time, const std::vector<double>& layer_elevations,
                               SkFile heads_file) {
+  return read_HED(heads, StepKey{0, 0, time}, layer_elevations, heads_file);
+}
+
+bool MODFLOWbuilder::read_HED(SkArray<double>& heads, const StepKey& step_key,
+                              const std::vector<double>& layer_elevations, SkFile heads_file) {
+  const float time = step_key.time;
   if (!indexes_) indexes_ = std::make_unique<ResultIndexes>();
   const int nr = nrows, nc = ncols, nl = nlayers;
   oxu::ArrayResultFile* index = IndexOf(
@@ -161,13 +190,14 @@ bool MODFLOWbuilder::read_HED(SkArray<double>& heads, float time, const std::vec
   const bool elevations = layer_elevations.size() == plane * (nl + 1);
   indexes_->values.resize(plane);
 
-  // The first nlayers records of the wanted time, in file order.
+  // The first nlayers records of the step, in file order.
   int taken = 0;
   const auto& steps = index->steps();
   const auto& records = index->records();
+  const StepRecords wanted(records, step_key);
   auto at_time = [&](const oxu::ArrayStep& step) {
     for (std::size_t r = step.first; r < step.first + step.count; ++r)
-      if (static_cast<float>(records[r].totim) == time) return true;
+      if (wanted(records[r].kper, records[r].kstp, records[r].totim)) return true;
     return false;
   };
   std::vector<char> filled(static_cast<std::size_t>(nl), 0);
@@ -192,7 +222,7 @@ bool MODFLOWbuilder::read_HED(SkArray<double>& heads, float time, const std::vec
           }
         },
         [&](const oxu::bin::ArrayHeader& h) -> float* {
-          if (taken >= nl || static_cast<float>(h.totim) != time) return nullptr;
+          if (taken >= nl || !wanted(h.kper, h.kstp, h.totim)) return nullptr;
           ++taken;
           return indexes_->values.data();
         });
@@ -223,6 +253,10 @@ bool MODFLOWbuilder::read_HED(SkArray<double>& heads, float time, const std::vec
 }
 
 bool MODFLOWbuilder::read_CCF(SkArray<double>& general_head, float time, SkFile budget_file) {
+  return read_CCF(general_head, StepKey{0, 0, time}, budget_file);
+}
+
+bool MODFLOWbuilder::read_CCF(SkArray<double>& general_head, const StepKey& step_key, SkFile budget_file) {
   std::fill(std::begin(ccf_arrays_read), std::end(ccf_arrays_read), false);
   if (!indexes_) indexes_ = std::make_unique<ResultIndexes>();
   const int nr = nrows, nc = ncols, nl = nlayers;
@@ -245,11 +279,12 @@ bool MODFLOWbuilder::read_CCF(SkArray<double>& general_head, float time, SkFile 
   oxu::bin::BudgetHeader header;
   oxu::bin::BudgetBody& body = index->scratch();
   const auto& records = index->records();
+  const StepRecords wanted(records, step_key);
   for (std::size_t r = 0; r < records.size(); ++r) {
     const oxu::BudgetRecord& rec = records[r];
     // Records in the full form, and compact records of kind 0, carry nothing that is kept.
     if (!rec.compact || rec.itype < 1 || rec.itype > 5) continue;
-    if (static_cast<float>(rec.totim) != time) continue;
+    if (!wanted(rec.kper, rec.kstp, rec.totim)) continue;
     const std::string& label = rec.label;
     const int kind = rec.itype;
     SkArray<double>* list = nullptr;

@@ -21,6 +21,7 @@
 #include "project/builders/Mt3dGrid.h"
 #include "converters/formats/FieldFile.h"
 #include "converters/formats/SideFiles.h"
+#include "converters/formats/StepNames.h"
 #include "project/builders/BuilderSupport.h"
 
 namespace {
@@ -80,6 +81,7 @@ class Mt3dRun {
   oxu::formats::TextOut tcf_;
   oxu::formats::Mt3dStepFile layout_;
   std::vector<std::vector<double>> conc_;  // per species, per cell (empty: all 0)
+  oxu::formats::StepTimeTexts timeTexts_{6};  // output times that print alike take names apart
 };
 
 bool Mt3dRun::run(const SkFile& superfile, const SkFile& speciesFile) {
@@ -160,7 +162,7 @@ bool Mt3dRun::failed() {
 }
 
 bool Mt3dRun::write_output_time(double time) {
-  const std::string name = oxu::formats::mt3d_step_file_name(speciesTitle_, time, c_.compress);
+  const std::string name = oxu::formats::mt3d_step_file_name(speciesTitle_, timeTexts_.next(time), c_.compress);
   const std::string path = GMStoOXU::output_path(folder_, name);
   report_status("   %s\n", path.substr(path.find_last_of('/') + 1).c_str());
   const std::string date = oxu::formats::step_date_text(reference_, time, species_.units.c_str());

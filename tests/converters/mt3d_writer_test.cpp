@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "converters/ModelFixture.h"
+#include "converters/ModelPath.h"
 #include "converters/TestData.h"
 #include "tools/ModflowBinaryFixtures.h"
 
@@ -123,6 +125,29 @@ TEST(Mt3dWriter, NamesAndFileForms) {
   const std::string nothing = none.run();
   EXPECT_NE(nothing.find("MT3D : Write_File - Concentration data not found.\n"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(none.dir / "mt3d"));
+}
+
+// Transport steps whose times print alike at six decimals, and two of one time: each gets a file
+// of its own, named once in the time-control file, holding its own concentrations.
+TEST(Mt3dWriter, StepsOfTimesAlikeGetFilesOfTheirOwn) {
+  Mt3dModel f;
+  f.species({1.0f}, {1.0000001f, 1.0000002f, 1.0000002f});
+  const std::string out = f.run();
+  EXPECT_EQ(out.find("written already"), std::string::npos) << out;
+  const std::vector<std::string> names = {"MT3D_site_1_000000.eff", "MT3D_site_1_0000002.eff",
+                                          "MT3D_site_1_0000002_2.eff"};
+  const auto tcf = ReadLines(f.mt3d("mt3d_site.tcf"));
+  ASSERT_EQ(tcf.size(), names.size());
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    SCOPED_TRACE(names[k]);
+    EXPECT_NE(tcf[k].find(", " + names[k] + ", -1"), std::string::npos) << tcf[k];
+    const auto field = ReadLines(f.mt3d(oxu::LowerCase(names[k])));
+    ASSERT_GE(field.size(), 2u);
+    // The last line of an active cell, cell 0, at step k holds 1 + 10 k.
+    char cell[64];
+    std::snprintf(cell, sizeof cell, "%f ", 1.0 + 10.0 * static_cast<double>(k));
+    EXPECT_EQ(field[field.size() - 2], cell);
+  }
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -167,6 +169,41 @@ TEST(Mt3dBuilder, TwoSpeciesSideBySide) {
   ASSERT_EQ(second.size(), lines.size());
   EXPECT_EQ(second[nodes], "103.000000 7.000000 ");
   EXPECT_EQ(second[cells], "103.000000 7.000000 ");
+}
+
+// Output times that print alike at six decimals, and two of one time: each gets a file of its
+// own, named once in the time-control file, holding its own concentrations.
+TEST(Mt3dBuilder, OutputTimesAlikeGetFilesOfTheirOwn) {
+  HookCapture hooks;
+  Mt3dProject p;
+  for (const char* name : {"plume001.con", "plume002.con"}) {
+    CardWriter w = Header();
+    int k = 0;
+    for (double t : {1.0000001, 1.0000002, 1.0000002}) {
+      Step(w, t, [k](int i) { return i + 100.0 * k; });
+      ++k;
+    }
+    w.i32(210);
+    WriteBytes(p.dir / name, w.str());
+  }
+  ASSERT_TRUE(p.c.mt3d_builder.Write_File()) << ::testing::PrintToString(hooks.errors());
+  const std::vector<std::string> names = {"MT3D_plume_1_000000.eff", "MT3D_plume_1_0000002.eff",
+                                          "MT3D_plume_1_0000002_2.eff"};
+  const std::vector<std::string> tcf = Lines(p.file("mt3d_proj.tcf"));
+  ASSERT_EQ(tcf.size(), names.size());
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    SCOPED_TRACE(names[k]);
+    EXPECT_NE(tcf[k].find(", " + names[k] + ", -1"), std::string::npos) << tcf[k];
+    std::string name = names[k];
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::vector<std::string> lines = Lines(p.file(name));
+    ASSERT_FALSE(lines.empty());
+    // The last cell, cell 14, at output time k.
+    char cell[64];
+    const double value = 14.0 + 100.0 * static_cast<double>(k);
+    std::snprintf(cell, sizeof cell, "%f %f ", value, value);
+    EXPECT_EQ(lines.back(), cell);
+  }
 }
 
 // File names: the species file's title in lower case, dots made underscores, .efz when

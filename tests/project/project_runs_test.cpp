@@ -105,6 +105,33 @@ void Inputs(const Site& s) {
 
 const std::string kBom = "\xEF\xBB\xBF";
 
+// Value `column` of every cell row of a step file, in increasing order.
+std::vector<double> CellColumn(const std::string& bytes, int column) {
+  const std::vector<std::string> lines = Lines(bytes);
+  std::vector<double> values;
+  auto at = std::find(lines.begin(), lines.end(), "CELL_DATA_START");
+  for (; at != lines.end() && ++at != lines.end();) {
+    std::istringstream row(*at);
+    double v = 0.0;
+    for (int c = 0; c <= column; ++c) row >> v;
+    values.push_back(v);
+  }
+  std::sort(values.begin(), values.end());
+  return values;
+}
+
+// The step files hold the heads and right-face flows of their own steps (1-based), in order.
+void ExpectOwnSteps(const Site& s, const std::vector<std::string>& steps) {
+  for (std::size_t k = 0; k < steps.size(); ++k) {
+    SCOPED_TRACE(steps[k]);
+    const int step = static_cast<int>(k + 1);
+    std::vector<double> heads;
+    for (long long n = 0; n < 4; ++n) heads.push_back(oxu::fixtures::ModflowHead(step, n));
+    EXPECT_EQ(CellColumn(s.file(steps[k]), 0), heads);
+    EXPECT_EQ(CellColumn(s.file(steps[k]), 1), std::vector<double>(4, oxu::fixtures::ModflowFlow(step, 0, 0)));
+  }
+}
+
 }  // namespace
 
 // Sound projects whose objects would take one file name: each object gets files of its own (or
@@ -131,6 +158,16 @@ TEST(ProjectRuns, SoundProjectsGiveEveryObjectItsFiles) {
        },
        [](const Site& s, const HookCapture&) {
          ExpectModflowFiles(s, {"mod_model_1_000.eff", "mod_model_1_000_2.eff", "mod_model_2_000.eff"});
+         ExpectOwnSteps(s, {"mod_model_1_000.eff", "mod_model_1_000_2.eff", "mod_model_2_000.eff"});
+       }},
+      {"step times equal in single precision",
+       [](const Site& s) {
+         EXPECT_TRUE(oxu::fixtures::WriteModflowTextProject(s.in("site.gpr"), {Model(s, {{100000.0, 1}, {0.001, 1}})}));
+         return std::string("site.gpr");
+       },
+       [](const Site& s, const HookCapture&) {
+         ExpectModflowFiles(s, {"mod_model_100000_000.eff", "mod_model_100000_001.eff"});
+         ExpectOwnSteps(s, {"mod_model_100000_000.eff", "mod_model_100000_001.eff"});
        }},
       {"a solution listed twice",
        [](const Site& s) {

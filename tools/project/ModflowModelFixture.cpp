@@ -139,6 +139,10 @@ std::string WriteModflowModel(const ModflowModel& m) {
   }
 
   const std::vector<float> times = ModflowStepTimes(m);
+  // The stress period and the time step in it (both from 1) of every step, as MODFLOW names them.
+  std::vector<std::pair<int32_t, int32_t>> numbers;
+  for (std::size_t p = 0; p < m.periods.size(); ++p)
+    for (int k = 1; k <= m.periods[p].second; ++k) numbers.emplace_back(static_cast<int32_t>(p + 1), k);
   std::vector<float> values;
   if (m.heads) {
     File f(std::fopen((base + ".hed").c_str(), "wb"));
@@ -147,8 +151,8 @@ std::string WriteModflowModel(const ModflowModel& m) {
     const auto head = m.head ? m.head : [](int s, long long n) { return ModflowHead(s, n); };
     for (std::size_t s = 0; f && s < times.size(); ++s)
       for (int l = 0; l < m.nlay; ++l) {
-        PutInt(f.get(), static_cast<int32_t>(s + 1));
-        PutInt(f.get(), 1);
+        PutInt(f.get(), numbers[s].second);
+        PutInt(f.get(), numbers[s].first);
         PutFloat(f.get(), times[s]);
         PutFloat(f.get(), times[s]);
         PutLabel(f.get(), "            HEAD");
@@ -170,8 +174,8 @@ std::string WriteModflowModel(const ModflowModel& m) {
     for (std::size_t s = 0; f && s < times.size(); ++s)
       for (int face = 0; face < 4; ++face) {
         if (!m.all_faces && face != 0) continue;
-        PutInt(f.get(), static_cast<int32_t>(s + 1));
-        PutInt(f.get(), 1);
+        PutInt(f.get(), numbers[s].second);
+        PutInt(f.get(), numbers[s].first);
         PutLabel(f.get(), labels[face]);
         PutInt(f.get(), m.ncol);
         PutInt(f.get(), m.nrow);
