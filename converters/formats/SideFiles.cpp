@@ -43,7 +43,7 @@ void write_grid_header(TextOut& out, double rotZ, double originX, double originY
   out.line("# OXU\\IKV generated file");
   out.line("GRID");
   out.lf(rotZ).blank().lf(originX).blank().lf(originY).text(" 0.0").end();
-  out.text("TIME ").text(timeUnits).end();
+  out.text("TIME ").field_name(timeUnits).end();
 }
 
 std::vector<double> step_elapsed_times(std::span<const double> perlen, std::span<const int> nstp) {
@@ -68,7 +68,7 @@ std::string step_date_text(const AutomationDate& reference, double elapsed, cons
 }
 
 void write_time_control_step(TextOut& out, std::string_view date, std::string_view fieldFile) {
-  out.text(date).text(", ").text(fieldFile).text(", -1").end();
+  out.text(date).text(", ").field_name(fieldFile).text(", -1").end();
 }
 
 TimeControlSteps::TimeControlSteps(TextOut& tcf) : tcf_(tcf) { tcf_.mark(); }
