@@ -230,6 +230,28 @@ TEST(Modflow2000, DiscretisationAndBasicPackage) {
   EXPECT_TRUE(has(none.quiet([&] { none.parseBA6(); }), "BA6 file not found. Conversion cannot complete.\n"));
 }
 
+// Stress-period counts far beyond the period lines the file holds size nothing: the periods
+// given are read, and the first one missing is said once.
+TEST(Modflow2000, DeclaredPeriodsBeyondTheFile) {
+  for (const char* nper : {"2000000000", "9999999", "2"}) {
+    SCOPED_TRACE(nper);
+    TempDir dir;
+    WriteBytes(dir / "m.dis", std::string("1 1 1 ") + nper + " 4 2\n0\nCONSTANT 1\nCONSTANT 1\nCONSTANT 1\n"
+                              "CONSTANT 0\n10.0 2 1.0 TR\n");
+    Mf2kProbe f;
+    f.dis_unit = 2;
+    f.set_unit_stream(2, std::fopen((dir / "m.dis").c_str(), "r"));
+    const std::string out = f.quiet([&] { f.parseDIS(); });
+    const std::string said = "DIS : stress period 2 has 0 time steps; the periods from it on are not converted.\n";
+    EXPECT_TRUE(has(out, said.c_str())) << out;
+    EXPECT_EQ(out.find("stress period"), out.rfind("stress period")) << out;
+    EXPECT_EQ(f.nper, 1);
+    ASSERT_EQ(f.periods.size, 1);
+    EXPECT_EQ(f.periods.data[0].length, 10.0);
+    EXPECT_EQ(f.total_steps, 2);
+  }
+}
+
 // Heads of a column of three cells: heads below their bottoms take the head below them or the
 // base; -888 takes the cell's own bottom; no-flow heads above the bottom stay.
 TEST(Modflow2000, HeadsAndDryCells) {
