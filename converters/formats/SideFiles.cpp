@@ -68,7 +68,7 @@ std::string step_date_text(const AutomationDate& reference, double elapsed, cons
 }
 
 void write_time_control_step(TextOut& out, std::string_view date, std::string_view fieldFile) {
-  out.text(date).text(", ").field_name(fieldFile).text(", -1").end();
+  out.text(date).text(", ").text(fieldFile).text(", -1").end();
 }
 
 TimeControlSteps::TimeControlSteps(TextOut& tcf) : tcf_(tcf) { tcf_.mark(); }
