@@ -85,10 +85,9 @@ void ConverterFactory::parseBA6() {
   record_line();  // the two start flags
 
   const int plane = nrow * ncol;
-  ibound.SetDimensions(plane, 1, 1, nlay, 0);
-  periods.set_size(nper, StressPeriod{});
-  active_per_layer.resize(nlay, 0);
+  oxu::Allocated(ibound.SetDimensions(plane, 1, 1, nlay, 0) && active_per_layer.resize(nlay, 0));
   Sk1DArray<double> values(plane, 0.0);
+  oxu::Allocated(values.size == plane);
   for (int k = 0; k < nlay; ++k) {
     oxu::PassBlankLines(f);
     parse_record(f, values);
@@ -161,9 +160,8 @@ void ConverterFactory::parseBCF() {
 
   const int plane = nrow * ncol;
   const int surfaces = nlay + 1;
-  elevations.SetDimensions(plane, 1, 1, surfaces, 0.0);
+  oxu::Allocated(elevations.SetDimensions(plane, 1, 1, surfaces, 0.0) && values.set_size(plane, 0.0));
   double* elev = elevations.data;
-  values.set_size(plane, 0.0);
   auto read_array = [&]() {
     oxu::PassBlankLines(f);
     parse_record(f, values);
@@ -223,10 +221,11 @@ void ConverterFactory::crop_cells() {
 
 void ConverterFactory::read_cell_edges(FILE* file, int n, Sk1DArray<double>& edges, bool from_far_end) {
   Sk1DArray<double> widths(n, 0.0);
+  oxu::Allocated(widths.size == std::max(n, 0));
   oxu::PassBlankLines(file);
   parse_record(file, widths);
   edges.set_size(0, 0.0);
-  edges.set_size(n + 1, 0.0);
+  oxu::Allocated(edges.set_size(n + 1, 0.0));
   if (from_far_end) {
     for (int i = n - 1; i >= 0; --i) edges.data[i] = edges.data[i + 1] + widths.data[i];
   } else {
@@ -236,8 +235,9 @@ void ConverterFactory::read_cell_edges(FILE* file, int n, Sk1DArray<double>& edg
 
 int ConverterFactory::read_stress_periods(const std::function<std::vector<std::string>()>& record,
                                           const char* package) {
-  periods.set_size(0, StressPeriod{});
-  periods.set_size(nper, StressPeriod{});
+  // The table grows as the periods' lines arrive: NPER alone sizes nothing, so a file that
+  // declares more periods than it holds ends at its last one.
+  std::vector<StressPeriod> read;
   total_steps = 0;
   int most_steps = 0;
   for (int p = 0; p < nper; ++p) {
@@ -248,13 +248,13 @@ int ConverterFactory::read_stress_periods(const std::function<std::vector<std::s
       std::printf("%s : stress period %d has %d time steps; the periods from it on are not converted.\n", package,
                   p + 1, nstp);
       nper = p;
-      periods.resize(nper, StressPeriod{});
       break;
     }
-    periods.data[p].length = std::atof(period[0].c_str());
-    periods.data[p].nstp = nstp;
+    read.push_back(StressPeriod{std::atof(period[0].c_str()), nstp});
     most_steps = std::max(most_steps, nstp);
     total_steps += nstp;
   }
+  oxu::Allocated(periods.set_size(static_cast<int>(read.size()), StressPeriod{}));
+  std::copy(read.begin(), read.end(), periods.data);
   return most_steps;
 }

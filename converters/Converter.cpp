@@ -31,10 +31,16 @@ void Converter::create_converter(ConverterFactory& factory, SkFile& project, int
     if (factory.layer_porosity.size == nporosities)
       for (int i = 0; i < nporosities; ++i) factory.layer_porosity.data[i] = porosities[i];
   }
-  factory.parsePROJECT();
-  if (factory.nothing_to_convert) {
-    std::printf("Project not written to OXU file formats: no time step to write.\n");
-    return;
+  // No exception leaves the library: a conversion that runs out of memory stops with a message,
+  // and the files it was writing are dropped.
+  try {
+    factory.parsePROJECT();
+    if (factory.nothing_to_convert) {
+      std::printf("Project not written to OXU file formats: no time step to write.\n");
+      return;
+    }
+    factory.write_to_OXU();
+  } catch (...) {
+    std::printf("Project not written to OXU file formats: out of memory.\n");
   }
-  factory.write_to_OXU();
 }

@@ -103,7 +103,7 @@ DisStage ReadDis(const SkFile& dis, const GridRules& rules, DisGrid& g) {
   const std::size_t plane = static_cast<std::size_t>(g.nrow) * g.ncol;
   const int surfaces = g.nlay + 1;
   g.elevations.assign(plane * surfaces, 0.0);
-  g.periods.assign(static_cast<std::size_t>(g.nper), Period{});
+  g.periods.clear();  // grown as the periods' lines arrive
   g.reached = DisStage::kSized;
   const String folder = dis.GetDirectoryName();
   std::vector<double> values;
@@ -142,12 +142,18 @@ DisStage ReadDis(const SkFile& dis, const GridRules& rules, DisGrid& g) {
   long long total = 0;
   int most = 0;
   g.total_length = 0.0;
-  for (auto& period : g.periods) {
-    if (NextLine(reader) < 0 && t.periods_ended != nullptr) {
-      report.error(t.periods_ended, g.nper);
-      reader.Close();
-      return g.reached;
+  for (int p = 0; p < g.nper; ++p) {
+    if (NextLine(reader) < 0) {
+      if (t.periods_ended != nullptr) {
+        report.error(t.periods_ended, g.nper);
+        reader.Close();
+        return g.reached;
+      }
+      // The periods the file does not hold have no time steps: the model has those it holds.
+      g.nper = p;
+      break;
     }
+    Period& period = g.periods.emplace_back();
     reader.WordToDouble(0, period.length);
     reader.WordToInt(1, period.nstp);
     if (period.nstp < 0) period.nstp = 0;

@@ -62,7 +62,8 @@ bool ReadModelDis(ConverterFactory& m, const GridRules& rules, bool size_step_ti
   m.elevations.SetDimensions(plane, 1, 1, g.nlay + 1, 0.0);
   if (m.elevations.data != nullptr) std::copy(g.elevations.begin(), g.elevations.end(), m.elevations.data);
   m.ibound.SetDimensions(plane, 1, 1, g.nlay, 0);
-  m.periods.set_size(g.nper, StressPeriod{});
+  // The periods the file gave: a declared count sizes nothing.
+  m.periods.set_size(static_cast<int>(g.periods.size()), StressPeriod{});
   if (stage < DisStage::kComplete) return !g.hdf5_failed;
   for (int p = 0; p < g.nper && p < m.periods.size; ++p) m.periods.data[p] = {g.periods[p].length, g.periods[p].nstp};
   m.total_steps = g.total_steps;

@@ -78,9 +78,9 @@ void MODFLOW2000_Converter::parseDIS() {
 
   const int plane = nrow * ncol;
   const int surfaces = nlay + 1;
-  elevations.SetDimensions(plane, 1, 1, surfaces, 0.0);
-  ibound.SetDimensions(plane, 1, 1, nlay, 0);
+  oxu::Allocated(elevations.SetDimensions(plane, 1, 1, surfaces, 0.0) && ibound.SetDimensions(plane, 1, 1, nlay, 0));
   Sk1DArray<double> values(plane, 0.0);
+  oxu::Allocated(values.size == plane);
   auto surface = [&](int m) {
     oxu::PassBlankLines(f);
     parse_record(f, values);
@@ -110,7 +110,7 @@ void MODFLOW2000_Converter::parseBA6() {
     return;
   }
   active_per_layer.set_size(0, 0);
-  active_per_layer.set_size(nlay, 0);
+  oxu::Allocated(active_per_layer.set_size(nlay, 0));
   origin_z = 0.0;
   Sk4X4Matrix transform;
   transform.ZRotDeg(rot_z);
@@ -126,6 +126,7 @@ void MODFLOW2000_Converter::parseBA6() {
   }
 
   Sk1DArray<double> values(static_cast<int>(plane), 0.0);
+  oxu::Allocated(values.size == plane);
   for (int l = 0; l < nlay; ++l) {
     oxu::PassBlankLines(f);
     parse_record(f, values);

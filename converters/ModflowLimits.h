@@ -2,6 +2,8 @@
 // refused with a message rather than allocated.
 #pragma once
 
+#include <new>
+
 namespace oxu {
 
 constexpr int kMaxUnitNumber = 9999;
@@ -15,6 +17,12 @@ inline bool GridSizeAcceptable(int nlay, int nrow, int ncol) {
   if (nlay < 1 || nrow < 1 || ncol < 1) return false;
   const long long plane = static_cast<long long>(nrow) * ncol;
   return plane <= kMaxGridCells && plane * (static_cast<long long>(nlay) + 1) <= kMaxGridCells;
+}
+
+// An array of the model could not be had: the conversion stops (Converter::create_converter says
+// so) rather than write through an empty array.
+inline void Allocated(bool ok) {
+  if (!ok) throw std::bad_alloc();
 }
 
 // A table of nper stress periods by the largest step count.

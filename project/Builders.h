@@ -2,6 +2,7 @@
 // are declared in headers of their own under project/builders/.
 #pragma once
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,10 +32,30 @@ OXU_DECLARE_BUILDER(TINbuilder)
 class IMAGEbuilder : public FileBuilder {
  public:
   bool Write_File() override;
-  void start_run() { converted.clear(); }
+  void start_run() {
+    converted.clear();
+    pictures.clear();
+    claims = oxu::builders::NameClaims();
+    writes = 0;
+  }
   // The pictures and description files (as found on disk) converted in this run: one named
   // again is converted once.
   std::set<std::string> converted;
+  // A picture copied in this run: its copy's name in the image folder ("" when it could not be
+  // copied; its control-point file takes the copy's title), whether its size could be read, its
+  // height, and its control-point rows with the Write_File call that wrote them.
+  struct Picture {
+    std::string copy;
+    bool sized = false;
+    int height = 0;
+    std::vector<double> points;  // four values a row
+    int rowsWrite = -1;
+  };
+  // By the picture's path on disk: a picture named again is copied once.
+  std::map<std::string, Picture> pictures;
+  // The names of the copies and control-point files: pictures of one name get names apart.
+  oxu::builders::NameClaims claims;
+  int writes = 0;  // Write_File calls in this run
 };
 
 // One material of a GMS material file: its place among the file's materials, its name (blanks

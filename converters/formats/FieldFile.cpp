@@ -30,19 +30,20 @@ FieldFileWriter& FieldFileWriter::count(const char* keyword, int value) {
 }
 
 FieldFileWriter& FieldFileWriter::nodes_file(std::string_view ref) {
-  text("NODES FILE \"").text(ref).text("\" ROW 2 X 1 Y 2 Z 3").end();
+  text("NODES FILE ").quoted(ref).text(" ROW 2 X 1 Y 2 Z 3").end();
   return *this;
 }
 
 FieldFileWriter& FieldFileWriter::data_def(const char* keyword, int index, const DataDef& def) {
-  text(keyword).blank().d(index).text(" \"").text(def.name).text("\" \"").text(def.units).text("\"");
+  // Names and units come from the input: each stays one quoted field.
+  text(keyword).blank().d(index).blank().quoted(def.name).blank().quoted(def.units);
   if (def.file.empty()) {
     if (def.veclen > 0 && !def.veclenAfter) text(" VECLEN ").d(def.veclen);
     text(" IN_FILE");
     if (def.veclen > 0 && def.veclenAfter) text(" VECLEN ").d(def.veclen);
     if (def.blankAfter) blank();
   } else {
-    text(" FILE \"").text(def.file).text("\" ROW ").d(def.row);
+    text(" FILE ").quoted(def.file).text(" ROW ").d(def.row);
     if (def.cols) text(" COLS 1");
   }
   if (def.lineEnd) end();
@@ -52,15 +53,15 @@ FieldFileWriter& FieldFileWriter::data_def(const char* keyword, int index, const
 FieldFileWriter& FieldFileWriter::cell_set_file(int index, int cells, std::string_view type,
                                                 std::string_view name, std::string_view ref,
                                                 int row) {
-  text("CELL_SET_DEF ").d(index).blank().d(cells).blank().text(type).text(" \"").text(name);
-  text("\" FILE \"").text(ref).text("\" ROW ").d(row).end();
+  text("CELL_SET_DEF ").d(index).blank().d(cells).blank().text(type).blank().quoted(name);
+  text(" FILE ").quoted(ref).text(" ROW ").d(row).end();
   return *this;
 }
 
 FieldFileWriter& FieldFileWriter::cell_set_in_file(int index, int cells, std::string_view type,
                                                    std::string_view name) {
-  text("CELL_SET_DEF ").d(index).blank().d(cells).blank().text(type).text(" \"").text(name);
-  text("\" IN_FILE").end();
+  text("CELL_SET_DEF ").d(index).blank().d(cells).blank().text(type).blank().quoted(name);
+  text(" IN_FILE").end();
   line("CELL_START");
   return *this;
 }
@@ -77,7 +78,7 @@ FieldFileWriter& FieldFileWriter::connectivity_row(std::span<const int> nodes) {
 FieldFileWriter& FieldFileWriter::structured_2d(int ni, int nj, std::string_view units) {
   line("NDIM 2");
   text("DIMS ").d(ni).blank().d(nj).end();
-  text("COORD_UNITS \"").text(units).text("\"").end();
+  text("COORD_UNITS ").quoted(units).end();
   return *this;
 }
 

@@ -43,7 +43,7 @@ void write_grid_header(TextOut& out, double rotZ, double originX, double originY
   out.line("# OXU\\IKV generated file");
   out.line("GRID");
   out.lf(rotZ).blank().lf(originX).blank().lf(originY).text(" 0.0").end();
-  out.text("TIME ").text(timeUnits).end();
+  out.text("TIME ").field_name(timeUnits).end();
 }
 
 std::vector<double> step_elapsed_times(std::span<const double> perlen, std::span<const int> nstp) {

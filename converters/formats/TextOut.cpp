@@ -619,6 +619,19 @@ TextOut& TextOut::text(std::string_view s) {
   return *this;
 }
 
+TextOut& TextOut::field_name(std::string_view s) { return text(line_name(s)); }
+
+std::string line_name(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  for (char c : name) {
+    if (c == '"') continue;
+    const auto u = static_cast<unsigned char>(c);
+    out += u < 0x20 || u == 0x7F ? '_' : c;
+  }
+  return out;
+}
+
 TextOut& TextOut::lf_each(std::span<const double> values) {
   for (double v : values) lf(v).blank();
   return *this;

@@ -93,6 +93,11 @@ class TextOut {
   TextOut& text(std::string_view s);
   // Text and a line end.
   TextOut& line(std::string_view s) { return text(s).end(); }
+  // A name taken from the input (a data set, species, material, unit word, title or file) as
+  // line_name() makes it, so that it stays one field of its line; quoted() puts it in double
+  // quotes.
+  TextOut& field_name(std::string_view s);
+  TextOut& quoted(std::string_view s) { return text("\"").field_name(s).text("\""); }
   TextOut& end() {
     room(2);
     char* at = buf() + pos_;
@@ -253,6 +258,11 @@ class TextOut {
   std::size_t reached_ = 0;  // under markMutex_
   std::string cutError_;     // see error()
 };
+
+// A name as it stands in a line of a written file: double quotes dropped and control characters
+// (CR, LF, tab and the others) made "_", as in the names of the files the converters write, so
+// that no name ends its field or its line.
+std::string line_name(std::string_view name);
 
 // The name of a file placed beside or below another: "..\GENERAL\<name>" (Windows form, as the
 // files' readers expect) when prefixed, else the name alone.

@@ -68,21 +68,68 @@ std::string world_file_of(const SkFile& image) {
   return folder_of(found) == folder_of(image.DiskPath()) ? found : std::string();
 }
 
-// The image's world file, copied beside the copy of the image. False when it could not be copied
-// (reported).
-bool copy_world_file(const SkFile& image, const std::string& folder) {
-  const std::string found = world_file_of(image);
-  if (found.empty()) return true;
-  const SkFile worldFile(found.c_str());
-  return !copy_into(found, worldFile.GetFileName().c_str(), folder, "Copied IMAGE world file : %s\n").empty();
+// The name without its extension; the extension with its dot ("" for none).
+std::string title_of(const std::string& name) { return name.substr(0, name.rfind('.')); }
+std::string extension_of(const std::string& name) {
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+// The picture's size read from its copy. A copy whose size cannot be read is no picture: it is
+// told, whichever line named it, and false returned.
+bool read_picture_size(const std::string& copy, const SkFile& image, int& height) {
+  int width = 0;
+  if (get_image_size(copy.c_str(), width, height)) return true;
+  report_error("Image : Write_File - Unable to read the size of image [%s]\n", image.GetFileName().c_str());
+  return false;
+}
+
+// The picture's copy in the image folder, made at its first naming in the run; `fresh` makes a
+// new copy all the same. The copy and the files named after it (its control-point file, and its
+// world file when it has one) take the picture's name, or that name with "_2", "_3", ... before
+// the extension when a file of those names was taken by another picture in the run, so that a
+// copy and its files keep one title. Null when the copy could not be written (reported); a
+// picture that could not be read has no copy (reported) and no size.
+IMAGEbuilder::Picture* copy_picture(IMAGEbuilder& builder, const SkFile& image, const std::string& world,
+                                    const std::string& folder, bool fresh) {
+  const std::string source = image.DiskPath();
+  const auto known = builder.pictures.find(source);
+  if (known != builder.pictures.end() && !fresh) return &known->second;
+  const std::string name = image.GetFileName().c_str();
+  std::vector<std::string> named = {name, title_of(name) + ".gcp"};
+  if (!world.empty()) named.push_back(title_of(name) + extension_of(SkFile(world.c_str()).GetFileName().c_str()));
+  const std::string suffix = builder.claims.pick([&](const std::string& s) {
+    std::vector<oxu::builders::OutputFile> files;
+    for (const std::string& n : named)
+      files.push_back(oxu::builders::output_file(folder, oxu::clean_output_name(title_of(n) + s + extension_of(n))));
+    return files;
+  });
+  bool notWritten = false;
+  const std::string copy =
+      copy_into(source, title_of(name) + suffix + extension_of(name), folder, "Copied IMAGE file : %s\n", &notWritten);
+  if (notWritten) return nullptr;
+  IMAGEbuilder::Picture picture;
+  if (!copy.empty()) {
+    picture.copy = copy.substr(copy.find_last_of('/') + 1);
+    picture.sized = read_picture_size(copy, image, picture.height);
+  }
+  return &(builder.pictures[source] = std::move(picture));
+}
+
+// The image's world file, copied beside the copy of the image under the copy's title. False when
+// it could not be copied (reported).
+bool copy_world_file(const std::string& world, const IMAGEbuilder::Picture& picture, const std::string& folder) {
+  if (world.empty()) return true;
+  const std::string name = title_of(picture.copy) + extension_of(SkFile(world.c_str()).GetFileName().c_str());
+  return !copy_into(world, name, folder, "Copied IMAGE world file : %s\n").empty();
 }
 
 // Reads an image description file: each "JPEG" or "TIFF" line copies its image and starts that
 // image's control-point file, each "PT1", "PT2", "PT3" line adds one control point to it.
 class DescriptionReader {
  public:
-  DescriptionReader(const SkFile& description, std::string folder)
-      : description_(description), folder_(std::move(folder)) {}
+  DescriptionReader(IMAGEbuilder& builder, const SkFile& description, std::string folder)
+      : builder_(builder), description_(description), folder_(std::move(folder)) {}
 
   bool run() { return read(); }
 
@@ -155,39 +202,54 @@ class DescriptionReader {
     if (!finish_file()) return false;  // an earlier image's control points are complete
     // A Windows path that does not exist here falls back to its name beside the description.
     const SkFile image = oxu::ResolveModelPath(description_.GetDirectoryName(), word.c_str());
-    bool notWritten = false;
-    const std::string copy =
-        copy_into(image.DiskPath(), image.GetFileName().c_str(), folder_, "Copied IMAGE file : %s\n", &notWritten);
-    if (notWritten) return false;
-    if (copy.empty()) {
+    // A picture whose control points an earlier call wrote takes a copy of its own: that file is
+    // not this call's to write again.
+    const auto known = builder_.pictures.find(image.DiskPath());
+    const bool fresh = known != builder_.pictures.end() && known->second.rowsWrite >= 0 &&
+                       known->second.rowsWrite != builder_.writes;
+    picture_ = copy_picture(builder_, image, {}, folder_, fresh);
+    if (picture_ == nullptr) return false;
+    if (picture_->copy.empty()) {
       // An image that cannot be read fails the conversion, as on a plain IMAGE line; the other
       // images of the file are still converted.
       missed_ = true;
       rows_ = Rows::Skipped;
       return true;
     }
-    int width = 0;
-    if (!get_image_size(copy.c_str(), width, height_)) {
-      report_error("Image : Write_File - Unable to read the size of image [%s]\n", image.GetFileName().c_str());
+    if (!picture_->sized) {
       rows_ = Rows::Skipped;
       return true;
     }
-    name_ = oxu::clean_output_name(std::string(image.GetFileTitle().c_str()) + ".gcp");
+    height_ = picture_->height;
+    name_ = oxu::clean_output_name(title_of(picture_->copy) + ".gcp");
     path_ = GMStoOXU::output_path(folder_, name_);
+    // A picture named again in the file: its control-point file is written again, whole, its
+    // earlier rows first.
+    if (picture_->rowsWrite == builder_.writes)
+      oxu::formats::OutputRun::rewrite(path_);
+    else
+      picture_->points.clear();
+    picture_->rowsWrite = builder_.writes;
     if (!gcp_.open(path_, false)) {
       report_error("Image : Write_File - Error Opening file [%s]: %s\n", name_.c_str(), gcp_.reason().c_str());
       return false;
     }
+    for (std::size_t i = 0; i + 4 <= picture_->points.size(); i += 4) write_row(&picture_->points[i]);
     title_ = name_.substr(0, name_.size() - 4);
     rows_ = Rows::Open;
     return true;
   }
 
-  // Image x and y become the pixel centre, y counted down from the top row (negative). False
-  // when the point could not be written (reported; the file is removed).
+  // Image x and y become the pixel centre, y counted down from the top row (negative).
+  void write_row(const double* v) {
+    gcp_.lf(v[0] - 0.5).text("\t").lf(0.5 - (height_ - v[1])).text("\t").lf(v[2]).text("\t").lf(v[3]).end();
+  }
+
+  // False when the point could not be written (reported; the file is removed).
   bool add_point(const std::string& key, const double* v) {
     if (rows_ == Rows::Skipped) return true;  // the image's failure was reported once
-    gcp_.lf(v[0] - 0.5).text("\t").lf(0.5 - (height_ - v[1])).text("\t").lf(v[2]).text("\t").lf(v[3]).end();
+    picture_->points.insert(picture_->points.end(), v, v + 4);
+    write_row(v);
     if (!gcp_.failed()) return true;
     gcp_.discard();
     const std::string why = gcp_.error();
@@ -210,8 +272,10 @@ class DescriptionReader {
     return true;
   }
 
+  IMAGEbuilder& builder_;
   const SkFile& description_;
   const std::string folder_;
+  IMAGEbuilder::Picture* picture_ = nullptr;  // the picture of the open control-point file
   oxu::formats::TextOut gcp_;
   Rows rows_ = Rows::NoFile;
   int height_ = 0;
@@ -323,11 +387,15 @@ bool IMAGEbuilder::Write_File() {
     report_status("   %s converted already\n", image.GetFileName().c_str());
     return true;
   }
+  ++writes;
   const std::string folder = c.output_folder("IMAGES");
   const std::string extension = image.GetFileExtension().c_str();
   if (extension == "jpg" || extension == "tif") {
-    return !copy_into(image.DiskPath(), image.GetFileName().c_str(), folder, "Copied IMAGE file : %s\n").empty() &&
-           copy_world_file(image, folder);
+    // The picture is checked as a description's pictures are: one whose size cannot be read is
+    // told, and its copy and world file stay.
+    const std::string world = world_file_of(image);
+    const Picture* picture = copy_picture(*this, image, world, folder, false);
+    return picture != nullptr && !picture->copy.empty() && copy_world_file(world, *picture, folder);
   }
-  return DescriptionReader(image, folder).run();
+  return DescriptionReader(*this, image, folder).run();
 }

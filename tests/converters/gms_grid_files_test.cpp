@@ -57,6 +57,12 @@ TEST(GmsDis, GridSurfacesAndPeriods) {
   EXPECT_EQ(d.grid.periods[1].length, 20.0);
   EXPECT_EQ(d.grid.periods[1].nstp, 5);
 
+  // Periods declared beyond the file's lines size nothing: the model has the periods it holds.
+  ASSERT_EQ(d.read("1 1 1 9999999\n0\nI\n1\nI\n1\nCONSTANT 1\nCONSTANT 0\n10.0 2\n"), DisStage::kComplete) << d.out;
+  EXPECT_EQ(d.grid.nper, 1);
+  ASSERT_EQ(d.grid.periods.size(), 1u);
+  EXPECT_EQ(d.grid.total_steps, 2);
+
   GridRules rising;
   rising.rows_from_top = false;
   d.read(std::string(kHead) + "CONSTANT 1\nCONSTANT 2\nCONSTANT 3\n", rising);

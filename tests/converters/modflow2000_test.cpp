@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -228,6 +232,61 @@ TEST(Modflow2000, DiscretisationAndBasicPackage) {
   Mf2kProbe none;
   EXPECT_TRUE(has(none.quiet([&] { none.parseDIS(); }), "DIS file not detected.\n"));
   EXPECT_TRUE(has(none.quiet([&] { none.parseBA6(); }), "BA6 file not found. Conversion cannot complete.\n"));
+}
+
+// The address space this process holds now, in bytes (0 when unknown).
+unsigned long long address_space() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  unsigned long long kb = 0;
+  while (status >> key)
+    if (key == "VmSize:" && status >> kb) return kb * 1024;
+  return 0;
+}
+
+// Runs `work` in a process of its own whose address space may grow by at most `ceiling` bytes:
+// true when it ends normally and `work` returned true.
+template <class Work>
+bool within_memory(unsigned long long ceiling, Work work) {
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const rlimit limit{address_space() + ceiling, address_space() + ceiling};
+    ::setrlimit(RLIMIT_AS, &limit);
+    ::_exit(work() ? 0 : 1);
+  }
+  int status = 0;
+  return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Stress-period counts far beyond the period lines the file holds size nothing: the periods
+// given are read, and the first one missing is said once.
+TEST(Modflow2000, DeclaredPeriodsBeyondTheFile) {
+  for (const char* nper : {"2000000000", "9999999", "2"}) {
+    SCOPED_TRACE(nper);
+    TempDir dir;
+    WriteBytes(dir / "m.dis", std::string("1 1 1 ") + nper + " 4 2\n0\nCONSTANT 1\nCONSTANT 1\nCONSTANT 1\n"
+                              "CONSTANT 0\n10.0 2 1.0 TR\n");
+    Mf2kProbe f;
+    f.dis_unit = 2;
+    f.set_unit_stream(2, std::fopen((dir / "m.dis").c_str(), "r"));
+    const std::string out = f.quiet([&] { f.parseDIS(); });
+    const std::string said = "DIS : stress period 2 has 0 time steps; the periods from it on are not converted.\n";
+    EXPECT_TRUE(has(out, said.c_str())) << out;
+    EXPECT_EQ(out.find("stress period"), out.rfind("stress period")) << out;
+    EXPECT_EQ(f.nper, 1);
+    ASSERT_EQ(f.periods.size, 1);
+    EXPECT_EQ(f.periods.data[0].length, 10.0);
+    EXPECT_EQ(f.total_steps, 2);
+    // The same in a process of its own, within 64 MB more memory.
+    EXPECT_TRUE(within_memory(64ull << 20, [&] {
+      Mf2kProbe g;
+      g.dis_unit = 2;
+      g.set_unit_stream(2, std::fopen((dir / "m.dis").c_str(), "r"));
+      g.quiet([&] { g.parseDIS(); });
+      return g.nper == 1;
+    }));
+  }
 }
 
 // Heads of a column of three cells: heads below their bottoms take the head below them or the

@@ -180,6 +180,7 @@ TEST(ModflowPackages, AbsurdGridsAndPeriodsAreRefused) {
       {"1 2 2 2 4", "1. 0 1.\n2. 1 1.", 1, 0, 0, "stress period 1 has 0 time steps"},
       {"1 2 2 3 4", "1. 2 1.", 1, 1, 2, "stress period 2 has 0 time steps"},
       {"1 2 2 2 4", "1. 2000000000 1.\n2. 1 1.", 1, 0, 0, "stress period 1 has 2000000000 time steps"},
+      {"1 2 2 2000000000 4", "1. 2 1.", 1, 1, 2, "stress period 2 has 0 time steps"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dims);

@@ -227,3 +227,60 @@ TEST(FieldFile, Mt3dStepFileNames) {
   EXPECT_EQ(mt3d_step_file_name("site", 10.0, false), "MT3D_site_10_000000.eff");
   EXPECT_EQ(mt3d_step_file_name("a.b", 0.5, true), "MT3D_a_b_0_500000.efz");
 }
+
+namespace {
+
+// The fields of a line as a reader splits them: blank-separated words, a quoted field being one
+// field up to its closing quote.
+std::vector<std::string> Fields(const std::string& line) {
+  std::vector<std::string> fields;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    if (line[i] == ' ') {
+      ++i;
+      continue;
+    }
+    const bool quoted = line[i] == '"';
+    const std::size_t end = quoted ? line.find('"', i + 1) : line.find(' ', i);
+    if (quoted && end == std::string::npos) return {"unclosed quote"};
+    fields.push_back(line.substr(i, end == std::string::npos ? std::string::npos : end + (quoted ? 1 : 0) - i));
+    i = end == std::string::npos ? line.size() : end + 1;
+    if (quoted && i < line.size() && line[i] != ' ') return {"quote inside a field"};
+  }
+  return fields;
+}
+
+}  // namespace
+
+TEST(FieldFile, NamesFromTheInputStayOneField) {
+  // Quotes are dropped and control characters made "_" in every quoted field, so each line keeps
+  // its fields and no name ends a line.
+  TempDir dir;
+  FieldFileWriter out;
+  ASSERT_TRUE(out.open(dir / "names.eff", false));
+  out.data_def("NODE_DATA_DEF", 1, DataDef::InFile("6\"pipe", "Linear_ft"));
+  out.data_def("NODE_DATA_DEF", 2, DataDef::InFile("head 6\" pipe", "\"m\r"));
+  out.data_def("CELL_DATA_DEF", 0, DataDef::InOtherFile("a\rb\n\tc\x7f", "", "x\".nd").BlankAfter());
+  out.cell_set_file(0, 1, "Hex", "set \"1\"", "c\r.conn", 2);
+  out.cell_set_in_file(1, 1, "Quad", "t\"\n");
+  out.structured_2d(1, 1, "f\"t");
+  out.nodes_file("n\".xyz");
+  ASSERT_TRUE(out.close());
+  const std::string bytes = ReadAll(dir / "names.eff");
+  EXPECT_TRUE(AllCrLf(bytes));
+  const std::vector<std::string> lines = Lines(bytes);
+  const std::vector<std::vector<std::string>> expected = {
+      {"NODE_DATA_DEF", "1", "\"6pipe\"", "\"Linear_ft\"", "IN_FILE"},
+      {"NODE_DATA_DEF", "2", "\"head 6 pipe\"", "\"m_\"", "IN_FILE"},
+      {"CELL_DATA_DEF", "0", "\"a_b__c_\"", "\"\"", "FILE", "\"x.nd\"", "ROW", "2", "COLS", "1"},
+      {"CELL_SET_DEF", "0", "1", "Hex", "\"set 1\"", "FILE", "\"c_.conn\"", "ROW", "2"},
+      {"CELL_SET_DEF", "1", "1", "Quad", "\"t_\"", "IN_FILE"},
+      {"CELL_START"},
+      {"NDIM", "2"},
+      {"DIMS", "1", "1"},
+      {"COORD_UNITS", "\"ft\""},
+      {"NODES", "FILE", "\"n.xyz\"", "ROW", "2", "X", "1", "Y", "2", "Z", "3"}};
+  ASSERT_EQ(lines.size(), expected.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(Fields(lines[i]), expected[i]) << lines[i];
+  EXPECT_EQ(oxu::formats::line_name("a\"b\tc\r\nd"), "ab_c__d");
+}

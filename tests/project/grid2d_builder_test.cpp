@@ -106,6 +106,19 @@ TEST(Grid2DText, DataSetsNamesAndMissingValues) {
   EXPECT_EQ(Slice(p.lines("2dg_no_steps.gmf"), 2, 1), std::vector<std::string>{"0.000000 0.000000 0.000000"});
 }
 
+TEST(Grid2DText, QuoteAndCarriageReturnInADataSetName) {
+  // Each name stays one quoted field of its definition line.
+  const std::pair<const char*, const char*> names[] = {{"6\"pipe", "\"6pipe\""}, {"a\rb", "\"a_b\""}};
+  for (const auto& named : names) {
+    HookCapture hooks;
+    SurfaceProject p;
+    p.data_set(named.first, kGrid2d, 0, {1, 2, 3, 4});
+    ASSERT_TRUE(ConvertGrid(p, "DIM 2 2\n0\n1\n0\n1\n"));
+    EXPECT_EQ(p.lines("2dg_g.eff")[12], std::string("NODE_DATA_DEF 0 ") + named.second + " \"0\" IN_FILE");
+    EXPECT_TRUE(hooks.errors().empty());
+  }
+}
+
 TEST(Grid2DText, EmptyAndZeroSizedGrids) {
   {
     HookCapture hooks;
@@ -231,7 +244,7 @@ TEST(Grid2DHdf5, ValuesRunAlongJAndGuidIsNoDataSet) {
                                       "NODES IN_FILE", "0.000000 0.000000 0.0", "10.000000 0.000000 0.0",
                                       "20.000000 0.000000 0.0", "0.000000 5.000000 0.0", "10.000000 5.000000 0.0",
                                       "20.000000 5.000000 0.0", "NODE_DATA_DEF 0 \"A\" \"Linear_\" IN_FILE",
-                                      "NODE_DATA_DEF 1 \"B \"q\"\" \"Linear_\" IN_FILE", "NODE_DATA_START",
+                                      "NODE_DATA_DEF 1 \"B q\" \"Linear_\" IN_FILE", "NODE_DATA_START",
                                       "1.000000 9.000000 ", "3.000000 0.000000 ", "5.000000 0.000000 ",
                                       "2.000000 0.000000 ", "4.000000 0.000000 ", "6.000000 0.000000 "}));
   EXPECT_EQ(Slice(hooks.statuses(), 2, 9), (std::vector<std::string>{"   2dg_a.gmf", "   2dg_b_q.gmf",

@@ -352,3 +352,79 @@ TEST(ImageBuilder, Hdf5ImageGroupNamesTheImage) {
   EXPECT_FALSE(c.image_builder.Write_File());
   EXPECT_EQ(again.statuses().back(), "Invalid Model Data.\n");
 }
+
+TEST(ImageBuilder, PicturesOfOneNameAndAPictureNamedTwice) {
+  // A picture named twice is copied once and its control points of both lines go to its one
+  // control-point file; pictures whose copies or control-point files would take one name get
+  // names apart ("_2"), the copy and its control-point file alike, so each pair keeps a title.
+  struct Case {
+    const char* what;
+    std::string description;
+    std::vector<std::string> copies;                             // "Copied IMAGE file" names
+    std::vector<std::pair<std::string, std::string>> gcps;       // control-point file and its rows
+  };
+  const std::string row1 = "0.500000\t-7.500000\t3.000000\t4.000000";   // PT 1 2 3 4 on a 10 high image
+  const std::string row2 = "4.500000\t-3.500000\t7.000000\t8.000000";   // PT 5 6 7 8 on it
+  const std::string row3 = "0.500000\t-17.500000\t3.000000\t4.000000";  // PT 1 2 3 4 on a 20 high image
+  const Case cases[] = {
+      {"named twice", "JPEG a.tif\nPT1 1 2 3 4\nTIFF a.tif\nPT2 5 6 7 8\n", {"a.tif"}, {{"a.gcp", CrLf({row1, row2})}}},
+      {"one title", "TIFF a.tif\nPT1 1 2 3 4\nJPEG a.jpg\nPT1 1 2 3 4\n", {"a.tif", "a_2.jpg"},
+       {{"a.gcp", CrLf({row1})}, {"a_2.gcp", CrLf({row3})}}},
+      {"one name", "TIFF s1/a.tif\nPT1 1 2 3 4\nTIFF s2/A.tif\nPT1 1 2 3 4\nTIFF s1/a.tif\nPT2 5 6 7 8\n",
+       {"a.tif", "a_2.tif"}, {{"a.gcp", CrLf({row1, row2})}, {"a_2.gcp", CrLf({row3})}}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    HookCapture hooks;
+    ImageProject p;
+    std::filesystem::create_directory(p.in("s1"));
+    std::filesystem::create_directory(p.in("s2"));
+    ASSERT_TRUE(imagefixture::write_image(p.in("a.tif"), ImageFormat::Tiff, 4, 10));
+    ASSERT_TRUE(imagefixture::write_image(p.in("a.jpg"), ImageFormat::Jpeg, 4, 20));
+    ASSERT_TRUE(imagefixture::write_image(p.in("s1/a.tif"), ImageFormat::Tiff, 4, 10));
+    ASSERT_TRUE(imagefixture::write_image(p.in("s2/A.tif"), ImageFormat::Tiff, 4, 20));
+    WriteBytes(p.in("d.img"), k.description);
+    EXPECT_TRUE(p.run("d.img"));
+    EXPECT_TRUE(hooks.errors().empty()) << hooks.errors()[0];
+    std::vector<std::string> copied;
+    for (const std::string& s : hooks.statuses())
+      if (s.rfind("Copied IMAGE file : ", 0) == 0) copied.push_back(s.substr(20, s.size() - 21));
+    EXPECT_EQ(copied, k.copies);
+    for (const auto& [gcp, rows] : k.gcps) EXPECT_EQ(ReadAll(p.out + "/" + gcp), rows) << gcp;
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(p.out)) ++files;
+    EXPECT_EQ(files, k.copies.size() + k.gcps.size());
+  }
+
+  // Two IMAGE objects of one run (two image groups, say) naming pictures of one name: each copy
+  // takes its own world file's title.
+  HookCapture hooks;
+  ImageProject p;
+  for (const char* s : {"s1", "s2"}) {
+    std::filesystem::create_directory(p.in(s));
+    ASSERT_TRUE(imagefixture::write_image(p.in(std::string(s) + "/a.tif"), ImageFormat::Tiff, 4, 10));
+    WriteBytes(p.in(std::string(s) + "/a.tfw"), std::string(s) + "\n");
+  }
+  EXPECT_TRUE(p.run("s1/a.tif"));
+  p.c.image_builder.files.clear();
+  EXPECT_TRUE(p.run("s2/a.tif"));
+  EXPECT_TRUE(hooks.errors().empty()) << hooks.errors()[0];
+  EXPECT_EQ(ReadAll(p.out + "/a.tif"), ReadAll(p.in("s1/a.tif")));
+  EXPECT_EQ(ReadAll(p.out + "/a.tfw"), "s1\n");
+  EXPECT_EQ(ReadAll(p.out + "/a_2.tif"), ReadAll(p.in("s2/a.tif")));
+  EXPECT_EQ(ReadAll(p.out + "/a_2.tfw"), "s2\n");
+}
+
+TEST(ImageBuilder, PictureOfAnImageLineIsChecked) {
+  // A picture that is no picture is told as on a description's line; its copy stays.
+  for (const std::string& bytes : {std::string("\x13\x9c random bytes"), std::string()}) {
+    SCOPED_TRACE(bytes.size());
+    HookCapture hooks;
+    ImageProject p;
+    WriteBytes(p.in("e.jpg"), bytes);
+    EXPECT_TRUE(p.run("e.jpg"));
+    EXPECT_EQ(hooks.errors(),
+              (std::vector<std::string>{"Image : Write_File - Unable to read the size of image [e.jpg]\n"}));
+    EXPECT_EQ(ReadAll(p.out + "/e.jpg"), bytes);
+  }
+}
