@@ -30,8 +30,11 @@ using oxu::cards::Next;
 
 namespace {
 
-// Values are read in chunks of this many components.
+// Values and stored statuses are read in chunks of this many.
 constexpr int64_t kChunk = 1 << 14;
+
+// A data set's name as the messages show it: whole, with bytes that are no text escaped.
+std::string shown_name(const char* name) { return oxu::shown_word(name, GMSDataSet::kNameMax); }
 
 int object_type_code(const std::string& word) {
   static const char* const kWords[] = {"tin", "bhole", "mesh2d", "grid2d", "scat2d", "mesh3d", "grid3d", "scat3d"};
@@ -105,8 +108,8 @@ bool GMStoOXU::read_ascii(const char* path) {
   auto word = [&](int i) { return std::string(reader.GetWord(i).c_str()); };
   // A failure names the file and the line the reader stands on.
   auto fail = [&](const std::string& message) {
-    report_error("GMStoOXU : read_ascii - %s at line %d of %s\n", message.c_str(), std::max(reader.CurrentLineNumber(), 1),
-                 damage.named().c_str());
+    const int line = std::max(reader.CurrentLineNumber(), 1);
+    report_error("GMStoOXU : read_ascii - %s at line %d of %s\n", message.c_str(), line, damage.named().c_str());
     reader.Close();
     return false;
   };
@@ -146,7 +149,7 @@ bool GMStoOXU::read_ascii(const char* path) {
           // Cut before its time step: the data set holds nothing to convert.
           report_error("GMStoOXU : read_ascii - %s ends inside data set %d [%s]: it holds no time step (TS) and is "
                        "not converted\n",
-                       damage.named().c_str(), number, set->name);
+                       damage.named().c_str(), number, shown_name(set->name).c_str());
           datasets.pop_back();
           reader.Close();
           return true;
@@ -258,7 +261,7 @@ bool GMStoOXU::read_binary(const char* path) {
         if (card.id == 130)
           report_error("GMStoOXU : read_binary - Error Parsing Data file : %s\n", shown.c_str());
         else
-          report_error("GMStoOXU : read_binary - Error Parsing Data Set : %s\n", set->name);
+          report_error("GMStoOXU : read_binary - Error Parsing Data Set : %s\n", shown_name(set->name).c_str());
         return false;
       }
     }
@@ -330,7 +333,8 @@ bool GMStoOXU::data_parse(GmsCardFile& file, GMSDataSet& set) {
         // else growing with the chunks read.
         const int64_t total = values * components;
         step->set_value_width(static_cast<std::size_t>(components));
-        if (file.can_hold(total, std::max(file.real_bytes(), 1))) step->reserve_values(static_cast<std::size_t>(values));
+        if (file.can_hold(total, std::max(file.real_bytes(), 1)))
+          step->reserve_values(static_cast<std::size_t>(values));
         for (int64_t done = 0; done < total;) {
           chunk.resize(static_cast<std::size_t>(std::min<int64_t>(total - done, kChunk)));
           int64_t got = 0;
@@ -339,13 +343,14 @@ bool GMStoOXU::data_parse(GmsCardFile& file, GMSDataSet& set) {
           done += got;
           if (!ok) {
             step->shrink_values();
-            report_error("Dataset %s data value [%d][%d]\n", set.name, static_cast<int>(done / components),
-                         static_cast<int>(done % components));
+            report_error("Dataset %s data value [%d][%d]\n", shown_name(set.name).c_str(),
+                         static_cast<int>(done / components), static_cast<int>(done % components));
             return false;
           }
         }
         step->shrink_values();
-        if (!card.statuses) step->status = oxu::CellStatuses::inherited(hasPrevious ? &previous : nullptr, set.num_cells);
+        if (!card.statuses)
+          step->status = oxu::CellStatuses::inherited(hasPrevious ? &previous : nullptr, set.num_cells);
         previous = step->status;
         hasPrevious = true;
         if (!file.end_step()) return false;

@@ -190,6 +190,18 @@ TEST(DataSetFiles, TruncatedBinaryFilesFailWithTheirMessage) {
   // What was read stays: the data set, its step and its first value.
   ASSERT_EQ(p.c.datasets.size(), 2u);
   EXPECT_EQ(Values(Steps(p.set(1))[1.0]), (std::vector<double>{1, 2, 3, 4, 5, 0}));
+
+  // A name of bytes that are no text is shown escaped.
+  DataSet odd = Vector();
+  odd.name = "V\x01\xff";
+  const std::string oddBytes = gmsfix::BinaryFile({odd}, 7, {});
+  HookCapture named;
+  p.write("o.dat", oddBytes.substr(0, oddBytes.size() - 6));
+  EXPECT_FALSE(p.c.Add_Dataset("o.dat"));
+  EXPECT_EQ(named.errors(), (std::vector<std::string>{"GMStoOXU : data_parse - Invalid Data Value\n",
+                                                       "Dataset V\\x01\\xff data value [1][2]\n",
+                                                       "GMStoOXU : read_binary - Error Parsing Data Set : V\\x01\\xff\n",
+                                                       "GMStoOXU : Add_Dataset - Error adding binary dataset o.dat\n"}));
 }
 
 TEST(DataSetFiles, HostileBinaryCountsAndSizesAreRefused) {
