@@ -1,7 +1,9 @@
 // Duplicate-node removal of a hexahedral mesh whose cells each carry their own copy of their
-// eight corners (8 nodes per cell), at 10^5 and 10^6 nodes. Goals: the time per node grows at
-// most 1.3 times from 10^5 to 10^6 nodes (`growth`), and at 10^6 nodes the removal takes at most
-// twice a std::sort of the nodes' quantised keys timed in the same run (`over_sort`).
+// eight corners (8 nodes per cell), at 10^5 and 10^6 nodes. Goals: the time per node grows from
+// 10^5 to 10^6 nodes at most 1.1 times as much as a std::sort's time per key grows over the same
+// meshes' quantised keys in the same run (`growth_over_sort`: `growth` over `sort_growth`, which
+// reads alike on machines of other caches), and at 10^6 nodes the removal takes at most twice
+// the sort of its keys (`over_sort`).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -66,9 +68,10 @@ std::vector<std::uint64_t> quantised_keys(int k, double tolerance) {
 // Both sizes in turn in every iteration (each mesh built out of the time): `small_per_node_ns`
 // and `large_per_node_ns` are the medians of each size's time per node, `growth` the median of
 // the large mesh's over the small mesh's in the same iteration, and `log_n_growth` what log n
-// allows between the two sizes. Beside the large mesh's removal a std::sort of its nodes'
-// quantised keys is timed (the keys copied out of the time): `key_sort_ms`, `removal_ms` and
-// `over_sort`, the median of the removal's time over the sort's.
+// allows between the two sizes. A std::sort of each mesh's quantised node keys is timed the same
+// way (the keys copied out of the time): `sort_growth` is the median growth of its time per key,
+// and `growth_over_sort` the removal's growth over it. Beside the large mesh's removal its sort:
+// `key_sort_ms`, `removal_ms` and `over_sort`, the median of the removal's time over the sort's.
 void BM_RemoveDuplicateNodesGrowth(benchmark::State& state) {
   const int small = static_cast<int>(std::lround(std::cbrt(100000 / 8.0)));
   const int large = static_cast<int>(std::lround(std::cbrt(1000000 / 8.0)));
@@ -79,27 +82,31 @@ void BM_RemoveDuplicateNodesGrowth(benchmark::State& state) {
     benchmark::DoNotOptimize(field->nnodes());
     return seconds;
   };
-  const std::vector<std::uint64_t> keys = quantised_keys(large, 1e-6);
+  const std::vector<std::uint64_t> smallKeys = quantised_keys(small, 1e-6), keys = quantised_keys(large, 1e-6);
   std::vector<std::uint64_t> sorting(keys.size());
-  auto key_sort = [&] {
-    std::copy(keys.begin(), keys.end(), sorting.begin());
+  auto key_sort = [&](const std::vector<std::uint64_t>& from) {
+    sorting.assign(from.begin(), from.end());
     const double seconds = oxu::bench::Timed([&] { std::sort(sorting.begin(), sorting.end()); });
     benchmark::DoNotOptimize(sorting.data());
     return seconds;
   };
   const double smallNodes = 8.0 * small * small * small, largeNodes = 8.0 * large * large * large;
-  oxu::bench::Paired paired, sorted;
-  double largeSeconds = 0.0;
+  oxu::bench::Paired paired, sorted, sortGrowth;
+  double largeSeconds = 0.0, largeSort = 0.0;
   for (auto _ : state) {
     state.SetIterationTime(paired.Round([&] { return removal(small) / smallNodes; },
                                         [&] { return (largeSeconds = removal(large)) / largeNodes; }) *
                            largeNodes);
-    sorted.Round(key_sort, [&] { return largeSeconds; });
+    sortGrowth.Round([&] { return key_sort(smallKeys) / smallNodes; },
+                     [&] { return (largeSort = key_sort(keys)) / largeNodes; });
+    sorted.Round([&] { return largeSort; }, [&] { return largeSeconds; });
   }
   state.counters["small_per_node_ns"] = 1e9 * paired.anchor_s();
   state.counters["large_per_node_ns"] = 1e9 * paired.subject_s();
   state.counters["growth"] = paired.ratio();
   state.counters["log_n_growth"] = std::log(largeNodes) / std::log(smallNodes);
+  state.counters["sort_growth"] = sortGrowth.ratio();
+  state.counters["growth_over_sort"] = sortGrowth.ratio() > 0.0 ? paired.ratio() / sortGrowth.ratio() : 0.0;
   sorted.Report(state, "key_sort", "removal", "over_sort");
 }
 BENCHMARK(BM_RemoveDuplicateNodesGrowth)->Unit(benchmark::kMillisecond)->MinTime(5)->UseManualTime();

@@ -39,10 +39,9 @@ struct Grid {
       set->object_type = 4;
       set->num_values = cells * cells;
       oxu::TimeStep* step = set->add_time_step(0.0);
-      step->value_arrays.resize(static_cast<std::size_t>(cells) * cells);
       for (int c = 0; c < cells * cells; ++c) {
-        step->value_arrays[static_cast<std::size_t>(c)] = oxu::ValueArray(1);
-        step->value_arrays[static_cast<std::size_t>(c)].data()[0] = (c % 1000) * 0.01;
+        const double v = (c % 1000) * 0.01;
+        step->append_components(&v, 1);
       }
     }
   }

@@ -25,6 +25,7 @@ namespace {
 #define OXU_H5_FUNCTIONS(X)                                                                     \
   X(H5open) X(H5Aexists) X(H5Aget_space) X(H5Aget_type) X(H5Aopen) X(H5Aread) X(H5Dget_space)   \
   X(H5Dget_type) X(H5Dread) X(H5Dvlen_reclaim) X(H5Eget_auto2) X(H5Eset_auto2) X(H5Fis_hdf5)   \
+  X(H5Dget_storage_size) X(H5Fget_filesize) X(H5Iget_file_id)                                 \
   X(H5Fopen) X(H5Gget_info) X(H5Idec_ref) X(H5Iget_type) X(H5Iis_valid) X(H5Lexists)           \
   X(H5Lget_info) X(H5Lget_name_by_idx) X(H5Oopen) X(H5Pcreate) X(H5Sget_simple_extent_dims)   \
   X(H5Sget_simple_extent_ndims) X(H5Sget_simple_extent_type) X(H5Tcopy) X(H5Tget_class)       \
@@ -280,6 +281,23 @@ bool CheckedExtent(hid_t space, int wanted_rank, std::uint64_t max_elements,
   return true;
 }
 
+// True when the bytes the file stores for a data set can back `count` elements of `element`
+// bytes once read: deflate expands stored bytes at most 1032 times, a data set stores no more
+// than its file holds, and a small data set may stand on its fill value alone. So an extent the
+// file never wrote is refused before it sizes memory; `why` says so.
+bool StoredBytesCover(const Source& src, std::uint64_t count, std::size_t element, std::string& why) {
+  constexpr std::uint64_t kAllowance = std::uint64_t{1} << 20, kDeflateRatio = 1032;
+  if (src.attribute || element == 0 || count <= kAllowance / element) return true;
+  const std::uint64_t wanted = count > UINT64_MAX / element ? UINT64_MAX : count * element;
+  std::uint64_t stored = Lib().H5Dget_storage_size(src.id);
+  Handle file(Lib().H5Iget_file_id(src.id));
+  hsize_t size = 0;
+  if (file && Lib().H5Fget_filesize(file.get(), &size) >= 0) stored = std::min<std::uint64_t>(stored, size);
+  if (stored >= (wanted - 1) / kDeflateRatio + 1) return true;
+  why = std::to_string(count) + " elements, of which the file stores " + std::to_string(stored) + " bytes";
+  return false;
+}
+
 template <typename T>
 bool ReadNumbers(const Source& src, hid_t mem_type, bool floats_allowed, std::vector<T>& values,
                  const ArrayLimits& limits, std::string& why,
@@ -297,6 +315,7 @@ bool ReadNumbers(const Source& src, hid_t mem_type, bool floats_allowed, std::ve
   std::uint64_t count = 0;
   if (!CheckedExtent(space.get(), limits.rank, limits.max_elements, dims, count, why))
     return false;
+  if (!StoredBytesCover(src, count, Lib().H5Tget_size(type.get()), why)) return false;
   std::vector<T> buffer(static_cast<std::size_t>(count));
   if (count > 0 && !src.read(mem_type, buffer.data())) {
     why = "the values cannot be read";
@@ -321,6 +340,7 @@ bool ReadStringElements(const Source& src, std::vector<std::string>& values,
   std::uint64_t count = 0;
   if (!CheckedExtent(space.get(), limits.rank, limits.max_elements, dims, count, why))
     return false;
+  if (!StoredBytesCover(src, count, Lib().H5Tget_size(type.get()), why)) return false;
   const htri_t variable = Lib().H5Tis_variable_str(type.get());
   if (variable < 0) {
     why = "the string type cannot be read";

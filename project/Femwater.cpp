@@ -293,10 +293,10 @@ bool FemwaterRun::write(const std::string& folder) {
                    set->name, fieldName.c_str());
       continue;
     }
-    if (step->value_arrays.size() < in_.nodes.size())
+    if (step->values_read() < in_.nodes.size())
       report_error("Femwater : Write_file - %zu values of the data set [%s] for %zu nodes of %s: the rest written as "
                    "0\n",
-                   step->value_arrays.size(), set->name, in_.nodes.size(), meshName_.c_str());
+                   step->values_read(), set->name, in_.nodes.size(), meshName_.c_str());
     data.emplace_back(set, step);
   }
   const int n = static_cast<int>(data.size());
@@ -349,9 +349,7 @@ bool FemwaterRun::write(const std::string& folder) {
   for (int j = 0; j < m; ++j) {
     const std::size_t p = static_cast<std::size_t>(source_[j]);
     for (const auto& [set, step] : data) {
-      const oxu::ValueArray* values = p < step->value_arrays.size() ? &step->value_arrays[p] : nullptr;
-      for (int c = 0; c < step->num_components; ++c)
-        field.lf(values != nullptr ? values->component(static_cast<std::size_t>(c)) : 0.0).blank();
+      for (int c = 0; c < step->num_components; ++c) field.lf(step->value(p, static_cast<std::size_t>(c))).blank();
     }
     field.end();
   }

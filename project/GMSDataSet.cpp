@@ -19,15 +19,55 @@ ValueArray& ValueArray::operator=(const ValueArray& other) {
   return *this;
 }
 
+CellStatuses CellStatuses::stored(std::vector<unsigned char> flags) {
+  for (unsigned char& f : flags) f = f != 0;
+  CellStatuses s;
+  s.limit_ = s.count_ = flags.size();
+  s.flags_ = std::make_shared<const std::vector<unsigned char>>(std::move(flags));
+  return s;
+}
+
+CellStatuses CellStatuses::inherited(const CellStatuses* previous, std::size_t count) {
+  CellStatuses s;
+  s.count_ = count;
+  s.limit_ = count;
+  if (previous) {
+    // Active where the previous step has the cell active: its flags, up to its own limit.
+    s.flags_ = previous->flags_;
+    s.limit_ = std::min(count, previous->limit_);
+  }
+  return s;
+}
+
 TimeStep::TimeStep(int numComponents, int numValues, int statusSize, double t)
     : num_components(numComponents),
       time(t),
       num_values(std::max(numValues, 0)),
       status_size(std::max(statusSize, 0)) {}
 
+std::size_t TimeStep::values_read() const {
+  const std::size_t read = (components_.size() + width_ - 1) / width_;
+  return std::min(read, static_cast<std::size_t>(num_values));
+}
+
 ValueArray TimeStep::values(int i) const {
-  if (i < 0 || i >= num_values || static_cast<std::size_t>(i) >= value_arrays.size()) return ValueArray();
-  return value_arrays[static_cast<std::size_t>(i)];
+  if (i < 0 || static_cast<std::size_t>(i) >= values_read()) return ValueArray();
+  ValueArray copy(width_);
+  for (std::size_t c = 0; c < width_; ++c) copy.data()[c] = value(static_cast<std::size_t>(i), c);
+  return copy;
+}
+
+void TimeStep::set_value_width(std::size_t width) {
+  components_.clear();
+  width_ = std::max<std::size_t>(width, 1);
+}
+
+void TimeStep::add_value(std::initializer_list<double> components) {
+  if (components_.empty()) width_ = std::max<std::size_t>(components.size(), 1);
+  std::size_t c = 0;
+  for (double v : components)
+    if (c++ < width_) components_.push_back(v);
+  for (; c < width_; ++c) components_.push_back(0.0);
 }
 
 GMSDataSet::~GMSDataSet() { std::printf("DataSet %s deleted\n", name); }

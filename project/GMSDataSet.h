@@ -1,11 +1,12 @@
 // GMS data sets: a named series of values of one project object (a mesh, a grid, a scatter set),
-// one TimeStep per time with one ValueArray per node or cell and one activity flag per cell. The
-// time steps are kept in the order of a 17-bucket hash of their times, which decides which step
-// the builders take first.
+// one TimeStep per time with the values of every node or cell side by side and one activity flag
+// per cell. The time steps are kept in the order of a 17-bucket hash of their times, which
+// decides which step the builders take first.
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -33,24 +34,77 @@ class ValueArray {
   std::size_t count_ = 0;
 };
 
+// The activity flags of a step's cells: 1 active, 0 inactive. Flags read from a file are kept
+// once, and a step read without flags shares those of the step it inherits from, so that a cell
+// count takes no memory of its own.
+class CellStatuses {
+ public:
+  CellStatuses() = default;
+  // `flags` as read, one per cell; any value but 0 is active.
+  static CellStatuses stored(std::vector<unsigned char> flags);
+  // The flags of a step read without them, for `count` cells: cell i is active when `previous`
+  // has it active, every cell is active when there is no previous step.
+  static CellStatuses inherited(const CellStatuses* previous, std::size_t count);
+
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  // The flag of cell i: 0 for a cell past the count.
+  unsigned char operator[](std::size_t i) const {
+    if (i >= limit_) return 0;
+    return flags_ ? (*flags_)[i] : 1;
+  }
+
+ private:
+  // Null when every cell below limit_ is active; otherwise at least limit_ flags of 0 or 1.
+  std::shared_ptr<const std::vector<unsigned char>> flags_;
+  std::size_t limit_ = 0;  // cells from here on are inactive
+  std::size_t count_ = 0;
+};
+
 class TimeStep {
  public:
-  // Sizes below 0 count as 0. The step starts without value arrays and without statuses: the
-  // readers append them as the file delivers them, so that a count the file never backs takes
-  // no memory. num_values and status_size keep the counts the data set declares.
+  // Sizes below 0 count as 0. The step starts without values and without statuses: the readers
+  // add them as the file delivers them, so that a count the file never backs takes no memory.
+  // num_values and status_size keep the counts the data set declares.
   TimeStep(int numComponents, int numValues, int statusSize, double time);
 
-  // A copy of value array i; an empty array outside 0 .. num_values - 1 and beyond the arrays
-  // read.
+  // A copy of value i (its value_width() components); an empty array outside 0 ..
+  // num_values - 1 and beyond the values read.
   ValueArray values(int i) const;
+  // Component c of value i; 0.0 for a value or component not read.
+  double value(std::size_t i, std::size_t c = 0) const {
+    const std::size_t k = i * width_ + c;
+    return c < width_ && i < static_cast<std::size_t>(num_values) && k < components_.size() ? components_[k] : 0.0;
+  }
+  // The values read, a value cut short inside its components included; at most num_values.
+  std::size_t values_read() const;
+  // The components each value holds (1 for a scalar data set, 3 for a vector one).
+  std::size_t value_width() const { return width_; }
+
+  // Drops the values read and makes each value hold `width` components (at least 1).
+  void set_value_width(std::size_t width);
+  // Room for `count` values, for a reader that knows they follow.
+  void reserve_values(std::size_t count) { components_.reserve(count * width_); }
+  // Appends components in order, value after value.
+  void append_components(const double* first, std::size_t count) {
+    components_.insert(components_.end(), first, first + count);
+  }
+  // Appends one value; the first value of a step sets the width, later ones are cut or padded
+  // with 0.0 to it.
+  void add_value(std::initializer_list<double> components);
+  // Gives back the room reserved beyond the values read.
+  void shrink_values() { components_.shrink_to_fit(); }
 
   int num_components;
-  // One array per value read, in order; fewer than num_values when the file held fewer.
-  std::vector<ValueArray> value_arrays;
-  std::vector<unsigned char> status;
+  CellStatuses status;
   double time;
   int num_values;
   int status_size;
+
+ private:
+  // The values side by side, value_width() components each.
+  std::vector<double> components_;
+  std::size_t width_ = 1;
 };
 
 class GMSDataSet {

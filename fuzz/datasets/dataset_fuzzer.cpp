@@ -1,6 +1,7 @@
 // Fuzz target over GMS data-set files: the input is written to a private file and read as a
 // data-set file of a project (binary or ASCII by its first word); every step and value read is
 // then visited.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -29,8 +30,9 @@ DataSetsRead ReadDataSets(const uint8_t* data, size_t size) {
     set->rewind();
     while (oxu::TimeStep* step = set->next_time_step()) {
       ++read.steps;
-      for (unsigned char s : step->status) sum += s;
-      for (int i = 0; i < step->num_values; ++i) {
+      // A declared cell count costs the reader nothing; the flags are looked at up to a bound.
+      for (std::size_t i = 0; i < std::min<std::size_t>(step->status.size(), 1u << 16); ++i) sum += step->status[i];
+      for (int i = 0; i < static_cast<int>(step->values_read()); ++i) {
         const oxu::ValueArray v = step->values(i);
         for (std::size_t c = 0; c < v.size(); ++c) sum += v.component(c);
       }

@@ -67,7 +67,7 @@ void check_length(std::size_t have, std::size_t count, const std::string& what, 
 
 void check_length(const TimeStep* step, std::size_t count, const std::string& what, const char* name,
                   InputDamage& damage) {
-  check_length(step ? step->value_arrays.size() : 0, count, what, name, damage);
+  check_length(step ? step->values_read() : 0, count, what, name, damage);
 }
 
 bool close_output(formats::TextOut& out, const char* who) {
@@ -94,8 +94,8 @@ std::string read_failure(const SkFile& file) {
 }
 
 double first_value(const TimeStep* step, long long i) {
-  if (step == nullptr || i < 0 || i >= static_cast<long long>(step->value_arrays.size())) return 0.0;
-  return step->value_arrays[static_cast<std::size_t>(i)].component(0);
+  if (step == nullptr || i < 0) return 0.0;
+  return step->value(static_cast<std::size_t>(i));
 }
 
 bool read_hdf5_data_sets(std::int64_t group, const std::string& path, std::vector<Hdf5Values>& sets,

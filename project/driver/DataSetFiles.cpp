@@ -1,6 +1,7 @@
 // GMS data-set files: ASCII (plain or gzip) and binary (plain or framed), each holding one or
-// more data sets of one kind of model object. Every count a file gives is checked against what
-// the file can still hold before a time step is sized from it.
+// more data sets of one kind of model object. No count a file gives sizes memory by itself:
+// values and stored statuses are kept as they arrive (or in room the file's remaining bytes can
+// fill), and a step without stored statuses shares those it inherits.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "converters/GmsCardFile.h"
 #include "converters/InputDamage.h"
 #include "converters/ModelText.h"
+#include "converters/ShownText.h"
 #include "foundation/SkFileReader.h"
 #include "project/GMStoOXU.h"
 #include "converters/HostHooks.h"
@@ -28,10 +30,11 @@ using oxu::cards::Next;
 
 namespace {
 
-// A step without stored statuses still gets one per cell; so that a file cannot ask for more
-// of them than its values could cover, a cell count is bounded by this many cells per value
-// (meshes have at most a few cells per node) or by the bytes the file can still deliver.
-constexpr int64_t kCellsPerValue = 8;
+// Values and stored statuses are read in chunks of this many.
+constexpr int64_t kChunk = 1 << 14;
+
+// A data set's name as the messages show it: whole, with bytes that are no text escaped.
+std::string shown_name(const char* name) { return oxu::shown_word(name, GMSDataSet::kNameMax); }
 
 int object_type_code(const std::string& word) {
   static const char* const kWords[] = {"tin", "bhole", "mesh2d", "grid2d", "scat2d", "mesh3d", "grid3d", "scat3d"};
@@ -56,20 +59,6 @@ int64_t text_capacity(const char* path) {
     return size > std::numeric_limits<int64_t>::max() / kDeflateRatio ? std::numeric_limits<int64_t>::max()
                                                                        : size * kDeflateRatio;
   return size;
-}
-
-bool cells_fit(int64_t cells, bool stored, int64_t storedLimit, int64_t values, int64_t capacity) {
-  if (cells < 0) return false;
-  return stored ? cells <= storedLimit : cells <= std::max(capacity, kCellsPerValue * values);
-}
-
-// Statuses of a step read without them: those of the step read before where it had the cell
-// and was active, all active when there was none.
-std::vector<unsigned char> inherited(const std::vector<unsigned char>* previous, int cells) {
-  std::vector<unsigned char> status(static_cast<std::size_t>(std::max(cells, 0)), 1);
-  if (previous)
-    for (std::size_t i = 0; i < status.size(); ++i) status[i] = i < previous->size() && (*previous)[i] == 1;
-  return status;
 }
 
 }  // namespace
@@ -117,21 +106,20 @@ bool GMStoOXU::read_ascii(const char* path) {
   const int64_t capacity = text_capacity(file.DiskPath());
   auto next = [&] { return oxu::read_model_line(reader); };
   auto word = [&](int i) { return std::string(reader.GetWord(i).c_str()); };
-  auto fail = [&](const char* message) {
-    report_error("%s", message);
+  // A failure names the file and the line the reader stands on.
+  auto fail = [&](const std::string& message) {
+    const int line = std::max(reader.CurrentLineNumber(), 1);
+    report_error("GMStoOXU : read_ascii - %s at line %d of %s\n", message.c_str(), line, damage.named().c_str());
     reader.Close();
     return false;
   };
 
   try {
     next();
-    if (word(0) != "DATASET") {
-      report_error("GMStoOXU : read_ascii - Missing -DATASET- in data file %s\n", word(0).c_str());
-      reader.Close();
-      return false;
-    }
+    // The word found is shown as text: a file of other bytes puts none of them into the message.
+    if (word(0) != "DATASET") return fail("Missing -DATASET- in data file " + oxu::shown_word(word(0)));
     next();
-    if (word(0) != "OBJTYPE") return fail("GMStoOXU : read_ascii - Missing -OBJTYPE- in data file\n");
+    if (word(0) != "OBJTYPE") return fail("Missing -OBJTYPE- in data file");
     const int objectType = object_type_code(word(1));
     double referenceTime = 0.0;
     next();
@@ -143,7 +131,7 @@ bool GMStoOXU::read_ascii(const char* path) {
     // A file whose first data set is begun by neither keyword holds scalars.
     int components = 1;
     double places[8] = {};
-    std::vector<unsigned char> previous;
+    oxu::CellStatuses previous;
     bool hasPrevious = false;
     for (int number = 1;; ++number) {
       if (!reader.isOpened() || reader.isEOF()) {
@@ -161,7 +149,7 @@ bool GMStoOXU::read_ascii(const char* path) {
           // Cut before its time step: the data set holds nothing to convert.
           report_error("GMStoOXU : read_ascii - %s ends inside data set %d [%s]: it holds no time step (TS) and is "
                        "not converted\n",
-                       damage.named().c_str(), number, set->name);
+                       damage.named().c_str(), number, shown_name(set->name).c_str());
           datasets.pop_back();
           reader.Close();
           return true;
@@ -180,37 +168,45 @@ bool GMStoOXU::read_ascii(const char* path) {
       oxu::read_number(reader, 2, time, damage);
       const int64_t values = set->num_values;
       const int64_t cells = set->num_cells;
-      // Every value and stored status takes a line of its own; the step's arrays grow with the
-      // lines read, so a count the file does not back costs no memory.
-      if (values < 0 || values > capacity) return fail("GMStoOXU : read_ascii - Invalid Number of data values\n");
-      if (!cells_fit(cells, statuses, capacity, values, capacity))
-        return fail("GMStoOXU : read_ascii - Invalid Number of cells\n");
+      // Every value and stored status takes a line of its own; they are kept as the lines
+      // arrive, so a count the file does not back costs no memory. Statuses the step does not
+      // store cost none either.
+      if (values < 0 || values > capacity) return fail("Invalid Number of data values");
+      if (cells < 0 || (statuses && cells > capacity)) return fail("Invalid Number of cells");
 
       TimeStep* step = set->add_time_step(time);
       if (statuses) {
+        std::vector<unsigned char> flags;
         for (int64_t i = 0; i < cells; ++i) {
-          if (next() < 0) return fail("GMStoOXU : read_ascii - Invalid Number of Cell components\n");
+          if (next() < 0) {
+            step->status = oxu::CellStatuses::stored(std::move(flags));
+            return fail("Invalid Number of Cell components");
+          }
           int flag = 0;
           oxu::read_number(reader, 0, flag, damage);
-          step->status.push_back(flag != 0);
+          flags.push_back(flag != 0);
         }
+        step->status = oxu::CellStatuses::stored(std::move(flags));
       }
+      step->set_value_width(static_cast<std::size_t>(components));
       for (int64_t v = 0; v < values; ++v) {
         const int n = next();
-        if (n < 0) return fail("GMStoOXU : read_ascii - Invalid Number of Data components\n");
+        if (n < 0) {
+          step->shrink_values();
+          return fail("Invalid Number of Data components");
+        }
         for (int w = 0; w < std::min(n, 8); ++w) oxu::read_number(reader, w, places[w], damage);
         step->num_components = n;
-        oxu::ValueArray value(static_cast<std::size_t>(components));
-        std::copy(places, places + components, value.data());
-        step->value_arrays.push_back(std::move(value));
+        step->append_components(places, static_cast<std::size_t>(components));
       }
+      step->shrink_values();
       // Statuses a step does not store are set once its values stand.
-      if (!statuses) step->status = inherited(hasPrevious ? &previous : nullptr, set->num_cells);
+      if (!statuses) step->status = oxu::CellStatuses::inherited(hasPrevious ? &previous : nullptr, set->num_cells);
       previous = step->status;
       hasPrevious = true;
 
       next();
-      if (word(0) != "ENDDS") return fail("GMStoOXU : read_ascii - End of Data values not reached\n");
+      if (word(0) != "ENDDS") return fail("End of Data values not reached");
       next();
     }
   } catch (const std::bad_alloc&) {
@@ -265,7 +261,7 @@ bool GMStoOXU::read_binary(const char* path) {
         if (card.id == 130)
           report_error("GMStoOXU : read_binary - Error Parsing Data file : %s\n", shown.c_str());
         else
-          report_error("GMStoOXU : read_binary - Error Parsing Data Set : %s\n", set->name);
+          report_error("GMStoOXU : read_binary - Error Parsing Data Set : %s\n", shown_name(set->name).c_str());
         return false;
       }
     }
@@ -276,7 +272,7 @@ bool GMStoOXU::read_binary(const char* path) {
 }
 
 bool GMStoOXU::data_parse(GmsCardFile& file, GMSDataSet& set) {
-  std::vector<unsigned char> previous;
+  oxu::CellStatuses previous;
   bool hasPrevious = false;
   std::vector<double> chunk;
   Card card;
@@ -306,7 +302,7 @@ bool GMStoOXU::data_parse(GmsCardFile& file, GMSDataSet& set) {
       case 220: set.has_activity = true; break;
       case 200: {
         // Every value and stored status takes at least a byte of what is left; a file cut short
-        // inside them is said as such below.
+        // inside them is said as such below. Statuses the step does not store cost no memory.
         const int64_t values = set.num_values;
         const int64_t cells = set.num_cells;
         const int64_t components = set.num_components;
@@ -315,32 +311,46 @@ bool GMStoOXU::data_parse(GmsCardFile& file, GMSDataSet& set) {
           report_error("GMStoOXU : data_parse - Invalid Number of data values\n");
           return false;
         }
-        if (!cells_fit(cells, card.statuses, left, values, left)) {
+        if (card.statuses && cells > left) {
           report_error("GMStoOXU : data_parse - Invalid Number of cells\n");
           return false;
         }
         TimeStep* step = set.add_time_step(card.value);
         if (card.statuses) {
-          step->status.resize(static_cast<std::size_t>(cells));
-          if (!file.read_statuses(cells, step->status.data())) return false;
+          // The flags in chunks, kept as they arrive.
+          std::vector<unsigned char> flags;
+          bool read = true;
+          for (int64_t done = 0; read && done < cells;) {
+            const int64_t n = std::min<int64_t>(cells - done, kChunk);
+            flags.resize(static_cast<std::size_t>(done + n));
+            read = file.read_statuses(n, flags.data() + done);
+            done += n;
+          }
+          step->status = oxu::CellStatuses::stored(std::move(flags));
+          if (!read) return false;
         }
-        // Values in chunks; each value's array is appended when its first component arrives.
+        // The values side by side: room for all of them when the file still holds their bytes,
+        // else growing with the chunks read.
         const int64_t total = values * components;
+        step->set_value_width(static_cast<std::size_t>(components));
+        if (file.can_hold(total, std::max(file.real_bytes(), 1)))
+          step->reserve_values(static_cast<std::size_t>(values));
         for (int64_t done = 0; done < total;) {
-          chunk.resize(static_cast<std::size_t>(std::min<int64_t>(total - done, 1 << 14)));
+          chunk.resize(static_cast<std::size_t>(std::min<int64_t>(total - done, kChunk)));
           int64_t got = 0;
           const bool ok = file.read_values(chunk.data(), static_cast<int64_t>(chunk.size()), &got);
-          for (int64_t k = 0; k < got; ++k, ++done) {
-            if (done % components == 0) step->value_arrays.emplace_back(static_cast<std::size_t>(components));
-            step->value_arrays.back().data()[done % components] = chunk[static_cast<std::size_t>(k)];
-          }
+          step->append_components(chunk.data(), static_cast<std::size_t>(got));
+          done += got;
           if (!ok) {
-            report_error("Dataset %s data value [%d][%d]\n", set.name, static_cast<int>(done / components),
-                         static_cast<int>(done % components));
+            step->shrink_values();
+            report_error("Dataset %s data value [%d][%d]\n", shown_name(set.name).c_str(),
+                         static_cast<int>(done / components), static_cast<int>(done % components));
             return false;
           }
         }
-        if (!card.statuses) step->status = inherited(hasPrevious ? &previous : nullptr, set.num_cells);
+        step->shrink_values();
+        if (!card.statuses)
+          step->status = oxu::CellStatuses::inherited(hasPrevious ? &previous : nullptr, set.num_cells);
         previous = step->status;
         hasPrevious = true;
         if (!file.end_step()) return false;

@@ -40,7 +40,10 @@ class Hdf5Read : public ::testing::Test {
         .attr_string("/A", "name", "grid")
         .attr_string("/A/B/values", "units", "meters", true)
         .soft_link("/L", "/A/B")
-        .numbers("/Huge", {}, Stored::kF64, {1u << 20, 1u << 20});
+        .numbers("/Huge", {}, Stored::kF64, {1u << 20, 1u << 20})
+        .numbers("/Unwritten", {}, Stored::kF64, {1u << 20})
+        .numbers("/Filled", {}, Stored::kF64, {1000})
+        .numbers("/Written", std::vector<double>(1u << 19, 2.5), Stored::kF32);
     ASSERT_TRUE(f.ok()) << f.error();
     f.close();
     std::string why;
@@ -170,6 +173,15 @@ TEST_F(Hdf5Read, NumericReadsCheckClassRankAndExtent) {
   EXPECT_TRUE(v.empty());
   // A terabyte-sized array is refused before anything is allocated.
   EXPECT_FALSE(ReadDoubles(file.get(), "Huge", v, {-1, 1u << 24}, why));
+  // An extent the file never wrote sizes no memory; a small one reads as its fill value, and
+  // values the file stores read whatever their number.
+  EXPECT_FALSE(ReadDoubles(file.get(), "Unwritten", v, {-1, 1u << 24}, why));
+  EXPECT_EQ(why, "\"Unwritten\": 1048576 elements, of which the file stores 0 bytes");
+  EXPECT_TRUE(v.empty());
+  ASSERT_TRUE(ReadDoubles(file.get(), "Filled", v, {-1, 1u << 24}, why)) << why;
+  EXPECT_EQ(v, std::vector<double>(1000, 0.0));
+  ASSERT_TRUE(ReadDoubles(file.get(), "Written", v, {-1, 1u << 24}, why)) << why;
+  EXPECT_EQ(v, std::vector<double>(1u << 19, 2.5));
   EXPECT_FALSE(ReadDoubles(file.get(), "S/fixed", v, kAny, why));
   EXPECT_EQ(why, "\"S/fixed\": the elements are not numbers");
   EXPECT_FALSE(ReadDoubles(file.get(), "A", v, kAny, why));

@@ -53,11 +53,7 @@ struct SurfaceProject {
     s->has_activity = actts;
     if (steps) {
       oxu::TimeStep* t = s->add_time_step(0.0);
-      t->value_arrays.resize(values.size());
-      for (std::size_t i = 0; i < values.size(); ++i) {
-        t->value_arrays[i] = oxu::ValueArray(1);
-        t->value_arrays[i].data()[0] = values[i];
-      }
+      t->append_components(values.data(), values.size());
     }
     return s;
   }

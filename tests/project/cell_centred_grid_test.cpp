@@ -153,10 +153,7 @@ TEST(CellCentredGrid, DataSetsActiveFlagVectorsAndCompression) {
   vec->num_values = 1;
   vec->num_components = 3;
   oxu::TimeStep* step = vec->add_time_step(1.0);
-  step->value_arrays.resize(1);
-  step->value_arrays[0] = oxu::ValueArray(3);
-  step->value_arrays[0].data()[0] = 7;
-  step->value_arrays[0].data()[1] = 8;
+  step->add_value({7, 8, 0});
   p.data_set("short", kGrid2d, 0, {});  // no value for the cell: 0.0
   ASSERT_TRUE(Convert(p, "TYPE 1\nDIM 2 2\n0\n1\n0\n1\n"));
   bool ok = false;

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <map>
 
 #include "converters/HookCapture.h"
+#include "player/process_util.h"
 #include "project/GMStoOXU.h"
 #include "project/ProjectTestUtil.h"
 #include "tools/project/GmsDataSetFixture.h"
@@ -40,7 +42,11 @@ std::map<double, TimeStep*> Steps(GMSDataSet& d) {
   return steps;
 }
 
-std::vector<int> Statuses(const TimeStep* s) { return std::vector<int>(s->status.begin(), s->status.end()); }
+std::vector<int> Statuses(const TimeStep* s) {
+  std::vector<int> out;
+  for (std::size_t i = 0; i < s->status.size(); ++i) out.push_back(s->status[i]);
+  return out;
+}
 
 std::vector<double> Values(const TimeStep* s) {
   std::vector<double> out;
@@ -52,6 +58,15 @@ std::vector<double> Values(const TimeStep* s) {
 }
 
 DataSet Scalar() { return gmsfix::SampleScalar(); }
+
+// The peak resident memory, in bytes, of the test host converting `project` in a process of its
+// own, as the host tells it (nothing to write: every kind is off, so only the project's data-set
+// files are read); -1 when it did not tell.
+long long HostPeakBytes(const std::string& project, const std::string& destination) {
+  const std::string out = run_output({OXU_GMSTOOXU_HOST, "-peak", "-types", "000000000", project, destination});
+  const std::size_t at = out.rfind("PEAK KB: ");
+  return at == std::string::npos ? -1 : std::atoll(out.c_str() + at + 9) * 1024;
+}
 DataSet Vector() { return gmsfix::SampleVector(); }
 
 }  // namespace
@@ -175,6 +190,18 @@ TEST(DataSetFiles, TruncatedBinaryFilesFailWithTheirMessage) {
   // What was read stays: the data set, its step and its first value.
   ASSERT_EQ(p.c.datasets.size(), 2u);
   EXPECT_EQ(Values(Steps(p.set(1))[1.0]), (std::vector<double>{1, 2, 3, 4, 5, 0}));
+
+  // A name of bytes that are no text is shown escaped.
+  DataSet odd = Vector();
+  odd.name = "V\x01\xff";
+  const std::string oddBytes = gmsfix::BinaryFile({odd}, 7, {});
+  HookCapture named;
+  p.write("o.dat", oddBytes.substr(0, oddBytes.size() - 6));
+  EXPECT_FALSE(p.c.Add_Dataset("o.dat"));
+  EXPECT_EQ(named.errors(), (std::vector<std::string>{"GMStoOXU : data_parse - Invalid Data Value\n",
+                                                       "Dataset V\\x01\\xff data value [1][2]\n",
+                                                       "GMStoOXU : read_binary - Error Parsing Data Set : V\\x01\\xff\n",
+                                                       "GMStoOXU : Add_Dataset - Error adding binary dataset o.dat\n"}));
 }
 
 TEST(DataSetFiles, HostileBinaryCountsAndSizesAreRefused) {
@@ -189,7 +216,6 @@ TEST(DataSetFiles, HostileBinaryCountsAndSizesAreRefused) {
       {"negative NC", 1, -5, 1, false, {"GMStoOXU : data_parse - Invalid Number of cells\n"}},
       {"ND beyond the file", 0x7fffffff, 1, 1, false, {"GMStoOXU : data_parse - Invalid Number of data values\n"}},
       {"stored NC beyond the file", 1, 1000, 1, true, {"GMStoOXU : data_parse - Invalid Number of cells\n"}},
-      {"inherited NC beyond any mesh", 1, 0x7fffffff, 1, false, {"GMStoOXU : data_parse - Invalid Number of cells\n"}},
       {"flag size 3", 1, 1, 3, false,
        {"read_double_value : size 3 not supported\n", "GMStoOXU : data_parse - Invalid Reference Time\n"}},
   };
@@ -265,29 +291,35 @@ TEST(DataSetFiles, AsciiStatusesAreInheritedAcrossTheFilesDataSets) {
 
 TEST(DataSetFiles, AsciiFailuresKeepWhatWasRead) {
   struct Case {
-    const char* text;
+    std::string text;
     std::vector<std::string> errors;
     std::size_t sets, steps;
   };
+  // Each failure names the file and the line the reader stands on; a word that is no text is
+  // shown escaped, a long one cut.
   const std::vector<Case> cases = {
-      {"", {"GMStoOXU : read_ascii - Missing -DATASET- in data file \n"}, 0, 0},
-      {"ab", {"GMStoOXU : read_ascii - Missing -DATASET- in data file ab\n"}, 0, 0},
-      {"DATASET\nTIN\n", {"GMStoOXU : read_ascii - Missing -OBJTYPE- in data file\n"}, 0, 0},
+      {"", {"Missing -DATASET- in data file  at line 1"}, 0, 0},
+      {"ab", {"Missing -DATASET- in data file ab at line 1"}, 0, 0},
+      {"\x01\x9b\xc3\xa9t\xe9 x", {"Missing -DATASET- in data file \\x01\\x9b\xc3\xa9t\\xe9 at line 1"}, 0, 0},
+      {std::string(60, 'D') + "\n", {"Missing -DATASET- in data file " + std::string(40, 'D') + "... at line 1"}, 0, 0},
+      {"DATASET\nTIN\n", {"Missing -OBJTYPE- in data file at line 2"}, 0, 0},
       {"DATASET\nOBJTYPE tin\nBEGSCL\nND 1\nNC 0\nTS 0 1\n1\nTS 0 2\n2\nENDDS\n",
-       {"GMStoOXU : read_ascii - End of Data values not reached\n"}, 1, 1},
-      {"DATASET\nOBJTYPE tin\nBEGSCL\nND 1\nNC 2\nTS 1 1\n1\n", {"GMStoOXU : read_ascii - Invalid Number of Cell components\n"}, 1, 1},
-      {"DATASET\nOBJTYPE tin\nBEGSCL\nND 3\nNC 0\nTS 0 1\n1\n", {"GMStoOXU : read_ascii - Invalid Number of Data components\n"}, 1, 1},
-      {"DATASET\nOBJTYPE tin\nBEGSCL\nND -2\nTS 0 1\n", {"GMStoOXU : read_ascii - Invalid Number of data values\n"}, 1, 0},
-      {"DATASET\nOBJTYPE tin\nBEGSCL\nND 2000000000\nTS 0 1\n", {"GMStoOXU : read_ascii - Invalid Number of data values\n"}, 1, 0},
-      {"DATASET\nOBJTYPE tin\nBEGSCL\nND 1\nNC 2000000000\nTS 0 1\n1\n", {"GMStoOXU : read_ascii - Invalid Number of cells\n"}, 1, 0},
+       {"End of Data values not reached at line 8"}, 1, 1},
+      {"DATASET\nOBJTYPE tin\nBEGSCL\nND 1\nNC 2\nTS 1 1\n1\n", {"Invalid Number of Cell components at line 8"}, 1, 1},
+      {"DATASET\nOBJTYPE tin\nBEGSCL\nND 3\nNC 0\nTS 0 1\n1\n", {"Invalid Number of Data components at line 8"}, 1, 1},
+      {"DATASET\nOBJTYPE tin\nBEGSCL\nND -2\nTS 0 1\n", {"Invalid Number of data values at line 5"}, 1, 0},
+      {"DATASET\nOBJTYPE tin\nBEGSCL\nND 2000000000\nTS 0 1\n", {"Invalid Number of data values at line 5"}, 1, 0},
+      {"DATASET\nOBJTYPE tin\nBEGSCL\nND 1\nNC 2000000000\nTS 1 1\n1\n", {"Invalid Number of cells at line 6"}, 1, 0},
+      {"DATASET\nOBJTYPE tin\nBEGSCL\nND 1\nNC -1\nTS 0 1\n1\n", {"Invalid Number of cells at line 6"}, 1, 0},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.text);
     HookCapture hooks;
     Project p;
-    p.write("f.dat", k.text);
+    const std::string path = p.write("f.dat", k.text);
     EXPECT_FALSE(p.c.Add_Dataset("f.dat"));
-    std::vector<std::string> errors = k.errors;
+    std::vector<std::string> errors;
+    for (const std::string& e : k.errors) errors.push_back("GMStoOXU : read_ascii - " + e + " of [" + path + "]\n");
     errors.push_back("GMStoOXU : Add_Dataset - Error adding ascii dataset f.dat\n");
     EXPECT_EQ(hooks.errors(), errors);
     ASSERT_EQ(p.c.datasets.size(), k.sets);
@@ -337,4 +369,64 @@ TEST(DataSetFiles, ProjectDataLinesAreReadBeforeTheBuildersRun) {
   EXPECT_EQ(p.c.count_datasets_with_id(2.04), 1);
   ASSERT_GE(hooks.errors().size(), 2u);
   EXPECT_EQ(hooks.errors()[0], "GMStoOXU : read_binary - Error opening " + (p.dir / "other.dat") + " for input: No such file or directory\n");
+}
+
+TEST(DataSetFiles, DeclaredCellCountsWithoutStatusesTakeNoMemory) {
+  HookCapture hooks;
+  Project p;
+  p.write("a.dat", "DATASET\nOBJTYPE tin\nBEGSCL\nND 1\nNC 2000000000\nTS 0 1\n7\nENDDS\n"
+                   "BEGSCL\nND 1\nNC 2\nTS 1 2\n0\n1\n8\nENDDS\n"
+                   "BEGSCL\nND 1\nNC 2000000000\nTS 0 3\n9\nENDDS\n");
+  EXPECT_TRUE(p.c.Add_Dataset("a.dat"));
+  gmsfix::CardWriter w({false, 4, 1});
+  w.i32(3000).i32(110).i32(4).i32(120).i32(1).i32(130).i32(170).i32(1).i32(180).i32(0x7fffffff);
+  w.i32(200).flag(0).real(0.0).real(5.0).i32(210);
+  p.write("b.dat", w.str());
+  EXPECT_TRUE(p.c.Add_Dataset("b.dat"));
+  EXPECT_TRUE(hooks.errors().empty()) << testing::PrintToString(hooks.errors());
+  ASSERT_EQ(p.c.datasets.size(), 4u);
+  const TimeStep* first = Steps(p.set(0))[1.0];
+  EXPECT_EQ(first->status.size(), 2000000000u);
+  EXPECT_EQ(first->status[1999999999], 1);
+  EXPECT_EQ(Values(first), std::vector<double>{7});
+  // Inherited from the two cells of the step before: the others are inactive.
+  const TimeStep* third = Steps(p.set(2))[3.0];
+  EXPECT_EQ(third->status.size(), 2000000000u);
+  EXPECT_EQ(third->status[0], 0);
+  EXPECT_EQ(third->status[1], 1);
+  EXPECT_EQ(third->status[2], 0);
+  const TimeStep* binary = Steps(p.set(3))[0.0];
+  EXPECT_EQ(binary->status.size(), 0x7fffffffu);
+  EXPECT_EQ(binary->status[0x7ffffffe], 1);
+  EXPECT_EQ(Values(binary), std::vector<double>{5});
+}
+
+// Small files of many data sets that each declare a large cell count and hold no values or
+// statuses: each is read within 100 MB, measured in a host process of its own against the same
+// host reading one small data set.
+TEST(DataSetFiles, LargeCellCountsOfSmallFilesStayWithinAMemoryCeiling) {
+  Project p;
+  const std::string block = "BEGSCL\nOBJID 0\nND 0\nNC 210022\nNAME a\nTS 0 0\nENDDS\n";
+  std::string many = "DATASET\nOBJTYPE mesh3d\n";
+  while (many.size() < 335 * 1024) many += block;
+  std::string few = "DATASET\nOBJTYPE mesh3d\n";
+  for (int i = 0; i < 300; ++i) few += block;
+  p.write("small.dat", "DATASET\nOBJTYPE mesh3d\nBEGSCL\nND 1\nNC 1\nTS 0 0\n1\nENDDS\n");
+  p.write("plain.dat", many);
+  WriteGzip(p.dir / "packed.dat", few);
+  const std::string out = p.dir / "out";
+  std::filesystem::create_directory(out);
+  auto project = [&](const std::string& data) {
+    const std::string path = p.dir / (data + ".gpr");
+    WriteBytes(path, "DATA " + data + ".dat\n");
+    return path;
+  };
+  const long long base = HostPeakBytes(project("small"), out);
+  ASSERT_GT(base, 0);
+  for (const char* data : {"plain", "packed"}) {
+    SCOPED_TRACE(data);
+    const long long peak = HostPeakBytes(project(data), out);
+    ASSERT_GT(peak, 0);
+    EXPECT_LT(peak - base, 100LL << 20) << "peak " << peak << " bytes, " << base << " for one small data set";
+  }
 }

@@ -77,22 +77,60 @@ TEST(DataSet, StepsAreSizedFromTheDataSetAndValuesOutOfRangeAreEmpty) {
   EXPECT_EQ(s->num_values, 3);
   EXPECT_EQ(s->status_size, 2);
   EXPECT_TRUE(s->status.empty());
-  EXPECT_TRUE(s->value_arrays.empty());
+  EXPECT_EQ(s->values_read(), 0u);
   EXPECT_TRUE(s->values(0).empty());
-  s->value_arrays.resize(2);
-  s->value_arrays[1] = oxu::ValueArray(3);
-  s->value_arrays[1].data()[2] = 7.5;
+  s->set_value_width(3);
+  const double read[] = {1, 2, 3, 4, 5, 7.5, 9};  // the third value cut after its first component
+  s->append_components(read, 7);
+  EXPECT_EQ(s->values_read(), 3u);
   const oxu::ValueArray copy = s->values(1);
   EXPECT_EQ(copy.size(), 3u);
   EXPECT_EQ(copy.component(2), 7.5);
   EXPECT_EQ(copy.component(3), 0.0);
+  EXPECT_EQ(s->values(2).component(0), 9.0);
+  EXPECT_EQ(s->values(2).component(1), 0.0);
+  EXPECT_EQ(s->value(1, 0), 4.0);
+  EXPECT_EQ(s->value(1, 3), 0.0);
+  EXPECT_EQ(s->value(5, 0), 0.0);
   EXPECT_TRUE(s->values(-1).empty());
   EXPECT_TRUE(s->values(3).empty());
+  // Values beyond the declared count are not handed out.
+  s->append_components(read, 3);
+  EXPECT_EQ(s->values_read(), 3u);
+  EXPECT_EQ(s->value(3, 0), 0.0);
 
   GMSDataSet hostile;
   hostile.num_values = -5;
   hostile.num_cells = -1;
-  EXPECT_EQ(hostile.add_time_step(0.0)->value_arrays.size(), 0u);
+  TimeStep* h = hostile.add_time_step(0.0);
+  h->add_value({1.0});
+  EXPECT_EQ(h->values_read(), 0u);
+  EXPECT_TRUE(h->values(0).empty());
+}
+
+// Stored flags are kept once; a step without flags shares those it inherits, for any count.
+TEST(DataSet, CellStatusesInheritWithoutMemoryOfTheirOwn) {
+  auto flags = [](const oxu::CellStatuses& s) {
+    std::vector<int> out;
+    for (std::size_t i = 0; i < s.size(); ++i) out.push_back(s[i]);
+    return out;
+  };
+  const oxu::CellStatuses first = oxu::CellStatuses::inherited(nullptr, 3);
+  EXPECT_EQ(flags(first), (std::vector<int>{1, 1, 1}));
+  const oxu::CellStatuses stored = oxu::CellStatuses::stored({0, 7, 1, 1});
+  EXPECT_EQ(flags(stored), (std::vector<int>{0, 1, 1, 1}));
+  const oxu::CellStatuses fewer = oxu::CellStatuses::inherited(&stored, 3);
+  EXPECT_EQ(flags(fewer), (std::vector<int>{0, 1, 1}));
+  // Cells the previous step did not have are inactive, along the chain of inheritance.
+  const oxu::CellStatuses more = oxu::CellStatuses::inherited(&fewer, 5);
+  EXPECT_EQ(flags(more), (std::vector<int>{0, 1, 1, 0, 0}));
+  EXPECT_EQ(flags(oxu::CellStatuses::inherited(&first, 4)), (std::vector<int>{1, 1, 1, 0}));
+  const oxu::CellStatuses huge = oxu::CellStatuses::inherited(&more, std::size_t{1} << 40);
+  EXPECT_EQ(huge.size(), std::size_t{1} << 40);
+  EXPECT_EQ(huge[2], 1);
+  EXPECT_EQ(huge[3], 0);
+  EXPECT_EQ(huge[(std::size_t{1} << 40) - 1], 0);
+  EXPECT_EQ(oxu::CellStatuses::inherited(nullptr, std::size_t{1} << 40)[(std::size_t{1} << 40) - 1], 1);
 }
 
 TEST(DataSet, NameIsCutAndDestructionIsAnnounced) {

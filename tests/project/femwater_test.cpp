@@ -39,11 +39,12 @@ struct FemProject {
     d->num_values = values;
     d->num_components = comps;
     oxu::TimeStep* s = d->add_time_step(0.0);
-    s->value_arrays.resize(static_cast<std::size_t>(values));
-    for (int i = 0; i < values; ++i) {
-      s->value_arrays[i] = oxu::ValueArray(comps);
-      for (int k = 0; k < comps; ++k) s->value_arrays[i].data()[k] = 10.0 * i + k;
-    }
+    s->set_value_width(static_cast<std::size_t>(comps));
+    for (int i = 0; i < values; ++i)
+      for (int k = 0; k < comps; ++k) {
+        const double v = 10.0 * i + k;
+        s->append_components(&v, 1);
+      }
     return d;
   }
   std::string file(const std::string& name) const { return ReadAll(out + "/" + name); }

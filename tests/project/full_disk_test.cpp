@@ -77,11 +77,7 @@ struct BuilderRun {
     s->object_id = id;
     s->num_values = static_cast<int>(values.size());
     oxu::TimeStep* t = s->add_time_step(0.0);
-    t->value_arrays.resize(values.size());
-    for (std::size_t i = 0; i < values.size(); ++i) {
-      t->value_arrays[i] = oxu::ValueArray(1);
-      t->value_arrays[i].data()[0] = values[i];
-    }
+    t->append_components(values.data(), values.size());
     return s;
   }
 };

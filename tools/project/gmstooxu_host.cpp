@@ -1,13 +1,17 @@
 // A small host of the project converter's C interface, for tests: installs hooks that print
 // every message, converts one project, prints its outcome ("OUTCOME: SUCCEEDED|", "OUTCOME:
 // FAILED|" or "OUTCOME: WITH_ERRORS|") and exits with 0 when it succeeded, 1 when it failed and 3
-// when it went on past errors.
+// when it went on past errors. With -peak it then prints the peak of its resident memory ("PEAK
+// KB: <n>|"), its own alone (the high-water mark of this program's memory, not of the process
+// that started it).
 //
-//   gmstooxu_host [-plain] [-subfolders] [-crop xmin ymin xmax ymax] [-types 111111111]
+//   gmstooxu_host [-plain] [-subfolders] [-crop xmin ymin xmax ymax] [-types 111111111] [-peak]
 //                 <project> <destination>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 
 #include "project/GMStoOXU.h"
 #include "converters/HostHooks.h"
@@ -23,9 +27,17 @@ double on_prompt(const char* text) {
   return 0.3;
 }
 
+// VmHWM of this program, in kB; -1 when it cannot be read.
+long peak_kb() {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
+
 int usage() {
   std::fprintf(stderr,
-               "usage: gmstooxu_host [-plain] [-subfolders] [-crop xmin ymin xmax ymax] [-types 111111111] "
+               "usage: gmstooxu_host [-plain] [-subfolders] [-crop xmin ymin xmax ymax] [-types 111111111] [-peak] "
                "<project> <destination>\n");
   return 2;
 }
@@ -33,7 +45,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool plain = false, subfolders = false, crop = false;
+  bool plain = false, subfolders = false, crop = false, peak = false;
   double box[4] = {0, 0, 0, 0};
   int types[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
   const char* paths[2] = {nullptr, nullptr};
@@ -41,6 +53,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "-plain") == 0) {
       plain = true;
+    } else if (std::strcmp(argv[i], "-peak") == 0) {
+      peak = true;
     } else if (std::strcmp(argv[i], "-subfolders") == 0) {
       subfolders = true;
     } else if (std::strcmp(argv[i], "-crop") == 0 && i + 4 < argc) {
@@ -77,6 +91,7 @@ int main(int argc, char** argv) {
   GMStoOXU_delete(h);
   const char* said = outcome == GMSTOOXU_SUCCEEDED ? "SUCCEEDED" : outcome == GMSTOOXU_WITH_ERRORS ? "WITH_ERRORS" : "FAILED";
   std::printf("OUTCOME: %s|\n", said);
+  if (peak) std::printf("PEAK KB: %ld|\n", peak_kb());
   std::fflush(stdout);
   return outcome == GMSTOOXU_SUCCEEDED ? 0 : outcome == GMSTOOXU_WITH_ERRORS ? 3 : 1;
 }

@@ -1,0 +1,15 @@
+// Words taken from an input file, made fit to stand in a message: printable text and whole
+// UTF-8 characters as they are, every other byte as "\xNN", and a long word cut with "...", so
+// that a file of random bytes cannot put raw bytes or a page of text into the host's messages.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace oxu {
+
+// At most `most` characters of the word are shown (an escaped byte counts as one).
+std::string shown_word(std::string_view word, std::size_t most = 40);
+
+}  // namespace oxu
