@@ -3,6 +3,7 @@
 #include <string>
 
 #include "converters/Hdf5.h"
+#include "converters/InputDamage.h"
 #include "converters/ModelPath.h"
 #include "converters/ModflowLimits.h"
 #include "converters/ModelText.h"
@@ -53,7 +54,10 @@ DisStage ReadDis(const SkFile& dis, const GridRules& rules, DisGrid& g) {
     return g.reached;
   }
   g.reached = DisStage::kOpened;
+  // Words where numbers stand read as their number prefix and are told.
+  InputDamage damage(dis.DiskPath(), report);
   auto fail = [&](const char* message, const char* text) {
+    damage.tell();
     report.error(message, text);
     reader.Close();
     return g.reached;
@@ -64,7 +68,7 @@ DisStage ReadDis(const SkFile& dis, const GridRules& rules, DisGrid& g) {
   while (words >= 0 && reader.GetWord(0) == "#") words = NextLine(reader);
   int dims[4] = {};
   for (int i = 0; i < 4; ++i)
-    if (!reader.WordToInt(i, dims[i])) return fail(t.heading_error, reader.CurrentLine().c_str());
+    if (!read_number(reader, i, dims[i], damage)) return fail(t.heading_error, reader.CurrentLine().c_str());
   if (!GridSizeAcceptable(dims[0], dims[1], dims[2]) || dims[3] < 0 || dims[3] > kMaxStepEntries) {
     report.error("%s : Write_File - Grid of %d layers, %d rows, %d columns and %d stress periods cannot be "
                  "converted.\n",
@@ -83,7 +87,7 @@ DisStage ReadDis(const SkFile& dis, const GridRules& rules, DisGrid& g) {
   for (int i = 0; i < 3; ++i) NextLine(reader);
   std::vector<double> widths(static_cast<std::size_t>(g.ncol));
   for (int c = 0; c < g.ncol; ++c)
-    if (!reader.WordToDouble(c, widths[c])) return fail(t.column_error, reader.CurrentLine().c_str());
+    if (!read_number(reader, c, widths[c], damage)) return fail(t.column_error, reader.CurrentLine().c_str());
   g.col_edges.assign(static_cast<std::size_t>(g.ncol) + 1, 0.0);
   for (int c = 0; c < g.ncol; ++c) g.col_edges[c + 1] = g.col_edges[c] + widths[c];
   g.reached = DisStage::kColumns;
@@ -92,7 +96,7 @@ DisStage ReadDis(const SkFile& dis, const GridRules& rules, DisGrid& g) {
   for (int i = 0; i < 2; ++i) NextLine(reader);
   widths.assign(static_cast<std::size_t>(g.nrow), 0.0);
   for (int r = 0; r < g.nrow; ++r)
-    if (!reader.WordToDouble(r, widths[r])) return fail(t.row_error, reader.CurrentLine().c_str());
+    if (!read_number(reader, r, widths[r], damage)) return fail(t.row_error, reader.CurrentLine().c_str());
   g.row_edges.assign(static_cast<std::size_t>(g.nrow) + 1, 0.0);
   if (rules.rows_from_top) {
     for (int r = g.nrow - 1; r >= 0; --r) g.row_edges[r] = g.row_edges[r + 1] + widths[r];
@@ -118,12 +122,12 @@ DisStage ReadDis(const SkFile& dis, const GridRules& rules, DisGrid& g) {
       for (int r = 0; r < g.nrow; ++r) {
         NextLine(reader);
         for (int c = 0; c < g.ncol; ++c)
-          if (!reader.WordToDouble(c, at(static_cast<std::size_t>(r) * g.ncol + c)))
+          if (!read_number(reader, c, at(static_cast<std::size_t>(r) * g.ncol + c), damage))
             return fail(t.elevation_error, reader.GetWord(c).c_str());
       }
     } else if (control == "CONSTANT") {
       double value = 0.0;
-      if (!reader.WordToDouble(1, value)) return fail(t.elevation_error, reader.GetWord(1).c_str());
+      if (!read_number(reader, 1, value, damage)) return fail(t.elevation_error, reader.GetWord(1).c_str());
       for (std::size_t i = 0; i < plane; ++i) at(i) = value;
     }
   }
@@ -154,8 +158,8 @@ DisStage ReadDis(const SkFile& dis, const GridRules& rules, DisGrid& g) {
       break;
     }
     Period& period = g.periods.emplace_back();
-    reader.WordToDouble(0, period.length);
-    reader.WordToInt(1, period.nstp);
+    read_number(reader, 0, period.length, damage);
+    read_number(reader, 1, period.nstp, damage);
     if (period.nstp < 0) period.nstp = 0;
     g.total_length += period.length;
     total += period.nstp;
@@ -181,6 +185,7 @@ BasResult ReadBas6(const SkFile& bas, const GridRules& rules, const BasGrid& gri
     if (t.bas_open_failed != nullptr) report.error("%s", t.bas_open_failed);
     return BasResult::kNotOpened;
   }
+  InputDamage damage(bas.DiskPath(), report);
   const int nlay = grid.nlay, nrow = grid.nrow, ncol = grid.ncol;
   const bool sized = GridSizeAcceptable(nlay, nrow, ncol) && grid.col_edges != nullptr &&
                      grid.row_edges != nullptr && grid.col_edges->size() == static_cast<std::size_t>(ncol) + 1 &&
@@ -228,6 +233,7 @@ BasResult ReadBas6(const SkFile& bas, const GridRules& rules, const BasGrid& gri
   const String folder = bas.GetDirectoryName();
   std::vector<int> values;
   auto fail = [&]() {
+    damage.tell();
     report.error(t.status_error, reader.CurrentLineNumber(), reader.CurrentLine().c_str());
     reader.Close();
     return BasResult::kStopped;
@@ -248,13 +254,13 @@ BasResult ReadBas6(const SkFile& bas, const GridRules& rules, const BasGrid& gri
         NextLine(reader);
         for (int c = 0; c < ncol; ++c) {
           int v = 0;
-          if (!reader.WordToInt(c, v)) return fail();
+          if (!read_number(reader, c, v, damage)) return fail();
           settle(r, c, l, v);
         }
       }
     } else if (control == "CONSTANT") {
       int v = 0;
-      if (!reader.WordToInt(1, v)) return fail();
+      if (!read_number(reader, 1, v, damage)) return fail();
       for (int r = 0; r < nrow; ++r)
         for (int c = 0; c < ncol; ++c) settle(r, c, l, v);
     } else if (t.bas_other_word != nullptr) {

@@ -1,5 +1,6 @@
 #include "converters/GmsIndexFiles.h"
 
+#include "converters/InputDamage.h"
 #include "converters/ModelPath.h"
 #include "converters/ModelText.h"
 #include "foundation/SkFileReader.h"
@@ -25,7 +26,10 @@ ReadResult ReadSuperfile(const SkFile& superfile, const SuperfileRules& rules, S
     return ReadResult::kOpenFailed;
   }
   const String folder = superfile.GetDirectoryName();
+  // Words where numbers stand read as their number prefix and are told.
+  InputDamage damage(superfile.DiskPath(), report);
   auto stop = [&](const char* message) {
+    damage.tell();
     report.error(message, reader.CurrentLine().c_str());
     reader.Close();
     return ReadResult::kStopped;
@@ -48,22 +52,22 @@ ReadResult ReadSuperfile(const SkFile& superfile, const SuperfileRules& rules, S
         }
       }
     } else if (key == "ORIG") {
-      if (!reader.WordToDouble(1, v.origin_x) || !reader.WordToDouble(2, v.origin_y) ||
-          !reader.WordToDouble(3, v.origin_z))
+      if (!read_number(reader, 1, v.origin_x, damage) || !read_number(reader, 2, v.origin_y, damage) ||
+          !read_number(reader, 3, v.origin_z, damage))
         return stop(rules.translation_error);
     } else if (key == "ROTZ") {
-      if (!reader.WordToDouble(1, v.rot_z)) return stop(rules.translation_error);
+      if (!read_number(reader, 1, v.rot_z, damage)) return stop(rules.translation_error);
     } else if (key == "REFTIME" && rules.reftime_error != nullptr) {
       int parts[6] = {};
       for (int i = 0; i < 6; ++i)
-        if (!reader.WordToInt(3 + i, parts[i])) return stop(rules.reftime_error);
+        if (!read_number(reader, 3 + i, parts[i], damage)) return stop(rules.reftime_error);
       v.ref_time = DateFromParts(parts[0], parts[1], parts[2], parts[3], parts[4], parts[5]);
     } else if (key == "UNITS" && rules.units) {
       v.length_units = reader.GetWord(1);
       v.time_units = reader.GetWord(2);
     } else if (key == "DMAT" && rules.dmat != DefaultMaterial::kIgnored) {
       int id = 0;
-      if (reader.WordToInt(1, id)) {
+      if (read_number(reader, 1, id, damage)) {
         if (rules.dmat == DefaultMaterial::kAppend) {
           v.material_ids.push_back(id);
         } else {
@@ -75,7 +79,7 @@ ReadResult ReadSuperfile(const SkFile& superfile, const SuperfileRules& rules, S
       // The ids, one per line, up to the "MPSC" line (consumed) or the end of the file.
       for (words = NextLine(reader); words >= 0 && reader.GetWord(0) != "MPSC"; words = NextLine(reader)) {
         int id = 0;
-        if (reader.WordToInt(0, id)) v.material_ids.push_back(id);
+        if (read_number(reader, 0, id, damage)) v.material_ids.push_back(id);
       }
       if (words < 0) break;
     }
@@ -103,8 +107,14 @@ bool ReadNameFile(const SkFile& name_file, const NameFileRules& rules, NameFileE
   if (!reader.Open(name_file.DiskPath())) return true;
   const String folder = name_file.GetDirectoryName();
   const String binary_folder = rules.binary_folder.GetLength() > 0 ? rules.binary_folder : folder;
+  // The unit number of each line read is told when it is no number.
+  InputDamage damage(name_file.DiskPath(), *rules.report);
   while (NextLine(reader) >= 0) {
     const String key = reader.GetWord(0);
+    if (key == "DIS" || key == "BAS6" || (key == "DATA(BINARY)" && rules.binary_files)) {
+      int unit = 0;
+      read_number(reader, 1, unit, damage);
+    }
     if (key == "DIS") {
       entries.dis_file = ResolveModelPath(folder, reader.GetWord(2).c_str());
     } else if (key == "BAS6") {

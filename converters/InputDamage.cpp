@@ -1,15 +1,19 @@
 #include "converters/InputDamage.h"
 
+#include <cstdio>
 #include <type_traits>
 #include <utility>
 
 #include "converters/HostHooks.h"
+#include "converters/Reporter.h"
 #include "foundation/CNumber.h"
 #include "foundation/SkFileReader.h"
 
 namespace oxu {
 
 InputDamage::InputDamage(std::string file) : file_(std::move(file)) {}
+
+InputDamage::InputDamage(std::string file, const Reporter& report) : file_(std::move(file)), report_(&report) {}
 
 InputDamage::~InputDamage() { tell(); }
 
@@ -24,39 +28,60 @@ void InputDamage::add(std::string_view kind, std::string message) {
   kinds_.push_back(Kind{std::string(kind), std::move(message), 0});
 }
 
-void InputDamage::not_a_number(std::string_view word, int line) {
-  add("not a number",
-      "value '" + std::string(word) + "' at line " + std::to_string(line) + " of " + named() + " read as 0");
+void InputDamage::not_a_number(std::string_view word, int line) { not_a_number(word, line, 0.0); }
+
+void InputDamage::not_a_number(std::string_view word, int line, double readAs) {
+  char number[32];
+  std::snprintf(number, sizeof number, "%.15g", readAs);
+  add("not a number", "value '" + shown_word(word) + "' at line " + std::to_string(line) + " of " + named() +
+                          " read as " + number);
 }
 
 void InputDamage::tell() {
   for (const auto& k : kinds_) {
-    if (k.more > 0)
-      report_error("%s (and %lld more like it)\n", k.message.c_str(), k.more);
+    const std::string line = k.more > 0 ? k.message + " (and " + std::to_string(k.more) + " more like it)" : k.message;
+    if (report_ != nullptr)
+      report_->error("%s\n", line.c_str());
     else
-      report_error("%s\n", k.message.c_str());
+      report_error("%s\n", line.c_str());
   }
   kinds_.clear();
 }
 
 bool starts_with_number(const char* text) {
-  if (text == nullptr) return false;
-  char* end = nullptr;
-  (void)strtod_c(text, &end);
-  return end != nullptr && end != text;
+  double number = 0.0;
+  return number_prefix(text, number) > 0;
+}
+
+bool is_number(const char* word) {
+  double number = 0.0;
+  const std::size_t length = number_prefix(word, number, true);
+  return length > 0 && word[length] == '\0';
+}
+
+std::string shown_word(std::string_view word) {
+  constexpr std::size_t kMost = 40;
+  if (word.size() <= kMost) return std::string(word);
+  return std::string(word.substr(0, kMost)) + "...";
 }
 
 namespace {
 template <typename T>
 bool read_checked(SkFileReader& in, int i, T& value, InputDamage& damage) {
-  bool read = false;
-  if constexpr (std::is_same_v<T, int>)
-    read = in.WordToInt(i, value);
-  else
-    read = in.WordToDouble(i, value);
-  if (!read) return false;
   const String word = in.GetWord(i);
-  if (!starts_with_number(word.c_str())) damage.not_a_number(word.c_str(), in.CurrentLineNumber());
+  if (word.GetLength() == 0) return false;
+  double number = 0.0;
+  const std::size_t length = number_prefix(word.c_str(), number, true);
+  if (length != static_cast<std::size_t>(word.GetLength())) {
+    if constexpr (std::is_same_v<T, int>)
+      damage.not_a_number(word.c_str(), in.CurrentLineNumber(), truncate_to_int(number));
+    else
+      damage.not_a_number(word.c_str(), in.CurrentLineNumber(), number);
+  }
+  if constexpr (std::is_same_v<T, int>)
+    value = truncate_to_int(number);
+  else
+    value = number;
   return true;
 }
 }  // namespace

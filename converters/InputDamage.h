@@ -1,8 +1,8 @@
 // InputDamage: what a text reader met in one input file that is not as it should be (a word
 // that is no number, rows fewer or more than their count, a block cut short). The reader goes
-// on with the values it has always taken (a word that is no number reads as 0, say); each kind
-// of damage is told once through the error hook, by its first case in full and how many more
-// cases followed, so a damaged file cannot flood the host with messages.
+// on with the value the word's number prefix gives (0 when it has none); each kind of damage is
+// told once through the error hook, by its first case in full and how many more cases followed,
+// so a damaged file cannot flood the host with messages.
 #pragma once
 
 #include <string>
@@ -13,10 +13,14 @@ class SkFileReader;
 
 namespace oxu {
 
+class Reporter;
+
 class InputDamage {
  public:
-  // `file` is the input's name as the caller spelled it; messages name it as "[file]".
+  // `file` is the input's name as the caller spelled it; messages name it as "[file]". They go
+  // to the error hook, or where `report` sends errors.
   explicit InputDamage(std::string file);
+  InputDamage(std::string file, const Reporter& report);
   // Tells what is still untold.
   ~InputDamage();
   InputDamage(const InputDamage&) = delete;
@@ -31,10 +35,16 @@ class InputDamage {
   void add(std::string_view kind, std::string message);
   // A word that should be a number and is not: "value '<word>' at line <n> of [file] read as 0".
   void not_a_number(std::string_view word, int line);
+  // A word that is a number followed by other text ("2abc"): "value '<word>' at line <n> of
+  // [file] read as <number>". Told as the same kind as not_a_number.
+  void not_a_number(std::string_view word, int line, double readAs);
 
   // Hands each kind's first message to the error hook, in the order the kinds were first met,
   // with " (and <k> more like it)" when it repeated; then forgets them.
   void tell();
+
+  // Forgets what is still untold: the file is read again by a reader that tells its own damage.
+  void forget() { kinds_.clear(); }
 
   // True once any damage was added (told or not).
   bool any() const { return any_; }
@@ -45,6 +55,7 @@ class InputDamage {
     long long more = 0;
   };
   std::string file_;
+  const Reporter* report_ = nullptr;
   std::vector<Kind> kinds_;
   bool any_ = false;
 };
@@ -53,9 +64,16 @@ class InputDamage {
 // false for a word that holds no number at all ("two", "", "-").
 bool starts_with_number(const char* text);
 
-// Word i of the reader's current line as a number, read as WordToDouble (WordToInt) reads it.
-// False when the line has no word i. A word that holds no number reads as 0 and is added to
-// `damage` with the reader's line number.
+// True when the whole word is a number as read_number reads it ("12", "1D+03"; not "2abc").
+bool is_number(const char* word);
+
+// A word as it is shown in a message: cut after 40 characters ("...").
+std::string shown_word(std::string_view word);
+
+// Word i of the reader's current line as a number: its number prefix, a D exponent read as E
+// ("1D+03" is 1000), an int truncated toward zero. False when the line has no word i. A word
+// that holds no number reads as 0, and one with text after its number ("2abc") as that number;
+// both are added to `damage` with the reader's line number.
 bool read_number(SkFileReader& in, int i, double& value, InputDamage& damage);
 bool read_number(SkFileReader& in, int i, int& value, InputDamage& damage);
 

@@ -1,10 +1,13 @@
 #include "converters/PorosityReader.h"
 
 #include "converters/ConverterFactory.h"
+#include "converters/InputDamage.h"
 #include "converters/ModelPath.h"
 #include "converters/ModflowLimits.h"
 #include "converters/ModelText.h"
 #include "foundation/SkFileReader.h"
+
+#include <string>
 
 namespace oxu {
 
@@ -27,7 +30,8 @@ bool pass_array(SkFileReader& reader, long long count) {
 
 // Reads the porosity arrays of all layers, the current line being the first control line. An
 // array that ends with the file is reported; the cells it did not reach keep their values.
-void read_arrays(SkFileReader& reader, int nrow, int ncol, int nlay, double* values, const Reporter& reporter) {
+void read_arrays(SkFileReader& reader, int nrow, int ncol, int nlay, double* values, const Reporter& reporter,
+                 InputDamage& damage) {
   const long long plane = static_cast<long long>(nrow) * ncol;
   bool more = true;  // the current line is a line of the file
   auto ended = [&](int k) {
@@ -38,7 +42,7 @@ void read_arrays(SkFileReader& reader, int nrow, int ncol, int nlay, double* val
     double* layer = values + plane * k;
     if (reader.GetWord(0) == "0") {
       double value = 0.0;
-      if (reader.WordToDouble(1, value))
+      if (read_number(reader, 1, value, damage))
         for (long long n = 0; n < plane; ++n) layer[n] = value;
       more = next_line(reader);
       continue;
@@ -52,7 +56,7 @@ void read_arrays(SkFileReader& reader, int nrow, int ncol, int nlay, double* val
           // Values past the row's end fall into the next cells of the layer, never past it.
           const long long at = static_cast<long long>(r) * ncol + c + w;
           double value = 0.0;
-          if (at < plane && reader.WordToDouble(w, value)) layer[at] = value;
+          if (at < plane && read_number(reader, w, value, damage)) layer[at] = value;
         }
         c += found;
         more = next_line(reader);
@@ -66,6 +70,7 @@ void read_arrays(SkFileReader& reader, int nrow, int ncol, int nlay, double* val
 bool ReadPorosity(const SkFile& source, int nrow, int ncol, int nlay, double* values, const Reporter& reporter) {
   if (values == nullptr || !GridSizeAcceptable(nlay, nrow, ncol)) return false;
   SkFileReader reader;
+  std::string read = source.DiskPath();  // the file the arrays are read from
   if (source.GetFileExtension() == "mts") {
     if (!reader.Open(source.DiskPath())) {
       reporter.error("MODFLOW::read_POR error opening .mts file\n");
@@ -84,6 +89,7 @@ bool ReadPorosity(const SkFile& source, int nrow, int ncol, int nlay, double* va
       reporter.error("MODFLOW::read_POR error opening .mts file\n");
       return false;
     }
+    read = transport.DiskPath();
     for (int l = 0; l < 7; ++l) next_line(reader);
     const long long plane = static_cast<long long>(nrow) * ncol;
     const long long counts[3] = {ncol, nrow, plane};
@@ -105,7 +111,9 @@ bool ReadPorosity(const SkFile& source, int nrow, int ncol, int nlay, double* va
       return false;
     }
   }
-  read_arrays(reader, nrow, ncol, nlay, values, reporter);
+  // Words where numbers stand read as their number prefix and are told.
+  InputDamage damage(read, reporter);
+  read_arrays(reader, nrow, ncol, nlay, values, reporter, damage);
   reader.Close();
   return true;
 }

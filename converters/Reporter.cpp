@@ -2,8 +2,10 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 #include "converters/HostHooks.h"
+#include "converters/PrintableText.h"
 
 namespace oxu {
 
@@ -12,12 +14,13 @@ namespace {
 void send(Reporter::Channel channel, bool isError, const char* format, va_list args) {
   char text[kHookMessageMax + 1];
   std::vsnprintf(text, sizeof text, format, args);
+  const std::string shown = printable_text(text);
   if (channel == Reporter::Channel::Console) {
-    std::fputs(text, stdout);
+    std::fputs(shown.c_str(), stdout);
   } else if (isError) {
-    GMS_DoError(text);
+    GMS_DoError(shown.c_str());
   } else {
-    GMS_DoStatus(text);
+    GMS_DoStatus(shown.c_str());
   }
 }
 

@@ -1,5 +1,6 @@
 #include "converters/SpeciesFile.h"
 
+#include "converters/InputDamage.h"
 #include "converters/ModelText.h"
 #include "foundation/SkFileReader.h"
 
@@ -12,6 +13,8 @@ SpeciesFileResult ReadSpeciesFile(const SkFile& file, const SpeciesFileRules& ru
     reporter.error(rules.open_error, file.GetFileName().c_str());
     return SpeciesFileResult::CannotOpen;
   }
+  // Words where numbers stand read as their number prefix and are told.
+  InputDamage damage(file.DiskPath(), reporter);
   while (read_model_line(reader) >= 0) {
     if (reader.WordsFound() == 0) continue;
     const String key = reader.GetWord(0);
@@ -20,8 +23,9 @@ SpeciesFileResult ReadSpeciesFile(const SkFile& file, const SpeciesFileRules& ru
     } else if (key == "REFTIME") {
       int parts[6] = {};
       bool complete = reader.WordsFound() >= 9;
-      for (int i = 0; i < 6 && complete; ++i) complete = reader.WordToInt(3 + i, parts[i]);
+      for (int i = 0; i < 6 && complete; ++i) complete = read_number(reader, 3 + i, parts[i], damage);
       if (!complete) {
+        damage.tell();
         reporter.error(rules.reftime_error, reader.CurrentLine().c_str());
         if (rules.short_reftime_fails) return SpeciesFileResult::BadReferenceTime;
         out.ref_time.valid = false;

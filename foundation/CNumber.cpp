@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <locale.h>
 
+#include <string>
+
 namespace oxu {
 
 namespace {
@@ -22,6 +24,30 @@ double strtod_c(const char* text, char** end) {
   const locale_t loc = c_locale();
   if (loc == static_cast<locale_t>(0)) return std::strtod(text, end);
   return strtod_l(text, end, loc);
+}
+
+std::size_t number_prefix(const char* text, double& number, bool fortranExponent) {
+  number = 0.0;
+  if (text == nullptr) return 0;
+  char* end = nullptr;
+  const double value = strtod_c(text, &end);
+  if (end == nullptr || end == text) return 0;
+  number = value;
+  std::size_t length = static_cast<std::size_t>(end - text);
+  if (!fortranExponent || (*end != 'D' && *end != 'd')) return length;
+  // The mantissa read; a D exponent is digits after an optional sign.
+  const char* p = end + 1;
+  if (*p == '+' || *p == '-') ++p;
+  const char* digits = p;
+  while (*p >= '0' && *p <= '9') ++p;
+  if (p == digits) return length;
+  std::string spelled(text, static_cast<std::size_t>(p - text));
+  spelled[length] = 'E';
+  char* spelledEnd = nullptr;
+  const double exact = strtod_c(spelled.c_str(), &spelledEnd);
+  if (spelledEnd != spelled.c_str() + spelled.size()) return length;
+  number = exact;
+  return spelled.size();
 }
 
 double atof_c(const char* text) { return strtod_c(text, nullptr); }

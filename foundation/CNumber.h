@@ -1,12 +1,19 @@
 // Internal: numbers read from text in the "C" locale, whatever the user's locale is.
 #pragma once
 
+#include <cstddef>
+
 namespace oxu {
 
 // strtod in the "C" locale.
 double strtod_c(const char* text, char** end);
 // atof in the "C" locale: the leading number of the text, 0 when there is none.
 double atof_c(const char* text);
+// The number at the start of the text as "%lf" reads it (sign, digits, point, exponent; "inf"
+// and "nan" too): how many characters it takes, 0 when the text starts with no number (`number`
+// then 0). With `fortranExponent`, an exponent written with D or d ("1D+03", "2.5d-1") counts as
+// one written with E.
+std::size_t number_prefix(const char* text, double& number, bool fortranExponent = false);
 // A double truncated toward zero into an int (clamped to the int range; NaN gives 0).
 int truncate_to_int(double value);
 

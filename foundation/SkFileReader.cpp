@@ -942,11 +942,7 @@ bool in_table(const char* word, std::initializer_list<const char*> table) {
 }
 
 // The number at the start of text ("%lf" rules); false when there is none.
-bool leading_number(const char* text, double& number) {
-  char* end = nullptr;
-  number = oxu::strtod_c(text, &end);
-  return end != nullptr && end != text;
-}
+bool leading_number(const char* text, double& number) { return oxu::number_prefix(text, number) > 0; }
 }  // namespace
 
 bool SkFileReader::WordToChemValue(int i, double factor, double ndValue, double& value, int& flag_) {

@@ -121,6 +121,10 @@ bool BOREbuilder::write_hdf5() {
     report_error("Bore : Write_File - [Number of Contacts] counts %lld of the %zu points in %s: the rest added to the "
                  "last borehole\n",
                  counted, x.size(), group.c_str());
+  if (counted > static_cast<long long>(x.size()))
+    report_error("Bore : Write_File - [Number of Contacts] counts %lld points, %s holds %zu: the last boreholes are "
+                 "short of their contacts\n",
+                 counted, group.c_str(), x.size());
   report_status("Writing BORE Output files : \n");
   const std::string path = GMStoOXU::output_path(folder, "bor.pgf");
   oxu::formats::TextOut out;
@@ -226,6 +230,8 @@ bool BOREbuilder::write_text() {
       break;
     }
     const int contLine = in.CurrentLineNumber();
+    // A count that is not all number is told as such: the rows after it are part of that.
+    const bool countSound = oxu::is_number(model_word(in, 1).c_str());
     int count = 0;
     if (!oxu::read_number(in, 1, count, damage) || count < 0) {
       report_error("Bore : Write_file - Error reading CONT [%s] at line %d of %s\n", model_word(in, 1).c_str(), contLine,
@@ -251,19 +257,17 @@ bool BOREbuilder::write_text() {
       }
       bore.contacts.push_back(contact);
     }
-    // Lines of numbers after the counted contacts, up to the next borehole, are contacts the
-    // count leaves out.
-    long long surplus = 0;
+    // Lines of numbers after the counted contacts, up to the next line that starts with a word,
+    // are contacts the count leaves out.
+    oxu::builders::SurplusRows surplus(damage, "contact lines");
+    if (countSound)
+      surplus.expect(count, "CONT " + std::to_string(count) + " at line " + std::to_string(contLine));
     n = read_model_line(in);
     while (n >= 0 && model_word(in, 0) != "BEGH") {
-      if (oxu::starts_with_number(in.GetWord(0).c_str())) ++surplus;
+      surplus.take(model_word(in, 0));
       n = read_model_line(in);
     }
-    if (surplus > 0)
-      damage.add("surplus contacts", std::to_string(count + surplus) + " contact lines for CONT " +
-                                         std::to_string(count) + " at line " + std::to_string(contLine) + " in " +
-                                         named + ": the last" + (surplus > 1 ? " " + std::to_string(surplus) : "") +
-                                         " not converted");
+    surplus.tell();
     // Each contact below the top carries the material of the interval that ends at it.
     for (std::size_t c = bore.contacts.size(); c-- > 1;) bore.contacts[c].material = bore.contacts[c - 1].material;
     total += count;

@@ -164,15 +164,12 @@ bool FemwaterRun::read_mesh(const SkFile& mesh) {
   }
   oxu::InputDamage damage(mesh.DiskPath());
   meshName_ = damage.named();
-  bool ended = false;  // the END line was met
+  // The mesh ends at its END line or at the end of the file.
   while (true) {
     const int n = read_model_line(in);
     if (n < 0) break;
     const std::string name = model_word(in, 0);
-    if (name == "END") {
-      ended = true;
-      break;
-    }
+    if (name == "END") break;
     const int line = in.CurrentLineNumber();
     auto incomplete = [&] {
       damage.add("incomplete", "incomplete " + name + " record at line " + std::to_string(line) + " of " +
@@ -213,8 +210,6 @@ bool FemwaterRun::read_mesh(const SkFile& mesh) {
                  meshName_.c_str());
     return false;
   }
-  if (!ended)
-    damage.add("no end", meshName_ + " ends inside the mesh: no END line, the records up to its end converted");
   return true;
 }
 
@@ -411,6 +406,12 @@ bool FemwaterRun::run(const std::vector<String>& files) {
   const std::string folder = owner_.output_folder("FEM");
   SkFile mesh;
   if (!read_solution(solution, mesh)) return false;
+  // A solution file of no GEOM card (of other text, or of no text at all) names no mesh.
+  if (mesh.GetFilePath().GetLength() == 0) {
+    report_error("Cannot open the mesh of [%s]: the solution file names no mesh file (GEOM), conversion aborted.\n",
+                 solution.DiskPath());
+    return false;
+  }
   if (!read_mesh(mesh)) return false;
   renumber();
   return write(folder);

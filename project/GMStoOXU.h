@@ -118,6 +118,9 @@ class GMStoOXU {
     std::string keyword, given, path;
     int line;
     const FileBuilder* builder;
+    std::string extension;  // of the files its builder converts ("": any)
+    bool last;              // the last line of the kind is converted, else the first
+    bool foreign;           // it names a file of an extension its builder does not read
   };
   std::vector<SingleLine> single_lines_;
   // Reports the lines of single_lines_ that are not converted, for the kinds switched on; one

@@ -46,8 +46,9 @@ bool NameClaims::take(const std::vector<OutputFile>& set) {
   return true;
 }
 
-bool read_count(SkFileReader& in, int i, int& count, InputDamage& damage) {
+bool read_count(SkFileReader& in, int i, int& count, InputDamage& damage, bool* unsound) {
   if (!read_number(in, i, count, damage)) return false;
+  if (unsound != nullptr) *unsound = count < 0 || !is_number(in.GetWord(i).c_str());
   if (count < 0) {
     damage.add("negative count", "negative count '" + std::string(in.GetWord(0).c_str()) + " " + std::to_string(count) +
                                      "' at line " + std::to_string(in.CurrentLineNumber()) + " of " + damage.named() +
@@ -55,6 +56,32 @@ bool read_count(SkFileReader& in, int i, int& count, InputDamage& damage) {
     count = 0;
   }
   return true;
+}
+
+void SurplusRows::expect(long long counted, std::string countLine) {
+  tell();
+  counted_ = counted;
+  countLine_ = std::move(countLine);
+  counting_ = true;
+}
+
+bool SurplusRows::take(const std::string& first) {
+  if (!counting_) return false;
+  if (starts_with_number(first.c_str())) {
+    ++surplus_;
+    return true;
+  }
+  tell();
+  return false;
+}
+
+void SurplusRows::tell() {
+  if (surplus_ > 0)
+    damage_.add("surplus " + what_, std::to_string(counted_ + surplus_) + " " + what_ + " for " + countLine_ + " in " +
+                                        damage_.named() + ": the last" +
+                                        (surplus_ > 1 ? " " + std::to_string(surplus_) : "") + " not converted");
+  surplus_ = 0;
+  counting_ = false;
 }
 
 void check_length(std::size_t have, std::size_t count, const std::string& what, const char* name,

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "project/GMSDataSet.h"
@@ -88,8 +89,35 @@ double first_value(const TimeStep* step, long long i);
 
 // A count from word i of the line (a point, vertex or triangle count), read as read_number
 // reads it; a negative count is told ("negative count '<keyword> -4' at line <n> of [file]
-// read as 0") and read as 0. False when the line has no word i.
-bool read_count(SkFileReader& in, int i, int& count, InputDamage& damage);
+// read as 0") and read as 0. `unsound` (when given) is set when the count was told (negative,
+// or not all number): the rows after it are then part of that damage. False when the line has
+// no word i.
+bool read_count(SkFileReader& in, int i, int& count, InputDamage& damage, bool* unsound = nullptr);
+
+// Rows of numbers that follow a counted block of rows beyond its count, up to the next line
+// that starts with a word (a keyword, known or not): each block's surplus is told once through
+// `damage` as "<rows> <what> for <count line> in [file]: the last <k> not converted".
+class SurplusRows {
+ public:
+  SurplusRows(InputDamage& damage, std::string what) : damage_(damage), what_(std::move(what)) {}
+  ~SurplusRows() { tell(); }
+  SurplusRows(const SurplusRows&) = delete;
+  SurplusRows& operator=(const SurplusRows&) = delete;
+  // A block of `counted` rows was read for the count line ("TRI 2 at line 9"): rows of numbers
+  // after it are counted.
+  void expect(long long counted, std::string countLine);
+  // The line after a block whose first word is `first`: true when it is a surplus row; a line
+  // that starts with a word ends the count and tells it.
+  bool take(const std::string& first);
+  // Tells the surplus counted so far and stops counting.
+  void tell();
+
+ private:
+  InputDamage& damage_;
+  std::string what_, countLine_;
+  long long counted_ = 0, surplus_ = 0;
+  bool counting_ = false;
+};
 
 // Tells, once per file through `damage`, a data set that holds fewer values than its object has
 // nodes or points: "<have> values for <count> <what> in [file] from the data set [<name>]: the

@@ -46,8 +46,11 @@ bool fail(const char* message) {
 // line. False after a reported failure. Words that are no numbers read as 0 and go to `damage`.
 bool read_grid(GRID2Dbuilder& b, SkFileReader& in, CellGrid& g, oxu::InputDamage& damage) {
   bool dimensioned = false;
+  // Coordinate lines beyond a DIM line's counts are told; the values read are those counted.
+  oxu::builders::SurplusRows surplus(damage, "coordinate lines");
   for (int words = read_model_line(in); words >= 0; words = read_model_line(in)) {
     const std::string key = model_word(in, 0);
+    if (surplus.take(key)) continue;
     if (key == "IJ") {
       if (model_word(in, 2) == "-x") return fail("Negative X directions are not currently supported\n");
       if (model_word(in, 1) == "-y") g.ydir = -1;
@@ -78,10 +81,14 @@ bool read_grid(GRID2Dbuilder& b, SkFileReader& in, CellGrid& g, oxu::InputDamage
         }
       }
       b.make_transform();
+      const bool dimSound = oxu::is_number(model_word(in, 1).c_str()) && oxu::is_number(model_word(in, 2).c_str());
+      const std::string dimLine =
+          "DIM " + std::to_string(g.ni) + " " + std::to_string(g.nj) + " at line " + std::to_string(in.CurrentLineNumber());
       if (!oxu::builders::read_grid_lines(in, g.ni, g.X, damage))
         return fail(CC_PREFIX "Error reading x grid definitions.");
       if (!oxu::builders::read_grid_lines(in, g.nj, g.Y, damage))
         return fail(CC_PREFIX "Error reading y grid definitions.");
+      if (dimSound) surplus.expect(static_cast<long long>(g.ni) + g.nj, dimLine);
       dimensioned = true;
     } else if (key == "ACTIVE") {
       const int count = read_model_line(in);

@@ -189,6 +189,8 @@ bool GRID2Dbuilder::write_text(const std::string& folder) {
     if (key == "TYPE") {
       int type = 0;
       if (in.WordToInt(1, type) && type == 1) {
+        // The cell-centred reader reads the file again from its start and tells its damage.
+        damage.forget();
         in.Close();
         return Write_CellCent_File(*this);
       }
@@ -225,6 +227,8 @@ bool GRID2Dbuilder::write_text(const std::string& folder) {
   // The DIM step.
   make_transform();
   int nx = 0, ny = 0;
+  const int dimLine = in.CurrentLineNumber();
+  const bool dimSound = oxu::is_number(model_word(in, 1).c_str()) && oxu::is_number(model_word(in, 2).c_str());
   if (!oxu::read_number(in, 1, nx, damage) || !oxu::read_number(in, 2, ny, damage)) {
     report_error("2D Grid : Write_File - Error reading grid dimensions.");
     return false;
@@ -241,6 +245,14 @@ bool GRID2Dbuilder::write_text(const std::string& folder) {
   if (!oxu::builders::read_grid_lines(in, ny, Y, damage)) {
     report_error("2D Grid : Write_File - Error reading y grid definitions.");
     return false;
+  }
+  if (dimSound) {
+    // Coordinate lines beyond the DIM counts are told; the values read are those counted.
+    oxu::builders::SurplusRows surplus(damage, "coordinate lines");
+    surplus.expect(static_cast<long long>(nx) + ny, "DIM " + std::to_string(nx) + " " + std::to_string(ny) +
+                                                        " at line " + std::to_string(dimLine));
+    while (read_model_line(in) >= 0 && surplus.take(model_word(in, 0))) {
+    }
   }
   in.Close();
 

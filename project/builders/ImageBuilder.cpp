@@ -174,6 +174,8 @@ class DescriptionReader {
       }
     }
     if (!images) {
+      // A file of no image line is no description: what its lines hold is not told besides.
+      damage.forget();
       discard_file();
       report_error("Image : Write_File - %s is not an image description: it has no JPEG or TIFF line%s\n",
                    damage.named().c_str(), picture_note().c_str());

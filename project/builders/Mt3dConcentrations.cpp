@@ -60,6 +60,7 @@ Pass Concentrations::pass(long long cells, std::vector<std::vector<double>>& con
     return result;
   }
   if (conc.size() < files_.size()) conc.resize(files_.size());
+  bool lost = false;  // a species file of another grid was met: this time is not converted
   for (std::size_t s = 0; s < files_.size(); ++s) {
     cards::GmsCardFile& file = *files_[s];
     if (!file.is_open()) {
@@ -125,11 +126,13 @@ Pass Concentrations::pass(long long cells, std::vector<std::vector<double>>& con
       report_error("MT3D : Write File - Invalid Card [%d] found in %s after the values of time %f: the file is of "
                    "another grid; reading stopped, that time not converted\n",
                    following, file.label().c_str(), card.value);
+      // The species after it are read on: their values of this time are sound, and the time
+      // is left out all the same.
       stopped_[s] = true;
       file.close();
-      result.output = false;
+      lost = true;
       result.ended = true;
-      return result;
+      continue;
     }
     // A value that is no number is written as the writer writes a value it does not hold: 0.
     long long odd = 0;
@@ -148,6 +151,7 @@ Pass Concentrations::pass(long long cells, std::vector<std::vector<double>>& con
     result.time = card.value;
     GMS_SetProgress(truncated(card.value));
   }
+  if (lost) result.output = false;
   return result;
 }
 

@@ -21,6 +21,7 @@ namespace h5 = oxu::h5;
 using oxu::model_word;
 using oxu::read_model_line;
 using oxu::builders::NameClaims;
+using oxu::builders::SurplusRows;
 using oxu::builders::OutputFile;
 using oxu::builders::output_file;
 using oxu::builders::output_file_name;
@@ -65,19 +66,31 @@ bool read_hdf5_set(std::int64_t group, const char* kind, Hdf5Set& s) {
 }
 
 // Reads `n` point lines whose words 1 .. dims are the coordinates (word 0 is the point's id);
-// words that are no numbers read as 0 and go to `damage`.
-bool read_points(SkFileReader& in, int n, int dims, std::vector<double>& xyz, oxu::InputDamage& damage) {
+// words that are no numbers read as 0 and go to `damage`. A line short of a coordinate fails
+// whole: `message` is reported, followed by the file, the line and the count line's.
+bool read_points(SkFileReader& in, int n, int dims, std::vector<double>& xyz, oxu::InputDamage& damage,
+                 const char* message) {
   xyz.clear();
+  const int countLine = in.CurrentLineNumber();
   for (int i = 0; i < n; ++i) {
-    // A line short of a coordinate fails whole, before any of its words is read.
-    if (read_model_line(in) <= dims) return false;
+    if (read_model_line(in) <= dims) {
+      damage.tell();
+      report_error("%s in %s at line %d: point %d of %d counted at line %d.\n", message, damage.named().c_str(),
+                   in.CurrentLineNumber(), i + 1, n, countLine);
+      return false;
+    }
     for (int w = 1; w <= dims; ++w) {
       double v = 0.0;
-      if (!oxu::read_number(in, w, v, damage)) return false;
+      oxu::read_number(in, w, v, damage);
       xyz.push_back(v);
     }
   }
   return true;
+}
+
+// The count line of the current line for the surplus of its rows: "IXY 2 at line 5".
+std::string count_line(SkFileReader& in, int count) {
+  return model_word(in, 0) + " " + std::to_string(count) + " at line " + std::to_string(in.CurrentLineNumber());
 }
 
 // What one call reads of a scatter file: its damage, told when the call ends, the names its
@@ -157,10 +170,8 @@ bool scat3d_convert(GMStoOXU& owner, const std::string& folder, SkFileReader& in
     return false;
   }
   std::vector<double> xyz;
-  if (!read_points(in, n, 3, xyz, file.damage)) {
-    report_error("SCAT3Dbuilder : Write_File - Error reading xyz coordinates from file.");
+  if (!read_points(in, n, 3, xyz, file.damage, "SCAT3Dbuilder : Write_File - Error reading xyz coordinates from file"))
     return false;
-  }
   // Sets whose names print alike get files of different names.
   const OutputFile f = file.claims.one(folder, [&](const std::string& suffix) {
     return output_file_name("3DS_" + title_of(name) + suffix + ".csv", false);
@@ -220,12 +231,15 @@ bool scat3d_text(GMStoOXU& owner, const std::vector<String>& files) {
     if (model_word(in, 0) != "BEGSET") continue;
     ++sc.begun;
     bool converted = false;
+    SurplusRows surplus(sc.damage, "point lines");
     for (;;) {
       if (read_model_line(in) < 0) {
+        surplus.tell();
         sc.ends_inside(converted);
         return sc.holds_sets("SCAT3Dbuilder", "IXYZ");
       }
       const std::string word = model_word(in, 0);
+      if (surplus.take(word)) continue;
       if (word == "ENDSET") break;
       int value = 0;
       if (word == "NAME") {
@@ -233,8 +247,11 @@ bool scat3d_text(GMStoOXU& owner, const std::vector<String>& files) {
       } else if (word == "ID") {
         if (oxu::read_number(in, 1, value, sc.damage)) key = value + kScat3dType;
       } else if (word == "IXYZ") {
-        if (oxu::builders::read_count(in, 1, value, sc.damage)) n = value;
+        bool unsound = false;
+        if (oxu::builders::read_count(in, 1, value, sc.damage, &unsound)) n = value;
+        const std::string counted = count_line(in, n);
         if (!scat3d_convert(owner, folder, in, sc, name, key, n)) return false;
+        if (!unsound) surplus.expect(n, counted);
         converted = true;
         ++sc.converted;
       }
@@ -322,12 +339,15 @@ bool scat2d_text(GMStoOXU& owner, const std::vector<String>& files) {
   for (; words >= 0; words = read_model_line(in)) {
     if (model_word(in, 0) != "BEGSET") continue;
     ++sc.begun;
+    SurplusRows surplus(sc.damage, "point lines");
     for (;;) {
       if (read_model_line(in) < 0) {
+        surplus.tell();
         sc.ends_inside(false);
         return sc.holds_sets("2D Scatter Point", "ENDSET");
       }
       const std::string word = model_word(in, 0);
+      if (surplus.take(word)) continue;
       int value = 0;
       if (word == "NAME") {
         name = model_word(in, 1);
@@ -335,15 +355,17 @@ bool scat2d_text(GMStoOXU& owner, const std::vector<String>& files) {
         if (oxu::read_number(in, 1, value, sc.damage)) key = value + kScat2dType;
       } else if (word == "IXY") {
         int n = static_cast<int>(xy.size() / 2);
-        if (oxu::builders::read_count(in, 1, value, sc.damage)) n = value;
-        if (!read_points(in, n, 2, xy, sc.damage)) {
-          report_error("2D Scatter Point : Write_File - Error reading grid xy defintions.");
+        bool unsound = false;
+        if (oxu::builders::read_count(in, 1, value, sc.damage, &unsound)) n = value;
+        const std::string counted = count_line(in, n);
+        if (!read_points(in, n, 2, xy, sc.damage, "2D Scatter Point : Write_File - Error reading grid xy defintions"))
           return false;
-        }
+        if (!unsound) surplus.expect(n, counted);
       } else if (word == "ENDSET") {
         break;
       }
     }
+    surplus.tell();
     const int count = owner.count_datasets_with_id(key);
     if (count == 0) {
       report_error("2D Scatter Point : Write_File - No Data associated with data set ID[%lf].\n", key);

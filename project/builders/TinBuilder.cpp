@@ -22,6 +22,7 @@ namespace h5 = oxu::h5;
 using oxu::model_word;
 using oxu::read_model_line;
 using oxu::builders::NameClaims;
+using oxu::builders::SurplusRows;
 using oxu::builders::OutputFile;
 using oxu::builders::output_file;
 using oxu::builders::output_file_name;
@@ -98,6 +99,10 @@ bool write_hdf5(GMStoOXU& owner, const std::string& folder) {
   // Damage of the TIN group is told naming the project file and the TIN.
   oxu::InputDamage damage(owner.project_file.DiskPath());
   const std::vector<long long> triangles = whole_triangles(ids, N, name, damage);
+  if (ids.size() % 3 != 0)
+    damage.add("part triangle", "[Elements/Nodeids] of the TIN [" + name + "] in " + damage.named() + " holds " +
+                                    std::to_string(ids.size()) + " node numbers: the last " +
+                                    std::to_string(ids.size() % 3) + " make no whole triangle, not converted");
   // The TIN's own files first, so that a data set named like them takes a name apart.
   NameClaims claims;
   auto tin_files = [&](const std::string& suffix) {
@@ -260,12 +265,15 @@ bool write_text_tin(GMStoOXU& owner, const std::string& folder, TinFile& file, c
 }
 
 // Reads the vertices, the count line and the triangles that follow a "VERT" line, then writes
-// the TIN. `counted` gets the triangle count and the count line's keyword and number.
+// the TIN. Rows of numbers after the counted triangles go to `surplus`; none are counted after
+// a count told as damaged (negative, or not all number).
 bool convert_text_tin(GMStoOXU& owner, const std::string& folder, SkFileReader& in, TinFile& file, TextTin& tin,
-                      int& counted, std::string& countLine) {
+                      SurplusRows& surplus) {
   oxu::InputDamage& damage = file.damage;
   int n = 0;
-  oxu::builders::read_count(in, 1, n, damage);
+  bool unsound = false;
+  oxu::builders::read_count(in, 1, n, damage, &unsound);
+  const int vertLine = in.CurrentLineNumber();
   const int count = tin.key ? owner.count_datasets_with_id(*tin.key) : 0;
   if (count == 0) report_status("No Data for this TIN [%s], using triangle coordinates only.\n", tin.name.c_str());
   tin.xyz.clear();
@@ -274,27 +282,37 @@ bool convert_text_tin(GMStoOXU& owner, const std::string& folder, SkFileReader& 
     double p[3] = {};
     if (read_model_line(in) < 3 || !oxu::read_number(in, 0, p[0], damage) || !oxu::read_number(in, 1, p[1], damage) ||
         !oxu::read_number(in, 2, p[2], damage)) {
-      report_error("TINS : Write_File - Error reading xyz coordinates from file.");
+      damage.tell();
+      report_error("TINS : Write_File - Error reading xyz coordinates from file %s at line %d: vertex %d of VERT %d "
+                   "at line %d.\n",
+                   damage.named().c_str(), in.CurrentLineNumber(), i + 1, n, vertLine);
       return false;
     }
     tin.xyz.insert(tin.xyz.end(), p, p + 3);
   }
   // A count line without a count (or none at all) gives no triangles.
   int m = 0;
+  std::string countLine;
   if (read_model_line(in) >= 0) {
-    oxu::builders::read_count(in, 1, m, damage);
+    bool unsoundTriangles = false;
+    oxu::builders::read_count(in, 1, m, damage, &unsoundTriangles);
+    unsound = unsound || unsoundTriangles;
     countLine = model_word(in, 0) + " " + std::to_string(m) + " at line " + std::to_string(in.CurrentLineNumber());
   }
-  counted = m;
+  const int countAt = in.CurrentLineNumber();
   for (int t = 0; t < m; ++t) {
     int v[3] = {};
     if (read_model_line(in) < 3 || !oxu::read_number(in, 0, v[0], damage) || !oxu::read_number(in, 1, v[1], damage) ||
         !oxu::read_number(in, 2, v[2], damage)) {
-      report_error("TINS : Write_File - Error reading xyz triangle coordinates from file.");
+      damage.tell();
+      report_error("TINS : Write_File - Error reading xyz triangle coordinates from file %s at line %d: triangle %d "
+                   "of %d at line %d.\n",
+                   damage.named().c_str(), in.CurrentLineNumber(), t + 1, m, countAt);
       return false;
     }
     tin.triangles.insert(tin.triangles.end(), v, v + 3);
   }
+  if (!unsound) surplus.expect(m, countLine);
   report_status("Writing TIN Output files : \n");
   return write_text_tin(owner, folder, file, tin, count);
 }
@@ -320,39 +338,26 @@ bool write_text(GMStoOXU& owner, const std::vector<String>& files, const std::st
     if (words < 0) break;
     ++blocks;
     bool converted = false;
-    // Lines of numbers after a TIN's counted triangles, up to the block's next keyword, are
-    // triangles the count leaves out.
-    int counted = 0;
-    long long surplus = 0;
-    std::string countLine;
-    auto tell_surplus = [&] {
-      if (surplus > 0)
-        damage.add("surplus triangles", std::to_string(counted + surplus) + " triangle lines for " + countLine + " in " +
-                                            damage.named() + ": the last" +
-                                            (surplus > 1 ? " " + std::to_string(surplus) : "") + " not converted");
-      surplus = 0;
-    };
+    // Lines of numbers after a TIN's counted triangles, up to the next line that starts with a
+    // word, are triangles the count leaves out.
+    SurplusRows surplus(damage, "triangle lines");
     for (words = read_model_line(in); words >= 0; words = read_model_line(in)) {
       const std::string key = model_word(in, 0);
-      if (converted && oxu::starts_with_number(key.c_str())) {
-        ++surplus;
-        continue;
-      }
-      tell_surplus();
+      if (surplus.take(key)) continue;
       if (key == "TNAM") {
         tin.name = model_word(in, 1);
       } else if (key == "ID") {
         int id = 0;
         if (oxu::read_number(in, 1, id, damage)) tin.key = id + 0.01;
       } else if (key == "VERT") {
-        if (!convert_text_tin(owner, folder, in, file, tin, counted, countLine)) return false;
+        if (!convert_text_tin(owner, folder, in, file, tin, surplus)) return false;
         converted = true;
         ++tins;
       } else if (key == "ENDT") {
         break;
       }
     }
-    tell_surplus();
+    surplus.tell();
     if (words < 0) {
       damage.add("ends inside", damage.named() + " ends inside TIN " + std::to_string(blocks) +
                                     (converted ? ": it has no ENDT line" : ": it is not converted"));

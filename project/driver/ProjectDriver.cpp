@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "converters/Hdf5.h"
 #include "converters/InputDamage.h"
@@ -144,6 +147,45 @@ bool GMStoOXU::parse_text_project() {
   return true;
 }
 
+namespace {
+
+// The project lines a project converts one of: the keyword; the extension of the files its
+// builder converts from such lines ("": any file); whether the last of them is converted (else
+// the first); and the extensions the builder reads from such a line ("": any), a line naming a
+// file of another being told. Lines of one builder and one extension are one kind.
+struct OneOf {
+  const char* keyword;
+  const char* extension;
+  bool last;
+  const char* reads;
+};
+constexpr OneOf kOneOf[] = {
+    {"MODFLOW", "mfs", true, ""},      {"MODFSOL", "mfs", true, ""},   {"MT3D", "mts", true, ""},
+    {"FEMWATER", "fws", true, "fws"},  {"FEMWSOL", "fws", true, ""},   {"SCAT2D", "xy", true, "xy"},
+    {"BHOLE", "bor", true, "bor mat"}, {"MAT", "mat", true, "bor mat"}, {"TIN", "", false, ""},
+    {"IMAGE", "", false, ""},          {"IMG", "", false, ""},         {"SCAT3D", "", false, ""},
+    {"GRID2D", "", false, ""},
+};
+
+const OneOf* one_of(const char* keyword) {
+  for (const OneOf& k : kOneOf)
+    if (std::strcmp(k.keyword, keyword) == 0) return &k;
+  return nullptr;
+}
+
+// True when `extension` is one of the blank-separated extensions of `reads`.
+bool reads_extension(std::string_view reads, const std::string& extension) {
+  while (!reads.empty()) {
+    const std::size_t blank = reads.find(' ');
+    if (reads.substr(0, blank) == extension) return true;
+    if (blank == std::string_view::npos) break;
+    reads.remove_prefix(blank + 1);
+  }
+  return false;
+}
+
+}  // namespace
+
 bool GMStoOXU::route_line(SkFileReader& reader) {
   struct Route {
     const char* keyword;
@@ -184,11 +226,13 @@ bool GMStoOXU::route_line(SkFileReader& reader) {
       // The builders get the path as it stands on disk (the caller's case), to open and to name.
       const SkFile file(project_file.GetDirectoryName(), word1);
       if (std::strcmp(r.keyword, "STNGS") == 0) settings_file = file;
-      // The MODFLOW builder converts the last superfile its lines name.
-      const bool model = r.first == &modflow_builder;
-      for (const char* single : {"MODFLOW", "MODFSOL", "TIN", "IMAGE", "IMG", "SCAT3D", "GRID2D"})
-        if (std::strcmp(r.keyword, single) == 0 && (!model || file.GetFileExtension() == "mfs"))
-          single_lines_.push_back({r.keyword, word1.c_str(), file.DiskPath(), reader.CurrentLineNumber(), r.first});
+      if (const OneOf* kind = one_of(r.keyword)) {
+        const std::string extension = file.GetFileExtension().c_str();
+        const bool foreign = *kind->reads != '\0' && !reads_extension(kind->reads, extension);
+        if (foreign || *kind->extension == '\0' || extension == kind->extension)
+          single_lines_.push_back({r.keyword, word1.c_str(), file.DiskPath(), reader.CurrentLineNumber(), r.first,
+                                   kind->extension, kind->last, foreign});
+      }
       if (r.first) r.first->add_file(file.DiskPath());
       if (r.second) r.second->add_file(file.DiskPath());
     }
@@ -208,26 +252,37 @@ std::string ordinal(int n) {
 }  // namespace
 
 void GMStoOXU::report_unconverted_lines() {
-  // The builder of each kind, whether it is converted, and whether its last line is the one
-  // converted (else its first).
-  struct Kind {
-    const FileBuilder* builder;
-    bool on;
-    bool last;
+  const std::pair<const FileBuilder*, bool> switched[] = {
+      {&modflow_builder, do_modflow}, {&mt3d_builder, do_mt3d},     {&femw_builder, do_femwater},
+      {&image_builder, do_image},     {&scat2d_builder, do_scat2d}, {&scat3d_builder, do_scat3d},
+      {&tin_builder, do_tin},         {&grid2d_builder, do_grid2d}, {&bore_builder, do_borehole}};
+  auto on = [&](const FileBuilder* b) {
+    for (const auto& s : switched)
+      if (s.first == b) return s.second;
+    return false;
   };
-  const Kind kinds[] = {{&modflow_builder, do_modflow, true},
-                        {&image_builder, do_image, false},
-                        {&scat3d_builder, do_scat3d, false},
-                        {&tin_builder, do_tin, false},
-                        {&grid2d_builder, do_grid2d, false}};
   oxu::InputDamage damage(project_name());
-  for (const Kind& k : kinds) {
-    if (!k.on) continue;
+  // A line naming a file its builder does not read.
+  for (const SingleLine& l : single_lines_) {
+    if (!l.foreign || !on(l.builder)) continue;
+    damage.add(l.keyword + " file", l.keyword + " line [" + l.given + "] at line " + std::to_string(l.line) + " of " +
+                                        damage.named() + " not converted: [" + l.given + "] is no ." + l.extension +
+                                        " file");
+  }
+  // The lines of each kind past the one converted.
+  std::vector<bool> seen(single_lines_.size(), false);
+  for (std::size_t first = 0; first < single_lines_.size(); ++first) {
+    const SingleLine& head = single_lines_[first];
+    if (seen[first] || head.foreign) continue;
     std::vector<const SingleLine*> lines;
-    for (const SingleLine& l : single_lines_)
-      if (l.builder == k.builder) lines.push_back(&l);
-    if (lines.size() < 2) continue;
-    const SingleLine& kept = k.last ? *lines.back() : *lines.front();
+    for (std::size_t i = first; i < single_lines_.size(); ++i) {
+      const SingleLine& l = single_lines_[i];
+      if (l.foreign || l.builder != head.builder || l.extension != head.extension) continue;
+      seen[i] = true;
+      lines.push_back(&l);
+    }
+    if (lines.size() < 2 || !on(head.builder)) continue;
+    const SingleLine& kept = head.last ? *lines.back() : *lines.front();
     int n = 0;
     for (const SingleLine* l : lines) {
       ++n;
@@ -243,7 +298,7 @@ void GMStoOXU::report_unconverted_lines() {
                      why.c_str());
         continue;
       }
-      damage.add(l->keyword + " line", k.last ? what + ", the last ([" + kept.given + "])" : what);
+      damage.add(l->keyword + " line", head.last ? what + ", the last ([" + kept.given + "])" : what);
     }
   }
   CountErrors said;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/CNumber.h"
 #include "foundation/SkInputFile.h"
 #include "foundation/TempDir.h"
 
@@ -293,6 +294,31 @@ TEST_F(ReaderTest, WordsToNumbers) {
     EXPECT_EQ(reader.WordToDouble(c.i, d), c.ok);
     EXPECT_EQ(n, c.asInt);
     EXPECT_DOUBLE_EQ(d, c.asDouble);
+  }
+}
+
+// The one reader of a number's prefix that the word readers share: how many characters the
+// number takes, and a D exponent read as E only when asked.
+TEST(NumberPrefix, TakesTheLeadingNumber) {
+  const struct {
+    const char* text;
+    std::size_t plain;
+    double plainValue;
+    std::size_t fortran;
+    double fortranValue;
+  } cases[] = {
+      {"12", 2, 12, 2, 12},           {"-1.5e3x", 6, -1500, 6, -1500}, {".5", 2, 0.5, 2, 0.5},
+      {"two", 0, 0, 0, 0},            {"", 0, 0, 0, 0},                {"-", 0, 0, 0, 0},
+      {"1D+03", 1, 1, 5, 1000},       {"2.5d-1", 3, 2.5, 6, 0.25},     {"1D", 1, 1, 1, 1},
+      {"1D+", 1, 1, 1, 1},            {"1e5D3", 3, 1e5, 3, 1e5},       {"4D2abc", 1, 4, 3, 400},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    double v = -1;
+    EXPECT_EQ(oxu::number_prefix(c.text, v), c.plain);
+    EXPECT_DOUBLE_EQ(v, c.plainValue);
+    EXPECT_EQ(oxu::number_prefix(c.text, v, true), c.fortran);
+    EXPECT_DOUBLE_EQ(v, c.fortranValue);
   }
 }
 

@@ -1,5 +1,5 @@
-// A project folder with an empty destination folder beside it, for conversions through the C
-// interface.
+// A project folder with an empty destination folder beside it, converted through the C
+// interface, and the name of a conversion's outcome.
 #pragma once
 
 #include <filesystem>
@@ -24,6 +24,20 @@ struct ProjectSite {
     for (const auto& e : std::filesystem::directory_iterator(out))
       files[e.path().filename().string()] = ReadAll(e.path().string());
     return files;
+  }
+  // Converts site.gpr (plain field files, no subfolders, the kinds switched on as in the order
+  // of GMStoOXU_Object_Types); its outcome.
+  int convert(const std::string& kinds = "111111111") const {
+    GMStoOXU* h = GMStoOXU_new();
+    GMStoOXU_Set_Project(h, in("site.gpr").c_str());
+    GMStoOXU_Set_Destination(h, out.c_str());
+    GMStoOXU_Compress(h, 0);
+    auto on = [&](int i) { return kinds.at(static_cast<std::size_t>(i)) != '0' ? 1 : 0; };
+    GMStoOXU_Object_Types(h, on(0), on(1), on(2), on(3), on(4), on(5), on(6), on(7), on(8));
+    GMStoOXU_parse_project(h);
+    const int status = GMStoOXU_Last_Status(h);
+    GMStoOXU_delete(h);
+    return status;
   }
 };
 

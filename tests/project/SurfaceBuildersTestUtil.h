@@ -75,3 +75,15 @@ inline std::vector<std::string> Slice(const std::vector<std::string>& lines, std
   return std::vector<std::string>(lines.begin() + static_cast<long>(first),
                                   lines.begin() + static_cast<long>(std::min(lines.size(), first + n)));
 }
+
+// The one error: `start`, then (when `end` is given) the folder of the inputs and `end`.
+inline void ExpectOneError(const HookCapture& hooks, const std::string& start, const std::string& end) {
+  ASSERT_EQ(hooks.errors().size(), 1u) << ::testing::PrintToString(hooks.errors());
+  const std::string& e = hooks.errors()[0];
+  if (end.empty()) {
+    EXPECT_EQ(e, start);
+    return;
+  }
+  EXPECT_EQ(e.rfind(start, 0), 0u) << e;
+  EXPECT_TRUE(e.size() >= end.size() && e.compare(e.size() - end.size(), end.size(), end) == 0) << e;
+}

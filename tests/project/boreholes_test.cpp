@@ -186,7 +186,7 @@ TEST(Boreholes, Hdf5Groups) {
                                      "3.000000 6.000000 9.000000 2 bh2"}));
   EXPECT_TRUE(hooks.errors().empty()) << ::testing::PrintToString(hooks.errors());
   // Unknown ids give -1; a borehole without contacts takes no points; short arrays read 0, and
-  // are said.
+  // are said, as are contact counts beyond the points.
   ASSERT_TRUE(oxu::h5::OpenGroup(file.get(), "C", group, why));
   p.c.hdf5_group = group.get();
   ASSERT_TRUE(p.c.bore_builder.Write_File());
@@ -196,6 +196,9 @@ TEST(Boreholes, Hdf5Groups) {
   EXPECT_EQ(hooks.errors(),
             (std::vector<std::string>{"Bore : Write_File - 1 values of [Y Locations] for 2 points " + groupOf +
                                           ": the rest read as 0\n",
+                                      "Bore : Write_File - [Number of Contacts] counts 5 points, the borehole group of [" +
+                                          std::string(p.c.project_file.DiskPath()) +
+                                          "] holds 2: the last boreholes are short of their contacts\n",
                                       "Bore : Write_File - 1 names for 2 boreholes " + groupOf +
                                           ": the rest named bore_<n>\n"}));
   // Contact counts short of the points: the rest stay in the last borehole, said.

@@ -150,7 +150,6 @@ TEST(Femwater, BadMeshesAndFilesThatCannotBeOpened) {
     EXPECT_EQ(hooks.errors(),
               (std::vector<std::string>{
                   "incomplete GE4 record at line 9 of " + mesh + " skipped (and 1 more like it)\n",
-                  mesh + " ends inside the mesh: no END line, the records up to its end converted\n",
                   "Femwater : Write_file - 3 elements of " + mesh +
                       " refer to nodes without a GN record and were skipped.\n"}));
   }

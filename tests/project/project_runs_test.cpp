@@ -209,8 +209,8 @@ TEST(ProjectRuns, SoundProjectsGiveEveryObjectItsFiles) {
 
 // Project files and the lines in them: a byte-order mark before the first line (of the project
 // or of a file it names) is no part of it; a second line of a kind a project converts one of is
-// reported, and the line converted is the one it always was (a missing image fails the run
-// whichever line names it).
+// reported, and the line converted is the last of a MODFLOW kind and the first of the others (a
+// missing image fails the run whichever line names it).
 TEST(ProjectRuns, ProjectLines) {
   const struct {
     const char* what;

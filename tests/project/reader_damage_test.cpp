@@ -34,6 +34,11 @@ std::vector<std::string> Words(const std::string& line) {
   return words;
 }
 
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  text.replace(text.find(from), from.size(), to);
+  return text;
+}
+
 // ---- boreholes ----
 
 const char* kBoreProject = "BHOLE site.bor\nMAT site.mat\n";
@@ -60,10 +65,14 @@ TEST(ReaderDamage, Boreholes) {
           {"sound", [](const Site& s) { Bores(s, kBore); }, GMSTOOXU_SUCCEEDED, "", PgfHas("\r\n3 1\r\n")},
           {"a coordinate that is no number", [](const Site& s) { Bores(s, "BEGH\nNAME w1\nCONT 1\none 2 30 1\n"); },
            GMSTOOXU_WITH_ERRORS, "value 'one' at line 4 of [", PgfHas("0.000000 2.000000 30.000000 0 w1")},
-          {"a material number that is no number", [](const Site& s) { Bores(s, kBore, "MN one sand\nMN 2 clay\n"); },
-           GMSTOOXU_WITH_ERRORS, "value 'one' at line 1 of [", PgfHas("Elevation sand clay \r\n")},
+          {"a material number that is no number",
+           [](const Site& s) { Bores(s, kBore, "MN 1 sand\nMN 2 clay\nMN three silt\n"); }, GMSTOOXU_WITH_ERRORS,
+           "value 'three' at line 3 of [", PgfHas("\r\n3 1\r\n")},
           {"three contact lines for CONT 2", [cont3](const Site& s) { Bores(s, cont3); }, GMSTOOXU_WITH_ERRORS,
            "3 contact lines for CONT 2 at line 3 in [", PgfHas("\r\n2 1\r\n")},
+          {"an unknown section after the contacts",
+           [](const Site& s) { Bores(s, std::string(kBore) + "NOTE 2\n1 2\n3 4\n"); }, GMSTOOXU_SUCCEEDED, "",
+           PgfHas("\r\n3 1\r\n")},
           {"CONT three", [](const Site& s) { Bores(s, "BEGH\nNAME w1\nCONT three\n1 2 30 1\n"); },
            GMSTOOXU_WITH_ERRORS, "value 'three' at line 3 of [", PgfHas("\r\n0 1\r\n")},
           {"a material the material file lacks", [](const Site& s) { Bores(s, kBore, "MN 2 clay\n"); },
@@ -149,8 +158,21 @@ TEST(ReaderDamage, Femwater) {
            [](const Site& s) { Femwater(s, "GN 1 0 0 0\nGN 2 one 0 0\nGN 3 0 1 0\nGN 4 0 0 1\nE4T 1 1 2 3 4 1\nEND\n"); },
            GMSTOOXU_WITH_ERRORS, "value 'one' at line 2 of [",
            [](const Site& s) { EXPECT_EQ(Lines(s.file("node_coordinates.xyz")).at(2), "0.000000 0.000000 0.000000"); }},
-          {"a mesh without END", [noEnd](const Site& s) { Femwater(s, noEnd); }, GMSTOOXU_WITH_ERRORS,
-           "mesh.3dm] ends inside the mesh", FieldHas("NNODES 4\r\n")},
+          // The mesh ends at its END line or at the end of the file.
+          {"a mesh without END", [noEnd](const Site& s) { Femwater(s, noEnd); }, GMSTOOXU_SUCCEEDED, "",
+           FieldHas("NNODES 4\r\n")},
+          {"a node id of Fortran form", [](const Site& s) { Femwater(s, Replace(kMesh, "GN 4 0 0 1", "GN 4 0 0 1D+01")); },
+           GMSTOOXU_SUCCEEDED, "",
+           [](const Site& s) { EXPECT_EQ(Lines(s.file("node_coordinates.xyz")).at(4), "0.000000 0.000000 10.000000"); }},
+          {"a coordinate with letters after it",
+           [](const Site& s) { Femwater(s, Replace(kMesh, "GN 2 1 0 0", "GN 2 1m 0 0")); }, GMSTOOXU_WITH_ERRORS,
+           "value '1m' at line 3 of [", [](const Site& s) { EXPECT_EQ(Lines(s.file("node_coordinates.xyz")).at(2), "1.000000 0.000000 0.000000"); }},
+          {"a solution file of random bytes",
+           [](const Site& s) {
+             Femwater(s, kMesh);
+             Write(s, "model.fws", RandomBytes(2000, 13));
+           },
+           GMSTOOXU_FAILED, "model.fws]: the solution file names no mesh file (GEOM)", NotWritten("FEM_site.eff")},
           {"a mesh of no node", [](const Site& s) { Femwater(s, "MESH3D\nNNODES 0\nEND\n"); }, GMSTOOXU_FAILED,
            "No mesh in [", NotWritten("FEM_site.eff")},
           {"an empty mesh file", [](const Site& s) { Femwater(s, ""); }, GMSTOOXU_FAILED, "No mesh in [",
@@ -230,17 +252,65 @@ TEST(ReaderDamage, CutControlPointKeepsTheEarlierFile) {
   EXPECT_EQ(s.file("a.gcp"), earlier);
 }
 
-// ---- MT3D ----
+// ---- MODFLOW grid and index files ----
 
 namespace {
 
-// A MODFLOW grid of 1 layer, 2 rows and 2 columns, a species file of one species, and its
-// concentration file.
-void Mt3d(const Site& s, const std::string& con) {
+// A MODFLOW model "model.mfs" of 1 layer, 2 rows and 2 columns.
+void SmallModel(const Site& s) {
   oxu::fixtures::ModflowModel m;
   m.folder = s.dir.path();
   m.nlay = 1, m.nrow = 2, m.ncol = 2;
   oxu::fixtures::WriteModflowModel(m);
+}
+
+// The small model named by the project, its porosity file "pore.ptk" of one constant array, and
+// `from` replaced by `to` in one of its files.
+void Modflow(const Site& s, const std::string& file, const std::string& from, const std::string& to) {
+  SmallModel(s);
+  Write(s, "site.gpr", "MODFLOW model.mfs\nPTK pore.ptk\n");
+  Write(s, "pore.ptk", "POROSITY\n0 0.25\n");
+  if (!file.empty()) Write(s, file, Replace(ReadAll(s.in(file)), from, to));
+}
+
+auto Edit(const std::string& file, const std::string& from, const std::string& to) {
+  return [=](const Site& s) { Modflow(s, file, from, to); };
+}
+
+}  // namespace
+
+TEST(ReaderDamage, ModflowGridAndIndexFiles) {
+  const std::string top = "INTERNAL 1.0 (FREE) -1\n100 100\n";
+  auto porosity = [](const std::string& value) {
+    return [value](const Site& s) { EXPECT_NE(s.file("mod_model.por").find(value), std::string::npos) << s.file("mod_model.por"); };
+  };
+  RunTable({
+          {"sound", Edit("", "", ""), GMSTOOXU_SUCCEEDED, "", porosity("0.25")},
+          {"a top of Fortran form", Edit("model.dis", top, "INTERNAL 1.0 (FREE) -1\n1.0D+02 100\n"), GMSTOOXU_SUCCEEDED, "",
+           nullptr},
+          {"a word in the top", Edit("model.dis", top, "INTERNAL 1.0 (FREE) -1\nabc 100\n"), GMSTOOXU_WITH_ERRORS,
+           "value 'abc' at line 9 of [", nullptr},
+          {"a width with letters after it", Edit("model.dis", "\n10 10\n", "\n10 10ft\n"), GMSTOOXU_WITH_ERRORS,
+           "value '10ft' at line 5 of [", nullptr},
+          {"a word in a status row", Edit("model.ba6", "1 1\n-999", "1 x\n-999"), GMSTOOXU_WITH_ERRORS,
+           "value 'x' at line 5 of [", nullptr},
+          {"a word in the origin", Edit("model.mfs", "ORIG 0 0 0", "ORIG 0 zero 0"), GMSTOOXU_WITH_ERRORS,
+           "value 'zero' at line 4 of [", nullptr},
+          {"a word for a unit number", Edit("model.mfn", "DIS 29", "DIS x9"), GMSTOOXU_WITH_ERRORS,
+           "value 'x9' at line 1 of [", nullptr},
+          {"a word for a porosity", Edit("pore.ptk", "0 0.25", "0 quarter"), GMSTOOXU_WITH_ERRORS,
+           "value 'quarter' at line 2 of [", nullptr},
+      },
+      "100000000");
+}
+
+// ---- MT3D ----
+
+namespace {
+
+// The small MODFLOW model, a species file of one species, and its concentration file.
+void Mt3d(const Site& s, const std::string& con) {
+  SmallModel(s);
   Write(s, "site.gpr", "MODFLOW model.mfs\nMT3D plume.mts\n");
   Write(s, "plume.mts", "SPC salt\nREFTIME 0 0 2000 1 1 0 0 0\nUNITS 0 d\n");
   Write(s, "plume001.con", con);
@@ -290,6 +360,9 @@ TEST(ReaderDamage, Mt3dConcentrations) {
        }},
       {"values cut short in the second time", [cut](const Site& s) { Write(s, "plume001.con", cut); },
        GMSTOOXU_FAILED, "Invalid Data Value 3.000000 in plume001.con", tcfOf(1)},
+      {"a reference time that is no number",
+       [](const Site& s) { Write(s, "plume.mts", "SPC salt\nREFTIME 0 0 2000 x 1 0 0 0\nUNITS 0 d\n"); },
+       GMSTOOXU_WITH_ERRORS, "value 'x' at line 2 of [", tcfOf(2)},
       {"values that are no numbers",
        [](const Site& s) {
          Write(s, "plume001.con", Con({5.0, 6.0}, 4, [](double, int i) { return i == 2 ? std::nan("") : 1.0; }));
@@ -335,4 +408,107 @@ TEST(ReaderDamage, Mt3dAndFemwaterDoNotShareCoordinates) {
   EXPECT_NE(s.file("FEM_site.eff").find("NODES FILE \"FEM_site.xyz\""), std::string::npos);
   EXPECT_TRUE(s.has("FEM_site.xyz"));
   EXPECT_FALSE(s.has("node_coordinates.xyz"));
+}
+
+// ---- project lines ----
+
+// A second line of a kind a project converts one of is told, as is a line naming a file of an
+// extension its builder does not read; the file converted is the last one the kind's lines name.
+TEST(ReaderDamage, ProjectLinesOfOneKind) {
+  // The inputs `make` writes, a copy of one of them, and a project naming both.
+  auto twice = [](std::function<void(const Site&)> make, const char* from, const char* to, const char* project) {
+    return [=](const Site& s) {
+      make(s);
+      fs::copy_file(s.in(from), s.in(to));
+      Write(s, "site.gpr", project);
+    };
+  };
+  const std::string xy = "SCAT2D\nBEGSET\nNAME north\nID 4\nIXY 1\n1 0 0\nENDSET\n";
+  const std::string scatData = "DATASET\nOBJTYPE \"scat2d\"\nBEGSCL\nOBJID 4\nND 1\nNAME \"conc\"\nTS 0 1.0\n5\nENDDS\n";
+  const struct {
+    const char* what;
+    std::function<void(const Site&)> make;
+    const char* kinds;
+    int status;
+    std::string said;
+    std::string written;
+  } cases[] = {
+      {"second BHOLE line",
+       twice([](const Site& s) { Bores(s, kBore); }, "site.bor", "old.bor", "BHOLE old.bor\nBHOLE site.bor\nMAT site.mat\n"),
+       "000000001", GMSTOOXU_WITH_ERRORS,
+       "first BHOLE line [old.bor] at line 1 of [site.gpr] not converted: a project converts one, the last ([site.bor])",
+       "bor_site.pgf"},
+      {"second MAT line",
+       twice([](const Site& s) { Bores(s, kBore); }, "site.mat", "old.mat", "BHOLE site.bor\nMAT old.mat\nMAT site.mat\n"),
+       "000000001", GMSTOOXU_WITH_ERRORS, "first MAT line [old.mat] at line 2 of [site.gpr] not converted", "bor_site.pgf"},
+      {"second FEMWATER line",
+       twice([](const Site& s) { Femwater(s, kMesh); }, "model.fws", "old.fws", "FEMWATER old.fws\nFEMWATER model.fws\n"),
+       "001000000", GMSTOOXU_WITH_ERRORS, "first FEMWATER line [old.fws] at line 1 of [site.gpr] not converted",
+       "FEM_site.eff"},
+      {"second MT3D line",
+       twice([](const Site& s) { Mt3d(s, Con({1.0})); }, "plume.mts", "old.mts",
+             "MODFLOW model.mfs\nMT3D old.mts\nMT3D plume.mts\n"),
+       "010000000", GMSTOOXU_WITH_ERRORS, "first MT3D line [old.mts] at line 2 of [site.gpr] not converted",
+       "mt3d_site.tcf"},
+      {"second SCAT2D line",
+       [&](const Site& s) {
+         Write(s, "old.xy", xy);
+         Write(s, "north.xy", xy);
+         Write(s, "scat.dat", scatData);
+         Write(s, "site.gpr", "SCAT2D old.xy\nSCAT2D north.xy\nDATA scat.dat\n");
+       },
+       "000001000", GMSTOOXU_WITH_ERRORS, "first SCAT2D line [old.xy] at line 1 of [site.gpr] not converted",
+       "2ds_north_conc.gmf"},
+      {"BHOLE naming a .txt file", [&](const Site& s) { Bores(s, kBore, kMat, "BHOLE wells.txt\nMAT site.mat\n"); },
+       "000000001", GMSTOOXU_WITH_ERRORS,
+       "BHOLE line [wells.txt] at line 1 of [site.gpr] not converted: [wells.txt] is no .bor file", ""},
+      {"FEMWATER naming a .txt file",
+       [&](const Site& s) {
+         Femwater(s, kMesh);
+         Write(s, "site.gpr", "FEMWATER model.txt\n");
+       },
+       "001000000", GMSTOOXU_WITH_ERRORS, "FEMWATER line [model.txt] at line 1 of [site.gpr] not converted: [model.txt] is no .fws file", ""},
+      {"SCAT2D naming a .txt file",
+       [&](const Site& s) {
+         Write(s, "north.txt", xy);
+         Write(s, "site.gpr", "SCAT2D north.txt\n");
+       },
+       "000001000", GMSTOOXU_WITH_ERRORS, "SCAT2D line [north.txt] at line 1 of [site.gpr] not converted: [north.txt] is no .xy file", ""},
+      {"the same BHOLE line twice", [&](const Site& s) { Bores(s, kBore, kMat, "BHOLE site.bor\nBHOLE site.bor\nMAT site.mat\n"); },
+       "000000001", GMSTOOXU_SUCCEEDED, "", "bor_site.pgf"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    Site s;
+    k.make(s);
+    HookCapture hooks;
+    EXPECT_STREQ(StatusName(s.convert(k.kinds)), StatusName(k.status)) << ::testing::PrintToString(hooks.errors());
+    if (k.said.empty()) {
+      EXPECT_TRUE(hooks.errors().empty()) << ::testing::PrintToString(hooks.errors());
+    } else {
+      EXPECT_EQ(hooks.errors().size(), 1u) << ::testing::PrintToString(hooks.errors());
+      EXPECT_TRUE(!hooks.errors().empty() && hooks.errors()[0].find(k.said) != std::string::npos)
+          << k.said << " in " << ::testing::PrintToString(hooks.errors());
+    }
+    if (k.written.empty()) {
+      EXPECT_TRUE(fs::is_empty(s.out));
+    } else {
+      EXPECT_TRUE(s.has(k.written)) << k.written;
+    }
+  }
+}
+
+// A species file of another grid stops alone: the sound species after it are read on, and
+// nothing but the one damage is told.
+TEST(ReaderDamage, Mt3dSpeciesOfAnotherGridStopsAlone) {
+  Site s;
+  Mt3d(s, Con({1.0, 2.0}, 9));
+  Write(s, "plume.mts", "SPC salt\nSPC sugar\nREFTIME 0 0 2000 1 1 0 0 0\nUNITS 0 d\n");
+  Write(s, "plume002.con", Con({1.0, 2.0}));
+  HookCapture hooks;
+  EXPECT_EQ(s.convert("010000000"), GMSTOOXU_FAILED);
+  ASSERT_EQ(hooks.errors().size(), 1u) << ::testing::PrintToString(hooks.errors());
+  EXPECT_NE(hooks.errors()[0].find("plume001.con after the values of time 1.000000: the file is of another grid"),
+            std::string::npos)
+      << hooks.errors()[0];
 }

@@ -54,12 +54,14 @@ TEST(Scatter3DText, FailuresAndEmptyInput) {
   struct Case {
     std::string text;
     std::string error;
+    std::string end = "";  // the message's end after the file's folder
   };
   const std::vector<Case> cases = {
       {"BEGSET\nNAME a\nID 3\nIXYZ 1\n1 0 0 0\nENDSET\n", "SCAT3Dbuilder : Write_File - Invalid data set ID[3.080000].\n"},
       {"BEGSET\nNAME a\nID 1\nIXYZ 2\n1 0 0 0\n2 0 0\nENDSET\n",
-       "SCAT3Dbuilder : Write_File - Error reading xyz coordinates from file."},
-      {"BEGSET\nNAME a\nID 1\nIXYZ 9\n1 0 0 0\n", "SCAT3Dbuilder : Write_File - Error reading xyz coordinates from file."},
+       "SCAT3Dbuilder : Write_File - Error reading xyz coordinates from file in [", "points.sc3] at line 11: point 2 of 2 counted at line 9.\n"},
+      {"BEGSET\nNAME a\nID 1\nIXYZ 9\n1 0 0 0\n", "SCAT3Dbuilder : Write_File - Error reading xyz coordinates from file in [",
+       "points.sc3] at line 11: point 2 of 9 counted at line 9.\n"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.text);
@@ -67,7 +69,7 @@ TEST(Scatter3DText, FailuresAndEmptyInput) {
     SurfaceProject p;
     p.data_set("d", kScat3d, 1, {1});
     EXPECT_FALSE(Convert3d(p, "BEGSET\nNAME first\nID 1\nIXYZ 0\nENDSET\n" + k.text + "BEGSET\nNAME later\nENDSET\n"));
-    EXPECT_EQ(hooks.errors(), std::vector<std::string>{k.error});
+    ExpectOneError(hooks, k.error, k.end);
     EXPECT_TRUE(p.exists("3ds_first.csv"));
     EXPECT_FALSE(p.exists("3ds_a.csv"));
   }
@@ -157,11 +159,13 @@ TEST(Scatter2DText, FailuresAndEmptyInput) {
   struct Case {
     std::string text;
     std::string error;
+    std::string end = "";  // the message's end after the file's folder
   };
   const std::vector<Case> cases = {
       {"BEGSET\nNAME a\nID 3\nIXY 1\n1 0 0\nENDSET\n",
        "2D Scatter Point : Write_File - No Data associated with data set ID[3.050000].\n"},
-      {"BEGSET\nNAME a\nID 1\nIXY 2\n1 0 0\n2 5\nENDSET\n", "2D Scatter Point : Write_File - Error reading grid xy defintions."},
+      {"BEGSET\nNAME a\nID 1\nIXY 2\n1 0 0\n2 5\nENDSET\n", "2D Scatter Point : Write_File - Error reading grid xy defintions in [",
+       "points.xy] at line 11: point 2 of 2 counted at line 9.\n"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.text);
@@ -169,7 +173,7 @@ TEST(Scatter2DText, FailuresAndEmptyInput) {
     SurfaceProject p;
     p.data_set("d", kScat2d, 1, {1});
     EXPECT_FALSE(Convert2d(p, "BEGSET\nNAME first\nID 1\nIXY 0\nENDSET\n" + k.text));
-    EXPECT_EQ(hooks.errors(), std::vector<std::string>{k.error});
+    ExpectOneError(hooks, k.error, k.end);
     EXPECT_TRUE(p.exists("2ds_first_d.gmf"));
     EXPECT_FALSE(p.exists("2ds_a_d.gmf"));
   }

@@ -76,19 +76,23 @@ TEST(TinText, MissingFilesAndShortLines) {
   struct Case {
     std::string text;
     std::string error;
+    std::string end;  // the message's end after the file's folder
   };
   const std::vector<Case> cases = {
-      {"BEGT\nTNAM t\nVERT 2\n0 0 0\n1 1\nTRI 0\nENDT\n", "TINS : Write_File - Error reading xyz coordinates from file."},
-      {"BEGT\nTNAM t\nVERT 99\n0 0 0\n", "TINS : Write_File - Error reading xyz coordinates from file."},
+      {"BEGT\nTNAM t\nVERT 2\n0 0 0\n1 1\nTRI 0\nENDT\n", "TINS : Write_File - Error reading xyz coordinates from file [",
+       "surface.tin] at line 10: vertex 2 of VERT 2 at line 8.\n"},
+      {"BEGT\nTNAM t\nVERT 99\n0 0 0\n", "TINS : Write_File - Error reading xyz coordinates from file [",
+       "surface.tin] at line 10: vertex 2 of VERT 99 at line 8.\n"},
       {"BEGT\nTNAM t\n" + kTriangle.substr(0, kTriangle.size() - 6) + "1 2\nENDT\n",
-       "TINS : Write_File - Error reading xyz triangle coordinates from file."},
+       "TINS : Write_File - Error reading xyz triangle coordinates from file [",
+       "surface.tin] at line 13: triangle 1 of 1 at line 12.\n"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.text);
     HookCapture hooks;
     SurfaceProject p;
     EXPECT_FALSE(ConvertTin(p, "BEGT\nTNAM first\nVERT 0\nTRI 0\nENDT\n" + k.text + "BEGT\nTNAM later\nVERT 0\n"));
-    EXPECT_EQ(hooks.errors(), std::vector<std::string>{k.error});
+    ExpectOneError(hooks, k.error, k.end);
     EXPECT_TRUE(p.exists("tin_first_elevation.eff"));
     EXPECT_FALSE(p.exists("tin_t_elevation.eff"));
     EXPECT_FALSE(p.exists("tin_later_elevation.eff"));
@@ -144,8 +148,11 @@ TEST(TinHdf5, SurfacesFieldFileAndWholeTrianglesOnly) {
     ASSERT_TRUE(f.ok()) << f.error();
   }
   t.convert();
-  EXPECT_EQ(hooks.errors(), std::vector<std::string>{"1 values for 3 nodes of the TIN [T \"x\"] in [" + t.file +
-                                                     "] from the data set [conc]: the rest written as 0\n"});
+  EXPECT_EQ(hooks.errors(),
+            (std::vector<std::string>{"[Elements/Nodeids] of the TIN [T \"x\"] in [" + t.file +
+                                          "] holds 5 node numbers: the last 2 make no whole triangle, not converted\n",
+                                      "1 values for 3 nodes of the TIN [T \"x\"] in [" + t.file +
+                                          "] from the data set [conc]: the rest written as 0\n"}));
   EXPECT_EQ(t.p.lines("tin_t_x_conc.gmf"),
             (std::vector<std::string>{"# GMStoOXU generated .gmf file", "Surface 1", "0.000000 0.000000 0.500000",
                                       "10.000000 0.000000 0.000000", "0.000000 10.000000 0.000000"}));
