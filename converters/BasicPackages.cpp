@@ -91,7 +91,7 @@ void ConverterFactory::parseBA6() {
   Sk1DArray<double> values(plane, 0.0);
   for (int k = 0; k < nlay; ++k) {
     oxu::PassBlankLines(f);
-    parse_record(f, values);
+    parse_record(f, values, ("IBOUND of layer " + std::to_string(k + 1)).c_str());
     for (int i = 0; i < plane; ++i) {
       int status = oxu::ValueInt(values.data[i]);
       if (status == -1) status = 1;
@@ -104,7 +104,7 @@ void ConverterFactory::parseBA6() {
   hnoflo_read = oxu::WordDouble(oxu::WordOf(record_line(), 0), hnoflo);
   for (int k = 0; k < nlay; ++k) {
     oxu::PassBlankLines(f);
-    parse_record(f, values);
+    parse_record(f, values, ("STRT of layer " + std::to_string(k + 1)).c_str());
   }
 
   const int most_steps = read_stress_periods(record_line, "BAS");
@@ -154,40 +154,42 @@ void ConverterFactory::parseBCF() {
 
   Sk1DArray<double> values(nlay, 0.0);
   oxu::PassBlankLines(f);
-  parse_record(f, values);  // anisotropy
+  parse_record(f, values, "TRPY");  // anisotropy
 
-  read_cell_edges(f, ncol, col_edges, false);
-  read_cell_edges(f, nrow, row_edges, true);
+  read_cell_edges(f, ncol, col_edges, false, "DELR");
+  read_cell_edges(f, nrow, row_edges, true, "DELC");
 
   const int plane = nrow * ncol;
   const int surfaces = nlay + 1;
   elevations.SetDimensions(plane, 1, 1, surfaces, 0.0);
   double* elev = elevations.data;
   values.set_size(plane, 0.0);
-  auto read_array = [&]() {
+  int layer = 0;
+  auto read_array = [&](const char* array) {
     oxu::PassBlankLines(f);
-    parse_record(f, values);
+    parse_record(f, values, (std::string(array) + " of layer " + std::to_string(layer + 1)).c_str());
   };
   auto store = [&](int surface) {
     for (int i = 0; i < plane; ++i) elev[i * surfaces + surface] = values.data[i];
   };
   for (int k = 0; k < nlay; ++k) {
+    layer = k;
     const int t = types[k];
-    if (steady == 0) read_array();                   // first storage
-    if (t == 0 || t == 2) read_array();              // transmissivity
-    if (t == 1 || t == 3) read_array();              // hydraulic conductivity
-    if (t == 1 || t == 3) read_array(), store(k + 1);  // bottom
-    if (k < nlay - 1) read_array();                  // vertical conductance
-    if (steady == 0 && (t == 2 || t == 3)) read_array();  // second storage
+    if (steady == 0) read_array("Sf1");                   // first storage
+    if (t == 0 || t == 2) read_array("TRAN");             // transmissivity
+    if (t == 1 || t == 3) read_array("HY");               // hydraulic conductivity
+    if (t == 1 || t == 3) read_array("BOT"), store(k + 1);  // bottom
+    if (k < nlay - 1) read_array("VCONT");                // vertical conductance
+    if (steady == 0 && (t == 2 || t == 3)) read_array("Sf2");  // second storage
     if (t == 2 || t == 3) {
-      read_array();  // top
+      read_array("TOP");  // top
       if (k == 0) store(0);
     }
     if (t == 1)
       for (int i = 0; i < plane; ++i) elev[i * surfaces + k] = elev[i * surfaces + k + 1] + 100.0;
     if (t == 2)
       for (int i = 0; i < plane; ++i) elev[i * surfaces + k + 1] = elev[i * surfaces + k] - 100.0;
-    if (wetting != 0 && (t == 1 || t == 3)) read_array();  // wetting
+    if (wetting != 0 && (t == 1 || t == 3)) read_array("WETDRY");  // wetting
   }
 
   for (int s = 0; s < surfaces; ++s) {
@@ -221,10 +223,11 @@ void ConverterFactory::crop_cells() {
   }
 }
 
-void ConverterFactory::read_cell_edges(FILE* file, int n, Sk1DArray<double>& edges, bool from_far_end) {
+void ConverterFactory::read_cell_edges(FILE* file, int n, Sk1DArray<double>& edges, bool from_far_end,
+                                       const char* array) {
   Sk1DArray<double> widths(n, 0.0);
   oxu::PassBlankLines(file);
-  parse_record(file, widths);
+  parse_record(file, widths, array);
   edges.set_size(0, 0.0);
   edges.set_size(n + 1, 0.0);
   if (from_far_end) {

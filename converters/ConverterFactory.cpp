@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "converters/InputDamage.h"
+
 ConverterFactory::ConverterFactory() : unit_files(100, nullptr) {}
 
 ConverterFactory::~ConverterFactory() {
@@ -22,4 +24,23 @@ FILE* ConverterFactory::unit_stream(int unit) {
     return nullptr;
   }
   return unit < unit_files.size ? unit_files.data[unit] : nullptr;
+}
+
+oxu::InputDamage& ConverterFactory::damage_in(const std::string& file) {
+  auto& slot = input_damage[file];
+  if (!slot) slot = std::make_unique<oxu::InputDamage>(file);
+  return *slot;
+}
+
+void ConverterFactory::tell_input_damage() {
+  for (auto& [file, damage] : input_damage) damage->tell();
+}
+
+std::string ConverterFactory::stream_name(FILE* file) {
+  for (int u = 0; file != nullptr && u < unit_files.size; ++u) {
+    if (unit_files.data[u] != file) continue;
+    const auto known = unit_paths.find(u);
+    return known != unit_paths.end() ? known->second : "unit " + std::to_string(u);
+  }
+  return "the array file";
 }

@@ -72,23 +72,28 @@ void MODFLOW2000_Converter::parseDIS() {
   laycbd.resize(static_cast<std::size_t>(nlay), 0);
   // The last layer's flag must be 0; a bed below it is read all the same.
 
-  read_cell_edges(f, ncol, col_edges, false);
+  read_cell_edges(f, ncol, col_edges, false, "DELR");
   // With the y axis reversed the rows are measured from the far end: row 0 lies at the largest y.
-  read_cell_edges(f, nrow, row_edges, dir_y == -1);
+  read_cell_edges(f, nrow, row_edges, dir_y == -1, "DELC");
 
   const int plane = nrow * ncol;
   const int surfaces = nlay + 1;
   elevations.SetDimensions(plane, 1, 1, surfaces, 0.0);
   ibound.SetDimensions(plane, 1, 1, nlay, 0);
   Sk1DArray<double> values(plane, 0.0);
+  int layer = 0;
   auto surface = [&](int m) {
     oxu::PassBlankLines(f);
-    parse_record(f, values);
+    const std::string array = m == 0   ? std::string("TOP")
+                              : m > 0 ? "BOTM of layer " + std::to_string(m)
+                                      : "BOTM of the confining bed below layer " + std::to_string(layer + 1);
+    parse_record(f, values, array.c_str());
     if (m < 0) return;  // the bottom of a confining bed
     for (int i = 0; i < plane; ++i) elevations.data[i * surfaces + m] = values.data[i];
   };
   surface(0);
   for (int k = 0; k < nlay; ++k) {
+    layer = k;
     surface(k + 1);
     if (laycbd[static_cast<std::size_t>(k)] != 0) surface(-1);
   }
@@ -128,7 +133,7 @@ void MODFLOW2000_Converter::parseBA6() {
   Sk1DArray<double> values(static_cast<int>(plane), 0.0);
   for (int l = 0; l < nlay; ++l) {
     oxu::PassBlankLines(f);
-    parse_record(f, values);
+    parse_record(f, values, ("IBOUND of layer " + std::to_string(l + 1)).c_str());
     for (int r = 0; r < nrow; ++r) {
       for (int c = 0; c < ncol; ++c) {
         const int i = r * ncol + c;

@@ -89,18 +89,23 @@ void MODFLOW2000_Converter::parseNAM() {
       if (kind.kind == oxu::ResultKind::Head && kind.rank >= head_rank) {
         const long long length = file_length(stream);
         if (kind.rank > head_rank || hed || head_unit == -1 || (stream != nullptr && length > longest)) {
+          report_second_result_file("head", head_unit, unit, true);
           head_unit = unit;
           head_rank = kind.rank;
           if (!set_unit_stream(unit, stream)) std::printf("Error opening [%s], head data not used.\n", full);
           if (!hed) longest = length;
-        } else if (stream != nullptr) {
-          std::fclose(stream);
+        } else {
+          report_second_result_file("head", head_unit, unit, false);
+          if (stream != nullptr) std::fclose(stream);
         }
       } else if (kind.kind == oxu::ResultKind::Budget && kind.rank >= budget_rank) {
+        report_second_result_file("budget", budget_unit, unit, true);
         budget_unit = unit;
         budget_rank = kind.rank;
         if (!set_unit_stream(unit, stream)) std::printf("Error opening [%s], cell by cell flow data not used.\n", full);
       } else {
+        if (kind.kind == oxu::ResultKind::Head) report_second_result_file("head", head_unit, unit, false);
+        if (kind.kind == oxu::ResultKind::Budget) report_second_result_file("budget", budget_unit, unit, false);
         report_skipped_result_file(kind, full);
         if (!set_unit_stream(unit, stream)) std::printf("Error opening [%s], data not used.\n", full);
       }

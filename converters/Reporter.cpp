@@ -12,10 +12,12 @@ namespace {
 void send(Reporter::Channel channel, bool isError, const char* format, va_list args) {
   char text[kHookMessageMax + 1];
   std::vsnprintf(text, sizeof text, format, args);
-  if (channel == Reporter::Channel::Console) {
-    std::fputs(text, stdout);
-  } else if (isError) {
+  if (isError) {
+    // What the console channel says is printed here, unless the hook's echo prints it.
+    if (channel == Reporter::Channel::Console && !EchoErrors::active()) std::fputs(text, stdout);
     GMS_DoError(text);
+  } else if (channel == Reporter::Channel::Console) {
+    std::fputs(text, stdout);
   } else {
     GMS_DoStatus(text);
   }
