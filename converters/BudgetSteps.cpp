@@ -82,8 +82,7 @@ void ConverterFactory::parseCCF_datapos() {
   }
   const int nj = step_times.data != nullptr ? step_times.nj : 0;
   if (!oxu::GridSizeAcceptable(nlay, nrow, ncol) || nper < 1 || nj < 1 || step_times.ni != nper) {
-    const std::string name = ccf_file.GetFilePath().GetLength() > 0 ? ccf_file.DiskPath() : stream_name(f);
-    oxu::Reporter::console().error("Budget file [%s] not read: %s.\n", name.c_str(),
+    oxu::Reporter::console().error("Budget file [%s] not read: %s.\n", stream_name(f).c_str(),
                                    !oxu::GridSizeAcceptable(nlay, nrow, ncol)
                                        ? "no grid to read it for"
                                        : "it is no MT3D flow-transport link file, and the model gives no time steps "

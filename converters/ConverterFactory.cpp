@@ -1,6 +1,7 @@
 #include "converters/ConverterFactory.h"
 
 #include <set>
+#include <utility>
 
 #include "converters/InputDamage.h"
 
@@ -40,7 +41,11 @@ std::string ConverterFactory::stream_name(FILE* file) {
   for (int u = 0; file != nullptr && u < unit_files.size; ++u) {
     if (unit_files.data[u] != file) continue;
     const auto known = unit_paths.find(u);
-    return known != unit_paths.end() ? known->second : "unit " + std::to_string(u);
+    if (known != unit_paths.end()) return known->second;
+    // The result files some project readers open without a name file.
+    for (const auto& [unit, path] : {std::pair<int, const SkFile*>{head_unit, &hed_file}, {budget_unit, &ccf_file}})
+      if (u == unit && path->GetFilePath().GetLength() > 0) return path->DiskPath();
+    return "unit " + std::to_string(u);
   }
   return "the array file";
 }

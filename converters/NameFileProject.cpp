@@ -74,11 +74,13 @@ void ConverterFactory::parseNAM() {
     const char* full = fullPath.c_str();
     if (strcasecmp(type.c_str(), "BAS") == 0) {
       bas_unit = u;
-      if (!set_unit_stream(u, oxu::OpenModelFile(path, false))) std::printf("Error opening file [%s]\n", full);
+      if (!set_unit_stream(u, oxu::OpenModelFile(path, false)))
+        oxu::Reporter::console().error("Error opening file [%s]\n", full);
     } else if (strcasecmp(type.c_str(), "BCF") == 0) {
       bcf_unit = u;
       std::printf("found bcf [%s]\n", full);
-      if (!set_unit_stream(u, oxu::OpenModelFile(path, false))) std::printf("Error opening file [%s]\n", full);
+      if (!set_unit_stream(u, oxu::OpenModelFile(path, false)))
+        oxu::Reporter::console().error("Error opening file [%s]\n", full);
     } else if (strcasecmp(type.c_str(), "DATA(BINARY)") == 0) {
       FILE* stream = oxu::OpenModelFile(path, true);
       const oxu::ResultFileGuess kind = oxu::ClassifyResultFile(name, stream);
@@ -201,7 +203,7 @@ void ConverterFactory::open_concentration_files() {
     }
     FILE* stream = oxu::OpenModelFile(file, true);
     if (stream == nullptr) {
-      std::printf("MT3D : Write_File - Error opening %s for input\n", file.DiskPath());
+      oxu::Reporter::console().error("MT3D : Write_File - Error opening %s for input\n", file.DiskPath());
       out_mt3d = false;
       n = n / 10 * 10 + 10;
       continue;

@@ -106,7 +106,7 @@ void Visual_MODFLOW_Converter::open_species_files() {
     if (!file.FileExists()) break;
     FILE* stream = oxu::OpenModelFile(file, true);
     if (stream == nullptr) {
-      std::printf("MT3D : Write_File - Error opening %s for input\n", file.DiskPath());
+      oxu::Reporter::console().error("MT3D : Write_File - Error opening %s for input\n", file.DiskPath());
       out_mt3d = false;
       n = (n / 10 + 1) * 10;
       continue;

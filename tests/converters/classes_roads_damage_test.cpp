@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "converters/Converter.h"
+#include "converters/GmsProjectRun.h"
 #include "converters/HookCapture.h"
 #include "converters/ProjectConverters.h"
 #include "converters/TestData.h"
@@ -64,11 +65,25 @@ std::string Vmf(const TempDir& dir, const std::function<void(vmfix::VmfModel&)>&
   return m.write(dir);
 }
 
+// The MODFLOW-2005 example with the head file under the name its name file gives, and without
+// the budget and drawdown files it lists but does not hold.
+std::string Freyberg(const TempDir& dir) {
+  for (const auto& e : std::filesystem::directory_iterator(ModflowData("freyberg-mf2005/")))
+    std::filesystem::copy_file(e.path(), dir / e.path().filename().string());
+  std::filesystem::copy_file(dir / "freyberg.githds", dir / "freyberg.hds");
+  Replace(dir / "freyberg.nam", "DATA(BINARY) 50 freyberg.cbc\r\n", "");
+  Replace(dir / "freyberg.nam", "DATA(BINARY) 31 freyberg.ddn\r\n", "");
+  return dir / "freyberg.nam";
+}
+
 constexpr long kSoundMf2000 = -10, kSoundVmf = -11;  // node counts of the sound models
+constexpr long kAny = -12;                            // a step file written, its nodes not compared
+
+enum Road { kMf2000, kVmf, kGeneric, kGmsHdf5 };
 
 struct Case {
   const char* name;
-  bool vmf;  // Visual MODFLOW, else MODFLOW-2000
+  Road road;
   std::function<std::string(const TempDir&)> make;
   std::vector<std::vector<std::string>> said;  // each error hook message holds its texts, in order
   long nodes;                                   // NNODES of the first step file, -1: none
@@ -78,9 +93,19 @@ TEST(ClassesRoads, DamageReachesTheErrorHookAndTheLastLine) {
   std::string ones_text;
   for (int i = 0; i < 101; ++i) ones_text += "1\n";
   const Case cases[] = {
-      {"sound MODFLOW-2000", false, [](const TempDir& d) { return Mf2000(d, nullptr); }, {}, kSoundMf2000},
-      {"IBOUND CONSTANT 1", false, [](const TempDir& d) { return Mf2000(d, Ibound("CONSTANT 1")); }, {}, kSoundMf2000},
-      {"IBOUND OPEN/CLOSE of ones", false,
+      {"sound MODFLOW-96 example (name-file project)", kGeneric,
+       [](const TempDir& d) {
+         CopyModflow96Example(d);
+         return d / "p7mf.nam";
+       },
+       {},
+       kAny},
+      {"sound generated GMS HDF5 project", kGmsHdf5,
+       [](const TempDir& d) { return h5fix::WriteGmsProject(gmsrun::project_in(d)); }, {}, kAny},
+      {"sound MODFLOW-2005 example", kMf2000, [](const TempDir& d) { return Freyberg(d); }, {}, kAny},
+      {"sound MODFLOW-2000", kMf2000, [](const TempDir& d) { return Mf2000(d, nullptr); }, {}, kSoundMf2000},
+      {"IBOUND CONSTANT 1", kMf2000, [](const TempDir& d) { return Mf2000(d, Ibound("CONSTANT 1")); }, {}, kSoundMf2000},
+      {"IBOUND OPEN/CLOSE of ones", kMf2000,
        [&](const TempDir& d) {
          return Mf2000(d, [&](const TempDir& dir) {
            WriteBytes(dir / "ones.txt", ones_text);
@@ -89,14 +114,14 @@ TEST(ClassesRoads, DamageReachesTheErrorHookAndTheLastLine) {
        },
        {},
        kSoundMf2000},
-      {"BAS names a binary file", false,
+      {"BAS names a binary file", kMf2000,
        [](const TempDir& d) {
          return Mf2000(d, [](const TempDir& dir) { std::filesystem::copy_file(dir / "zeroth.HED", dir / "bin.ba6");
            Replace(dir / "z0mf2k.nam", "ZEROTH.ba6", "bin.ba6"); });
        },
        {{"bin.ba6] IBOUND of layer 1: the control record begins with '", "the array reads as zeros"}},
        0},
-      {"CONSTANT abc for a bottom", false,
+      {"CONSTANT abc for a bottom", kMf2000,
        [](const TempDir& d) {
          return Mf2000(d, [](const TempDir& dir) {
            Replace(dir / "zeroth.dis", "CONSTANT   0.000000E+00  Layer BOTM", "CONSTANT abc Layer BOTM");
@@ -104,10 +129,10 @@ TEST(ClassesRoads, DamageReachesTheErrorHookAndTheLastLine) {
        },
        {{"zeroth.dis] BOTM of layer 1: the constant 'abc' is no number; the array reads as zeros"}},
        kSoundMf2000},
-      {"CONSTANT one in IBOUND", false, [](const TempDir& d) { return Mf2000(d, Ibound("CONSTANT one")); },
+      {"CONSTANT one in IBOUND", kMf2000, [](const TempDir& d) { return Mf2000(d, Ibound("CONSTANT one")); },
        {{"zeroth.ba6] IBOUND of layer 1: the constant 'one' is no number"}},
        0},
-      {"OPEN/CLOSE of a file of words", false,
+      {"OPEN/CLOSE of a file of words", kMf2000,
        [](const TempDir& d) {
          return Mf2000(d, [](const TempDir& dir) {
            WriteBytes(dir / "words.txt", "no numbers\nhere\n");
@@ -117,18 +142,18 @@ TEST(ClassesRoads, DamageReachesTheErrorHookAndTheLastLine) {
        {{"value 'no' of IBOUND of layer 1 in [", "words.txt] read as 0 (and 2 more like it)"},
         {"words.txt] ends after 3 of the 101 values of IBOUND of layer 1; the rest read as zeros"}},
        0},
-      {"EXTERNAL of a unit the name file lacks", false,
+      {"EXTERNAL of a unit the name file lacks", kMf2000,
        [](const TempDir& d) { return Mf2000(d, Ibound("EXTERNAL 77 1.0 (FREE) 0")); },
        {{"zeroth.ba6] IBOUND of layer 1: unit 77 is not open; the array reads as zeros"}},
        0},
-      {"OPEN/CLOSE of a missing file", false,
+      {"OPEN/CLOSE of a missing file", kMf2000,
        [](const TempDir& d) { return Mf2000(d, Ibound("OPEN/CLOSE missing.txt 1.0 (FREE) 0")); },
        {{"zeroth.ba6] IBOUND of layer 1: file [", "missing.txt] is not open; the array reads as zeros"}},
        0},
-      {"control record of a wrong form", false, [](const TempDir& d) { return Mf2000(d, Ibound("ARRAY 1.0")); },
+      {"control record of a wrong form", kMf2000, [](const TempDir& d) { return Mf2000(d, Ibound("ARRAY 1.0")); },
        {{"zeroth.ba6] IBOUND of layer 1: the control record begins with 'ARRAY', not CONSTANT"}},
        0},
-      {"second head file", false,
+      {"second head file", kMf2000,
        [](const TempDir& d) {
          return Mf2000(d, [](const TempDir& dir) {
            std::filesystem::copy_file(dir / "zeroth.HED", dir / "second.hed");
@@ -138,13 +163,13 @@ TEST(ClassesRoads, DamageReachesTheErrorHookAndTheLastLine) {
        {{"The name file lists a second head file: [", "second.hed] is converted, [", "zeroth.HED] is not."}},
        kSoundMf2000},
 
-      {"sound Visual MODFLOW", true, [](const TempDir& d) { return Vmf(d, nullptr); }, {}, kSoundVmf},
-      {"flow file of random bytes", true,
+      {"sound Visual MODFLOW", kVmf, [](const TempDir& d) { return Vmf(d, nullptr); }, {}, kSoundVmf},
+      {"flow file of random bytes", kVmf,
        [](const TempDir& d) { return Vmf(d, [](vmfix::VmfModel& m) { m.flow = "\x13\x7f random bytes, no link"; }); },
        {{"Budget file [", "Model.flo] not read: it is no MT3D flow-transport link file"},
         {"The head file [", "Model.hds] is not read: the model gives no time steps to read it for."}},
        -1},
-      {"empty species file", true,
+      {"empty species file", kVmf,
        [](const TempDir& d) {
          const std::string project = Vmf(d, nullptr);
          WriteBytes(d / "Model.001.ucn", "");
@@ -152,13 +177,13 @@ TEST(ClassesRoads, DamageReachesTheErrorHookAndTheLastLine) {
        },
        {{"The concentration file of species 1 is empty: [", "Model.001.ucn]"}},
        kSoundVmf},
-      {"word in a status row", true,
+      {"word in a status row", kVmf,
        [](const TempDir& d) {
          return Vmf(d, [](vmfix::VmfModel& m) { m.grid.replace(m.grid.find("1 1 1\n1 1 1\n"), 6, "1 x 1\n"); });
        },
        {{"value 'x' at line 15 of [", "Model.vmg] (cell status of layer 2) read as 0"}},
        kSoundVmf},
-      {"cut grid file", true,
+      {"cut grid file", kVmf,
        [](const TempDir& d) {
          return Vmf(d, [](vmfix::VmfModel& m) { m.grid.resize(m.grid.size() - std::string("103 104 105\n").size()); });
        },
@@ -177,11 +202,17 @@ TEST(ClassesRoads, DamageReachesTheErrorHookAndTheLastLine) {
       //            elev geo  headN ccf top  bot  mat  por  headC flow mt3d
       int flags[] = {0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1};
       testing::internal::CaptureStdout();
-      if (c.vmf) {
+      if (c.road == kVmf) {
         Visual_MODFLOW_Converter f;
         Converter().create_converter(f, file, 0, nullptr, false, flags, false, 0, 0, 0, 0);
-      } else {
+      } else if (c.road == kMf2000) {
         MODFLOW2000_Converter f;
+        Converter().create_converter(f, file, 0, nullptr, false, flags, false, 0, 0, 0, 0);
+      } else if (c.road == kGmsHdf5) {
+        GMS_HDF5_Converter f;
+        Converter().create_converter(f, file, 0, nullptr, false, flags, false, 0, 0, 0, 0);
+      } else {
+        ConverterFactory f;
         Converter().create_converter(f, file, 0, nullptr, false, flags, false, 0, 0, 0, 0);
       }
       out = testing::internal::GetCapturedStdout();
@@ -205,6 +236,8 @@ TEST(ClassesRoads, DamageReachesTheErrorHookAndTheLastLine) {
       if (expected == -1) expected = nodes;
       EXPECT_GT(nodes, 0);
       EXPECT_EQ(nodes, expected);
+    } else if (c.nodes == kAny) {
+      EXPECT_GT(nodes, 0);
     } else {
       EXPECT_EQ(nodes, c.nodes);
     }
