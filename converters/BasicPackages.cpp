@@ -13,6 +13,7 @@
 #include "converters/ConverterFactory.h"
 #include "converters/ModelPath.h"
 #include "converters/ModflowLimits.h"
+#include "converters/Reporter.h"
 #include "converters/RecordWords.h"
 #include "foundation/Sk4X4Matrix.h"
 
@@ -20,7 +21,7 @@ void ConverterFactory::parseBA6() {
   std::printf("Generic parseBAS\n");
   FILE* f = bas_unit == -1 ? nullptr : unit_stream(bas_unit);
   if (f == nullptr) {
-    std::printf("BAS file not found. Conversion cannot complete.\n");
+    oxu::Reporter::console().error("BAS file not found. Conversion cannot complete.\n");
     return;
   }
   // One record line, whole; its words.
@@ -43,8 +44,9 @@ void ConverterFactory::parseBA6() {
   const int cols = oxu::WordInt(oxu::WordOf(dims, 2));
   const int periods_read = oxu::WordInt(oxu::WordOf(dims, 3));
   if (!oxu::GridSizeAcceptable(layers, rows, cols) || periods_read < 1) {
-    std::printf("BAS : grid of %d layers, %d rows, %d columns and %d stress periods cannot be converted.\n",
-                layers, rows, cols, periods_read);
+    oxu::Reporter::console().error(
+        "BAS : grid of %d layers, %d rows, %d columns and %d stress periods cannot be converted.\n", layers, rows, cols,
+        periods_read);
     nlay = nrow = ncol = nper = 0;
     return;
   }
@@ -116,11 +118,11 @@ void ConverterFactory::parseBCF() {
   std::printf("Generic parseBCF\n");
   FILE* f = bcf_unit == -1 ? nullptr : unit_stream(bcf_unit);
   if (f == nullptr) {
-    std::printf("BCF file not found. Conversion cannot complete.\n");
+    oxu::Reporter::console().error("BCF file not found. Conversion cannot complete.\n");
     return;
   }
   if (!oxu::GridSizeAcceptable(nlay, nrow, ncol)) {
-    std::printf("BCF : no grid to read the flow package for.\n");
+    oxu::Reporter::console().error("BCF : no grid to read the flow package for.\n");
     return;
   }
 
@@ -175,11 +177,11 @@ void ConverterFactory::parseBCF() {
   for (int k = 0; k < nlay; ++k) {
     layer = k;
     const int t = types[k];
-    if (steady == 0) read_array("Sf1");                   // first storage
-    if (t == 0 || t == 2) read_array("TRAN");             // transmissivity
-    if (t == 1 || t == 3) read_array("HY");               // hydraulic conductivity
-    if (t == 1 || t == 3) read_array("BOT"), store(k + 1);  // bottom
-    if (k < nlay - 1) read_array("VCONT");                // vertical conductance
+    if (steady == 0) read_array("Sf1");                        // first storage
+    if (t == 0 || t == 2) read_array("TRAN");                  // transmissivity
+    if (t == 1 || t == 3) read_array("HY");                    // hydraulic conductivity
+    if (t == 1 || t == 3) read_array("BOT"), store(k + 1);     // bottom
+    if (k < nlay - 1) read_array("VCONT");                     // vertical conductance
     if (steady == 0 && (t == 2 || t == 3)) read_array("Sf2");  // second storage
     if (t == 2 || t == 3) {
       read_array("TOP");  // top
@@ -248,8 +250,8 @@ int ConverterFactory::read_stress_periods(const std::function<std::vector<std::s
     const int nstp = oxu::WordInt(oxu::WordOf(period, 1));
     if (period.empty() || nstp < 1 || !oxu::StepTableAcceptable(p + 1, std::max(most_steps, nstp)) ||
         total_steps > oxu::kMaxStepEntries - nstp) {
-      std::printf("%s : stress period %d has %d time steps; the periods from it on are not converted.\n", package,
-                  p + 1, nstp);
+      oxu::Reporter::console().error(
+          "%s : stress period %d has %d time steps; the periods from it on are not converted.\n", package, p + 1, nstp);
       nper = p;
       periods.resize(nper, StressPeriod{});
       break;

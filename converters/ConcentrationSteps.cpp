@@ -123,15 +123,17 @@ int ConverterFactory::parseConcentration(SkArray<double>& conc, float& time) {
       const bool at_start = r.tell().offset == 0;
       if (!r.read_int(ntrans)) {
         if (r.at_end() && at_start)
-          oxu::Reporter::console().error("MT3D : parseConcentration - The concentration file of species %d is empty%s\n",
-                                         s + 1, species_file(s).c_str());
+          oxu::Reporter::console().error(
+              "MT3D : parseConcentration - The concentration file of species %d is empty%s\n", s + 1,
+              species_file(s).c_str());
         if (r.at_end()) {
           // A clean end: the file is closed and forgotten.
           std::fclose(f);
           conc_files.data[s] = nullptr;
           stream = {};
         } else {
-          oxu::Reporter::console().error("MT3D : parseConcentration - Invalid Transport Step%s\n", species_file(s).c_str());
+          oxu::Reporter::console().error("MT3D : parseConcentration - Invalid Transport Step%s\n",
+                                         species_file(s).c_str());
           concentration_failed = true;
         }
         return 0;
@@ -158,9 +160,10 @@ int ConverterFactory::parseConcentration(SkArray<double>& conc, float& time) {
         return 0;
       }
       if (ncol_read != ncol || nrow_read != nrow || ilay < 1 || ilay > nlay) {
-        oxu::Reporter::console().error("MT3D : parseConcentration - Record of %d columns, %d rows, layer %d does not fit the grid of "
-                    "%d columns, %d rows, %d layers\n",
-                    ncol_read, nrow_read, ilay, ncol, nrow, nlay);
+        oxu::Reporter::console().error(
+            "MT3D : parseConcentration - Record of %d columns, %d rows, layer %d does not fit the grid of "
+            "%d columns, %d rows, %d layers\n",
+            ncol_read, nrow_read, ilay, ncol, nrow, nlay);
         concentration_failed = true;
         return 0;
       }
@@ -180,9 +183,10 @@ int ConverterFactory::parseConcentration(SkArray<double>& conc, float& time) {
       if (ilay == nlay) break;
     }
     if (odd > 0)
-      oxu::Reporter::console().error("MT3D : parseConcentration - %ld concentrations of species %d at time %g are not numbers; written "
-                  "as 0\n",
-                  odd, s + 1, static_cast<double>(time));
+      oxu::Reporter::console().error(
+          "MT3D : parseConcentration - %ld concentrations of species %d at time %g are not numbers; written "
+          "as 0\n",
+          odd, s + 1, static_cast<double>(time));
   }
   return 1;
 }

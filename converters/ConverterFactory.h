@@ -198,8 +198,7 @@ class ConverterFactory {
   void parseBCF();
   // Reads one array of n cell widths (DELR or DELC) into n + 1 edges: from 0.0 upward, or, from
   // the far end, from the last edge (0.0) back to the first.
-  void read_cell_edges(FILE* file, int n, Sk1DArray<double>& edges, bool from_far_end,
-                       const char* array = nullptr);
+  void read_cell_edges(FILE* file, int n, Sk1DArray<double>& edges, bool from_far_end, const char* array = nullptr);
   // Reads nper stress periods (PERLEN and NSTP first), one record each from `record`, into
   // periods and total_steps. A period without time steps, or one that makes the step table too
   // large, ends the periods before it with a message naming `package`. The most steps of a

@@ -10,7 +10,7 @@ void GMS_Converter::parsePROJECT() {
   std::printf("GMS_Converter parsePROJECT\t\t\t\t\t\t\t\t\t\t\t\r");
   if (project_file.GetFileExtension() != "mfs") {
     oxu::Reporter::console().error("Invalid project name [%s] detected for GMS converter, please select a *.mfs file\n",
-                project_file.GetFileName().c_str());
+                                   project_file.GetFileName().c_str());
     return;
   }
   mfs_file = project_file;

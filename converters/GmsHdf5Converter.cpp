@@ -31,13 +31,14 @@ bool ReadFileList(const SkFile& project, std::vector<std::string>& names) {
   std::string why;
   if (!h5::OpenFile(project.DiskPath(), file, why)) {
     oxu::Reporter::console().error("GMS_HDF5_Converter : parsePROJECT - Cannot open the project [%s]: %s\n",
-                project.GetFilePath().c_str(), why.c_str());
+                                   project.GetFilePath().c_str(), why.c_str());
     return false;
   }
   if (h5::KindAt(file.get(), kGridModule) != h5::Kind::kGroup) return true;
   if (h5::KindAt(file.get(), kNameFile) == h5::Kind::kMissing) return true;
   if (!h5::ReadStrings(file.get(), kNameFile, names, {-1, kMaxListEntries, kMaxNameLength}, why)) {
-    oxu::Reporter::console().error("GMS_HDF5_Converter : parsePROJECT - Error reading the model's file list: %s\n", why.c_str());
+    oxu::Reporter::console().error("GMS_HDF5_Converter : parsePROJECT - Error reading the model's file list: %s\n",
+                                   why.c_str());
     names.clear();
   }
   return true;

@@ -12,7 +12,7 @@ GMS_StartProgressFunc g_start_progress = nullptr;
 GMS_ProgressFunc g_progress = nullptr;
 thread_local HeldMessages* t_held = nullptr;  // this thread's messages held back, while held
 thread_local CountErrors* t_errors = nullptr;  // this thread's count of errors, while counted
-thread_local bool t_echo = false;  // this thread's errors are printed too
+thread_local bool t_echo = false;              // this thread's errors are printed too
 
 void deliver(bool isError, const char* format, va_list args) {
   char text[kHookMessageMax + 1];

@@ -89,7 +89,8 @@ void ConverterFactory::parseMT3D_CCF_datapos() {
   oxu::bin::LinkHeader header;
   if (!file.read_header(header)) return;
   if (header.nper < 1 || header.nper > kMaxLinkSteps) {
-    oxu::Reporter::console().error("MT3D link file [%s] names %d stress periods. File not read.\n", name.c_str(), header.nper);
+    oxu::Reporter::console().error("MT3D link file [%s] names %d stress periods. File not read.\n", name.c_str(),
+                                   header.nper);
     return;
   }
   // The periods and steps the model gave before, if any: a link file that cannot be walked
@@ -124,9 +125,10 @@ void ConverterFactory::parseMT3D_CCF_datapos() {
       const bool inTable = h.kper >= 1 && h.kper <= nper && h.kstp >= 1 &&
                            static_cast<long long>(nper) * h.kstp <= kMaxLinkSteps;
       if (!inTable) {
-        oxu::Reporter::console().error("MT3D link file: %s of stress period %d, time step %d lies outside the %d periods of at "
-                    "most %lld steps; term skipped\n",
-                    h.label.c_str(), h.kper, h.kstp, nper, kMaxLinkSteps / nper);
+        oxu::Reporter::console().error(
+            "MT3D link file: %s of stress period %d, time step %d lies outside the %d periods of at "
+            "most %lld steps; term skipped\n",
+            h.label.c_str(), h.kper, h.kstp, nper, kMaxLinkSteps / nper);
       } else {
         if (flags[term->slot] != nullptr) *flags[term->slot] = true;
         largest = std::max(largest, static_cast<int>(h.kstp));
@@ -190,8 +192,9 @@ void ConverterFactory::parseMT3D_CCF_data() {
     return file.next(h);
   };
   auto unreadable = [&](int slot) {
-    oxu::Reporter::console().error("MT3D link file: %s of stress period %d, time step %d cannot be read; term skipped\n",
-                kSlotLabels[slot], pi + 1, pj + 1);
+    oxu::Reporter::console().error(
+        "MT3D link file: %s of stress period %d, time step %d cannot be read; term skipped\n", kSlotLabels[slot],
+        pi + 1, pj + 1);
   };
   std::vector<float> values;
   std::vector<oxu::bin::LinkPoint> points;
@@ -266,8 +269,9 @@ void ConverterFactory::parseMT3D_CCF_data() {
     }
     for (int n = 0; n < plane; ++n) {
       if (layers[n] < 1 || layers[n] > nlay) {
-        oxu::Reporter::console().error("MT3D link file: %s of stress period %d, time step %d names layer %d of %d; term skipped\n",
-                    kSlotLabels[slot], pi + 1, pj + 1, layers[n], nlay);
+        oxu::Reporter::console().error(
+            "MT3D link file: %s of stress period %d, time step %d names layer %d of %d; term skipped\n",
+            kSlotLabels[slot], pi + 1, pj + 1, layers[n], nlay);
         std::fill(target.data, target.data + 2 * plane, 0.0f);
         return;
       }

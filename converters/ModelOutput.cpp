@@ -824,10 +824,11 @@ void ModelOutput::run() {
   bool whole = write_side_files(fields[0]);
   if (!f.out_flow_data) whole = finish(flow, flowPath, false) && whole;
   if (!whole || !mt3dWhole) return;
-  if (CountErrors::so_far() == 0)
-    std::printf("Project written to OXU file formats.\n");
-  else
-    std::printf("Project written to OXU file formats as far as it could be read: see the errors above.\n");
+  // The success line only when nothing was reported; otherwise the run says it went on past them.
+  const char* last = CountErrors::so_far() == 0
+                         ? "Project written to OXU file formats.\n"
+                         : "Project written to OXU file formats as far as it could be read: see the errors above.\n";
+  std::fputs(last, stdout);
 }
 
 }  // namespace

@@ -74,10 +74,8 @@ void MODFLOW2000_Converter::parseNAM() {
     // noted (a list file the model has not written yet, say).
     auto open = [&](bool binary, const char* message, bool read) {
       if (set_unit_stream(unit, oxu::OpenModelFile(path, binary))) return;
-      if (read)
-        oxu::Reporter::console().error(message, full);
-      else
-        std::printf(message, full);
+      if (read) oxu::Reporter::console().error(message, full);
+      else std::printf(message, full);
     };
     if (strcasecmp(type.c_str(), "BAS6") == 0) {
       bas_unit = unit;

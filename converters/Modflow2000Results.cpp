@@ -149,8 +149,9 @@ void ConverterFactory::modflow2000_budget_scan(const ResultPass& pass) {
   if (f == nullptr || !oxu::GridSizeAcceptable(nlay, nrow, ncol) || !oxu::StepTableAcceptable(nper, total_steps)) {
     if (f != nullptr)
       oxu::Reporter::console().error("Budget file [%s] not read: %s.\n", stream_name(f).c_str(),
-                                     oxu::GridSizeAcceptable(nlay, nrow, ncol) ? "the model gives no time steps to read it for"
-                                                                               : "no grid to read it for");
+                                     oxu::GridSizeAcceptable(nlay, nrow, ncol)
+                                         ? "the model gives no time steps to read it for"
+                                         : "no grid to read it for");
     return;
   }
   const int nj = total_steps;
@@ -187,8 +188,9 @@ void ConverterFactory::modflow2000_budget_data(const ResultPass& pass) {
       return false;
     }
     if (!budget_index->read(static_cast<std::size_t>(r), header, body)) {
-      oxu::Reporter::console().error("MODFLOW::read_CCF %s of stress period %d, time step %d cannot be read; term skipped\n",
-                  kSlotNames[slot], pi + 1, pj + 1);
+      oxu::Reporter::console().error(
+          "MODFLOW::read_CCF %s of stress period %d, time step %d cannot be read; term skipped\n", kSlotNames[slot],
+          pi + 1, pj + 1);
       return false;
     }
     return true;
@@ -231,8 +233,9 @@ void ConverterFactory::modflow2000_budget_data(const ResultPass& pass) {
         list_cols = header.ncol;
       }
     } else {
-      oxu::Reporter::console().error("MODFLOW::read_CCF %s of stress period %d, time step %d is no list; term skipped\n",
-                  kSlotNames[slot], pi + 1, pj + 1);
+      oxu::Reporter::console().error(
+          "MODFLOW::read_CCF %s of stress period %d, time step %d is no list; term skipped\n", kSlotNames[slot], pi + 1,
+          pj + 1);
       return;
     }
     target.SetDimensions(static_cast<int>(entries.size()), 1, 1, 4, 0.0f);

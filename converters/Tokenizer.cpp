@@ -114,8 +114,8 @@ void ConverterFactory::parse_data(FILE* file, Sk1DArray<double>& values, double 
     }
     // An empty word between two commas is a null value, read as 0 as it always was.
     if (damage != nullptr && word.GetLength() > 0 && !oxu::starts_with_number(word.c_str()))
-      damage->add("not a number", "value '" + oxu::ShownWord(word.c_str()) + "' of " + array + " in [" + source +
-                                      "] read as 0");
+      damage->add("not a number",
+                  "value '" + oxu::ShownWord(word.c_str()) + "' of " + array + " in [" + source + "] read as 0");
     values.data[i] = std::atof(word.c_str()) * multiplier;
   }
 }
@@ -125,8 +125,9 @@ void ConverterFactory::parse_record(FILE* file, Sk1DArray<double>& values, const
   const std::string recordFile = stream_name(file);
   const std::string arrayName = array != nullptr ? array : "the array";
   auto zeros = [&](std::string_view kind, const std::string& why) {
-    damage_in(recordFile).add(kind, "MODFLOW : parse_record - [" + recordFile + "] " + arrayName + ": " + why +
-                                        "; the array reads as zeros");
+    damage_in(recordFile)
+        .add(kind,
+             "MODFLOW : parse_record - [" + recordFile + "] " + arrayName + ": " + why + "; the array reads as zeros");
     for (int i = 0; i < values.size; ++i) values.data[i] = 0.0;
   };
 

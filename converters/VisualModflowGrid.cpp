@@ -33,8 +33,8 @@ constexpr float kDryCell = -888.0f;
 bool read_count(SkFileReader& reader, const char* file, const char* what, int& count) {
   int value = 0;
   if (oxu::read_model_line(reader) < 0 || !reader.WordToInt(0, value)) {
-    oxu::Reporter::console().error("Visual_MODFLOW_Converter : parseVMG - The grid file ends before its %s count: [%s].\n",
-                                   what, file);
+    oxu::Reporter::console().error(
+        "Visual_MODFLOW_Converter : parseVMG - The grid file ends before its %s count: [%s].\n", what, file);
     return false;
   }
   if (value < 1 || value > oxu::kMaxGridCells) {
@@ -62,7 +62,8 @@ void Visual_MODFLOW_Converter::parseDIS() {
   // Damage that ends the grid: what was being read, the file and the line it stopped at.
   auto cut = [&](const char* prefix, const std::string& item) {
     oxu::Reporter::console().error("%s - Error reading %s of [%s] at line %d! \n%s\n", prefix, item.c_str(), path,
-                                   reader.CurrentLineNumber(), oxu::ShownWord(reader.CurrentLine().c_str(), 80).c_str());
+                                   reader.CurrentLineNumber(),
+                                   oxu::ShownWord(reader.CurrentLine().c_str(), 80).c_str());
   };
 
   auto next_line = [&] { return oxu::read_model_line(reader) >= 0; };
@@ -101,9 +102,10 @@ void Visual_MODFLOW_Converter::parseDIS() {
 
   if (!read_count(reader, path, "layer", nlay)) return;
   if (!oxu::GridSizeAcceptable(nlay, nrow, ncol)) {
-    oxu::Reporter::console().error("Visual_MODFLOW_Converter : parseVMG - [%s]: a grid of %d columns, %d rows and %d "
-                                   "layers cannot be converted.\n",
-                                   path, ncol, nrow, nlay);
+    oxu::Reporter::console().error(
+        "Visual_MODFLOW_Converter : parseVMG - [%s]: a grid of %d columns, %d rows and %d "
+        "layers cannot be converted.\n",
+        path, ncol, nrow, nlay);
     return;
   }
   for (int l = 0; l <= nlay && next_line(); ++l) {
@@ -118,9 +120,10 @@ void Visual_MODFLOW_Converter::parseDIS() {
     return !size_error && 2 * values - 1 <= static_cast<long long>(file_bytes);
   };
   auto too_short = [&] {
-    oxu::Reporter::console().error("Visual_MODFLOW_Converter : parseVMG - The grid file is too short for %d columns, %d "
-                                   "rows and %d layers: [%s].\n",
-                                   ncol, nrow, nlay, path);
+    oxu::Reporter::console().error(
+        "Visual_MODFLOW_Converter : parseVMG - The grid file is too short for %d columns, %d "
+        "rows and %d layers: [%s].\n",
+        ncol, nrow, nlay, path);
   };
   if (!holds(static_cast<long long>(plane) * nlay)) return too_short();
   active_per_layer.set_size(0, 0);
@@ -196,14 +199,16 @@ void Visual_MODFLOW_Converter::parseHED_datapos() {
   FILE* f = head_unit >= 0 && head_unit < unit_files.size ? unit_files.data[head_unit] : nullptr;
   if (f == nullptr) return;
   if (!table) {
-    oxu::Reporter::console().error("Visual_MODFLOW_Converter : parseHED_datapos - The head file [%s] is not read: "
-                                   "the model gives no time steps to read it for.\n",
-                                   hed_file.DiskPath());
+    oxu::Reporter::console().error(
+        "Visual_MODFLOW_Converter : parseHED_datapos - The head file [%s] is not read: "
+        "the model gives no time steps to read it for.\n",
+        hed_file.DiskPath());
     index_step_times();
     return;
   }
   if (!oxu::GridSizeAcceptable(nlay, nrow, ncol)) {
-    oxu::Reporter::console().error("Visual_MODFLOW_Converter : parseHED_datapos - No grid to read the head file for.\n");
+    oxu::Reporter::console().error(
+        "Visual_MODFLOW_Converter : parseHED_datapos - No grid to read the head file for.\n");
     return;
   }
   const int64_t values = 4LL * nrow * ncol;
@@ -216,21 +221,24 @@ void Visual_MODFLOW_Converter::parseHED_datapos() {
     char rest[kHeaderBytes - 16];
     if (!r.read_int(kstp)) break;
     if (!r.read_int(kper) || !r.read_float(pertim) || !r.read_float(totim) || !r.read(rest, sizeof rest)) {
-      oxu::Reporter::console().error("Visual_MODFLOW_Converter : parseHED_datapos - The head file [%s] ends inside a record header.\n",
-                  hed_file.GetFilePath().c_str());
+      oxu::Reporter::console().error(
+          "Visual_MODFLOW_Converter : parseHED_datapos - The head file [%s] ends inside a record header.\n",
+          hed_file.GetFilePath().c_str());
       break;
     }
     int i = 0, j = 0;
     if (!std::isfinite(pertim) || !std::isfinite(totim)) {
-      oxu::Reporter::console().error("Visual_MODFLOW_Converter : parseHED_datapos - Stress period %d, time step %d has no finite time; "
-                  "step skipped\n",
-                  kper, kstp);
+      oxu::Reporter::console().error(
+          "Visual_MODFLOW_Converter : parseHED_datapos - Stress period %d, time step %d has no finite time; "
+          "step skipped\n",
+          kper, kstp);
     } else if (!table || !oxu::StepTableEntry(kper, kstp, nper, total_steps, i, j)) {
       // A step the flow-transport link file does not have; nothing to store it in.
       if (table)
-        oxu::Reporter::console().error("Visual_MODFLOW_Converter : parseHED_datapos - Stress period %d, time step %d lies outside the "
-                    "%d periods of %d steps; step skipped\n",
-                    kper, kstp, nper, total_steps);
+        oxu::Reporter::console().error(
+            "Visual_MODFLOW_Converter : parseHED_datapos - Stress period %d, time step %d lies outside the "
+            "%d periods of %d steps; step skipped\n",
+            kper, kstp, nper, total_steps);
     } else {
       step_times(i, j, 0, 0) = totim;
       periods.data[i].length = pertim;
@@ -272,9 +280,10 @@ void Visual_MODFLOW_Converter::parseHED_data() {
     char text[16];
     int32_t ilay = 0;
     if (!r.read_ints(header, 4) || !r.read(text, sizeof text) || !r.read_ints(header, 2) || !r.read_int(ilay)) {
-      oxu::Reporter::console().error("Visual_MODFLOW_Converter : parseHED_data - The head file [%s] ends inside layer %d of the step "
-                  "at time %g.\n",
-                  hed_file.GetFilePath().c_str(), l + 1, current_time);
+      oxu::Reporter::console().error(
+          "Visual_MODFLOW_Converter : parseHED_data - The head file [%s] ends inside layer %d of the step "
+          "at time %g.\n",
+          hed_file.GetFilePath().c_str(), l + 1, current_time);
       break;
     }
     if (ilay != l + 1) std::printf("Layer check failed\n");
@@ -282,16 +291,18 @@ void Visual_MODFLOW_Converter::parseHED_data() {
     if (ilay >= 1 && ilay <= nlay) {
       out = heads.data + static_cast<std::size_t>(ilay - 1) * plane;
     } else {
-      oxu::Reporter::console().error("Visual_MODFLOW_Converter : parseHED_data - A record names layer %d of %d; its heads are "
-                  "skipped.\n",
-                  ilay, nlay);
+      oxu::Reporter::console().error(
+          "Visual_MODFLOW_Converter : parseHED_data - A record names layer %d of %d; its heads are "
+          "skipped.\n",
+          ilay, nlay);
       skipped.resize(static_cast<std::size_t>(plane));
       out = skipped.data();
     }
     if (!r.read_reals(out, plane)) {
-      oxu::Reporter::console().error("Visual_MODFLOW_Converter : parseHED_data - The head file [%s] ends inside layer %d of the step "
-                  "at time %g.\n",
-                  hed_file.GetFilePath().c_str(), l + 1, current_time);
+      oxu::Reporter::console().error(
+          "Visual_MODFLOW_Converter : parseHED_data - The head file [%s] ends inside layer %d of the step "
+          "at time %g.\n",
+          hed_file.GetFilePath().c_str(), l + 1, current_time);
       break;
     }
     if (out == skipped.data()) continue;

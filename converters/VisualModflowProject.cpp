@@ -19,8 +19,9 @@ constexpr int kLastSpeciesNumber = 999;
 void Visual_MODFLOW_Converter::parsePROJECT() {
   std::printf("Visual_MODFLOW_Converter parsePROJECT\t\t\t\t\t\t\t\t\r");
   if (project_file.GetFileExtension() != "vmg") {
-    oxu::Reporter::console().error("Visual_MODFLOW_Converter : parsePROJECT - [%s] is not a Visual MODFLOW grid file (*.vmg).\n",
-                project_file.DiskPath());
+    oxu::Reporter::console().error(
+        "Visual_MODFLOW_Converter : parsePROJECT - [%s] is not a Visual MODFLOW grid file (*.vmg).\n",
+        project_file.DiskPath());
     return;
   }
   dis_file = project_file;

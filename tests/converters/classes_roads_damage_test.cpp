@@ -20,7 +20,8 @@
 namespace {
 
 constexpr const char* kWhole = "Project written to OXU file formats.\n";
-constexpr const char* kPartly = "Project written to OXU file formats as far as it could be read: see the errors above.\n";
+constexpr const char* kPartly =
+    "Project written to OXU file formats as far as it could be read: see the errors above.\n";
 
 // NNODES of the first step file written in <dir>/modflow, or -1 when none was written.
 long FirstStepNodes(const TempDir& dir) {
@@ -77,7 +78,7 @@ std::string Freyberg(const TempDir& dir) {
 }
 
 constexpr long kSoundMf2000 = -10, kSoundVmf = -11;  // node counts of the sound models
-constexpr long kAny = -12;                            // a step file written, its nodes not compared
+constexpr long kAny = -12;                           // a step file written, its nodes not compared
 
 enum Road { kMf2000, kVmf, kGeneric, kGmsHdf5 };
 
@@ -86,26 +87,35 @@ struct Case {
   Road road;
   std::function<std::string(const TempDir&)> make;
   std::vector<std::vector<std::string>> said;  // each error hook message holds its texts, in order
-  long nodes;                                   // NNODES of the first step file, -1: none
+  long nodes;                                  // NNODES of the first step file, -1: none
 };
 
 TEST(ClassesRoads, DamageReachesTheErrorHookAndTheLastLine) {
   std::string ones_text;
   for (int i = 0; i < 101; ++i) ones_text += "1\n";
   const Case cases[] = {
-      {"sound MODFLOW-96 example (name-file project)", kGeneric,
+      {"sound MODFLOW-96 example (name-file project)",
+       kGeneric,
        [](const TempDir& d) {
          CopyModflow96Example(d);
          return d / "p7mf.nam";
        },
        {},
        kAny},
-      {"sound generated GMS HDF5 project", kGmsHdf5,
-       [](const TempDir& d) { return h5fix::WriteGmsProject(gmsrun::project_in(d)); }, {}, kAny},
+      {"sound generated GMS HDF5 project",
+       kGmsHdf5,
+       [](const TempDir& d) { return h5fix::WriteGmsProject(gmsrun::project_in(d)); },
+       {},
+       kAny},
       {"sound MODFLOW-2005 example", kMf2000, [](const TempDir& d) { return Freyberg(d); }, {}, kAny},
       {"sound MODFLOW-2000", kMf2000, [](const TempDir& d) { return Mf2000(d, nullptr); }, {}, kSoundMf2000},
-      {"IBOUND CONSTANT 1", kMf2000, [](const TempDir& d) { return Mf2000(d, Ibound("CONSTANT 1")); }, {}, kSoundMf2000},
-      {"IBOUND OPEN/CLOSE of ones", kMf2000,
+      {"IBOUND CONSTANT 1",
+       kMf2000,
+       [](const TempDir& d) { return Mf2000(d, Ibound("CONSTANT 1")); },
+       {},
+       kSoundMf2000},
+      {"IBOUND OPEN/CLOSE of ones",
+       kMf2000,
        [&](const TempDir& d) {
          return Mf2000(d, [&](const TempDir& dir) {
            WriteBytes(dir / "ones.txt", ones_text);
@@ -114,14 +124,18 @@ TEST(ClassesRoads, DamageReachesTheErrorHookAndTheLastLine) {
        },
        {},
        kSoundMf2000},
-      {"BAS names a binary file", kMf2000,
+      {"BAS names a binary file",
+       kMf2000,
        [](const TempDir& d) {
-         return Mf2000(d, [](const TempDir& dir) { std::filesystem::copy_file(dir / "zeroth.HED", dir / "bin.ba6");
-           Replace(dir / "z0mf2k.nam", "ZEROTH.ba6", "bin.ba6"); });
+         return Mf2000(d, [](const TempDir& dir) {
+           std::filesystem::copy_file(dir / "zeroth.HED", dir / "bin.ba6");
+           Replace(dir / "z0mf2k.nam", "ZEROTH.ba6", "bin.ba6");
+         });
        },
        {{"bin.ba6] IBOUND of layer 1: the control record begins with '", "the array reads as zeros"}},
        0},
-      {"CONSTANT abc for a bottom", kMf2000,
+      {"CONSTANT abc for a bottom",
+       kMf2000,
        [](const TempDir& d) {
          return Mf2000(d, [](const TempDir& dir) {
            Replace(dir / "zeroth.dis", "CONSTANT   0.000000E+00  Layer BOTM", "CONSTANT abc Layer BOTM");
@@ -129,10 +143,13 @@ TEST(ClassesRoads, DamageReachesTheErrorHookAndTheLastLine) {
        },
        {{"zeroth.dis] BOTM of layer 1: the constant 'abc' is no number; the array reads as zeros"}},
        kSoundMf2000},
-      {"CONSTANT one in IBOUND", kMf2000, [](const TempDir& d) { return Mf2000(d, Ibound("CONSTANT one")); },
+      {"CONSTANT one in IBOUND",
+       kMf2000,
+       [](const TempDir& d) { return Mf2000(d, Ibound("CONSTANT one")); },
        {{"zeroth.ba6] IBOUND of layer 1: the constant 'one' is no number"}},
        0},
-      {"OPEN/CLOSE of a file of words", kMf2000,
+      {"OPEN/CLOSE of a file of words",
+       kMf2000,
        [](const TempDir& d) {
          return Mf2000(d, [](const TempDir& dir) {
            WriteBytes(dir / "words.txt", "no numbers\nhere\n");
@@ -142,18 +159,23 @@ TEST(ClassesRoads, DamageReachesTheErrorHookAndTheLastLine) {
        {{"value 'no' of IBOUND of layer 1 in [", "words.txt] read as 0 (and 2 more like it)"},
         {"words.txt] ends after 3 of the 101 values of IBOUND of layer 1; the rest read as zeros"}},
        0},
-      {"EXTERNAL of a unit the name file lacks", kMf2000,
+      {"EXTERNAL of a unit the name file lacks",
+       kMf2000,
        [](const TempDir& d) { return Mf2000(d, Ibound("EXTERNAL 77 1.0 (FREE) 0")); },
        {{"zeroth.ba6] IBOUND of layer 1: unit 77 is not open; the array reads as zeros"}},
        0},
-      {"OPEN/CLOSE of a missing file", kMf2000,
+      {"OPEN/CLOSE of a missing file",
+       kMf2000,
        [](const TempDir& d) { return Mf2000(d, Ibound("OPEN/CLOSE missing.txt 1.0 (FREE) 0")); },
        {{"zeroth.ba6] IBOUND of layer 1: file [", "missing.txt] is not open; the array reads as zeros"}},
        0},
-      {"control record of a wrong form", kMf2000, [](const TempDir& d) { return Mf2000(d, Ibound("ARRAY 1.0")); },
+      {"control record of a wrong form",
+       kMf2000,
+       [](const TempDir& d) { return Mf2000(d, Ibound("ARRAY 1.0")); },
        {{"zeroth.ba6] IBOUND of layer 1: the control record begins with 'ARRAY', not CONSTANT"}},
        0},
-      {"second head file", kMf2000,
+      {"second head file",
+       kMf2000,
        [](const TempDir& d) {
          return Mf2000(d, [](const TempDir& dir) {
            std::filesystem::copy_file(dir / "zeroth.HED", dir / "second.hed");
@@ -164,12 +186,14 @@ TEST(ClassesRoads, DamageReachesTheErrorHookAndTheLastLine) {
        kSoundMf2000},
 
       {"sound Visual MODFLOW", kVmf, [](const TempDir& d) { return Vmf(d, nullptr); }, {}, kSoundVmf},
-      {"flow file of random bytes", kVmf,
+      {"flow file of random bytes",
+       kVmf,
        [](const TempDir& d) { return Vmf(d, [](vmfix::VmfModel& m) { m.flow = "\x13\x7f random bytes, no link"; }); },
        {{"Budget file [", "Model.flo] not read: it is no MT3D flow-transport link file"},
         {"The head file [", "Model.hds] is not read: the model gives no time steps to read it for."}},
        -1},
-      {"empty species file", kVmf,
+      {"empty species file",
+       kVmf,
        [](const TempDir& d) {
          const std::string project = Vmf(d, nullptr);
          WriteBytes(d / "Model.001.ucn", "");
@@ -177,13 +201,15 @@ TEST(ClassesRoads, DamageReachesTheErrorHookAndTheLastLine) {
        },
        {{"The concentration file of species 1 is empty: [", "Model.001.ucn]"}},
        kSoundVmf},
-      {"word in a status row", kVmf,
+      {"word in a status row",
+       kVmf,
        [](const TempDir& d) {
          return Vmf(d, [](vmfix::VmfModel& m) { m.grid.replace(m.grid.find("1 1 1\n1 1 1\n"), 6, "1 x 1\n"); });
        },
        {{"value 'x' at line 15 of [", "Model.vmg] (cell status of layer 2) read as 0"}},
        kSoundVmf},
-      {"cut grid file", kVmf,
+      {"cut grid file",
+       kVmf,
        [](const TempDir& d) {
          return Vmf(d, [](vmfix::VmfModel& m) { m.grid.resize(m.grid.size() - std::string("103 104 105\n").size()); });
        },
