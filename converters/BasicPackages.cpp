@@ -13,6 +13,7 @@
 #include "converters/ConverterFactory.h"
 #include "converters/ModelPath.h"
 #include "converters/ModflowLimits.h"
+#include "converters/Reporter.h"
 #include "converters/RecordWords.h"
 #include "foundation/Sk4X4Matrix.h"
 
@@ -20,7 +21,7 @@ void ConverterFactory::parseBA6() {
   std::printf("Generic parseBAS\n");
   FILE* f = bas_unit == -1 ? nullptr : unit_stream(bas_unit);
   if (f == nullptr) {
-    std::printf("BAS file not found. Conversion cannot complete.\n");
+    oxu::Reporter::console().error("BAS file not found. Conversion cannot complete.\n");
     return;
   }
   // One record line, whole; its words.
@@ -43,8 +44,9 @@ void ConverterFactory::parseBA6() {
   const int cols = oxu::WordInt(oxu::WordOf(dims, 2));
   const int periods_read = oxu::WordInt(oxu::WordOf(dims, 3));
   if (!oxu::GridSizeAcceptable(layers, rows, cols) || periods_read < 1) {
-    std::printf("BAS : grid of %d layers, %d rows, %d columns and %d stress periods cannot be converted.\n",
-                layers, rows, cols, periods_read);
+    oxu::Reporter::console().error(
+        "BAS : grid of %d layers, %d rows, %d columns and %d stress periods cannot be converted.\n", layers, rows, cols,
+        periods_read);
     nlay = nrow = ncol = nper = 0;
     return;
   }
@@ -90,7 +92,7 @@ void ConverterFactory::parseBA6() {
   oxu::Allocated(values.size == plane);
   for (int k = 0; k < nlay; ++k) {
     oxu::PassBlankLines(f);
-    parse_record(f, values);
+    parse_record(f, values, ("IBOUND of layer " + std::to_string(k + 1)).c_str());
     for (int i = 0; i < plane; ++i) {
       int status = oxu::ValueInt(values.data[i]);
       if (status == -1) status = 1;
@@ -103,7 +105,7 @@ void ConverterFactory::parseBA6() {
   hnoflo_read = oxu::WordDouble(oxu::WordOf(record_line(), 0), hnoflo);
   for (int k = 0; k < nlay; ++k) {
     oxu::PassBlankLines(f);
-    parse_record(f, values);
+    parse_record(f, values, ("STRT of layer " + std::to_string(k + 1)).c_str());
   }
 
   const int most_steps = read_stress_periods(record_line, "BAS");
@@ -115,11 +117,11 @@ void ConverterFactory::parseBCF() {
   std::printf("Generic parseBCF\n");
   FILE* f = bcf_unit == -1 ? nullptr : unit_stream(bcf_unit);
   if (f == nullptr) {
-    std::printf("BCF file not found. Conversion cannot complete.\n");
+    oxu::Reporter::console().error("BCF file not found. Conversion cannot complete.\n");
     return;
   }
   if (!oxu::GridSizeAcceptable(nlay, nrow, ncol)) {
-    std::printf("BCF : no grid to read the flow package for.\n");
+    oxu::Reporter::console().error("BCF : no grid to read the flow package for.\n");
     return;
   }
 
@@ -153,39 +155,41 @@ void ConverterFactory::parseBCF() {
 
   Sk1DArray<double> values(nlay, 0.0);
   oxu::PassBlankLines(f);
-  parse_record(f, values);  // anisotropy
+  parse_record(f, values, "TRPY");  // anisotropy
 
-  read_cell_edges(f, ncol, col_edges, false);
-  read_cell_edges(f, nrow, row_edges, true);
+  read_cell_edges(f, ncol, col_edges, false, "DELR");
+  read_cell_edges(f, nrow, row_edges, true, "DELC");
 
   const int plane = nrow * ncol;
   const int surfaces = nlay + 1;
   oxu::Allocated(elevations.SetDimensions(plane, 1, 1, surfaces, 0.0) && values.set_size(plane, 0.0));
   double* elev = elevations.data;
-  auto read_array = [&]() {
+  int layer = 0;
+  auto read_array = [&](const char* array) {
     oxu::PassBlankLines(f);
-    parse_record(f, values);
+    parse_record(f, values, (std::string(array) + " of layer " + std::to_string(layer + 1)).c_str());
   };
   auto store = [&](int surface) {
     for (int i = 0; i < plane; ++i) elev[i * surfaces + surface] = values.data[i];
   };
   for (int k = 0; k < nlay; ++k) {
+    layer = k;
     const int t = types[k];
-    if (steady == 0) read_array();                   // first storage
-    if (t == 0 || t == 2) read_array();              // transmissivity
-    if (t == 1 || t == 3) read_array();              // hydraulic conductivity
-    if (t == 1 || t == 3) read_array(), store(k + 1);  // bottom
-    if (k < nlay - 1) read_array();                  // vertical conductance
-    if (steady == 0 && (t == 2 || t == 3)) read_array();  // second storage
+    if (steady == 0) read_array("Sf1");                        // first storage
+    if (t == 0 || t == 2) read_array("TRAN");                  // transmissivity
+    if (t == 1 || t == 3) read_array("HY");                    // hydraulic conductivity
+    if (t == 1 || t == 3) read_array("BOT"), store(k + 1);     // bottom
+    if (k < nlay - 1) read_array("VCONT");                     // vertical conductance
+    if (steady == 0 && (t == 2 || t == 3)) read_array("Sf2");  // second storage
     if (t == 2 || t == 3) {
-      read_array();  // top
+      read_array("TOP");  // top
       if (k == 0) store(0);
     }
     if (t == 1)
       for (int i = 0; i < plane; ++i) elev[i * surfaces + k] = elev[i * surfaces + k + 1] + 100.0;
     if (t == 2)
       for (int i = 0; i < plane; ++i) elev[i * surfaces + k + 1] = elev[i * surfaces + k] - 100.0;
-    if (wetting != 0 && (t == 1 || t == 3)) read_array();  // wetting
+    if (wetting != 0 && (t == 1 || t == 3)) read_array("WETDRY");  // wetting
   }
 
   for (int s = 0; s < surfaces; ++s) {
@@ -219,11 +223,12 @@ void ConverterFactory::crop_cells() {
   }
 }
 
-void ConverterFactory::read_cell_edges(FILE* file, int n, Sk1DArray<double>& edges, bool from_far_end) {
+void ConverterFactory::read_cell_edges(FILE* file, int n, Sk1DArray<double>& edges, bool from_far_end,
+                                       const char* array) {
   Sk1DArray<double> widths(n, 0.0);
   oxu::Allocated(widths.size == std::max(n, 0));
   oxu::PassBlankLines(file);
-  parse_record(file, widths);
+  parse_record(file, widths, array);
   edges.set_size(0, 0.0);
   oxu::Allocated(edges.set_size(n + 1, 0.0));
   if (from_far_end) {
@@ -245,8 +250,8 @@ int ConverterFactory::read_stress_periods(const std::function<std::vector<std::s
     const int nstp = oxu::WordInt(oxu::WordOf(period, 1));
     if (period.empty() || nstp < 1 || !oxu::StepTableAcceptable(p + 1, std::max(most_steps, nstp)) ||
         total_steps > oxu::kMaxStepEntries - nstp) {
-      std::printf("%s : stress period %d has %d time steps; the periods from it on are not converted.\n", package,
-                  p + 1, nstp);
+      oxu::Reporter::console().error(
+          "%s : stress period %d has %d time steps; the periods from it on are not converted.\n", package, p + 1, nstp);
       nper = p;
       break;
     }

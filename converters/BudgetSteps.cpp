@@ -82,7 +82,11 @@ void ConverterFactory::parseCCF_datapos() {
   }
   const int nj = step_times.data != nullptr ? step_times.nj : 0;
   if (!oxu::GridSizeAcceptable(nlay, nrow, ncol) || nper < 1 || nj < 1 || step_times.ni != nper) {
-    std::printf("Budget file not read: no grid or time steps to read it for.\n");
+    oxu::Reporter::console().error("Budget file [%s] not read: %s.\n", stream_name(f).c_str(),
+                                   !oxu::GridSizeAcceptable(nlay, nrow, ncol)
+                                       ? "no grid to read it for"
+                                       : "it is no MT3D flow-transport link file, and the model gives no time steps "
+                                         "to read it for");
     return;
   }
   budget_positions.SetDimensions(nper, nj, 1, kSlots, -1);

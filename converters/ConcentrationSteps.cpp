@@ -75,6 +75,11 @@ int ConverterFactory::parseConcentration(SkArray<double>& conc, float& time) {
     return 0;
   }
   const int plane = nrow * ncol;
+  // ": [path]" of species s's file for messages, when it is known.
+  auto species_file = [&](int s) {
+    const auto k = static_cast<std::size_t>(s);
+    return k < conc_paths.size() && !conc_paths[k].empty() ? ": [" + conc_paths[k] + "]" : std::string();
+  };
   if (conc_streams == nullptr) conc_streams = std::make_shared<oxu::ConcentrationStreams>();
   oxu::ConcentrationStreams& state = *conc_streams;
   if (static_cast<int>(state.streams.size()) < species_count) state.streams.resize(species_count);
@@ -118,48 +123,53 @@ int ConverterFactory::parseConcentration(SkArray<double>& conc, float& time) {
       const bool at_start = r.tell().offset == 0;
       if (!r.read_int(ntrans)) {
         if (r.at_end() && at_start)
-          std::printf("MT3D : parseConcentration - The concentration file of species %d is empty\n", s + 1);
+          oxu::Reporter::console().error(
+              "MT3D : parseConcentration - The concentration file of species %d is empty%s\n", s + 1,
+              species_file(s).c_str());
         if (r.at_end()) {
           // A clean end: the file is closed and forgotten.
           std::fclose(f);
           conc_files.data[s] = nullptr;
           stream = {};
         } else {
-          std::printf("MT3D : parseConcentration - Invalid Transport Step\n");
+          oxu::Reporter::console().error("MT3D : parseConcentration - Invalid Transport Step%s\n",
+                                         species_file(s).c_str());
           concentration_failed = true;
         }
         return 0;
       }
       const char* problem = nullptr;
       if (!r.read_int(kstp)) {
-        problem = "MT3D : parseConcentration - Invalid Timestep Index\n";
+        problem = "MT3D : parseConcentration - Invalid Timestep Index";
       } else if (!r.read_int(kper)) {
-        problem = "MT3D : parseConcentration - Invalid Time Period Index\n";
+        problem = "MT3D : parseConcentration - Invalid Time Period Index";
       } else if (!r.read_real(total)) {
-        problem = "MT3D : parseConcentration - Invalid Time\n";
+        problem = "MT3D : parseConcentration - Invalid Time";
       } else if ((time = static_cast<float>(total), !r.read_label(text))) {
-        problem = "MT3D : parseConcentration - Invalid Text\n";
+        problem = "MT3D : parseConcentration - Invalid Text";
       } else if (!r.read_int(ncol_read)) {
-        problem = "MT3D : parseConcentration - Invalid NCOL\n";
+        problem = "MT3D : parseConcentration - Invalid NCOL";
       } else if (!r.read_int(nrow_read)) {
-        problem = "MT3D : parseConcentration - Invalid NROWx\n";
+        problem = "MT3D : parseConcentration - Invalid NROWx";
       } else if (!r.read_int(ilay)) {
-        problem = "MT3D : parseConcentration - Invalid ILAY\n";
+        problem = "MT3D : parseConcentration - Invalid ILAY";
       }
       if (problem != nullptr) {
-        std::printf("%s", problem);
+        oxu::Reporter::console().error("%s%s\n", problem, species_file(s).c_str());
         concentration_failed = true;
         return 0;
       }
       if (ncol_read != ncol || nrow_read != nrow || ilay < 1 || ilay > nlay) {
-        std::printf("MT3D : parseConcentration - Record of %d columns, %d rows, layer %d does not fit the grid of "
-                    "%d columns, %d rows, %d layers\n",
-                    ncol_read, nrow_read, ilay, ncol, nrow, nlay);
+        oxu::Reporter::console().error(
+            "MT3D : parseConcentration - Record of %d columns, %d rows, layer %d does not fit the grid of "
+            "%d columns, %d rows, %d layers\n",
+            ncol_read, nrow_read, ilay, ncol, nrow, nlay);
         concentration_failed = true;
         return 0;
       }
       if (!r.read_reals(state.values.data(), plane)) {
-        std::printf("MT3D : parseConcentration - Invalid concentration value\n");
+        oxu::Reporter::console().error("MT3D : parseConcentration - Invalid concentration value%s\n",
+                                       species_file(s).c_str());
         concentration_failed = true;
         return 0;
       }
@@ -173,9 +183,10 @@ int ConverterFactory::parseConcentration(SkArray<double>& conc, float& time) {
       if (ilay == nlay) break;
     }
     if (odd > 0)
-      std::printf("MT3D : parseConcentration - %ld concentrations of species %d at time %g are not numbers; written "
-                  "as 0\n",
-                  odd, s + 1, static_cast<double>(time));
+      oxu::Reporter::console().error(
+          "MT3D : parseConcentration - %ld concentrations of species %d at time %g are not numbers; written "
+          "as 0\n",
+          odd, s + 1, static_cast<double>(time));
   }
   return 1;
 }

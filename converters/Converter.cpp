@@ -2,14 +2,20 @@
 
 #include <cstdio>
 
+#include "converters/HostHooks.h"
+#include "converters/Reporter.h"
 #include "foundation/SkFile.h"
 
 void Converter::create_converter(ConverterFactory& factory, SkFile& project, int nporosities, double* porosities,
                                  bool compress, int* flags, bool crop, double xmin, double xmax, double ymin,
                                  double ymax) {
   std::printf("creating converter\t\t\t\t\t\t\t\t\t\t\t\t\t\r");
+  // Every problem a reader meets reaches the error hook as well as standard output; the writer
+  // counts them to tell a whole conversion from one that went on past them.
+  EchoErrors echo;
+  CountErrors told;
   if (!project.FileExists()) {
-    std::printf("Project file [%s] does not exist.\n", project.DiskPath());
+    oxu::Reporter::console().error("Project file [%s] does not exist.\n", project.DiskPath());
     return;
   }
   factory.project_file = project;
@@ -35,12 +41,13 @@ void Converter::create_converter(ConverterFactory& factory, SkFile& project, int
   // and the files it was writing are dropped.
   try {
     factory.parsePROJECT();
+    factory.tell_input_damage();
     if (factory.nothing_to_convert) {
       std::printf("Project not written to OXU file formats: no time step to write.\n");
       return;
     }
     factory.write_to_OXU();
   } catch (...) {
-    std::printf("Project not written to OXU file formats: out of memory.\n");
+    oxu::Reporter::console().error("Project not written to OXU file formats: out of memory.\n");
   }
 }

@@ -1,6 +1,9 @@
 #include "converters/ConverterFactory.h"
 
 #include <set>
+#include <utility>
+
+#include "converters/InputDamage.h"
 
 ConverterFactory::ConverterFactory() : unit_files(100, nullptr) {}
 
@@ -22,4 +25,27 @@ FILE* ConverterFactory::unit_stream(int unit) {
     return nullptr;
   }
   return unit < unit_files.size ? unit_files.data[unit] : nullptr;
+}
+
+oxu::InputDamage& ConverterFactory::damage_in(const std::string& file) {
+  auto& slot = input_damage[file];
+  if (!slot) slot = std::make_unique<oxu::InputDamage>(file);
+  return *slot;
+}
+
+void ConverterFactory::tell_input_damage() {
+  for (auto& [file, damage] : input_damage) damage->tell();
+}
+
+std::string ConverterFactory::stream_name(FILE* file) {
+  for (int u = 0; file != nullptr && u < unit_files.size; ++u) {
+    if (unit_files.data[u] != file) continue;
+    const auto known = unit_paths.find(u);
+    if (known != unit_paths.end()) return known->second;
+    // The result files some project readers open without a name file.
+    for (const auto& [unit, path] : {std::pair<int, const SkFile*>{head_unit, &hed_file}, {budget_unit, &ccf_file}})
+      if (u == unit && path->GetFilePath().GetLength() > 0) return path->DiskPath();
+    return "unit " + std::to_string(u);
+  }
+  return "the array file";
 }

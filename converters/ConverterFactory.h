@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ class BudgetResultFile;
 struct BudgetRecord;
 class LinkFileIndex;
 class ConcentrationStreams;
+class InputDamage;
 struct HeadCellRules;
 struct ResultFileGuess;
 }  // namespace oxu
@@ -126,6 +128,7 @@ class ConverterFactory {
   oxu::AutomationDate mt3d_ref_time;
   String mt3d_time_units;
   Sk1DArray<FILE*> conc_files;
+  std::vector<std::string> conc_paths;  // the path of each entry of conc_files, for messages
   SkArray<double> step_times;
   Sk1DArray<FILE*> unit_files;
   Sk1DArray<double> row_edges;
@@ -165,6 +168,14 @@ class ConverterFactory {
   std::shared_ptr<oxu::LinkFileIndex> link_index;
   // The reading state of the open concentration files, one per entry of conc_files.
   std::shared_ptr<oxu::ConcentrationStreams> conc_streams;
+  // The path of each unit as the name file gave it, for messages.
+  std::map<int, std::string> unit_paths;
+  // What the text readers met in each model file that is not as it should be, by file; told
+  // once per file and kind by tell_input_damage (create_converter calls it once the project is
+  // read), or when the object goes.
+  std::map<std::string, std::unique_ptr<oxu::InputDamage>> input_damage;
+  oxu::InputDamage& damage_in(const std::string& file);
+  void tell_input_damage();
 
  protected:
   // Model file tokenizer.
@@ -172,16 +183,25 @@ class ConverterFactory {
   // 1 at the end of a word, 2 at the end of a line (CR LF, CR and LF each end one line).
   int read_word(FILE* file, String& word, bool whole_line, bool blank_ends_word, bool counted, int count);
   // Reads one MODFLOW array control record and the array it announces into all of `values`.
-  void parse_record(FILE* file, Sk1DArray<double>& values);
+  // `array` names the array in messages (a control record of no known form, a unit or file
+  // that is not open, a constant or value that is no number, values cut short by the end of
+  // their file: each is told naming the file and the array, and the values read as zeros).
+  void parse_record(FILE* file, Sk1DArray<double>& values, const char* array = nullptr);
   // Fills `values` from free-format words of the stream, each times the multiplier.
   void parse_data(FILE* file, Sk1DArray<double>& values, double multiplier);
+  // The same, telling words that are no numbers and values missing at the end of the file as
+  // damage of `source` (the file's name) in `array`.
+  void parse_data(FILE* file, Sk1DArray<double>& values, double multiplier, const std::string& source,
+                  const std::string& array);
+  // The name of an open unit's file for messages: its path, or "unit <n>" when it is not known.
+  std::string stream_name(FILE* file);
   // Passes over `lines` lines, then over lines until `words` words have been passed.
   bool skip(SkFileReader& reader, int words, int lines);
 
   void parseBCF();
   // Reads one array of n cell widths (DELR or DELC) into n + 1 edges: from 0.0 upward, or, from
   // the far end, from the last edge (0.0) back to the first.
-  void read_cell_edges(FILE* file, int n, Sk1DArray<double>& edges, bool from_far_end);
+  void read_cell_edges(FILE* file, int n, Sk1DArray<double>& edges, bool from_far_end, const char* array = nullptr);
   // Reads nper stress periods (PERLEN and NSTP first), one record each from `record`, into
   // periods and total_steps. A period without time steps, or one that makes the step table too
   // large, ends the periods before it with a message naming `package`. The most steps of a
@@ -259,6 +279,9 @@ class ConverterFactory {
   // `marked` >= 0: the filled layers' values that were no numbers were written as inactive
   // already, `marked` of them; only the other layers are looked at.
   void mark_unread_heads(float* out, const std::vector<char>& filled, int kper, int kstp, long marked = -1);
+  // Says that the name file lists a second head (budget) file, unit `unit`, beside the one of unit
+  // `taken` (-1: none yet): which of them is converted (`replaces`: the new one) and which not.
+  void report_second_result_file(const char* what, int taken, int unit, bool replaces);
   // Says that a binary file of the name file is skipped, when it is a drawdown or unknown file.
   void report_skipped_result_file(const oxu::ResultFileGuess& kind, const char* path);
   // Indexes the head file `f` (unit `unit` in messages) for a table of nper periods of nj steps:

@@ -2,14 +2,15 @@
 // discretisation and basic package steps.
 #include <cstdio>
 
+#include "converters/Reporter.h"
 #include "converters/GmsModel.h"
 #include "converters/ProjectConverters.h"
 
 void GMS_Converter::parsePROJECT() {
   std::printf("GMS_Converter parsePROJECT\t\t\t\t\t\t\t\t\t\t\t\r");
   if (project_file.GetFileExtension() != "mfs") {
-    std::printf("Invalid project name [%s] detected for GMS converter, please select a *.mfs file\n",
-                project_file.GetFileName().c_str());
+    oxu::Reporter::console().error("Invalid project name [%s] detected for GMS converter, please select a *.mfs file\n",
+                                   project_file.GetFileName().c_str());
     return;
   }
   mfs_file = project_file;

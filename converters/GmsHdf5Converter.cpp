@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "converters/Reporter.h"
 #include "converters/GmsModel.h"
 #include "converters/Hdf5.h"
 #include "converters/ModelPath.h"
@@ -29,14 +30,15 @@ bool ReadFileList(const SkFile& project, std::vector<std::string>& names) {
   h5::Handle file;
   std::string why;
   if (!h5::OpenFile(project.DiskPath(), file, why)) {
-    std::printf("GMS_HDF5_Converter : parsePROJECT - Cannot open the project [%s]: %s\n",
-                project.GetFilePath().c_str(), why.c_str());
+    oxu::Reporter::console().error("GMS_HDF5_Converter : parsePROJECT - Cannot open the project [%s]: %s\n",
+                                   project.GetFilePath().c_str(), why.c_str());
     return false;
   }
   if (h5::KindAt(file.get(), kGridModule) != h5::Kind::kGroup) return true;
   if (h5::KindAt(file.get(), kNameFile) == h5::Kind::kMissing) return true;
   if (!h5::ReadStrings(file.get(), kNameFile, names, {-1, kMaxListEntries, kMaxNameLength}, why)) {
-    std::printf("GMS_HDF5_Converter : parsePROJECT - Error reading the model's file list: %s\n", why.c_str());
+    oxu::Reporter::console().error("GMS_HDF5_Converter : parsePROJECT - Error reading the model's file list: %s\n",
+                                   why.c_str());
     names.clear();
   }
   return true;
@@ -127,14 +129,14 @@ void GMS_HDF5_Converter::parsePROJECT() {
       const SkFile file = oxu::ResolveModelPath(folder, name.c_str());
       FILE* stream = oxu::OpenModelFile(file, true);
       if (stream == nullptr) {
-        std::printf("MT3D : Write_File - Error opening %s for input\n", file.DiskPath());
+        oxu::Reporter::console().error("MT3D : Write_File - Error opening %s for input\n", file.DiskPath());
         out_mt3d = false;
         break;
       }
       conc_files.data[i] = stream;
       unsigned char version[4];
       if (std::fread(version, 1, sizeof version, stream) != sizeof version) {
-        std::printf("MT3D : Write_File - Invalid Version number in species file [%d]\t\n", i);
+        oxu::Reporter::console().error("MT3D : Write_File - Invalid Version number in species file [%d]\t\n", i);
         out_mt3d = false;
         break;
       }

@@ -15,6 +15,7 @@ GMS_StartProgressFunc g_start_progress = nullptr;
 GMS_ProgressFunc g_progress = nullptr;
 thread_local HeldMessages* t_held = nullptr;  // this thread's messages held back, while held
 thread_local CountErrors* t_errors = nullptr;  // this thread's count of errors, while counted
+thread_local bool t_echo = false;              // this thread's errors are printed too
 
 void deliver(bool isError, const char* format, va_list args) {
   char text[kHookMessageMax + 1];
@@ -41,6 +42,7 @@ void GMS_DoError(const char* message) {
     return;
   }
   if (t_errors != nullptr) ++t_errors->count_;
+  if (t_echo) std::fputs(message, stdout);
   if (g_error != nullptr) g_error(message);
 }
 
@@ -130,3 +132,13 @@ CountErrors::~CountErrors() {
   t_errors = previous_;
   if (previous_ != nullptr) previous_->count_ += count_;
 }
+
+int CountErrors::so_far() {
+  int total = 0;
+  for (const CountErrors* c = t_errors; c != nullptr; c = c->previous_) total += c->count_;
+  return total;
+}
+
+EchoErrors::EchoErrors() : previous_(t_echo) { t_echo = true; }
+EchoErrors::~EchoErrors() { t_echo = previous_; }
+bool EchoErrors::active() { return t_echo; }

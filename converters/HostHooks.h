@@ -69,9 +69,29 @@ class CountErrors {
   CountErrors& operator=(const CountErrors&) = delete;
 
   int count() const { return count_; }
+  // The errors every counter living on the calling thread has counted so far (0 when none
+  // lives): what the outermost one will count when it goes, up to now.
+  static int so_far();
 
  private:
   friend void GMS_DoError(const char* message);
   CountErrors* previous_;
   int count_ = 0;
+};
+
+// While it lives, every error the calling thread hands to the error hook is also printed on
+// standard output, hook or no hook: the model converter classes report on standard output, and
+// their readers shared with the project conversion library report through the error hook.
+class EchoErrors {
+ public:
+  EchoErrors();
+  ~EchoErrors();
+  EchoErrors(const EchoErrors&) = delete;
+  EchoErrors& operator=(const EchoErrors&) = delete;
+
+  // True while one lives on the calling thread.
+  static bool active();
+
+ private:
+  bool previous_;
 };

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "converters/Reporter.h"
 #include "converters/BinaryRecords.h"
 #include "converters/ConverterFactory.h"
 #include "converters/ModflowLimits.h"
@@ -88,7 +89,8 @@ void ConverterFactory::parseMT3D_CCF_datapos() {
   oxu::bin::LinkHeader header;
   if (!file.read_header(header)) return;
   if (header.nper < 1 || header.nper > kMaxLinkSteps) {
-    std::printf("MT3D link file [%s] names %d stress periods. File not read.\n", name.c_str(), header.nper);
+    oxu::Reporter::console().error("MT3D link file [%s] names %d stress periods. File not read.\n", name.c_str(),
+                                   header.nper);
     return;
   }
   // The periods and steps the model gave before, if any: a link file that cannot be walked
@@ -123,9 +125,10 @@ void ConverterFactory::parseMT3D_CCF_datapos() {
       const bool inTable = h.kper >= 1 && h.kper <= nper && h.kstp >= 1 &&
                            static_cast<long long>(nper) * h.kstp <= kMaxLinkSteps;
       if (!inTable) {
-        std::printf("MT3D link file: %s of stress period %d, time step %d lies outside the %d periods of at "
-                    "most %lld steps; term skipped\n",
-                    h.label.c_str(), h.kper, h.kstp, nper, kMaxLinkSteps / nper);
+        oxu::Reporter::console().error(
+            "MT3D link file: %s of stress period %d, time step %d lies outside the %d periods of at "
+            "most %lld steps; term skipped\n",
+            h.label.c_str(), h.kper, h.kstp, nper, kMaxLinkSteps / nper);
       } else {
         if (flags[term->slot] != nullptr) *flags[term->slot] = true;
         largest = std::max(largest, static_cast<int>(h.kstp));
@@ -177,15 +180,21 @@ void ConverterFactory::parseMT3D_CCF_data() {
   // Seeks to the term's record of this step and reads its header.
   auto open = [&](int slot) {
     const oxu::bin::Position* at = pj < index.nj ? index.find(pi, pj, slot) : nullptr;
-    if (at == nullptr || !file.seek(*at)) {
+    // A step without a record of the term (a face the grid does not have, say) is no damage.
+    if (at == nullptr) {
       std::printf("Error seeking CCF data position\n");
+      return false;
+    }
+    if (!file.seek(*at)) {
+      oxu::Reporter::console().error("Error seeking CCF data position\n");
       return false;
     }
     return file.next(h);
   };
   auto unreadable = [&](int slot) {
-    std::printf("MT3D link file: %s of stress period %d, time step %d cannot be read; term skipped\n",
-                kSlotLabels[slot], pi + 1, pj + 1);
+    oxu::Reporter::console().error(
+        "MT3D link file: %s of stress period %d, time step %d cannot be read; term skipped\n", kSlotLabels[slot],
+        pi + 1, pj + 1);
   };
   std::vector<float> values;
   std::vector<oxu::bin::LinkPoint> points;
@@ -260,8 +269,9 @@ void ConverterFactory::parseMT3D_CCF_data() {
     }
     for (int n = 0; n < plane; ++n) {
       if (layers[n] < 1 || layers[n] > nlay) {
-        std::printf("MT3D link file: %s of stress period %d, time step %d names layer %d of %d; term skipped\n",
-                    kSlotLabels[slot], pi + 1, pj + 1, layers[n], nlay);
+        oxu::Reporter::console().error(
+            "MT3D link file: %s of stress period %d, time step %d names layer %d of %d; term skipped\n",
+            kSlotLabels[slot], pi + 1, pj + 1, layers[n], nlay);
         std::fill(target.data, target.data + 2 * plane, 0.0f);
         return;
       }

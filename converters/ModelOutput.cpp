@@ -21,6 +21,7 @@
 #endif
 
 #include "converters/ConverterFactory.h"
+#include "converters/HostHooks.h"
 #include "converters/ModelPath.h"
 #include "converters/NodeMesh.h"
 #include "converters/TimeUnits.h"
@@ -658,6 +659,8 @@ bool ModelOutput::write_side_files(TextOut& out) {
 
 void ModelOutput::run() {
   ConverterFactory& f = f_;
+  // The last line tells a whole conversion from one that went on past the errors it said.
+  CountErrors told;
   std::printf("Writing to OXU\t\t\t\t\t\t\t\t\t\t\t\t\t\t\r");
   const std::string base = FolderOf(f.project_file.DiskPath());
   title_ = f.project_file.GetFileTitle().c_str();
@@ -832,7 +835,12 @@ void ModelOutput::run() {
 
   bool whole = write_side_files(fields[0]);
   if (!f.out_flow_data) whole = finish(flow, flowPath, false) && whole;
-  if (whole && mt3dWhole) std::printf("Project written to OXU file formats.\n");
+  if (!whole || !mt3dWhole) return;
+  // The success line only when nothing was reported; otherwise the run says it went on past them.
+  const char* last = CountErrors::so_far() == 0
+                         ? "Project written to OXU file formats.\n"
+                         : "Project written to OXU file formats as far as it could be read: see the errors above.\n";
+  std::fputs(last, stdout);
 }
 
 }  // namespace

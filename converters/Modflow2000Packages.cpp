@@ -11,6 +11,7 @@
 
 #include "converters/ModflowLimits.h"
 #include "converters/ProjectConverters.h"
+#include "converters/Reporter.h"
 #include "converters/RecordWords.h"
 #include "foundation/Sk4X4Matrix.h"
 
@@ -33,7 +34,7 @@ void MODFLOW2000_Converter::parseDIS() {
   std::printf("MODFLOW2000_Converter parseDIS\n");
   FILE* f = dis_unit == -1 ? nullptr : unit_stream(dis_unit);
   if (f == nullptr) {
-    std::printf("DIS file not detected.\n");
+    oxu::Reporter::console().error("DIS file not detected.\n");
     return;
   }
   auto read_line = [&](String& line) { return read_word(f, line, true, false, false, 0); };
@@ -45,8 +46,9 @@ void MODFLOW2000_Converter::parseDIS() {
   const int cols = oxu::WordInt(oxu::WordOf(item1, 2));
   const int periods_read = oxu::WordInt(oxu::WordOf(item1, 3));
   if (!oxu::GridSizeAcceptable(layers, rows, cols) || periods_read < 1) {
-    std::printf("DIS : grid of %d layers, %d rows, %d columns and %d stress periods cannot be converted.\n", layers,
-                rows, cols, periods_read);
+    oxu::Reporter::console().error(
+        "DIS : grid of %d layers, %d rows, %d columns and %d stress periods cannot be converted.\n", layers, rows, cols,
+        periods_read);
     return;
   }
   nlay = layers;
@@ -72,23 +74,28 @@ void MODFLOW2000_Converter::parseDIS() {
   laycbd.resize(static_cast<std::size_t>(nlay), 0);
   // The last layer's flag must be 0; a bed below it is read all the same.
 
-  read_cell_edges(f, ncol, col_edges, false);
+  read_cell_edges(f, ncol, col_edges, false, "DELR");
   // With the y axis reversed the rows are measured from the far end: row 0 lies at the largest y.
-  read_cell_edges(f, nrow, row_edges, dir_y == -1);
+  read_cell_edges(f, nrow, row_edges, dir_y == -1, "DELC");
 
   const int plane = nrow * ncol;
   const int surfaces = nlay + 1;
   oxu::Allocated(elevations.SetDimensions(plane, 1, 1, surfaces, 0.0) && ibound.SetDimensions(plane, 1, 1, nlay, 0));
   Sk1DArray<double> values(plane, 0.0);
   oxu::Allocated(values.size == plane);
+  int layer = 0;
   auto surface = [&](int m) {
     oxu::PassBlankLines(f);
-    parse_record(f, values);
+    const std::string array = m == 0  ? std::string("TOP")
+                              : m > 0 ? "BOTM of layer " + std::to_string(m)
+                                      : "BOTM of the confining bed below layer " + std::to_string(layer + 1);
+    parse_record(f, values, array.c_str());
     if (m < 0) return;  // the bottom of a confining bed
     for (int i = 0; i < plane; ++i) elevations.data[i * surfaces + m] = values.data[i];
   };
   surface(0);
   for (int k = 0; k < nlay; ++k) {
+    layer = k;
     surface(k + 1);
     if (laycbd[static_cast<std::size_t>(k)] != 0) surface(-1);
   }
@@ -100,13 +107,13 @@ void MODFLOW2000_Converter::parseBA6() {
   std::printf("MODFLOW2000_Converter parseBA6\n");
   FILE* f = bas_unit == -1 ? nullptr : unit_stream(bas_unit);
   if (f == nullptr) {
-    std::printf("BA6 file not found. Conversion cannot complete.\n");
+    oxu::Reporter::console().error("BA6 file not found. Conversion cannot complete.\n");
     return;
   }
   const long long plane = static_cast<long long>(nrow) * ncol;
   if (!oxu::GridSizeAcceptable(nlay, nrow, ncol) || ibound.data == nullptr || ibound.count() != plane * nlay ||
       col_edges.size != ncol + 1 || row_edges.size != nrow + 1) {
-    std::printf("BA6 : no grid to read the basic package for.\n");
+    oxu::Reporter::console().error("BA6 : no grid to read the basic package for.\n");
     return;
   }
   active_per_layer.set_size(0, 0);
@@ -129,7 +136,7 @@ void MODFLOW2000_Converter::parseBA6() {
   oxu::Allocated(values.size == plane);
   for (int l = 0; l < nlay; ++l) {
     oxu::PassBlankLines(f);
-    parse_record(f, values);
+    parse_record(f, values, ("IBOUND of layer " + std::to_string(l + 1)).c_str());
     for (int r = 0; r < nrow; ++r) {
       for (int c = 0; c < ncol; ++c) {
         const int i = r * ncol + c;

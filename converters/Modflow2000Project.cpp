@@ -12,6 +12,7 @@
 #include "converters/ModelPath.h"
 #include "converters/ModflowLimits.h"
 #include "converters/ProjectConverters.h"
+#include "converters/Reporter.h"
 #include "converters/ResultFileKind.h"
 
 namespace {
@@ -50,11 +51,11 @@ void MODFLOW2000_Converter::parsePROJECT() {
   // The time steps come from the head file: without one, or without a step in it, there is
   // nothing to write.
   if (head_unit == -1 || unit_stream(head_unit) == nullptr) {
-    std::printf("MODFLOW2000_Converter : no head file was found; no time step is written.\n");
+    oxu::Reporter::console().error("MODFLOW2000_Converter : no head file was found; no time step is written.\n");
     nothing_to_convert = true;
   } else if (std::none_of(step_times.data, step_times.data + std::max(0, step_times.count()),
                           [](double t) { return t != -1.0; })) {
-    std::printf("MODFLOW2000_Converter : the head file holds no time step to write.\n");
+    oxu::Reporter::console().error("MODFLOW2000_Converter : the head file holds no time step to write.\n");
     nothing_to_convert = true;
   }
 
@@ -69,15 +70,19 @@ void MODFLOW2000_Converter::parseNAM() {
   read_name_file([&](const String& type, int unit, const String& name, const SkFile& path) {
     const String fullPath = path.GetFilePath();
     const char* full = fullPath.c_str();
-    auto open = [&](bool binary, const char* message) {
-      if (!set_unit_stream(unit, oxu::OpenModelFile(path, binary))) std::printf(message, full);
+    // A package the conversion reads that cannot be opened is an error; any other file is only
+    // noted (a list file the model has not written yet, say).
+    auto open = [&](bool binary, const char* message, bool read) {
+      if (set_unit_stream(unit, oxu::OpenModelFile(path, binary))) return;
+      if (read) oxu::Reporter::console().error(message, full);
+      else std::printf(message, full);
     };
     if (strcasecmp(type.c_str(), "BAS6") == 0) {
       bas_unit = unit;
-      open(false, "Error opening [%s], BA6 data not used.\n");
+      open(false, "Error opening [%s], BA6 data not used.\n", true);
     } else if (strcasecmp(type.c_str(), "DIS") == 0) {
       dis_unit = unit;
-      open(false, "Error opening [%s], DIS data not used.\n");
+      open(false, "Error opening [%s], DIS data not used.\n", true);
     } else if (strcasecmp(type.c_str(), "DATA(BINARY)") == 0) {
       FILE* stream = oxu::OpenModelFile(path, true);
       const oxu::ResultFileGuess kind = oxu::ClassifyResultFile(name, stream);
@@ -89,23 +94,30 @@ void MODFLOW2000_Converter::parseNAM() {
       if (kind.kind == oxu::ResultKind::Head && kind.rank >= head_rank) {
         const long long length = file_length(stream);
         if (kind.rank > head_rank || hed || head_unit == -1 || (stream != nullptr && length > longest)) {
+          report_second_result_file("head", head_unit, unit, true);
           head_unit = unit;
           head_rank = kind.rank;
-          if (!set_unit_stream(unit, stream)) std::printf("Error opening [%s], head data not used.\n", full);
+          if (!set_unit_stream(unit, stream))
+            oxu::Reporter::console().error("Error opening [%s], head data not used.\n", full);
           if (!hed) longest = length;
-        } else if (stream != nullptr) {
-          std::fclose(stream);
+        } else {
+          report_second_result_file("head", head_unit, unit, false);
+          if (stream != nullptr) std::fclose(stream);
         }
       } else if (kind.kind == oxu::ResultKind::Budget && kind.rank >= budget_rank) {
+        report_second_result_file("budget", budget_unit, unit, true);
         budget_unit = unit;
         budget_rank = kind.rank;
-        if (!set_unit_stream(unit, stream)) std::printf("Error opening [%s], cell by cell flow data not used.\n", full);
+        if (!set_unit_stream(unit, stream))
+          oxu::Reporter::console().error("Error opening [%s], cell by cell flow data not used.\n", full);
       } else {
+        if (kind.kind == oxu::ResultKind::Head) report_second_result_file("head", head_unit, unit, false);
+        if (kind.kind == oxu::ResultKind::Budget) report_second_result_file("budget", budget_unit, unit, false);
         report_skipped_result_file(kind, full);
         if (!set_unit_stream(unit, stream)) std::printf("Error opening [%s], data not used.\n", full);
       }
     } else {
-      open(false, "Error opening [%s], data not used.\n");
+      open(false, "Error opening [%s], data not used.\n", false);
     }
   });
 }

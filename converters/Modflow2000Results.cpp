@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "converters/Reporter.h"
 #include "converters/BudgetTerms.h"
 #include "converters/HeadRules.h"
 #include "converters/ModflowLimits.h"
@@ -68,7 +69,9 @@ void ConverterFactory::modflow2000_head_scan(const ResultPass& pass) {
   head_index.reset();
   head_step_of.clear();
   if (!oxu::StepTableAcceptable(nper, total_steps)) {
-    std::printf("Head file not read: no time steps to read it for.\n");
+    if (pass.file != nullptr)
+      oxu::Reporter::console().error("Head file [%s] not read: the model gives no time steps to read it for.\n",
+                                     stream_name(pass.file).c_str());
     return;
   }
   head_positions.SetDimensions(nper, total_steps, 1, 1, -1);
@@ -144,7 +147,11 @@ void ConverterFactory::modflow2000_budget_scan(const ResultPass& pass) {
   budget_record_of.clear();
   FILE* f = pass.file;
   if (f == nullptr || !oxu::GridSizeAcceptable(nlay, nrow, ncol) || !oxu::StepTableAcceptable(nper, total_steps)) {
-    std::printf("Budget file not read: no grid or time steps to read it for.\n");
+    if (f != nullptr)
+      oxu::Reporter::console().error("Budget file [%s] not read: %s.\n", stream_name(f).c_str(),
+                                     oxu::GridSizeAcceptable(nlay, nrow, ncol)
+                                         ? "the model gives no time steps to read it for"
+                                         : "no grid to read it for");
     return;
   }
   const int nj = total_steps;
@@ -181,8 +188,9 @@ void ConverterFactory::modflow2000_budget_data(const ResultPass& pass) {
       return false;
     }
     if (!budget_index->read(static_cast<std::size_t>(r), header, body)) {
-      std::printf("MODFLOW::read_CCF %s of stress period %d, time step %d cannot be read; term skipped\n",
-                  kSlotNames[slot], pi + 1, pj + 1);
+      oxu::Reporter::console().error(
+          "MODFLOW::read_CCF %s of stress period %d, time step %d cannot be read; term skipped\n", kSlotNames[slot],
+          pi + 1, pj + 1);
       return false;
     }
     return true;
@@ -225,8 +233,9 @@ void ConverterFactory::modflow2000_budget_data(const ResultPass& pass) {
         list_cols = header.ncol;
       }
     } else {
-      std::printf("MODFLOW::read_CCF %s of stress period %d, time step %d is no list; term skipped\n",
-                  kSlotNames[slot], pi + 1, pj + 1);
+      oxu::Reporter::console().error(
+          "MODFLOW::read_CCF %s of stress period %d, time step %d is no list; term skipped\n", kSlotNames[slot], pi + 1,
+          pj + 1);
       return;
     }
     target.SetDimensions(static_cast<int>(entries.size()), 1, 1, 4, 0.0f);

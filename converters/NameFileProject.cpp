@@ -14,6 +14,7 @@
 #include "converters/ModflowLimits.h"
 #include "converters/ResultFileKind.h"
 #include "converters/ModelText.h"
+#include "converters/Reporter.h"
 #include "foundation/SkFileReader.h"
 
 bool ConverterFactory::set_unit_stream(int unit, FILE* stream) {
@@ -57,7 +58,9 @@ bool ConverterFactory::read_name_file(
       continue;
     }
     const String name = reader.GetWord(2);
-    entry(reader.GetWord(0), static_cast<int>(unit), name, oxu::ResolveModelPath(folder, name.c_str()));
+    const SkFile path = oxu::ResolveModelPath(folder, name.c_str());
+    unit_paths[static_cast<int>(unit)] = path.DiskPath();
+    entry(reader.GetWord(0), static_cast<int>(unit), name, path);
   }
   reader.Close();
   return true;
@@ -71,14 +74,19 @@ void ConverterFactory::parseNAM() {
     const char* full = fullPath.c_str();
     if (strcasecmp(type.c_str(), "BAS") == 0) {
       bas_unit = u;
-      if (!set_unit_stream(u, oxu::OpenModelFile(path, false))) std::printf("Error opening file [%s]\n", full);
+      if (!set_unit_stream(u, oxu::OpenModelFile(path, false)))
+        oxu::Reporter::console().error("Error opening file [%s]\n", full);
     } else if (strcasecmp(type.c_str(), "BCF") == 0) {
       bcf_unit = u;
       std::printf("found bcf [%s]\n", full);
-      if (!set_unit_stream(u, oxu::OpenModelFile(path, false))) std::printf("Error opening file [%s]\n", full);
+      if (!set_unit_stream(u, oxu::OpenModelFile(path, false)))
+        oxu::Reporter::console().error("Error opening file [%s]\n", full);
     } else if (strcasecmp(type.c_str(), "DATA(BINARY)") == 0) {
       FILE* stream = oxu::OpenModelFile(path, true);
       const oxu::ResultFileGuess kind = oxu::ClassifyResultFile(name, stream);
+      if (kind.kind == oxu::ResultKind::Head) report_second_result_file("head", head_unit, u, kind.rank >= head_rank);
+      if (kind.kind == oxu::ResultKind::Budget)
+        report_second_result_file("budget", budget_unit, u, kind.rank >= budget_rank);
       if (kind.kind == oxu::ResultKind::Head && kind.rank >= head_rank) {
         head_unit = u;
         head_rank = kind.rank;
@@ -93,6 +101,17 @@ void ConverterFactory::parseNAM() {
       set_unit_stream(u, oxu::OpenModelFile(path, false));
     }
   });
+}
+
+void ConverterFactory::report_second_result_file(const char* what, int taken, int unit, bool replaces) {
+  if (taken == -1 || taken == unit) return;
+  auto path = [&](int u) {
+    const auto known = unit_paths.find(u);
+    return known != unit_paths.end() ? known->second : "unit " + std::to_string(u);
+  };
+  const std::string converted = path(replaces ? unit : taken), dropped = path(replaces ? taken : unit);
+  oxu::Reporter::console().error("MODFLOW:: The name file lists a second %s file: [%s] is converted, [%s] is not.\n",
+                                 what, converted.c_str(), dropped.c_str());
 }
 
 void ConverterFactory::report_skipped_result_file(const oxu::ResultFileGuess& kind, const char* path) {
@@ -184,7 +203,7 @@ void ConverterFactory::open_concentration_files() {
     }
     FILE* stream = oxu::OpenModelFile(file, true);
     if (stream == nullptr) {
-      std::printf("MT3D : Write_File - Error opening %s for input\n", file.DiskPath());
+      oxu::Reporter::console().error("MT3D : Write_File - Error opening %s for input\n", file.DiskPath());
       out_mt3d = false;
       n = n / 10 * 10 + 10;
       continue;
@@ -192,6 +211,8 @@ void ConverterFactory::open_concentration_files() {
     FILE*& slot = conc_files[species_count];
     if (slot != nullptr) std::fclose(slot);
     slot = stream;
+    conc_paths.resize(static_cast<std::size_t>(species_count) + 1);
+    conc_paths.back() = file.DiskPath();
     ++species_count;
     ++n;
   }

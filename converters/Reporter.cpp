@@ -15,10 +15,12 @@ void send(Reporter::Channel channel, bool isError, const char* format, va_list a
   char text[kHookMessageMax + 1];
   std::vsnprintf(text, sizeof text, format, args);
   const std::string shown = printable_text(text);
-  if (channel == Reporter::Channel::Console) {
-    std::fputs(shown.c_str(), stdout);
-  } else if (isError) {
+  if (isError) {
+    // What the console channel says is printed here, unless the hook's echo prints it.
+    if (channel == Reporter::Channel::Console && !EchoErrors::active()) std::fputs(shown.c_str(), stdout);
     GMS_DoError(shown.c_str());
+  } else if (channel == Reporter::Channel::Console) {
+    std::fputs(shown.c_str(), stdout);
   } else {
     GMS_DoStatus(shown.c_str());
   }

@@ -11,7 +11,8 @@ class Reporter {
 
   constexpr explicit Reporter(Channel channel) : channel_(channel) {}
 
-  // Problems: standard output, or the error hook.
+  // Problems: the error hook, and on the console channel standard output too (once, also while
+  // EchoErrors prints what reaches the hook).
   void error(const char* format, ...) const __attribute__((format(printf, 2, 3)));
   // Progress and trace lines: standard output, or the status hook.
   void status(const char* format, ...) const __attribute__((format(printf, 2, 3)));

@@ -4,9 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "converters/ConverterFactory.h"
+#include "converters/InputDamage.h"
 #include "converters/ModelPath.h"
+#include "converters/ModflowLimits.h"
+#include "converters/ShownText.h"
 #include "converters/ModelText.h"
 #include "foundation/SkFileReader.h"
 
@@ -82,6 +86,13 @@ int ConverterFactory::read_word(FILE* file, String& word, bool whole_line, bool 
 }
 
 void ConverterFactory::parse_data(FILE* file, Sk1DArray<double>& values, double multiplier) {
+  parse_data(file, values, multiplier, std::string(), std::string());
+}
+
+void ConverterFactory::parse_data(FILE* file, Sk1DArray<double>& values, double multiplier, const std::string& source,
+                                  const std::string& array) {
+  // Damage is told only when the caller named the file.
+  oxu::InputDamage* damage = source.empty() ? nullptr : &damage_in(source);
   String word;
   for (int i = 0; i < values.size; ++i) {
     const int result = read_word(file, word, false, true, false, 0);
@@ -93,15 +104,33 @@ void ConverterFactory::parse_data(FILE* file, Sk1DArray<double>& values, double 
         continue;
       }
       if (result == 0) {
+        if (damage != nullptr)
+          damage->add("values cut short", "[" + source + "] ends after " + std::to_string(i) + " of the " +
+                                              std::to_string(values.size) + " values of " + array +
+                                              "; the rest read as zeros");
         for (; i < values.size; ++i) values.data[i] = 0.0 * multiplier;
         return;
       }
     }
+    // An empty word between two commas is a null value, read as 0 as it always was.
+    if (damage != nullptr && word.GetLength() > 0 && !oxu::starts_with_number(word.c_str()))
+      damage->add("not a number",
+                  "value '" + oxu::shown_word(word.c_str()) + "' of " + array + " in [" + source + "] read as 0");
     values.data[i] = std::atof(word.c_str()) * multiplier;
   }
 }
 
-void ConverterFactory::parse_record(FILE* file, Sk1DArray<double>& values) {
+void ConverterFactory::parse_record(FILE* file, Sk1DArray<double>& values, const char* array) {
+  // Messages name the file of the control record and the array it announces.
+  const std::string recordFile = stream_name(file);
+  const std::string arrayName = array != nullptr ? array : "the array";
+  auto zeros = [&](std::string_view kind, const std::string& why) {
+    damage_in(recordFile)
+        .add(kind,
+             "MODFLOW : parse_record - [" + recordFile + "] " + arrayName + ": " + why + "; the array reads as zeros");
+    for (int i = 0; i < values.size; ++i) values.data[i] = 0.0;
+  };
+
   String word;
   int last = read_word(file, word, false, true, false, 0);
   std::printf("[%s\t", word.c_str());
@@ -122,13 +151,20 @@ void ConverterFactory::parse_record(FILE* file, Sk1DArray<double>& values) {
   };
   // A multiplier of 0 on an array read from a file means that the values are not scaled.
   auto scale = [](double multiplier) { return multiplier == 0.0 ? 1.0 : multiplier; };
-  auto read_from = [&](FILE* stream, double multiplier, const char* source) {
+  auto read_from = [&](FILE* stream, double multiplier, const std::string& source, const std::string& dataFile) {
     if (stream == nullptr) {
-      std::printf("MODFLOW : parse_record - %s is not open; the array reads as zeros\n", source);
-      for (int i = 0; i < values.size; ++i) values.data[i] = 0.0;
+      zeros("not open", source + " is not open");
       return;
     }
-    parse_data(stream, values, scale(multiplier));
+    parse_data(stream, values, scale(multiplier), dataFile, arrayName);
+  };
+  // A unit number as the control record gives it: the whole word an integer.
+  auto unit_number = [](const String& w, int& unit) {
+    char* end = nullptr;
+    const long n = std::strtol(w.c_str(), &end, 10);
+    if (w.GetLength() == 0 || *end != '\0' || n < -oxu::kMaxUnitNumber || n > oxu::kMaxUnitNumber) return false;
+    unit = static_cast<int>(n);
+    return true;
   };
 
   if (word == "CONSTANT" || word == "0") {
@@ -136,8 +172,14 @@ void ConverterFactory::parse_record(FILE* file, Sk1DArray<double>& values) {
     next_word(value);
     std::printf("%d\t", value.Find("("));
     if (values.size == 0) values.resize(1, values.fill);
+    const String constant = value.GetLength() == 0 || value[0] != '(' ? cut_at_parenthesis(value) : value;
+    if (!oxu::starts_with_number(constant.c_str())) {
+      std::printf("%s]\n", rest_of_line().c_str());
+      zeros("not a number", "the constant '" + oxu::shown_word(constant.c_str()) + "' is no number");
+      return;
+    }
     if (value.GetLength() == 0 || value[0] != '(') {
-      values.data[0] = std::atof(cut_at_parenthesis(value).c_str());
+      values.data[0] = std::atof(constant.c_str());
     } else {
       values.data[0] = std::atof(value.c_str());
       next_word(value);
@@ -157,10 +199,14 @@ void ConverterFactory::parse_record(FILE* file, Sk1DArray<double>& values) {
     next_word(unitWord);
     next_word(multiplierWord);
     rest_of_line();
-    const int unit = std::atoi(unitWord.c_str());
-    String source;
-    source.Format("unit %d", unit);
-    read_from(unit_stream(unit), std::atof(cut_at_parenthesis(multiplierWord).c_str()), source.c_str());
+    int unit = 0;
+    if (!unit_number(unitWord, unit)) {
+      zeros("wrong form", "EXTERNAL names no unit ('" + oxu::shown_word(unitWord.c_str()) + "')");
+      return;
+    }
+    FILE* stream = unit_stream(unit);
+    read_from(stream, std::atof(cut_at_parenthesis(multiplierWord).c_str()), "unit " + std::to_string(unit),
+              stream_name(stream));
     return;
   }
 
@@ -171,9 +217,8 @@ void ConverterFactory::parse_record(FILE* file, Sk1DArray<double>& values) {
     rest_of_line();
     const SkFile path = oxu::ResolveModelPath(project_file.GetDirectoryName(), name.c_str());
     FILE* stream = oxu::OpenModelFile(path, false);
-    String source;
-    source.Format("file [%s]", path.GetFilePath().c_str());
-    read_from(stream, std::atof(cut_at_parenthesis(multiplierWord).c_str()), source.c_str());
+    const std::string pathText = path.DiskPath();
+    read_from(stream, std::atof(cut_at_parenthesis(multiplierWord).c_str()), "file [" + pathText + "]", pathText);
     if (stream != nullptr) std::fclose(stream);
     return;
   }
@@ -186,13 +231,17 @@ void ConverterFactory::parse_record(FILE* file, Sk1DArray<double>& values) {
   std::printf("%s\n", rest_of_line().c_str());
   const double multiplier = std::atof(cut_at_parenthesis(multiplierWord).c_str());
   if (word == "INTERNAL") {
-    read_from(file, multiplier, "the array file");
+    read_from(file, multiplier, "the array file", recordFile);
     return;
   }
-  const int unit = std::atoi(word.c_str());
-  String source;
-  source.Format("unit %d", unit);
-  read_from(unit_stream(unit), multiplier, source.c_str());
+  int unit = 0;
+  if (!unit_number(word, unit)) {
+    zeros("wrong form", "the control record begins with '" + oxu::shown_word(word.c_str()) +
+                            "', not CONSTANT, INTERNAL, EXTERNAL, OPEN/CLOSE or a unit number");
+    return;
+  }
+  FILE* stream = unit_stream(unit);
+  read_from(stream, multiplier, "unit " + std::to_string(unit), stream_name(stream));
 }
 
 bool ConverterFactory::skip(SkFileReader& reader, int words, int lines) {

@@ -11,13 +11,17 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <system_error>
 #include <vector>
 
 #include "converters/BinaryRecords.h"
+#include "converters/InputDamage.h"
 #include "converters/ModflowLimits.h"
 #include "converters/ProjectConverters.h"
 #include "converters/ModelText.h"
+#include "converters/Reporter.h"
+#include "converters/ShownText.h"
 #include "foundation/SkFileReader.h"
 
 namespace {
@@ -26,16 +30,17 @@ constexpr int kHeaderBytes = 44;
 constexpr float kDryCell = -888.0f;
 
 // A count line: word 0, from 1 to the largest grid the converters take.
-bool read_count(SkFileReader& reader, const char* what, int& count) {
+bool read_count(SkFileReader& reader, const char* file, const char* what, int& count) {
   int value = 0;
   if (oxu::read_model_line(reader) < 0 || !reader.WordToInt(0, value)) {
-    std::printf("Visual_MODFLOW_Converter : parseVMG - The grid file ends before its %s count.\n", what);
+    oxu::Reporter::console().error(
+        "Visual_MODFLOW_Converter : parseVMG - The grid file ends before its %s count: [%s].\n", what, file);
     return false;
   }
   if (value < 1 || value > oxu::kMaxGridCells) {
-    std::printf("Visual_MODFLOW_Converter : parseVMG - The grid file gives %d as its %s count; it cannot be "
-                "converted.\n",
-                value, what);
+    oxu::Reporter::console().error(
+        "Visual_MODFLOW_Converter : parseVMG - The grid file [%s] gives %d as its %s count; it cannot be converted.\n",
+        file, value, what);
     return false;
   }
   count = value;
@@ -48,9 +53,19 @@ void Visual_MODFLOW_Converter::parseDIS() {
   std::printf("Visual_MODFLOW_Converter parseVMG\t\t\t\t\t\t\t\t\t\r");
   SkFileReader reader;
   if (!dis_file.FileExists() || !reader.Open(dis_file.DiskPath())) {
-    std::printf("VMG file not detected.\n");
+    oxu::Reporter::console().error("VMG file not detected.\n");
     return;
   }
+  const std::string pathText = dis_file.DiskPath();
+  const char* path = pathText.c_str();
+  oxu::InputDamage& damage = damage_in(pathText);
+  // Damage that ends the grid: what was being read, the file and the line it stopped at.
+  auto cut = [&](const char* prefix, const std::string& item) {
+    oxu::Reporter::console().error("%s - Error reading %s of [%s] at line %d! \n%s\n", prefix, item.c_str(), path,
+                                   reader.CurrentLineNumber(),
+                                   oxu::shown_word(reader.CurrentLine().c_str(), 80).c_str());
+  };
+
   auto next_line = [&] { return oxu::read_model_line(reader) >= 0; };
 
   // Positions are kept as they are read: a count larger than the file holds sizes nothing.
@@ -60,13 +75,12 @@ void Visual_MODFLOW_Converter::parseDIS() {
     if (reversed) std::reverse(positions.begin(), positions.end());
     std::copy(positions.begin(), positions.end(), edges.data);
   };
-  if (!read_count(reader, "column", ncol)) return;
+  if (!read_count(reader, path, "column", ncol)) return;
   for (int c = 0; c <= ncol; ++c) {
     double x = 0.0;
     if (!next_line() || !reader.WordToDouble(0, x)) {
       keep(col_edges, false);
-      std::printf("Visual_MODFLOW_Converter : Write_File - Error reading column coordinates! \n%s\n",
-                  reader.CurrentLine().c_str());
+      cut("Visual_MODFLOW_Converter : Write_File", "column coordinates");
       return;
     }
     positions.push_back(x);
@@ -74,23 +88,24 @@ void Visual_MODFLOW_Converter::parseDIS() {
   keep(col_edges, false);
 
   // The first row position is the top of the grid: the last entry of row_edges.
-  if (!read_count(reader, "row", nrow)) return;
+  if (!read_count(reader, path, "row", nrow)) return;
   positions.clear();
   for (int j = 0; j <= nrow; ++j) {
     double y = 0.0;
     if (!next_line() || !reader.WordToDouble(0, y)) {
-      std::printf("MODFLOW : Write_File - Error reading row coordinates! \n%s\n", reader.CurrentLine().c_str());
+      cut("MODFLOW : Write_File", "row coordinates");
       return;
     }
     positions.push_back(y);
   }
   keep(row_edges, true);
 
-  if (!read_count(reader, "layer", nlay)) return;
+  if (!read_count(reader, path, "layer", nlay)) return;
   if (!oxu::GridSizeAcceptable(nlay, nrow, ncol)) {
-    std::printf("Visual_MODFLOW_Converter : parseVMG - A grid of %d columns, %d rows and %d layers cannot be "
-                "converted.\n",
-                ncol, nrow, nlay);
+    oxu::Reporter::console().error(
+        "Visual_MODFLOW_Converter : parseVMG - [%s]: a grid of %d columns, %d rows and %d "
+        "layers cannot be converted.\n",
+        path, ncol, nrow, nlay);
     return;
   }
   for (int l = 0; l <= nlay && next_line(); ++l) {
@@ -105,9 +120,10 @@ void Visual_MODFLOW_Converter::parseDIS() {
     return !size_error && 2 * values - 1 <= static_cast<long long>(file_bytes);
   };
   auto too_short = [&] {
-    std::printf("Visual_MODFLOW_Converter : parseVMG - The grid file is too short for %d columns, %d rows and %d "
-                "layers.\n",
-                ncol, nrow, nlay);
+    oxu::Reporter::console().error(
+        "Visual_MODFLOW_Converter : parseVMG - The grid file is too short for %d columns, %d "
+        "rows and %d layers: [%s].\n",
+        ncol, nrow, nlay, path);
   };
   if (!holds(static_cast<long long>(plane) * nlay)) return too_short();
   active_per_layer.set_size(0, 0);
@@ -125,11 +141,14 @@ void Visual_MODFLOW_Converter::parseDIS() {
       for (int c = 0; c < ncol; ++c) {
         int status = 0;
         if (!read || !reader.WordToInt(c, status)) {
-          std::printf("MODFLOW : Write_File - Error reading cell status on line %d!\n%s\n", reader.CurrentLineNumber(),
-                      reader.CurrentLine().c_str());
+          cut("MODFLOW : Write_File", "cell status of layer " + std::to_string(l + 1));
           complete = false;
           break;
         }
+        if (!oxu::starts_with_number(reader.GetWord(c).c_str()))
+          damage.add("not a number", "value '" + oxu::shown_word(reader.GetWord(c).c_str()) + "' at line " +
+                                         std::to_string(reader.CurrentLineNumber()) + " of [" + pathText +
+                                         "] (cell status of layer " + std::to_string(l + 1) + ") read as 0");
         if (status == -1) status = 1;
         ibound(r * ncol + c, 0, 0, l) = status;
         if (status == 1) ++active_per_layer.data[l];
@@ -150,9 +169,13 @@ void Visual_MODFLOW_Converter::parseDIS() {
       for (int c = 0; c < ncol; ++c) {
         double z = 0.0;
         if (!read || !reader.WordToDouble(c, z)) {
-          std::printf("MODFLOW : Write_File - Error reading cell elevation! \n%s\n", "");
+          cut("MODFLOW : Write_File", "cell elevation of surface " + std::to_string(s + 1));
           return;
         }
+        if (!oxu::starts_with_number(reader.GetWord(c).c_str()))
+          damage.add("not a number", "value '" + oxu::shown_word(reader.GetWord(c).c_str()) + "' at line " +
+                                         std::to_string(reader.CurrentLineNumber()) + " of [" + pathText +
+                                         "] (elevation of surface " + std::to_string(s + 1) + ") read as 0");
         elevations(r * ncol + c, 0, 0, s) = z;
       }
     }
@@ -175,8 +198,17 @@ void Visual_MODFLOW_Converter::parseHED_datapos() {
   }
   FILE* f = head_unit >= 0 && head_unit < unit_files.size ? unit_files.data[head_unit] : nullptr;
   if (f == nullptr) return;
+  if (!table) {
+    oxu::Reporter::console().error(
+        "Visual_MODFLOW_Converter : parseHED_datapos - The head file [%s] is not read: "
+        "the model gives no time steps to read it for.\n",
+        hed_file.DiskPath());
+    index_step_times();
+    return;
+  }
   if (!oxu::GridSizeAcceptable(nlay, nrow, ncol)) {
-    std::printf("Visual_MODFLOW_Converter : parseHED_datapos - No grid to read the head file for.\n");
+    oxu::Reporter::console().error(
+        "Visual_MODFLOW_Converter : parseHED_datapos - No grid to read the head file for.\n");
     return;
   }
   const int64_t values = 4LL * nrow * ncol;
@@ -189,21 +221,24 @@ void Visual_MODFLOW_Converter::parseHED_datapos() {
     char rest[kHeaderBytes - 16];
     if (!r.read_int(kstp)) break;
     if (!r.read_int(kper) || !r.read_float(pertim) || !r.read_float(totim) || !r.read(rest, sizeof rest)) {
-      std::printf("Visual_MODFLOW_Converter : parseHED_datapos - The head file [%s] ends inside a record header.\n",
-                  hed_file.GetFilePath().c_str());
+      oxu::Reporter::console().error(
+          "Visual_MODFLOW_Converter : parseHED_datapos - The head file [%s] ends inside a record header.\n",
+          hed_file.GetFilePath().c_str());
       break;
     }
     int i = 0, j = 0;
     if (!std::isfinite(pertim) || !std::isfinite(totim)) {
-      std::printf("Visual_MODFLOW_Converter : parseHED_datapos - Stress period %d, time step %d has no finite time; "
-                  "step skipped\n",
-                  kper, kstp);
+      oxu::Reporter::console().error(
+          "Visual_MODFLOW_Converter : parseHED_datapos - Stress period %d, time step %d has no finite time; "
+          "step skipped\n",
+          kper, kstp);
     } else if (!table || !oxu::StepTableEntry(kper, kstp, nper, total_steps, i, j)) {
       // A step the flow-transport link file does not have; nothing to store it in.
       if (table)
-        std::printf("Visual_MODFLOW_Converter : parseHED_datapos - Stress period %d, time step %d lies outside the "
-                    "%d periods of %d steps; step skipped\n",
-                    kper, kstp, nper, total_steps);
+        oxu::Reporter::console().error(
+            "Visual_MODFLOW_Converter : parseHED_datapos - Stress period %d, time step %d lies outside the "
+            "%d periods of %d steps; step skipped\n",
+            kper, kstp, nper, total_steps);
     } else {
       step_times(i, j, 0, 0) = totim;
       periods.data[i].length = pertim;
@@ -245,9 +280,10 @@ void Visual_MODFLOW_Converter::parseHED_data() {
     char text[16];
     int32_t ilay = 0;
     if (!r.read_ints(header, 4) || !r.read(text, sizeof text) || !r.read_ints(header, 2) || !r.read_int(ilay)) {
-      std::printf("Visual_MODFLOW_Converter : parseHED_data - The head file [%s] ends inside layer %d of the step "
-                  "at time %g.\n",
-                  hed_file.GetFilePath().c_str(), l + 1, current_time);
+      oxu::Reporter::console().error(
+          "Visual_MODFLOW_Converter : parseHED_data - The head file [%s] ends inside layer %d of the step "
+          "at time %g.\n",
+          hed_file.GetFilePath().c_str(), l + 1, current_time);
       break;
     }
     if (ilay != l + 1) std::printf("Layer check failed\n");
@@ -255,16 +291,18 @@ void Visual_MODFLOW_Converter::parseHED_data() {
     if (ilay >= 1 && ilay <= nlay) {
       out = heads.data + static_cast<std::size_t>(ilay - 1) * plane;
     } else {
-      std::printf("Visual_MODFLOW_Converter : parseHED_data - A record names layer %d of %d; its heads are "
-                  "skipped.\n",
-                  ilay, nlay);
+      oxu::Reporter::console().error(
+          "Visual_MODFLOW_Converter : parseHED_data - A record names layer %d of %d; its heads are "
+          "skipped.\n",
+          ilay, nlay);
       skipped.resize(static_cast<std::size_t>(plane));
       out = skipped.data();
     }
     if (!r.read_reals(out, plane)) {
-      std::printf("Visual_MODFLOW_Converter : parseHED_data - The head file [%s] ends inside layer %d of the step "
-                  "at time %g.\n",
-                  hed_file.GetFilePath().c_str(), l + 1, current_time);
+      oxu::Reporter::console().error(
+          "Visual_MODFLOW_Converter : parseHED_data - The head file [%s] ends inside layer %d of the step "
+          "at time %g.\n",
+          hed_file.GetFilePath().c_str(), l + 1, current_time);
       break;
     }
     if (out == skipped.data()) continue;

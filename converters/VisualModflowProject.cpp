@@ -6,6 +6,7 @@
 
 #include "converters/ModelPath.h"
 #include "converters/ProjectConverters.h"
+#include "converters/Reporter.h"
 #include "foundation/SkFileReader.h"
 
 namespace {
@@ -18,8 +19,9 @@ constexpr int kLastSpeciesNumber = 999;
 void Visual_MODFLOW_Converter::parsePROJECT() {
   std::printf("Visual_MODFLOW_Converter parsePROJECT\t\t\t\t\t\t\t\t\r");
   if (project_file.GetFileExtension() != "vmg") {
-    std::printf("Visual_MODFLOW_Converter : parsePROJECT - [%s] is not a Visual MODFLOW grid file (*.vmg).\n",
-                project_file.DiskPath());
+    oxu::Reporter::console().error(
+        "Visual_MODFLOW_Converter : parsePROJECT - [%s] is not a Visual MODFLOW grid file (*.vmg).\n",
+        project_file.DiskPath());
     return;
   }
   dis_file = project_file;
@@ -43,7 +45,7 @@ void Visual_MODFLOW_Converter::parsePROJECT() {
   const SkFile settings = companion("vmf");
   SkFileReader reader;
   if (!settings.FileExists() || !reader.Open(settings.DiskPath())) {
-    std::printf("Error opening *.vmf\n");
+    oxu::Reporter::console().error("Error opening *.vmf: [%s]\n", settings.DiskPath());
     return;
   }
   read_settings(reader);
@@ -105,12 +107,14 @@ void Visual_MODFLOW_Converter::open_species_files() {
     if (!file.FileExists()) break;
     FILE* stream = oxu::OpenModelFile(file, true);
     if (stream == nullptr) {
-      std::printf("MT3D : Write_File - Error opening %s for input\n", file.DiskPath());
+      oxu::Reporter::console().error("MT3D : Write_File - Error opening %s for input\n", file.DiskPath());
       out_mt3d = false;
       n = (n / 10 + 1) * 10;
       continue;
     }
     conc_files[species_count] = stream;
+    conc_paths.resize(static_cast<std::size_t>(species_count) + 1);
+    conc_paths.back() = file.DiskPath();
     String species;
     species.Format("Species_%d", species_count);
     species_names.push_back(species);

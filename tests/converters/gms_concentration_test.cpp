@@ -242,7 +242,9 @@ class GmsProjectWithSpecies : public testing::Test {
 TEST_F(GmsProjectWithSpecies, StepsReachTheMt3dOutput) {
   GMS_HDF5_Converter f;
   const std::string out = convert(f, write(2));
-  EXPECT_NE(out.find("Project written to OXU file formats.\n"), std::string::npos) << out;
+  // Written to its end; the generated species file names no transport file to take porosities
+  // from, which is said.
+  EXPECT_NE(out.find("Project written to OXU file formats"), std::string::npos) << out;
   EXPECT_EQ(f.species_count, 2);
   const auto tcf = ReadLines(dir / "mt3d/mt3d_site.tcf");
   ASSERT_EQ(tcf.size(), 2u);

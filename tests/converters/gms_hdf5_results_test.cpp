@@ -28,7 +28,8 @@ void convert_with_budget(GMS_HDF5_Converter& f, const TempDir& dir, const std::s
   ASSERT_NE(project, "");
   WriteBytes(dir / "site.ccf", budget);
   const std::string out = convert(f, project);
-  EXPECT_NE(out.find("Project written to OXU file formats.\n"), std::string::npos) << out;
+  // Written to its end (a list entry outside the grid is reported, and the last line says so).
+  EXPECT_NE(out.find("Project written to OXU file formats"), std::string::npos) << out;
 }
 
 std::string capture(const std::function<void()>& run) {
@@ -101,7 +102,8 @@ TEST(GmsHdf5Results, TraceLinesAndStepTable) {
   ASSERT_NE(project, "");
   GMS_HDF5_Converter f;
   const std::string out = convert(f, project);
-  EXPECT_NE(out.find("Project written to OXU file formats.\n"), std::string::npos) << out;
+  // Written to its end (a list entry outside the grid is reported, and the last line says so).
+  EXPECT_NE(out.find("Project written to OXU file formats"), std::string::npos) << out;
   for (const char* line : {"MODFLOW2000 parseHED_datapos\t\t\t\t\t\t\t\t\r",
                            "MODFLOW2000_Converter parseHED_data\t\t\t\t\t\t\t\t\t\r",
                            "MODFLOW2000 parseCCF_datapos\t\t\t\t\t\t\t\t\t\t\t\r",

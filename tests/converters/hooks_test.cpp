@@ -95,17 +95,29 @@ TEST(HostHooks, ProgressHooksReceiveTheirArguments) {
   EXPECT_EQ(g_start, 5);
 }
 
-TEST(Reporter, ConsoleChannelPrintsAndHookChannelForwards) {
+TEST(Reporter, ConsoleChannelPrintsAndForwardsErrorsHookChannelForwards) {
   HookCapture capture;
   testing::internal::CaptureStdout();
   oxu::Reporter::console().error("bad %d\n", 3);
   oxu::Reporter::console().status("step\r");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "bad 3\nstep\r");
-  EXPECT_TRUE(HookCapture::errors().empty());
+  EXPECT_EQ(HookCapture::errors(), (std::vector<std::string>{"bad 3\n"}));
+  EXPECT_TRUE(HookCapture::statuses().empty());
+
+  // While errors are echoed, what reaches the hook is printed once, whichever way it came.
+  testing::internal::CaptureStdout();
+  {
+    EchoErrors echo;
+    oxu::Reporter::console().error("twice? %d\n", 1);
+    report_error("hooked %d\n", 2);
+  }
+  report_error("not echoed\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "twice? 1\nhooked 2\n");
+  HookCapture::errors().clear();
 
   oxu::Reporter::hooks().error("bad %d\n", 4);
   oxu::Reporter::hooks().status("%s", "fine");
-  EXPECT_EQ(HookCapture::errors().at(0), "bad 4\n");
+  EXPECT_EQ(HookCapture::errors(), (std::vector<std::string>{"bad 4\n"}));
   EXPECT_EQ(HookCapture::statuses().at(0), "fine");
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "converters/ConverterProbe.h"
+#include "converters/HookCapture.h"
 #include "converters/TestData.h"
 #include "foundation/SkFileReader.h"
 #include "foundation/TempDir.h"
@@ -142,7 +143,13 @@ TEST(Tokenizer, MissingStreamsAndConstantsAreReported) {
   probe.parse_record(f, values);
   const std::string out = testing::internal::GetCapturedStdout();
   std::fclose(f);
-  EXPECT_NE(out.find("MODFLOW : parse_record - unit 40 is not open; the array reads as zeros\n"), std::string::npos);
+  {
+    HookCapture hooks;
+    probe.tell_input_damage();
+    EXPECT_EQ(HookCapture::errors(),
+              (std::vector<std::string>{"MODFLOW : parse_record - [the array file] the array: unit 40 is not open; the "
+                                        "array reads as zeros (and 1 more like it)\n"}));
+  }
   EXPECT_NE(out.find("[-3] index out of bounds.\n"), std::string::npos);
   EXPECT_NE(out.find("[CONSTANT\t-1\t2.5\t(F10.0) 0 HEAD]\n"), std::string::npos) << out;
   EXPECT_EQ(values.data[1], 2.5);
