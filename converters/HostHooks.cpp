@@ -1,5 +1,5 @@
 #include "converters/HostHooks.h"
-#include "converters/PrintableText.h"
+#include "converters/ShownText.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -20,7 +20,7 @@ thread_local bool t_echo = false;              // this thread's errors are print
 void deliver(bool isError, const char* format, va_list args) {
   char text[kHookMessageMax + 1];
   std::vsnprintf(text, sizeof text, format, args);
-  const std::string shown = printable_text(text);
+  const std::string shown = oxu::printable_text(text);
   if (isError) {
     GMS_DoError(shown.c_str());
   } else {
@@ -66,38 +66,6 @@ void GMS_SetProgress(int current) {
 }
 
 }  // extern "C"
-
-std::string printable_text(std::string_view text) {
-  static const char* const kHex = "0123456789abcdef";
-  std::string shown;
-  shown.reserve(text.size());
-  auto escape = [&](unsigned char b) {
-    shown += "\\x";
-    shown += kHex[b >> 4];
-    shown += kHex[b & 15];
-  };
-  for (std::size_t i = 0; i < text.size();) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    if (b == '\t' || b == '\n' || b == '\r' || (b >= 0x20 && b < 0x7f)) {
-      shown += static_cast<char>(b);
-      ++i;
-      continue;
-    }
-    // A whole UTF-8 sequence stays as it is; any other byte is escaped.
-    std::size_t n = b >= 0xc2 && b <= 0xdf ? 2 : b >= 0xe0 && b <= 0xef ? 3 : b >= 0xf0 && b <= 0xf4 ? 4 : 0;
-    if (n == 0 || i + n > text.size()) n = 0;
-    for (std::size_t k = 1; k < n; ++k)
-      if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80) n = 0;
-    if (n == 0) {
-      escape(b);
-      ++i;
-      continue;
-    }
-    shown.append(text.substr(i, n));
-    i += n;
-  }
-  return shown;
-}
 
 void report_error(const char* format, ...) {
   va_list args;

@@ -6,6 +6,7 @@
 
 #include "converters/HostHooks.h"
 #include "converters/Reporter.h"
+#include "converters/ShownText.h"
 #include "foundation/CNumber.h"
 #include "foundation/SkFileReader.h"
 
@@ -57,12 +58,6 @@ bool is_number(const char* word) {
   double number = 0.0;
   const std::size_t length = number_prefix(word, number, true);
   return length > 0 && word[length] == '\0';
-}
-
-std::string shown_word(std::string_view word) {
-  constexpr std::size_t kMost = 40;
-  if (word.size() <= kMost) return std::string(word);
-  return std::string(word.substr(0, kMost)) + "...";
 }
 
 namespace {

@@ -67,9 +67,6 @@ bool starts_with_number(const char* text);
 // True when the whole word is a number as read_number reads it ("12", "1D+03"; not "2abc").
 bool is_number(const char* word);
 
-// A word as it is shown in a message: cut after 40 characters ("...").
-std::string shown_word(std::string_view word);
-
 // Word i of the reader's current line as a number: its number prefix, a D exponent read as E
 // ("1D+03" is 1000), an int truncated toward zero. False when the line has no word i. A word
 // that holds no number reads as 0, and one with text after its number ("2abc") as that number;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "converters/HostHooks.h"
-#include "converters/PrintableText.h"
+#include "converters/ShownText.h"
 
 namespace oxu {
 

@@ -21,18 +21,18 @@ std::size_t utf8_length(std::string_view s) {
   return n;
 }
 
-}  // namespace
-
-std::string shown_word(std::string_view word, std::size_t most) {
+// The text with every byte that is no text escaped; line ends and tabs kept where `layout` is
+// set; at most `most` characters, then "...".
+std::string shown_text(std::string_view text, std::size_t most, bool layout) {
   std::string out;
   std::size_t shown = 0, i = 0;
-  while (i < word.size() && shown < most) {
-    const unsigned char c = static_cast<unsigned char>(word[i]);
-    if (c >= 0x20 && c < 0x7f) {
+  while (i < text.size() && shown < most) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if ((c >= 0x20 && c < 0x7f) || (layout && (c == '\t' || c == '\n' || c == '\r'))) {
       out += static_cast<char>(c);
       ++i;
-    } else if (const std::size_t n = utf8_length(word.substr(i)); n > 0) {
-      out.append(word.substr(i, n));
+    } else if (const std::size_t n = utf8_length(text.substr(i)); n > 0) {
+      out.append(text.substr(i, n));
       i += n;
     } else {
       char escaped[8];
@@ -42,8 +42,14 @@ std::string shown_word(std::string_view word, std::size_t most) {
     }
     ++shown;
   }
-  if (i < word.size()) out += "...";
+  if (i < text.size()) out += "...";
   return out;
 }
+
+}  // namespace
+
+std::string shown_word(std::string_view word, std::size_t most) { return shown_text(word, most, false); }
+
+std::string printable_text(std::string_view text) { return shown_text(text, std::string_view::npos, true); }
 
 }  // namespace oxu

@@ -12,4 +12,9 @@ namespace oxu {
 // At most `most` characters of the word are shown (an escaped byte counts as one).
 std::string shown_word(std::string_view word, std::size_t most = 40);
 
+// A whole message as the hooks and the console show it: tabs, line ends, printable text and whole
+// UTF-8 characters as they are, every other byte (a control character, bytes of a binary file)
+// as "\xNN".
+std::string printable_text(std::string_view text);
+
 }  // namespace oxu
