@@ -58,6 +58,7 @@ bool CanShowDialogs(const char* what) {
 namespace {
 
 int open_dialogs = 0;
+bool unshown = false;
 
 // While a dialog runs, a window of its own that closes (the question before a file is replaced,
 // a message) gives the keyboard back to the dialog, unless another window has taken it. Without
@@ -99,8 +100,10 @@ class KeyboardBack : public QObject {
 
 int OpenModalDialogs() { return open_dialogs; }
 
+void CloseDialogsUnshown(bool on) { unshown = on; }
+
 int RunModal(QDialog& dialog) {
-  if (std::getenv("OXU_DIALOGS_AUTOCLOSE") != nullptr) {
+  if (unshown) {
     std::fprintf(stderr, "%s: closed at once\n", dialog.windowTitle().toUtf8().constData());
     return QDialog::Rejected;
   }

@@ -1,5 +1,5 @@
 // What the library's dialogs share (Qt, inside the library and the player): a user-interface
-// thread to run on, a modal run that tests can close at once, and the translation of
+// thread to run on, a modal run that test programs can close at once, and the translation of
 // Windows-style filter texts and default extensions into the file dialog's forms.
 #pragma once
 
@@ -19,10 +19,12 @@ bool CanShowDialogs(const char* what);
 
 // Shows `dialog` on top and runs it modally; answers what its exec() answers (QDialog::Accepted
 // or Rejected; a message box's button). A window of the dialog's own that closes while it runs
-// (its question before a file is replaced) gives the keyboard back to it. With OXU_DIALOGS_AUTOCLOSE set in the environment
-// (tests) the dialog is not shown: its title is printed on standard error and the answer is
-// QDialog::Rejected (0, no button).
+// (its question before a file is replaced) gives the keyboard back to it. While dialogs close
+// unshown (below) the dialog is not shown: its title is printed on standard error and the answer
+// is QDialog::Rejected (0, no button).
 int RunModal(QDialog& dialog);
+// For test programs only (no user can reach it): while on, RunModal shows no dialog.
+void CloseDialogsUnshown(bool on);
 // The number of dialogs that RunModal is running now (a program's outer loop may hold its own
 // work while one is open).
 int OpenModalDialogs();

@@ -318,14 +318,14 @@ TEST(DialogsWithoutDisplay, AnswerAsCancelledWithoutEndingTheProgram) {
 
 TEST(DialogsAutoclose, CloseAtOnceAsCancelled) {
   ModalDriver driver;
-  setenv("OXU_DIALOGS_AUTOCLOSE", "1", 1);
+  oxudialogs::CloseDialogsUnshown(true);
   float r = 0.25f, g = 0.5f, b = 0.75f;
   EXPECT_EQ(OXUColorDialog(nullptr, r, g, b), 0);
   EXPECT_FLOAT_EQ(r, 0.25f);
   char out[16];
   OXUChooseFont(nullptr, "Keep", out, sizeof out, 1, 1);
   EXPECT_STREQ(out, "Keep");
-  unsetenv("OXU_DIALOGS_AUTOCLOSE");
+  oxudialogs::CloseDialogsUnshown(false);
   EXPECT_TRUE(driver.seen().empty());
 }
 

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/DialogHost.h"
+
 // The process's application object, without a display. It goes when the tests have run, before
 // the program's exit tears down what the input devices that the tests make rely on.
 inline QApplication& OffscreenApp() {
@@ -36,7 +38,7 @@ inline QApplication& OffscreenApp() {
     ::testing::AddGlobalTestEnvironment(new Keeper(a));
     return a;
   }();
-  unsetenv("OXU_DIALOGS_AUTOCLOSE");
+  oxudialogs::CloseDialogsUnshown(false);
   return *app;
 }
 

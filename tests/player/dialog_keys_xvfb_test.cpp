@@ -45,10 +45,8 @@ class DialogKeysXvfb : public xvfb::Display {
   void click(const std::string& window, int x, int y) { probe({"click", window, std::to_string(x), std::to_string(y)}); }
 
   void run_dialogs() {
-    // The player's dialogs shown for real, not closed at once.
-    std::vector<std::string> environment;
-    for (const std::string& e : env())
-      if (e.rfind("OXU_DIALOGS_AUTOCLOSE=", 0) != 0) environment.push_back(e);
+    // The program itself: its dialogs shown for real.
+    std::vector<std::string> environment = env();
     environment.push_back("XDG_CONFIG_HOME=" + dir_ + "/config");
     environment.push_back("HOME=" + dir_);
     Child player = spawn({OXU_PLAYER_EXE, "-newwindow"}, environment, dir_ + "/player.out", dir_ + "/player.err");

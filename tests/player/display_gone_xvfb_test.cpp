@@ -59,9 +59,9 @@ TEST(DisplayGoneXvfb, ThePlayerEndsWithOneAndLeavesNothing) {
     // by it alone.
     const std::string scope = "gone" + new_uuid_string().substr(0, 8);
     // The player makes its own run-time folder (XDG_RUNTIME_DIR unset) in its temporary folder.
-    Child player = spawn({OXU_PLAYER_EXE, "-showconsole", model},
+    Child player = spawn({OXU_PLAYER_PROBE, "-showconsole", model},
                          {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=" + scope, "QT_QPA_PLATFORM=xcb",
-                          "OXU_DIALOGS_AUTOCLOSE=1", "TMPDIR=" + tmp, "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME=" + files.path(),
+                          "TMPDIR=" + tmp, "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME=" + files.path(),
                           "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_string_checks=0"},
                          files.path() + "/out.txt", files.path() + "/err.txt", std::string(), server.pid());
     ASSERT_GT(player.pid, 0);

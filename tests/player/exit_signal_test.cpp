@@ -38,10 +38,11 @@ std::vector<std::string> tavo_folders(const std::string& dir) {
   return names;
 }
 
-// The player on `model`, offscreen, with its temporary folder and settings in `tmp`.
+// The player's test build (its dialogs close unshown) on `model`, offscreen, with its temporary
+// folder and settings in `tmp`.
 Child start_player(const modelfiles::TempDir& tmp, const std::string& model) {
-  return spawn({OXU_PLAYER_EXE, "-newwindow", model},
-               {"QT_QPA_PLATFORM=offscreen", "OXU_DIALOGS_AUTOCLOSE=1", "TMPDIR=" + tmp.path(),
+  return spawn({OXU_PLAYER_PROBE, "-newwindow", model},
+               {"QT_QPA_PLATFORM=offscreen", "TMPDIR=" + tmp.path(),
                 "XDG_RUNTIME_DIR=" + tmp.path(), "XDG_CONFIG_HOME=" + tmp.path()},
                tmp.path() + "/out.txt", tmp.path() + "/err.txt");
 }
@@ -112,8 +113,8 @@ TEST(ExitSignals, ASignalWhileStartingEndsThePlayerAsACloseOnceItRuns) {
     // The test build of the program waits on this fifo right after its handlers are installed.
     const std::string hold = tmp.path() + "/hold";
     ASSERT_EQ(mkfifo(hold.c_str(), 0600), 0);
-    Child player = spawn({OXU_HELD_PLAYER, "-newwindow", model},
-                         {"QT_QPA_PLATFORM=offscreen", "OXU_DIALOGS_AUTOCLOSE=1", "TMPDIR=" + tmp.path(),
+    Child player = spawn({OXU_PLAYER_PROBE, "-newwindow", model},
+                         {"QT_QPA_PLATFORM=offscreen", "TMPDIR=" + tmp.path(),
                           "XDG_RUNTIME_DIR=" + tmp.path(), "XDG_CONFIG_HOME=" + tmp.path(), "OXU_START_HOLD=" + hold},
                          tmp.path() + "/out.txt", tmp.path() + "/err.txt");
     ASSERT_GT(player.pid, 0);
@@ -145,7 +146,7 @@ TEST(ExitSignals, EndThePlayerWhileAMessageBoxIsOpen) {
     modelfiles::TempDir tmp("box");
     const std::string body = modelfiles::flipbook_body();
     const std::string cut = tmp.file("cut.kd", body.substr(0, body.size() / 2));
-    // No OXU_DIALOGS_AUTOCLOSE: the box stays open until something closes it.
+    // The program itself: the box stays open until something closes it.
     Child player = spawn({OXU_PLAYER_EXE, "-newwindow", cut},
                          {"QT_QPA_PLATFORM=offscreen", "TMPDIR=" + tmp.path(), "XDG_RUNTIME_DIR=" + tmp.path(),
                           "XDG_CONFIG_HOME=" + tmp.path()},

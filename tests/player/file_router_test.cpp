@@ -8,6 +8,7 @@
 #include "player/shell/CommandLine.h"
 #include "player/shell/Startup.h"
 #include "player_fixture.h"
+#include "unshown_dialogs.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ TEST_F(Router, ClosingTheMainWindowEndsTheLoopShowingItDoesNot) {
 // box, printed on standard error in tests), although a journal is started twice, by its new name
 // and by the router's start request; handed over again, it says so again.
 TEST_F(Router, ABadScriptOrJournalHandedOverSaysSoOnce) {
-  setenv("OXU_DIALOGS_AUTOCLOSE", "1", 1);
+  close_dialogs_unshown();
   modelfiles::TempDir dir{"router"};
   seti(kShellVisible, 1);
   const struct {

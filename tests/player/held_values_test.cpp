@@ -27,6 +27,7 @@
 #include "player/modules/ScriptStorage.h"
 #include "player/shell/Oxu4AVBinding.h"
 #include "player_fixture.h"
+#include "unshown_dialogs.h"
 #include "triangle_book.h"
 
 namespace {
@@ -40,7 +41,7 @@ class HeldValues : public PlayerNet {
  protected:
   void SetUp() override {
     OffscreenApp();
-    setenv("OXU_DIALOGS_AUTOCLOSE", "1", 1);
+    close_dialogs_unshown();
     SetScriptClock(&fake_now, &fake_sleep);
     PlayerNet::SetUp();
     trianglebook::load(dir, P);

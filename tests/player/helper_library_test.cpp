@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <string>
@@ -17,6 +18,7 @@
 #include "player/shell/Oxu4AVBinding.h"
 #include "player/shell/SingleInstance.h"
 #include "process_util.h"
+#include "unshown_dialogs.h"
 
 namespace fs = std::filesystem;
 
@@ -41,9 +43,9 @@ TEST(HelperLibrary, BindsAllEntryPointsAndDatesReadBack) {
   EXPECT_EQ(pShowMessage(0, 0, 400, 100, 1, 50, "no windows without an application"), 0);
 }
 
-// An installation folder with the program and the build's libraries, the helper library
-// replaced by `helper` (or left out when empty).
-std::string install_with(const std::string& helper) {
+// An installation folder with `program` (the player or its test build, as bin/oxu_ikv) and the
+// build's libraries, the helper library replaced by `helper` (or left out when empty).
+std::string install_with(const std::string& helper, const std::string& program) {
   char tmpl[] = "/tmp/oxu-install-XXXXXX";
   if (mkdtemp(tmpl) == nullptr) {
     ADD_FAILURE() << "no temporary folder";
@@ -52,7 +54,7 @@ std::string install_with(const std::string& helper) {
   std::string root = tmpl;
   fs::create_directories(root + "/bin");
   fs::create_directories(root + "/lib");
-  fs::copy_file(OXU_PLAYER_EXE, root + "/bin/oxu_ikv");
+  fs::copy_file(program, root + "/bin/oxu_ikv");
   for (const auto& e : fs::directory_iterator(kLib)) {
     std::string name = e.path().filename().string();
     if (name.rfind("liboxu4av", 0) == 0) continue;
@@ -71,7 +73,7 @@ TEST(HelperLibrary, OnlyTheProgramsOwnFolderIsSearched) {
   fs::current_path(std::string(OXU_BUILD_DIR) + "/bin");  // ./../lib holds the library
   EXPECT_EXIT(
       {
-        setenv("OXU_DIALOGS_AUTOCLOSE", "1", 1);
+        close_dialogs_unshown();
         LoadOxu4AVFrom("");
       },
       testing::ExitedWithCode(255), "Error!: Error loading Oxu4AV.dll.  Aborting.");
@@ -85,9 +87,8 @@ TEST(HelperLibrary, MissingLibraryOrEntryPointEndsStartUpWithMinusOne) {
   } cases[] = {{"", "Error loading Oxu4AV.dll.  Aborting."},
                {"liboxu4av_incomplete.so", "Error loading functions from Oxu4AV.dll.  Aborting."}};
   for (const Case& c : cases) {
-    std::string root = install_with(c.helper);
-    Child p = spawn({root + "/bin/oxu_ikv", "-newwindow"}, {"QT_QPA_PLATFORM=offscreen", "OXU_DIALOGS_AUTOCLOSE=1"},
-                    root + "/out", root + "/err");
+    std::string root = install_with(c.helper, OXU_PLAYER_PROBE);
+    Child p = spawn({root + "/bin/oxu_ikv", "-newwindow"}, {"QT_QPA_PLATFORM=offscreen"}, root + "/out", root + "/err");
     ASSERT_GT(p.pid, 0);
     EXPECT_EQ(wait_exit(p, 60), 255) << c.message;
     EXPECT_NE(slurp(root + "/err").find(std::string("Error!: ") + c.message), std::string::npos) << slurp(root + "/err");
@@ -95,11 +96,31 @@ TEST(HelperLibrary, MissingLibraryOrEntryPointEndsStartUpWithMinusOne) {
   }
 }
 
+// The program's own boxes always show: OXU_DIALOGS_AUTOCLOSE left in a user's environment (as
+// test builds of the player once read) hides nothing. The box that says the library is missing
+// stays until the start is ended, which then fails with -1.
+TEST(HelperLibrary, TheProgramsErrorBoxStaysWhateverTheEnvironmentSays) {
+  const std::string root = install_with("", OXU_PLAYER_EXE);
+  // The box's fonts stay allocated in the font library when the start ends with exit(): no leak
+  // check.
+  Child p = spawn({root + "/bin/oxu_ikv", "-newwindow"},
+                  {"QT_QPA_PLATFORM=offscreen", "OXU_DIALOGS_AUTOCLOSE=1",
+                   "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_string_checks=1:intercept_tls_get_addr=0"},
+                  root + "/out", root + "/err");
+  ASSERT_TRUE(wait_for_text(root + "/err", "Error!: Error loading Oxu4AV.dll.  Aborting.", 60)) << slurp(root + "/err");
+  int status = 0;
+  EXPECT_FALSE(wait_until([&] { return waitpid(p.pid, &status, WNOHANG) == p.pid; }, 2))
+      << "the box closed by itself\n" << slurp(root + "/err");
+  kill(p.pid, SIGTERM);
+  EXPECT_EQ(wait_exit(p, 60), 255) << slurp(root + "/err");
+  fs::remove_all(root);
+}
+
 // A later start that waits on a first start which then fails (no helper library; its error box
 // stays open until the first is ended) takes its line back and becomes the player itself: its file
 // is opened, never reported handed over and dropped.
 TEST(HelperLibrary, ALaterStartWaitingOnAFirstThatCannotStartBecomesThePlayer) {
-  const std::string root = install_with("");
+  const std::string root = install_with("", OXU_PLAYER_EXE);
   modelfiles::TempDir tmp("edge");
   const std::string scope = "oxu-test-" + new_uuid_string();
   const std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "DISPLAY=", "WAYLAND_DISPLAY=" + scope,
@@ -116,9 +137,7 @@ TEST(HelperLibrary, ALaterStartWaitingOnAFirstThatCannotStartBecomesThePlayer) {
   Child first = spawn({root + "/bin/oxu_ikv"}, first_env, tmp.path() + "/first.out", tmp.path() + "/first.err");
   ASSERT_TRUE(wait_until([&] { return has_objects(first.pid); }, 60)) << slurp(first.err);
   const std::string model = tmp.file("later.kd", modelfiles::model("KDNAME Later\n"));
-  std::vector<std::string> later_env = env;
-  later_env.push_back("OXU_DIALOGS_AUTOCLOSE=1");
-  Child later = spawn({OXU_PLAYER_EXE, "-showconsole", model}, later_env, tmp.path() + "/later.out",
+  Child later = spawn({OXU_PLAYER_PROBE, "-showconsole", model}, env, tmp.path() + "/later.out",
                       tmp.path() + "/later.err");
   ASSERT_TRUE(wait_until([&] { return has_objects(later.pid); }, 60)) << slurp(later.err);
   kill(first.pid, SIGTERM);  // closes the error box: the first ends as the library is missing

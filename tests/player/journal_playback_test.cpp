@@ -9,6 +9,7 @@
 #include "model_files.h"
 #include "player/modules/JournalPlayback.h"
 #include "player_fixture.h"
+#include "unshown_dialogs.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ TEST(JournalReader, UnitsAndTheirLineCounts) {
 class Journal : public PlayerNet {
  protected:
   void SetUp() override {
-    setenv("OXU_DIALOGS_AUTOCLOSE", "1", 1);
+    close_dialogs_unshown();
     PlayerNet::SetUp();
     seti(kJournal + ".NE", 1);  // errors as error reports
     setr("Application.Playback_TAVO.control_panelUI.delay.value", 0.0);

@@ -54,12 +54,12 @@ class LaterStarts : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(tmp.path().empty()); }
   std::vector<std::string> env(const std::string& display) const {
-    return {"QT_QPA_PLATFORM=offscreen", "DISPLAY=", "WAYLAND_DISPLAY=" + display, "OXU_DIALOGS_AUTOCLOSE=1",
+    return {"QT_QPA_PLATFORM=offscreen", "DISPLAY=", "WAYLAND_DISPLAY=" + display,
             "TMPDIR=" + tmp.path(), "XDG_RUNTIME_DIR=" + tmp.path(), "XDG_CONFIG_HOME=" + tmp.path()};
   }
   Child start(const std::vector<std::string>& args, const std::string& tag, const std::string& display,
               const std::string& cwd = std::string()) {
-    std::vector<std::string> all = {OXU_PLAYER_EXE};
+    std::vector<std::string> all = {OXU_PLAYER_PROBE};
     all.insert(all.end(), args.begin(), args.end());
     return spawn(all, env(display), tmp.path() + "/" + tag + ".out", tmp.path() + "/" + tag + ".err", cwd);
   }

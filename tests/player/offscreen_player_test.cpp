@@ -35,7 +35,7 @@ TEST(OffscreenPlayer, ShowsTheExampleModelAndEndsOnSigtermAsOnClose) {
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   const std::string dir = tmpl;
   Child p = spawn({OXU_PLAYER_CAPTURE, "-newwindow", model},
-                  {"QT_QPA_PLATFORM=offscreen", "DISPLAY=", "WAYLAND_DISPLAY=", "OXU_DIALOGS_AUTOCLOSE=1",
+                  {"QT_QPA_PLATFORM=offscreen", "DISPLAY=", "WAYLAND_DISPLAY=",
                    "OXU_CAPTURE_DIR=" + dir, "HOME=" + dir, "XDG_CONFIG_HOME=" + dir, "XDG_RUNTIME_DIR=" + dir,
                    "TMPDIR=" + dir},
                   dir + "/out", dir + "/err");
@@ -62,7 +62,7 @@ TEST(OffscreenPlayer, WithoutAnyRendererSaysSoAndEndsWithTwo) {
   const std::string dir = tmpl;
   // No EGL driver: the software renderer cannot start either.
   Child p = spawn({OXU_PLAYER_EXE, "-newwindow"},
-                  {"QT_QPA_PLATFORM=offscreen", "DISPLAY=", "WAYLAND_DISPLAY=", "OXU_DIALOGS_AUTOCLOSE=1",
+                  {"QT_QPA_PLATFORM=offscreen", "DISPLAY=", "WAYLAND_DISPLAY=",
                    "__EGL_VENDOR_LIBRARY_FILENAMES=" + dir + "/none.json", "HOME=" + dir, "XDG_CONFIG_HOME=" + dir,
                    "XDG_RUNTIME_DIR=" + dir, "TMPDIR=" + dir},
                   dir + "/out", dir + "/err");

@@ -19,6 +19,7 @@
 #include "player/modules/PictureOutput.h"
 #include "player/shell/Oxu4AVBinding.h"
 #include "player_fixture.h"
+#include "unshown_dialogs.h"
 
 namespace {
 
@@ -150,7 +151,7 @@ TEST(ImageWrite, EveryFormatReadsBackUprightAndBadRequestsWriteNothing) {
 class PictureOutput : public PlayerNet {
  protected:
   void SetUp() override {
-    setenv("OXU_DIALOGS_AUTOCLOSE", "1", 1);
+    close_dialogs_unshown();
     PlayerNet::SetUp();
     set_shell_size(96, 120);
     GDobject* top = GDobject_of_module(at("Application.Playback_TAVO.Iscene.Top.Top"));

@@ -7,6 +7,7 @@
 #include "model_files.h"
 #include "player/modules/ScriptCommands.h"
 #include "player_fixture.h"
+#include "unshown_dialogs.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ TEST_F(ScriptLists, ASelectionPastTheEndPlaysNothingAndANegativeOneAnEmptyName) 
 // Play Script on an empty list (a model whose trailer opens a script block and never ends it
 // brings none) says why nothing plays, once per press.
 TEST_F(ScriptLists, PlayOnAnEmptyListSaysWhy) {
-  setenv("OXU_DIALOGS_AUTOCLOSE", "1", 1);
+  close_dialogs_unshown();
   set_list(L + "files_KDV", {});
   set_list(L + "names_KDV", {});
   set_list(L + "notes_KDV", {});

@@ -14,6 +14,7 @@
 #include "player/modules/ScriptStorage.h"
 #include "player/shell/Oxu4AVBinding.h"
 #include "player_fixture.h"
+#include "unshown_dialogs.h"
 #include "triangle_book.h"
 #include "kit/gd/gd_draw.h"
 
@@ -151,7 +152,7 @@ TEST_F(Scripts, BounceWalksBackPastAMissingScene) {
 // on standard error in tests), once; the script that plays goes on. An empty name (a selection
 // of -1) is no error: it is an empty script, which ends the playing at its first run.
 TEST_F(Scripts, AScriptThatCannotBePlayedIsRefusedAndWhatPlaysGoesOn) {
-  setenv("OXU_DIALOGS_AUTOCLOSE", "1", 1);
+  close_dialogs_unshown();
   play("SCENE_COUNT 1\nSCENE_1\nNUMBER_OF_FRAMES 50\nSCENE_1_END\n", "good.kdv");
   ticks(2);
   const struct {

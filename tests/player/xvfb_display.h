@@ -173,11 +173,12 @@ class Display : public ::testing::Test {
     // that run it without a display.
     // The virtual display is the players' single-instance scope too: a player of the same user
     // on another display never takes a test's file.
-    return {"DISPLAY=" + display_, "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=xcb", "OXU_DIALOGS_AUTOCLOSE=1", "XDG_RUNTIME_DIR=" + dir_,
+    return {"DISPLAY=" + display_, "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + dir_,
             "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_string_checks=0"};
   }
+  // Starts the player's test build (its dialogs close unshown) on the display.
   Child start(const std::vector<std::string>& args, const std::string& tag) {
-    std::vector<std::string> all = {OXU_PLAYER_EXE};
+    std::vector<std::string> all = {OXU_PLAYER_PROBE};
     all.insert(all.end(), args.begin(), args.end());
     return spawn(all, env(), dir_ + "/" + tag + ".out", dir_ + "/" + tag + ".err");
   }

@@ -1,6 +1,7 @@
-// The player program with additions for the tests: once its view shows something, the view
-// window's picture is saved as OXU_CAPTURE_DIR/window.png and the view's picture is written
-// through the picture output (WriteToImage) to OXU_CAPTURE_DIR/output.png; then it prints
+// The player program with additions for the tests: its dialogs and message boxes close at once,
+// unshown (printed on standard error). Once its view shows something, the view window's picture
+// is saved as OXU_CAPTURE_DIR/window.png and the view's picture is written through the picture
+// output (WriteToImage) to OXU_CAPTURE_DIR/output.png; then it prints
 // "captured: renderer <index in use>" and runs on until it is ended. With OXU_REPORT_IDLE set
 // instead, it only prints "idle after the first frame" the first time the event loop waits for
 // events with no kernel work pending once the view has shown something. On the event loop's
@@ -15,11 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "foundation/DialogHost.h"
 #include "kit/gd/gd.h"
 #include "kit/gd/gd_draw.h"
 #include "kit/gd/gd_window.h"
 #include "kit/kernel/event_loop.h"
 #include "kit/kernel/om.h"
+#include "platform/MessageBox.h"
 #include "player/shell/PlayerApp.h"
 
 namespace {
@@ -84,6 +87,8 @@ void report_first_pass() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  oxudialogs::CloseDialogsUnshown(true);
+  platform::close_message_boxes_unshown(true);
   uruzuzu::EventLoop::get().post(report_first_pass);
   const char* idle = std::getenv("OXU_REPORT_IDLE");
   report_idle = idle != nullptr && *idle != '\0';

@@ -1,7 +1,8 @@
-// The player program held at a known point of its start, for the tests: when OXU_START_HOLD names
-// a fifo, the start waits right after the termination handlers are installed (as the program
-// installs them first thing) until something is written to the fifo or its writer closes it; a
-// signal that comes meanwhile is kept by its handler and acted on once the player runs.
+// The player program for the tests that run it: its dialogs and message boxes close at once,
+// unshown (their titles and texts printed on standard error). When OXU_START_HOLD names a fifo,
+// its start waits right after the termination handlers are installed (as the program installs
+// them first thing) until something is written to the fifo or its writer closes it; a signal that
+// comes meanwhile is kept by its handler and acted on once the player runs.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "foundation/DialogHost.h"
+#include "platform/MessageBox.h"
 #include "player/shell/PlayerApp.h"
 #include "player/shell/TermSignals.h"
 
@@ -35,5 +38,7 @@ void hold_start() {
 int main(int argc, char** argv) {
   InstallTermSignals();
   hold_start();
+  oxudialogs::CloseDialogsUnshown(true);
+  platform::close_message_boxes_unshown(true);
   return RunPlayer(argc, argv);
 }
