@@ -23,6 +23,9 @@ void on_signal(int) {
 
 void InstallTermSignals() {
   if (pipe_fds[0] >= 0) return;
+  // A write to a connection whose far end has gone (the X server ended) fails with EPIPE and is
+  // seen as a broken connection, which ends the player in order, instead of killing it.
+  signal(SIGPIPE, SIG_IGN);
   // Without a pipe the default handlers stay: a signal still ends the player, only without its
   // orderly shutdown.
   if (pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK) != 0) {

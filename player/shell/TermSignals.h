@@ -11,7 +11,8 @@
 
 class QSocketNotifier;
 
-// Installs the handlers (once; later calls do nothing).
+// Installs the handlers of SIGTERM, SIGINT and SIGHUP and ignores SIGPIPE (once; later calls do
+// nothing).
 void InstallTermSignals();
 
 class TermSignals {
