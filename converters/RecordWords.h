@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/CNumber.h"
 #include "foundation/String.h"
 
 namespace oxu {
@@ -44,12 +45,9 @@ inline int WordInt(const std::string& word) {
 
 // A finite number that the whole word spells (Fortran's D exponent taken as E); false for any
 // other word.
-inline bool WordDouble(std::string word, double& value) {
-  for (char& c : word)
-    if (c == 'd' || c == 'D') c = 'e';
-  char* end = nullptr;
-  const double v = std::strtod(word.c_str(), &end);
-  if (word.empty() || end == nullptr || *end != '\0' || !std::isfinite(v)) return false;
+inline bool WordDouble(const std::string& word, double& value) {
+  double v = 0.0;
+  if (word.empty() || number_prefix(word.c_str(), v, true) != word.size() || !std::isfinite(v)) return false;
   value = v;
   return true;
 }

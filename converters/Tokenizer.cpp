@@ -11,6 +11,7 @@
 #include "converters/ModelPath.h"
 #include "converters/ModflowLimits.h"
 #include "converters/ShownText.h"
+#include "foundation/CNumber.h"
 #include "converters/ModelText.h"
 #include "foundation/SkFileReader.h"
 
@@ -112,11 +113,18 @@ void ConverterFactory::parse_data(FILE* file, Sk1DArray<double>& values, double 
         return;
       }
     }
-    // An empty word between two commas is a null value, read as 0 as it always was.
-    if (damage != nullptr && word.GetLength() > 0 && !oxu::starts_with_number(word.c_str()))
-      damage->add("not a number",
-                  "value '" + oxu::shown_word(word.c_str()) + "' of " + array + " in [" + source + "] read as 0");
-    values.data[i] = std::atof(word.c_str()) * multiplier;
+    // A value is its whole word (a D exponent taken as E); an empty word between two commas is a
+    // null value and reads as 0. A word that is not all number reads as its leading number (else
+    // 0) and is told.
+    double number = 0.0;
+    const std::size_t length = oxu::number_prefix(word.c_str(), number, true);
+    if (damage != nullptr && length != static_cast<std::size_t>(word.GetLength())) {
+      char read[32];
+      std::snprintf(read, sizeof read, "%g", number);
+      damage->add("not a number", "value '" + oxu::shown_word(word.c_str()) + "' of " + array + " in [" + source +
+                                      "] read as " + read);
+    }
+    values.data[i] = number * multiplier;
   }
 }
 

@@ -93,6 +93,10 @@ struct Case {
 TEST(ClassesRoads, DamageReachesTheErrorHookAndTheLastLine) {
   std::string ones_text;
   for (int i = 0; i < 101; ++i) ones_text += "1\n";
+  // The same ones in Fortran's exponent form, and with letters after the first.
+  std::string fortran_text, letters_text = "1abc\n";
+  for (int i = 0; i < 101; ++i) fortran_text += "1.0D+00\n";
+  for (int i = 1; i < 101; ++i) letters_text += "1\n";
   const Case cases[] = {
       {"sound MODFLOW-96 example (name-file project)",
        kGeneric,
@@ -148,6 +152,26 @@ TEST(ClassesRoads, DamageReachesTheErrorHookAndTheLastLine) {
        [](const TempDir& d) { return Mf2000(d, Ibound("CONSTANT one")); },
        {{"zeroth.ba6] IBOUND of layer 1: the constant 'one' is no number"}},
        0},
+      {"IBOUND OPEN/CLOSE of ones with a D exponent",
+       kMf2000,
+       [&](const TempDir& d) {
+         return Mf2000(d, [&](const TempDir& dir) {
+           WriteBytes(dir / "ones.txt", fortran_text);
+           Ibound("OPEN/CLOSE ones.txt 1 (FREE) 0")(dir);
+         });
+       },
+       {},
+       kSoundMf2000},
+      {"OPEN/CLOSE of a value with letters after its number",
+       kMf2000,
+       [&](const TempDir& d) {
+         return Mf2000(d, [&](const TempDir& dir) {
+           WriteBytes(dir / "ones.txt", letters_text);
+           Ibound("OPEN/CLOSE ones.txt 1 (FREE) 0")(dir);
+         });
+       },
+       {{"value '1abc' of IBOUND of layer 1 in [", "ones.txt] read as 1"}},
+       kSoundMf2000},
       {"OPEN/CLOSE of a file of words",
        kMf2000,
        [](const TempDir& d) {
