@@ -97,6 +97,15 @@ TEST(ClassesRoads, DamageReachesTheErrorHookAndTheLastLine) {
   std::string fortran_text, letters_text = "1abc\n";
   for (int i = 0; i < 101; ++i) fortran_text += "1.0D+00\n";
   for (int i = 1; i < 101; ++i) letters_text += "1\n";
+  // The MODFLOW-2000 example with its IBOUND read by OPEN/CLOSE from a file of that text.
+  const auto open_close = [](const std::string& file, const std::string& text) {
+    return [file, text](const TempDir& d) {
+      return Mf2000(d, [&](const TempDir& dir) {
+        WriteBytes(dir / file, text);
+        Ibound("OPEN/CLOSE " + file + " 1 (FREE) 0")(dir);
+      });
+    };
+  };
   const Case cases[] = {
       {"sound MODFLOW-96 example (name-file project)",
        kGeneric,
@@ -120,12 +129,7 @@ TEST(ClassesRoads, DamageReachesTheErrorHookAndTheLastLine) {
        kSoundMf2000},
       {"IBOUND OPEN/CLOSE of ones",
        kMf2000,
-       [&](const TempDir& d) {
-         return Mf2000(d, [&](const TempDir& dir) {
-           WriteBytes(dir / "ones.txt", ones_text);
-           Ibound("OPEN/CLOSE ones.txt 1 (FREE) 0")(dir);
-         });
-       },
+       open_close("ones.txt", ones_text),
        {},
        kSoundMf2000},
       {"BAS names a binary file",
@@ -154,32 +158,17 @@ TEST(ClassesRoads, DamageReachesTheErrorHookAndTheLastLine) {
        0},
       {"IBOUND OPEN/CLOSE of ones with a D exponent",
        kMf2000,
-       [&](const TempDir& d) {
-         return Mf2000(d, [&](const TempDir& dir) {
-           WriteBytes(dir / "ones.txt", fortran_text);
-           Ibound("OPEN/CLOSE ones.txt 1 (FREE) 0")(dir);
-         });
-       },
+       open_close("ones.txt", fortran_text),
        {},
        kSoundMf2000},
       {"OPEN/CLOSE of a value with letters after its number",
        kMf2000,
-       [&](const TempDir& d) {
-         return Mf2000(d, [&](const TempDir& dir) {
-           WriteBytes(dir / "ones.txt", letters_text);
-           Ibound("OPEN/CLOSE ones.txt 1 (FREE) 0")(dir);
-         });
-       },
+       open_close("ones.txt", letters_text),
        {{"value '1abc' of IBOUND of layer 1 in [", "ones.txt] read as 1"}},
        kSoundMf2000},
       {"OPEN/CLOSE of a file of words",
        kMf2000,
-       [](const TempDir& d) {
-         return Mf2000(d, [](const TempDir& dir) {
-           WriteBytes(dir / "words.txt", "no numbers\nhere\n");
-           Ibound("OPEN/CLOSE words.txt 1 (FREE) 0")(dir);
-         });
-       },
+       open_close("words.txt", "no numbers\nhere\n"),
        {{"value 'no' of IBOUND of layer 1 in [", "words.txt] read as 0 (and 2 more like it)"},
         {"words.txt] ends after 3 of the 101 values of IBOUND of layer 1; the rest read as zeros"}},
        0},
