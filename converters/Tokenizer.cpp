@@ -141,7 +141,7 @@ void ConverterFactory::parse_record(FILE* file, Sk1DArray<double>& values, const
 
   String word;
   int last = read_word(file, word, false, true, false, 0);
-  std::printf("[%s\t", word.c_str());
+  std::printf("[%s\t", oxu::printable_text(word.c_str()).c_str());
 
   // The next word of the control line, or an empty word when the line has ended.
   auto next_word = [&](String& w) {
@@ -182,7 +182,7 @@ void ConverterFactory::parse_record(FILE* file, Sk1DArray<double>& values, const
     if (values.size == 0) values.resize(1, values.fill);
     const String constant = value.GetLength() == 0 || value[0] != '(' ? cut_at_parenthesis(value) : value;
     if (!oxu::starts_with_number(constant.c_str())) {
-      std::printf("%s]\n", rest_of_line().c_str());
+      std::printf("%s]\n", oxu::printable_text(rest_of_line().c_str()).c_str());
       zeros("not a number", "the constant '" + oxu::shown_word(constant.c_str()) + "' is no number");
       return;
     }
@@ -191,14 +191,14 @@ void ConverterFactory::parse_record(FILE* file, Sk1DArray<double>& values, const
     } else {
       values.data[0] = std::atof(value.c_str());
       next_word(value);
-      std::printf("%s\t", value.c_str());
+      std::printf("%s\t", oxu::printable_text(value.c_str()).c_str());
       double multiplier = std::atof(cut_at_parenthesis(value).c_str());
       if (!(multiplier > 0.0)) multiplier = 1.0;
       values.data[0] *= multiplier;
     }
-    std::printf("%s\t", value.c_str());
+    std::printf("%s\t", oxu::printable_text(value.c_str()).c_str());
     for (int i = 1; i < values.size; ++i) values.data[i] = values.data[0];
-    std::printf("%s]\n", rest_of_line().c_str());
+    std::printf("%s]\n", oxu::printable_text(rest_of_line().c_str()).c_str());
     return;
   }
 
@@ -235,8 +235,8 @@ void ConverterFactory::parse_record(FILE* file, Sk1DArray<double>& values, const
   // keyword INTERNAL: the values follow in this file.
   String multiplierWord;
   next_word(multiplierWord);
-  std::printf("%s\t", multiplierWord.c_str());
-  std::printf("%s\n", rest_of_line().c_str());
+  std::printf("%s\t", oxu::printable_text(multiplierWord.c_str()).c_str());
+  std::printf("%s\n", oxu::printable_text(rest_of_line().c_str()).c_str());
   const double multiplier = std::atof(cut_at_parenthesis(multiplierWord).c_str());
   if (word == "INTERNAL") {
     read_from(file, multiplier, "the array file", recordFile);
