@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "converters/AutomationDate.h"
-#include "converters/LargeAllocator.h"
+#include "foundation/LargeAllocator.h"
 #include "converters/Results.h"
 #include "foundation/Sk1DArray.h"
 #include "foundation/SkArray.h"

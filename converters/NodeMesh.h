@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "converters/LargeAllocator.h"
+#include "foundation/LargeAllocator.h"
 
 #include "foundation/Sk4X4Matrix.h"
 

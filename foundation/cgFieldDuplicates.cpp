@@ -7,14 +7,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <utility>
 #include <vector>
 
-#include <sys/mman.h>
-
+#include "foundation/LargeAllocator.h"
 #include "foundation/cgField.h"
 
 namespace {
@@ -54,54 +51,31 @@ struct AxisBits {
   std::uint64_t key(std::uint64_t field) const { return (first & ~shl(low_bits(width), low)) | shl(field, low); }
 };
 
-// A key and the input index of its node.
+// A key, the input index of its node and which of its coordinates are -0 (bit a for axis a),
+// which the keys hold as 0.
 struct Record {
   std::uint64_t key;
   std::uint32_t index;
+  std::uint32_t negativeZeros;
 };
 
-// Scratch memory for a million records and more: uninitialised, and on huge pages where the
-// system gives them on request, which saves most of the page faults of its first use.
-template <class T>
-class Scratch {
- public:
-  Scratch() = default;
-  explicit Scratch(std::size_t n) : n_(n) {
-    constexpr std::size_t kHuge = std::size_t{2} << 20;
-    const std::size_t bytes = std::max<std::size_t>(n * sizeof(T), 1);
-    if (bytes >= 2 * kHuge) {
-      bytes_ = (bytes + kHuge - 1) / kHuge * kHuge;
-      data_ = static_cast<T*>(std::aligned_alloc(kHuge, bytes_));
-      if (data_ != nullptr) ::madvise(data_, bytes_, MADV_HUGEPAGE);
-    } else {
-      data_ = static_cast<T*>(std::malloc(bytes));
-    }
-    if (data_ == nullptr) throw std::bad_alloc();
-  }
-  Scratch(Scratch&& o) noexcept : data_(std::exchange(o.data_, nullptr)), n_(o.n_), bytes_(o.bytes_) {}
-  Scratch& operator=(Scratch&& o) noexcept {
-    std::swap(data_, o.data_);
-    std::swap(n_, o.n_);
-    std::swap(bytes_, o.bytes_);
-    return *this;
-  }
-  ~Scratch() { std::free(data_); }
-  T* data() { return data_; }
-  T& operator[](std::size_t i) { return data_[i]; }
+inline std::uint32_t negative_zeros(const cgPoint& p) {
+  return static_cast<std::uint32_t>(p.x() == 0.0 && std::signbit(p.x())) |
+         static_cast<std::uint32_t>(p.y() == 0.0 && std::signbit(p.y())) << 1 |
+         static_cast<std::uint32_t>(p.z() == 0.0 && std::signbit(p.z())) << 2;
+}
+// v, or -0 where bit `axis` of `zeros` says the coordinate was -0.
+inline double with_sign(double v, std::uint32_t zeros, int axis) { return (zeros >> axis & 1) != 0 ? -0.0 : v; }
 
- private:
-  T* data_ = nullptr;
-  std::size_t n_ = 0, bytes_ = 0;
-};
-
-// Calls visit(x, y, z, input index) for the n nodes in the order of a stable sort by x, then y,
-// then z with exact comparisons (the order of cgPointList::Compare, equal points in input order).
+// Calls visit(x, y, z, input index) with each node's own coordinates (-0 included) for the n nodes
+// in the order of a stable sort by x, then y, then z with exact comparisons (the order of
+// cgPointList::Compare, equal points in input order).
 // Without NaN the coordinates' keys are sorted: packed into one 64-bit key by a radix sort, else
 // in full. A NaN compares neither below nor above anything, so that the order depends on the
 // sort's course: those nodes are sorted with the comparison itself by the same stable sort as the
 // point list's.
 template <class Visit>
-void sorted_points(std::vector<cgPoint>& points, int n, Visit&& visit) {
+void sorted_points(const cgPoint* points, int n, Visit&& visit) {
   const std::size_t count = static_cast<std::size_t>(n);
   AxisBits axis[3];
   std::uint64_t diff[3] = {0, 0, 0};
@@ -140,19 +114,21 @@ void sorted_points(std::vector<cgPoint>& points, int n, Visit&& visit) {
   if (width > 64) {
     struct Keys {
       std::uint64_t x, y, z;
-      std::uint32_t index;
+      std::uint32_t index, negativeZeros;
     };
     std::vector<Keys> work(count);
     for (std::size_t i = 0; i < count; ++i)
       work[i] = Keys{order_key(points[i].x()), order_key(points[i].y()), order_key(points[i].z()),
-                     static_cast<std::uint32_t>(i)};
+                     static_cast<std::uint32_t>(i), negative_zeros(points[i])};
     std::sort(work.begin(), work.end(), [](const Keys& a, const Keys& b) {
       if (a.x != b.x) return a.x < b.x;
       if (a.y != b.y) return a.y < b.y;
       if (a.z != b.z) return a.z < b.z;
       return a.index < b.index;
     });
-    for (const Keys& k : work) visit(from_key(k.x), from_key(k.y), from_key(k.z), k.index);
+    for (const Keys& k : work)
+      visit(with_sign(from_key(k.x), k.negativeZeros, 0), with_sign(from_key(k.y), k.negativeZeros, 1),
+            with_sign(from_key(k.z), k.negativeZeros, 2), k.index);
     return;
   }
   // One key of x's bits, then y's, then z's. The keys are spread by their top bits into buckets
@@ -160,7 +136,7 @@ void sorted_points(std::vector<cgPoint>& points, int n, Visit&& visit) {
   // sorted a byte at a time from the lowest byte up: equal keys stay in input order. Bytes the
   // same in every key of a bucket are passed over.
   const int yShift = axis[2].width, xShift = axis[1].width + axis[2].width;
-  Scratch<Record> work(count), other(count);
+  oxu::LargeVector<Record> work(count), other(count);
   const int topBits = std::min(width, 12);
   const int topShift = width - topBits;
   std::vector<std::size_t> start((std::size_t{1} << topBits) + 1, 0);
@@ -168,7 +144,7 @@ void sorted_points(std::vector<cgPoint>& points, int n, Visit&& visit) {
     const cgPoint& p = points[i];
     const std::uint64_t key = shl(axis[0].field(order_key(p.x())), xShift) |
                               shl(axis[1].field(order_key(p.y())), yShift) | axis[2].field(order_key(p.z()));
-    work[i] = Record{key, static_cast<std::uint32_t>(i)};
+    work[i] = Record{key, static_cast<std::uint32_t>(i), negative_zeros(p)};
     ++start[shr(key, topShift) + 1];
   }
   for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
@@ -199,12 +175,12 @@ void sorted_points(std::vector<cgPoint>& points, int n, Visit&& visit) {
     // Every bucket ends in `other`.
     if (moved) std::memcpy(other.data() + start[b], from, n * sizeof(Record));
   }
-  work = Scratch<Record>();
+  oxu::LargeVector<Record>().swap(work);
   for (std::size_t i = 0; i < count; ++i) {
     const Record& r = other[i];
-    visit(from_key(axis[0].key(shr(r.key, xShift) & low_bits(axis[0].width))),
-          from_key(axis[1].key(shr(r.key, yShift) & low_bits(axis[1].width))),
-          from_key(axis[2].key(r.key & low_bits(axis[2].width))), r.index);
+    visit(with_sign(from_key(axis[0].key(shr(r.key, xShift) & low_bits(axis[0].width))), r.negativeZeros, 0),
+          with_sign(from_key(axis[1].key(shr(r.key, yShift) & low_bits(axis[1].width))), r.negativeZeros, 1),
+          with_sign(from_key(axis[2].key(r.key & low_bits(axis[2].width))), r.negativeZeros, 2), r.index);
   }
 }
 
@@ -233,24 +209,27 @@ void cgField::RemoveDuplicateNodes(double dx, double dy, double dz) {
   if (n < 1) return;
   // Groups: a point in x, y, z order joins the current representative's group when its
   // coordinates lie within the tolerances of the representative's, else it starts the next group.
-  std::vector<int> group(static_cast<std::size_t>(n));
+  // A group's members follow one another, so that node g takes the coordinates of the member of
+  // group g with the highest input index as they pass.
+  oxu::LargeVector<int> group(static_cast<std::size_t>(n));
+  std::vector<double> merged;
   int groups = 0;
+  std::uint32_t latest = 0;
   double rx = 0.0, ry = 0.0, rz = 0.0;
-  sorted_points(nodes.points, n, [&](double x, double y, double z, std::uint32_t index) {
+  sorted_points(nodes.points.data(), n, [&](double x, double y, double z, std::uint32_t index) {
     if (groups == 0 || outside(x, rx, dx) || outside(y, ry, dy) || outside(z, rz, dz)) {
       rx = x, ry = y, rz = z;
       ++groups;
+      latest = index;
+      merged.insert(merged.end(), {x, y, z});
+    } else if (index > latest) {
+      latest = index;
+      double* at = merged.data() + merged.size() - 3;
+      at[0] = x, at[1] = y, at[2] = z;
     }
     group[index] = groups - 1;
   });
 
-  // Node g takes the coordinates of the member of group g with the highest input index.
-  std::vector<double> merged(3 * static_cast<std::size_t>(groups));
-  for (int i = 0; i < n; ++i) {
-    double* at = &merged[3 * static_cast<std::size_t>(group[static_cast<std::size_t>(i)])];
-    const cgPoint& p = nodes.points[static_cast<std::size_t>(i)];
-    at[0] = p.x(), at[1] = p.y(), at[2] = p.z();
-  }
   // The list as appending the groups one by one leaves it, without data values.
   nodes.clear();
   nodes.grow_to(groups);

@@ -69,7 +69,7 @@ void cgPointList::insert(int index, cgPoint p, int n) {
 }
 
 void cgPointList::clear() {
-  std::vector<cgPoint>().swap(points);
+  decltype(points)().swap(points);
   capacity = 0;
   count = 0;
 }

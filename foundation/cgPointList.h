@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "foundation/LargeAllocator.h"
 #include "foundation/cgBox.h"
 #include "foundation/cgPoint.h"
 
@@ -75,8 +76,9 @@ class cgPointList : public cgList {
   static double comp_xtol, comp_ytol, comp_ztol;
   static double* comp_dtol;
 
-  // The slots: points.size() is the reserved capacity; the first `count` hold the list.
-  std::vector<cgPoint> points;
+  // The slots: points.size() is the reserved capacity; the first `count` hold the list. A list of
+  // a million points takes 48 MB: on huge pages where the system gives them.
+  std::vector<cgPoint, oxu::LargeAllocator<cgPoint>> points;
   int capacity = 0;
   int growSize = 100;
   int count = 0;

@@ -1,8 +1,9 @@
-// An allocator for the converters' large arrays (tens or hundreds of MB): blocks of 4 MB and more
-// (or of `Large` bytes and more) are aligned to 2 MB and advised for huge pages, so that filling
-// them takes a page fault per 2 MB instead of one per 4 kB. Smaller blocks come from the usual
-// allocator. Elements made without a value are left uninitialised (resize() does not clear them),
-// so that a large array is first touched by the code that fills it, on as many threads as fill it.
+// An allocator for large arrays (tens or hundreds of MB: point lists, the converters' arrays):
+// blocks of 4 MB and more (or of `Large` bytes and more) are aligned to 2 MB and advised for huge
+// pages, so that filling them takes a page fault per 2 MB instead of one per 4 kB, and releasing
+// them frees a page per 2 MB. Smaller blocks come from the usual allocator. Elements made without
+// a value are default-initialised (resize() leaves numbers uncleared), so that a large array is
+// first touched by the code that fills it, on as many threads as fill it.
 #pragma once
 
 #include <sys/mman.h>
