@@ -115,9 +115,10 @@ void ConverterFactory::index_budget_terms(FILE* f, int unit, int nj, int (*term_
     if (slot < 0) continue;
     int i = 0, j = 0;
     if (!oxu::StepTableEntry(records[r].kper, records[r].kstp, nper, nj, i, j)) {
-      std::printf("MODFLOW::read_CCF %s of stress period %d, time step %d lies outside the %d periods of %d "
-                  "steps; term skipped\n",
-                  records[r].label.c_str(), records[r].kper, records[r].kstp, nper, nj);
+      oxu::Reporter::console().error(
+          "MODFLOW::read_CCF %s of stress period %d, time step %d in [%s] lies outside the %d periods of %d steps; "
+          "term skipped\n",
+          records[r].label.c_str(), records[r].kper, records[r].kstp, name.c_str(), nper, nj);
       continue;
     }
     *flags[slot] = true;

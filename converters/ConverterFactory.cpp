@@ -38,14 +38,16 @@ void ConverterFactory::tell_input_damage() {
 }
 
 std::string ConverterFactory::stream_name(FILE* file) {
-  for (int u = 0; file != nullptr && u < unit_files.size; ++u) {
-    if (unit_files.data[u] != file) continue;
-    const auto known = unit_paths.find(u);
-    if (known != unit_paths.end()) return known->second;
-    // The result files some project readers open without a name file.
-    for (const auto& [unit, path] : {std::pair<int, const SkFile*>{head_unit, &hed_file}, {budget_unit, &ccf_file}})
-      if (u == unit && path->GetFilePath().GetLength() > 0) return path->DiskPath();
-    return "unit " + std::to_string(u);
-  }
+  for (int u = 0; file != nullptr && u < unit_files.size; ++u)
+    if (unit_files.data[u] == file) return unit_name(u);
   return "the array file";
+}
+
+std::string ConverterFactory::unit_name(int u) const {
+  const auto known = unit_paths.find(u);
+  if (known != unit_paths.end()) return known->second;
+  // The result files some project readers open without a name file.
+  for (const auto& [unit, path] : {std::pair<int, const SkFile*>{head_unit, &hed_file}, {budget_unit, &ccf_file}})
+    if (u == unit && path->GetFilePath().GetLength() > 0) return path->DiskPath();
+  return "unit " + std::to_string(u);
 }

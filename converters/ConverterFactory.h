@@ -195,6 +195,12 @@ class ConverterFactory {
                   const std::string& array);
   // The name of an open unit's file for messages: its path, or "unit <n>" when it is not known.
   std::string stream_name(FILE* file);
+  // The same for unit u's file.
+  std::string unit_name(int u) const;
+  // The head file for messages: the project's head file, else unit u's file.
+  std::string head_file_name(int u) const {
+    return hed_file.GetFilePath().GetLength() > 0 ? std::string(hed_file.GetFilePath().c_str()) : unit_name(u);
+  }
   // Passes over `lines` lines, then over lines until `words` words have been passed.
   bool skip(SkFileReader& reader, int words, int lines);
 

@@ -83,21 +83,22 @@ void ConverterFactory::parseHED_datapos() {
 
 void ConverterFactory::index_head_steps(FILE* f, int unit, int nj, bool trace) {
   head_step_of.assign(static_cast<std::size_t>(nper) * nj, -1);
-  String name = hed_file.GetFilePath();
-  if (name.GetLength() == 0) name.Format("unit %d", unit);
-  auto index = std::make_shared<oxu::ArrayResultFile>(f, oxu::bin::ArrayKind::Head, oxu::Reporter::console(),
-                                                      name.c_str(), oxu::bin::Grid{ncol, nrow, nlay});
+  const std::string name = head_file_name(unit);
+  auto index = std::make_shared<oxu::ArrayResultFile>(f, oxu::bin::ArrayKind::Head, oxu::Reporter::console(), name,
+                                                      oxu::bin::Grid{ncol, nrow, nlay});
   index->scan([&](const oxu::bin::ArrayHeader& h, bool first) {
     if (!first) return;
     if (!std::isfinite(h.pertim) || !std::isfinite(h.totim)) {
-      std::printf("Head file: stress period %d, time step %d has no finite time; step skipped\n", h.kper, h.kstp);
+      oxu::Reporter::console().error(
+          "Head file [%s]: stress period %d, time step %d has no finite time; step skipped\n", name.c_str(), h.kper,
+          h.kstp);
       return;
     }
     int i = 0, j = 0;
     if (!oxu::StepTableEntry(h.kper, h.kstp, nper, nj, i, j)) {
-      std::printf("Head file: stress period %d, time step %d lies outside the %d periods of %d steps; step "
-                  "skipped\n",
-                  h.kper, h.kstp, nper, nj);
+      oxu::Reporter::console().error(
+          "Head file [%s]: stress period %d, time step %d lies outside the %d periods of %d steps; step skipped\n",
+          name.c_str(), h.kper, h.kstp, nper, nj);
       return;
     }
     if (trace) {
@@ -243,15 +244,18 @@ void ConverterFactory::mark_unread_heads(float* out, const std::vector<char>& fi
     for (int l = 0; l < nlay; ++l)
       if (!filled[static_cast<std::size_t>(l)]) odd += oxu::MarkNonFiniteInactive(out + l * plane, plane);
   }
+  const std::string file = head_file_name(head_unit);
   if (odd > 0)
-    std::printf("Head file: %ld values of stress period %d, time step %d are not numbers; their cells are written "
-                "as inactive\n",
-                odd, kper, kstp);
+    oxu::Reporter::console().error(
+        "Head file [%s]: %ld values of stress period %d, time step %d are not numbers; their cells are written as "
+        "inactive\n",
+        file.c_str(), odd, kper, kstp);
   for (int l = 0; l < nlay; ++l) {
     if (filled[static_cast<std::size_t>(l)]) continue;
     std::fill(out + l * plane, out + (l + 1) * plane, oxu::kInactiveHead);
-    std::printf("Head file: stress period %d, time step %d holds no heads of layer %d; the layer is written as "
-                "inactive\n",
-                kper, kstp, l + 1);
+    oxu::Reporter::console().error(
+        "Head file [%s]: stress period %d, time step %d holds no heads of layer %d; the layer is written as "
+        "inactive\n",
+        file.c_str(), kper, kstp, l + 1);
   }
 }

@@ -53,8 +53,9 @@ bool ConverterFactory::read_name_file(
     // unit's entry.
     if (reader.WordsFound() < 3 || unitWord.GetLength() == 0 || *end != '\0' || unit < 0 ||
         unit > oxu::kMaxUnitNumber) {
-      std::printf("MODFLOW:: Name file line %d [%s] names no unit 0 to %d and a file; line skipped.\n",
-                  reader.CurrentLineNumber(), reader.CurrentLine().c_str(), oxu::kMaxUnitNumber);
+      oxu::Reporter::console().error(
+          "MODFLOW:: Name file [%s] line %d [%s] names no unit 0 to %d and a file; line skipped.\n",
+          nam_file.DiskPath(), reader.CurrentLineNumber(), reader.CurrentLine().c_str(), oxu::kMaxUnitNumber);
       continue;
     }
     const String name = reader.GetWord(2);

@@ -59,6 +59,18 @@ std::function<void(const TempDir&)> Ibound(const std::string& record) {
   return [record](const TempDir& dir) { WriteBytes(dir / "zeroth.ba6", "NO OPTIONS\n" + record + "\n-999.0\n"); };
 }
 
+// The MODFLOW-2000 example with its head file (one record: a 44-byte header and 101 values) as
+// `edit` leaves it.
+std::function<std::string(const TempDir&)> EditedHeads(const std::function<void(std::string&)>& edit) {
+  return [edit](const TempDir& d) {
+    return Mf2000(d, [&](const TempDir& dir) {
+      std::string heads = ReadBytes(dir / "zeroth.HED");
+      edit(heads);
+      WriteBytes(dir / "zeroth.HED", heads);
+    });
+  };
+}
+
 std::string Vmf(const TempDir& dir, const std::function<void(vmfix::VmfModel&)>& change) {
   vmfix::VmfModel m;
   m.species = {1};
@@ -187,6 +199,30 @@ TEST(ClassesRoads, DamageReachesTheErrorHookAndTheLastLine) {
        [](const TempDir& d) { return Mf2000(d, Ibound("ARRAY 1.0")); },
        {{"zeroth.ba6] IBOUND of layer 1: the control record begins with 'ARRAY', not CONSTANT"}},
        0},
+      {"name-file line without a file",
+       kMf2000,
+       [](const TempDir& d) {
+         return Mf2000(d, [](const TempDir& dir) { WriteBytes(dir / "z0mf2k.nam", ReadBytes(dir / "z0mf2k.nam") + "LIST 7\n"); });
+       },
+       {{"Name file [", "z0mf2k.nam] line 9 [LIST 7] names no unit 0 to", "line skipped."}},
+       kSoundMf2000},
+      {"head of a period the model lacks",
+       kMf2000,
+       EditedHeads([](std::string& heads) {
+         // The one record again, as heads of stress period 2.
+         std::string second = heads;
+         second[4] = 2;
+         heads += second;
+       }),
+       {{"Head file [", "zeroth.HED]: stress period 2, time step 1 lies outside the 1 periods of 1 steps; step skipped"}},
+       kSoundMf2000},
+      {"head that is no number",
+       kMf2000,
+       EditedHeads([](std::string& heads) {
+         heads.replace(44 + 4 * 5, 4, std::string("\0\0\xc0\x7f", 4));  // a NaN for the sixth cell
+       }),
+       {{"Head file [", "zeroth.HED]: 1 values of stress period 1, time step 1 are not numbers"}},
+       kSoundMf2000},
       {"second head file",
        kMf2000,
        [](const TempDir& d) {

@@ -105,7 +105,7 @@ TEST(Mf2000ResultFaults, LayerNotReadIsInactive) {
   m.heads.head_record(1, 1, 1.0, 1.0, 1, 1, 3, 30.0f);
   const std::string out = m.convert();
   EXPECT_TRUE(has(out, "layer 7 outside 1..3, record skipped")) << out;
-  EXPECT_TRUE(has(out, "Head file: stress period 1, time step 1 holds no heads of layer 2; the layer is written as "
+  EXPECT_TRUE(has(out, "model.hds]: stress period 1, time step 1 holds no heads of layer 2; the layer is written as "
                        "inactive\n"))
       << out;
   EXPECT_EQ(m.cells("1_000"), (std::vector<double>{80.0, -999.0, 30.0}));
@@ -119,8 +119,8 @@ TEST(Mf2000ResultFaults, NonFiniteTimesAndValues) {
   m.step(1, 1.0, {80.0f, kNan, 30.0f});
   m.step(2, std::nan(""), {81.0f, 51.0f, 31.0f});
   const std::string out = m.convert();
-  EXPECT_TRUE(has(out, "Head file: stress period 1, time step 2 has no finite time; step skipped\n")) << out;
-  EXPECT_TRUE(has(out, "Head file: 1 values of stress period 1, time step 1 are not numbers; their cells are written "
+  EXPECT_TRUE(has(out, "model.hds]: stress period 1, time step 2 has no finite time; step skipped\n")) << out;
+  EXPECT_TRUE(has(out, "model.hds]: 1 values of stress period 1, time step 1 are not numbers; their cells are written "
                        "as inactive\n"))
       << out;
   EXPECT_EQ(m.cells("1_000"), (std::vector<double>{80.0, -999.0, 30.0}));

@@ -181,8 +181,8 @@ TEST(ModflowBudget, TermsOfEachStep) {
     testing::internal::CaptureStdout();
     f.parseCCF_datapos();
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("STORAGE of stress period 5, time step 1 lies outside the 2 periods of 2 steps; term skipped"),
-              std::string::npos)
+    EXPECT_NE(out.find("STORAGE of stress period 5, time step 1 in ["), std::string::npos) << out;
+    EXPECT_NE(out.find("m.cbb] lies outside the 2 periods of 2 steps; term skipped"), std::string::npos)
         << out;
     EXPECT_NE(out.find("MODFLOW::read_CCF found unidentified case 8\n"), std::string::npos);
     EXPECT_TRUE(f.has_storage && f.has_constant_head && f.has_drains && f.has_river_leakage && f.has_wells &&

@@ -168,8 +168,8 @@ TEST(ModflowHeads, ValuesThatAreNoNumbersAreInactiveAndCountedPerStep) {
   f.current_time = 1.0;
   f.parseHED_data();
   std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("Head file: 4 values of stress period 1, time step 1 are not numbers; their cells are written "
-                     "as inactive\n"),
+  EXPECT_NE(out.find("Head file [unit 30]: 4 values of stress period 1, time step 1 are not numbers; their cells are "
+                     "written as inactive\n"),
             std::string::npos)
       << out;
   std::vector<float> expected(top.size(), 75.0f);
@@ -184,7 +184,7 @@ TEST(ModflowHeads, ValuesThatAreNoNumbersAreInactiveAndCountedPerStep) {
   testing::internal::CaptureStdout();
   f.parseHED_data();
   out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("Head file: 1 values of stress period 1, time step 2 are not numbers"), std::string::npos) << out;
+  EXPECT_NE(out.find("Head file [unit 30]: 1 values of stress period 1, time step 2 are not numbers"), std::string::npos) << out;
   EXPECT_NE(out.find("time step 2 holds no heads of layer 2"), std::string::npos) << out;
   expected.assign(kCols, 75.0f);
   expected[5] = -999.0f;

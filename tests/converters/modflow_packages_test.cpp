@@ -59,9 +59,9 @@ TEST(ModflowPackages, NameFileBasicAndFlowPackages) {
   testing::internal::CaptureStdout();
   f.parsePROJECT();
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("Name file line 5 [BAS 2000000000 model.bas] names no unit"), std::string::npos) << out;
-  EXPECT_NE(out.find("Name file line 6 [WEL 12]"), std::string::npos);
-  EXPECT_NE(out.find("Name file line 7 [OC x model.oc]"), std::string::npos);
+  EXPECT_NE(out.find("model.nam] line 5 [BAS 2000000000 model.bas] names no unit"), std::string::npos) << out;
+  EXPECT_NE(out.find("model.nam] line 6 [WEL 12]"), std::string::npos);
+  EXPECT_NE(out.find("model.nam] line 7 [OC x model.oc]"), std::string::npos);
   EXPECT_NE(out.find("found bcf ["), std::string::npos);
   EXPECT_EQ(f.bas_unit, 1);
   EXPECT_EQ(f.bcf_unit, 11);
