@@ -1,8 +1,10 @@
 // The model file tokenizer of ConverterFactory: words, whole lines and fixed-width fields of
 // MODFLOW package files, MODFLOW array control records with their arrays, and skipping over
 // lines and words of a file read through SkFileReader.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -19,6 +21,17 @@ namespace {
 
 // The word's text up to its first "(" (a format glued to a number).
 String cut_at_parenthesis(const String& word) { return word.SpanExcluding("("); }
+
+// The repeat count of a free-format value "r*value" (r a whole number from 1 to 999999999 before
+// the star), with `text` moved past the star; 1, with `text` unchanged, for any other word.
+long repeat_count(const char*& text) {
+  long r = 0;
+  const char* p = text;
+  for (; *p >= '0' && *p <= '9' && p - text < 10; ++p) r = r * 10 + (*p - '0');
+  if (p == text || p - text > 9 || *p != '*' || r < 1) return 1;
+  text = p + 1;
+  return r;
+}
 
 }  // namespace
 
@@ -115,16 +128,21 @@ void ConverterFactory::parse_data(FILE* file, Sk1DArray<double>& values, double 
     }
     // A value is its whole word (a D exponent taken as E); an empty word between two commas is a
     // null value and reads as 0. A word that is not all number reads as its leading number (else
-    // 0) and is told.
+    // 0) and is told. "r*value" stands for r copies of the value ("r*" for r null values), as far
+    // as the array reaches.
+    const char* text = word.c_str();
+    const long repeat = repeat_count(text);
     double number = 0.0;
-    const std::size_t length = oxu::number_prefix(word.c_str(), number, true);
-    if (damage != nullptr && length != static_cast<std::size_t>(word.GetLength())) {
+    const std::size_t length = oxu::number_prefix(text, number, true);
+    if (damage != nullptr && length != std::strlen(text)) {
       char read[32];
       std::snprintf(read, sizeof read, "%g", number);
       damage->add("not a number", "value '" + oxu::shown_word(word.c_str()) + "' of " + array + " in [" + source +
                                       "] read as " + read);
     }
-    values.data[i] = number * multiplier;
+    const int copies = static_cast<int>(std::min<long>(repeat, values.size - i));
+    std::fill(values.data + i, values.data + i + copies, number * multiplier);
+    i += copies - 1;
   }
 }
 

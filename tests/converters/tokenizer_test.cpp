@@ -117,6 +117,12 @@ TEST(Tokenizer, ControlRecordTable) {
       {"INTERNAL 0.5\n1,,2\nnext", 0, {0.5, 0.0, 1.0}, "next"},
       {"constant 4.0\nnext", 0, {0.0, 0.0, 0.0}, "next"},
       {"INTERNAL 1.0\n1 2", 0, {1.0, 2.0, 0.0}, ""},
+      // Repeat counts: r copies of a value as far as the array reaches, "r*" r null values; a
+      // count of 0 is no repeat count.
+      {"INTERNAL 1.0\n2*4 5\nnext", 0, {4.0, 4.0, 5.0}, "next"},
+      {"INTERNAL 2.0\n5*1.5D+00\nnext", 0, {3.0, 3.0, 3.0}, "next"},
+      {"INTERNAL 1.0\n2* 7\nnext", 0, {0.0, 0.0, 7.0}, "next"},
+      {"INTERNAL 1.0\n0*3 1 2\nnext", 0, {0.0, 1.0, 2.0}, "next"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
