@@ -22,14 +22,16 @@ constexpr int kCells = h5fix::kGmsRows * h5fix::kGmsCols;
 using gmsrun::convert;
 using gmsrun::project_in;
 
-// Converts the generated HDF5 project with `budget` as its budget file.
-void convert_with_budget(GMS_HDF5_Converter& f, const TempDir& dir, const std::string& budget) {
+constexpr const char* kWhole = "Project written to OXU file formats.\n";
+
+// Converts the generated HDF5 project with `budget` as its budget file; the run ends with `last`.
+void convert_with_budget(GMS_HDF5_Converter& f, const TempDir& dir, const std::string& budget,
+                         const std::string& last) {
   const std::string project = h5fix::WriteGmsProject(project_in(dir));
   ASSERT_NE(project, "");
   WriteBytes(dir / "site.ccf", budget);
   const std::string out = convert(f, project);
-  // Written to its end (a list entry outside the grid is reported, and the last line says so).
-  EXPECT_NE(out.find("Project written to OXU file formats"), std::string::npos) << out;
+  EXPECT_TRUE(out.size() >= last.size() && out.compare(out.size() - last.size(), last.size(), last) == 0) << out;
 }
 
 std::string capture(const std::function<void()>& run) {
@@ -73,7 +75,7 @@ TEST(GmsHdf5Results, HeadsAboveOneHundredThousandStay) {
 
   GMS_HDF5_Converter hdf5;
   std::string out = convert(hdf5, project);
-  EXPECT_NE(out.find("Project written to OXU file formats.\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(kWhole), std::string::npos) << out;
   hdf5.current_time = 1.0;
   out = capture([&] { hdf5.parseHED_data(); });
   EXPECT_EQ(out, "MODFLOW2000_Converter parseHED_data\t\t\t\t\t\t\t\t\t\r");
@@ -102,8 +104,7 @@ TEST(GmsHdf5Results, TraceLinesAndStepTable) {
   ASSERT_NE(project, "");
   GMS_HDF5_Converter f;
   const std::string out = convert(f, project);
-  // Written to its end (a list entry outside the grid is reported, and the last line says so).
-  EXPECT_NE(out.find("Project written to OXU file formats"), std::string::npos) << out;
+  EXPECT_NE(out.find(kWhole), std::string::npos) << out;
   for (const char* line : {"MODFLOW2000 parseHED_datapos\t\t\t\t\t\t\t\t\r",
                            "MODFLOW2000_Converter parseHED_data\t\t\t\t\t\t\t\t\t\r",
                            "MODFLOW2000 parseCCF_datapos\t\t\t\t\t\t\t\t\t\t\t\r",
@@ -149,7 +150,7 @@ TEST(GmsHdf5Results, FullFormBudget) {
     }
   TempDir dir;
   GMS_HDF5_Converter f;
-  convert_with_budget(f, dir, budget.str());
+  convert_with_budget(f, dir, budget.str(), kWhole);
   EXPECT_TRUE(f.has_storage);
   const int record = 8 + 16 + 12 + 4 * kCells * h5fix::kGmsLayers;
   for (int t = 0; t < 4; ++t) EXPECT_EQ(f.budget_positions(0, 1, 0, t), (4 + t) * record + 8) << t;
@@ -184,7 +185,9 @@ TEST(GmsHdf5Results, ListEntriesUseTheRecordsExtent) {
   budget.put_float(6.0f);
   TempDir dir;
   GMS_HDF5_Converter f;
-  convert_with_budget(f, dir, budget.str());
+  // The budget file holds no face flows: told.
+  convert_with_budget(f, dir, budget.str(),
+                      "Project written to OXU file formats as far as it could be read: see the errors above.\n");
   ASSERT_TRUE(f.has_constant_head && f.has_wells);
   f.current_time = 1.0;
   capture([&] { f.parseCCF_data(); });
