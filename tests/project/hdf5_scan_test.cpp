@@ -193,6 +193,33 @@ TEST(Hdf5Scan, MaterialIsReadBesideIniAndLooksUp) {
   }
 }
 
+TEST(Hdf5Scan, MaterialTablesOfUnequalLengthsAreSaid) {
+  HookCapture hooks;
+  H5Project p;
+  {
+    h5fix::File f(p.path);
+    f.ints("Material/Id", {0, 1, 2});
+    f.strings("Material/Name", {"none", "sand"}, 16);
+    ASSERT_TRUE(f.ok()) << f.error();
+  }
+  p.convert();
+  const auto others = Others(hooks.errors());
+  ASSERT_EQ(others.size(), 1u);
+  EXPECT_NE(others[0].find("HDF5 group [Material] of ["), std::string::npos) << others[0];
+  EXPECT_NE(others[0].find("] holds 3 material ids and 2 names; a material without a name is written unnamed"),
+            std::string::npos)
+      << others[0];
+  int index = 0;
+  String name;
+  p.c.lookup_material(1, index, name);
+  EXPECT_EQ(index, 0);
+  EXPECT_STREQ(name.c_str(), "sand");
+  p.c.lookup_material(2, index, name);
+  EXPECT_EQ(index, 1);
+  EXPECT_STREQ(name.c_str(), "");
+  EXPECT_EQ(GMStoOXU_Last_Status(&p.c), GMSTOOXU_FAILED);
+}
+
 TEST(Hdf5Scan, PropertiesAreLookedUpInTheIniGroup) {
   TempDir dir;
   const std::string path = dir / "ini.h5";
