@@ -86,12 +86,16 @@ bool GMStoOXU::read_material_table(std::int64_t group, const std::string& path) 
     skipped(path, why);
     return false;
   }
-  // A material of an id without a name is written unnamed; a name without an id is never looked up.
-  if (ids.size() != names.size())
+  // A material of an id without a name is written unnamed; a name without an id is never looked
+  // up. Damage the run goes on past.
+  if (ids.size() != names.size()) {
+    CountErrors said;
     report_error(
         "GMStoOXU : parse_header - HDF5 group [%s] of [%s] holds %zu material ids and %zu names; a material "
         "without a name is written unnamed\n",
         path.c_str(), project_name().c_str(), ids.size(), names.size());
+    note_errors(true, said.count());
+  }
   // Both tables lose their first entry; the ids keep their count, the last one twice.
   const int n = static_cast<int>(ids.size());
   material_ids.set_size(n, 0);

@@ -217,7 +217,7 @@ TEST(Hdf5Scan, MaterialTablesOfUnequalLengthsAreSaid) {
   p.c.lookup_material(2, index, name);
   EXPECT_EQ(index, 1);
   EXPECT_STREQ(name.c_str(), "");
-  EXPECT_EQ(GMStoOXU_Last_Status(&p.c), GMSTOOXU_FAILED);
+  EXPECT_EQ(GMStoOXU_Last_Status(&p.c), GMSTOOXU_WITH_ERRORS);
 }
 
 TEST(Hdf5Scan, PropertiesAreLookedUpInTheIniGroup) {
