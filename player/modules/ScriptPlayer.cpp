@@ -90,11 +90,14 @@ bool play_run(OMobj_id id, int mask, int seq) {
   const bool newFile = h.changed("filename") != 0;
 
   if (h.changed("doStop")) {
+    // A script stopped where the view shows nothing of the model is said as one that ended there.
+    const bool wasPlaying = h.get_int("isPlaying") != 0;
     cut_step().set = false;
     h.set_int("isPlaying", 0);
     StopSoundtrack();
     FreeKDVPaths(h);
     FreeKDVText(h);
+    if (wasPlaying && !newFile) TellIfModelOutOfView(kdv);
     // A new file seen in the same run (at a group's first run every linked value counts as
     // changed) still loads.
     if (!newFile) return false;

@@ -125,7 +125,7 @@ TEST_F(ScriptView, TheEyeOfAFlyThroughDoesNotCarryIntoTheNextScript) {
 }
 
 // A pose that puts the model where the view shows nothing of it is said once, when the script
-// ends, with the one step that brings it back.
+// ends or is stopped, with the one step that brings it back.
 TEST_F(ScriptView, AModelLeftOutOfViewIsSaidOnceWithTopView) {
   if (!gd::SoftwareRenderer::shared()) GTEST_SKIP() << "no software renderer";
   seti(P + "Az_El.top_view_btn.do", 1);
@@ -138,6 +138,23 @@ TEST_F(ScriptView, AModelLeftOutOfViewIsSaidOnceWithTopView) {
   EXPECT_NE(out.find("The model is out of view: Top View brings it back.\n"), std::string::npos) << out;
   seti(P + "Az_El.top_view_btn.do", 1);
   EXPECT_GT(model_pixels(), 0);
+
+  // A looping script stopped there says so too; one stopped with the model in view says nothing.
+  for (const bool away : {true, false}) {
+    SCOPED_TRACE(away ? "stopped out of view" : "stopped in view");
+    seti(P + "Az_El.top_view_btn.do", 1);
+    seti(P + "control_panelUI.RunOption_KDV.selectedItem", 1);
+    const std::string scene = away ? "NUMBER_OF_FRAMES 2\nFLYTHROUGH\n2 0 0 1 0.75\n-3 -3 -3\n-3 -3 5\nFLYTHROUGH_END\n"
+                                   : "NUMBER_OF_FRAMES 2\n";
+    sets(P + "Animator.filename",
+         dir.file(away ? "loop_away.kdv" : "loop.kdv", "SCENE_COUNT 1\nSCENE_1\n" + scene + "SCENE_1_END\n"));
+    for (int i = 0; i < 10; ++i) uruzuzu::EventLoop::get().process();
+    ASSERT_EQ(geti(K + "isPlaying"), 1) << "a loop plays on";
+    g_flashes.clear();
+    seti(P + "ViewUI.FlipbookControls.Stop_KDV.do", 1);
+    EXPECT_EQ(geti(K + "isPlaying"), 0);
+    EXPECT_EQ(g_flashes.size(), away ? 1u : 0u);
+  }
 }
 
 }  // namespace
