@@ -3,11 +3,14 @@
 // none is refused with one line, and the eye distance of a fly-through does not carry into the
 // next script.
 #include <QImage>
+#include <QTest>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "dialogs/modal_driver.h"
 #include "kit/gd/gd_soft.h"
+#include "kit/ui/WidgetLayer.h"
 #include "model_files.h"
 #include "player/modules/ScriptCommands.h"
 #include "player/shell/Oxu4AVBinding.h"
@@ -139,7 +142,14 @@ TEST_F(ScriptView, AModelLeftOutOfViewIsSaidOnceWithTopView) {
   seti(P + "Az_El.top_view_btn.do", 1);
   EXPECT_GT(model_pixels(), 0);
 
-  // A looping script stopped there says so too; one stopped with the model in view says nothing.
+  // A looping script stopped there (a click on Stop) says so too; one stopped with the model in
+  // view says nothing.
+  OffscreenApp();
+  kitui::WidgetLayer ui;
+  ui.build(OMinst_obj, std::string(OXU_BUILD_DIR) + "/runtime/pixmaps");
+  ui.set_after_write([&] { ui.sync(); });
+  QWidget* stop = ui.widget_of((P + "ViewUI.FlipbookControls.Stop_KDV").c_str());
+  ASSERT_NE(stop, nullptr);
   for (const bool away : {true, false}) {
     SCOPED_TRACE(away ? "stopped out of view" : "stopped in view");
     seti(P + "Az_El.top_view_btn.do", 1);
@@ -151,7 +161,8 @@ TEST_F(ScriptView, AModelLeftOutOfViewIsSaidOnceWithTopView) {
     for (int i = 0; i < 10; ++i) uruzuzu::EventLoop::get().process();
     ASSERT_EQ(geti(K + "isPlaying"), 1) << "a loop plays on";
     g_flashes.clear();
-    seti(P + "ViewUI.FlipbookControls.Stop_KDV.do", 1);
+    ui.sync();
+    QTest::mouseClick(stop, Qt::LeftButton);
     EXPECT_EQ(geti(K + "isPlaying"), 0);
     EXPECT_EQ(g_flashes.size(), away ? 1u : 0u);
   }
