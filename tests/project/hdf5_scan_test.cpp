@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <string>
+#include <utility>
 
 #include "converters/Hdf5.h"
 #include "converters/HookCapture.h"
@@ -54,6 +56,14 @@ struct H5Project {
     EXPECT_TRUE(c.hdf5_project);
   }
 };
+
+// The position and name that the material lookup gives for `id`.
+std::pair<int, std::string> LookedUp(const GMStoOXU& c, int id) {
+  int index = 0;
+  String name;
+  c.lookup_material(id, index, name);
+  return {index, name.c_str()};
+}
 
 }  // namespace
 
@@ -180,14 +190,8 @@ TEST(Hdf5Scan, MaterialIsReadBesideIniAndLooksUp) {
     EXPECT_STREQ(p.c.material_names.data[0].c_str(), "sand");
     EXPECT_STREQ(p.c.material_names.data[1].c_str(), "clay");
     EXPECT_STREQ(p.c.material_names.data[2].c_str(), "");
-    int index = 0;
-    String name;
-    p.c.lookup_material(2, index, name);
-    EXPECT_EQ(index, 1);
-    EXPECT_STREQ(name.c_str(), "clay");
-    p.c.lookup_material(0, index, name);
-    EXPECT_EQ(index, -1);
-    EXPECT_STREQ(name.c_str(), "");
+    EXPECT_EQ(LookedUp(p.c, 2), (std::pair<int, std::string>{1, "clay"}));
+    EXPECT_EQ(LookedUp(p.c, 0), (std::pair<int, std::string>{-1, ""}));
     EXPECT_TRUE(Others(hooks.errors()).empty());
     EXPECT_EQ(GMStoOXU_Last_Status(&p.c), GMSTOOXU_SUCCEEDED);
   }
@@ -209,14 +213,8 @@ TEST(Hdf5Scan, MaterialTablesOfUnequalLengthsAreSaid) {
   EXPECT_NE(others[0].find("] holds 3 material ids and 2 names; a material without a name is written unnamed"),
             std::string::npos)
       << others[0];
-  int index = 0;
-  String name;
-  p.c.lookup_material(1, index, name);
-  EXPECT_EQ(index, 0);
-  EXPECT_STREQ(name.c_str(), "sand");
-  p.c.lookup_material(2, index, name);
-  EXPECT_EQ(index, 1);
-  EXPECT_STREQ(name.c_str(), "");
+  EXPECT_EQ(LookedUp(p.c, 1), (std::pair<int, std::string>{0, "sand"}));
+  EXPECT_EQ(LookedUp(p.c, 2), (std::pair<int, std::string>{1, ""}));
   EXPECT_EQ(GMStoOXU_Last_Status(&p.c), GMSTOOXU_WITH_ERRORS);
 }
 
