@@ -16,7 +16,6 @@
 namespace {
 
 // Where the file list of the first MODFLOW model of the first 3-D grid lies.
-constexpr const char* kGridModule = "3DGridModule";
 constexpr const char* kNameFile = "3DGridModule/3DGrid 0/MODFLOW Model 0/Name File";
 // Bounds of the file list: entries and bytes per name.
 constexpr std::uint64_t kMaxListEntries = 10000;
@@ -34,7 +33,8 @@ bool ReadFileList(const SkFile& project, std::vector<std::string>& names) {
                                    project.GetFilePath().c_str(), why.c_str());
     return false;
   }
-  if (h5::KindAt(file.get(), kGridModule) != h5::Kind::kGroup) return true;
+  // A project without the list holds no model; an object of another kind on its path (a data set
+  // where a group belongs, say) is damage, told with the list's other damage.
   if (h5::KindAt(file.get(), kNameFile) == h5::Kind::kMissing) return true;
   if (!h5::ReadStrings(file.get(), kNameFile, names, {-1, kMaxListEntries, kMaxNameLength}, why)) {
     oxu::Reporter::console().error("GMS_HDF5_Converter : parsePROJECT - Error reading the model's file list: %s\n",

@@ -25,7 +25,8 @@ namespace {
 #define OXU_H5_FUNCTIONS(X)                                                                     \
   X(H5open) X(H5Aexists) X(H5Aget_space) X(H5Aget_type) X(H5Aopen) X(H5Aread) X(H5Dget_space)   \
   X(H5Dget_type) X(H5Dread) X(H5Dvlen_reclaim) X(H5Eget_auto2) X(H5Eset_auto2) X(H5Fis_hdf5)   \
-  X(H5Dget_storage_size) X(H5Fget_filesize) X(H5Iget_file_id)                                 \
+  X(H5Dget_storage_size) X(H5Fget_filesize) X(H5Iget_file_id) X(H5Dget_create_plist)          \
+  X(H5Pget_layout) X(H5Iget_name) X(H5Fget_name)                                              \
   X(H5Fopen) X(H5Gget_info) X(H5Idec_ref) X(H5Iget_type) X(H5Iis_valid) X(H5Lexists)           \
   X(H5Lget_info) X(H5Lget_name_by_idx) X(H5Oopen) X(H5Pcreate) X(H5Sget_simple_extent_dims)   \
   X(H5Sget_simple_extent_ndims) X(H5Sget_simple_extent_type) X(H5Tcopy) X(H5Tget_class)       \
@@ -163,9 +164,17 @@ const char* KindName(Kind kind) {
   }
 }
 
+// Where a walk down a path stopped short of its end: the component that is no group (its path
+// as given, from `loc` on) and what it is.
+struct Stop {
+  std::string path;
+  Kind kind = Kind::kMissing;
+};
+
 // Walks `path` below `loc` one link at a time (hard and soft links only; external links
-// would open other files) and opens its last object into `object`.
-Kind OpenObject(hid_t loc, const std::string& path, Handle& object) {
+// would open other files) and opens its last object into `object`. A component on the way that
+// is no group makes the path kBlocked, with that component in `stop`.
+Kind OpenObject(hid_t loc, const std::string& path, Handle& object, Stop* stop = nullptr) {
   object.reset();
   const bool absolute = !path.empty() && path[0] == '/';
   const std::vector<std::string> parts = SplitPath(path);
@@ -177,33 +186,72 @@ Kind OpenObject(hid_t loc, const std::string& path, Handle& object) {
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (!prefix.empty() && prefix.back() != '/') prefix += '/';
     prefix += parts[i];
+    const bool last = i + 1 == parts.size();
+    const auto blocked = [&](Kind kind) {
+      if (stop != nullptr) *stop = Stop{prefix, kind};
+      return Kind::kBlocked;
+    };
     if (Lib().H5Lexists(loc, prefix.c_str(), H5P_DEFAULT) <= 0) return Kind::kMissing;
     H5L_info_t link{};
     if (Lib().H5Lget_info(loc, prefix.c_str(), &link, H5P_DEFAULT) < 0) return Kind::kMissing;
-    if (link.type != H5L_TYPE_HARD && link.type != H5L_TYPE_SOFT) return Kind::kOther;
+    if (link.type != H5L_TYPE_HARD && link.type != H5L_TYPE_SOFT) return last ? Kind::kOther : blocked(Kind::kOther);
     Handle opened(Lib().H5Oopen(loc, prefix.c_str(), H5P_DEFAULT));
     if (!opened) return Kind::kMissing;
     const Kind kind = KindOfId(opened.get());
-    if (i + 1 == parts.size()) {
+    if (last) {
       object = std::move(opened);
       return kind;
     }
-    if (kind != Kind::kGroup) return Kind::kMissing;
+    if (kind != Kind::kGroup) return blocked(kind);
   }
   return Kind::kMissing;
+}
+
+// A name the library gives through a (buffer, size) call, at most kMaxNameLength bytes; false
+// when it gives none.
+template <typename Call>
+bool LibraryName(Call call, std::string& name) {
+  name.clear();
+  const ssize_t length = call(nullptr, 0);
+  if (length < 0 || length > kMaxNameLength) return false;
+  name.assign(static_cast<std::size_t>(length) + 1, '\0');
+  if (call(name.data(), name.size()) != length) return false;
+  name.resize(strnlen(name.data(), static_cast<std::size_t>(length)));
+  return true;
+}
+
+// `path` below `loc` for messages: its path in the file ("/"-rooted, when the library knows
+// where `loc` stands) and the file it lies in, as "\"/A/B\" in [f.h5]".
+std::string Named(hid_t loc, const std::string& path) {
+  std::string where = path;
+  if (path.empty() || path[0] != '/') {
+    std::string base;
+    LibraryName([&](char* buffer, std::size_t size) { return Lib().H5Iget_name(loc, buffer, size); }, base);
+    if (!base.empty() && base[0] == '/') {
+      for (const std::string& part : SplitPath(path)) base += (base.back() == '/' ? "" : "/") + part;
+      where = base;
+    }
+  }
+  std::string file;
+  LibraryName([&](char* buffer, std::size_t size) { return Lib().H5Fget_name(loc, buffer, size); }, file);
+  return "\"" + where + "\"" + (file.empty() ? "" : " in [" + file + "]");
 }
 
 bool OpenKind(hid_t loc, const std::string& path, Kind wanted, Handle& out, std::string& why) {
   QuietErrors quiet;
   out.reset();
   Handle object;
-  const Kind kind = OpenObject(loc, path, object);
+  Stop stop;
+  const Kind kind = OpenObject(loc, path, object, &stop);
   if (kind == wanted) {
     out = std::move(object);
     return true;
   }
-  why = "\"" + path + "\" is " + (kind == Kind::kMissing ? "missing" : KindName(kind)) +
-        ", not " + KindName(wanted);
+  // A component on the way that is no group is named itself: that is where the wrong kind stands.
+  if (kind == Kind::kBlocked)
+    why = Named(loc, stop.path) + " is " + KindName(stop.kind) + ", not " + KindName(Kind::kGroup);
+  else
+    why = Named(loc, path) + " is " + KindName(kind) + ", not " + KindName(wanted);
   return false;
 }
 
@@ -281,19 +329,28 @@ bool CheckedExtent(hid_t space, int wanted_rank, std::uint64_t max_elements,
   return true;
 }
 
-// True when the bytes the file stores for a data set can back `count` elements of `element`
-// bytes once read: deflate expands stored bytes at most 1032 times, a data set stores no more
-// than its file holds, and a small data set may stand on its fill value alone. So an extent the
-// file never wrote is refused before it sizes memory; `why` says so.
+// True when what the file holds for a data set can back `count` elements of `element` bytes
+// once read, so that an extent the file never wrote is refused before it sizes memory; `why`
+// says so. A small data set may stand on its fill value alone. Contiguous and compact data are
+// stored as they are read: all of their bytes, or none when never written. Chunks may be
+// compressed (deflate expands stored bytes at most 1032 times), and a chunk never written reads
+// as the fill value: a sound chunked data set may store little of its extent, so the part that
+// only the fill value backs is bounded by a limit of its own. A data set stores no more than
+// its file holds.
 bool StoredBytesCover(const Source& src, std::uint64_t count, std::size_t element, std::string& why) {
   constexpr std::uint64_t kAllowance = std::uint64_t{1} << 20, kDeflateRatio = 1032;
+  constexpr std::uint64_t kFillLimit = std::uint64_t{1} << 28;
   if (src.attribute || element == 0 || count <= kAllowance / element) return true;
   const std::uint64_t wanted = count > UINT64_MAX / element ? UINT64_MAX : count * element;
   std::uint64_t stored = Lib().H5Dget_storage_size(src.id);
   Handle file(Lib().H5Iget_file_id(src.id));
   hsize_t size = 0;
   if (file && Lib().H5Fget_filesize(file.get(), &size) >= 0) stored = std::min<std::uint64_t>(stored, size);
-  if (stored >= (wanted - 1) / kDeflateRatio + 1) return true;
+  Handle creation(Lib().H5Dget_create_plist(src.id));
+  const bool chunked = creation && Lib().H5Pget_layout(creation.get()) == H5D_CHUNKED;
+  const std::uint64_t backed =
+      !chunked ? stored : stored > UINT64_MAX / kDeflateRatio ? UINT64_MAX : stored * kDeflateRatio;
+  if (backed >= wanted || (chunked && wanted - backed <= kFillLimit)) return true;
   why = std::to_string(count) + " elements, of which the file stores " + std::to_string(stored) + " bytes";
   return false;
 }
@@ -522,19 +579,14 @@ bool ListMembers(Id group, std::vector<std::string>& names, std::string& why,
   std::vector<std::string> out;
   out.reserve(static_cast<std::size_t>(info.nlinks));
   for (hsize_t i = 0; i < info.nlinks; ++i) {
-    const ssize_t length =
-        Lib().H5Lget_name_by_idx(group, ".", H5_INDEX_NAME, H5_ITER_INC, i, nullptr, 0, H5P_DEFAULT);
-    if (length < 0 || length > kMaxNameLength) {
+    std::string name;
+    const auto byIndex = [&](char* buffer, std::size_t size) {
+      return Lib().H5Lget_name_by_idx(group, ".", H5_INDEX_NAME, H5_ITER_INC, i, buffer, size, H5P_DEFAULT);
+    };
+    if (!LibraryName(byIndex, name)) {
       why = "a member name cannot be read";
       return false;
     }
-    std::string name(static_cast<std::size_t>(length) + 1, '\0');
-    if (Lib().H5Lget_name_by_idx(group, ".", H5_INDEX_NAME, H5_ITER_INC, i, name.data(), name.size(),
-                           H5P_DEFAULT) != length) {
-      why = "a member name cannot be read";
-      return false;
-    }
-    name.resize(strnlen(name.data(), static_cast<std::size_t>(length)));
     out.push_back(std::move(name));
   }
   std::sort(out.begin(), out.end());

@@ -61,8 +61,9 @@ class QuietErrors {
   bool saved_ = false;
 };
 
-// What a path names.
-enum class Kind { kMissing, kGroup, kDataset, kNamedType, kOther };
+// What a path names. kBlocked: a component on the way is no group (a data set, say), so the path
+// names nothing, yet is no missing one either: something else stands where a group belongs.
+enum class Kind { kMissing, kGroup, kDataset, kNamedType, kOther, kBlocked };
 
 // Limits for one array read: `rank` is the exact number of dimensions wanted (-1: any rank up
 // to 32; a scalar has rank 0); `max_elements` is the largest element count accepted.
@@ -92,10 +93,11 @@ bool IsHdf5File(const std::string& path);
 bool OpenFile(const std::string& path, Handle& file, std::string& why);
 
 // What `path` (relative to the group or file `loc`, "/" separated; "." or "/" for `loc` itself)
-// names: every component but the last must be a group.
+// names: every component but the last must be a group, else the path is kBlocked.
 Kind KindAt(Id loc, const std::string& path);
 // Opens the group, respectively data set, at `path` below `loc`; fails when the path is missing
-// or names another kind of object.
+// or names another kind of object (or lies below one that is no group). The reason names the
+// object by its path in the file and the file, as "\"/A/B\" in [f.h5] is a data set, not a group".
 bool OpenGroup(Id loc, const std::string& path, Handle& group, std::string& why);
 bool OpenDataset(Id loc, const std::string& path, Handle& dataset, std::string& why);
 // The names of the members (links) of a group, in name order; fails for more than

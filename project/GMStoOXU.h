@@ -139,6 +139,15 @@ class GMStoOXU {
   void note_errors(bool done, int errors);
   int builder_errors_ = 0;  // errors the builders and data-set reads of the run reported
   bool builder_failed_ = false;
+  // The tables of the "Ini" group as lookup_property reads them: once per group, each at the
+  // first lookup that needs it, so that damage in them is told once.
+  struct IniTables {
+    std::int64_t group = -1;
+    bool names_read = false, values_tried = false, values_read = false;
+    std::vector<std::string> names, values;
+  };
+  mutable IniTables ini_tables_;
+  bool read_ini_table(const char* name, std::vector<std::string>& entries) const;
 };
 
 extern "C" {

@@ -129,7 +129,7 @@ bool read_hdf5_data_sets(std::int64_t group, const std::string& path, std::vecto
                          std::string& what, std::string& why) {
   sets.clear();
   what = path;
-  if (h5::KindAt(group, path) != h5::Kind::kGroup) return true;
+  if (h5::KindAt(group, path) == h5::Kind::kMissing) return true;  // no data sets; anything else must be a group
   h5::Handle members;
   std::vector<std::string> names;
   if (!h5::OpenGroup(group, path, members, why) || !h5::ListMembers(members.get(), names, why)) return false;

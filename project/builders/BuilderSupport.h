@@ -138,7 +138,8 @@ struct Hdf5Values {
 
 // The data sets of the group at `path` below `group`: each member but "Guid", in name order,
 // with its "<member>/Values" read as doubles. A missing group holds none. False, with `what`
-// naming the object and `why` the reason, when a member cannot be read.
+// naming the object and `why` the reason, when something else stands at `path` or a member
+// cannot be read.
 bool read_hdf5_data_sets(std::int64_t group, const std::string& path, std::vector<Hdf5Values>& sets,
                          std::string& what, std::string& why);
 

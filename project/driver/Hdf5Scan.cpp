@@ -24,6 +24,14 @@ void skipped(const std::string& group, const std::string& why) {
   report_error("GMStoOXU : parse_header - HDF5 group [%s] skipped: %s\n", group.c_str(), why.c_str());
 }
 
+// The group at `name` of the root: false when there is none (nothing said), or when something
+// else stands there (a data set, say: `why` says so).
+bool open_member_group(std::int64_t root, const std::string& name, h5::Handle& group, std::string& why) {
+  why.clear();
+  if (h5::KindAt(root, name) == h5::Kind::kMissing) return false;
+  return h5::OpenGroup(root, name, group, why);
+}
+
 }  // namespace
 
 void GMStoOXU::parse_hdf5_project() {
@@ -58,18 +66,25 @@ void GMStoOXU::parse_hdf5_project() {
   h5::Handle ini;
   for (const std::string& name : members) read_material_names(file.get(), name, ini);
   ini_group = ini.get();
+  ini_tables_ = IniTables{};
   for (const std::string& name : members) scan_hdf5_modules(file.get(), name);
   file.reset();
   ini.reset();
   ini_group = -1;
+  ini_tables_ = IniTables{};
 }
 
 int GMStoOXU::read_material_names(std::int64_t root, const std::string& name, h5::Handle& ini) {
-  if (h5::KindAt(root, name) != h5::Kind::kGroup) return 0;
+  if (name != "Ini" && name != "Material") return 0;
   h5::Handle group;
   std::string why;
-  if (!h5::OpenGroup(root, name, group, why)) {
-    skipped(name, why);
+  if (!open_member_group(root, name, group, why)) {
+    // Settings or materials that cannot be had are damage the run goes on past.
+    if (!why.empty()) {
+      CountErrors said;
+      skipped(name, why);
+      note_errors(true, said.count());
+    }
     return 0;
   }
   // The walk goes on past "Ini": "Material" sorts after it.
@@ -112,11 +127,20 @@ void GMStoOXU::run_builder(FileBuilder& builder, std::int64_t group) {
 }
 
 int GMStoOXU::scan_hdf5_modules(std::int64_t root, const std::string& name) {
-  if (h5::KindAt(root, name) != h5::Kind::kGroup) return 0;
+  // A module of a kind switched on that is no group (a data set, say) holds nothing that can be
+  // converted: said, and a failure, as an object of a module that is no group is.
+  const bool wanted = name == "2DScatterModule"  ? do_scat2d
+                      : name == "3DScatterModule" ? do_scat3d
+                      : name == "TINModule"       ? do_tin
+                      : name == "Images"          ? do_image
+                      : name == "2DGridModule"    ? do_grid2d
+                      : name == "BoreholeModule"  ? do_borehole
+                      : name == "Solutions"       ? do_modflow || do_mt3d || do_femwater
+                                                  : false;
   h5::Handle module;
   std::string why;
-  if (!h5::OpenGroup(root, name, module, why)) {
-    skipped(name, why);
+  if (!open_member_group(root, name, module, why)) {
+    if (wanted && !why.empty()) skipped(name, why);
     return 0;
   }
   struct PerObject {
@@ -187,25 +211,42 @@ int GMStoOXU::scan_hdf5_modules(std::int64_t root, const std::string& name) {
   return 0;
 }
 
+bool GMStoOXU::read_ini_table(const char* name, std::vector<std::string>& entries) const {
+  std::string why;
+  if (h5::ReadStrings(ini_group, name, entries, kStrings, why)) return true;
+  entries.clear();
+  // Without "Names" nothing is found, as said at each lookup; any other damage is told here,
+  // once for the run.
+  if (std::strcmp(name, "Names") == 0 && h5::KindAt(ini_group, name) == h5::Kind::kMissing) return false;
+  report_error("GMStoOXU : lookup_property - HDF5 group [Ini] of [%s]: %s; its settings read as not set\n",
+               project_name().c_str(), why.c_str());
+  return false;
+}
+
 void GMStoOXU::lookup_property(const String& section, const String& key, String& result) const {
   result = "";
-  std::vector<std::string> names;
-  std::string why;
-  if (ini_group < 0 || !h5::ReadStrings(ini_group, "Names", names, kStrings, why)) {
+  IniTables& ini = ini_tables_;
+  if (ini.group != ini_group) {
+    ini = IniTables{};
+    ini.group = ini_group;
+    ini.names_read = ini_group >= 0 && read_ini_table("Names", ini.names);
+  }
+  if (!ini.names_read) {
     report_status("Section %s, Key %s, not found.", section.c_str(), key.c_str());
     return;
   }
+  const std::vector<std::string>& names = ini.names;
   bool inSection = false;
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (!inSection) inSection = std::strcmp(names[i].c_str(), section.c_str()) == 0;
     if (!inSection || std::strcmp(names[i].c_str(), key.c_str()) != 0) continue;
-    std::vector<std::string> values;
-    if (!h5::ReadStrings(ini_group, "Values", values, kStrings, why)) {
-      skipped("Ini", why);
-      return;
+    if (!ini.values_tried) {
+      ini.values_tried = true;
+      ini.values_read = read_ini_table("Values", ini.values);
     }
-    if (i < values.size())
-      result = values[i].c_str();
+    if (!ini.values_read) return;
+    if (i < ini.values.size())
+      result = ini.values[i].c_str();
     else
       report_status("Unmatch ini file found for Section %s, Key %s", section.c_str(), key.c_str());
     return;

@@ -190,6 +190,7 @@ struct Damaged {
   GmsDamage damage;
   const char* message;  // "" for a variant that reads correctly
   bool grid_refused = false;
+  const char* then = "";  // said after the message (past the file it names)
 };
 
 void convert_damaged(const std::vector<Damaged>& cases) {
@@ -206,7 +207,9 @@ void convert_damaged(const std::vector<Damaged>& cases) {
       EXPECT_EQ(out.find("Error"), std::string::npos) << out;
       EXPECT_NE(out.find("Project written to OXU file formats.\n"), std::string::npos) << out;
     } else {
-      EXPECT_NE(out.find(c.message), std::string::npos) << out;
+      const std::size_t at = out.find(c.message);
+      ASSERT_NE(at, std::string::npos) << out;
+      EXPECT_NE(out.find(c.then, at), std::string::npos) << out;
     }
     if (c.grid_refused) {
       EXPECT_NE(out.find("could not all be read; the model is not converted.\n"), std::string::npos) << out;
@@ -231,12 +234,16 @@ TEST(GmsHdf5Project, DamagedProjectFiles) {
   convert_damaged({
       {GmsDamage::kListAsNumbers, "Error reading the model's file list: \"3DGridModule/3DGrid 0/MODFLOW Model 0/"
                                   "Name File\": the elements are not strings\n"},
-      {GmsDamage::kListAsGroup, "Error reading the model's file list: \"3DGridModule/3DGrid 0/MODFLOW Model 0/Name "
-                                "File\" is a group, not a data set\n"},
+      {GmsDamage::kListAsGroup,
+       "Error reading the model's file list: \"/3DGridModule/3DGrid 0/MODFLOW Model 0/Name File\" in [", false,
+       "site.h5] is a group, not a data set\n"},
       {GmsDamage::kListVariableLength, ""},
       {GmsDamage::kNoModel, "MODFLOW:: No mfs file detected.\n"},
-      {GmsDamage::kModuleIsDataset, "MODFLOW:: No mfs file detected.\n"},
-      {GmsDamage::kGridIsDataset, "MODFLOW:: No mfs file detected.\n"},
+      // An object of another kind where a group of the list's path belongs is no missing model.
+      {GmsDamage::kModuleIsDataset, "Error reading the model's file list: \"/3DGridModule\" in [", false,
+       "site.h5] is a data set, not a group\n"},
+      {GmsDamage::kGridIsDataset, "Error reading the model's file list: \"/3DGridModule/3DGrid 0\" in [", false,
+       "site.h5] is a data set, not a group\n"},
       {GmsDamage::kModuleLowerCase, "MODFLOW:: No mfs file detected.\n"},
       {GmsDamage::kNotHdf5, "GMS_HDF5_Converter : parsePROJECT - Cannot open the project ["},
   });
@@ -248,7 +255,7 @@ TEST(GmsHdf5Project, DamagedArrayFiles) {
       {GmsDamage::kTopAsFloat32, ""},
       {GmsDamage::kTopOversized, "\"Arrays/top\": more than 12 elements\n", true},
       {GmsDamage::kTopShort, ""},
-      {GmsDamage::kTopMissing, "\"Arrays/top\" is missing, not a data set\n", true},
+      {GmsDamage::kTopMissing, "\"/Arrays/top\" in [", true, "] is missing, not a data set\n"},
       {GmsDamage::kArrayFileMissing, "absent.h5\" is not an HDF5 file\n", true},
       {GmsDamage::kStatusAsFloats, "\"Arrays/ibound1\": the elements are not integers\n", true},
       {GmsDamage::kStatusAsInt16, ""},

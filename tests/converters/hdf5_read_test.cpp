@@ -2,6 +2,7 @@
 // classes, ranks and extents, attributes, and quiet failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -43,7 +44,10 @@ class Hdf5Read : public ::testing::Test {
         .numbers("/Huge", {}, Stored::kF64, {1u << 20, 1u << 20})
         .numbers("/Unwritten", {}, Stored::kF64, {1u << 20})
         .numbers("/Filled", {}, Stored::kF64, {1000})
-        .numbers("/Written", std::vector<double>(1u << 19, 2.5), Stored::kF32);
+        .numbers("/Written", std::vector<double>(1u << 19, 2.5), Stored::kF32)
+        .chunked("/Sparse", 1u << 20, 4096, -1.5, 8192, {1, 2, 3})
+        .chunked("/SparseDeflated", 1u << 20, 4096, -1.5, 8192, {1, 2, 3}, true)
+        .chunked("/Void", 1u << 26, 4096, 0.0, 0, {});
     ASSERT_TRUE(f.ok()) << f.error();
     f.close();
     std::string why;
@@ -108,7 +112,7 @@ TEST_F(Hdf5Read, KindsOfPaths) {
       {"A", Kind::kGroup},           {"/A/B", Kind::kGroup},
       {"A//B/", Kind::kGroup},       {"A/B/values", Kind::kDataset},
       {"L/values", Kind::kDataset},  {"a", Kind::kMissing},
-      {"A/x/values", Kind::kMissing}, {"A/i32/x", Kind::kMissing},
+      {"A/x/values", Kind::kMissing}, {"A/i32/x", Kind::kBlocked},
   };
   for (const auto& c : cases) EXPECT_EQ(KindAt(file.get(), c.path), c.kind) << c.path;
 
@@ -118,13 +122,22 @@ TEST_F(Hdf5Read, KindsOfPaths) {
   ::testing::internal::CaptureStderr();
   EXPECT_TRUE(OpenGroup(file.get(), "A/B", group, why)) << why;
   EXPECT_TRUE(OpenDataset(group.get(), "values", dataset, why)) << why;
+  // The reason names the object by its path in the file, and the file; an object of the wrong
+  // kind on the way is named itself.
+  const std::string in = " in [" + path + "]";
   EXPECT_FALSE(OpenGroup(file.get(), "A/i32", group, why));
   EXPECT_FALSE(group.valid());
-  EXPECT_EQ(why, "\"A/i32\" is a data set, not a group");
+  EXPECT_EQ(why, "\"/A/i32\"" + in + " is a data set, not a group");
+  EXPECT_FALSE(OpenDataset(file.get(), "A/i32/x", dataset, why));
+  EXPECT_EQ(why, "\"/A/i32\"" + in + " is a data set, not a group");
   EXPECT_FALSE(OpenDataset(file.get(), "A", dataset, why));
-  EXPECT_EQ(why, "\"A\" is a group, not a data set");
+  EXPECT_EQ(why, "\"/A\"" + in + " is a group, not a data set");
   EXPECT_FALSE(OpenDataset(file.get(), "A/nothing", dataset, why));
-  EXPECT_EQ(why, "\"A/nothing\" is missing, not a data set");
+  EXPECT_EQ(why, "\"/A/nothing\"" + in + " is missing, not a data set");
+  Handle b;
+  ASSERT_TRUE(OpenGroup(file.get(), "A/B", b, why)) << why;
+  EXPECT_FALSE(OpenGroup(b.get(), "values/x", group, why));
+  EXPECT_EQ(why, "\"/A/B/values\"" + in + " is a data set, not a group");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
@@ -173,7 +186,7 @@ TEST_F(Hdf5Read, NumericReadsCheckClassRankAndExtent) {
   EXPECT_TRUE(v.empty());
   // A terabyte-sized array is refused before anything is allocated.
   EXPECT_FALSE(ReadDoubles(file.get(), "Huge", v, {-1, 1u << 24}, why));
-  // An extent the file never wrote sizes no memory; a small one reads as its fill value, and
+  // A contiguous extent the file never wrote sizes no memory; a small one reads as its fill value, and
   // values the file stores read whatever their number.
   EXPECT_FALSE(ReadDoubles(file.get(), "Unwritten", v, {-1, 1u << 24}, why));
   EXPECT_EQ(why, "\"Unwritten\": 1048576 elements, of which the file stores 0 bytes");
@@ -182,6 +195,17 @@ TEST_F(Hdf5Read, NumericReadsCheckClassRankAndExtent) {
   EXPECT_EQ(v, std::vector<double>(1000, 0.0));
   ASSERT_TRUE(ReadDoubles(file.get(), "Written", v, {-1, 1u << 24}, why)) << why;
   EXPECT_EQ(v, std::vector<double>(1u << 19, 2.5));
+  // Chunks never written read as the fill value, compressed or not; an extent that only the
+  // fill value would back past a sane size sizes no memory.
+  for (const char* sparse : {"Sparse", "SparseDeflated"}) {
+    ASSERT_TRUE(ReadDoubles(file.get(), sparse, v, {-1, 1u << 24}, why)) << sparse << ": " << why;
+    ASSERT_EQ(v.size(), 1u << 20);
+    EXPECT_EQ(std::count(v.begin(), v.end(), -1.5), (1 << 20) - 3);
+    EXPECT_EQ((std::vector<double>(v.begin() + 8191, v.begin() + 8195)), (std::vector<double>{-1.5, 1, 2, 3}));
+  }
+  EXPECT_FALSE(ReadDoubles(file.get(), "Void", v, {-1, 1u << 27}, why));
+  EXPECT_EQ(why, "\"Void\": 67108864 elements, of which the file stores 0 bytes");
+  EXPECT_TRUE(v.empty());
   EXPECT_FALSE(ReadDoubles(file.get(), "S/fixed", v, kAny, why));
   EXPECT_EQ(why, "\"S/fixed\": the elements are not numbers");
   EXPECT_FALSE(ReadDoubles(file.get(), "A", v, kAny, why));

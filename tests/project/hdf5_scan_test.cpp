@@ -136,6 +136,11 @@ TEST(Hdf5Scan, FlagsAndAMissingModelFilesGroup) {
       {"an image that is no group, images off",
        [](h5fix::File& f) { f.doubles("Images/photo", {1}); },
        "I", {}, nullptr, GMSTOOXU_SUCCEEDED},
+      {"a module that is no group", [](h5fix::File& f) { f.doubles("Images", {1}); }, "", {}, "Images", GMSTOOXU_FAILED},
+      {"a module that is no group, its kind off", [](h5fix::File& f) { f.doubles("Images", {1}); }, "I", {}, nullptr,
+       GMSTOOXU_SUCCEEDED},
+      {"Solutions a data set", [](h5fix::File& f) { f.strings("Solutions", {"MODFSOL"}).group("Model Files"); }, "", {},
+       "Solutions", GMSTOOXU_FAILED},
       {"Model Files with MT3D off",
        [](h5fix::File& f) { f.vlen_strings("Solutions/Solution Type", {"MODFSOL", "MT3DSOL"}).group("Model Files"); },
        "M", {"MODFLOW"}, nullptr, GMSTOOXU_FAILED},  // the group holds no model file list
@@ -250,13 +255,20 @@ TEST(Hdf5Scan, PropertiesAreLookedUpInTheIniGroup) {
   EXPECT_STREQ(value.c_str(), "");
   c.ini_group = shortIni.get();
   c.lookup_property("Units", "Length Units", value);
+  EXPECT_TRUE(hooks.errors().empty()) << ::testing::PrintToString(hooks.errors());
+  // A table of the wrong type finds nothing, and is told once for the group.
   c.ini_group = bad.get();
   c.lookup_property("Units", "Length Units", value);
+  c.lookup_property("Units", "Time Units", value);
   c.ini_group = -1;
   EXPECT_EQ(hooks.statuses(), (std::vector<std::string>{"Section Units, Key Length Units, not found.",
                                                         "Section Units, Key Concentration Units, not found.",
                                                         "Unmatch ini file found for Section Units, Key Length Units",
-                                                        "Section Units, Key Length Units, not found."}));
+                                                        "Section Units, Key Length Units, not found.",
+                                                        "Section Units, Key Time Units, not found."}));
+  ASSERT_EQ(hooks.errors().size(), 1u) << ::testing::PrintToString(hooks.errors());
+  EXPECT_NE(hooks.errors()[0].find("HDF5 group [Ini] of [") , std::string::npos) << hooks.errors()[0];
+  EXPECT_NE(hooks.errors()[0].find("\"Names\": the elements are not strings"), std::string::npos) << hooks.errors()[0];
 }
 
 TEST(Hdf5Scan, DamagedGroupsAreSaidAndSkipped) {

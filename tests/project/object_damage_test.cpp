@@ -274,10 +274,13 @@ TEST(ObjectDamage, GridFiles) {
 
 namespace {
 
+// What a test adds to an HDF5 project beside its objects.
+using H5More = std::function<void(h5fix::File&)>;
+
 // An HDF5 project of TINs named "T" (one group each, "tin 1", "tin 2", ...) of three nodes, their
-// triangles and data sets as given.
+// triangles and data sets as given (no "Datasets" group without them), and what `more` adds.
 void Hdf5Tin(const Site& s, const std::vector<int>& ids, const std::vector<std::string>& sets,
-             std::vector<double> values = {7, 8, 9}, int tins = 1) {
+             std::vector<double> values = {7, 8, 9}, int tins = 1, const H5More& more = {}) {
   h5fix::File f(s.in("site.gpr"));
   for (int t = 1; t <= tins; ++t) {
     const std::string tin = "TINModule/tin " + std::to_string(t) + "/";
@@ -285,16 +288,23 @@ void Hdf5Tin(const Site& s, const std::vector<int>& ids, const std::vector<std::
     f.doubles(tin + "Nodes/NodeLocs", {0, 0, 1, 10, 0, 2, 0, 10, 3.0 + t}, {3, 3});
     f.ints(tin + "Elements/Nodeids", ids);
     for (const std::string& set : sets) f.doubles(tin + "Datasets/" + set + "/Values", values);
-    f.strings(tin + "Datasets/Guid", {"g"});
+    if (!sets.empty()) f.strings(tin + "Datasets/Guid", {"g"});
   }
+  if (more) more(f);
   ASSERT_TRUE(f.ok()) << f.error();
 }
 
-void Hdf5Grid(const Site& s, const std::vector<std::string>& sets, std::vector<double> values) {
+// One sound TIN of no data sets, and what `more` adds.
+auto Hdf5TinAnd(const H5More& more) {
+  return [more](const Site& s) { Hdf5Tin(s, {1, 2, 3}, {}, {}, 1, more); };
+}
+
+void Hdf5Grid(const Site& s, const std::vector<std::string>& sets, std::vector<double> values, const H5More& more = {}) {
   h5fix::File f(s.in("site.gpr"));
   f.doubles("2DGridModule/2DGrid/CoordsI", {0, 10}).doubles("2DGridModule/2DGrid/CoordsJ", {0, 5});
   for (const std::string& set : sets) f.doubles("2DGridModule/2DGrid/Datasets/" + set + "/Values", values);
-  f.strings("2DGridModule/2DGrid/Datasets/Guid", {"g"});
+  if (!sets.empty()) f.strings("2DGridModule/2DGrid/Datasets/Guid", {"g"});
+  if (more) more(f);
   ASSERT_TRUE(f.ok()) << f.error();
 }
 
@@ -312,6 +322,42 @@ TEST(ObjectDamage, Hdf5TinsAndGrids) {
            GMSTOOXU_WITH_ERRORS, "2 values for 3 nodes of the TIN [T] in [", LineOf("tin_t_head.gmf", 4, "0.000000 10.000000 0.000000")},
           {"a grid data set shorter than its nodes", [](const Site& s) { Hdf5Grid(s, {"A"}, {1, 2, 3}); },
            GMSTOOXU_WITH_ERRORS, "3 values for 4 nodes of the grid in [", LineOf("2dg_a.gmf", 5, "10.000000 5.000000 0.000000")},
+          // Objects of the wrong kind are told naming their path in the file, never read as absent.
+          {"TIN Datasets a data set", Hdf5TinAnd([](h5fix::File& f) { f.doubles("TINModule/tin 1/Datasets", {1}); }),
+           GMSTOOXU_FAILED, "TIN : Write_File - Cannot read [Datasets]: \"/TINModule/tin 1/Datasets\" in [",
+           NotWritten("tin_t_elevation.eff")},
+          {"a TIN data set a data set",
+           Hdf5TinAnd([](h5fix::File& f) { f.doubles("TINModule/tin 1/Datasets/head", {1}); }), GMSTOOXU_FAILED,
+           "Cannot read [Datasets/head/Values]: \"/TINModule/tin 1/Datasets/head\" in [", NotWritten("tin_t_elevation.eff")},
+          {"TIN Nodes a data set",
+           [](const Site& s) {
+             h5fix::File f(s.in("site.gpr"));
+             f.strings("TINModule/tin 1/PROPERTIES/Name", {"T"}).doubles("TINModule/tin 1/Nodes", {0, 0, 1});
+           },
+           GMSTOOXU_FAILED, "Cannot read [Nodes/NodeLocs]: \"/TINModule/tin 1/Nodes\" in [", NothingWritten()},
+          {"grid Datasets a data set",
+           [](const Site& s) { Hdf5Grid(s, {}, {}, [](h5fix::File& f) { f.doubles("2DGridModule/2DGrid/Datasets", {1}); }); },
+           GMSTOOXU_FAILED, "Cannot read [2DGrid/Datasets]: \"/2DGridModule/2DGrid/Datasets\" in [", NothingWritten()},
+          {"TINModule a data set", [](const Site& s) { h5fix::File(s.in("site.gpr")).doubles("TINModule", {1}); },
+           GMSTOOXU_FAILED, "HDF5 group [TINModule] skipped: \"/TINModule\" in [", NothingWritten()},
+          {"Ini a data set", Hdf5TinAnd([](h5fix::File& f) { f.strings("Ini", {"Units"}); }), GMSTOOXU_WITH_ERRORS,
+           "HDF5 group [Ini] skipped: \"/Ini\" in [", Has("tin_t_elevation.eff", "CELL_START\r\n0 1 2\r\n")},
+          // Three TINs look the units up: a table of the wrong type is told once.
+          {"Ini Values of numbers",
+           [](const Site& s) {
+             Hdf5Tin(s, {1, 2, 3}, {}, {}, 3, [](h5fix::File& f) {
+               f.strings("Ini/Names", {"Units", "Length Units"}).doubles("Ini/Values", {0, 1});
+             });
+           },
+           GMSTOOXU_WITH_ERRORS, "HDF5 group [Ini] of [site.gpr]: \"Values\": the elements are not strings",
+           Exist({"tin_t_elevation.eff", "tin_t_2_elevation.eff", "tin_t_3_elevation.eff"})},
+          // A sound chunked data set whose chunks were not all written: they read as its fill value.
+          {"a chunked TIN data set with chunks never written",
+           Hdf5TinAnd([](h5fix::File& f) {
+             f.chunked("TINModule/tin 1/Datasets/head/Values", 1u << 18, 1024, 4.5, (1u << 18) - 1024,
+                       std::vector<double>(1024, 1.0), true);
+           }),
+           GMSTOOXU_SUCCEEDED, "", LineOf("tin_t_head.gmf", 2, "0.000000 0.000000 4.500000")},
       },
       "000000110");
 }

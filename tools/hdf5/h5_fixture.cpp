@@ -160,6 +160,28 @@ File& File::vlen_strings(const std::string& path, const std::vector<std::string>
   return *this;
 }
 
+File& File::chunked(const std::string& path, std::uint64_t count, std::uint64_t chunk, double fill,
+                    std::uint64_t start, const std::vector<double>& values, bool deflate) {
+  if (file_ < 0) return *this;
+  const hsize_t extent = count, chunkExtent = chunk, first = start, written = values.size();
+  const hid_t space = H5Screate_simple(1, &extent, nullptr);
+  const hid_t dcpl = H5Pcreate(H5P_DATASET_CREATE);
+  bool ok = H5Pset_chunk(dcpl, 1, &chunkExtent) >= 0 &&
+            H5Pset_fill_value(dcpl, H5T_NATIVE_DOUBLE, &fill) >= 0 && (!deflate || H5Pset_deflate(dcpl, 6) >= 0);
+  const hid_t ds = ok ? H5Dcreate2(file_, path.c_str(), H5T_IEEE_F64LE, space, lcpl_, dcpl, H5P_DEFAULT) : -1;
+  if (ds >= 0 && !values.empty()) {
+    const hid_t memory = H5Screate_simple(1, &written, nullptr);
+    ok = H5Sselect_hyperslab(space, H5S_SELECT_SET, &first, nullptr, &written, nullptr) >= 0 &&
+         H5Dwrite(ds, H5T_NATIVE_DOUBLE, memory, space, H5P_DEFAULT, values.data()) >= 0;
+    H5Sclose(memory);
+  }
+  if (ds < 0 || !ok) fail("chunked " + path);
+  if (ds >= 0) H5Dclose(ds);
+  H5Pclose(dcpl);
+  H5Sclose(space);
+  return *this;
+}
+
 File& File::attr_numbers(const std::string& path, const std::string& name,
                          const std::vector<double>& values, Stored stored) {
   if (file_ < 0) return *this;

@@ -45,6 +45,11 @@ class File {
   File& strings(const std::string& path, const std::vector<std::string>& values,
                 std::size_t length = 0, std::vector<std::uint64_t> dims = {});
   File& vlen_strings(const std::string& path, const std::vector<std::string>& values);
+  // A one-dimensional chunked data set of `count` 64-bit reals in chunks of `chunk` elements
+  // (deflated when asked) whose fill value is `fill`; only `values` are written, from element
+  // `start` on, so that the chunks they do not touch are never written and read as the fill.
+  File& chunked(const std::string& path, std::uint64_t count, std::uint64_t chunk, double fill,
+                std::uint64_t start, const std::vector<double>& values, bool deflate = false);
   // Attributes of the object at `path` (a group or a data set, which must exist).
   File& attr_numbers(const std::string& path, const std::string& name,
                      const std::vector<double>& values, Stored stored = Stored::kF64);
