@@ -34,13 +34,15 @@ const char* const kNetworkAzEl = R"NET(
         method+notify_val Handle_AzEl = "Handle_AzEl";
       };
       // The whole turns of the azimuth, floor(azimuth / 360), with a tolerance of 1e-8 degrees:
-      // -1e-9 is turn 0, 359.9999999 turn 0, 360 + 1e-9 turn 1. The ranges of the panel's values
-      // (CameraControl.h) keep the ring's labels to four characters: turns -2 to 3.
+      // -1e-9 is turn 0, 359.9999999 turn 0, 360 + 1e-9 turn 1. The top of the azimuth's range
+      // (CameraControl.h), 1080, ends turn 2 (it is the pose of 720): the ring shows that turn,
+      // so that every button shows an angle it can set. The ring's turns are -2 to 2.
       double az_turns = (aziVal + 1e-8) / 360;
       int az_whole = az_turns;
+      int az_floor = az_whole - less_than(az_turns, az_whole);
       module FixAzElMult {
         int active = 1;
-        int+req input = az_whole - less_than(az_turns, az_whole);
+        int+req input = az_floor - gt_than(az_floor, 2);
         int+nonotify output => AzEl_Mult;
         method+notify_val+notify_inst OXUcopy_if_different = "OXUcopy_if_different";
       };
