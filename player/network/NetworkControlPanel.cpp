@@ -166,7 +166,8 @@ const char* const kNetworkControlPanel = R"NET(
       UIframe control_TAVO_frm {
         parent => main_panel_scrWin;
         x = 0; y = 0;
-        width = control_width - 10 - slider_width; height = 250;
+        // As high as the Az-El page needs: its ring and the roll's row below it.
+        width = control_width - 10 - slider_width; height = 285;
         bgcolor = Colors.ToolAreaColor.background;
       };
       UIradioBox library {
@@ -211,7 +212,8 @@ const char* const kNetworkControlPanel = R"NET(
         // stands apart from them.
         height = play_options_frame.y - y - 4;
         virtualWidth = width - 5 - slider_width;
-        virtualHeight = switch((height > 500) + 1, 500, height);
+        // The pages and the script frame below them (at least 245 high).
+        virtualHeight = switch((height > 535) + 1, 535, height);
         visible = ViewUI.FlipbookControls.info_KDV.set;
       };
       UIoptionMenu RunOption_KDV {

@@ -160,7 +160,8 @@ TEST_F(PanelLayout, ConfigureDialogAndAdvancedSettingsRead) {
 
 // The azimuth buttons show the angles of the turn the azimuth is in, whole, in every turn the
 // azimuth's range reaches (-720 to 1080, whose top shows the turn from 720: "-720" is the longest
-// text), and the number fields of the page show their whole values at the ends of their ranges.
+// text), and the number fields of the page show their whole values at the ends of their ranges,
+// all in the page's own font size.
 TEST_F(PanelLayout, AzimuthButtonsAndFieldsShowWholeNumbersInEveryTurn) {
   seti(P + "ViewUI.FlipbookControls.info_KDV.set", 1);
   seti(P + "control_panelUI.control_TAVO_radio.selectedItem", 0);
@@ -188,6 +189,10 @@ TEST_F(PanelLayout, AzimuthButtonsAndFieldsShowWholeNumbersInEveryTurn) {
       ASSERT_NE(f, nullptr) << field;
       EXPECT_FALSE(f->text().isEmpty()) << field;
     }
+    // The page's values are in one font size, the page's own.
+    const qreal size = w("control_panelUI.az_el_panel")->font().pointSizeF();
+    for (const char* field : {"Az_El.UIazimuth_field", "Az_El.UIelev_field", "Az_El.scale_field", "Az_El.roll", "Az_El.Spin_inc"})
+      EXPECT_EQ(w(field)->font().pointSizeF(), size) << field;
   }
 }
 
