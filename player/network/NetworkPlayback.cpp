@@ -42,11 +42,10 @@ const char* const kNetworkPlayback = R"NET(
                   + "stb (public domain or MIT licence)\n"
                   + "libtiff (libtiff licence, BSD-style)\n"
                   + "zlib (zlib licence)\n"
-                  + "HDF5 (BSD-style licence)\n"
                   + "pugixml (MIT licence)\n"
                   + "FreeType (FreeType licence)\n"
                   + "Fontconfig (MIT-style licence)\n"
-                  + "Mesa (MIT licence)";
+                  + "Mesa and libglvnd (MIT-style licences)";
       };
     };
     macro WriteToImage {
