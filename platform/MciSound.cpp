@@ -86,6 +86,24 @@ const Mixer* mixer() {
   return bound;
 }
 
+// ALSA's library reports every failed look-up of a device on standard error: eight lines at
+// each open on a machine without a sound card. SDL loads the library by name when it tries its
+// ALSA output; loaded here first (and kept loaded), its error handler is a quiet one, which SDL
+// then finds in place. Whoever opens a sound tells the user when there is no output.
+void quiet_alsa_report(const char*, int, const char*, int, const char*, ...) {}
+
+void quiet_alsa() {
+  static const bool quieted = [] {
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (alsa == nullptr) return false;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    const auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+    return set != nullptr && set(&quiet_alsa_report) == 0;
+  }();
+  (void)quieted;
+}
+
 // The one sound device. Commands come from one thread; a stopper thread ends a play at its "to"
 // time. Every touch of the mixer happens under `mutex`.
 class Device {
@@ -162,7 +180,7 @@ class Device {
     static const char* const kPlayable[] = {"waveaudio", "sequencer", "mpegvideo", "mpegvideo2", "avivideo"};
     if (!type.empty() && std::none_of(std::begin(kPlayable), std::end(kPlayable), [&](const char* t) { return type == t; }))
       return kMciUnsupportedType;
-    if (!start_audio()) return kMciCannotOpen;
+    if (!start_audio()) return kMciNoOutput;
     music_ = mixer()->load_music(file.c_str());
     if (!music_) {
       stop_audio();
@@ -244,7 +262,9 @@ class Device {
 
   static bool start_audio() {
     const Mixer* m = mixer();
-    if (m == nullptr || m->init_subsystem(SDL_INIT_AUDIO) != 0) return false;
+    if (m == nullptr) return false;
+    quiet_alsa();
+    if (m->init_subsystem(SDL_INIT_AUDIO) != 0) return false;
     if (m->open_audio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {
       m->quit_subsystem(SDL_INIT_AUDIO);
       return false;

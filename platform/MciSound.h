@@ -21,8 +21,9 @@ enum MciError : unsigned {
   kMciNoDevice = 3,       // the alias names no open device
   kMciAliasInUse = 4,
   kMciUnsupportedType = 5,
-  kMciCannotOpen = 6,     // no audio output, or a file that cannot be read as sound
+  kMciCannotOpen = 6,     // a file that cannot be read as sound
   kMciOutOfRange = 7,
+  kMciNoOutput = 8,       // no audio output (no sound device, or none that can be opened)
 };
 
 // Runs one command; kMciOk or the error. A status answer is written to `answer` (at most

@@ -175,7 +175,10 @@ void WidgetLayer::apply(Bound& b) {
   if (b.kind == Kind::Info) {
     static_cast<InfoBox*>(w)->show_texts(QString::fromStdString(str_of(id, "title")),
                                          QString::fromStdString(str_of(id, "message")));
-    const QRect rect(x, y, width, height);
+    // An information box is as high as its texts and button need at its width, whatever height
+    // it is given: no empty room below the text, nor a text cut.
+    const int fitted = w->heightForWidth(width);
+    const QRect rect(x, y, width, fitted > 0 ? fitted : height);
     const QRect placed = on_screen(w, rect);
     if (rect != b.last_rect || placed != b.last_placed) {
       b.last_rect = rect;

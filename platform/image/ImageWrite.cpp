@@ -82,8 +82,9 @@ bool write_stb(int fd, Format format, int w, int h, const unsigned char* rgb) {
   return ok != 0 && !sink.failed;
 }
 
-// ---- TGA: uncompressed, rows from the bottom with the origin bit clear (the format's default),
-// so that a reader shows it upright whether or not it honours the origin.
+// ---- TGA: uncompressed, the top row first with the origin bit set (top left), the order of
+// the picture itself; readers that ignore the origin bit and keep the stored order show it
+// upright too.
 
 bool write_tga(int fd, int w, int h, const unsigned char* bgr) {
   unsigned char header[18] = {};
@@ -92,13 +93,11 @@ bool write_tga(int fd, int w, int h, const unsigned char* bgr) {
   header[13] = static_cast<unsigned char>(w >> 8);
   header[14] = static_cast<unsigned char>(h & 0xFF);
   header[15] = static_cast<unsigned char>(h >> 8);
-  header[16] = 24;  // bits a pixel
-  header[17] = 0;   // first row at the bottom, no alpha bits
+  header[16] = 24;    // bits a pixel
+  header[17] = 0x20;  // first row at the top, no alpha bits
   Sink sink{fd};
   sink_write(&sink, header, sizeof header);
-  const std::size_t row = static_cast<std::size_t>(w) * 3;
-  for (int y = h - 1; y >= 0 && !sink.failed; --y)
-    sink_write(&sink, const_cast<unsigned char*>(bgr) + static_cast<std::size_t>(y) * row, static_cast<int>(row));
+  sink_write(&sink, const_cast<unsigned char*>(bgr), w * h * 3);
   return !sink.failed;
 }
 

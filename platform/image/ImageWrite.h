@@ -1,5 +1,5 @@
 // Writing a 24-bit picture to an image file in the format its extension names: BMP, PNG, JPEG
-// (stb_image_write), TGA (our own, rows from the bottom) or TIFF (libtiff).
+// (stb_image_write), TGA (our own, rows from the top) or TIFF (libtiff).
 #pragma once
 
 #include <string>

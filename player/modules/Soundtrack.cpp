@@ -4,12 +4,21 @@
 
 #include "foundation/SkFile.h"
 #include "platform/MciSound.h"
+#include "player/modules/Console.h"
 #include "player/modules/ObjectHandle.h"
 
 namespace {
 
-void send(const char* command, char* answer = nullptr, unsigned size = 0) {
-  platform::mci_send_string(command, answer, size);
+unsigned send(const char* command, char* answer = nullptr, unsigned size = 0) {
+  return platform::mci_send_string(command, answer, size);
+}
+
+// Without a sound output the soundtrack is off: said once a run, on the console.
+void say_no_output() {
+  static bool said = false;
+  if (said) return;
+  said = true;
+  ConsolePrintf("No sound output could be opened: the soundtrack is off.\n");
 }
 
 // value × 1000 truncated, held within the unsigned 32-bit range (negative and NaN give 0).
@@ -55,7 +64,7 @@ void PlaySoundtrack(const char* path, double begin, double end, double volume) {
 
   String command;
   command.Format("open %s type %s alias sndtrkfile", path ? path : "", type);
-  send(command.c_str());
+  if (send(command.c_str()) == platform::kMciNoOutput) say_no_output();
   char answer[1024] = "";
   send("status sndtrkfile length", answer, sizeof answer);
   const unsigned length = static_cast<unsigned>(std::atoi(answer));

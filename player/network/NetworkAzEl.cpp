@@ -14,10 +14,11 @@ const char* const kNetworkAzEl = R"NET(
       int AzEl_Mult;
       int toTop = 0;
       int doRNC = Playback_TAVO.doRNC + MM.do;
-      // The azimuth ring: a 7 x 7 square of cells (c = 25) whose top middle cell is AZ0 at
-      // x = 4.5 c, right of the spin and roll column.
+      // The azimuth ring: a 7 x 7 square of cells (c = 25) right of the spin column, with the
+      // roll's row below it. The panel's values are all shown in the panel's own font: each
+      // field is as wide as its widest value needs.
       int ring_y = scale.y + scale.height + 4;
-      int ring_x = 37;
+      int ring_x = 40;
       module Handle_AzEl {
         int set_to_top_view = Az_El.toTop;
         int do_seek = 0;
@@ -34,13 +35,15 @@ const char* const kNetworkAzEl = R"NET(
         method+notify_val Handle_AzEl = "Handle_AzEl";
       };
       // The whole turns of the azimuth, floor(azimuth / 360), with a tolerance of 1e-8 degrees:
-      // -1e-9 is turn 0, 359.9999999 turn 0, 360 + 1e-9 turn 1. The ranges of the panel's values
-      // (CameraControl.h) keep the ring's labels to four characters: turns -2 to 3.
+      // -1e-9 is turn 0, 359.9999999 turn 0, 360 + 1e-9 turn 1. The top of the azimuth's range
+      // (CameraControl.h), 1080, ends turn 2 (it is the pose of 720): the ring shows that turn,
+      // so that every button shows an angle it can set. The ring's turns are -2 to 2.
       double az_turns = (aziVal + 1e-8) / 360;
       int az_whole = az_turns;
+      int az_floor = az_whole - less_than(az_turns, az_whole);
       module FixAzElMult {
         int active = 1;
-        int+req input = az_whole - less_than(az_turns, az_whole);
+        int+req input = az_floor - gt_than(az_floor, 2);
         int+nonotify output => AzEl_Mult;
         method+notify_val+notify_inst OXUcopy_if_different = "OXUcopy_if_different";
       };
@@ -60,17 +63,17 @@ const char* const kNetworkAzEl = R"NET(
         incr = -1.0 * loop_spin_cw.incr;
         count => UIazimuth_dial.value;
       };
-      UIlabel scale_factor_label { parent => control_panelUI.az_el_panel; x = 37; y = 4; width = 75; height = 15; label = "Scale Factor"; };
+      UIlabel scale_factor_label { parent => control_panelUI.az_el_panel; x = ring_x; y = 4; width = 75; height = 15; label = "Scale Factor"; };
       UIslider scale {
         parent => control_panelUI.az_el_panel;
-        x = 39; y = scale_factor_label.y + scale_factor_label.height; width = 6.5 * 25 + 4; height = 16;
+        x = ring_x + 2; y = scale_factor_label.y + scale_factor_label.height; width = 6.5 * 25 + 4; height = 16;
         min = 0.01; max = 25.0; decimalPoints = 2; increment = 0.1; title = "Scale Factor"; showValue = 0;
         immediateMode = Immed_toggle.set;
         value => scaleVal;
       };
       UIfield scale_field {
         parent => control_panelUI.az_el_panel;
-        width = 37; height = 17; x = scale.x + scale.width - width; y = scale_factor_label.y - 2;
+        width = 44; height = 17; x = scale.x + scale.width - width; y = scale_factor_label.y - 2;
         decimalPoints = 2; value => scaleVal; min = 0.01; max = 25.0;
       };
       UIbutton MM {
@@ -157,7 +160,7 @@ const char* const kNetworkAzEl = R"NET(
       UIlabel AZ_lbl { parent => control_panelUI.az_el_panel; x = AZ135.x + AZ135.width + 2; y = 180; width = 50; height = 17; label = "Azimuth"; };
       UIfield UIazimuth_field {
         parent => control_panelUI.az_el_panel;
-        x = AZ_lbl.x; y = AZ_lbl.y + AZ_lbl.height; width = 48; height = 17; decimalPoints = 1;
+        x = AZ_lbl.x; y = AZ_lbl.y + AZ_lbl.height; width = 52; height = 17; decimalPoints = 1;
         min = -720.0; max = 1080.0;
         value => multiply_rw(dialVal, 3.6);
       };
@@ -165,14 +168,14 @@ const char* const kNetworkAzEl = R"NET(
       // azimuth's label.
       UIslider ELslide {
         parent => control_panelUI.az_el_panel;
-        x = ring_x + 7 * 25 + 4; y = ring_y; width = 16; height = 135; vertical = 1;
+        x = ring_x + 7 * 25 + 2; y = ring_y; width = 16; height = 135; vertical = 1;
         min = -90.0; max = 90.0; decimalPoints = 1; increment = 10.0; title = "Elev"; showValue = 0;
         value => elevVal;
       };
-      UIlabel elev_label { parent => control_panelUI.az_el_panel; x = ELslide.x + 18; y = ELslide.y; width = 30; height = 15; label = "Elev"; };
+      UIlabel elev_label { parent => control_panelUI.az_el_panel; x = ELslide.x + 17; y = ELslide.y; width = 30; height = 15; label = "Elev"; };
       UIfield UIelev_field {
         parent => control_panelUI.az_el_panel;
-        x = ELslide.x + 18; y = ELslide.y + 60 - value * 0.48; width = 32; height = 17; decimalPoints = 1;
+        x = ELslide.x + 17; y = ELslide.y + 60 - value * 0.48; width = 41; height = 17; decimalPoints = 1;
         min = -90.0; max = 90.0;
         value => elevVal;
       };
@@ -182,16 +185,17 @@ const char* const kNetworkAzEl = R"NET(
       UIlabel steps_lbl { parent => control_panelUI.az_el_panel; x = 2; y = ring_y + 60; width = 30; height = 15; label = "steps"; };
       UIfield Spin_inc {
         parent => control_panelUI.az_el_panel;
-        x = 2; y = ring_y + 76; width = 30; height = 17; decimalPoints = 1;
+        x = 2; y = ring_y + 76; width = 37; height = 17; decimalPoints = 1;
         // Degrees per step: at least a tenth, at most a quarter turn.
         min = 0.1; max = 90.0;
         value => multiply_rw(loop_spin_cw.incr, 3.6);
       };
-      UIlabel roll_lbl { parent => control_panelUI.az_el_panel; x = 2; y = ring_y + 96; width = 30; height = 15; label = "Roll:"; };
-      UIfield roll { parent => control_panelUI.az_el_panel; x = 2; y = ring_y + 112; width = 30; height = 17; decimalPoints = 1; min = -360.0; max = 360.0; value => rollVal; };
+      // The roll's row below the ring: its label, field and dial.
+      UIlabel roll_lbl { parent => control_panelUI.az_el_panel; x = ring_x; y = ring_y + 7 * 25 + 9; width = 30; height = 15; label = "Roll:"; };
+      UIfield roll { parent => control_panelUI.az_el_panel; x = roll_lbl.x + roll_lbl.width + 2; y = roll_lbl.y - 1; width = 50; height = 17; decimalPoints = 1; min = -360.0; max = 360.0; value => rollVal; };
       UIdial roll_dial {
         parent => control_panelUI.az_el_panel;
-        x = 2; y = ring_y + 132; width = 33; height = 33; valuePerRev = 100; numTicks = 8;
+        x = roll.x + roll.width + 6; y = ring_y + 7 * 25 + 2; width = 33; height = 33; valuePerRev = 100; numTicks = 8;
         value => rollDialVal;
       };
       UItoggle Immed_toggle { parent => control_panelUI.az_el_panel; visible = 0; label = "Immediate"; set = 1; };

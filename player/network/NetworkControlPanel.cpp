@@ -166,7 +166,8 @@ const char* const kNetworkControlPanel = R"NET(
       UIframe control_TAVO_frm {
         parent => main_panel_scrWin;
         x = 0; y = 0;
-        width = control_width - 10 - slider_width; height = 250;
+        // As high as the Az-El page needs: its ring and the roll's row below it.
+        width = control_width - 10 - slider_width; height = 285;
         bgcolor = Colors.ToolAreaColor.background;
       };
       UIradioBox library {
@@ -199,7 +200,7 @@ const char* const kNetworkControlPanel = R"NET(
         parent => main_panel_scrWin;
         x = 0; y = control_TAVO_frm.y + control_TAVO_frm.height + 5;
         width = control_width - 10 - slider_width;
-        int normal_height = play_options_frame.y - script_frame.y - main_panel_scrWin.y;
+        int normal_height = main_panel_scrWin.height - script_frame.y;
         height = switch((normal_height > 245) + 1, 245, normal_height);
       };
       UIscrolledWindow main_panel_scrWin {
@@ -207,9 +208,12 @@ const char* const kNetworkControlPanel = R"NET(
         x = 5;
         y = filename_frm.y + filename_frm.height;
         width = control_width - 5;
-        height = play_options_frame.y - y;
+        // A gap of 4 above the play options, so that a page cut at the scrolled window's foot
+        // stands apart from them.
+        height = play_options_frame.y - y - 4;
         virtualWidth = width - 5 - slider_width;
-        virtualHeight = switch((height > 500) + 1, 500, height);
+        // The pages and the script frame below them (at least 245 high).
+        virtualHeight = switch((height > 535) + 1, 535, height);
         visible = ViewUI.FlipbookControls.info_KDV.set;
       };
       UIoptionMenu RunOption_KDV {
@@ -222,7 +226,8 @@ const char* const kNetworkControlPanel = R"NET(
       };
       UIlabel delay_label {
         parent => play_options_frame;
-        x = RunOption_KDV.x + RunOption_KDV.width + 5; y = 0; width = RunOption_KDV.width; height = 15;
+        // Inside the frame's border, as the option menu beside it.
+        x = RunOption_KDV.x + RunOption_KDV.width + 5; y = 3; width = RunOption_KDV.width; height = 15;
         label = str_format("Delay (Seconds):  %.2f", delay.value);
       };
       UIslider delay {

@@ -97,12 +97,13 @@ R"NET(
     Uscene_editor Uscene_editor {
       view_in => Iscene.View.View;
       UIshell edit_shell {
-        x = 691; y = 89; width = 345; height = 365;
+        // As high as its tallest page (the view's general settings) needs.
+        x = 691; y = 89; width = 345; height = 275;
         visible = control_panelUI.view_settings_toggle.set;
         title = name_of(Playback_TAVO) + ": " + "Advanced Settings";
       };
-      UIpanel advanced_panel { parent => edit_shell; x = 0; y = 0; width = edit_shell.width; height = edit_shell.height - 55; bgcolor = Colors.ToolAreaColor.background; };
-      UIframe advanced_frm { parent => advanced_panel; x = 2; y = 2; width = advanced_panel.width - 20; height = advanced_panel.height - 5; };
+      UIpanel advanced_panel { parent => edit_shell; x = 0; y = 0; width = edit_shell.width; height = edit_shell.height; bgcolor = Colors.ToolAreaColor.background; };
+      UIframe advanced_frm { parent => advanced_panel; x = 2; y = 2; width = advanced_panel.width - 4; height = advanced_panel.height - 4; };
       UIradioBox advanced_radio { parent => advanced_frm; x = 30; y = 2; width = 250; height = 24; strings = {"View Settings", "Light Settings"}; itemWidth = 120; horizontal = 1; selectedItem = 0; };
       // The view settings hold the panels of the view, camera, track and object editors, one at a time.
       UIlabel editor_lbl { parent => advanced_frm; x = 5; y = 30; width = 50; height = 24; label = "Editor:"; visible = advanced_radio.selectedItem == 0; };

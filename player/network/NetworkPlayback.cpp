@@ -25,14 +25,27 @@ const char* const kNetworkPlayback = R"NET(
       method+notify_val OpenHelp = "OpenWinHelp";
     };
     macro aboutUI {
+      // The box is as high as its texts need at its width (the kit fits an information box to
+      // them); it opens in the upper middle of the screen.
       UIinfoDialog about_info {
-        x = UIdisplay.width * 0.51 - 445;
-        y = UIdisplay.height * 0.57;
-        width = 445;
-        height = 515;
+        x = (UIdisplay.width - width) / 2;
+        y = UIdisplay.height / 6;
+        width = 400;
         visible => control_panelUI.about_btn.do;
         title = "Tavo Model Player - " + Application.SystemInformation.VersionInfo.OXU_IKV_VERSION;
-        message = "Tavo Model Player\n\nPlays TAVO interactive 3-D model files: their states, view scripts and soundtracks.";
+        message = "Plays TAVO interactive 3-D model files: their states, view scripts and soundtracks. "
+                  + "It turns, scales and flies through the model and saves pictures of the view.\n\n"
+                  + "Made with:\n"
+                  + "Qt 6 (GNU LGPL version 3)\n"
+                  + "SDL2 and SDL2_mixer (zlib licence)\n"
+                  + "GLM (MIT licence)\n"
+                  + "stb (public domain or MIT licence)\n"
+                  + "libtiff (libtiff licence, BSD-style)\n"
+                  + "zlib (zlib licence)\n"
+                  + "pugixml (MIT licence)\n"
+                  + "FreeType (FreeType licence)\n"
+                  + "Fontconfig (MIT-style licence)\n"
+                  + "Mesa and libglvnd (MIT-style licences)";
       };
     };
     macro WriteToImage {

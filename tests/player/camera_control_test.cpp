@@ -339,7 +339,7 @@ TEST_F(CameraControl, TheRingsTurnFollowsTheAzimuthWithASmallTolerance) {
     double azimuth;
     int turn;
   } cases[] = {{-1e-9, 0},      {359.9999999, 0}, {360 + 1e-9, 1}, {-360.0, -1}, {-360.000001, -2},
-               {719.99, 1},     {-720.0, -2},     {1080.0, 3},     {0.0, 0},     {180.0, 0}};
+               {719.99, 1},     {-720.0, -2},     {1080.0, 2},     {0.0, 0},     {180.0, 0}};
   for (const auto& c : cases) {
     // The dial's own value: a write through aziVal would make a hair from a whole value whole.
     setr(P + "Az_El.dialVal", c.azimuth / 3.6);
@@ -353,6 +353,23 @@ TEST_F(CameraControl, TheRingsTurnFollowsTheAzimuthWithASmallTolerance) {
     EXPECT_EQ(geti(P + "Az_El.AzEl_Mult"), 0) << notch;
     seti(P + "Az_El.AZ270.do", 1);
     EXPECT_NEAR(getr(P + "Az_El.aziVal"), 270.0, 1e-9) << notch;
+  }
+  EXPECT_TRUE(errors().empty()) << errors().front();
+}
+
+// At both ends of the azimuth's range (-720 and 1080, the top showing the turn from 720) every
+// button of the ring shows an angle of the range, and a click on it sets the angle it shows.
+TEST_F(CameraControl, AtTheEndsOfTheRangeEveryRingButtonSetsTheAngleItShows) {
+  for (const double end : {-720.0, 1080.0}) {
+    for (int angle = 0; angle < 360; angle += 15) {
+      const std::string button = P + "Az_El.AZ" + std::to_string(angle);
+      setr(P + "Az_El.dialVal", end / 3.6);
+      const int shown = std::stoi(gets(button + ".label"));
+      EXPECT_GE(shown, -720) << end << " " << angle;
+      EXPECT_LE(shown, 1080) << end << " " << angle;
+      seti(button + ".do", 1);
+      EXPECT_NEAR(getr(P + "Az_El.aziVal"), shown, 1e-3) << "at " << end << ", the button of " << angle;
+    }
   }
   EXPECT_TRUE(errors().empty()) << errors().front();
 }

@@ -187,7 +187,7 @@ TEST_F(HeldValues, AScriptedTurnOutOfRangeLeavesTheViewFiniteAndThePlayerIdle) {
               b->width() - 2 * b->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b))
         << name << " \"" << b->text().toStdString() << "\"";
   }
-  EXPECT_EQ(qobject_cast<QPushButton*>(w("Az_El.AZ0"))->text().toStdString(), "1080");
+  EXPECT_EQ(qobject_cast<QPushButton*>(w("Az_El.AZ0"))->text().toStdString(), "720") << "the last turn's";
 
   play("INIT\nSET_VIEW nan 20 1 0\nSET_DELAY inf\nINIT_END\n");
   EXPECT_NE(console.find("SET_VIEW: \"nan\" is no number; the command is passed over"),

@@ -22,6 +22,23 @@ class KeysXvfb : public xvfb::Display {
     return "";
   }
   int help_windows() { return std::atoi(probe({"count", kHelpTitle}).c_str()); }
+  // The title of the window that has the keyboard.
+  std::string focused() {
+    std::string title = probe({"focus"});
+    while (!title.empty() && title.back() == '\n') title.pop_back();
+    return title;
+  }
+  // Whether the help window, or else the main window, has the keyboard, once it has (a key
+  // pressed before the window has it goes elsewhere).
+  bool help_has_keys() {
+    return wait_until([&] { return focused().rfind(kHelpTitle, 0) == 0; }, 60);
+  }
+  bool main_has_keys() {
+    return wait_until([&] {
+      const std::string t = focused();
+      return t.rfind(xvfb::kTitle, 0) == 0 && t.rfind(kHelpTitle, 0) != 0;
+    }, 60);
+  }
   // A key press, with the control key held when asked.
   void key(const std::string& name, bool control = false) {
     probe(control ? std::vector<std::string>{"key", name, "ctrl"} : std::vector<std::string>{"key", name});
@@ -41,10 +58,13 @@ TEST_F(KeysXvfb, KeysActOnTheMainWindowAfterAClickAndAfterAWindowCloses) {
   // The Help button, the last of the bar at its right end.
   probe({"click", window, std::to_string(width - 16), std::to_string(height - 23)});
   ASSERT_TRUE(wait_until([&] { return help_windows() == 1; }, 60)) << slurp(player.err);
+  ASSERT_TRUE(help_has_keys()) << "the help window takes the keyboard; it has \"" << focused() << '"';
   key("Escape");
   ASSERT_TRUE(wait_until([&] { return help_windows() == 0; }, 60)) << "Esc closes the help window";
-  // Space plays or stops a script: it does not press the Help button clicked last. The Open
-  // dialog (closed at once here) that the next key asks for shows that Space was dealt with.
+  // The keyboard goes back to the main window. Space plays or stops a script: it does not press
+  // the Help button clicked last. The Open dialog (closed at once here) that the next key asks
+  // for shows that Space was dealt with.
+  ASSERT_TRUE(main_has_keys()) << "it has \"" << focused() << '"';
   key("space");
   key("o", true);
   EXPECT_TRUE(wait_for_text(player.err, "Choose KD File:", 60)) << slurp(player.err);
@@ -52,8 +72,10 @@ TEST_F(KeysXvfb, KeysActOnTheMainWindowAfterAClickAndAfterAWindowCloses) {
   // The main window has the keys again: F1, and the Save dialog (closed at once here).
   key("F1");
   EXPECT_TRUE(wait_until([&] { return help_windows() == 1; }, 60)) << "F1 after the help window closed";
+  EXPECT_TRUE(help_has_keys()) << "it has \"" << focused() << '"';
   key("Escape");
   EXPECT_TRUE(wait_until([&] { return help_windows() == 0; }, 60));
+  EXPECT_TRUE(main_has_keys()) << "it has \"" << focused() << '"';
   key("s", true);
   EXPECT_TRUE(wait_for_text(player.err, "Choose .PNG or .BMP File:", 60)) << slurp(player.err);
   EXPECT_EQ(close_and_wait(player, window), 1) << slurp(player.err);

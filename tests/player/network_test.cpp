@@ -91,7 +91,7 @@ TEST_F(PlayerNet, TheAzimuthRingHasZeroAtTheTopAndOppositeAnglesFaceEachOther) {
   auto y = [&](const std::string& name) { return geti(az + name + ".y"); };
   const int left = x("AZ315"), top = y("AZ315"), c = 25;
   EXPECT_EQ(x("AZ0"), left + 3 * c);
-  EXPECT_EQ(x("AZ0"), 112) << "4.5 cells from the panel's edge";
+  EXPECT_EQ(x("AZ0"), 115) << "3 cells right of the ring's left edge, 40 from the panel's";
   EXPECT_EQ(y("AZ0"), top);
   EXPECT_EQ(x("AZ0"), x("AZ180"));
   EXPECT_EQ(y("AZ180"), top + 6 * c);

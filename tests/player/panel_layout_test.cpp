@@ -10,7 +10,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QLabel>
+#include <QLayout>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -157,20 +159,21 @@ TEST_F(PanelLayout, ConfigureDialogAndAdvancedSettingsRead) {
 }
 
 // The azimuth buttons show the angles of the turn the azimuth is in, whole, in every turn the
-// azimuth's range reaches (-720 to 1080: "-720" and "1425" are the longest texts), and the number
-// fields of the page show their whole values at the ends of their ranges.
+// azimuth's range reaches (-720 to 1080, whose top shows the turn from 720: "-720" is the longest
+// text), and the number fields of the page show their whole values at the ends of their ranges,
+// all in the page's own font size.
 TEST_F(PanelLayout, AzimuthButtonsAndFieldsShowWholeNumbersInEveryTurn) {
   seti(P + "ViewUI.FlipbookControls.info_KDV.set", 1);
   seti(P + "control_panelUI.control_TAVO_radio.selectedItem", 0);
   const struct {
+    double dial;  // the azimuth / 3.6
     int turn;
     double elevation, scale, roll;
-  } cases[] = {{-2, -90.0, 25.0, -360.0}, {-1, -90.0, 25.0, 359.9}, {0, 20.0, 0.01, 0.0},
-               {1, 90.0, 1.0, -180.5},   {2, -45.5, 12.34, 90.0},  {3, 0.0, 1.0, 360.0}};
+  } cases[] = {{-190.0, -2, -90.0, 25.0, -360.0}, {-90.0, -1, -90.0, 25.0, 359.9}, {10.0, 0, 20.0, 0.01, 0.0},
+               {110.0, 1, 90.0, 1.0, -180.5},     {210.0, 2, -45.5, 12.34, 90.0},  {300.0, 2, 0.0, 1.0, 360.0}};
   for (const auto& c : cases) {
-    SCOPED_TRACE("turn " + std::to_string(c.turn));
-    // Turn 3 holds only the azimuth's upper end, 1080 (a dial value of 300).
-    setr(P + "Az_El.dialVal", std::min(c.turn * 100.0 + 10.0, 300.0));
+    SCOPED_TRACE("azimuth " + std::to_string(c.dial * 3.6));
+    setr(P + "Az_El.dialVal", c.dial);
     setr(P + "Az_El.elevVal", c.elevation);
     setr(P + "Az_El.scaleVal", c.scale);
     setr(P + "Az_El.rollVal", c.roll);
@@ -186,6 +189,10 @@ TEST_F(PanelLayout, AzimuthButtonsAndFieldsShowWholeNumbersInEveryTurn) {
       ASSERT_NE(f, nullptr) << field;
       EXPECT_FALSE(f->text().isEmpty()) << field;
     }
+    // The page's values are in one font size, the page's own.
+    const qreal size = w("control_panelUI.az_el_panel")->font().pointSizeF();
+    for (const char* field : {"Az_El.UIazimuth_field", "Az_El.UIelev_field", "Az_El.scale_field", "Az_El.roll", "Az_El.Spin_inc"})
+      EXPECT_EQ(w(field)->font().pointSizeF(), size) << field;
   }
 }
 
@@ -240,6 +247,44 @@ TEST_F(PanelLayout, EveryControlOfTheControlPanelIsInReachInASmallWindow) {
       }
     }
     EXPECT_GT(reached, 15);
+  }
+}
+
+// At the smallest window (360 x 240) with the control panel open, on each page no two shown
+// controls of one parent overlap, and the file name, the scrolled pages and the play options lie
+// one below the other (the pages, cut at their foot, apart from the options), above the bottom
+// bar, the play options inside their frame's border.
+TEST_F(PanelLayout, NothingOverlapsAtTheSmallestWindow) {
+  seti(P + "ViewUI.Shell.width", 360);
+  seti(P + "ViewUI.Shell.height", 240);
+  seti(P + "ViewUI.FlipbookControls.info_KDV.set", 1);
+  for (int page = 0; page < 3; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    seti(P + "control_panelUI.control_TAVO_radio.selectedItem", page);
+    ui->sync();
+    QApplication::processEvents();
+    ui->sync();
+    QWidget* shell = w("ViewUI.Shell");
+    ASSERT_EQ(shell->size(), QSize(360, 240));
+    for (const std::string& f : faults(shell)) {
+      if (f.rfind("overlap", 0) == 0) ADD_FAILURE() << f;
+    }
+    const auto in_shell = [&](const char* name) {
+      QWidget* c = w(name);
+      return QRect(c->mapTo(shell, QPoint(0, 0)), c->size());
+    };
+    const QRect file = in_shell("control_panelUI.filename_frm"), pages = in_shell("control_panelUI.main_panel_scrWin"),
+                options = in_shell("control_panelUI.play_options_frame");
+    EXPECT_LE(file.bottom(), pages.top());
+    EXPECT_LT(pages.bottom() + 1, options.top()) << "the pages cut at their foot touch the play options";
+    EXPECT_LE(options.bottom(), shell->height() - geti(P + "bottom_panel_height"));
+    // The play options stand inside their frame's border.
+    auto* frame = qobject_cast<QFrame*>(w("control_panelUI.play_options_frame"));
+    ASSERT_NE(frame, nullptr);
+    for (QWidget* c : frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (!c->isVisible()) continue;
+      EXPECT_TRUE(frame->contentsRect().contains(c->geometry())) << name_of(c);
+    }
   }
 }
 
@@ -337,7 +382,34 @@ TEST_F(PanelLayout, NothingIsDrawnAgainWhileNothingChanges) {
   GDview_remove_changed_listener(count, &view_changes);
 }
 
-// The about box (445 x 515) and the settings and advanced settings windows stay where they are
+// The about box fits its text: the whole text shows, with no empty room below it or below the
+// OK button, and the box lies on the screen.
+TEST_F(PanelLayout, TheAboutBoxFitsItsText) {
+  sets("Application.SystemInformation.VersionInfo.OXU_IKV_VERSION", "Version 10.0");
+  seti(P + "control_panelUI.about_btn.do", 1);
+  ui->sync();
+  QApplication::processEvents();
+  ui->sync();
+  QWidget* box = w("aboutUI.about_info");
+  ASSERT_NE(box, nullptr);
+  ASSERT_TRUE(box->isVisible());
+  auto* message = box->findChild<QLabel*>("message");
+  auto* ok = box->findChild<QPushButton*>("ok");
+  ASSERT_NE(message, nullptr);
+  ASSERT_NE(ok, nullptr);
+  EXPECT_TRUE(message->text().contains("Qt 6")) << message->text().toStdString();
+  const int need = message->heightForWidth(message->width());
+  EXPECT_GE(message->height(), need) << "the text is cut";
+  const int spacing = box->layout()->spacing();
+  EXPECT_LE(ok->y() - (message->y() + need), 2 * spacing) << "empty room below the text";
+  const QMargins margins = box->layout()->contentsMargins();
+  EXPECT_LE(box->height() - (ok->y() + ok->height()), margins.bottom() + 2) << "empty room below the button";
+  EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(box->geometry()));
+  seti(P + "control_panelUI.about_btn.do", 0);
+  ui->sync();
+}
+
+// The about box and the settings and advanced settings windows stay where they are
 // placed when they fit the screen and are moved only as far as they must be when they do not.
 TEST_F(PanelLayout, DialogsAreMovedOnlyAsFarAsTheScreenNeeds) {
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
@@ -367,8 +439,11 @@ TEST_F(PanelLayout, DialogsAreMovedOnlyAsFarAsTheScreenNeeds) {
     ui->sync();
     QWidget* d = w(c.dialog);
     ASSERT_NE(d, nullptr);
-    const QRect given(geti(P + c.dialog + ".x"), geti(P + c.dialog + ".y"), geti(P + c.dialog + ".width"),
-                      geti(P + c.dialog + ".height"));
+    // The about box is as high as its text needs.
+    const int width = geti(P + c.dialog + ".width");
+    const bool about = std::string(c.dialog) == "aboutUI.about_info";
+    const QRect given(geti(P + c.dialog + ".x"), geti(P + c.dialog + ".y"), width,
+                      about ? d->heightForWidth(width) : geti(P + c.dialog + ".height"));
     // The window with its frame, where the platform draws one, lies on the screen, and it was
     // moved no further than that needs.
     const QRect at = d->geometry(), outer = d->frameGeometry(), want = fitted(given);

@@ -111,21 +111,21 @@ TEST(ImageWrite, EveryFormatReadsBackUprightAndBadRequestsWriteNothing) {
       expect_colour(p.at(2, 1), 128, 128, 128, 0, f.ext);
     }
   }
-  // TGA: the rows run from the bottom and the origin bit is clear, so a reader that ignores the
-  // bit shows it upright too: read raw as such a reader does, the first row stored is the bottom.
+  // TGA: the origin bit is set and the rows run from the top, so a reader that ignores the bit
+  // and keeps the stored order shows it upright too: read raw, the first row stored is the top.
   std::ifstream tga(dir.path() + "/picture.tga", std::ios::binary);
   std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(tga)), std::istreambuf_iterator<char>());
   ASSERT_EQ(bytes.size(), 18u + 3 * 2 * 3);
-  EXPECT_EQ(bytes[17] & 0x30, 0) << "origin bottom left";
-  auto raw = [&bytes](int x, int y_from_bottom) {  // blue, green, red
-    const std::size_t at = 18 + (static_cast<std::size_t>(y_from_bottom) * 3 + static_cast<std::size_t>(x)) * 3;
+  EXPECT_EQ(bytes[17] & 0x30, 0x20) << "origin top left";
+  auto raw = [&bytes](int x, int stored_row) {  // blue, green, red
+    const std::size_t at = 18 + (static_cast<std::size_t>(stored_row) * 3 + static_cast<std::size_t>(x)) * 3;
     return std::vector<unsigned char>(bytes.begin() + static_cast<std::ptrdiff_t>(at),
                                       bytes.begin() + static_cast<std::ptrdiff_t>(at) + 3);
   };
-  EXPECT_EQ(raw(0, 1), (std::vector<unsigned char>{0, 0, 255})) << "red at the top left";
-  EXPECT_EQ(raw(2, 1), (std::vector<unsigned char>{255, 0, 0})) << "blue at the top right";
-  EXPECT_EQ(raw(0, 0), (std::vector<unsigned char>{255, 255, 255})) << "white at the bottom left";
-  EXPECT_EQ(raw(2, 0), (std::vector<unsigned char>{128, 128, 128})) << "grey at the bottom right";
+  EXPECT_EQ(raw(0, 0), (std::vector<unsigned char>{0, 0, 255})) << "red at the top left";
+  EXPECT_EQ(raw(2, 0), (std::vector<unsigned char>{255, 0, 0})) << "blue at the top right";
+  EXPECT_EQ(raw(0, 1), (std::vector<unsigned char>{255, 255, 255})) << "white at the bottom left";
+  EXPECT_EQ(raw(2, 1), (std::vector<unsigned char>{128, 128, 128})) << "grey at the bottom right";
   struct Bad {
     std::string path;
     int width;

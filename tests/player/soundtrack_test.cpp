@@ -144,6 +144,29 @@ TEST_F(Soundtrack, CommandInterpreter) {
   EXPECT_FALSE(platform::sound_state().open);
 }
 
+// With the audio output SDL picks itself (no driver named): on a machine without a sound device,
+// as the test machines are, every start of the soundtrack finds no output; the sound library
+// says nothing on standard error, and the console says once that the soundtrack is off. With a
+// device the track plays, also silently.
+TEST_F(Soundtrack, WithoutASoundDeviceTheSoundtrackIsOffWithOneLineAtMost) {
+  unsetenv("SDL_AUDIODRIVER");
+  const std::string track = file("soundtrack.wav", wav(200));
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  for (int start = 0; start < 3; ++start) PlaySoundtrack(track.c_str(), 0.0, 0.01, 1.0);
+  const bool opened = platform::sound_state().open;
+  StopSoundtrack();
+  const std::string errors = testing::internal::GetCapturedStderr();
+  const std::string out = testing::internal::GetCapturedStdout();
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  EXPECT_EQ(errors, "");
+  if (opened) {
+    EXPECT_EQ(out, "");
+  } else {
+    EXPECT_EQ(out, "No sound output could be opened: the soundtrack is off.\n");
+  }
+}
+
 class VolumeModule : public PlayerNet {};
 
 TEST_F(VolumeModule, PassesTheVolumeOnWhetherEnabledOrNot) {
