@@ -30,21 +30,28 @@ namespace {
 constexpr int kHeaderBytes = 44;
 constexpr float kDryCell = -888.0f;
 
-// A count line: word 0, from 1 to the largest grid the converters take.
-bool read_count(SkFileReader& reader, const char* file, const char* what, int& count) {
-  int value = 0;
-  if (oxu::read_model_line(reader) < 0 || !reader.WordToInt(0, value)) {
+// A count line: word 0, from 1 to the largest grid the converters take. A count with text after
+// its number is told and read as that number; one out of range is refused as the file spells it.
+bool read_count(SkFileReader& reader, const char* file, const char* what, int& count, oxu::InputDamage& damage) {
+  const String word = oxu::read_model_line(reader) < 0 ? String() : reader.GetWord(0);
+  if (word.GetLength() == 0) {
     oxu::Reporter::console().error(
         "Visual_MODFLOW_Converter : parseVMG - The grid file ends before its %s count: [%s].\n", what, file);
     return false;
   }
-  if (value < 1 || value > oxu::kMaxGridCells) {
+  double value = 0.0;
+  const oxu::NumberWord read = oxu::read_number_word(word.c_str(), value);
+  if (!(value >= 1.0 && value <= oxu::kMaxGridCells)) {
     oxu::Reporter::console().error(
-        "Visual_MODFLOW_Converter : parseVMG - The grid file [%s] gives %d as its %s count; it cannot be converted.\n",
-        file, value, what);
+        "Visual_MODFLOW_Converter : parseVMG - The grid file [%s] gives %s as its %s count; it cannot be converted.\n",
+        file, oxu::shown_word(word.c_str()).c_str(), what);
     return false;
   }
-  count = value;
+  if (read == oxu::NumberWord::kTrailing)
+    damage.add("not a number", "value '" + oxu::shown_word(word.c_str()) + "' at line " +
+                                   std::to_string(reader.CurrentLineNumber()) + " of [" + file + "] (the " + what +
+                                   " count) read as " + oxu::shown_number(value));
+  count = static_cast<int>(value);
   return true;
 }
 
@@ -87,7 +94,7 @@ void Visual_MODFLOW_Converter::parseDIS() {
     if (reversed) std::reverse(positions.begin(), positions.end());
     std::copy(positions.begin(), positions.end(), edges.data);
   };
-  if (!read_count(reader, path, "column", ncol)) return;
+  if (!read_count(reader, path, "column", ncol, damage)) return;
   for (int c = 0; c <= ncol; ++c) {
     double x = 0.0;
     if (!next_line() || !number(0, "column position " + std::to_string(c + 1), x)) {
@@ -100,7 +107,7 @@ void Visual_MODFLOW_Converter::parseDIS() {
   keep(col_edges, false);
 
   // The first row position is the top of the grid: the last entry of row_edges.
-  if (!read_count(reader, path, "row", nrow)) return;
+  if (!read_count(reader, path, "row", nrow, damage)) return;
   positions.clear();
   for (int j = 0; j <= nrow; ++j) {
     double y = 0.0;
@@ -112,7 +119,7 @@ void Visual_MODFLOW_Converter::parseDIS() {
   }
   keep(row_edges, true);
 
-  if (!read_count(reader, path, "layer", nlay)) return;
+  if (!read_count(reader, path, "layer", nlay, damage)) return;
   if (!oxu::GridSizeAcceptable(nlay, nrow, ncol)) {
     oxu::Reporter::console().error(
         "Visual_MODFLOW_Converter : parseVMG - [%s]: a grid of %d columns, %d rows and %d "
