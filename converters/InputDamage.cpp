@@ -71,14 +71,11 @@ bool read_checked(SkFileReader& in, int i, T& value, InputDamage& damage) {
   const String word = in.GetWord(i);
   if (word.GetLength() == 0) return false;
   double number = 0.0;
-  bool whole = read_number_word(word.c_str(), number) == NumberWord::kWhole;
-  if constexpr (std::is_same_v<T, int>) {
-    // A number an int cannot hold is no value of this word: 0, as for a word of no number.
-    if (!(number > -2147483649.0 && number < 2147483648.0)) number = 0.0, whole = false;
+  const bool whole = read_number_word(word.c_str(), number) == NumberWord::kWhole;
+  if constexpr (std::is_same_v<T, int>)
     value = truncate_to_int(number);
-  } else {
+  else
     value = number;
-  }
   if (!whole) damage.not_a_number(word.c_str(), in.CurrentLineNumber(), value);
   return true;
 }

@@ -72,9 +72,10 @@ bool is_number(const char* word);
 
 // Word i of the reader's current line as a number (read_number_word of foundation/CNumber.h):
 // its number prefix, a D exponent read as E ("1D+03" is 1000), an int truncated toward zero.
-// False when the line has no word i. A word that holds no finite number ("two", "nan", "inf"),
-// and for an int one beyond the int range, reads as 0; one with text after its number ("2abc")
-// as that number; both are added to `damage` with the reader's line number.
+// False when the line has no word i. A word that holds no finite number ("two", "nan", "inf")
+// reads as 0, and one with text after its number ("2abc") as that number; both are added to
+// `damage` with the reader's line number. An int is clamped to the int range (a count read
+// through builders::read_count is told when it lies beyond).
 bool read_number(SkFileReader& in, int i, double& value, InputDamage& damage);
 bool read_number(SkFileReader& in, int i, int& value, InputDamage& damage);
 

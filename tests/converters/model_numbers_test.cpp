@@ -255,6 +255,16 @@ TEST(ModelNumbers, SoundSpellingsConvertAsThePlainModelAndDamageIsToldWithItsFil
       {"OPEN/CLOSE of /dev/zero", kMf2000, open_close("", "", "OPEN/CLOSE /dev/zero 1.0 (FREE) -1"), "/dev/zero",
        {"holds a word of more than 4096 characters at value 1 of the 101 values of IBOUND of layer 1; the rest read "
         "as zeros"}},
+      {"EXTERNAL of a unit the name file opens on /dev/zero",
+       kMf2000,
+       [](const TempDir& d) {
+         return Mf2000(d, [](const TempDir& dir) {
+           WriteBytes(dir / "z0mf2k.nam", ReadBytes(dir / "z0mf2k.nam") + "DATA 40 /dev/zero\n");
+           Ibound("EXTERNAL 40 1.0 (FREE) -1")(dir);
+         });
+       },
+       "/dev/zero",
+       {"holds a word of more than 4096 characters at value 1 of the 101 values of IBOUND of layer 1"}},
       {"OPEN/CLOSE of a file of one huge word", kMf2000,
        open_close("word.txt", std::string(16 << 20, '7'), "OPEN/CLOSE word.txt 1.0 (FREE) -1"), "word.txt",
        {"holds a word of more than 4096 characters at value 1 of the 101 values"}},
