@@ -134,6 +134,8 @@ std::vector<fuzzbundle::Road> Roads() {
   return {
       {"MODFLOW-96 name file", Pack(0, Modflow96()), [] { return TargetWrote({"mod_model_2_000.eff", "flow_data.dwr"}); }},
       {"MODFLOW-2000 name file", Pack(1, Modflow2000(false)), [] { return TargetWrote({"mod_m_2_000.eff", "flow_data.dwr"}); }},
+      {"MODFLOW-2000 spelled with tabs, CR LF and D exponents", Pack(1, Modflow2000Spelled()),
+       [] { return TargetWrote({"mod_m_2_000.eff", "flow_data.dwr"}); }},
       {"MODFLOW-2000 with link and concentration files", Pack(1, Modflow2000(true)),
        [] { return TargetWrote({"mod_m_2_000.eff", "mt3d_m.tcf", "mt3d_m_1_000000.eff"}); }},
       {"GMS text model", Pack(2, GmsModel()), [] { return TargetWrote({"mod_model_1_000.eff", "flow_data.dwr"}); }},

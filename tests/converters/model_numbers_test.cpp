@@ -198,6 +198,7 @@ TEST(ModelNumbers, SoundSpellingsConvertAsThePlainModelAndDamageIsToldWithItsFil
        [](const TempDir& d) {
          return Mf2000(d, [](const TempDir& dir) {
            Edit(dir / "zeroth.dis", "1.600000E-01", "1.6D-01");
+           Edit(dir / "zeroth.dis", "CONSTANT   1.000000E+00  DELC", "INTERNAL 1.0D-01 (FREE) 0\n1.0D+01");
            Edit(dir / "zeroth.dis", " 1.000E+00         1", " 1.0d+00         1");
            Edit(dir / "zeroth.ba6", "INTERNAL          0", "INTERNAL    1.0D+00");
          });
