@@ -205,7 +205,7 @@ void ConverterFactory::parse_record(FILE* file, Sk1DArray<double>& values, const
   auto cut_record = [&]() {
     if (!cut) return false;
     zeros("long word", "the control record holds a word of more than " + std::to_string(oxu::kMaxWordLength) +
-                           " characters");
+                           " characters or a line of more than " + std::to_string(oxu::kMaxLineLength));
     return true;
   };
   // A multiplier of 0 on an array read from a file means that the values are not scaled.
@@ -253,7 +253,8 @@ void ConverterFactory::parse_record(FILE* file, Sk1DArray<double>& values, const
     double number = 0.0;
     const oxu::NumberWord read = oxu::read_number_word(constant.c_str(), number);
     if (read == oxu::NumberWord::kNone) {
-      zeros("not a number", "the constant '" + oxu::shown_word(constant.c_str()) + "' is no number");
+      const String shown = constant.GetLength() > 0 ? constant : value;
+      zeros("not a number", "the constant '" + oxu::shown_word(shown.c_str()) + "' is no number");
       return;
     }
     if (read == oxu::NumberWord::kTrailing)
