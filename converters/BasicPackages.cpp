@@ -5,16 +5,17 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "converters/ConverterFactory.h"
+#include "converters/InputDamage.h"
 #include "converters/ModelPath.h"
 #include "converters/ModflowLimits.h"
 #include "converters/Reporter.h"
 #include "converters/RecordWords.h"
+#include "converters/ShownText.h"
 #include "foundation/Sk4X4Matrix.h"
 
 void ConverterFactory::parseBA6() {
@@ -58,16 +59,17 @@ void ConverterFactory::parseBA6() {
   const std::vector<std::string> options = record_line();
   const std::string option = oxu::WordOf(options, 0);
   if (strcasecmp(option.c_str(), "CHTOCH") == 0) {
-    std::printf("CHTOCH option is ignored.\n");
+    oxu::Reporter::console().error("CHTOCH option is ignored.\n");
   } else if (strcasecmp(option.c_str(), "XSECTION") == 0) {
-    std::printf("XSECTION option is not supported.\n");
+    oxu::Reporter::console().error("XSECTION option is not supported.\n");
     return;
   } else if (!option.empty() && strcasecmp(option.c_str(), "FREE") != 0 && !nam_file.FileExists()) {
     // The unit list of a package without a name file: the first unit is the block-centred flow
     // package, named after the project like the head file.
     const int unit = oxu::WordInt(option);
     if (!oxu::UnitNumberAcceptable(unit)) {
-      std::printf("BAS : unit number %s of the flow package is not usable, BCF data not used.\n", option.c_str());
+      oxu::Reporter::console().error("BAS : unit number %s of the flow package is not usable, BCF data not used.\n",
+                                     oxu::printable_text(option.c_str()).c_str());
     } else {
       bcf_unit = unit;
       const String folder = project_file.GetDirectoryName();
@@ -76,12 +78,12 @@ void ConverterFactory::parseBA6() {
       name.Format("%s.BCF", title.c_str());
       const SkFile bcf = oxu::ResolveModelPath(folder, name.c_str());
       if (!set_unit_stream(bcf_unit, oxu::OpenModelFile(bcf, false)))
-        std::printf("Error opening [%s], BCF data not used.\n", bcf.DiskPath());
+        oxu::Reporter::console().error("Error opening [%s], BCF data not used.\n", bcf.DiskPath());
       head_unit = 99;
       name.Format("%s.hed", title.c_str());
       const SkFile hed = oxu::ResolveModelPath(folder, name.c_str());
       if (!set_unit_stream(head_unit, oxu::OpenModelFile(hed, true)))
-        std::printf("Error opening [%s], HEAD data not used.\n", hed.DiskPath());
+        oxu::Reporter::console().error("Error opening [%s], HEAD data not used.\n", hed.DiskPath());
     }
   }
   record_line();  // the two start flags
@@ -108,7 +110,7 @@ void ConverterFactory::parseBA6() {
     parse_record(f, values, ("STRT of layer " + std::to_string(k + 1)).c_str());
   }
 
-  const int most_steps = read_stress_periods(record_line, "BAS");
+  const int most_steps = read_stress_periods(record_line, "BAS", stream_name(f));
   std::printf("setting time conversion size to %d stress_per, %d max_steps\n", nper, most_steps);
   step_times.SetDimensions(nper, most_steps, 1, 1, -1.0);
 }
@@ -132,7 +134,7 @@ void ConverterFactory::parseBCF() {
   for (int i = 0; i < 7 && last == 1; ++i) {
     String field;
     last = read_word(f, field, false, false, true, 10);
-    fields[i] = std::atoi(field.c_str());
+    fields[i] = oxu::WordInt(field.c_str());
   }
   if (last == 1) {
     String rest;
@@ -149,7 +151,7 @@ void ConverterFactory::parseBCF() {
     for (const std::string& w : oxu::SplitRecordWords(line)) {
       if (static_cast<int>(types.size()) < nlay) types.push_back(oxu::WordInt(w) % 10);
     }
-    if (end == 0) break;
+    if (end == 0 || end == oxu::kWordCut) break;
   }
   types.resize(static_cast<std::size_t>(nlay), 0);
 
@@ -239,7 +241,7 @@ void ConverterFactory::read_cell_edges(FILE* file, int n, Sk1DArray<double>& edg
 }
 
 int ConverterFactory::read_stress_periods(const std::function<std::vector<std::string>()>& record,
-                                          const char* package) {
+                                          const char* package, const std::string& file) {
   // The table grows as the periods' lines arrive: NPER alone sizes nothing, so a file that
   // declares more periods than it holds ends at its last one.
   std::vector<StressPeriod> read;
@@ -255,7 +257,12 @@ int ConverterFactory::read_stress_periods(const std::function<std::vector<std::s
       nper = p;
       break;
     }
-    read.push_back(StressPeriod{std::atof(period[0].c_str()), nstp});
+    double perlen = 0.0;
+    if (oxu::read_number_word(period[0].c_str(), perlen) != oxu::NumberWord::kWhole)
+      damage_in(file).add("PERLEN", package + std::string(" : PERLEN '") + oxu::shown_word(period[0]) +
+                                        "' of stress period " + std::to_string(p + 1) + " in [" + file + "] read as " +
+                                        oxu::shown_number(perlen));
+    read.push_back(StressPeriod{perlen, nstp});
     most_steps = std::max(most_steps, nstp);
     total_steps += nstp;
   }

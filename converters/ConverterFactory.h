@@ -210,9 +210,10 @@ class ConverterFactory {
   void read_cell_edges(FILE* file, int n, Sk1DArray<double>& edges, bool from_far_end, const char* array = nullptr);
   // Reads nper stress periods (PERLEN and NSTP first), one record each from `record`, into
   // periods and total_steps. A period without time steps, or one that makes the step table too
-  // large, ends the periods before it with a message naming `package`. The most steps of a
-  // period.
-  int read_stress_periods(const std::function<std::vector<std::string>()>& record, const char* package);
+  // large, ends the periods before it with a message naming `package`; a PERLEN that is not all
+  // number is told as damage of `file`. The most steps of a period.
+  int read_stress_periods(const std::function<std::vector<std::string>()>& record, const char* package,
+                          const std::string& file);
   // Reads nam_file line by line (file type, unit number, file name; the delimiters "\r\n\t ,",
   // comment lines skipped). A line without a unit number 0 to 9999 or a file name is skipped
   // with a message; `entry` gets every other line with the file's path resolved against the name

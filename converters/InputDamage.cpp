@@ -49,15 +49,20 @@ void InputDamage::tell() {
   kinds_.clear();
 }
 
+std::string shown_number(double number) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", number);
+  return text;
+}
+
 bool starts_with_number(const char* text) {
   double number = 0.0;
-  return number_prefix(text, number) > 0;
+  return read_number_word(text, number) != NumberWord::kNone;
 }
 
 bool is_number(const char* word) {
   double number = 0.0;
-  const std::size_t length = number_prefix(word, number, true);
-  return length > 0 && word[length] == '\0';
+  return read_number_word(word, number) == NumberWord::kWhole;
 }
 
 namespace {
@@ -66,17 +71,12 @@ bool read_checked(SkFileReader& in, int i, T& value, InputDamage& damage) {
   const String word = in.GetWord(i);
   if (word.GetLength() == 0) return false;
   double number = 0.0;
-  const std::size_t length = number_prefix(word.c_str(), number, true);
-  if (length != static_cast<std::size_t>(word.GetLength())) {
-    if constexpr (std::is_same_v<T, int>)
-      damage.not_a_number(word.c_str(), in.CurrentLineNumber(), truncate_to_int(number));
-    else
-      damage.not_a_number(word.c_str(), in.CurrentLineNumber(), number);
-  }
+  const bool whole = read_number_word(word.c_str(), number) == NumberWord::kWhole;
   if constexpr (std::is_same_v<T, int>)
     value = truncate_to_int(number);
   else
     value = number;
+  if (!whole) damage.not_a_number(word.c_str(), in.CurrentLineNumber(), value);
   return true;
 }
 }  // namespace

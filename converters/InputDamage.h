@@ -60,17 +60,22 @@ class InputDamage {
   bool any_ = false;
 };
 
-// True when the text starts with a number as the readers take it ("12", "-1.5e3", "2.5abc");
-// false for a word that holds no number at all ("two", "", "-").
+// A number as the messages show what a word was read as ("%g": "400", "0.5", "1e-04").
+std::string shown_number(double number);
+
+// True when the text starts with a finite number as the readers take it ("12", "-1.5e3",
+// "2.5abc"); false for a word that holds none ("two", "", "-", "nan", "inf").
 bool starts_with_number(const char* text);
 
 // True when the whole word is a number as read_number reads it ("12", "1D+03"; not "2abc").
 bool is_number(const char* word);
 
-// Word i of the reader's current line as a number: its number prefix, a D exponent read as E
-// ("1D+03" is 1000), an int truncated toward zero. False when the line has no word i. A word
-// that holds no number reads as 0, and one with text after its number ("2abc") as that number;
-// both are added to `damage` with the reader's line number.
+// Word i of the reader's current line as a number (read_number_word of foundation/CNumber.h):
+// its number prefix, a D exponent read as E ("1D+03" is 1000), an int truncated toward zero.
+// False when the line has no word i. A word that holds no finite number ("two", "nan", "inf")
+// reads as 0, and one with text after its number ("2abc") as that number; both are added to
+// `damage` with the reader's line number. An int is clamped to the int range (a count read
+// through builders::read_count is told when it lies beyond).
 bool read_number(SkFileReader& in, int i, double& value, InputDamage& damage);
 bool read_number(SkFileReader& in, int i, int& value, InputDamage& damage);
 

@@ -5,7 +5,6 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -24,7 +23,8 @@ std::vector<std::string> next_record(ReadLine read_line) {
     String line;
     const int end = read_line(line);
     std::vector<std::string> words = oxu::SplitRecordWords(line);
-    if (!words.empty() || end == 0) return words;
+    // A line cut for its length ends the search too: a file of no line ends has no next record.
+    if (!words.empty() || end == 0 || end == oxu::kWordCut) return words;
   }
 }
 
@@ -100,7 +100,7 @@ void MODFLOW2000_Converter::parseDIS() {
     if (laycbd[static_cast<std::size_t>(k)] != 0) surface(-1);
   }
 
-  read_stress_periods(record, "DIS");
+  read_stress_periods(record, "DIS", stream_name(f));
 }
 
 void MODFLOW2000_Converter::parseBA6() {
@@ -127,7 +127,7 @@ void MODFLOW2000_Converter::parseBA6() {
   const std::vector<std::string> options = next_record(read_line);
   for (const std::string& option : options) {
     if (strcasecmp(option.c_str(), "XSECTION") == 0) {
-      std::printf("MODFLOW2000-XSECTION option is not supported.\n");
+      oxu::Reporter::console().error("MODFLOW2000-XSECTION option is not supported.\n");
       return;
     }
   }

@@ -15,12 +15,19 @@
 
 namespace oxu {
 
-// The words of a record line: split at blanks, tabs and commas; "#" starts a comment.
+// The longest word (a number, a name, a path) the tokenizer keeps, and the longest line it reads
+// whole; a longer one is cut there and the read returns kWordCut, the rest left unread.
+constexpr int kMaxWordLength = 4096;
+constexpr int kMaxLineLength = 65536;
+constexpr int kWordCut = 3;
+
+// The words of a record line: split at blanks (tabs, form feeds ...) and commas; "#" starts a
+// comment.
 inline std::vector<std::string> SplitRecordWords(const String& line) {
   std::vector<std::string> words;
   std::string word;
   for (const char* p = line.c_str(); *p != '\0' && *p != '#'; ++p) {
-    if (*p == ' ' || *p == '\t' || *p == ',' || *p == '\r' || *p == '\n') {
+    if (*p == ' ' || *p == '\t' || *p == ',' || *p == '\r' || *p == '\n' || *p == '\f' || *p == '\v') {
       if (!word.empty()) words.push_back(word);
       word.clear();
     } else {
@@ -43,11 +50,11 @@ inline int WordInt(const std::string& word) {
   return static_cast<int>(v);
 }
 
-// A finite number that the whole word spells (Fortran's D exponent taken as E); false for any
-// other word.
+// A finite number that the whole word spells (Fortran's D exponent taken as E, C locale); false
+// for any other word.
 inline bool WordDouble(const std::string& word, double& value) {
   double v = 0.0;
-  if (word.empty() || number_prefix(word.c_str(), v, true) != word.size() || !std::isfinite(v)) return false;
+  if (read_number_word(word.c_str(), v) != NumberWord::kWhole) return false;
   value = v;
   return true;
 }
@@ -63,7 +70,7 @@ inline int ValueInt(double v) {
 inline void PassBlankLines(FILE* f) {
   for (;;) {
     const int c = std::fgetc(f);
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v') continue;
     if (c != EOF) std::ungetc(c, f);
     return;
   }

@@ -2,6 +2,7 @@
 // MODFLOW package files, MODFLOW array control records with their arrays, and skipping over
 // lines and words of a file read through SkFileReader.
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,8 @@
 #include "converters/ShownText.h"
 #include "foundation/CNumber.h"
 #include "converters/ModelText.h"
+#include "converters/RecordWords.h"
+#include "converters/Reporter.h"
 #include "foundation/SkFileReader.h"
 
 namespace {
@@ -37,6 +40,8 @@ long repeat_count(const char*& text) {
 
 int ConverterFactory::read_word(FILE* file, String& word, bool whole_line, bool blank_ends_word, bool counted,
                                 int count) {
+  // A word or line longer than any the model files hold is cut: no file grows it without end.
+  const std::size_t longest = whole_line ? oxu::kMaxLineLength : oxu::kMaxWordLength;
   std::string text;
   bool quoted = false;
   bool started = false;
@@ -59,11 +64,20 @@ int ConverterFactory::read_word(FILE* file, String& word, bool whole_line, bool 
       result = 2;
       break;
     }
+    if (text.size() >= longest) {
+      std::ungetc(c, file);
+      result = oxu::kWordCut;
+      break;
+    }
     if (whole_line) {
       text += static_cast<char>(c);
     } else if (c == '#') {
       String rest;
-      read_word(file, rest, true, false, false, 0);
+      if (read_word(file, rest, true, false, false, 0) == oxu::kWordCut) {
+        text.clear();
+        result = oxu::kWordCut;
+        break;
+      }
       text.clear();
       started = false;
     } else if (c == '"' || c == '\'') {
@@ -72,9 +86,10 @@ int ConverterFactory::read_word(FILE* file, String& word, bool whole_line, bool 
         break;
       }
       quoted = true;
-    } else if (c == ' ') {
+    } else if (c == ' ' || c == '\t' || c == '\f' || c == '\v') {
+      // Blanks (tabs too) separate words outside quotes.
       if (quoted) {
-        text += ' ';
+        text += static_cast<char>(c);
       } else if (started && blank_ends_word) {
         result = 1;
         break;
@@ -110,6 +125,16 @@ void ConverterFactory::parse_data(FILE* file, Sk1DArray<double>& values, double 
   String word;
   for (int i = 0; i < values.size; ++i) {
     const int result = read_word(file, word, false, true, false, 0);
+    if (result == oxu::kWordCut) {
+      // No value is that long: the file is no array file (a device, a binary file).
+      if (damage != nullptr)
+        damage->add("long word", "[" + source + "] holds a word of more than " + std::to_string(oxu::kMaxWordLength) +
+                                     " characters at value " + std::to_string(i + 1) + " of the " +
+                                     std::to_string(values.size) + " values of " + array +
+                                     "; the rest read as zeros");
+      for (; i < values.size; ++i) values.data[i] = 0.0 * multiplier;
+      return;
+    }
     if (word.GetLength() == 0) {
       // An empty word at a line end is no value; at the end of the file every missing value
       // reads as 0.
@@ -133,12 +158,9 @@ void ConverterFactory::parse_data(FILE* file, Sk1DArray<double>& values, double 
     const char* text = word.c_str();
     const long repeat = repeat_count(text);
     double number = 0.0;
-    const std::size_t length = oxu::number_prefix(text, number, true);
-    if (damage != nullptr && length != std::strlen(text)) {
-      char read[32];
-      std::snprintf(read, sizeof read, "%g", number);
+    if (*text != '\0' && oxu::read_number_word(text, number) != oxu::NumberWord::kWhole && damage != nullptr) {
       damage->add("not a number", "value '" + oxu::shown_word(word.c_str()) + "' of " + array + " in [" + source +
-                                      "] read as " + read);
+                                      "] read as " + oxu::shown_number(number));
     }
     const int copies = static_cast<int>(std::min<long>(repeat, values.size - i));
     std::fill(values.data + i, values.data + i + copies, number * multiplier);
@@ -150,15 +172,17 @@ void ConverterFactory::parse_record(FILE* file, Sk1DArray<double>& values, const
   // Messages name the file of the control record and the array it announces.
   const std::string recordFile = stream_name(file);
   const std::string arrayName = array != nullptr ? array : "the array";
+  auto told = [&](std::string_view kind, const std::string& what) {
+    damage_in(recordFile).add(kind, "MODFLOW : parse_record - [" + recordFile + "] " + arrayName + ": " + what);
+  };
   auto zeros = [&](std::string_view kind, const std::string& why) {
-    damage_in(recordFile)
-        .add(kind,
-             "MODFLOW : parse_record - [" + recordFile + "] " + arrayName + ": " + why + "; the array reads as zeros");
+    told(kind, why + "; the array reads as zeros");
     for (int i = 0; i < values.size; ++i) values.data[i] = 0.0;
   };
 
   String word;
   int last = read_word(file, word, false, true, false, 0);
+  bool cut = last == oxu::kWordCut;
   std::printf("[%s\t", oxu::printable_text(word.c_str()).c_str());
 
   // The next word of the control line, or an empty word when the line has ended.
@@ -168,15 +192,37 @@ void ConverterFactory::parse_record(FILE* file, Sk1DArray<double>& values, const
       return;
     }
     last = read_word(file, w, false, true, false, 0);
+    cut = cut || last == oxu::kWordCut;
   };
   // The rest of the control line.
   auto rest_of_line = [&]() {
     String rest;
     if (last != 2 && last != 0) last = read_word(file, rest, true, false, false, 0);
+    cut = cut || last == oxu::kWordCut;
     return rest;
+  };
+  // A control record is a short line: one that holds a word or line no record can hold is none.
+  auto cut_record = [&]() {
+    if (!cut) return false;
+    zeros("long word", "the control record holds a word of more than " + std::to_string(oxu::kMaxWordLength) +
+                           " characters or a line of more than " + std::to_string(oxu::kMaxLineLength));
+    return true;
   };
   // A multiplier of 0 on an array read from a file means that the values are not scaled.
   auto scale = [](double multiplier) { return multiplier == 0.0 ? 1.0 : multiplier; };
+  // The multiplier word, cut at its format: none (0) when the line has none; a word that is not
+  // all number is told and read as its leading number.
+  auto multiplier_of = [&](const String& w) {
+    const String m = cut_at_parenthesis(w);
+    double number = 0.0;
+    if (m.GetLength() == 0) return number;
+    const oxu::NumberWord read = oxu::read_number_word(m.c_str(), number);
+    if (read == oxu::NumberWord::kNone)
+      told("not a number", "the multiplier '" + oxu::shown_word(m.c_str()) + "' is no number; the values are not scaled");
+    else if (read == oxu::NumberWord::kTrailing)
+      told("not a number", "the multiplier '" + oxu::shown_word(m.c_str()) + "' read as " + oxu::shown_number(number));
+    return number;
+  };
   auto read_from = [&](FILE* stream, double multiplier, const std::string& source, const std::string& dataFile) {
     if (stream == nullptr) {
       zeros("not open", source + " is not open");
@@ -184,11 +230,13 @@ void ConverterFactory::parse_record(FILE* file, Sk1DArray<double>& values, const
     }
     parse_data(stream, values, scale(multiplier), dataFile, arrayName);
   };
-  // A unit number as the control record gives it: the whole word an integer.
+  // A unit number as the control record gives it: the whole word an integer a name file can
+  // open a unit for.
   auto unit_number = [](const String& w, int& unit) {
     char* end = nullptr;
     const long n = std::strtol(w.c_str(), &end, 10);
-    if (w.GetLength() == 0 || *end != '\0' || n < -oxu::kMaxUnitNumber || n > oxu::kMaxUnitNumber) return false;
+    if (w.GetLength() == 0 || *end != '\0' || n < INT_MIN || n > INT_MAX || !oxu::UnitNumberAcceptable(static_cast<int>(n)))
+      return false;
     unit = static_cast<int>(n);
     return true;
   };
@@ -198,25 +246,20 @@ void ConverterFactory::parse_record(FILE* file, Sk1DArray<double>& values, const
     next_word(value);
     std::printf("%d\t", value.Find("("));
     if (values.size == 0) values.resize(1, values.fill);
-    const String constant = value.GetLength() == 0 || value[0] != '(' ? cut_at_parenthesis(value) : value;
-    if (!oxu::starts_with_number(constant.c_str())) {
-      std::printf("%s]\n", oxu::printable_text(rest_of_line().c_str()).c_str());
-      zeros("not a number", "the constant '" + oxu::shown_word(constant.c_str()) + "' is no number");
+    const String constant = cut_at_parenthesis(value);
+    std::printf("%s\t", oxu::printable_text(value.c_str()).c_str());
+    std::printf("%s]\n", oxu::printable_text(rest_of_line().c_str()).c_str());
+    if (cut_record()) return;
+    double number = 0.0;
+    const oxu::NumberWord read = oxu::read_number_word(constant.c_str(), number);
+    if (read == oxu::NumberWord::kNone) {
+      const String shown = constant.GetLength() > 0 ? constant : value;
+      zeros("not a number", "the constant '" + oxu::shown_word(shown.c_str()) + "' is no number");
       return;
     }
-    if (value.GetLength() == 0 || value[0] != '(') {
-      values.data[0] = std::atof(constant.c_str());
-    } else {
-      values.data[0] = std::atof(value.c_str());
-      next_word(value);
-      std::printf("%s\t", oxu::printable_text(value.c_str()).c_str());
-      double multiplier = std::atof(cut_at_parenthesis(value).c_str());
-      if (!(multiplier > 0.0)) multiplier = 1.0;
-      values.data[0] *= multiplier;
-    }
-    std::printf("%s\t", oxu::printable_text(value.c_str()).c_str());
-    for (int i = 1; i < values.size; ++i) values.data[i] = values.data[0];
-    std::printf("%s]\n", oxu::printable_text(rest_of_line().c_str()).c_str());
+    if (read == oxu::NumberWord::kTrailing)
+      told("not a number", "the constant '" + oxu::shown_word(constant.c_str()) + "' read as " + oxu::shown_number(number));
+    for (int i = 0; i < values.size; ++i) values.data[i] = number;
     return;
   }
 
@@ -225,14 +268,15 @@ void ConverterFactory::parse_record(FILE* file, Sk1DArray<double>& values, const
     next_word(unitWord);
     next_word(multiplierWord);
     rest_of_line();
+    if (cut_record()) return;
     int unit = 0;
     if (!unit_number(unitWord, unit)) {
-      zeros("wrong form", "EXTERNAL names no unit ('" + oxu::shown_word(unitWord.c_str()) + "')");
+      zeros("wrong form", "EXTERNAL names no unit 0 to " + std::to_string(oxu::kMaxUnitNumber) + " ('" +
+                              oxu::shown_word(unitWord.c_str()) + "')");
       return;
     }
     FILE* stream = unit_stream(unit);
-    read_from(stream, std::atof(cut_at_parenthesis(multiplierWord).c_str()), "unit " + std::to_string(unit),
-              stream_name(stream));
+    read_from(stream, multiplier_of(multiplierWord), "unit " + std::to_string(unit), stream_name(stream));
     return;
   }
 
@@ -241,10 +285,12 @@ void ConverterFactory::parse_record(FILE* file, Sk1DArray<double>& values, const
     next_word(name);
     next_word(multiplierWord);
     rest_of_line();
+    if (cut_record()) return;
+    const double multiplier = multiplier_of(multiplierWord);
     const SkFile path = oxu::ResolveModelPath(project_file.GetDirectoryName(), name.c_str());
     FILE* stream = oxu::OpenModelFile(path, false);
     const std::string pathText = path.DiskPath();
-    read_from(stream, std::atof(cut_at_parenthesis(multiplierWord).c_str()), "file [" + pathText + "]", pathText);
+    read_from(stream, multiplier, "file [" + pathText + "]", pathText);
     if (stream != nullptr) std::fclose(stream);
     return;
   }
@@ -255,15 +301,17 @@ void ConverterFactory::parse_record(FILE* file, Sk1DArray<double>& values, const
   next_word(multiplierWord);
   std::printf("%s\t", oxu::printable_text(multiplierWord.c_str()).c_str());
   std::printf("%s\n", oxu::printable_text(rest_of_line().c_str()).c_str());
-  const double multiplier = std::atof(cut_at_parenthesis(multiplierWord).c_str());
-  if (word == "INTERNAL") {
-    read_from(file, multiplier, "the array file", recordFile);
+  if (cut_record()) return;
+  int unit = 0;
+  if (word != "INTERNAL" && !unit_number(word, unit)) {
+    zeros("wrong form", "the control record begins with '" + oxu::shown_word(word.c_str()) +
+                            "', not CONSTANT, INTERNAL, EXTERNAL, OPEN/CLOSE or a unit number 0 to " +
+                            std::to_string(oxu::kMaxUnitNumber));
     return;
   }
-  int unit = 0;
-  if (!unit_number(word, unit)) {
-    zeros("wrong form", "the control record begins with '" + oxu::shown_word(word.c_str()) +
-                            "', not CONSTANT, INTERNAL, EXTERNAL, OPEN/CLOSE or a unit number");
+  const double multiplier = multiplier_of(multiplierWord);
+  if (word == "INTERNAL") {
+    read_from(file, multiplier, "the array file", recordFile);
     return;
   }
   FILE* stream = unit_stream(unit);
@@ -272,12 +320,12 @@ void ConverterFactory::parse_record(FILE* file, Sk1DArray<double>& values, const
 
 bool ConverterFactory::skip(SkFileReader& reader, int words, int lines) {
   if (words < 0 || lines < 0 || !reader.isOpened() || reader.isEOF()) {
-    std::printf("MODFLOW : skip - input error\n");
+    oxu::Reporter::console().error("MODFLOW : skip - input error\n");
     return false;
   }
   for (int l = 0; l < lines; ++l) {
     if (reader.isEOF()) {
-      std::printf("MODFLOW : skip - number of offset lines exceeds file length\n");
+      oxu::Reporter::console().error("MODFLOW : skip - number of offset lines exceeds file length\n");
       return false;
     }
     oxu::read_model_line(reader);
@@ -286,7 +334,7 @@ bool ConverterFactory::skip(SkFileReader& reader, int words, int lines) {
   for (;;) {
     if (reader.isEOF()) {
       if (passed < words) {
-        std::printf("MODFLOW : skip - number of words exceeds file length\n");
+        oxu::Reporter::console().error("MODFLOW : skip - number of words exceeds file length\n");
         return false;
       }
       return true;

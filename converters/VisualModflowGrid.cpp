@@ -22,6 +22,7 @@
 #include "converters/ModelText.h"
 #include "converters/Reporter.h"
 #include "converters/ShownText.h"
+#include "foundation/CNumber.h"
 #include "foundation/SkFileReader.h"
 
 namespace {
@@ -29,21 +30,28 @@ namespace {
 constexpr int kHeaderBytes = 44;
 constexpr float kDryCell = -888.0f;
 
-// A count line: word 0, from 1 to the largest grid the converters take.
-bool read_count(SkFileReader& reader, const char* file, const char* what, int& count) {
-  int value = 0;
-  if (oxu::read_model_line(reader) < 0 || !reader.WordToInt(0, value)) {
+// A count line: word 0, from 1 to the largest grid the converters take. A count with text after
+// its number is told and read as that number; one out of range is refused as the file spells it.
+bool read_count(SkFileReader& reader, const char* file, const char* what, int& count, oxu::InputDamage& damage) {
+  const String word = oxu::read_model_line(reader) < 0 ? String() : reader.GetWord(0);
+  if (word.GetLength() == 0) {
     oxu::Reporter::console().error(
         "Visual_MODFLOW_Converter : parseVMG - The grid file ends before its %s count: [%s].\n", what, file);
     return false;
   }
-  if (value < 1 || value > oxu::kMaxGridCells) {
+  double value = 0.0;
+  const oxu::NumberWord read = oxu::read_number_word(word.c_str(), value);
+  if (!(value >= 1.0 && value <= oxu::kMaxGridCells)) {
     oxu::Reporter::console().error(
-        "Visual_MODFLOW_Converter : parseVMG - The grid file [%s] gives %d as its %s count; it cannot be converted.\n",
-        file, value, what);
+        "Visual_MODFLOW_Converter : parseVMG - The grid file [%s] gives %s as its %s count; it cannot be converted.\n",
+        file, oxu::shown_word(word.c_str()).c_str(), what);
     return false;
   }
-  count = value;
+  if (read == oxu::NumberWord::kTrailing)
+    damage.add("not a number", "value '" + oxu::shown_word(word.c_str()) + "' at line " +
+                                   std::to_string(reader.CurrentLineNumber()) + " of [" + file + "] (the " + what +
+                                   " count) read as " + oxu::shown_number(value));
+  count = static_cast<int>(value);
   return true;
 }
 
@@ -67,6 +75,17 @@ void Visual_MODFLOW_Converter::parseDIS() {
   };
 
   auto next_line = [&] { return oxu::read_model_line(reader) >= 0; };
+  // Word i of the current line as a number; false when the line has no word i. A word that is
+  // not all number is told naming the line and `item`, and read as its leading number (else 0).
+  auto number = [&](int i, const std::string& item, double& value) {
+    const String word = reader.GetWord(i);
+    if (word.GetLength() == 0) return false;
+    if (oxu::read_number_word(word.c_str(), value) != oxu::NumberWord::kWhole)
+      damage.add("not a number", "value '" + oxu::shown_word(word.c_str()) + "' at line " +
+                                     std::to_string(reader.CurrentLineNumber()) + " of [" + pathText + "] (" + item +
+                                     ") read as " + oxu::shown_number(value));
+    return true;
+  };
 
   // Positions are kept as they are read: a count larger than the file holds sizes nothing.
   std::vector<double> positions;
@@ -75,10 +94,10 @@ void Visual_MODFLOW_Converter::parseDIS() {
     if (reversed) std::reverse(positions.begin(), positions.end());
     std::copy(positions.begin(), positions.end(), edges.data);
   };
-  if (!read_count(reader, path, "column", ncol)) return;
+  if (!read_count(reader, path, "column", ncol, damage)) return;
   for (int c = 0; c <= ncol; ++c) {
     double x = 0.0;
-    if (!next_line() || !reader.WordToDouble(0, x)) {
+    if (!next_line() || !number(0, "column position " + std::to_string(c + 1), x)) {
       keep(col_edges, false);
       cut("Visual_MODFLOW_Converter : Write_File", "column coordinates");
       return;
@@ -88,11 +107,11 @@ void Visual_MODFLOW_Converter::parseDIS() {
   keep(col_edges, false);
 
   // The first row position is the top of the grid: the last entry of row_edges.
-  if (!read_count(reader, path, "row", nrow)) return;
+  if (!read_count(reader, path, "row", nrow, damage)) return;
   positions.clear();
   for (int j = 0; j <= nrow; ++j) {
     double y = 0.0;
-    if (!next_line() || !reader.WordToDouble(0, y)) {
+    if (!next_line() || !number(0, "row position " + std::to_string(j + 1), y)) {
       cut("MODFLOW : Write_File", "row coordinates");
       return;
     }
@@ -100,7 +119,7 @@ void Visual_MODFLOW_Converter::parseDIS() {
   }
   keep(row_edges, true);
 
-  if (!read_count(reader, path, "layer", nlay)) return;
+  if (!read_count(reader, path, "layer", nlay, damage)) return;
   if (!oxu::GridSizeAcceptable(nlay, nrow, ncol)) {
     oxu::Reporter::console().error(
         "Visual_MODFLOW_Converter : parseVMG - [%s]: a grid of %d columns, %d rows and %d "
@@ -139,16 +158,13 @@ void Visual_MODFLOW_Converter::parseDIS() {
     for (int r = 0; r < nrow && complete; ++r) {
       const bool read = next_line();
       for (int c = 0; c < ncol; ++c) {
-        int status = 0;
-        if (!read || !reader.WordToInt(c, status)) {
+        double value = 0.0;
+        if (!read || !number(c, "cell status of layer " + std::to_string(l + 1), value)) {
           cut("MODFLOW : Write_File", "cell status of layer " + std::to_string(l + 1));
           complete = false;
           break;
         }
-        if (!oxu::starts_with_number(reader.GetWord(c).c_str()))
-          damage.add("not a number", "value '" + oxu::shown_word(reader.GetWord(c).c_str()) + "' at line " +
-                                         std::to_string(reader.CurrentLineNumber()) + " of [" + pathText +
-                                         "] (cell status of layer " + std::to_string(l + 1) + ") read as 0");
+        int status = oxu::truncate_to_int(value);
         if (status == -1) status = 1;
         ibound(r * ncol + c, 0, 0, l) = status;
         if (status == 1) ++active_per_layer.data[l];
@@ -168,14 +184,10 @@ void Visual_MODFLOW_Converter::parseDIS() {
       const bool read = next_line();
       for (int c = 0; c < ncol; ++c) {
         double z = 0.0;
-        if (!read || !reader.WordToDouble(c, z)) {
+        if (!read || !number(c, "elevation of surface " + std::to_string(s + 1), z)) {
           cut("MODFLOW : Write_File", "cell elevation of surface " + std::to_string(s + 1));
           return;
         }
-        if (!oxu::starts_with_number(reader.GetWord(c).c_str()))
-          damage.add("not a number", "value '" + oxu::shown_word(reader.GetWord(c).c_str()) + "' at line " +
-                                         std::to_string(reader.CurrentLineNumber()) + " of [" + pathText +
-                                         "] (elevation of surface " + std::to_string(s + 1) + ") read as 0");
         elevations(r * ncol + c, 0, 0, s) = z;
       }
     }
@@ -260,12 +272,17 @@ void Visual_MODFLOW_Converter::parseHED_data() {
   const std::size_t entry = static_cast<std::size_t>(j) * nper + i;
   if (head_positions.data == nullptr || head_positions.count() == 0 || entry >= head_offsets_.size() ||
       head_offsets_[entry] < 0 || !oxu::GridSizeAcceptable(nlay, nrow, ncol)) {
-    std::printf("Head data not found.\n");
+    oxu::Reporter::console().error(
+        "Visual_MODFLOW_Converter : parseHED_data - Head data not found in [%s] for stress period %d, time step %d.\n",
+        hed_file.GetFilePath().c_str(), i + 1, j + 1);
     return;
   }
   oxu::bin::RecordReader r(f);
   if (!r.seek(head_offsets_[entry])) {
-    std::printf("Head data not found.\n");
+    oxu::Reporter::console().error(
+        "Visual_MODFLOW_Converter : parseHED_data - Head data not found in [%s] for stress period %d, time step %d: "
+        "its record cannot be reached.\n",
+        hed_file.GetFilePath().c_str(), i + 1, j + 1);
     return;
   }
   const int plane = nrow * ncol;
@@ -286,6 +303,7 @@ void Visual_MODFLOW_Converter::parseHED_data() {
           hed_file.GetFilePath().c_str(), l + 1, current_time);
       break;
     }
+    // Records in another order are placed by their layer number: traced, nothing is lost.
     if (ilay != l + 1) std::printf("Layer check failed\n");
     float* out = nullptr;
     if (ilay >= 1 && ilay <= nlay) {

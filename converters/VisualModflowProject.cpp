@@ -2,11 +2,14 @@
 // the project's title in its folder; the units and the reference date of the project settings;
 // the order of the readers; and the MT3D concentration files of the species.
 #include <cstdio>
-#include <cstdlib>
+#include <string>
 
+#include "converters/InputDamage.h"
 #include "converters/ModelPath.h"
 #include "converters/ProjectConverters.h"
 #include "converters/Reporter.h"
+#include "converters/ShownText.h"
+#include "foundation/CNumber.h"
 #include "foundation/SkFileReader.h"
 
 namespace {
@@ -68,7 +71,15 @@ void Visual_MODFLOW_Converter::read_settings(SkFileReader& reader) {
     const String key = reader.GetWord(0);
     if (key == "</Project>") return;
     if (key == "<Project") {
-      mt3d_ref_time = {std::atof(reader.GetWord(2).c_str()), true};
+      const String word = reader.GetWord(2);
+      double date = 0.0;
+      if (oxu::read_number_word(word.c_str(), date) != oxu::NumberWord::kWhole) {
+        const std::string path = SkFile(project_file.GetDirectoryName(), project_file.GetFileTitle() + ".vmf").DiskPath();
+        damage_in(path).add("not a number", "value '" + oxu::shown_word(word.c_str()) + "' at line " +
+                                                std::to_string(reader.CurrentLineNumber()) + " of [" + path +
+                                                "] (the reference date) read as " + oxu::shown_number(date));
+      }
+      mt3d_ref_time = {date, true};
       project_seen = true;
       if (units_seen) return;
     } else if (key == "<Units>") {

@@ -50,6 +50,15 @@ std::size_t number_prefix(const char* text, double& number, bool fortranExponent
   return spelled.size();
 }
 
+NumberWord read_number_word(const char* word, double& value) {
+  value = 0.0;
+  double number = 0.0;
+  const std::size_t length = number_prefix(word, number, true);
+  if (length == 0 || !std::isfinite(number)) return NumberWord::kNone;
+  value = number;
+  return word[length] == '\0' ? NumberWord::kWhole : NumberWord::kTrailing;
+}
+
 double atof_c(const char* text) { return strtod_c(text, nullptr); }
 
 int truncate_to_int(double value) {

@@ -14,6 +14,15 @@ double atof_c(const char* text);
 // then 0). With `fortranExponent`, an exponent written with D or d ("1D+03", "2.5d-1") counts as
 // one written with E.
 std::size_t number_prefix(const char* text, double& number, bool fortranExponent = false);
+// How a word of a model file reads as a number.
+enum class NumberWord {
+  kWhole,     // the whole word is a finite number ("12", "-1.5e3", "1.0D-04")
+  kTrailing,  // a finite number with other text after it ("4e2x", "2abc"): that number
+  kNone,      // no finite number at its start ("two", "", "nan", "inf", "1e999"): 0
+};
+// The one number reader of the model files: the finite number at the start of `word`, read in
+// the "C" locale with a D exponent taken as E; `value` is 0 for kNone.
+NumberWord read_number_word(const char* word, double& value);
 // A double truncated toward zero into an int (clamped to the int range; NaN gives 0).
 int truncate_to_int(double value);
 

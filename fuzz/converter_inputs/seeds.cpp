@@ -91,6 +91,18 @@ Files Modflow2000(bool linked) {
   return files;
 }
 
+// The same MODFLOW-2000 model spelled as other tools write it: tabs between values, CR LF line
+// ends, D exponents in constants, multipliers and stress period lengths.
+Files Modflow2000Spelled() {
+  Files files = Modflow2000(false);
+  files[1].second =
+      "# dis\r\n2\t2\t2\t2\t4\t2\r\n0\t0\r\nCONSTANT\t1.0D+01\r\nINTERNAL\t1.0D+00\t(FREE)\t0\r\n5\t15\t\r\n"
+      "CONSTANT 1.0d2\r\nCONSTANT 5.0D+01\r\nCONSTANT 0\r\n1.0D+00 1 1.0 SS\r\n2.0D0 1 1.0 TR\r\n";
+  files[2].second = "# bas\r\nFREE\r\nCONSTANT 1\r\nINTERNAL\t1D0\t(FREE)\t0\r\n1\t-1\r\n\t\r\n0\t1\t\r\n-999.0\r\n"
+                    "CONSTANT 6.0D+01\r\nCONSTANT 10\r\n";
+  return files;
+}
+
 // A GMS text model as the fixture writer puts it on disk, its superfile first.
 Files GmsModel() {
   fuzzbundle::Scratch dir;
@@ -114,14 +126,16 @@ Files VisualModflow() {
 
 // The road is the first byte's low two bits; 0x80 compresses the output.
 std::vector<std::string> FuzzSeeds() {
-  return {Pack(0, Modflow96()), Pack(1, Modflow2000(false)), Pack(0x81, Modflow2000(true)), Pack(2, GmsModel()),
-          Pack(3, VisualModflow())};
+  return {Pack(0, Modflow96()),    Pack(1, Modflow2000(false)), Pack(1, Modflow2000Spelled()),
+          Pack(0x81, Modflow2000(true)), Pack(2, GmsModel()),      Pack(3, VisualModflow())};
 }
 
 std::vector<fuzzbundle::Road> Roads() {
   return {
       {"MODFLOW-96 name file", Pack(0, Modflow96()), [] { return TargetWrote({"mod_model_2_000.eff", "flow_data.dwr"}); }},
       {"MODFLOW-2000 name file", Pack(1, Modflow2000(false)), [] { return TargetWrote({"mod_m_2_000.eff", "flow_data.dwr"}); }},
+      {"MODFLOW-2000 spelled with tabs, CR LF and D exponents", Pack(1, Modflow2000Spelled()),
+       [] { return TargetWrote({"mod_m_2_000.eff", "flow_data.dwr"}); }},
       {"MODFLOW-2000 with link and concentration files", Pack(1, Modflow2000(true)),
        [] { return TargetWrote({"mod_m_2_000.eff", "mt3d_m.tcf", "mt3d_m_1_000000.eff"}); }},
       {"GMS text model", Pack(2, GmsModel()), [] { return TargetWrote({"mod_model_1_000.eff", "flow_data.dwr"}); }},

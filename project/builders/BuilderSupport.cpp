@@ -11,6 +11,7 @@
 #include "converters/Hdf5.h"
 #include "converters/HostHooks.h"
 #include "converters/InputDamage.h"
+#include "foundation/CNumber.h"
 #include "project/OutputName.h"
 #include "converters/formats/StagedFile.h"
 #include "converters/formats/SurfaceFiles.h"
@@ -47,14 +48,23 @@ bool NameClaims::take(const std::vector<OutputFile>& set) {
 }
 
 bool read_count(SkFileReader& in, int i, int& count, InputDamage& damage, bool* unsound) {
-  if (!read_number(in, i, count, damage)) return false;
-  if (unsound != nullptr) *unsound = count < 0 || !is_number(in.GetWord(i).c_str());
-  if (count < 0) {
-    damage.add("negative count", "negative count '" + std::string(in.GetWord(0).c_str()) + " " + std::to_string(count) +
-                                     "' at line " + std::to_string(in.CurrentLineNumber()) + " of " + damage.named() +
-                                     " read as 0");
-    count = 0;
-  }
+  // Read wide, so that a count beyond what an int holds is told as the file spells it.
+  double number = 0.0;
+  if (!read_number(in, i, number, damage)) return false;
+  const std::string word = in.GetWord(i).c_str();
+  bool told = !is_number(word.c_str());
+  auto as_zero = [&](std::string_view kind, const std::string& what) {
+    damage.add(kind, what + " '" + std::string(in.GetWord(0).c_str()) + " " + word + "' at line " +
+                         std::to_string(in.CurrentLineNumber()) + " of " + damage.named() + " read as 0");
+    number = 0.0;
+    told = true;
+  };
+  if (number < 0.0)
+    as_zero("negative count", "negative count");
+  else if (number >= 2147483648.0)
+    as_zero("count past int", "too large count");
+  count = truncate_to_int(number);
+  if (unsound != nullptr) *unsound = told;
   return true;
 }
 

@@ -88,10 +88,11 @@ std::string read_failure(const SkFile& file);
 double first_value(const TimeStep* step, long long i);
 
 // A count from word i of the line (a point, vertex or triangle count), read as read_number
-// reads it; a negative count is told ("negative count '<keyword> -4' at line <n> of [file]
-// read as 0") and read as 0. `unsound` (when given) is set when the count was told (negative,
-// or not all number): the rows after it are then part of that damage. False when the line has
-// no word i.
+// reads it; a negative count, and one beyond what an int holds, is told as the file spells it
+// ("negative count '<keyword> -4' at line <n> of [file] read as 0", "too large count
+// '<keyword> 1e10' ...") and read as 0. `unsound` (when given) is set when the count was told
+// (negative, too large, or not all number): the rows after it are then part of that damage.
+// False when the line has no word i.
 bool read_count(SkFileReader& in, int i, int& count, InputDamage& damage, bool* unsound = nullptr);
 
 // Rows of numbers that follow a counted block of rows beyond its count, up to the next line

@@ -265,8 +265,11 @@ bool write_text_tin(GMStoOXU& owner, const std::string& folder, TinFile& file, c
 }
 
 // Reads the vertices, the count line and the triangles that follow a "VERT" line, then writes
-// the TIN. Rows of numbers after the counted triangles go to `surplus`; none are counted after
-// a count told as damaged (negative, or not all number).
+// the TIN. Rows of three or more numbers after the counted vertices are vertex rows the count
+// leaves out (told, not converted); the count line is the first line after them. Rows of numbers
+// after the counted triangles go to `surplus`. After a vertex count told as damaged that reads
+// as 0 no count line is looked for (the rows that follow are the damaged block's), and no rows
+// are counted after a count told as damaged (negative, too large or not all number).
 bool convert_text_tin(GMStoOXU& owner, const std::string& folder, SkFileReader& in, TinFile& file, TextTin& tin,
                       SurplusRows& surplus) {
   oxu::InputDamage& damage = file.damage;
@@ -274,6 +277,7 @@ bool convert_text_tin(GMStoOXU& owner, const std::string& folder, SkFileReader& 
   bool unsound = false;
   oxu::builders::read_count(in, 1, n, damage, &unsound);
   const int vertLine = in.CurrentLineNumber();
+  const std::string vertCount = model_word(in, 1);
   const int count = tin.key ? owner.count_datasets_with_id(*tin.key) : 0;
   if (count == 0) report_status("No Data for this TIN [%s], using triangle coordinates only.\n", tin.name.c_str());
   tin.xyz.clear();
@@ -283,9 +287,9 @@ bool convert_text_tin(GMStoOXU& owner, const std::string& folder, SkFileReader& 
     if (read_model_line(in) < 3 || !oxu::read_number(in, 0, p[0], damage) || !oxu::read_number(in, 1, p[1], damage) ||
         !oxu::read_number(in, 2, p[2], damage)) {
       damage.tell();
-      report_error("TINS : Write_File - Error reading xyz coordinates from file %s at line %d: vertex %d of VERT %d "
+      report_error("TINS : Write_File - Error reading xyz coordinates from file %s at line %d: vertex %d of VERT %s "
                    "at line %d.\n",
-                   damage.named().c_str(), in.CurrentLineNumber(), i + 1, n, vertLine);
+                   damage.named().c_str(), in.CurrentLineNumber(), i + 1, vertCount.c_str(), vertLine);
       return false;
     }
     tin.xyz.insert(tin.xyz.end(), p, p + 3);
@@ -293,11 +297,18 @@ bool convert_text_tin(GMStoOXU& owner, const std::string& folder, SkFileReader& 
   // A count line without a count (or none at all) gives no triangles.
   int m = 0;
   std::string countLine;
-  if (read_model_line(in) >= 0) {
-    bool unsoundTriangles = false;
-    oxu::builders::read_count(in, 1, m, damage, &unsoundTriangles);
-    unsound = unsound || unsoundTriangles;
-    countLine = model_word(in, 0) + " " + std::to_string(m) + " at line " + std::to_string(in.CurrentLineNumber());
+  if (!unsound || n > 0) {
+    SurplusRows vertices(damage, "vertex lines");
+    vertices.expect(n, "VERT " + vertCount + " at line " + std::to_string(vertLine));
+    int words = read_model_line(in);
+    while (words >= 3 && vertices.take(model_word(in, 0))) words = read_model_line(in);
+    vertices.tell();
+    if (words >= 0) {
+      bool unsoundTriangles = false;
+      oxu::builders::read_count(in, 1, m, damage, &unsoundTriangles);
+      unsound = unsound || unsoundTriangles;
+      countLine = model_word(in, 0) + " " + std::to_string(m) + " at line " + std::to_string(in.CurrentLineNumber());
+    }
   }
   const int countAt = in.CurrentLineNumber();
   for (int t = 0; t < m; ++t) {

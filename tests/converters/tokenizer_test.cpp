@@ -47,7 +47,9 @@ TEST(Tokenizer, ReadWordTable) {
       {"  a,,b\n", {"a", "", "b", ""}, {1, 1, 2, 0}},
       {"'x y, z' w", {"x y, z", "w"}, {1, 0}},
       {"\"q\"\n", {"q", "", ""}, {1, 2, 0}},
-      {"a\tb c\n", {"a\tb", "c", ""}, {1, 2, 0}},
+      {"a\tb c\n", {"a", "b", "c", ""}, {1, 1, 2, 0}},
+      {"1.0\t\n\t\n2\f3\v4\n", {"1.0", "", "", "2", "3", "4", ""}, {1, 2, 2, 1, 1, 2, 0}},
+      {"'a\tb'\n", {"a\tb", "", ""}, {1, 2, 0}},
       {"a # note\nb\n", {"a", "b", ""}, {1, 2, 0}},
       {"a# note\nb\n", {"b", ""}, {2, 0}},
       {"1 2\r\n3\r\n", {"1", "2", "3", ""}, {1, 2, 2, 0}},
@@ -152,11 +154,14 @@ TEST(Tokenizer, MissingStreamsAndConstantsAreReported) {
   {
     HookCapture hooks;
     probe.tell_input_damage();
+    // Unit numbers take the name file's range: -3 is none.
     EXPECT_EQ(HookCapture::errors(),
               (std::vector<std::string>{"MODFLOW : parse_record - [the array file] the array: unit 40 is not open; the "
-                                        "array reads as zeros (and 1 more like it)\n"}));
+                                        "array reads as zeros\n",
+                                        "MODFLOW : parse_record - [the array file] the array: the control record begins "
+                                        "with '-3', not CONSTANT, INTERNAL, EXTERNAL, OPEN/CLOSE or a unit number 0 to "
+                                        "9999; the array reads as zeros\n"}));
   }
-  EXPECT_NE(out.find("[-3] index out of bounds.\n"), std::string::npos);
   EXPECT_NE(out.find("[CONSTANT\t-1\t2.5\t(F10.0) 0 HEAD]\n"), std::string::npos) << out;
   EXPECT_EQ(values.data[1], 2.5);
   EXPECT_EQ(probe.unit_files.size, 100);

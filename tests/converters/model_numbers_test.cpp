@@ -1,0 +1,327 @@
+// The numbers of model files on the converter classes' roads, over copies of the real MODFLOW-2000
+// example and the Visual MODFLOW fixture: sound spellings (tabs, CR LF, D exponents, a host in a
+// decimal-comma locale) convert to the very files of the plain model with nothing said; a number
+// that is not all number, and a word no value can be, is told once naming its file, and the run
+// ends "as far as it could be read".
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "converters/Converter.h"
+#include "converters/HookCapture.h"
+#include "converters/ProjectConverters.h"
+#include "converters/TestData.h"
+#include "converters/VisualModflowFixture.h"
+#include "foundation/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kWhole = "Project written to OXU file formats.\n";
+constexpr const char* kPartly =
+    "Project written to OXU file formats as far as it could be read: see the errors above.\n";
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// `from` replaced by `to` in the file (it must be there).
+void Edit(const fs::path& path, const std::string& from, const std::string& to) {
+  const std::string text = ReadBytes(path);
+  ASSERT_NE(text.find(from), std::string::npos) << path << " lacks " << from;
+  WriteBytes(path, ReplaceAll(text, from, to));
+}
+
+using Change = std::function<void(const TempDir&)>;
+
+// The MODFLOW-2000 example in `dir` as `change` leaves it; its name file.
+std::string Mf2000(const TempDir& dir, const Change& change) {
+  for (const auto& e : fs::directory_iterator(ModflowData("mf2k-mt3d-zeroth/")))
+    fs::copy_file(e.path(), dir / e.path().filename().string());
+  if (change) change(dir);
+  return dir / "z0mf2k.nam";
+}
+
+// The Visual MODFLOW fixture (one species) as `change` leaves it; its grid file.
+std::string Vmf(const TempDir& dir, const std::function<void(vmfix::VmfModel&)>& change) {
+  vmfix::VmfModel m;
+  m.species = {1};
+  if (change) change(m);
+  return m.write(dir);
+}
+
+// The example's basic package with the one IBOUND array read by `record`.
+Change Ibound(const std::string& record) {
+  return [record](const TempDir& dir) { WriteBytes(dir / "zeroth.ba6", "NO OPTIONS\n" + record + "\n-999.0\n"); };
+}
+
+// A host in a locale that writes 2.5 as "2,5", set for the life of the object; a reason in
+// `missing` when the system has none. de_DE.UTF-8 is used when installed; otherwise it is built
+// into `dir` from the system's locale sources, where they and localedef are there.
+class CommaLocale {
+ public:
+  explicit CommaLocale(const TempDir& dir) {
+    const char* before = std::setlocale(LC_ALL, nullptr);
+    saved_ = before != nullptr ? before : "C";
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"})
+      if (use(name)) return;
+    const std::string folder = dir / "locales";
+    const std::string build = "localedef -i de_DE -f UTF-8 " + folder + "/de_DE.UTF-8 >/dev/null 2>&1";
+    if (fs::exists("/usr/share/i18n/locales/de_DE") && std::system(("mkdir -p " + folder).c_str()) == 0 &&
+        std::system(build.c_str()) == 0) {
+      setenv("LOCPATH", folder.c_str(), 1);
+      locpath_ = true;
+      if (use("de_DE.UTF-8")) return;
+    }
+    missing = "no locale with a decimal comma is installed, and none could be built with localedef";
+  }
+  ~CommaLocale() {
+    std::setlocale(LC_ALL, saved_.c_str());
+    if (locpath_) unsetenv("LOCPATH");
+  }
+  CommaLocale(const CommaLocale&) = delete;
+  CommaLocale& operator=(const CommaLocale&) = delete;
+
+  std::string missing;
+
+ private:
+  bool use(const char* name) {
+    if (std::setlocale(LC_ALL, name) == nullptr) return false;
+    if (std::atof("2.5") == 2.0) return true;  // the comma locale a host's numbers must not follow
+    std::setlocale(LC_ALL, saved_.c_str());
+    return false;
+  }
+  std::string saved_;
+  bool locpath_ = false;
+};
+
+enum Road { kMf2000, kVmf };
+
+struct RoadRun {
+  std::vector<std::string> errors;
+  std::string out;
+  std::map<std::string, std::string> files;  // the converted files under the output folder, by name
+};
+
+RoadRun Convert(Road road, const std::string& project, const fs::path& folder) {
+  RoadRun run;
+  HookCapture hooks;
+  SkFile file(project.c_str());
+  //            elev geo  headN ccf top  bot  mat  por  headC flow mt3d
+  int flags[] = {0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1};
+  testing::internal::CaptureStdout();
+  if (road == kVmf) {
+    Visual_MODFLOW_Converter f;
+    Converter().create_converter(f, file, 0, nullptr, false, flags, false, 0, 0, 0, 0);
+  } else {
+    MODFLOW2000_Converter f;
+    Converter().create_converter(f, file, 0, nullptr, false, flags, false, 0, 0, 0, 0);
+  }
+  run.out = testing::internal::GetCapturedStdout();
+  run.errors = HookCapture::errors();
+  std::error_code ec;
+  for (const auto& e : fs::recursive_directory_iterator(folder, ec)) {
+    const fs::path name = e.path().lexically_relative(folder);
+    if (e.is_regular_file() && name.has_parent_path() && *name.begin() != "locales")
+      run.files[name.string()] = ReadBytes(e.path());
+  }
+  return run;
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+struct Row {
+  const char* name;
+  Road road;
+  std::function<std::string(const TempDir&)> make;
+  // Sound rows: "" (the run must write what the plain model writes, with nothing said). Damage
+  // rows: the file the first hook message names and texts it holds, in order.
+  std::string file;
+  std::vector<std::string> said;
+  bool comma_locale = false;
+};
+
+TEST(ModelNumbers, SoundSpellingsConvertAsThePlainModelAndDamageIsToldWithItsFile) {
+  // IBOUND of the example (101 ones, the first and last -1) by OPEN/CLOSE from a file of `text`.
+  const auto open_close = [](const std::string& name, const std::string& text, const std::string& record) {
+    return [=](const TempDir& d) {
+      return Mf2000(d, [&](const TempDir& dir) {
+        if (!text.empty()) WriteBytes(dir / name, text);
+        Ibound(record)(dir);
+      });
+    };
+  };
+  std::string ones = "-1";
+  for (int i = 1; i < 100; ++i) ones += " 1";
+  ones += " -1\n";
+
+  const Row rows[] = {
+      {"MODFLOW-2000 as copied", kMf2000, [](const TempDir& d) { return Mf2000(d, nullptr); }, "", {}},
+      {"tabs between, after and in place of values",
+       kMf2000,
+       [](const TempDir& d) {
+         return Mf2000(d, [](const TempDir& dir) {
+           std::string ba6 = ReadBytes(dir / "zeroth.ba6");
+           ba6 = ReplaceAll(ReplaceAll(ba6, "   1", "\t1"), "  -1", "\t-1");
+           ba6 = ReplaceAll(ba6, "1\n", "1\t\n");
+           ba6 = ReplaceAll(ba6, "IBOUND layer   1\n", "IBOUND layer   1\n\t\n \t \n");
+           WriteBytes(dir / "zeroth.ba6", ba6);
+           Edit(dir / "zeroth.dis", "CONSTANT   1.600000E-01", "CONSTANT\t1.600000E-01\t");
+         });
+       },
+       "",
+       {}},
+      {"CR LF line ends",
+       kMf2000,
+       [](const TempDir& d) {
+         return Mf2000(d, [](const TempDir& dir) {
+           for (const char* name : {"zeroth.dis", "zeroth.ba6", "z0mf2k.nam"})
+             WriteBytes(dir / name, ReplaceAll(ReadBytes(dir / name), "\n", "\r\n"));
+         });
+       },
+       "",
+       {}},
+      {"D exponents in constants, multipliers and PERLEN",
+       kMf2000,
+       [](const TempDir& d) {
+         return Mf2000(d, [](const TempDir& dir) {
+           Edit(dir / "zeroth.dis", "1.600000E-01", "1.6D-01");
+           Edit(dir / "zeroth.dis", "CONSTANT   1.000000E+00  DELC", "INTERNAL 1.0D-01 (FREE) 0\n1.0D+01");
+           Edit(dir / "zeroth.dis", " 1.000E+00         1", " 1.0d+00         1");
+           Edit(dir / "zeroth.ba6", "INTERNAL          0", "INTERNAL    1.0D+00");
+         });
+       },
+       "",
+       {}},
+      {"a host in a decimal-comma locale",
+       kMf2000,
+       [](const TempDir& d) {
+         return Mf2000(d, [](const TempDir& dir) {
+           // 0.5 x 2.0 for the one row width; the column widths stay 0.16.
+           Edit(dir / "zeroth.dis", "CONSTANT   1.000000E+00  DELC", "INTERNAL 0.5 (FREE) 0\n2.0");
+         });
+       },
+       "",
+       {},
+       true},
+      {"Visual MODFLOW as written", kVmf, [](const TempDir& d) { return Vmf(d, nullptr); }, "", {}},
+      {"Visual MODFLOW with tabs and CR LF",
+       kVmf,
+       [](const TempDir& d) {
+         return Vmf(d, [](vmfix::VmfModel& m) {
+           m.grid = ReplaceAll(ReplaceAll(ReplaceAll(m.grid, "\n250\n", "\n250\t\n"), "0 1 2", "0\t1\t2"), "\n", "\r\n");
+           m.settings = ReplaceAll(m.settings, "\n", "\r\n");
+         });
+       },
+       "",
+       {}},
+      {"Visual MODFLOW in a decimal-comma locale", kVmf, [](const TempDir& d) { return Vmf(d, nullptr); }, "", {},
+       true},
+
+      {"CONSTANT with letters after its number",
+       kMf2000,
+       [](const TempDir& d) {
+         return Mf2000(d, [](const TempDir& dir) { Edit(dir / "zeroth.dis", "CONSTANT   1.600000E-01", "CONSTANT 4e2x"); });
+       },
+       "zeroth.dis",
+       {"DELR: the constant '4e2x' read as 400"}},
+      {"nan among the values", kMf2000, open_close("ones.txt", "nan" + ones.substr(2), "OPEN/CLOSE ones.txt 1 (FREE) 0"),
+       "ones.txt", {"value 'nan' of IBOUND of layer 1 in [", "read as 0"}},
+      {"a multiplier with letters after its number",
+       kMf2000,
+       [](const TempDir& d) {
+         return Mf2000(d, [](const TempDir& dir) { Edit(dir / "zeroth.ba6", "INTERNAL          0", "INTERNAL 1x"); });
+       },
+       "zeroth.ba6",
+       {"IBOUND of layer 1: the multiplier '1x' read as 1"}},
+      {"a PERLEN that is a word",
+       kMf2000,
+       [](const TempDir& d) {
+         return Mf2000(d, [](const TempDir& dir) { Edit(dir / "zeroth.dis", " 1.000E+00         1", " long         1"); });
+       },
+       "zeroth.dis",
+       {"DIS : PERLEN 'long' of stress period 1 in [", "read as 0"}},
+      {"OPEN/CLOSE of /dev/zero", kMf2000, open_close("", "", "OPEN/CLOSE /dev/zero 1.0 (FREE) -1"), "/dev/zero",
+       {"holds a word of more than 4096 characters at value 1 of the 101 values of IBOUND of layer 1; the rest read "
+        "as zeros"}},
+      {"EXTERNAL of a unit the name file opens on /dev/zero",
+       kMf2000,
+       [](const TempDir& d) {
+         return Mf2000(d, [](const TempDir& dir) {
+           WriteBytes(dir / "z0mf2k.nam", ReadBytes(dir / "z0mf2k.nam") + "DATA 40 /dev/zero\n");
+           Ibound("EXTERNAL 40 1.0 (FREE) -1")(dir);
+         });
+       },
+       "/dev/zero",
+       {"holds a word of more than 4096 characters at value 1 of the 101 values of IBOUND of layer 1"}},
+      {"OPEN/CLOSE of a file of one huge word", kMf2000,
+       open_close("word.txt", std::string(16 << 20, '7'), "OPEN/CLOSE word.txt 1.0 (FREE) -1"), "word.txt",
+       {"holds a word of more than 4096 characters at value 1 of the 101 values"}},
+      {"a word among the grid's column positions",
+       kVmf,
+       [](const TempDir& d) { return Vmf(d, [](vmfix::VmfModel& m) { m.grid = ReplaceAll(m.grid, "\n250\n", "\ntwo\n"); }); },
+       "Model.vmg",
+       {"value 'two' at line 5 of [", "(column position 3) read as 0"}},
+      {"a reference date that is a word",
+       kVmf,
+       [](const TempDir& d) {
+         return Vmf(d, [](vmfix::VmfModel& m) { m.settings = ReplaceAll(m.settings, "36526.25", "soon"); });
+       },
+       "Model.vmf",
+       {"value 'soon' at line 2 of [", "(the reference date) read as 0"}},
+  };
+
+  std::map<Road, std::map<std::string, std::string>> plain;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    const std::string project = row.make(dir);
+    std::unique_ptr<CommaLocale> locale;
+    if (row.comma_locale) {
+      locale = std::make_unique<CommaLocale>(dir);
+      if (!locale->missing.empty()) {
+        std::printf("[ row skipped ] %s: %s\n", row.name, locale->missing.c_str());
+        continue;
+      }
+    }
+    const RoadRun run = Convert(row.road, project, dir.path());
+    locale.reset();
+    if (row.file.empty()) {
+      EXPECT_TRUE(run.errors.empty()) << run.errors.front();
+      EXPECT_TRUE(EndsWith(run.out, kWhole)) << run.out;
+      ASSERT_FALSE(run.files.empty()) << run.out;
+      auto& expected = plain[row.road];
+      if (expected.empty()) expected = run.files;
+      EXPECT_EQ(run.files.size(), expected.size());
+      for (const auto& [name, bytes] : expected) {
+        const auto got = run.files.find(name);
+        ASSERT_NE(got, run.files.end()) << name;
+        EXPECT_EQ(got->second, bytes) << name;
+      }
+      continue;
+    }
+    ASSERT_FALSE(run.errors.empty()) << run.out;
+    const std::string& first = run.errors.front();
+    EXPECT_NE(first.find(row.file + "]"), std::string::npos) << first;
+    std::size_t from = 0;
+    for (const std::string& text : row.said) {
+      from = first.find(text, from);
+      EXPECT_NE(from, std::string::npos) << first << " lacks " << text;
+    }
+    EXPECT_TRUE(EndsWith(run.out, kPartly)) << run.out;
+  }
+}
+
+}  // namespace
