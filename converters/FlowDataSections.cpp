@@ -1,10 +1,21 @@
 // The flow-data sections of write_to_OXU: each time step's boundary and source terms as rows of
 // cell centres and values.
 #include <cstdio>
+#include <string>
 
 #include "converters/ModelOutput.h"
+#include "converters/Reporter.h"
 
 namespace oxu {
+
+namespace {
+
+// " (and n more)" for the cases after the first of `count`, or "".
+std::string more(long long count) {
+  return count > 1 ? " (and " + std::to_string(count - 1) + " more)" : std::string();
+}
+
+}  // namespace
 
 bool ModelOutput::cell_center(int layer, int r, int c, double& x, double& y, double& z) const {
   if (layer < 0 || layer >= f_.nlay || r < 0 || r >= f_.nrow || c < 0 || c >= f_.ncol) return false;
@@ -22,6 +33,7 @@ void ModelOutput::write_list_section(TextOut& out, const char* keyword, const ch
   out.line(keyword);
   if (list.data == nullptr || list.nv < 4) return;
   const long long records = list.count() / list.nv;
+  long long outside = 0, first = -1;  // records left out, the first of them
   for (long long i = 0; i < records; ++i) {
     const float* rec = list.data + i * list.nv;
     double x, y, z;
@@ -29,12 +41,16 @@ void ModelOutput::write_list_section(TextOut& out, const char* keyword, const ch
     const bool inGrid = rec[0] >= 0 && rec[0] < f_.ncol && rec[1] >= 0 && rec[1] < f_.nrow && rec[2] >= 0 &&
                         rec[2] < f_.nlay;
     if (!inGrid || !cell_center(static_cast<int>(rec[2]), static_cast<int>(rec[1]), static_cast<int>(rec[0]), x, y, z)) {
-      std::printf("MODFLOW : Write_File - %s record %lld lies outside the grid.\n", keyword, i);
+      if (outside++ == 0) first = i;
       continue;
     }
     const double value[1] = {static_cast<double>(rec[3])};
     formats::write_flow_row(out, x, y, z, value, tail);
   }
+  if (outside > 0)
+    Reporter::console().error("MODFLOW : Write_File - %s of [%s] at time %g: record %lld%s lies outside the grid; left "
+                              "out.\n",
+                              keyword, f_.budget_file_name().c_str(), f_.current_time, first, more(outside).c_str());
 }
 
 void ModelOutput::write_grid_section(TextOut& out, const char* keyword, const char* console, SkArray<float>& term) {
@@ -42,20 +58,29 @@ void ModelOutput::write_grid_section(TextOut& out, const char* keyword, const ch
   out.line(keyword);
   const long long cells2d = static_cast<long long>(f_.nrow) * f_.ncol;
   if (term.data == nullptr || term.nv < 2 || term.count() < cells2d * term.nv) {
-    if (term.data != nullptr) std::printf("MODFLOW : Write_File - %s does not cover the grid.\n", keyword);
+    if (term.data != nullptr)
+      Reporter::console().error("MODFLOW : Write_File - %s of [%s] at time %g does not cover the grid; no rows written.\n",
+                                keyword, f_.budget_file_name().c_str(), f_.current_time);
     return;
   }
+  long long outside = 0;  // cells left out
+  int first_r = 0, first_c = 0;
   for (int r = 0; r < f_.nrow; ++r)
     for (int c = 0; c < f_.ncol; ++c) {
       const float* v = term.data + (static_cast<long long>(r) * f_.ncol + c) * term.nv;
       double x, y, z;
       if (!(v[0] >= 0 && v[0] < f_.nlay) || !cell_center(static_cast<int>(v[0]), r, c, x, y, z)) {
-        std::printf("MODFLOW : Write_File - %s layer of row %d column %d lies outside the grid.\n", keyword, r, c);
+        if (outside++ == 0) first_r = r, first_c = c;
         continue;
       }
       const double value[1] = {static_cast<double>(v[1])};
       formats::write_flow_row(out, x, y, z, value);
     }
+  if (outside > 0)
+    Reporter::console().error("MODFLOW : Write_File - %s of [%s] at time %g: the layer of row %d column %d%s lies "
+                              "outside the grid; left out.\n",
+                              keyword, f_.budget_file_name().c_str(), f_.current_time, first_r, first_c,
+                              more(outside).c_str());
 }
 
 void ModelOutput::write_flow_sections(TextOut& out, const std::string& date) {

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "converters/ModelOutput.h"
-#include "converters/ModelPath.h"
 
 namespace oxu {
 
@@ -86,7 +85,7 @@ bool ModelOutput::write_side_files(TextOut& out) {
       formats::write_connectivity_row(part, nodes, formats::ConnRow::BlankBetween);
     }, 64);
   });
-  if (f.out_porosity) side(modflow_ + "/" + LowerCase("MOD_" + title_ + ".por"), [&] {
+  if (f.out_porosity) side(modflow_ + "/" + stepFile_.porosityName, [&] {
     out.line("# GMStoOXU generated cell porosity value file");
     const Sk1DArray<double>& pv = f.por_values;
     const Sk1DArray<double>& lp = f.layer_porosity;

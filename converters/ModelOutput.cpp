@@ -15,6 +15,7 @@
 #include "converters/HostHooks.h"
 #include "converters/ModelOutput.h"
 #include "converters/ModelPath.h"
+#include "converters/Reporter.h"
 #include "converters/TimeUnits.h"
 #include "foundation/ParallelTasks.h"
 #include "converters/formats/StagedFile.h"
@@ -41,8 +42,29 @@ class ConsoleProgress : public MeshProgress {
 }  // namespace
 
 void print_cannot_open(const std::string& path, const TextOut& out) {
-  std::printf("MODFLOW : Write_File - Cannot open %s for writing: %s.\n", path.c_str(), out.reason().c_str());
+  Reporter::console().error("MODFLOW : Write_File - Cannot open %s for writing: %s.\n", path.c_str(),
+                            out.reason().c_str());
 }
+
+}  // namespace oxu
+
+double ConverterFactory::step_days_per_unit(const char* writer, const std::string& unit) {
+  double days = 1.0;
+  if (oxu::ModelTimeUnitDays(unit.c_str(), days)) return days;
+  const bool told = !time_units_told.insert(unit).second;
+  const std::string file = unit == time_units.c_str() ? time_units_file : std::string();
+  if (unit.empty() || unit == "undefined" || told)
+    std::printf("%s : Write_File - Unknown time unit [%s], counted as days.\n", writer, unit.c_str());
+  else if (file.empty())
+    oxu::Reporter::console().error("%s : Write_File - Unknown time unit [%s], counted as days.\n", writer,
+                                   unit.c_str());
+  else
+    oxu::Reporter::console().error("%s : Write_File - Unknown time unit [%s] in [%s], counted as days.\n", writer,
+                                   unit.c_str(), file.c_str());
+  return 1.0;
+}
+
+namespace oxu {
 
 void ModelOutput::porosity_defaults() {
   if (f_.por_file.FileExists() || !f_.out_porosity) return;
@@ -93,7 +115,7 @@ bool ModelOutput::make_grid() {
       try {
         cellOn_.resize(static_cast<std::size_t>(f.nlay) * static_cast<std::size_t>(cells2d));
       } catch (const std::bad_alloc&) {
-        std::printf("MODFLOW : Write_File - Cannot convert the model: not enough memory for the mesh.\n");
+        Reporter::console().error("MODFLOW : Write_File - Cannot convert the model: not enough memory for the mesh.\n");
         return false;
       }
       run_tasks(f.nlay, [&](int l) {
@@ -104,7 +126,7 @@ bool ModelOutput::make_grid() {
     }
     problem = mesh_.error();
   }
-  std::printf("MODFLOW : Write_File - Cannot convert the model: %s.\n", problem.c_str());
+  Reporter::console().error("MODFLOW : Write_File - Cannot convert the model: %s.\n", problem.c_str());
   return false;
 }
 
@@ -112,7 +134,7 @@ bool ModelOutput::finish(TextOut& out, const std::string& path, bool printName) 
   if (!out.is_open()) return false;
   const std::string name = out.name();
   if (!out.close()) {
-    std::printf("MODFLOW : Write_File - Cannot write %s.\n", out.error().c_str());
+    Reporter::console().error("MODFLOW : Write_File - Cannot write %s.\n", out.error().c_str());
     return false;
   }
   if (printName) std::printf("   %s", name.c_str());
@@ -129,7 +151,10 @@ void ModelOutput::run() {
   porosity_defaults();
   f.origin_z = 0.0;
   transform_.emplace(f.rot_z, f.origin_x, f.origin_y, f.origin_z);
-  if (!make_grid()) return;
+  if (!make_grid()) {
+    std::fputs("Project not written to OXU file formats: see the errors above.\n", stdout);
+    return;
+  }
   nodeData_ = int(f.out_elevation_nodes) + int(f.out_geo_layers) + int(f.out_head_nodes);
   cellData_ = int(f.out_ccf_cells) + int(f.out_elev_top) + int(f.out_elev_bottom) + int(f.out_material) +
               int(f.out_porosity) + int(f.out_head_cells);
@@ -139,7 +164,8 @@ void ModelOutput::run() {
   file.headCells = f.out_head_cells, file.ccfCells = f.out_ccf_cells, file.elevTop = f.out_elev_top;
   file.elevBottom = f.out_elev_bottom, file.material = f.out_material, file.porosity = f.out_porosity;
   file.units = f.length_units.c_str();
-  file.porosityName = "MOD_" + title_ + ".por";
+  // Every file is named as it stands on disk: in lower case.
+  file.porosityName = LowerCase("MOD_" + title_ + ".por");
   file.nnodes = static_cast<int>(mesh_.active_nodes());
   file.activePerLayer.assign(static_cast<std::size_t>(f.nlay), 0);
   const std::size_t layerCells = static_cast<std::size_t>(f.nrow) * static_cast<std::size_t>(f.ncol);
@@ -168,7 +194,7 @@ void ModelOutput::run() {
     if (mesh_.results(weights) && mesh_.node_grid(nodeGrid)) {
       mt3dWhole = f.write_MT3D(xyz, conn, f.compress, activeNodes, weights, nodeGrid);
     } else {
-      std::printf("MODFLOW : Write_File - Not enough memory for the MT3D output.\n");
+      Reporter::console().error("MODFLOW : Write_File - Not enough memory for the MT3D output.\n");
       mt3dWhole = false;
     }
   }
@@ -184,9 +210,7 @@ void ModelOutput::run() {
   }
   formats::write_grid_header(flow, f.rot_z, f.origin_x, f.origin_y, f.time_units.c_str());
 
-  double factor = 1.0;
-  if (!ModelTimeUnitDays(f.time_units.c_str(), factor))
-    std::printf("MODFLOW : Write_File - Unknown time unit [%s], counted as days.\n", f.time_units.c_str());
+  const double factor = f.step_days_per_unit("MODFLOW", f.time_units.c_str());
   std::printf("\n");
 
   const SkArray<double>& times = f.step_times;
@@ -204,12 +228,12 @@ void ModelOutput::run() {
     bool said = false;
     for (TextOut* out : {f.out_flow_data ? &flow : nullptr, &tcf}) {
       if (out == nullptr || out->error().empty()) continue;
-      std::printf("MODFLOW : Write_File - Cannot write %s.\n", out->error().c_str());
+      Reporter::console().error("MODFLOW : Write_File - Cannot write %s.\n", out->error().c_str());
       said = true;
     }
     if (named != static_cast<long long>(steps) && !said)
-      std::printf("MODFLOW : Write_File - Cannot write %s: it names %lld of the %zu steps written.\n", tcfPath.c_str(),
-                  std::max(named, 0LL), steps);
+      Reporter::console().error("MODFLOW : Write_File - Cannot write %s: it names %lld of the %zu steps written.\n",
+                                tcfPath.c_str(), std::max(named, 0LL), steps);
     return named == static_cast<long long>(steps) && !said;
   };
   auto end_early = [&]() {
@@ -257,8 +281,8 @@ void ModelOutput::run() {
     f.current_period = tableSteps[k].period;
     f.current_step = tableSteps[k].step;
     const std::string date = DateText(AddDays(f.ref_time, t * factor)).c_str();
-    const std::string name = "MOD_" + title_ + "_" + timeTexts[k] + (f.compress ? ".efz" : ".eff");
-    const std::string path = modflow_ + "/" + LowerCase(name);
+    const std::string name = LowerCase("MOD_" + title_ + "_" + timeTexts[k] + (f.compress ? ".efz" : ".eff"));
+    const std::string path = modflow_ + "/" + name;
     std::printf("   %s\n", name.c_str());
     FieldFileWriter& field = fields[current];
     if (!field.open(path, f.compress)) {

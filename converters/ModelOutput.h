@@ -27,6 +27,7 @@ using formats::TextOut;
 // Says that `path` cannot be opened for writing, with the reason `out` gives.
 void print_cannot_open(const std::string& path, const TextOut& out);
 
+
 class ModelOutput {
  public:
   explicit ModelOutput(ConverterFactory& f) : f_(f) {}

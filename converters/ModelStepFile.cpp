@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "converters/ModelOutput.h"
+#include "converters/Reporter.h"
 
 namespace oxu {
 
@@ -118,7 +119,7 @@ void ModelOutput::write_step(FieldFileWriter& out) {
 bool ModelOutput::step_written(FieldFileWriter& out) {
   if (out.wait_closed()) return true;
   // The file never took its final name: its temporary one is gone too.
-  std::printf("MODFLOW : Write_File - Cannot write %s.\n", out.error().c_str());
+  Reporter::console().error("MODFLOW : Write_File - Cannot write %s.\n", out.error().c_str());
   return false;
 }
 

@@ -38,7 +38,7 @@ void MODFLOW2000_Converter::parsePROJECT() {
   if (log_file != nullptr)
     std::printf("printed to [%s]\n", logPath.c_str());
   else
-    std::printf("MODFLOW2000_Converter : cannot create the conversion log [%s]: %s\n", logPath.c_str(),
+    oxu::Reporter::console().error("MODFLOW2000_Converter : cannot create the conversion log [%s]: %s\n", logPath.c_str(),
                 std::strerror(errno));
 
   parseNAM();

@@ -41,6 +41,13 @@ void Visual_MODFLOW_Converter::parsePROJECT() {
   head_unit = 1;
   hed_file = companion("hds");
   unit_files.data[head_unit] = hed_file.FileExists() ? oxu::OpenModelFile(hed_file, true) : nullptr;
+  // The time steps come from the head file: without it there is no step to write.
+  if (unit_files.data[head_unit] == nullptr) {
+    oxu::Reporter::console().error("Visual_MODFLOW_Converter : parsePROJECT - The head file [%s] %s; no time step is "
+                                   "written.\n",
+                                   hed_file.DiskPath(), hed_file.FileExists() ? "cannot be opened" : "is not there");
+    nothing_to_convert = true;
+  }
 
   const SkFile settings = companion("vmf");
   SkFileReader reader;
@@ -50,6 +57,7 @@ void Visual_MODFLOW_Converter::parsePROJECT() {
   }
   read_settings(reader);
   reader.Close();
+  if (time_units.GetLength() > 0) time_units_file = settings.DiskPath();
 
   parseDIS();
 
