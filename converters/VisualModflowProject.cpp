@@ -3,6 +3,7 @@
 // the order of the readers; and the MT3D concentration files of the species.
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "converters/ModelPath.h"
 #include "converters/ProjectConverters.h"
@@ -43,9 +44,15 @@ void Visual_MODFLOW_Converter::parsePROJECT() {
   unit_files.data[head_unit] = hed_file.FileExists() ? oxu::OpenModelFile(hed_file, true) : nullptr;
   // The time steps come from the head file: without it there is no step to write.
   if (unit_files.data[head_unit] == nullptr) {
+    // A file that is not there is named after the project as the project is spelled.
+    std::string named = hed_file.DiskPath();
+    if (!hed_file.FileExists()) {
+      named = project_file.DiskPath();
+      named = named.substr(0, named.size() - 3) + "hds";
+    }
     oxu::Reporter::console().error("Visual_MODFLOW_Converter : parsePROJECT - The head file [%s] %s; no time step is "
                                    "written.\n",
-                                   hed_file.DiskPath(), hed_file.FileExists() ? "cannot be opened" : "is not there");
+                                   named.c_str(), hed_file.FileExists() ? "cannot be opened" : "is not there");
     nothing_to_convert = true;
   }
 
