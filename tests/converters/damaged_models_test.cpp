@@ -38,14 +38,6 @@ void CopyModel(const std::string& folder, const TempDir& dir) {
     std::filesystem::copy_file(e.path(), dir / e.path().filename().string());
 }
 
-void Replace(const std::string& path, const std::string& from, const std::string& to) {
-  std::string text = ReadBytes(path);
-  const auto at = text.find(from);
-  ASSERT_NE(at, std::string::npos) << from;
-  text.replace(at, from.size(), to);
-  WriteBytes(path, text);
-}
-
 // The MODFLOW-96 example as it is (its name file lists the heads as "p7.UFH").
 std::string P7(const TempDir& dir, const std::function<void(const TempDir&)>& change = nullptr) {
   CopyModel("mf96-mt3d-p07/", dir);
@@ -123,6 +115,17 @@ std::string Test1tr(const TempDir& dir, const std::function<void(std::string&, c
   Replace(dir / "test1tr.nam", "DATA                 58 test1tr.hds", "DATA(BINARY)         58 test1tr.hds");
   WriteBytes(dir / "test1tr.nam", ReadBytes(dir / "test1tr.nam") + "DATA(BINARY) 50 test1tr.cbc\n");
   return dir / "test1tr.nam";
+}
+
+// The budget example without the record of `label` at stress period kper, time step kstp.
+std::function<std::string(const TempDir&)> Dropped(const std::string& label, int kper, int kstp) {
+  return [=](const TempDir& d) {
+    return Test1tr(d, [&](std::string& cbc, const BudgetBytes& b) {
+      const auto span = b.record(label, kper, kstp);
+      ASSERT_LT(span.first, span.second);
+      cbc.erase(span.first, span.second - span.first);
+    });
+  };
 }
 
 std::string Vmf(const TempDir& dir, const std::function<void(vmfix::VmfModel&)>& change = nullptr) {
@@ -225,25 +228,13 @@ TEST(DamagedModels, EachDamageNamesItsFileAndTheLastLineIsTrue) {
        kNoStep},
       {"FLOW RIGHT FACE of step (2, 5) deleted",
        kMf2000,
-       [](const TempDir& d) {
-         return Test1tr(d, [](std::string& cbc, const BudgetBytes& b) {
-           const auto span = b.record("FLOW RIGHT FACE", 2, 5);
-           ASSERT_LT(span.first, span.second);
-           cbc.erase(span.first, span.second - span.first);
-         });
-       },
+       Dropped("FLOW RIGHT FACE", 2, 5),
        {kStreams, {"test1tr.cbc]: stress period 2, time step 5 holds other terms but no FLOW RIGHT FACE; its flows "
                    "are written as 0"}},
        kPartly},
       {"WELLS of step (1, 10) deleted",
        kMf2000,
-       [](const TempDir& d) {
-         return Test1tr(d, [](std::string& cbc, const BudgetBytes& b) {
-           const auto span = b.record("WELLS", 1, 10);
-           ASSERT_LT(span.first, span.second);
-           cbc.erase(span.first, span.second - span.first);
-         });
-       },
+       Dropped("WELLS", 1, 10),
        {kStreams, {"test1tr.cbc]: stress period 1, time step 10 holds other terms but no WELLS; its section is "
                    "written without rows"}},
        kPartly,
