@@ -159,7 +159,8 @@ void ConverterFactory::modflow2000_budget_scan(const ResultPass& pass) {
   budget_positions.SetDimensions(nper, nj, 1, kSlots, -1);
   budget_record_of.assign(static_cast<std::size_t>(nper) * nj * kSlots, -1);
   std::fseek(f, 0, SEEK_SET);
-  index_budget_terms(f, pass.unit, nj, slot_of, pass.lists_by_record, false);
+  budget_faces_seen = 0;
+  index_budget_terms(f, pass.unit, nj, slot_of, pass.lists_by_record, true);
 }
 
 void ConverterFactory::modflow2000_budget_data(const ResultPass& pass) {
@@ -200,9 +201,7 @@ void ConverterFactory::modflow2000_budget_data(const ResultPass& pass) {
   // steps.
   auto face_held = [&](int s) {
     if ((s == 0 && ncol < 2) || (s == 1 && nrow < 2) || (s == 2 && nlay < 2)) return false;
-    for (std::size_t e = static_cast<std::size_t>(s); e < budget_record_of.size(); e += kSlots)
-      if (budget_record_of[e] >= 0) return true;
-    return false;
+    return (budget_faces_seen & (1u << s)) != 0;
   };
   // A record of one value per cell: the full form, or compact type 0 or 1.
   auto is_array = [&]() { return !header.compact || header.itype == 0 || header.itype == 1; };
