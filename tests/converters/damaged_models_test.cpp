@@ -204,6 +204,19 @@ struct Case {
 TEST(DamagedModels, EachDamageNamesItsFileAndTheLastLineIsTrue) {
   const Case cases[] = {
       {"sound MODFLOW-96 example (CRLF)", kGeneric, [](const TempDir& d) { return P7(d); }, {}, kWhole},
+      {"sound MODFLOW-96 example with LF line ends",
+       kGeneric,
+       [](const TempDir& d) {
+         return P7(d, [](const TempDir& dir) {
+           for (const char* name : {"p7mf.nam", "p7.bas", "p7.bcf", "p7.wel", "p7.oc", "p7.sip"}) {
+             std::string text = ReadBytes(dir / name);
+             text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+             WriteBytes(dir / name, text);
+           }
+         });
+       },
+       {},
+       kWhole},
       {"sound MODFLOW-2000 example", kMf2000, [](const TempDir& d) { return Zeroth(d); }, {}, kWhole},
       // Its stream leakage has no place in the converted files, which is said.
       {"MODFLOW-2005 example with its budget", kMf2000, [](const TempDir& d) { return Test1tr(d); }, {kStreams}, kPartly},
