@@ -293,5 +293,6 @@ void ConverterFactory::report_unreadable_term(int slot, int pi, int pj) {
   const std::string file = budget_file_name();
   oxu::Reporter::console().error(
       "MODFLOW::read_CCF Budget file [%s]: %s of stress period %d, time step %d cannot be read; %s\n", file.c_str(),
-      kSlotNames[slot], pi + 1, pj + 1, slot < 4 ? "its values are written as 0" : "its section is written without rows");
+      kSlotNames[slot], pi + 1, pj + 1,
+      slot < 4 ? "its values are written as 0" : "its section is written without rows");
 }

@@ -48,8 +48,8 @@ inline void ReportUnplacedTerms(const std::vector<BudgetRecord>& records, const 
 // period and time step, at one time): the last of them is the one converted.
 inline void ReportRepeatedTerms(const std::vector<BudgetRecord>& records, const char* file, const Reporter& reporter) {
   std::string also;
-  const BudgetRecord* r =
-      FirstRepeat(records, [](const BudgetRecord& b) { return std::make_tuple(b.kper, b.kstp, b.totim, b.label); }, also);
+  const BudgetRecord* r = FirstRepeat(
+      records, [](const BudgetRecord& b) { return std::make_tuple(b.kper, b.kstp, b.totim, b.label); }, also);
   if (r == nullptr) return;
   reporter.error("Budget file [%s]: stress period %d, time step %d holds \"%s\" twice; its last record is "
                  "converted%s\n",

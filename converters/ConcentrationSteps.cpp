@@ -62,8 +62,8 @@ bool ConverterFactory::concentration_table_fits(const SkArray<double>& conc, con
   }
   const long long cells = static_cast<long long>(nrow) * ncol * nlay;
   if (conc.data == nullptr || conc.ni < cells || conc.nj < species_count || conc.nk < 1 || conc.nv != 1) {
-    oxu::Reporter::console().error("MT3D : %s - The concentration table does not hold %lld cells of %d species\n", reader, cells,
-                species_count);
+    oxu::Reporter::console().error("MT3D : %s - The concentration table does not hold %lld cells of %d species\n",
+                                   reader, cells, species_count);
     return false;
   }
   return true;

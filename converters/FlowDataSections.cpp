@@ -38,9 +38,10 @@ void ModelOutput::write_list_section(TextOut& out, const char* keyword, const ch
     const float* rec = list.data + i * list.nv;
     double x, y, z;
     // Column, row and layer are stored as floats; out-of-grid or damaged records are left out.
-    const bool inGrid = rec[0] >= 0 && rec[0] < f_.ncol && rec[1] >= 0 && rec[1] < f_.nrow && rec[2] >= 0 &&
-                        rec[2] < f_.nlay;
-    if (!inGrid || !cell_center(static_cast<int>(rec[2]), static_cast<int>(rec[1]), static_cast<int>(rec[0]), x, y, z)) {
+    const bool inGrid =
+        rec[0] >= 0 && rec[0] < f_.ncol && rec[1] >= 0 && rec[1] < f_.nrow && rec[2] >= 0 && rec[2] < f_.nlay;
+    if (!inGrid ||
+        !cell_center(static_cast<int>(rec[2]), static_cast<int>(rec[1]), static_cast<int>(rec[0]), x, y, z)) {
       if (outside++ == 0) first = i;
       continue;
     }
@@ -59,8 +60,9 @@ void ModelOutput::write_grid_section(TextOut& out, const char* keyword, const ch
   const long long cells2d = static_cast<long long>(f_.nrow) * f_.ncol;
   if (term.data == nullptr || term.nv < 2 || term.count() < cells2d * term.nv) {
     if (term.data != nullptr)
-      Reporter::console().error("MODFLOW : Write_File - %s of [%s] at time %g does not cover the grid; no rows written.\n",
-                                keyword, f_.budget_file_name().c_str(), f_.current_time);
+      Reporter::console().error(
+          "MODFLOW : Write_File - %s of [%s] at time %g does not cover the grid; no rows written.\n", keyword,
+          f_.budget_file_name().c_str(), f_.current_time);
     return;
   }
   long long outside = 0;  // cells left out

@@ -171,7 +171,8 @@ void ModelOutput::run() {
   const std::size_t layerCells = static_cast<std::size_t>(f.nrow) * static_cast<std::size_t>(f.ncol);
   for (int l = 0; l < f.nlay; ++l) {
     const std::uint8_t* on = cellOn_.data() + static_cast<std::size_t>(l) * layerCells;
-    file.activePerLayer[static_cast<std::size_t>(l)] = static_cast<int>(std::count(on, on + layerCells, std::uint8_t{1}));
+    file.activePerLayer[static_cast<std::size_t>(l)] =
+        static_cast<int>(std::count(on, on + layerCells, std::uint8_t{1}));
   }
   std::printf("Setting up output files\t\t\t\t\t\t\t\t\t\t\t\t\r");
   general_ = base + "/general";

@@ -219,7 +219,11 @@ TEST(DamagedModels, EachDamageNamesItsFileAndTheLastLineIsTrue) {
        kWhole},
       {"sound MODFLOW-2000 example", kMf2000, [](const TempDir& d) { return Zeroth(d); }, {}, kWhole},
       // Its stream leakage has no place in the converted files, which is said.
-      {"MODFLOW-2005 example with its budget", kMf2000, [](const TempDir& d) { return Test1tr(d); }, {kStreams}, kPartly},
+      {"MODFLOW-2005 example with its budget",
+       kMf2000,
+       [](const TempDir& d) { return Test1tr(d); },
+       {kStreams},
+       kPartly},
       {"sound Visual MODFLOW", kVmf, [](const TempDir& d) { return Vmf(d); }, {}, kWhole},
 
       {"MODFLOW-96 head file deleted",
@@ -242,14 +246,16 @@ TEST(DamagedModels, EachDamageNamesItsFileAndTheLastLineIsTrue) {
       {"FLOW RIGHT FACE of step (2, 5) deleted",
        kMf2000,
        Dropped("FLOW RIGHT FACE", 2, 5),
-       {kStreams, {"test1tr.cbc]: stress period 2, time step 5 holds other terms but no FLOW RIGHT FACE; its flows "
-                   "are written as 0"}},
+       {kStreams,
+        {"test1tr.cbc]: stress period 2, time step 5 holds other terms but no FLOW RIGHT FACE; its flows "
+         "are written as 0"}},
        kPartly},
       {"WELLS of step (1, 10) deleted",
        kMf2000,
        Dropped("WELLS", 1, 10),
-       {kStreams, {"test1tr.cbc]: stress period 1, time step 10 holds other terms but no WELLS; its section is "
-                   "written without rows"}},
+       {kStreams,
+        {"test1tr.cbc]: stress period 1, time step 10 holds other terms but no WELLS; its section is "
+         "written without rows"}},
        kPartly,
        [](const TempDir& dir) {
          // The steps around step (1, 10) keep their wells.
@@ -273,7 +279,8 @@ TEST(DamagedModels, EachDamageNamesItsFileAndTheLastLineIsTrue) {
            cbc.insert(span.second, cbc.substr(span.first, span.second - span.first));
          });
        },
-       {kStreams, {"test1tr.cbc]: stress period 2, time step 5 holds \"", "\" twice; its last record is converted (and "}},
+       {kStreams,
+        {"test1tr.cbc]: stress period 2, time step 5 holds \"", "\" twice; its last record is converted (and "}},
        kPartly},
       {"head step recorded twice",
        kMf2000,

@@ -211,7 +211,8 @@ TEST(ModflowReaders, StepRecordedTwiceIsReadFromItsLastRecord) {
   ASSERT_EQ(s.b.wells.ni, 1);
   EXPECT_EQ(s.b.wells.data[1], 2.0);
   // Besides: the file holds no face flows.
-  const std::string twice = "m.ccf]: stress period 1, time step 1 holds \"WELLS\" twice; its last record is converted\n";
+  const std::string twice =
+      "m.ccf]: stress period 1, time step 1 holds \"WELLS\" twice; its last record is converted\n";
   EXPECT_EQ(std::count_if(hooks.errors().begin(), hooks.errors().end(),
                           [&](const std::string& e) { return e.find(twice) != std::string::npos; }),
             1)
