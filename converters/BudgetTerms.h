@@ -49,7 +49,7 @@ inline void ReportUnplacedTerms(const std::vector<BudgetRecord>& records, const 
 inline void ReportRepeatedTerms(const std::vector<BudgetRecord>& records, const char* file, const Reporter& reporter) {
   std::string also;
   const BudgetRecord* r = FirstRepeat(
-      records, [](const BudgetRecord& b) { return std::make_tuple(b.kper, b.kstp, b.totim, b.label); }, also);
+      records, [](const BudgetRecord& b) { return std::make_tuple(b.kper, b.kstp, TimeKey(b.totim), b.label); }, also);
   if (r == nullptr) return;
   reporter.error("Budget file [%s]: stress period %d, time step %d holds \"%s\" twice; its last record is "
                  "converted%s\n",

@@ -85,7 +85,7 @@ bool ArrayResultFile::scan(const RecordSeen& seen) {
 void ArrayResultFile::report_repeated_steps() const {
   std::string also;
   const ArrayStep* s = FirstRepeat(
-      steps_, [](const ArrayStep& a) { return std::make_tuple(a.ntrans, a.kper, a.kstp, a.totim); }, also);
+      steps_, [](const ArrayStep& a) { return std::make_tuple(a.ntrans, a.kper, a.kstp, TimeKey(a.totim)); }, also);
   if (s == nullptr) return;
   reporter_.error("Binary file [%s]: stress period %d, time step %d is recorded twice; its last record is "
                   "converted%s\n",

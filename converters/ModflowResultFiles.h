@@ -5,6 +5,7 @@
 // (where messages go, how steps are matched, what is stored) stays with the caller.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -16,6 +17,9 @@
 #include "converters/Reporter.h"
 
 namespace oxu {
+
+// A time as a key that orders every value, not-a-number too: its bits.
+inline uint64_t TimeKey(double time) { return std::bit_cast<uint64_t>(time); }
 
 // The first of `items` whose key(item) an earlier item has, or null, and the text that counts the
 // later such items (" (and 2 more like it)", or "").
