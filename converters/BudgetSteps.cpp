@@ -77,7 +77,7 @@ void ConverterFactory::parseCCF_datapos() {
   budget_faces_seen = 0;
   FILE* f = budget_unit == -1 ? nullptr : unit_stream(budget_unit);
   if (f == nullptr) {
-    std::printf("%s file not found\n", ccf_file.DiskPath());
+    oxu::Reporter::console().error("%s file not found\n", budget_file_name().c_str());
     return;
   }
   const int nj = step_times.data != nullptr ? step_times.nj : 0;
@@ -99,13 +99,13 @@ void ConverterFactory::parseCCF_datapos() {
 
 void ConverterFactory::index_budget_terms(FILE* f, int unit, int nj, int (*term_slot)(const oxu::BudgetRecord&),
                                           bool lists_by_record, bool face_bits) {
-  String name = ccf_file.GetFilePath();
-  if (name.GetLength() == 0) name.Format("unit %d", unit);
+  const std::string name = unit_name(unit);
   oxu::bin::Grid grid{ncol, nrow, nlay};
   grid.lists_own_extent = lists_by_record;
   auto index = std::make_shared<oxu::BudgetResultFile>(f, oxu::Reporter::console(), name.c_str(), grid);
   index->scan();
   oxu::budget::ReportUnplacedTerms(index->records(), name.c_str(), oxu::Reporter::console());
+  oxu::budget::ReportRepeatedTerms(index->records(), name.c_str(), oxu::Reporter::console());
   bool* const flags[kSlots] = {&out_ccf_cells, &out_ccf_cells, &out_ccf_cells,       &has_storage,
                                &has_constant_head, &has_wells, &has_drains,         &has_recharge,
                                &has_et,         &has_river_leakage, &has_head_dep_bounds, nullptr};
@@ -143,20 +143,16 @@ void ConverterFactory::parseCCF_data() {
   const int cells = plane * nlay;
   oxu::bin::BudgetHeader header;
   oxu::bin::BudgetBody& body = budget_index->scratch();
+  const bool step_saved = budget_step_saved(base);
   // The budget record of a slot in this step, or -1, with a message, when it holds none.
   auto record = [&](int slot) -> long {
     const long r = budget_record_of[base + slot];
-    if (r < 0) {
-      // A face the file never holds (the lower face of a one-layer model) goes unmentioned.
-      if (slot < 3 && (budget_faces_seen & (1u << slot)) == 0) return -1;
-      std::printf("MODFLOW::read_CCF no %s in stress period %d, time step %d; term skipped\n", kSlotNames[slot],
-                  pi + 1, pj + 1);
-    }
+    // A face the file never holds (the lower face of a one-layer model) goes unmentioned.
+    if (r < 0 && !(slot < 3 && (budget_faces_seen & (1u << slot)) == 0)) report_missing_term(slot, pi, pj, step_saved);
     return r;
   };
   auto unreadable = [&](int slot) {
-    std::printf("MODFLOW::read_CCF %s of stress period %d, time step %d cannot be read; term skipped\n",
-                kSlotNames[slot], pi + 1, pj + 1);
+    report_unreadable_term(slot, pi, pj);
     return false;
   };
   // Reads the term of a slot; false, with a message, when the step holds none or it is damaged.
@@ -166,8 +162,13 @@ void ConverterFactory::parseCCF_data() {
     if (!budget_index->read(static_cast<std::size_t>(r), header, body)) return unreadable(slot);
     return true;
   };
+  // A term the step should hold and does not (or that cannot be read) is written without rows:
+  // never as the term of another step.
   auto list = [&](int slot, SkArray<float>& target) {
-    if (!term(slot)) return;
+    if (!term(slot)) {
+      if (step_saved) target.SetDimensions(0, 1, 1, 4, 0.0f);
+      return;
+    }
     const int nlist = static_cast<int>(body.cells.size());
     const int nval = body.nval;
     target.SetDimensions(nlist, 1, 1, 4, 0.0f);
@@ -182,7 +183,10 @@ void ConverterFactory::parseCCF_data() {
     }
   };
   auto areal = [&](int slot, SkArray<float>& target) {
-    if (!term(slot)) return;
+    if (!term(slot)) {
+      if (step_saved) target.SetDimensions(0, 1, 1, 2, 0.0f);
+      return;
+    }
     if (target.ni != plane || target.nv != 2 || target.count() != plane * 2) target.SetDimensions(plane, 1, 1, 2, 0.0f);
     if (target.data == nullptr) return;
     if (body.values.size() != static_cast<std::size_t>(plane)) {
@@ -242,6 +246,8 @@ void ConverterFactory::parseCCF_data() {
   if (!out_flow_data) return;
   if (has_storage) {
     const long r = record(3);
+    // No storage in the step (a steady-state period): none is written for it.
+    if (r < 0 && step_saved && storage.data != nullptr) std::fill(storage.data, storage.data + storage.size, 0.0f);
     if (r >= 0 && storage.data != nullptr) {
       if (!(storage_read ? storage_ok : budget_index->read_array(static_cast<std::size_t>(r), cells, storage.data))) {
         unreadable(3);
@@ -261,4 +267,32 @@ void ConverterFactory::read_step_terms(const std::function<void(int, SkArray<flo
   if (has_river_leakage) list(9, river_leakage);
   if (has_head_dep_bounds) list(10, head_dep_bounds);
   if (has_wells) list(5, wells);
+}
+
+bool ConverterFactory::budget_step_saved(std::size_t base) const {
+  for (int s = 0; s < kSlots; ++s)
+    if (base + s < budget_record_of.size() && budget_record_of[base + s] >= 0) return true;
+  return false;
+}
+
+void ConverterFactory::report_missing_term(int slot, int pi, int pj, bool step_saved) {
+  const std::string file = budget_file_name();
+  // A step the model saved no budget for, and storage in a steady-state period, are no damage.
+  if (!step_saved || slot == 3) {
+    std::printf("MODFLOW::read_CCF no %s in stress period %d, time step %d of [%s]; term skipped\n", kSlotNames[slot],
+                pi + 1, pj + 1, file.c_str());
+    return;
+  }
+  oxu::Reporter::console().error(
+      "MODFLOW::read_CCF Budget file [%s]: stress period %d, time step %d holds other terms but no %s; %s\n",
+      file.c_str(), pi + 1, pj + 1, kSlotNames[slot],
+      slot < 3 ? "its flows are written as 0" : "its section is written without rows");
+}
+
+void ConverterFactory::report_unreadable_term(int slot, int pi, int pj) {
+  const std::string file = budget_file_name();
+  oxu::Reporter::console().error(
+      "MODFLOW::read_CCF Budget file [%s]: %s of stress period %d, time step %d cannot be read; %s\n", file.c_str(),
+      kSlotNames[slot], pi + 1, pj + 1,
+      slot < 4 ? "its values are written as 0" : "its section is written without rows");
 }

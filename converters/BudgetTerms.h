@@ -3,8 +3,10 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "converters/ModflowResultFiles.h"
@@ -40,6 +42,18 @@ inline void ReportUnplacedTerms(const std::vector<BudgetRecord>& records, const 
   }
   if (!records.empty() && !faces)
     reporter.error("Budget file [%s] holds no face flows; their columns are written as 0\n", file);
+}
+
+// Says, once for the file, that a step holds a term twice (two records of one label in one stress
+// period and time step, at one time): the last of them is the one converted.
+inline void ReportRepeatedTerms(const std::vector<BudgetRecord>& records, const char* file, const Reporter& reporter) {
+  std::string also;
+  const BudgetRecord* r = FirstRepeat(
+      records, [](const BudgetRecord& b) { return std::make_tuple(b.kper, b.kstp, TimeKey(b.totim), b.label); }, also);
+  if (r == nullptr) return;
+  reporter.error("Budget file [%s]: stress period %d, time step %d holds \"%s\" twice; its last record is "
+                 "converted%s\n",
+                 file, r->kper, r->kstp, r->label.c_str(), also.c_str());
 }
 
 }  // namespace oxu::budget

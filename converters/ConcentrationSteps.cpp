@@ -10,6 +10,7 @@
 #include "converters/BinaryRecords.h"
 #include "converters/ConverterFactory.h"
 #include "converters/ModflowLimits.h"
+#include "converters/Reporter.h"
 #include "converters/SpeciesFile.h"
 
 namespace oxu {
@@ -56,13 +57,13 @@ void ConverterFactory::parseMTS() {
 
 bool ConverterFactory::concentration_table_fits(const SkArray<double>& conc, const char* reader) {
   if (!oxu::GridSizeAcceptable(nlay, nrow, ncol)) {
-    std::printf("MT3D : %s - No grid to read concentrations for\n", reader);
+    oxu::Reporter::console().error("MT3D : %s - No grid to read concentrations for\n", reader);
     return false;
   }
   const long long cells = static_cast<long long>(nrow) * ncol * nlay;
   if (conc.data == nullptr || conc.ni < cells || conc.nj < species_count || conc.nk < 1 || conc.nv != 1) {
-    std::printf("MT3D : %s - The concentration table does not hold %lld cells of %d species\n", reader, cells,
-                species_count);
+    oxu::Reporter::console().error("MT3D : %s - The concentration table does not hold %lld cells of %d species\n",
+                                   reader, cells, species_count);
     return false;
   }
   return true;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "converters/InputDamage.h"
+#include "converters/Reporter.h"
 
 ConverterFactory::ConverterFactory() : unit_files(100, nullptr) {}
 
@@ -21,7 +22,7 @@ ConverterFactory::~ConverterFactory() {
 
 FILE* ConverterFactory::unit_stream(int unit) {
   if (unit < 0) {
-    std::printf("[%d] index out of bounds.\n", unit);
+    oxu::Reporter::console().error("[%d] index out of bounds.\n", unit);
     return nullptr;
   }
   return unit < unit_files.size ? unit_files.data[unit] : nullptr;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,18 @@ class ConverterFactory {
   bool out_flow_data = false;
   // Set by a project reader that found nothing to convert (said): nothing is written.
   bool nothing_to_convert = false;
+  // The file that gave time_units, for messages (empty: not known).
+  std::string time_units_file;
+  // Days per model time unit `unit` for the step dates. A unit of no known word counts as days:
+  // said on the console when the model gives none ("" or "undefined", ITMUNI 0) or it was said
+  // already, else as damage (naming time_units_file when it gave the unit). `writer` begins the
+  // message ("MODFLOW", "MT3D").
+  double step_days_per_unit(const char* writer, const std::string& unit);
+  std::set<std::string> time_units_told;
+  // The budget (or flow-transport link) file as messages name it.
+  std::string budget_file_name() const {
+    return budget_unit == -1 ? std::string(ccf_file.DiskPath()) : unit_name(budget_unit);
+  }
   // Set by parseConcentration when it stopped at a damaged file (said) rather than at the end of
   // the data: the MT3D output then lacks its later steps.
   bool concentration_failed = false;
@@ -275,6 +288,17 @@ class ConverterFactory {
   // budget_faces_seen.
   void index_budget_terms(FILE* f, int unit, int nj, int (*term_slot)(const oxu::BudgetRecord&), bool lists_by_record,
                           bool face_bits);
+  // Says that the head file holds no heads of the step (stress period i, time step j, from 0).
+  void report_step_without_heads(int i, int j);
+  // True when the budget table holds a record of some term for the step whose first slot entry
+  // is `base` in budget_record_of (the model saved its budget there).
+  bool budget_step_saved(std::size_t base) const;
+  // Says that the step (stress period pi, time step pj, from 0) holds no record of `slot`: damage
+  // when the step holds other terms (`step_saved`), a trace line when it holds none or the term
+  // is storage (a steady-state period).
+  void report_missing_term(int slot, int pi, int pj, bool step_saved);
+  // Says that the step's record of `slot` cannot be read.
+  void report_unreadable_term(int slot, int pi, int pj);
   // Reads the list and areal terms the budget file holds, in the order they are written, each
   // with `list` or `areal` (slot, the array it fills).
   void read_step_terms(const std::function<void(int, SkArray<float>&)>& list,

@@ -20,7 +20,10 @@ void GMS_Converter::parsePROJECT() {
   parseBA6();
   parsePOR();
 
-  if (!oxu::gms::OpenResultFiles(*this)) return;
+  if (!oxu::gms::OpenResultFiles(*this)) {
+    nothing_to_convert = true;
+    return;
+  }
   scan_result_files(unit_files.data[budget_unit]);
 }
 

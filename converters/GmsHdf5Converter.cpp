@@ -108,7 +108,10 @@ void GMS_HDF5_Converter::parsePROJECT() {
   // -1.0 (no step).
   if (oxu::StepTableAcceptable(nper, total_steps)) step_times.SetDimensions(nper, total_steps, 1, 1, -1.0);
 
-  if (!oxu::gms::OpenResultFiles(*this)) return;
+  if (!oxu::gms::OpenResultFiles(*this)) {
+    nothing_to_convert = true;
+    return;
+  }
   std::printf("opened [%s] hed file\n", hed_file.DiskPath());
 
   if (out_head_nodes || out_head_cells) parseHED_datapos();

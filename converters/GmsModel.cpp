@@ -5,6 +5,7 @@
 
 #include "converters/GmsIndexFiles.h"
 #include "converters/ModelPath.h"
+#include "converters/Reporter.h"
 
 namespace oxu::gms {
 namespace {
@@ -110,8 +111,11 @@ bool OpenResultFiles(ConverterFactory& m) {
   // Both read-only: neither is ever written, so write-protected files are as good. Heads
   // without a budget are still converted.
   for (const SkFile* file : {&m.ccf_file, &m.hed_file}) {
-    FILE* stream = OpenModelFile(*file, true);
-    if (stream == nullptr) std::printf("%s file not found\n", file->DiskPath());
+    const bool named = file->GetFilePath().GetLength() > 0;
+    FILE* stream = named ? OpenModelFile(*file, true) : nullptr;
+    // A model may save no budget; without heads there is no time step to write.
+    if (stream == nullptr && (named || file == &m.hed_file))
+      Reporter::console().error("%s file not found\n", named ? file->DiskPath() : "The project's head");
     m.unit_files.data[file == &m.ccf_file ? m.budget_unit : m.head_unit] = stream;
   }
   return m.unit_files.data[m.head_unit] != nullptr;

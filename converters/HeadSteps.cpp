@@ -74,7 +74,10 @@ void ConverterFactory::parseHED_datapos() {
   const int nj = step_times.data != nullptr ? step_times.nj : 0;
   if (f == nullptr || !oxu::GridSizeAcceptable(nlay, nrow, ncol) || nper < 1 || nj < 1 ||
       step_times.ni != nper) {
-    std::printf("Head file not read: no grid or time steps to read it for.\n");
+    // A head file that is not open was said by the project reader.
+    if (f != nullptr)
+      oxu::Reporter::console().error("Head file [%s] not read: no grid or time steps to read it for.\n",
+                                     head_file_name(head_unit).c_str());
     return;
   }
   head_positions.SetDimensions(nper, nj, 1, 1, -1);
@@ -122,7 +125,7 @@ void ConverterFactory::parseHED_data() {
   const std::size_t e = static_cast<std::size_t>(i) * nj + j;
   const long step = e < head_step_of.size() ? head_step_of[e] : -1;
   if (head_index == nullptr || step < 0 || !oxu::GridSizeAcceptable(nlay, nrow, ncol)) {
-    std::printf("Head data not found.\r");
+    report_step_without_heads(i, j);
     return;
   }
 
@@ -258,4 +261,14 @@ void ConverterFactory::mark_unread_heads(float* out, const std::vector<char>& fi
         "inactive\n",
         file.c_str(), kper, kstp, l + 1);
   }
+}
+
+void ConverterFactory::report_step_without_heads(int i, int j) {
+  // Without a head file (said by the project reader) there is nothing more to say.
+  if (head_index == nullptr) {
+    std::printf("Head data not found.\r");
+    return;
+  }
+  oxu::Reporter::console().error("Head file [%s] holds no heads of stress period %d, time step %d\n",
+                                 head_file_name(head_unit).c_str(), i + 1, j + 1);
 }

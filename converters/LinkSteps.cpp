@@ -27,6 +27,8 @@ class LinkFileIndex {
   // (key, record start), key = (stress period * nj + time step) * slots + slot, all from 0;
   // sorted by key, the last record of a key kept.
   std::vector<std::pair<long long, bin::Position>> records;
+  unsigned terms_seen = 0;  // bit s: the term of slot s stands in some step
+  std::string name;         // the file as messages name it
 
   const bin::Position* find(int i, int j, int slot) const;
 };
@@ -71,19 +73,19 @@ const oxu::bin::Position* oxu::LinkFileIndex::find(int i, int j, int slot) const
 void ConverterFactory::parseMT3D_CCF_datapos() {
   std::printf("Generic parseMT3D_FLO_datapos\t\t\t\t\t\t\t\t\t\t\r");
   FILE* f = budget_unit == -1 ? nullptr : unit_stream(budget_unit);
+  const std::string name = budget_file_name();
   if (f == nullptr) {
-    std::printf("%s file not found\n", ccf_file.DiskPath());
+    oxu::Reporter::console().error("%s file not found\n", name.c_str());
     return;
   }
   link_index.reset();
   if (!oxu::GridSizeAcceptable(nlay, nrow, ncol)) {
-    std::printf("MT3D link file not read: no grid to read it for.\n");
+    oxu::Reporter::console().error("MT3D link file [%s] not read: no grid to read it for.\n", name.c_str());
     return;
   }
   std::fseek(f, 0, SEEK_SET);
-  String name = ccf_file.GetFilePath();
-  if (name.GetLength() == 0) name.Format("unit %d", budget_unit);
-  auto index = std::make_shared<oxu::LinkFileIndex>(f, name.c_str());
+  auto index = std::make_shared<oxu::LinkFileIndex>(f, name);
+  index->name = name;
   oxu::bin::LinkFile& file = index->file;
   file.set_grid(oxu::bin::Grid{ncol, nrow, nlay});
   oxu::bin::LinkHeader header;
@@ -110,15 +112,20 @@ void ConverterFactory::parseMT3D_CCF_datapos() {
   std::vector<Found> found;
   int largest = 0;
   oxu::bin::LinkRecordHeader h;
+  bool stream_said = false, reservoir_said = false;
   while (file.next(h)) {
     const Term* term = term_of(h.label);
     if (term != nullptr && (h.label == "STR" || h.label == "RES")) {
-      // The message only for a list that holds points.
+      // The message only for a list that holds points, once for the file.
       const oxu::bin::Position at = file.tell();
       int32_t count = 0;
-      if (file.reader().read_int(count) && count > 0)
-        std::printf(h.label == "STR" ? "Stream data not supported... Skipping.\n"
-                                     : "Reservoir data not supported... Skipping.\n");
+      bool& said = h.label == "STR" ? stream_said : reservoir_said;
+      if (!said && file.reader().read_int(count) && count > 0) {
+        said = true;
+        oxu::Reporter::console().error("MT3D link file [%s]: %s\n", name.c_str(),
+                                       h.label == "STR" ? "Stream data not supported... Skipping."
+                                                        : "Reservoir data not supported... Skipping.");
+      }
       if (!file.seek(at)) break;
     }
     if (term != nullptr && term->slot >= 0) {
@@ -126,11 +133,12 @@ void ConverterFactory::parseMT3D_CCF_datapos() {
                            static_cast<long long>(nper) * h.kstp <= kMaxLinkSteps;
       if (!inTable) {
         oxu::Reporter::console().error(
-            "MT3D link file: %s of stress period %d, time step %d lies outside the %d periods of at "
+            "MT3D link file [%s]: %s of stress period %d, time step %d lies outside the %d periods of at "
             "most %lld steps; term skipped\n",
-            h.label.c_str(), h.kper, h.kstp, nper, kMaxLinkSteps / nper);
+            name.c_str(), h.label.c_str(), h.kper, h.kstp, nper, kMaxLinkSteps / nper);
       } else {
         if (flags[term->slot] != nullptr) *flags[term->slot] = true;
+        index->terms_seen |= 1u << term->slot;
         largest = std::max(largest, static_cast<int>(h.kstp));
         found.push_back(Found{h.kper - 1, h.kstp - 1, term->slot, h.position, h.ncol_position});
       }
@@ -140,9 +148,10 @@ void ConverterFactory::parseMT3D_CCF_datapos() {
 
   total_steps = largest;
   if (model_table && (file.failed() || nper < model_nper || total_steps < model_steps)) {
-    std::printf("MT3D link file [%s] %s; the model's %d stress periods of %d steps are kept.\n", name.c_str(),
-                file.failed() ? "is damaged" : "holds fewer stress periods or time steps than the model", model_nper,
-                model_steps);
+    oxu::Reporter::console().error(
+        "MT3D link file [%s] %s; the model's %d stress periods of %d steps are kept.\n", name.c_str(),
+        file.failed() ? "is damaged" : "holds fewer stress periods or time steps than the model", model_nper,
+        model_steps);
     nper = std::max(nper, model_nper);
     total_steps = std::max(total_steps, model_steps);
   }
@@ -177,24 +186,34 @@ void ConverterFactory::parseMT3D_CCF_data() {
   const int cells = plane * nlay;
   oxu::bin::LinkRecordHeader h;
 
-  // Seeks to the term's record of this step and reads its header.
+  // Seeks to the term's record of this step and reads its header. `missing`: the step lacks a
+  // term it should hold (said).
+  bool missing = false;
   auto open = [&](int slot) {
+    missing = false;
     const oxu::bin::Position* at = pj < index.nj ? index.find(pi, pj, slot) : nullptr;
-    // A step without a record of the term (a face the grid does not have, say) is no damage.
     if (at == nullptr) {
-      std::printf("Error seeking CCF data position\n");
+      // A face the file never holds (one the grid does not have, say) and storage in a
+      // steady-state period are no damage; another term missing from the step is.
+      const bool held = (index.terms_seen & (1u << slot)) != 0;
+      const bool face_of_grid = slot == 0 ? ncol > 1 : slot == 1 ? nrow > 1 : slot == 2 ? nlay > 1 : true;
+      missing = held && face_of_grid && slot != 3;
+      if (missing)
+        oxu::Reporter::console().error(
+            "MT3D link file [%s]: stress period %d, time step %d holds no %s; %s\n", index.name.c_str(), pi + 1,
+            pj + 1, kSlotLabels[slot], slot < 3 ? "its flows are written as 0" : "its section is written without rows");
       return false;
     }
     if (!file.seek(*at)) {
-      oxu::Reporter::console().error("Error seeking CCF data position\n");
+      oxu::Reporter::console().error("Error seeking CCF data position in [%s]\n", index.name.c_str());
       return false;
     }
     return file.next(h);
   };
   auto unreadable = [&](int slot) {
     oxu::Reporter::console().error(
-        "MT3D link file: %s of stress period %d, time step %d cannot be read; term skipped\n", kSlotLabels[slot],
-        pi + 1, pj + 1);
+        "MT3D link file [%s]: %s of stress period %d, time step %d cannot be read; term skipped\n",
+        index.name.c_str(), kSlotLabels[slot], pi + 1, pj + 1);
   };
   std::vector<float> values;
   std::vector<oxu::bin::LinkPoint> points;
@@ -214,9 +233,12 @@ void ConverterFactory::parseMT3D_CCF_data() {
   }
   if (!out_flow_data) return;
 
-  if (has_storage && open(3)) {
+  // A step without storage (a steady-state period) writes none, never another step's.
+  if (has_storage) {
     storage.set_size(0, 0.0f);
     storage.set_size(cells, 0.0f);
+  }
+  if (has_storage && open(3)) {
     if (!file.read_array(h, values) || values.size() != static_cast<std::size_t>(cells) || storage.data == nullptr)
       unreadable(3);
     else
@@ -227,7 +249,10 @@ void ConverterFactory::parseMT3D_CCF_data() {
   // is 0 or less.
   auto list = [&](int slot, SkArray<float>& target, bool& empty) {
     empty = false;
-    if (!open(slot)) return false;
+    if (!open(slot)) {
+      if (missing) target.SetDimensions(0, 1, 1, 4, 0.0f);
+      return false;
+    }
     if (!file.read_points(points)) {
       unreadable(slot);
       return false;
@@ -257,7 +282,10 @@ void ConverterFactory::parseMT3D_CCF_data() {
   if (has_drains) list(6, drains, empty);  // an empty list keeps the drains of the step before
 
   auto areal = [&](int slot, SkArray<float>& target) {
-    if (!open(slot)) return;
+    if (!open(slot)) {
+      if (missing) target.SetDimensions(0, 1, 1, 2, 0.0f);
+      return;
+    }
     target.SetDimensions(plane, 1, 1, 2, 0.0f);
     if (target.data == nullptr) return;
     oxu::bin::RecordReader& r = file.reader();
@@ -270,8 +298,8 @@ void ConverterFactory::parseMT3D_CCF_data() {
     for (int n = 0; n < plane; ++n) {
       if (layers[n] < 1 || layers[n] > nlay) {
         oxu::Reporter::console().error(
-            "MT3D link file: %s of stress period %d, time step %d names layer %d of %d; term skipped\n",
-            kSlotLabels[slot], pi + 1, pj + 1, layers[n], nlay);
+            "MT3D link file [%s]: %s of stress period %d, time step %d names layer %d of %d; term skipped\n",
+            index.name.c_str(), kSlotLabels[slot], pi + 1, pj + 1, layers[n], nlay);
         std::fill(target.data, target.data + 2 * plane, 0.0f);
         return;
       }

@@ -38,8 +38,8 @@ void MODFLOW2000_Converter::parsePROJECT() {
   if (log_file != nullptr)
     std::printf("printed to [%s]\n", logPath.c_str());
   else
-    std::printf("MODFLOW2000_Converter : cannot create the conversion log [%s]: %s\n", logPath.c_str(),
-                std::strerror(errno));
+    oxu::Reporter::console().error("MODFLOW2000_Converter : cannot create the conversion log [%s]: %s\n",
+                                   logPath.c_str(), std::strerror(errno));
 
   parseNAM();
   parseDIS();

@@ -91,7 +91,7 @@ void ConverterFactory::modflow2000_head_data(const ResultPass& pass) {
   const long step = e < head_step_of.size() ? head_step_of[e] : -1;
   if (head_positions.data == nullptr || head_index == nullptr || step < 0 ||
       !oxu::GridSizeAcceptable(nlay, nrow, ncol)) {
-    std::printf("Head data not found.\r");
+    report_step_without_heads(i, j);
     return;
   }
   const int plane = nrow * ncol;
@@ -109,6 +109,7 @@ void ConverterFactory::modflow2000_head_data(const ResultPass& pass) {
   std::vector<char> filled(static_cast<std::size_t>(nlay), 0);
   int expected = 0;
   auto target = [&](const oxu::bin::ArrayHeader& h) -> float* {
+    // Layers out of order still land where they belong; one the step lacks is told afterwards.
     if (h.ilay - 1 != expected) std::printf("Layer check failed\n");
     ++expected;
     // A second record of a layer in the same step (a drawdown after the heads) is not heads.
@@ -158,13 +159,16 @@ void ConverterFactory::modflow2000_budget_scan(const ResultPass& pass) {
   budget_positions.SetDimensions(nper, nj, 1, kSlots, -1);
   budget_record_of.assign(static_cast<std::size_t>(nper) * nj * kSlots, -1);
   std::fseek(f, 0, SEEK_SET);
-  index_budget_terms(f, pass.unit, nj, slot_of, pass.lists_by_record, false);
+  budget_faces_seen = 0;
+  index_budget_terms(f, pass.unit, nj, slot_of, pass.lists_by_record, true);
 }
 
 void ConverterFactory::modflow2000_budget_data(const ResultPass& pass) {
   std::printf("%s", pass.trace);
   if (pass.file == nullptr) {
-    std::printf("%s file not found\n", ccf_file.DiskPath());
+    // A model without a budget file is sound; one listed that cannot be opened was said by the
+    // name-file reader.
+    if (pass.unit != -1) std::printf("%s file not found\n", unit_name(pass.unit).c_str());
     return;
   }
   int pi = 0, pj = 0;
@@ -179,21 +183,25 @@ void ConverterFactory::modflow2000_budget_data(const ResultPass& pass) {
   const int cells = plane * nlay;
   oxu::bin::BudgetHeader header;
   oxu::bin::BudgetBody& body = budget_index->scratch();
+  const bool step_saved = budget_step_saved(base);
   // Reads the term of a slot; false, with a message, when the step holds none or it is damaged.
   auto term = [&](int slot) {
     const long r = budget_record_of[base + slot];
     if (r < 0) {
-      std::printf("MODFLOW::read_CCF no %s in stress period %d, time step %d; term skipped\n", kSlotNames[slot],
-                  pi + 1, pj + 1);
+      report_missing_term(slot, pi, pj, step_saved);
       return false;
     }
     if (!budget_index->read(static_cast<std::size_t>(r), header, body)) {
-      oxu::Reporter::console().error(
-          "MODFLOW::read_CCF %s of stress period %d, time step %d cannot be read; term skipped\n", kSlotNames[slot],
-          pi + 1, pj + 1);
+      report_unreadable_term(slot, pi, pj);
       return false;
     }
     return true;
+  };
+  // A face of the grid (its columns, rows or layers more than one) that the file holds at other
+  // steps.
+  auto face_held = [&](int s) {
+    if ((s == 0 && ncol < 2) || (s == 1 && nrow < 2) || (s == 2 && nlay < 2)) return false;
+    return (budget_faces_seen & (1u << s)) != 0;
   };
   // A record of one value per cell: the full form, or compact type 0 or 1.
   auto is_array = [&]() { return !header.compact || header.itype == 0 || header.itype == 1; };
@@ -203,21 +211,31 @@ void ConverterFactory::modflow2000_budget_data(const ResultPass& pass) {
     face_flows.SetDimensions(cells, 1, 1, 3, 0.0f);
     const float dir[3] = {static_cast<float>(dir_x), static_cast<float>(dir_y), static_cast<float>(dir_z)};
     for (int s = 0; s < 3 && face_flows.data != nullptr; ++s) {
-      if (budget_record_of[base + s] < 0 || !term(s) || !cell_array()) continue;
+      if (budget_record_of[base + s] < 0 && !face_held(s)) continue;
+      if (!term(s) || !cell_array()) continue;
       for (int n = 0; n < cells; ++n) face_flows.data[static_cast<std::size_t>(n) * 3 + s] = body.values[n] * dir[s];
     }
   }
   if (!out_flow_data) return;
 
-  if (has_storage && term(3) && cell_array()) {
-    storage.set_size(0, 0.0f);
-    storage.set_size(cells, 0.0f);
-    if (storage.data != nullptr) std::copy(body.values.begin(), body.values.end(), storage.data);
+  if (has_storage) {
+    // A saved step without storage (a steady-state period) writes none, never another step's.
+    const bool read = term(3) && cell_array();
+    if (read || step_saved) {
+      storage.set_size(0, 0.0f);
+      storage.set_size(cells, 0.0f);
+      if (read && storage.data != nullptr) std::copy(body.values.begin(), body.values.end(), storage.data);
+    }
   }
 
   // A list term: the entries of a list record, or the cells of a 3-D array whose value is not 0.
+  // A term the step should hold and does not (or that cannot be read) is written without rows:
+  // never as the term of another step.
   auto list = [&](int slot, SkArray<float>& target) {
-    if (!term(slot)) return;
+    if (!term(slot)) {
+      if (step_saved) target.SetDimensions(0, 1, 1, 4, 0.0f);
+      return;
+    }
     std::vector<std::pair<int, float>> entries;  // (ICELL - 1, first value)
     // The extent ICELL counts in: the grid's, or for a list read by its own numbering the
     // record's (a 3-D array always has the grid's extent).
@@ -256,7 +274,10 @@ void ConverterFactory::modflow2000_budget_data(const ResultPass& pass) {
   // An areal term: layer and rate per column and row. A 3-D array gives each column and row the
   // first layer from the top whose value is not 0.
   auto areal = [&](int slot, SkArray<float>& target) {
-    if (!term(slot)) return;
+    if (!term(slot)) {
+      if (step_saved) target.SetDimensions(0, 1, 1, 2, 0.0f);
+      return;
+    }
     target.SetDimensions(plane, 1, 1, 2, 0.0f);
     if (target.data == nullptr) return;
     if (is_array()) {

@@ -1,6 +1,10 @@
 #include "converters/ModflowResultFiles.h"
 
 #include <algorithm>
+#include <set>
+#include <string>
+#include <tuple>
+#include <utility>
 
 #include "foundation/ParallelTasks.h"
 
@@ -47,6 +51,10 @@ bool ArrayResultFile::scan(const RecordSeen& seen) {
   if (file_.at_end()) reporter_.error("Binary file [%s] is empty\n", name_.c_str());
   bin::ArrayHeader h;
   bool skipped = false;
+  // The layer and label the current step began with: the step's records beginning again from
+  // there, at the same time, are the step recorded twice; any other record of the step belongs to
+  // it (drawdowns after the heads, a layer repeated).
+  std::pair<int32_t, std::string> began;
   while (file_.next(h)) {
     if (nlay_ > 0 && h.ilay > nlay_) {
       reporter_.error("Binary file [%s] : layer %d outside 1..%d, record skipped\n", name_.c_str(), h.ilay, nlay_);
@@ -56,7 +64,9 @@ bool ArrayResultFile::scan(const RecordSeen& seen) {
     }
     ArrayRecord r{h, file_.tell()};
     const bool first = steps_.empty() || steps_.back().kstp != h.kstp || steps_.back().kper != h.kper ||
-                       steps_.back().ntrans != h.ntrans;
+                       steps_.back().ntrans != h.ntrans ||
+                       (began == std::make_pair(h.ilay, h.text) && steps_.back().totim == h.totim);
+    if (first) began = {h.ilay, h.text};
     if (first) {
       steps_.push_back(ArrayStep{h.ntrans, h.kstp, h.kper, h.pertim, h.totim, records_.size(), 0, false});
     } else if (skipped) {
@@ -68,7 +78,18 @@ bool ArrayResultFile::scan(const RecordSeen& seen) {
     if (seen) seen(h, first);
     if (!file_.skip_values()) break;
   }
+  report_repeated_steps();
   return true;
+}
+
+void ArrayResultFile::report_repeated_steps() const {
+  std::string also;
+  const ArrayStep* s = FirstRepeat(
+      steps_, [](const ArrayStep& a) { return std::make_tuple(a.ntrans, a.kper, a.kstp, TimeKey(a.totim)); }, also);
+  if (s == nullptr) return;
+  reporter_.error("Binary file [%s]: stress period %d, time step %d is recorded twice; its last record is "
+                  "converted%s\n",
+                  name_.c_str(), s->kper, s->kstp, also.c_str());
 }
 
 bool ArrayResultFile::read_step(std::size_t s, const LayerRead& layer, const LayerTarget& target) {

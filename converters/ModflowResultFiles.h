@@ -5,9 +5,11 @@
 // (where messages go, how steps are matched, what is stored) stays with the caller.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,27 @@
 #include "converters/Reporter.h"
 
 namespace oxu {
+
+// A time as a key that orders every value, not-a-number too: its bits.
+inline uint64_t TimeKey(double time) { return std::bit_cast<uint64_t>(time); }
+
+// The first of `items` whose key(item) an earlier item has, or null, and the text that counts the
+// later such items (" (and 2 more like it)", or "").
+template <class Items, class Key>
+auto FirstRepeat(const Items& items, Key key, std::string& more_text) {
+  std::set<decltype(key(*items.begin()))> seen;
+  const typename Items::value_type* first = nullptr;
+  long more = 0;
+  for (const auto& item : items) {
+    if (seen.insert(key(item)).second) continue;
+    if (first == nullptr)
+      first = &item;
+    else
+      ++more;
+  }
+  more_text = more > 0 ? " (and " + std::to_string(more) + " more like it)" : std::string();
+  return first;
+}
 
 // One layer record of a head or concentration file: its header as the walk read it (`position`
 // is where the header starts) and where its values start.
@@ -81,6 +104,9 @@ class ArrayResultFile {
   };
   std::vector<Placed> placed_;
   std::vector<bin::RecordReader> readers_;
+
+  // Says once for the file that a step stands in it twice (the last is the one converted).
+  void report_repeated_steps() const;
 };
 
 // One record of a budget file.
@@ -106,6 +132,8 @@ class BudgetResultFile {
   bool scan();
 
   const std::vector<BudgetRecord>& records() const { return records_; }
+  // The file as messages name it.
+  const std::string& name() const { return name_; }
 
   // Reads the body of record r. False, with a message, when it is damaged or cut short.
   bool read(std::size_t r, bin::BudgetHeader& header, bin::BudgetBody& body);

@@ -11,7 +11,7 @@
 #include "converters/ConverterFactory.h"
 #include "converters/ModelPath.h"
 #include "converters/ModflowLimits.h"
-#include "converters/TimeUnits.h"
+#include "converters/Reporter.h"
 #include "converters/formats/FieldFile.h"
 #include "converters/formats/SideFiles.h"
 #include "converters/formats/StagedFile.h"
@@ -29,29 +29,27 @@ bool ConverterFactory::write_MT3D(SkFile& xyz, SkFile& conn, bool compress, int 
   if (!oxu::GridSizeAcceptable(nlay, nrow, ncol) || ibound.data == nullptr || ibound.ni < plane ||
       ibound.nv < nlay || nodes.data == nullptr || nodes.ni != ncol + 1 || nodes.nj != nrow + 1 ||
       nodes.nk != 2 * nlay || nodes.nv != 4) {
-    std::printf("MT3D : Write_File - No grid to write concentrations for.\n");
+    oxu::Reporter::console().error("MT3D : Write_File - No grid to write concentrations for.\n");
     return false;
   }
   const std::string folder = oxu::FolderOf(project_file.DiskPath()) + "/mt3d";
   ::mkdir(folder.c_str(), 0777);  // an existing folder is no failure
   const std::string title = project_file.GetFileTitle().c_str();
-  const std::string tcfName = "MT3D_" + title + ".tcf";
-  const std::string tcfPath = folder + "/" + oxu::LowerCase(tcfName);
+  const std::string tcfPath = folder + "/" + oxu::LowerCase("MT3D_" + title + ".tcf");
   oxu::formats::TextOut tcf;
   if (!tcf.open(tcfPath, false)) {
-    std::printf("MT3D : Write_File - Cannot open %s for writing: %s.\n", tcfPath.c_str(), tcf.reason().c_str());
+    oxu::Reporter::console().error("MT3D : Write_File - Cannot open %s for writing: %s.\n", tcfPath.c_str(),
+                                   tcf.reason().c_str());
     return false;
   }
 
   // Where the MT3D files name no time unit, the flow model's unit counts.
   const String& units = mt3d_time_units.GetLength() > 0 ? mt3d_time_units : time_units;
-  double factor = 1.0;
-  if (!oxu::ModelTimeUnitDays(units.c_str(), factor))
-    std::printf("MT3D : Write_File - Unknown time unit [%s], counted as days.\n", units.c_str());
+  const double factor = step_days_per_unit("MT3D", units.c_str());
   const int cells = static_cast<int>(plane) * nlay;
   SkArray<double> conc;
   if (!conc.SetDimensions(cells, species_count, 1, 1, 0.0) || conc.data == nullptr) {
-    std::printf("MT3D : Write_File - Not enough memory for %d species.\n", species_count);
+    oxu::Reporter::console().error("MT3D : Write_File - Not enough memory for %d species.\n", species_count);
     return false;
   }
   float time = -1.0f;
@@ -103,10 +101,11 @@ bool ConverterFactory::write_MT3D(SkFile& xyz, SkFile& conn, bool compress, int 
     const oxu::AutomationDate reference{mt3d_ref_time.value, true};
     const String date = oxu::DateText(oxu::AddDays(reference, static_cast<double>(time) * factor));
 
-    const std::string path = folder + "/" + oxu::LowerCase(name);
+    const std::string path = folder + "/" + name;
     oxu::formats::FieldFileWriter out;
     if (!out.open(path, compress)) {
-      std::printf("MT3D : Write File - Cannot open %s for writing: %s.\n", path.c_str(), out.reason().c_str());
+      oxu::Reporter::console().error("MT3D : Write File - Cannot open %s for writing: %s.\n", path.c_str(),
+                                     out.reason().c_str());
       allWritten = false;
       continue;
     }
@@ -130,7 +129,7 @@ bool ConverterFactory::write_MT3D(SkFile& xyz, SkFile& conn, bool compress, int 
     file.cellValues = cellValues;
     oxu::formats::write_mt3d_step(out, file);
     if (!out.close()) {
-      std::printf("MT3D : Write File - Cannot write %s.\n", out.error().c_str());
+      oxu::Reporter::console().error("MT3D : Write File - Cannot write %s.\n", out.error().c_str());
       allWritten = false;
       continue;
     }
@@ -140,7 +139,7 @@ bool ConverterFactory::write_MT3D(SkFile& xyz, SkFile& conn, bool compress, int 
   if (concentration_failed) allWritten = false;
   const std::string written = tcf.name();
   if (!tcf.close()) {
-    std::printf("MT3D : Write File - Cannot write %s.\n", tcf.error().c_str());
+    oxu::Reporter::console().error("MT3D : Write File - Cannot write %s.\n", tcf.error().c_str());
     return false;
   }
   std::printf("   %s\n", written.c_str());

@@ -35,12 +35,12 @@ bool ConverterFactory::set_unit_stream(int unit, FILE* stream) {
 bool ConverterFactory::read_name_file(
     const std::function<void(const String& type, int unit, const String& name, const SkFile& path)>& entry) {
   if (!nam_file.FileExists()) {
-    std::printf("MODFLOW:: No NAM file detected.\n");
+    oxu::Reporter::console().error("MODFLOW:: No NAM file detected.\n");
     return false;
   }
   SkFileReader reader;
   if (!reader.Open(nam_file.DiskPath())) {
-    std::printf("MODFLOW:: Error opening NAM file.\n");
+    oxu::Reporter::console().error("MODFLOW:: Error opening NAM file [%s].\n", nam_file.DiskPath());
     return false;
   }
   const String folder = nam_file.GetDirectoryName();
@@ -106,11 +106,7 @@ void ConverterFactory::parseNAM() {
 
 void ConverterFactory::report_second_result_file(const char* what, int taken, int unit, bool replaces) {
   if (taken == -1 || taken == unit) return;
-  auto path = [&](int u) {
-    const auto known = unit_paths.find(u);
-    return known != unit_paths.end() ? known->second : "unit " + std::to_string(u);
-  };
-  const std::string converted = path(replaces ? unit : taken), dropped = path(replaces ? taken : unit);
+  const std::string converted = unit_name(replaces ? unit : taken), dropped = unit_name(replaces ? taken : unit);
   oxu::Reporter::console().error("MODFLOW:: The name file lists a second %s file: [%s] is converted, [%s] is not.\n",
                                  what, converted.c_str(), dropped.c_str());
 }
@@ -136,6 +132,16 @@ void ConverterFactory::parsePROJECT() {
   if ((head_unit == -1 ? nullptr : unit_stream(head_unit)) == nullptr) {
     out_head_nodes = false;
     out_head_cells = false;
+    // The time steps come from the head file: without it there is no step to write.
+    if (nam_file.GetFilePath().GetLength() > 0) {
+      if (head_unit == -1)
+        oxu::Reporter::console().error("MODFLOW:: The name file [%s] lists no head file; no time step is written.\n",
+                                       nam_file.DiskPath());
+      else
+        oxu::Reporter::console().error("MODFLOW:: Head file [%s] cannot be opened; no time step is written.\n",
+                                       unit_name(head_unit).c_str());
+      nothing_to_convert = true;
+    }
   }
   if (out_head_nodes || out_head_cells) parseHED_datapos();
 

@@ -123,7 +123,12 @@ bool ReadPorosity(const SkFile& source, int nrow, int ncol, int nlay, double* va
 void ConverterFactory::parsePOR() {
   std::printf("Generic parsePOR\t\t\t\t\t\t\t\t\t\t\t\t\t\r");
   if (!por_file.FileExists()) {
-    std::printf("POR file does not exist.\n");
+    // A project that names no porosity source takes the layer porosities; one it names that is
+    // not there is damage.
+    if (por_file.GetFilePath().GetLength() > 0)
+      oxu::Reporter::console().error("POR file [%s] does not exist.\n", por_file.DiskPath());
+    else
+      std::printf("POR file does not exist.\n");
     return;
   }
   if (!oxu::GridSizeAcceptable(nlay, nrow, ncol)) return;

@@ -220,7 +220,8 @@ void Visual_MODFLOW_Converter::parseHED_datapos() {
   }
   if (!oxu::GridSizeAcceptable(nlay, nrow, ncol)) {
     oxu::Reporter::console().error(
-        "Visual_MODFLOW_Converter : parseHED_datapos - No grid to read the head file for.\n");
+        "Visual_MODFLOW_Converter : parseHED_datapos - No grid to read the head file [%s] for.\n",
+        hed_file.DiskPath());
     return;
   }
   const int64_t values = 4LL * nrow * ncol;
@@ -241,16 +242,16 @@ void Visual_MODFLOW_Converter::parseHED_datapos() {
     int i = 0, j = 0;
     if (!std::isfinite(pertim) || !std::isfinite(totim)) {
       oxu::Reporter::console().error(
-          "Visual_MODFLOW_Converter : parseHED_datapos - Stress period %d, time step %d has no finite time; "
-          "step skipped\n",
-          kper, kstp);
+          "Visual_MODFLOW_Converter : parseHED_datapos - The head file [%s]: stress period %d, time step %d has no "
+          "finite time; step skipped\n",
+          hed_file.DiskPath(), kper, kstp);
     } else if (!table || !oxu::StepTableEntry(kper, kstp, nper, total_steps, i, j)) {
       // A step the flow-transport link file does not have; nothing to store it in.
       if (table)
         oxu::Reporter::console().error(
-            "Visual_MODFLOW_Converter : parseHED_datapos - Stress period %d, time step %d lies outside the "
-            "%d periods of %d steps; step skipped\n",
-            kper, kstp, nper, total_steps);
+            "Visual_MODFLOW_Converter : parseHED_datapos - The head file [%s]: stress period %d, time step %d lies "
+            "outside the %d periods of %d steps; step skipped\n",
+            hed_file.DiskPath(), kper, kstp, nper, total_steps);
     } else {
       step_times(i, j, 0, 0) = totim;
       periods.data[i].length = pertim;
@@ -310,9 +311,9 @@ void Visual_MODFLOW_Converter::parseHED_data() {
       out = heads.data + static_cast<std::size_t>(ilay - 1) * plane;
     } else {
       oxu::Reporter::console().error(
-          "Visual_MODFLOW_Converter : parseHED_data - A record names layer %d of %d; its heads are "
-          "skipped.\n",
-          ilay, nlay);
+          "Visual_MODFLOW_Converter : parseHED_data - The head file [%s]: a record names layer %d of %d; its heads "
+          "are skipped.\n",
+          hed_file.DiskPath(), ilay, nlay);
       skipped.resize(static_cast<std::size_t>(plane));
       out = skipped.data();
     }

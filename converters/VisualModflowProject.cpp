@@ -44,6 +44,19 @@ void Visual_MODFLOW_Converter::parsePROJECT() {
   head_unit = 1;
   hed_file = companion("hds");
   unit_files.data[head_unit] = hed_file.FileExists() ? oxu::OpenModelFile(hed_file, true) : nullptr;
+  // The time steps come from the head file: without it there is no step to write.
+  if (unit_files.data[head_unit] == nullptr) {
+    // A file that is not there is named after the project as the project is spelled.
+    std::string named = hed_file.DiskPath();
+    if (!hed_file.FileExists()) {
+      named = project_file.DiskPath();
+      named = named.substr(0, named.size() - 3) + "hds";
+    }
+    oxu::Reporter::console().error("Visual_MODFLOW_Converter : parsePROJECT - The head file [%s] %s; no time step is "
+                                   "written.\n",
+                                   named.c_str(), hed_file.FileExists() ? "cannot be opened" : "is not there");
+    nothing_to_convert = true;
+  }
 
   const SkFile settings = companion("vmf");
   SkFileReader reader;
@@ -53,6 +66,7 @@ void Visual_MODFLOW_Converter::parsePROJECT() {
   }
   read_settings(reader);
   reader.Close();
+  if (time_units.GetLength() > 0) time_units_file = settings.DiskPath();
 
   parseDIS();
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "converters/ModelPath.h"
+
 namespace oxu::formats {
 
 namespace {
@@ -89,6 +91,7 @@ std::string mt3d_step_file_name(std::string_view title, double time, bool compre
 }
 
 std::string mt3d_step_file_name(std::string_view title, std::string_view time_text, bool compressed) {
+  // The name the file stands under on disk, and is listed under: lower case.
   std::string name = "MT3D_";
   name += title;
   name += '_';
@@ -96,7 +99,7 @@ std::string mt3d_step_file_name(std::string_view title, std::string_view time_te
   for (char& c : name)
     if (c == '.') c = '_';
   name += compressed ? ".efz" : ".eff";
-  return name;
+  return LowerCase(name);
 }
 
 int cell_set_row(std::span<const int> activePerLayer, int layer) {

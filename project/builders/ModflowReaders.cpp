@@ -200,10 +200,22 @@ bool MODFLOWbuilder::read_HED(SkArray<double>& heads, const StepKey& step_key,
       if (wanted(records[r].kper, records[r].kstp, records[r].totim)) return true;
     return false;
   };
+  // A step recorded twice (told when the file was walked) is read from its last record, as the
+  // converter classes read it.
+  std::vector<std::size_t> matching;
+  for (std::size_t s = 0; s < steps.size(); ++s) {
+    if (!at_time(steps[s])) continue;
+    const auto same = [&](std::size_t k) {
+      return steps[k].kper == steps[s].kper && steps[k].kstp == steps[s].kstp && steps[k].ntrans == steps[s].ntrans &&
+             steps[k].totim == steps[s].totim;
+    };
+    matching.erase(std::remove_if(matching.begin(), matching.end(), same), matching.end());
+    matching.push_back(s);
+  }
   std::vector<char> filled(static_cast<std::size_t>(nl), 0);
   long odd = 0;  // values that are no numbers
-  for (std::size_t s = 0; s < steps.size() && taken < nl; ++s) {
-    if (!at_time(steps[s])) continue;
+  for (std::size_t k = 0; k < matching.size() && taken < nl; ++k) {
+    const std::size_t s = matching[k];
     index->read_step(
         s,
         [&](const oxu::bin::ArrayHeader& h, const float* v) {
@@ -271,6 +283,7 @@ bool MODFLOWbuilder::read_CCF(SkArray<double>& general_head, const StepKey& step
   if (!indexes_->budget.said) {
     indexes_->budget.said = true;
     oxu::budget::ReportUnplacedTerms(index->records(), budget_file.GetFilePath().c_str(), oxu::Reporter::hooks());
+    oxu::budget::ReportRepeatedTerms(index->records(), budget_file.GetFilePath().c_str(), oxu::Reporter::hooks());
   }
   if (!oxu::GridSizeAcceptable(nl, nr, nc)) return false;
   const long long plane = static_cast<long long>(nr) * nc;

@@ -114,7 +114,7 @@ bool Mt3dRun::run(const SkFile& superfile, const SkFile& speciesFile) {
   reference_ = oxu::AutomationDate{species_.ref_time.value, true};
   speciesTitle_ = speciesFile.GetFileTitle().c_str();
 
-  tcfName_ = std::string("MT3D_") + c_.project_file.GetFileTitle().c_str() + ".tcf";
+  tcfName_ = oxu::LowerCase(std::string("MT3D_") + c_.project_file.GetFileTitle().c_str() + ".tcf");
 
   // The time-control file is written with the first output time. From then on every failure
   // closes it first, naming the output times written before it; before then a failure leaves

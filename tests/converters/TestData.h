@@ -1,6 +1,8 @@
 // Test helper: paths of the real outside model files.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
@@ -22,6 +24,15 @@ inline void CopyModflow96Example(const TempDir& dir) {
   std::string nam = ReadBytes(dir / "p7mf.nam");
   nam.replace(nam.find("p7.UFH"), 6, "p7.hds");
   WriteBytes(dir / "p7mf.nam", nam);
+}
+
+// Replaces the first `from` in the file at `path` with `to` (a test failure when there is none).
+inline void Replace(const std::string& path, const std::string& from, const std::string& to) {
+  std::string text = ReadBytes(path);
+  const auto at = text.find(from);
+  ASSERT_NE(at, std::string::npos) << from;
+  text.replace(at, from.size(), to);
+  WriteBytes(path, text);
 }
 
 // The lines of a text file without their CR LF ends.

@@ -46,14 +46,6 @@ std::string Mf2000(const TempDir& dir, const std::function<void(const TempDir&)>
   return dir / "z0mf2k.nam";
 }
 
-void Replace(const std::string& path, const std::string& from, const std::string& to) {
-  std::string text = ReadBytes(path);
-  const auto at = text.find(from);
-  ASSERT_NE(at, std::string::npos) << from;
-  text.replace(at, from.size(), to);
-  WriteBytes(path, text);
-}
-
 // A basic package of the example whose one IBOUND array comes from `record`.
 std::function<void(const TempDir&)> Ibound(const std::string& record) {
   return [record](const TempDir& dir) { WriteBytes(dir / "zeroth.ba6", "NO OPTIONS\n" + record + "\n-999.0\n"); };

@@ -248,8 +248,8 @@ TEST_F(GmsProjectWithSpecies, StepsReachTheMt3dOutput) {
   EXPECT_EQ(f.species_count, 2);
   const auto tcf = ReadLines(dir / "mt3d/mt3d_site.tcf");
   ASSERT_EQ(tcf.size(), 2u);
-  EXPECT_NE(tcf[0].find(", MT3D_site_1_500000.eff, -1"), std::string::npos) << tcf[0];
-  EXPECT_NE(tcf[1].find(", MT3D_site_3_000000.eff, -1"), std::string::npos) << tcf[1];
+  EXPECT_NE(tcf[0].find(", mt3d_site_1_500000.eff, -1"), std::string::npos) << tcf[0];
+  EXPECT_NE(tcf[1].find(", mt3d_site_3_000000.eff, -1"), std::string::npos) << tcf[1];
   for (int s = 1; s <= 2; ++s) {
     const auto lines = ReadLines(dir / (s == 1 ? "mt3d/mt3d_site_1_500000.eff" : "mt3d/mt3d_site_3_000000.eff"));
     EXPECT_NE(std::find(lines.begin(), lines.end(), "CELL_DATA_DEF 1 \"Toluene\" \"Linear_\" IN_FILE "), lines.end());

@@ -286,7 +286,7 @@ TEST(GmsHdf5Project, BudgetOnlyAndMissingFiles) {
   // The heads are converted without a budget.
   EXPECT_NE(out.find("opened ["), std::string::npos) << out;
   EXPECT_NE(f.head_positions.data, nullptr);
-  EXPECT_NE(out.find("Project written to OXU file formats.\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Project written to OXU file formats as far as it could be read"), std::string::npos) << out;
   EXPECT_TRUE(f.out_head_nodes);
   h5fix::File again(project);
   EXPECT_TRUE(again.ok());

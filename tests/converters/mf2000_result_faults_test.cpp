@@ -303,7 +303,7 @@ TEST(Mf2000ResultFaults, ConcentrationsOfAModelInSeconds) {
       << out;
   const std::string tcf = ReadBytes(m.dir / "mt3d/mt3d_model.tcf");
   EXPECT_FALSE(has(tcf, "Invalid DateTime")) << tcf;
-  EXPECT_TRUE(has(tcf, "MT3D_model_86400_000000.eff")) << tcf;
+  EXPECT_TRUE(has(tcf, "mt3d_model_86400_000000.eff")) << tcf;
   const std::vector<std::string> lines = ReadLines(m.dir / "mt3d/mt3d_model_86400_000000.eff");
   auto at = std::find(lines.begin(), lines.end(), "CELL_DATA_START");
   ASSERT_NE(at, lines.end());

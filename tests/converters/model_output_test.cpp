@@ -67,13 +67,13 @@ TEST(ModelOutput, OneCellModelGivesTheWholeFileSet) {
                                "CELL_DATA_DEF 2 \"ELEV_TOP\" \"Linear_ft\" IN_FILE ",
                                "CELL_DATA_DEF 3 \"ELEV_BOTTOM\" \"Linear_ft\" IN_FILE ",
                                "CELL_DATA_DEF 4 \"MATERIAL\" \"Linear_\" IN_FILE",
-                               "CELL_DATA_DEF 5 \"POROSITY\" \"Linear_\" FILE \"MOD_site.por\" ROW 2 COLS 1",
+                               "CELL_DATA_DEF 5 \"POROSITY\" \"Linear_\" FILE \"mod_site.por\" ROW 2 COLS 1",
                                "NODE_DATA_START"});
   for (int n = 0; n < 8; ++n) expected += "95.000000\r\n";
   expected += CrLf({"CELL_DATA_START", "95.000000 1.500000 -2.250000 0.500000 100.000000 90.000000 7"});
   EXPECT_EQ(field, expected);
 
-  EXPECT_EQ(ReadAll(m.modflow("mod_site.tcf")), CrLf({DateAfter(m, 1.0) + ", MOD_site_1_000.eff, -1"}));
+  EXPECT_EQ(ReadAll(m.modflow("mod_site.tcf")), CrLf({DateAfter(m, 1.0) + ", mod_site_1_000.eff, -1"}));
   EXPECT_EQ(ReadAll(m.modflow("flow_data.dwr")),
             CrLf({"# OXU\\IKV generated file", "GRID", "0.000000 0.000000 0.000000 0.0", "TIME d", "STEADY_STATE",
                   "DRAINS", "5.000000 5.000000 95.000000 -15.500000 6.0"}));
@@ -95,7 +95,7 @@ TEST(ModelOutput, OneCellModelGivesTheWholeFileSet) {
   EXPECT_EQ(m.budget_times, std::vector<double>{1.0});
   EXPECT_NE(console.find("Writing to OXU\t"), std::string::npos);
   EXPECT_NE(console.find("project 3d\t"), std::string::npos);
-  EXPECT_NE(console.find("   MOD_site_1_000.eff\n"), std::string::npos);
+  EXPECT_NE(console.find("   mod_site_1_000.eff\n"), std::string::npos);
   EXPECT_NE(console.find("   mod_site.tcf   flow_data.dwr   node_coordinates.xyz   geo_layers.nd   elevations.nd"
                          "   connectivity.conn   mod_site.por"),
             std::string::npos);
@@ -129,7 +129,7 @@ TEST(ModelOutput, FlagsChooseTheDefinitions) {
   } cases[] = {
       {"porosity only", [](ModelFixture& m) { m.out_porosity = true; },
        {"DEFINITION Mesh+Cell_Data", "NUM_CELL_DATA 1",
-        "CELL_DATA_DEF 0 \"POROSITY\" \"Linear_\" FILE \"MOD_site.por\" ROW 2 COLS 1", "CELL_DATA_START"},
+        "CELL_DATA_DEF 0 \"POROSITY\" \"Linear_\" FILE \"mod_site.por\" ROW 2 COLS 1", "CELL_DATA_START"},
        {"NUM_NODE_DATA 1", "NODE_DATA_START"}},
       {"geo layers without heads",
        [](ModelFixture& m) { m.out_geo_layers = m.out_elevation_nodes = true; },
@@ -182,7 +182,7 @@ TEST(ModelOutput, CompressedFilesAreGzipOfTheirPlainTwins) {
     EXPECT_FALSE(bytes.empty()) << a;
   }
   EXPECT_EQ(ReadAll(packed.modflow("mod_site.tcf")),
-            CrLf({DateAfter(packed, 1.0) + ", MOD_site_1_000.efz, -1", DateAfter(packed, 2.0) + ", MOD_site_2_000.efz, -1"}));
+            CrLf({DateAfter(packed, 1.0) + ", mod_site_1_000.efz, -1", DateAfter(packed, 2.0) + ", mod_site_2_000.efz, -1"}));
 }
 
 // A grid large enough to be written in many parts on several threads gives the same bytes as
@@ -439,12 +439,12 @@ TEST(ModelOutput, TimeUnitsOfBothVocabulariesGiveTheSameDates) {
   ModelFixture odd(1, 1, 1);
   odd.time_units = "D";
   EXPECT_NE(odd.run().find("MODFLOW : Write_File - Unknown time unit [D], counted as days.\n"), std::string::npos);
-  EXPECT_EQ(ReadAll(odd.modflow("mod_site.tcf")), CrLf({DateAfter(odd, 1.0) + ", MOD_site_1_000.eff, -1"}));
+  EXPECT_EQ(ReadAll(odd.modflow("mod_site.tcf")), CrLf({DateAfter(odd, 1.0) + ", mod_site_1_000.eff, -1"}));
   ModelFixture hours(1, 1, 1);
   hours.time_units = "hours";
   hours.set_steps({{12.5}});
   hours.run();
-  EXPECT_EQ(ReadAll(hours.modflow("mod_site.tcf")), CrLf({DateAfter(hours, 12.5 / 24.0) + ", MOD_site_12_500.eff, -1"}));
+  EXPECT_EQ(ReadAll(hours.modflow("mod_site.tcf")), CrLf({DateAfter(hours, 12.5 / 24.0) + ", mod_site_12_500.eff, -1"}));
 }
 
 TEST(ModelOutput, MissingStepsWriteNothingAndReadersSeeEachTime) {
@@ -509,7 +509,7 @@ TEST(ModelOutput, FlowDataSections) {
   EXPECT_EQ(lines[22].substr(lines[22].size() - 10), " -1.500000");
   EXPECT_EQ(lines[23], "DATE " + DateAfter(m, 2.0));
   EXPECT_EQ(lines.size(), 4u + 2u * 19u);
-  EXPECT_NE(console.find("WELLS record 1 lies outside the grid"), std::string::npos);
+  EXPECT_NE(console.find("at time 1: record 1 lies outside the grid; left out."), std::string::npos) << console;
   EXPECT_NE(console.find("writing recharge\t"), std::string::npos);
 
   ModelFixture quiet(1, 1, 1);
@@ -604,7 +604,7 @@ TEST(ModelOutput, DestinationThatCannotBeWrittenStopsCleanly) {
   EXPECT_NE(out.find("mod_site_3_000.eff for writing: Is a directory.\n"), std::string::npos);
   EXPECT_EQ(out.find("Project written"), std::string::npos);
   EXPECT_EQ(ReadAll(late.modflow("mod_site.tcf")),
-            CrLf({DateAfter(late, 1.0) + ", MOD_site_1_000.eff, -1", DateAfter(late, 2.0) + ", MOD_site_2_000.eff, -1"}));
+            CrLf({DateAfter(late, 1.0) + ", mod_site_1_000.eff, -1", DateAfter(late, 2.0) + ", mod_site_2_000.eff, -1"}));
   EXPECT_TRUE(Exists(late.modflow("mod_site_1_000.eff")));
   EXPECT_TRUE(Exists(late.modflow("mod_site_2_000.eff")));
   const auto flow = Lines(ReadAll(late.modflow("flow_data.dwr")));
@@ -678,7 +678,7 @@ TEST(ModelOutput, StepFileThatCannotBeWrittenEndsTheRun) {
     for (std::size_t k = 1; k <= names.size(); ++k) {
       const std::string name = "mod_site_" + std::to_string(k) + "_000" + ext;
       named.push_back(name);
-      lines += DateAfter(m, static_cast<double>(k)) + ", MOD_site_" + std::to_string(k) + "_000" + ext + ", -1\r\n";
+      lines += DateAfter(m, static_cast<double>(k)) + ", mod_site_" + std::to_string(k) + "_000" + ext + ", -1\r\n";
       EXPECT_TRUE(ReadAll(m.modflow(name)).size() == oneStep.size()) << name;
     }
     EXPECT_EQ(names, named);

@@ -94,7 +94,7 @@ TEST(Modflow2000, RealProjectEndToEnd) {
   ASSERT_EQ(tcf.size(), a.size());
   for (std::size_t k = 0; k < a.size(); ++k) {
     SCOPED_TRACE(tcf[k]);
-    const auto comma = tcf[k].find(", MT3D_z0mf2k_");
+    const auto comma = tcf[k].find(", mt3d_z0mf2k_");
     ASSERT_NE(comma, std::string::npos);
     std::string name = tcf[k].substr(comma + 2, tcf[k].size() - comma - 2 - 4);
     std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });

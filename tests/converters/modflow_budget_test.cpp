@@ -194,12 +194,13 @@ TEST(ModflowBudget, TermsOfEachStep) {
     f.parseCCF_data();
     out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(all(f.face_flows), (std::vector<float>{1, -5, 9, 2, -6, 10, 3, -7, 11, 4, -8, 12}));
-    EXPECT_NE(out.find("no STORAGE in stress period 1, time step 1; term skipped"), std::string::npos) << out;
+    EXPECT_NE(out.find("no STORAGE in stress period 1, time step 1 of ["), std::string::npos) << out;
     EXPECT_EQ(f.storage.size, 0);
     EXPECT_EQ(all(f.constant_head), (std::vector<float>{0, 0, 0, 10, 1, 0, 1, 40}));
     EXPECT_EQ(all(f.drains), (std::vector<float>{0, 0, 1, 30}));  // NVAL 3: the first value
     EXPECT_EQ(f.river_leakage.count(), 0);                        // NLIST 0
-    EXPECT_NE(out.find("WELLS of stress period 1, time step 1 cannot be read; term skipped"), std::string::npos);
+    EXPECT_NE(out.find("WELLS of stress period 1, time step 1 cannot be read; its section is written without rows"),
+              std::string::npos);
     EXPECT_EQ(f.wells.count(), 0);
     EXPECT_EQ(all(f.recharge), (std::vector<float>{1, 0.5f, 0, 0.25f}));  // layer numbers less 1
 
@@ -210,7 +211,13 @@ TEST(ModflowBudget, TermsOfEachStep) {
     EXPECT_EQ(std::vector<float>(f.storage.data, f.storage.data + f.storage.size), (std::vector<float>{20, 21, 22, 23}));
     EXPECT_EQ(all(f.constant_head), (std::vector<float>{0, 0, 1, 30}));  // the later type 2 record wins
     EXPECT_EQ(all(f.et), (std::vector<float>{0, 7, 0, 8}));
-    EXPECT_EQ(all(f.drains), (std::vector<float>{0, 0, 1, 30}));  // absent: kept from the step before
+    // Absent from a step that holds other terms: said, and written without rows (never the drains
+    // of the step before).
+    EXPECT_EQ(f.drains.count(), 0);
+    EXPECT_NE(out.find("m.cbb]: stress period 2, time step 1 holds other terms but no DRAINS; its section is "
+                       "written without rows"),
+              std::string::npos)
+        << out;
     EXPECT_EQ(all(f.face_flows), (std::vector<float>(12, 0.0f)));
 
     // Past the unknown record type nothing was indexed; a time of no step changes nothing.

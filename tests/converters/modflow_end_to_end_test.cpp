@@ -37,7 +37,7 @@ TEST(ModflowEndToEnd, RealModflow96Example) {
 
   const auto tcf = ReadLines(dir / "modflow/mod_p7mf.tcf");
   ASSERT_EQ(tcf.size(), 1u);
-  EXPECT_NE(tcf[0].find(", MOD_p7mf_1_000.eff, -1"), std::string::npos) << tcf[0];
+  EXPECT_NE(tcf[0].find(", mod_p7mf_1_000.eff, -1"), std::string::npos) << tcf[0];
 
   // One line per active cell after CELL_DATA_START, written with six decimals: the heads of the
   // file, layer by layer, the rows from the last.
@@ -105,7 +105,7 @@ TEST(ModflowEndToEnd, EveryStepOfAGeneratedProject) {
   ASSERT_EQ(tcf.size(), 8u);
   for (int s = 1; s <= 8; ++s) {
     SCOPED_TRACE(s);
-    const std::string name = "MOD_model_" + std::to_string(s) + "_000.eff";
+    const std::string name = "mod_model_" + std::to_string(s) + "_000.eff";
     EXPECT_NE(tcf[s - 1].find(", " + name + ", -1"), std::string::npos) << tcf[s - 1];
     // Active cells, layer by layer, the rows from the last: head and the three face flows.
     const auto field = ReadLines(dir / ("modflow/mod_model_" + std::to_string(s) + "_000.eff"));

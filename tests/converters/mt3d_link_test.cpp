@@ -290,10 +290,11 @@ TEST(Mt3dLink, TermsOfEachStep) {
   EXPECT_FALSE(f.has_river_leakage);
   EXPECT_TRUE(f.has_drains);
   EXPECT_EQ(f.list(f.drains), (std::vector<float>{0, 0, 0, -4.0f}));
-  // Step 250 holds only the front faces; the other terms are reported missing.
+  // Step 250 holds only the front faces; the other terms are told missing and written without rows.
   const std::string last = f.read(250.0);
   EXPECT_EQ(f.list(f.face_flows), (std::vector<float>{0.0f, 7.0f, 0.0f, 0.0f, 8.0f, 0.0f}));
-  EXPECT_TRUE(has(last, "Error seeking CCF data position\n")) << last;
+  EXPECT_TRUE(has(last, "stress period 1, time step 250 holds no DRN; its section is written without rows\n")) << last;
+  EXPECT_EQ(f.drains.count(), 0);
   // A time of no step changes nothing.
   f.read(3.5);
   EXPECT_EQ(f.list(f.face_flows), (std::vector<float>{0.0f, 7.0f, 0.0f, 0.0f, 8.0f, 0.0f}));

@@ -64,14 +64,14 @@ TEST(Mt3dWriter, StepFilesAndTimeControl) {
   f.species({1.0f, 100.0f}, {0.5f, 10.0f});
   f.species_names = {"Tracer", "Salt", "End of species list\n"};
   const std::string out = f.run();
-  EXPECT_NE(out.find("Writing MT3D Output files :\n   MT3D_site_0_500000.eff\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Writing MT3D Output files :\n   mt3d_site_0_500000.eff\n"), std::string::npos) << out;
 
   const auto tcf = ReadLines(f.mt3d("mt3d_site.tcf"));
   ASSERT_EQ(tcf.size(), 2u);
   // 0.5 h after the reference: 30 minutes.
   const oxu::AutomationDate ref = oxu::DateFromParts(2000, 1, 1, 0, 0, 0);
-  EXPECT_EQ(tcf[0], std::string(oxu::DateText(oxu::AddDays(ref, 0.5 / 24)).c_str()) + ", MT3D_site_0_500000.eff, -1");
-  EXPECT_EQ(tcf[1], std::string(oxu::DateText(oxu::AddDays(ref, 10.0 / 24)).c_str()) + ", MT3D_site_10_000000.eff, -1");
+  EXPECT_EQ(tcf[0], std::string(oxu::DateText(oxu::AddDays(ref, 0.5 / 24)).c_str()) + ", mt3d_site_0_500000.eff, -1");
+  EXPECT_EQ(tcf[1], std::string(oxu::DateText(oxu::AddDays(ref, 10.0 / 24)).c_str()) + ", mt3d_site_10_000000.eff, -1");
 
   const auto field = ReadLines(f.mt3d("mt3d_site_0_500000.eff"));
   const std::vector<std::string> head = {
@@ -115,11 +115,11 @@ TEST(Mt3dWriter, NamesAndFileForms) {
   f.project_file.SetFile(project.c_str());
   f.compress = true;
   const std::string out = f.run();
-  EXPECT_NE(out.find("MT3D_site_north_1_500000.efz"), std::string::npos) << out;
+  EXPECT_NE(out.find("mt3d_site_north_1_500000.efz"), std::string::npos) << out;
   const std::string text = gunzip_file(f.mt3d("mt3d_site_north_1_500000.efz"));
   EXPECT_NE(text.find("NODE_DATA_DEF 1 \"species_1\" \"Linear_\" IN_FILE \r\n"), std::string::npos) << text;
   EXPECT_NE(text.find("CELL_DATA_DEF 0 \"species_0\" \"Linear_\" IN_FILE \r\n"), std::string::npos);
-  EXPECT_NE(ReadBytes(f.mt3d("mt3d_site.north.tcf")).find(", MT3D_site_north_1_500000.efz, -1\r\n"), std::string::npos);
+  EXPECT_NE(ReadBytes(f.mt3d("mt3d_site.north.tcf")).find(", mt3d_site_north_1_500000.efz, -1\r\n"), std::string::npos);
 
   Mt3dModel none;
   const std::string nothing = none.run();
@@ -134,8 +134,8 @@ TEST(Mt3dWriter, StepsOfTimesAlikeGetFilesOfTheirOwn) {
   f.species({1.0f}, {1.0000001f, 1.0000002f, 1.0000002f});
   const std::string out = f.run();
   EXPECT_EQ(out.find("written already"), std::string::npos) << out;
-  const std::vector<std::string> names = {"MT3D_site_1_000000.eff", "MT3D_site_1_0000002.eff",
-                                          "MT3D_site_1_0000002_2.eff"};
+  const std::vector<std::string> names = {"mt3d_site_1_000000.eff", "mt3d_site_1_0000002.eff",
+                                          "mt3d_site_1_0000002_2.eff"};
   const auto tcf = ReadLines(f.mt3d("mt3d_site.tcf"));
   ASSERT_EQ(tcf.size(), names.size());
   for (std::size_t k = 0; k < names.size(); ++k) {
@@ -165,7 +165,7 @@ TEST(Mt3dWriter, StepThatCannotBeWrittenIsLeftOut) {
       << out;
   const auto tcf = ReadLines(f.mt3d("mt3d_site.tcf"));
   ASSERT_EQ(tcf.size(), 1u);
-  EXPECT_NE(tcf[0].find(", MT3D_site_10_000000.eff, -1"), std::string::npos);
+  EXPECT_NE(tcf[0].find(", mt3d_site_10_000000.eff, -1"), std::string::npos);
   EXPECT_FALSE(ReadLines(f.mt3d("mt3d_site_10_000000.eff")).empty());
   EXPECT_NE(out.find("   mod_site.tcf"), std::string::npos) << out;
   EXPECT_EQ(out.find("Project written to OXU file formats."), std::string::npos) << out;

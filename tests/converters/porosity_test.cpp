@@ -92,7 +92,9 @@ TEST(Porosity, ConverterStep) {
   f.por_file.SetFile((dir / "model.ptk").c_str());
   testing::internal::CaptureStdout();
   f.parsePOR();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Generic parsePOR\t\t\t\t\t\t\t\t\t\t\t\t\t\rPOR file does not exist.\n");
+  // A source the project names that is not there is damage, told with its name.
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Generic parsePOR\t\t\t\t\t\t\t\t\t\t\t\t\t\rPOR file [" + (dir / "model.ptk") + "] does not exist.\n");
   EXPECT_EQ(f.por_values.size, 0);
 
   // Cells of a listed array that ends early stay 0.0.

@@ -45,11 +45,11 @@ TEST(StepFiles, EveryStepItsOwnFileOnTheClassesRoad) {
     std::vector<std::string> names;
   } cases[] = {
       {"steps 0.00025 days apart", {{0.001, 4}},
-       {"MOD_model_0_000.eff", "MOD_model_0_0005.eff", "MOD_model_0_0008.eff", "MOD_model_0_0010.eff"}},
+       {"mod_model_0_000.eff", "mod_model_0_0005.eff", "mod_model_0_0008.eff", "mod_model_0_0010.eff"}},
       {"a period of no length", {{1.0, 1}, {0.0, 1}, {1.0, 1}},
-       {"MOD_model_1_000.eff", "MOD_model_1_000_2.eff", "MOD_model_2_000.eff"}},
+       {"mod_model_1_000.eff", "mod_model_1_000_2.eff", "mod_model_2_000.eff"}},
       {"times alike in single precision", {{100000.0, 1}, {0.001, 1}},
-       {"MOD_model_100000_000.eff", "MOD_model_100000_000_2.eff"}},
+       {"mod_model_100000_000.eff", "mod_model_100000_000_2.eff"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -313,16 +313,15 @@ TEST(VisualModflow, DamagedInputsAreSaid) {
       {"head file cut in a header", [](VmfModel& m) { m.heads.resize(2 * kRecord + 10); },
        "ends inside a record header"},
       {"head step outside the link file's", [](VmfModel& m) { m.heads.replace(2 * kRecord, 1, "\x07"); },
-       "Stress period 1, time step 7 lies outside the 1 periods of 2 steps; step skipped\n"},
+       "Model.hds]: stress period 1, time step 7 lies outside the 1 periods of 2 steps; step skipped\n"},
       // The lowest numbers: nothing is computed from them before they are checked.
       {"head step -2147483648", [](VmfModel& m) { m.heads.replace(2 * kRecord, 4, std::string("\0\0\0\x80", 4)); },
-       "Stress period 1, time step -2147483648 lies outside the 1 periods of 2 steps; step skipped\n"},
+       "Model.hds]: stress period 1, time step -2147483648 lies outside the 1 periods of 2 steps; step skipped\n"},
       {"stress period -2147483648",
        [](VmfModel& m) { m.heads.replace(2 * kRecord + 4, 4, std::string("\0\0\0\x80", 4)); },
-       "Stress period -2147483648, time step 2 lies outside the 1 periods of 2 steps; step skipped\n"},
+       "Model.hds]: stress period -2147483648, time step 2 lies outside the 1 periods of 2 steps; step skipped\n"},
       {"layer -2147483648", [](VmfModel& m) { m.heads.replace(40, 4, std::string("\0\0\0\x80", 4)); },
-       "Layer check failed\nVisual_MODFLOW_Converter : parseHED_data - A record names layer -2147483648 of 2; "
-       "its heads are skipped.\n"},
+       "Model.hds]: a record names layer -2147483648 of 2; its heads are skipped.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -376,8 +375,9 @@ TEST(VisualModflow, HeadFileCutAtEveryLength) {
   parse(f, m.write(dir));
   f.current_time = 1.0;
   const std::string out = capture([&] { f.parseHED_data(); });
-  EXPECT_TRUE(has(out, "Layer check failed\nVisual_MODFLOW_Converter : parseHED_data - A record names layer 9 of 2; "
-                       "its heads are skipped.\n"))
+  EXPECT_TRUE(has(out, "Layer check failed\nVisual_MODFLOW_Converter : parseHED_data - The head file ["))
+      << out;
+  EXPECT_TRUE(has(out, "Model.hds]: a record names layer 9 of 2; its heads are skipped.\n"))
       << out;
   // The layer the step does not hold is inactive in it.
   EXPECT_TRUE(has(out, "model.hds]: stress period 1, time step 1 holds no heads of layer 1; the layer is written as "

@@ -224,8 +224,8 @@ TEST(FieldFile, StructuredGridAndInFileCellSetForms) {
 }
 
 TEST(FieldFile, Mt3dStepFileNames) {
-  EXPECT_EQ(mt3d_step_file_name("site", 10.0, false), "MT3D_site_10_000000.eff");
-  EXPECT_EQ(mt3d_step_file_name("a.b", 0.5, true), "MT3D_a_b_0_500000.efz");
+  EXPECT_EQ(mt3d_step_file_name("site", 10.0, false), "mt3d_site_10_000000.eff");
+  EXPECT_EQ(mt3d_step_file_name("a.b", 0.5, true), "mt3d_a_b_0_500000.efz");
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // centres, and bad grid input stopped with a message.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -174,6 +175,48 @@ TEST(ModflowReaders, HeadRecordsOfTheWantedTime) {
 
   EXPECT_FALSE(s.b.read_HED(heads, 2.0f, elevations, FileAt(dir / "none.hed")));
   EXPECT_EQ(hooks.errors().back(), (dir / "none.hed") + " file not found\n");
+}
+
+// A step recorded twice is told once, and its last record is read, as the converter classes
+// read it: heads and budget terms alike.
+TEST(ModflowReaders, StepRecordedTwiceIsReadFromItsLastRecord) {
+  HookCapture hooks;
+  TempDir dir;
+  oxu::fixtures::BinaryWriter heads(false, false);
+  for (float base : {1.0f, 5.0f}) {
+    HeadRecord(heads, 2.0f, 2, 1, 1, {base, base + 1});
+    HeadRecord(heads, 2.0f, 2, 1, 2, {base + 2, base + 3});
+  }
+  ASSERT_TRUE(oxu::fixtures::WriteFileBytes(dir / "m.hed", heads.str()));
+  Sized s(2, 1, 2);
+  SkArray<double> values(4, 1, 1, 1, 0.0);
+  ASSERT_TRUE(s.b.read_HED(values, 2.0f, {}, FileAt(dir / "m.hed")));
+  EXPECT_EQ((std::vector<double>(values.data, values.data + 4)), (std::vector<double>{5, 6, 7, 8}));
+  ASSERT_EQ(hooks.errors().size(), 1u);
+  EXPECT_NE(hooks.errors()[0].find("m.hed]: stress period 1, time step 1 is recorded twice; its last record is "
+                                   "converted\n"),
+            std::string::npos)
+      << hooks.errors()[0];
+
+  oxu::fixtures::BinaryWriter budget(false, false);
+  for (int v : {1, 2}) {
+    CompactHeader(budget, "WELLS", 2, 1, 2, 5, 2.0f);
+    budget.put_int(1);
+    budget.put_int(1);
+    budget.put_int(3), budget.put_float(static_cast<float>(v));
+  }
+  ASSERT_TRUE(oxu::fixtures::WriteFileBytes(dir / "m.ccf", budget.str()));
+  SkArray<double> general;
+  ASSERT_TRUE(s.b.read_CCF(general, 2.0f, FileAt(dir / "m.ccf")));
+  ASSERT_EQ(s.b.wells.ni, 1);
+  EXPECT_EQ(s.b.wells.data[1], 2.0);
+  // Besides: the file holds no face flows.
+  const std::string twice =
+      "m.ccf]: stress period 1, time step 1 holds \"WELLS\" twice; its last record is converted\n";
+  EXPECT_EQ(std::count_if(hooks.errors().begin(), hooks.errors().end(),
+                          [&](const std::string& e) { return e.find(twice) != std::string::npos; }),
+            1)
+      << ::testing::PrintToString(hooks.errors());
 }
 
 TEST(ModflowReaders, BudgetTermsOfTheWantedTime) {

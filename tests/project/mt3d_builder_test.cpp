@@ -115,8 +115,8 @@ TEST(Mt3dBuilder, TwoSpeciesSideBySide) {
   EXPECT_TRUE(hooks.errors().empty()) << ::testing::PrintToString(hooks.errors());
   EXPECT_EQ(p.written(),
             (std::vector<std::string>{"mt3d_plume_1_500000.eff", "mt3d_plume_2_500000.eff", "mt3d_proj.tcf"}));
-  EXPECT_EQ(p.file("mt3d_proj.tcf"), CrLf({Date(2000, 1, 2, 12) + ", MT3D_plume_1_500000.eff, -1",
-                                           Date(2000, 1, 3, 12) + ", MT3D_plume_2_500000.eff, -1"}));
+  EXPECT_EQ(p.file("mt3d_proj.tcf"), CrLf({Date(2000, 1, 2, 12) + ", mt3d_plume_1_500000.eff, -1",
+                                           Date(2000, 1, 3, 12) + ", mt3d_plume_2_500000.eff, -1"}));
   EXPECT_EQ(hooks.statuses(),
             (std::vector<std::string>{std::string(60, '_') + "\n", "Converting MT3D data into the TCF file format.\n\n",
                                       "Writing MT3D Output files :\n", "   mt3d_plume_1_500000.eff\n",
@@ -187,8 +187,8 @@ TEST(Mt3dBuilder, OutputTimesAlikeGetFilesOfTheirOwn) {
     WriteBytes(p.dir / name, w.str());
   }
   ASSERT_TRUE(p.c.mt3d_builder.Write_File()) << ::testing::PrintToString(hooks.errors());
-  const std::vector<std::string> names = {"MT3D_plume_1_000000.eff", "MT3D_plume_1_0000002.eff",
-                                          "MT3D_plume_1_0000002_2.eff"};
+  const std::vector<std::string> names = {"mt3d_plume_1_000000.eff", "mt3d_plume_1_0000002.eff",
+                                          "mt3d_plume_1_0000002_2.eff"};
   const std::vector<std::string> tcf = Lines(p.file("mt3d_proj.tcf"));
   ASSERT_EQ(tcf.size(), names.size());
   for (std::size_t k = 0; k < names.size(); ++k) {
@@ -219,7 +219,7 @@ TEST(Mt3dBuilder, StepThatCannotBeWrittenIsLeftOut) {
   EXPECT_FALSE(p.c.mt3d_builder.Write_File());
   EXPECT_EQ(hooks.errors(), std::vector<std::string>{"MT3D : Write File - Cannot open " + p.out +
                                                      "/mt3d_plume_1_500000.eff for writing: Is a directory.\n"});
-  EXPECT_EQ(p.file("mt3d_proj.tcf"), CrLf({Date(2000, 1, 3, 12) + ", MT3D_plume_2_500000.eff, -1"}));
+  EXPECT_EQ(p.file("mt3d_proj.tcf"), CrLf({Date(2000, 1, 3, 12) + ", mt3d_plume_2_500000.eff, -1"}));
   EXPECT_TRUE(fs::is_regular_file(p.out + "/mt3d_plume_2_500000.eff"));
 }
 
@@ -230,13 +230,13 @@ TEST(Mt3dBuilder, NamesFoldersAndUnits) {
     const char* units;
     int realSize, flagSize;
     bool compress, subfolders;
-    const char* field;    // the name in the time-control file
+    const char* field;    // the name in the time-control file: the name on disk
     const char* onDisk;   // below the destination
     int day, hour, minute;  // the date of time 3.5
   } cases[] = {
-      {"Plume.mts", "plume", "d", 4, 1, false, false, "MT3D_plume_3_500000.eff", "mt3d_plume_3_500000.eff", 4, 12, 0},
-      {"Plume.mts", "plume", "h", 8, 2, true, true, "MT3D_plume_3_500000.efz", "mt3d/mt3d_plume_3_500000.efz", 1, 3, 30},
-      {"site.north.mts", "site.north", "d", 4, 4, false, false, "MT3D_site_north_3_500000.eff",
+      {"Plume.mts", "plume", "d", 4, 1, false, false, "mt3d_plume_3_500000.eff", "mt3d_plume_3_500000.eff", 4, 12, 0},
+      {"Plume.mts", "plume", "h", 8, 2, true, true, "mt3d_plume_3_500000.efz", "mt3d/mt3d_plume_3_500000.efz", 1, 3, 30},
+      {"site.north.mts", "site.north", "d", 4, 4, false, false, "mt3d_site_north_3_500000.eff",
        "mt3d_site_north_3_500000.eff", 4, 12, 0},
   };
   for (const Case& k : cases) {
@@ -398,8 +398,8 @@ TEST(Mt3dBuilder, CutInItsThirdOutputTimeKeepsTheFirstTwo) {
   EXPECT_EQ(hooks.errors(), std::vector<std::string>{"MT3D - Write FileInvalid Data Value 2.000000 in plume001.con\n"});
   EXPECT_EQ(p.written(),
             (std::vector<std::string>{"mt3d_plume_1_000000.eff", "mt3d_plume_2_000000.eff", "mt3d_proj.tcf"}));
-  EXPECT_EQ(p.file("mt3d_proj.tcf"), CrLf({Date(2000, 1, 2, 0) + ", MT3D_plume_1_000000.eff, -1",
-                                           Date(2000, 1, 3, 0) + ", MT3D_plume_2_000000.eff, -1"}));
+  EXPECT_EQ(p.file("mt3d_proj.tcf"), CrLf({Date(2000, 1, 2, 0) + ", mt3d_plume_1_000000.eff, -1",
+                                           Date(2000, 1, 3, 0) + ", mt3d_plume_2_000000.eff, -1"}));
 }
 
 // Grid arrays kept in HDF5 files are read like INTERNAL and CONSTANT arrays: the cells they make
