@@ -4,6 +4,7 @@
 
 #include "converters/Hdf5.h"
 #include "converters/ModelPath.h"
+#include "project/ProjectLines.h"
 #include "project/builders/BuilderSupport.h"
 #include "project/builders/ModflowRun.h"
 
@@ -11,14 +12,14 @@ using namespace oxu::builders::modflow;
 
 namespace {
 
+// The superfile; the porosity source: a species file, else the first porosity file that exists.
 void Classify(const SkFile& file, ModelFiles& m) {
-  const String extension = file.GetFileExtension();
-  if (extension == "mfs") {
+  int rank = 0;
+  const oxu::project::Converts what = oxu::project::converts(oxu::project::Builder::Modflow, file, &rank);
+  if (what == oxu::project::Converts::Superfile) {
     m.superfile = file;
     m.superfile_dir = file.GetDirectoryName();
-  } else if (extension == "mts") {
-    m.transport = file;
-  } else if (extension == "ptk" && !m.transport.FileExists()) {
+  } else if (what == oxu::project::Converts::Transport && (rank > 0 || !m.transport.FileExists())) {
     m.transport = file;
   }
 }
@@ -95,6 +96,8 @@ bool MODFLOWbuilder::Run::read_model() {
 }
 
 bool MODFLOWbuilder::Run::read_grid() {
+  // The superfile and name file were read whole: what the grid's files hold is told here.
+  b_.grid_read = model_.superfile.DiskPath();
   oxu::gms::GridRules rules;
   rules.report = &oxu::Reporter::hooks();
   rules.texts.dis_open_failed = "MODFLOW : Write_File - Cannot open the discretisation file.\n";

@@ -308,12 +308,13 @@ bool scat2d_text(GMStoOXU& owner, const std::vector<String>& files) {
     return true;
   }
   const std::string folder = owner.output_folder("SCATTER2D");
-  // The last entry with the extension "xy" is the scatter file.
+  // The last scatter file.
   SkFile file;
   bool found = false;
   for (const String& entry : files) {
     SkFile f(entry.c_str());
-    if (std::string(f.GetFileExtension().c_str()) == "xy") file = f, found = true;
+    if (oxu::project::converts(oxu::project::Builder::Scat2d, f) == oxu::project::Converts::Scat2d)
+      file = f, found = true;
   }
   if (!found) {
     report_status("2D Scatter point file (.xy) does not exist\n");

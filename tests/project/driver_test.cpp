@@ -193,7 +193,7 @@ TEST(ProjectDriver, AMillionLinesAreEchoedAndRouted) {
   TempDir dir;
   std::string text;
   text.reserve(16u << 20);
-  for (int i = 0; i < 1000000; ++i) text += (i % 1000 == 0) ? "SCAT2D s.sc2\n" : "FOO bar\n";
+  for (int i = 0; i < 1000000; ++i) text += (i % 1000 == 0) ? "SCAT2D s.xy\n" : "FOO bar\n";
   const std::string project = dir / "big.gpr";
   WriteBytes(project, text);
   GMS_SetStatusFunc([](const char* m) {
@@ -206,7 +206,8 @@ TEST(ProjectDriver, AMillionLinesAreEchoedAndRouted) {
   GMStoOXU_Object_Types(&c, 0, 0, 0, 0, 0, 0, 0, 0, 0);
   EXPECT_TRUE(c.parse_header());
   GMS_SetStatusFunc(nullptr);
-  EXPECT_EQ(c.scat2d_builder.files.size(), 1000u);
+  // A project converts one scatter file: the builder is given the last line's.
+  EXPECT_EQ(c.scat2d_builder.files.size(), 1u);
   // Seven head lines, the million echoes (and the final empty read), a thousand keyword
   // messages and the closing line.
   EXPECT_EQ(g_statusCount, 7 + 1000000 + 1 + 1000 + 1);
