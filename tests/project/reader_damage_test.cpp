@@ -410,6 +410,42 @@ TEST(ReaderDamage, Mt3dAndFemwaterDoNotShareCoordinates) {
   EXPECT_FALSE(s.has("node_coordinates.xyz"));
 }
 
+// Damage of the grid beneath an MT3D solution is told once, by the conversion that reads it
+// first; with MODFLOW switched off and no MT3D line nothing reads it.
+TEST(ReaderDamage, GridDamageIsToldOnce) {
+  auto mt3d = [](const std::string& file, const std::string& from, const std::string& to) {
+    return [=](const Site& s) {
+      Mt3d(s, Con({1.0}));
+      Write(s, file, Replace(ReadAll(s.in(file)), from, to));
+    };
+  };
+  const std::string top = "INTERNAL 1.0 (FREE) -1\n100 100\n";
+  const std::string wordTop = "INTERNAL 1.0 (FREE) -1\nabc 100\n";
+  auto written = [](const Site& s) {
+    EXPECT_TRUE(s.has("mod_model.tcf"));
+    EXPECT_TRUE(s.has("mt3d_site.tcf"));
+  };
+  RunTable({
+          {"a word in the top", mt3d("model.dis", top, wordTop), GMSTOOXU_WITH_ERRORS, "value 'abc' at line 9 of [",
+           written},
+          {"a word in a status row", mt3d("model.ba6", "1 1\n-999", "1 x\n-999"), GMSTOOXU_WITH_ERRORS,
+           "value 'x' at line 5 of [", written},
+          {"a word for a unit number", mt3d("model.mfn", "DIS 29", "DIS x9"), GMSTOOXU_WITH_ERRORS,
+           "value 'x9' at line 1 of [", written},
+      },
+      "110000000");
+  auto empty = [](const Site& s) { EXPECT_TRUE(fs::is_empty(s.out)); };
+  RunTable({
+          {"a word in the top, no MT3D line", Edit("model.dis", top, wordTop), GMSTOOXU_SUCCEEDED, "", empty},
+          {"a word in a status row, no MT3D line", Edit("model.ba6", "1 1\n-999", "1 x\n-999"), GMSTOOXU_SUCCEEDED, "",
+           empty},
+      },
+      "011111111");
+  RunTable({{"a word in the top, MODFLOW switched off", mt3d("model.dis", top, wordTop), GMSTOOXU_WITH_ERRORS,
+             "value 'abc' at line 9 of [", [](const Site& s) { EXPECT_TRUE(s.has("mt3d_site.tcf")); }}},
+           "010000000");
+}
+
 // ---- project lines ----
 
 // A second line of a kind a project converts one of is told, as is a line naming a file of an
