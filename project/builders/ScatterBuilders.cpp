@@ -117,7 +117,7 @@ struct ScatterFile {
 };
 
 // The set name's title as a file name gives it: no folder part, no extension, lower case.
-std::string title_of(const std::string& name) { return SkFile(name.c_str()).GetFileTitle().c_str(); }
+std::string lower_title(const std::string& name) { return SkFile(name.c_str()).GetFileTitle().c_str(); }
 
 // ---- 3-D scatter sets ----
 
@@ -174,7 +174,7 @@ bool scat3d_convert(GMStoOXU& owner, const std::string& folder, SkFileReader& in
     return false;
   // Sets whose names print alike get files of different names.
   const OutputFile f = file.claims.one(folder, [&](const std::string& suffix) {
-    return output_file_name("3DS_" + title_of(name) + suffix + ".csv", false);
+    return output_file_name("3DS_" + lower_title(name) + suffix + ".csv", false);
   });
   TextOut out;
   if (!out.open(f.path, false)) {
