@@ -264,8 +264,10 @@ void GMStoOXU::route_file_lines() {
       if (l == kept || l->path == kept->path) continue;
       const std::string what_ = ordinal(n) + " " + at(*l) + "a project converts one";
       // A file a line names that cannot be read fails the run, whether the line is converted or
-      // not (a missing image, whichever IMAGE line names it).
-      const std::string why = oxu::builders::unreadable(SkFile(l->path.c_str()));
+      // not (a missing image, whichever IMAGE line names it); a missing porosity file fails
+      // nothing (the porosities are asked for).
+      const std::string why =
+          what == Converts::Transport ? std::string() : oxu::builders::unreadable(SkFile(l->path.c_str()));
       if (!why.empty()) {
         report_error("GMStoOXU : parse_header - %s, and [%s] cannot be read: %s\n", what_.c_str(), l->given.c_str(),
                      why.c_str());
