@@ -123,6 +123,7 @@ class GMStoOXU {
     std::string keyword() const { return row->keyword; }
   };
   std::vector<FileLine> lines_;
+  bool mt3d_line_ = false;  // the project has an MT3D line
   // Hands the builders the file lines they convert (of a thing a project converts one of: the
   // one line the table picks) and sets the settings file; tells the lines not converted, for the
   // kinds converted. A line's file that cannot be read fails the run, converted or not.

@@ -51,6 +51,7 @@ void GMStoOXU::start_run() {
   ini_group = -1;
   settings_file = SkFile();
   lines_.clear();
+  mt3d_line_ = false;
   told_only_.clear();
   material_ids.set_size(0, 0);
   material_names.set_size(0, String(""));
@@ -166,6 +167,7 @@ bool GMStoOXU::route_line(SkFileReader& reader) {
   }
   // The builders get the path as it stands on disk (the caller's case), to open and to name.
   const SkFile file(project_file.GetDirectoryName(), word1);
+  if (row->builders[0] == oxu::project::Builder::Mt3d) mt3d_line_ = true;
   lines_.push_back({row, word1.c_str(), file.DiskPath(), reader.CurrentLineNumber(),
                     oxu::project::converts(*row, file.GetFileExtension().c_str())});
   return true;
@@ -204,8 +206,7 @@ bool GMStoOXU::converts_with(oxu::project::Builder b) const {
     case B::Modflow: return do_modflow;
     case B::Mt3d:
       // The MT3D builder converts the MODFLOW model beneath an MT3D solution only.
-      return do_mt3d && std::any_of(lines_.begin(), lines_.end(),
-                                    [](const FileLine& l) { return l.row->builders[0] == B::Mt3d; });
+      return do_mt3d && mt3d_line_;
     case B::Femwater: return do_femwater;
     case B::Image: return do_image;
     case B::Scat2d: return do_scat2d;
@@ -262,18 +263,18 @@ void GMStoOXU::route_file_lines() {
       ++n;
       // A file named again is the one converted.
       if (l == kept || l->path == kept->path) continue;
-      const std::string what_ = ordinal(n) + " " + at(*l) + "a project converts one";
+      const std::string told = ordinal(n) + " " + at(*l) + "a project converts one";
       // A file a line names that cannot be read fails the run, whether the line is converted or
       // not (a missing image, whichever IMAGE line names it); a missing porosity file fails
       // nothing (the porosities are asked for).
       const std::string why =
           what == Converts::Transport ? std::string() : oxu::builders::unreadable(SkFile(l->path.c_str()));
       if (!why.empty()) {
-        report_error("GMStoOXU : parse_header - %s, and [%s] cannot be read: %s\n", what_.c_str(), l->given.c_str(),
+        report_error("GMStoOXU : parse_header - %s, and [%s] cannot be read: %s\n", told.c_str(), l->given.c_str(),
                      why.c_str());
         continue;
       }
-      damage.add(l->keyword() + " line", conversion.last ? what_ + ", the last ([" + kept->given + "])" : what_);
+      damage.add(l->keyword() + " line", conversion.last ? told + ", the last ([" + kept->given + "])" : told);
     }
   }
   // The builders get the files in project order.
@@ -299,7 +300,8 @@ void GMStoOXU::route_file_lines() {
     const bool primary = std::any_of(given.begin(), given.end(), [&](const FileLine* g) {
       return g->what == oxu::project::primary_of(b);
     });
-    if (!primary) told_only_.push_back(builder_of(b));
+    if (!primary && std::find(told_only_.begin(), told_only_.end(), builder_of(b)) == told_only_.end())
+      told_only_.push_back(builder_of(b));
   }
   CountErrors said;
   damage.tell();
