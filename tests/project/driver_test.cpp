@@ -184,6 +184,30 @@ TEST(ProjectDriver, BinaryGarbageIsReadAsATextProjectWithoutHarm) {
   EXPECT_TRUE(hooks.errors().empty());
 }
 
+// Lines are grouped by what they convert, whatever their keyword: each builder is given the one
+// line of each thing it converts (a species file before a .ptk porosity file), in project order;
+// a line of an extension its builders do not convert is given to none.
+TEST(ProjectDriver, BuildersAreGivenOneLineOfEachThing) {
+  TempDir dir;
+  const std::string project = dir / "site.gpr";
+  WriteBytes(project,
+             "PTK a.ptk\nMT3DSOL b.mts\nPTK c.ptk\nMODFSOL m.mfs\nMODFLOW n.mfs\nMODFLOW n.txt\n"
+             "BHOLE w.bor\nBHOLE x.mat\nMAT y.mat\nMT3D s.mt3\n");
+  GMStoOXU c;
+  GMStoOXU_Set_Project(&c, project.c_str());
+  GMStoOXU_Set_Destination(&c, dir.path().c_str());
+  GMStoOXU_Object_Types(&c, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  EXPECT_TRUE(c.parse_header());
+  auto files = [](const FileBuilder& b) {
+    std::vector<std::string> names;
+    for (const String& f : b.files) names.push_back(SkFile(f.c_str()).GetFileName().c_str());
+    return names;
+  };
+  EXPECT_EQ(files(c.modflow_builder), (std::vector<std::string>{"b.mts", "n.mfs"}));
+  EXPECT_EQ(files(c.mt3d_builder), (std::vector<std::string>{"n.mfs"}));
+  EXPECT_EQ(files(c.bore_builder), (std::vector<std::string>{"w.bor", "y.mat"}));
+}
+
 namespace {
 int g_statusCount = 0;
 std::string g_lastStatus;
