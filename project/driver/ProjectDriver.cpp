@@ -285,8 +285,9 @@ void GMStoOXU::route_file_lines() {
       // A settings file the project names that cannot be read fails the run; the units fall back
       // to their defaults.
       if (const std::string why = oxu::builders::unreadable(settings_file); !why.empty())
-        report_error("GMStoOXU : parse_header - Cannot read the settings file [%s] (STNGS line at line %d of [%s]): %s\n",
-                     l->given.c_str(), l->line, project_name().c_str(), why.c_str());
+        report_error(
+            "GMStoOXU : parse_header - Cannot read the settings file [%s] (STNGS line at line %d of [%s]): %s\n",
+            l->given.c_str(), l->line, project_name().c_str(), why.c_str());
     }
     for (oxu::project::Builder b : l->row->builders)
       if (FileBuilder* builder = builder_of(b)) builder->add_file(l->path.c_str());
@@ -297,9 +298,8 @@ void GMStoOXU::route_file_lines() {
   for (const FileLine& l : lines_) {
     const oxu::project::Builder b = l.row->builders[0];
     if (l.what != Converts::Nothing || builder_of(b) == nullptr) continue;
-    const bool primary = std::any_of(given.begin(), given.end(), [&](const FileLine* g) {
-      return g->what == oxu::project::primary_of(b);
-    });
+    const bool primary = std::any_of(given.begin(), given.end(),
+                                     [&](const FileLine* g) { return g->what == oxu::project::primary_of(b); });
     if (!primary && std::find(told_only_.begin(), told_only_.end(), builder_of(b)) == told_only_.end())
       told_only_.push_back(builder_of(b));
   }
