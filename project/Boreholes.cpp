@@ -176,9 +176,9 @@ bool BOREbuilder::write_text() {
   for (const String& entry : files) {
     SkFile f;
     f.SetFile(entry.c_str());
-    const std::string ext = f.GetFileExtension().c_str();
-    if (ext == "mat") materialFile = f;
-    if (ext == "bor") boreFile = f;
+    const oxu::project::Converts what = oxu::project::converts(oxu::project::Builder::Bore, f);
+    if (what == oxu::project::Converts::Materials) materialFile = f;
+    if (what == oxu::project::Converts::Boreholes) boreFile = f;
   }
   // A borehole or material file the project names that cannot be read is said, and a failure;
   // a project that names neither has nothing to convert.

@@ -94,9 +94,18 @@ bool FemwaterRun::mt3d_in_folder() const {
   // A text project's MT3D solution ran before this one when it named a species file.
   if (owner_.hdf5_project || !owner_.do_mt3d) return false;
   for (const String& f : owner_.mt3d_builder.files)
-    if (std::string(SkFile(f.c_str()).GetFileExtension().c_str()) == "mts") return true;
+    if (oxu::project::converts(oxu::project::Builder::Mt3d, SkFile(f.c_str())) == oxu::project::Converts::Species)
+      return true;
   return false;
 }
+
+namespace {
+
+bool is_solution(const SkFile& file) {
+  return oxu::project::converts(oxu::project::Builder::Femwater, file) == oxu::project::Converts::Femwater;
+}
+
+}  // namespace
 
 bool FemwaterRun::find_solution(const std::vector<String>& files, SkFile& solution) {
   std::vector<std::string> names;
@@ -117,14 +126,14 @@ bool FemwaterRun::find_solution(const std::vector<String>& files, SkFile& soluti
     const String folder = owner_.project_file.GetDirectoryName();
     for (const std::string& name : names) {
       SkFile file = oxu::ResolveModelPath(folder, name.c_str());
-      if (std::string(file.GetFileExtension().c_str()) == "fws") solution = file;
+      if (is_solution(file)) solution = file;
     }
     return true;
   }
   // The driver joined each name of a text project with the project's folder already.
   for (const String& f : files) {
     SkFile file(f.c_str());
-    if (std::string(file.GetFileExtension().c_str()) == "fws") solution = file;
+    if (is_solution(file)) solution = file;
   }
   return true;
 }

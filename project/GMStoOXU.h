@@ -15,6 +15,7 @@
 #include "foundation/String.h"
 #include "project/Builders.h"
 #include "project/GMSDataSet.h"
+#include "project/ProjectLines.h"
 
 namespace oxu::cards {
 class GmsCardFile;
@@ -111,21 +112,28 @@ class GMStoOXU {
   void parse_hdf5_project();
   // False when the line names no known kind.
   bool route_line(class SkFileReader& reader);
-  // The lines of the kinds a project converts one of (an image, a TIN, a 2-D grid, a 3-D scatter
-  // set: the first; a MODFLOW model: the last), in project order: each line's keyword, its word
-  // 1, the file it names (as found on disk), its line number and the builder it feeds.
-  struct SingleLine {
-    std::string keyword, given, path;
+  // The file lines of the project (all but DATA), in project order: each line's keyword row, its
+  // word 1, the file it names (as found on disk), its line number and what its builders convert
+  // of that file (Nothing: a file of an extension they do not read).
+  struct FileLine {
+    const oxu::project::ProjectLine* row;
+    std::string given, path;
     int line;
-    const FileBuilder* builder;
-    std::string extension;  // of the files its builder converts ("": any)
-    bool last;              // the last line of the kind is converted, else the first
-    bool foreign;           // it names a file of an extension its builder does not read
+    oxu::project::Converts what;
+    std::string keyword() const { return row->keyword; }
   };
-  std::vector<SingleLine> single_lines_;
-  // Reports the lines of single_lines_ that are not converted, for the kinds switched on; one
-  // whose file cannot be read fails the run, as a converted line's would.
-  void report_unconverted_lines();
+  std::vector<FileLine> lines_;
+  bool mt3d_line_ = false;  // the project has an MT3D line
+  // Hands the builders the file lines they convert (of a thing a project converts one of: the
+  // one line the table picks) and sets the settings file; tells the lines not converted, for the
+  // kinds converted. A line's file that cannot be read fails the run, converted or not.
+  void route_file_lines();
+  // The builder of a kind, and whether the run converts with it (switched on; the MT3D builder
+  // only for a project that names a species file).
+  FileBuilder* builder_of(oxu::project::Builder b);
+  bool converts_with(oxu::project::Builder b) const;
+  // Builders that do not run: a line of theirs was told, and they were given nothing to convert.
+  std::vector<const FileBuilder*> told_only_;
   bool data_parse(oxu::cards::GmsCardFile& file, oxu::GMSDataSet& set);
   // The two walks over an HDF5 project's root group, one member at a time.
   int read_material_names(std::int64_t root, const std::string& name, oxu::h5::Handle& ini);

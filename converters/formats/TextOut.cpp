@@ -619,7 +619,13 @@ TextOut& TextOut::text(std::string_view s) {
   return *this;
 }
 
-TextOut& TextOut::field_name(std::string_view s) { return text(line_name(s)); }
+TextOut& TextOut::field_name(std::string_view s) {
+  std::string name = line_name(s);
+  std::replace(name.begin(), name.end(), ' ', '_');
+  return text(name);
+}
+
+TextOut& TextOut::quoted(std::string_view s) { return text("\"").text(line_name(s)).text("\""); }
 
 std::string line_name(std::string_view name) {
   std::string out;

@@ -94,10 +94,11 @@ class TextOut {
   // Text and a line end.
   TextOut& line(std::string_view s) { return text(s).end(); }
   // A name taken from the input (a data set, species, material, unit word, title or file) as
-  // line_name() makes it, so that it stays one field of its line; quoted() puts it in double
-  // quotes.
+  // line_name() makes it, its blanks made "_", so that it stays one field of its line (an HDF5
+  // material "sandy clay" is "sandy_clay"); quoted() puts it in double quotes as line_name()
+  // makes it, blanks kept: the quotes keep it one field.
   TextOut& field_name(std::string_view s);
-  TextOut& quoted(std::string_view s) { return text("\"").field_name(s).text("\""); }
+  TextOut& quoted(std::string_view s);
   TextOut& end() {
     room(2);
     char* at = buf() + pos_;

@@ -69,7 +69,7 @@ std::string world_file_of(const SkFile& image) {
 }
 
 // The name without its extension; the extension with its dot ("" for none).
-std::string title_of(const std::string& name) { return name.substr(0, name.rfind('.')); }
+std::string without_extension(const std::string& name) { return name.substr(0, name.rfind('.')); }
 std::string extension_of(const std::string& name) {
   const std::size_t dot = name.rfind('.');
   return dot == std::string::npos ? std::string() : name.substr(dot);
@@ -96,17 +96,17 @@ IMAGEbuilder::Picture* copy_picture(IMAGEbuilder& builder, const SkFile& image, 
   const auto known = builder.pictures.find(source);
   if (known != builder.pictures.end() && !fresh) return &known->second;
   const std::string name = image.GetFileName().c_str();
-  std::vector<std::string> named = {name, title_of(name) + ".gcp"};
-  if (!world.empty()) named.push_back(title_of(name) + extension_of(SkFile(world.c_str()).GetFileName().c_str()));
+  std::vector<std::string> named = {name, without_extension(name) + ".gcp"};
+  if (!world.empty()) named.push_back(without_extension(name) + extension_of(SkFile(world.c_str()).GetFileName().c_str()));
   const std::string suffix = builder.claims.pick([&](const std::string& s) {
     std::vector<oxu::builders::OutputFile> files;
     for (const std::string& n : named)
-      files.push_back(oxu::builders::output_file(folder, oxu::clean_output_name(title_of(n) + s + extension_of(n))));
+      files.push_back(oxu::builders::output_file(folder, oxu::clean_output_name(without_extension(n) + s + extension_of(n))));
     return files;
   });
   bool notWritten = false;
   const std::string copy =
-      copy_into(source, title_of(name) + suffix + extension_of(name), folder, "Copied IMAGE file : %s\n", &notWritten);
+      copy_into(source, without_extension(name) + suffix + extension_of(name), folder, "Copied IMAGE file : %s\n", &notWritten);
   if (notWritten) return nullptr;
   IMAGEbuilder::Picture picture;
   if (!copy.empty()) {
@@ -120,7 +120,7 @@ IMAGEbuilder::Picture* copy_picture(IMAGEbuilder& builder, const SkFile& image, 
 // it could not be copied (reported).
 bool copy_world_file(const std::string& world, const IMAGEbuilder::Picture& picture, const std::string& folder) {
   if (world.empty()) return true;
-  const std::string name = title_of(picture.copy) + extension_of(SkFile(world.c_str()).GetFileName().c_str());
+  const std::string name = without_extension(picture.copy) + extension_of(SkFile(world.c_str()).GetFileName().c_str());
   return !copy_into(world, name, folder, "Copied IMAGE world file : %s\n").empty();
 }
 
@@ -223,7 +223,7 @@ class DescriptionReader {
       return true;
     }
     height_ = picture_->height;
-    name_ = oxu::clean_output_name(title_of(picture_->copy) + ".gcp");
+    name_ = oxu::clean_output_name(without_extension(picture_->copy) + ".gcp");
     path_ = GMStoOXU::output_path(folder_, name_);
     // A picture named again in the file: its control-point file is written again, whole, its
     // earlier rows first.

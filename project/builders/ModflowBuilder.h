@@ -84,6 +84,10 @@ class MODFLOWbuilder : public FileBuilder {
   // The rotation about z (degrees) and the translation that place the grid in the world.
   static Sk4X4Matrix placement_transform(double rotation_z, double origin_x, double origin_y, double origin_z);
 
+  // The superfile (as found on disk) whose grid files this run read through to their end or to
+  // the damage that stopped them, all told ("": none).
+  std::string grid_read;
+
   int y_direction = 1;
   int z_direction = 1;
   int x_direction = 1;

@@ -107,6 +107,7 @@ void MODFLOWbuilder::start_run() {
     a->SetDimensions(0, 1, 1, 1, 0.0);
   std::fill(std::begin(ccf_arrays_read), std::end(ccf_arrays_read), false);
   forget_result_files();
+  grid_read.clear();
 }
 
 void MODFLOWbuilder::forget_result_files() { indexes_.reset(); }

@@ -6,6 +6,7 @@
 // connectivity files that the MODFLOW conversion writes.
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "converters/SpeciesFile.h"
 #include "project/Builders.h"
 #include "project/GMStoOXU.h"
+#include "project/ProjectLines.h"
 #include "converters/HostHooks.h"
 #include "converters/Reporter.h"
 #include "project/builders/Mt3dConcentrations.h"
@@ -85,12 +87,22 @@ class Mt3dRun {
 };
 
 bool Mt3dRun::run(const SkFile& superfile, const SkFile& speciesFile) {
-  if (!oxu::mt3d::ReadGrid(superfile, c_, grid_)) return false;
-  if (!oxu::mt3d::BuildMesh(grid_, mesh_)) return false;
-
+  // Without a species file there is nothing to convert, and the grid is not read.
   if (speciesFile.GetFilePath().GetLength() == 0) {
     report_status("%s", kNoData);
     return true;
+  }
+  {
+    // The MODFLOW conversion of the run read this grid and told its damage: it is not told again.
+    HeldMessages said;
+    std::optional<HoldMessages> hold;
+    const bool told = !c_.modflow_builder.grid_read.empty() && c_.modflow_builder.grid_read == superfile.DiskPath();
+    if (told) hold.emplace(said);
+    const bool read = oxu::mt3d::ReadGrid(superfile, c_, grid_) && oxu::mt3d::BuildMesh(grid_, mesh_);
+    hold.reset();
+    std::erase_if(said.messages, [](const auto& m) { return m.first; });
+    said.say();
+    if (!read) return false;
   }
   // A species file the project names that cannot be read is not converted: said, and a failure.
   const std::string why = oxu::builders::unreadable(speciesFile);
@@ -229,9 +241,9 @@ bool MT3Dbuilder::Write_File() {
   if (!input_paths(c, files, paths)) return false;
   SkFile superfile, speciesFile;
   for (const SkFile& f : paths) {
-    const String extension = f.GetFileExtension();
-    if (extension == "mfs") superfile = f;
-    if (extension == "mts") speciesFile = f;
+    const oxu::project::Converts what = oxu::project::converts(oxu::project::Builder::Mt3d, f);
+    if (what == oxu::project::Converts::Superfile) superfile = f;
+    if (what == oxu::project::Converts::Species) speciesFile = f;
   }
   Mt3dRun run(c);
   try {

@@ -117,7 +117,7 @@ struct ScatterFile {
 };
 
 // The set name's title as a file name gives it: no folder part, no extension, lower case.
-std::string title_of(const std::string& name) { return SkFile(name.c_str()).GetFileTitle().c_str(); }
+std::string lower_title(const std::string& name) { return SkFile(name.c_str()).GetFileTitle().c_str(); }
 
 // ---- 3-D scatter sets ----
 
@@ -174,7 +174,7 @@ bool scat3d_convert(GMStoOXU& owner, const std::string& folder, SkFileReader& in
     return false;
   // Sets whose names print alike get files of different names.
   const OutputFile f = file.claims.one(folder, [&](const std::string& suffix) {
-    return output_file_name("3DS_" + title_of(name) + suffix + ".csv", false);
+    return output_file_name("3DS_" + lower_title(name) + suffix + ".csv", false);
   });
   TextOut out;
   if (!out.open(f.path, false)) {
@@ -308,12 +308,13 @@ bool scat2d_text(GMStoOXU& owner, const std::vector<String>& files) {
     return true;
   }
   const std::string folder = owner.output_folder("SCATTER2D");
-  // The last entry with the extension "xy" is the scatter file.
+  // The last scatter file.
   SkFile file;
   bool found = false;
   for (const String& entry : files) {
     SkFile f(entry.c_str());
-    if (std::string(f.GetFileExtension().c_str()) == "xy") file = f, found = true;
+    if (oxu::project::converts(oxu::project::Builder::Scat2d, f) == oxu::project::Converts::Scat2d)
+      file = f, found = true;
   }
   if (!found) {
     report_status("2D Scatter point file (.xy) does not exist\n");

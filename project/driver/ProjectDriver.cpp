@@ -1,5 +1,6 @@
 // The project driver: tells an HDF5 project from a text project, routes every keyword line of a
 // text project to the builder of its kind, and runs the builders in their fixed order.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -49,7 +50,9 @@ void GMStoOXU::start_run() {
   hdf5_group = -1;
   ini_group = -1;
   settings_file = SkFile();
-  single_lines_.clear();
+  lines_.clear();
+  mt3d_line_ = false;
+  told_only_.clear();
   material_ids.set_size(0, 0);
   material_names.set_size(0, String(""));
   datasets.clear();
@@ -133,7 +136,7 @@ bool GMStoOXU::parse_text_project() {
     return false;
   }
 
-  report_unconverted_lines();
+  route_file_lines();
 
   struct Run {
     bool on;
@@ -142,103 +145,32 @@ bool GMStoOXU::parse_text_project() {
   const Run order[] = {{do_modflow, &modflow_builder}, {do_mt3d, &mt3d_builder},   {do_femwater, &femw_builder},
                        {do_image, &image_builder},     {do_scat2d, &scat2d_builder}, {do_scat3d, &scat3d_builder},
                        {do_tin, &tin_builder},         {do_grid2d, &grid2d_builder}, {do_borehole, &bore_builder}};
-  for (const Run& r : order)
-    if (r.on) run_builder(*r.builder);
+  for (const Run& r : order) {
+    const bool told = std::find(told_only_.begin(), told_only_.end(), r.builder) != told_only_.end();
+    if (r.on && !told) run_builder(*r.builder);
+  }
   return true;
 }
 
-namespace {
-
-// The project lines a project converts one of: the keyword; the extension of the files its
-// builder converts from such lines ("": any file); whether the last of them is converted (else
-// the first); and the extensions the builder reads from such a line ("": any), a line naming a
-// file of another being told. Lines of one builder and one extension are one kind.
-struct OneOf {
-  const char* keyword;
-  const char* extension;
-  bool last;
-  const char* reads;
-};
-constexpr OneOf kOneOf[] = {
-    {"MODFLOW", "mfs", true, ""},      {"MODFSOL", "mfs", true, ""},   {"MT3D", "mts", true, ""},
-    {"FEMWATER", "fws", true, "fws"},  {"FEMWSOL", "fws", true, ""},   {"SCAT2D", "xy", true, "xy"},
-    {"BHOLE", "bor", true, "bor mat"}, {"MAT", "mat", true, "bor mat"}, {"TIN", "", false, ""},
-    {"IMAGE", "", false, ""},          {"IMG", "", false, ""},         {"SCAT3D", "", false, ""},
-    {"GRID2D", "", false, ""},
-};
-
-const OneOf* one_of(const char* keyword) {
-  for (const OneOf& k : kOneOf)
-    if (std::strcmp(k.keyword, keyword) == 0) return &k;
-  return nullptr;
-}
-
-// True when `extension` is one of the blank-separated extensions of `reads`.
-bool reads_extension(std::string_view reads, const std::string& extension) {
-  while (!reads.empty()) {
-    const std::size_t blank = reads.find(' ');
-    if (reads.substr(0, blank) == extension) return true;
-    if (blank == std::string_view::npos) break;
-    reads.remove_prefix(blank + 1);
-  }
-  return false;
-}
-
-}  // namespace
-
 bool GMStoOXU::route_line(SkFileReader& reader) {
-  struct Route {
-    const char* keyword;
-    const char* message;
-    FileBuilder* first;
-    FileBuilder* second;
-  };
-  const Route routes[] = {
-      {"MODFLOW", "MODFLOW file detected! %s\n", &modflow_builder, &mt3d_builder},
-      {"MT3D", "MT3D file detected! %s\n", &mt3d_builder, nullptr},
-      {"FEMWATER", "FEMWATER file detected! %s\n", &femw_builder, nullptr},
-      {"FEMWSOL", "FEMWATER file detected! %s\n", &femw_builder, nullptr},
-      {"PTK", "PTK file detected! %s\n", &modflow_builder, nullptr},
-      {"TIN", "TIN file detected! %s\n", &tin_builder, nullptr},
-      {"MODFSOL", "MODFLOW file detected! %s\n", &modflow_builder, nullptr},
-      {"MT3DSOL", "MODFLOW file detected! %s\n", &modflow_builder, nullptr},
-      {"IMAGE", "IMAGE file detected! %s\n", &image_builder, nullptr},
-      {"IMG", "GMS 5.0 IMG file detected! %s\n", &image_builder, nullptr},
-      {"SCAT3D", "SCAT3D file detected! %s\n", &scat3d_builder, nullptr},
-      {"SCAT2D", "SCAT2D file detected! %s\n", &scat2d_builder, nullptr},
-      {"GRID2D", "GRID2D file detected! %s\n", &grid2d_builder, nullptr},
-      {"STNGS", "STNGS file detected! %s\n", nullptr, nullptr},
-      {"BHOLE", "BOREHOLE file detected! %s\n", &bore_builder, nullptr},
-      {"MAT", "MAT file detected! %s\n", &bore_builder, nullptr},
-      {"DATA", "DATA file detected! %s\n", nullptr, nullptr},
-  };
   const String word0 = reader.GetWord(0);
   const String word1 = reader.GetWord(1);
-  for (const Route& r : routes) {
-    if (std::strcmp(word0.c_str(), r.keyword) != 0) continue;
-    report_status(r.message, word1.c_str());
-    if (std::strcmp(r.keyword, "DATA") == 0) {
-      // A data-set file read past a problem (an unknown card, say) is no failure of the run.
-      CountErrors said;
-      const bool read = Add_Dataset(word1.c_str());
-      note_errors(read, said.count());
-    } else {
-      // The builders get the path as it stands on disk (the caller's case), to open and to name.
-      const SkFile file(project_file.GetDirectoryName(), word1);
-      if (std::strcmp(r.keyword, "STNGS") == 0) settings_file = file;
-      if (const OneOf* kind = one_of(r.keyword)) {
-        const std::string extension = file.GetFileExtension().c_str();
-        const bool foreign = *kind->reads != '\0' && !reads_extension(kind->reads, extension);
-        if (foreign || *kind->extension == '\0' || extension == kind->extension)
-          single_lines_.push_back({r.keyword, word1.c_str(), file.DiskPath(), reader.CurrentLineNumber(), r.first,
-                                   kind->extension, kind->last, foreign});
-      }
-      if (r.first) r.first->add_file(file.DiskPath());
-      if (r.second) r.second->add_file(file.DiskPath());
-    }
+  const oxu::project::ProjectLine* row = oxu::project::project_line(word0.c_str());
+  if (row == nullptr) return false;
+  report_status(row->message, word1.c_str());
+  if (row->files[0].what == oxu::project::Converts::DataSets) {
+    // A data-set file read past a problem (an unknown card, say) is no failure of the run.
+    CountErrors said;
+    const bool read = Add_Dataset(word1.c_str());
+    note_errors(read, said.count());
     return true;
   }
-  return false;
+  // The builders get the path as it stands on disk (the caller's case), to open and to name.
+  const SkFile file(project_file.GetDirectoryName(), word1);
+  if (row->builders[0] == oxu::project::Builder::Mt3d) mt3d_line_ = true;
+  lines_.push_back({row, word1.c_str(), file.DiskPath(), reader.CurrentLineNumber(),
+                    oxu::project::converts(*row, file.GetFileExtension().c_str())});
+  return true;
 }
 
 namespace {
@@ -251,55 +183,125 @@ std::string ordinal(int n) {
 
 }  // namespace
 
-void GMStoOXU::report_unconverted_lines() {
-  const std::pair<const FileBuilder*, bool> switched[] = {
-      {&modflow_builder, do_modflow}, {&mt3d_builder, do_mt3d},     {&femw_builder, do_femwater},
-      {&image_builder, do_image},     {&scat2d_builder, do_scat2d}, {&scat3d_builder, do_scat3d},
-      {&tin_builder, do_tin},         {&grid2d_builder, do_grid2d}, {&bore_builder, do_borehole}};
-  auto on = [&](const FileBuilder* b) {
-    for (const auto& s : switched)
-      if (s.first == b) return s.second;
-    return false;
+FileBuilder* GMStoOXU::builder_of(oxu::project::Builder b) {
+  using B = oxu::project::Builder;
+  switch (b) {
+    case B::Modflow: return &modflow_builder;
+    case B::Mt3d: return &mt3d_builder;
+    case B::Femwater: return &femw_builder;
+    case B::Image: return &image_builder;
+    case B::Scat2d: return &scat2d_builder;
+    case B::Scat3d: return &scat3d_builder;
+    case B::Tin: return &tin_builder;
+    case B::Grid2d: return &grid2d_builder;
+    case B::Bore: return &bore_builder;
+    case B::None: break;
+  }
+  return nullptr;
+}
+
+bool GMStoOXU::converts_with(oxu::project::Builder b) const {
+  using B = oxu::project::Builder;
+  switch (b) {
+    case B::Modflow: return do_modflow;
+    case B::Mt3d:
+      // The MT3D builder converts the MODFLOW model beneath an MT3D solution only.
+      return do_mt3d && mt3d_line_;
+    case B::Femwater: return do_femwater;
+    case B::Image: return do_image;
+    case B::Scat2d: return do_scat2d;
+    case B::Scat3d: return do_scat3d;
+    case B::Tin: return do_tin;
+    case B::Grid2d: return do_grid2d;
+    case B::Bore: return do_borehole;
+    case B::None: break;
+  }
+  return true;  // the settings file serves every kind
+}
+
+void GMStoOXU::route_file_lines() {
+  using oxu::project::Converts;
+  auto converted = [&](const FileLine& l) {
+    return converts_with(l.row->builders[0]) ||
+           (l.row->builders[1] != oxu::project::Builder::None && converts_with(l.row->builders[1]));
   };
   oxu::InputDamage damage(project_name());
-  // A line naming a file its builder does not read.
-  for (const SingleLine& l : single_lines_) {
-    if (!l.foreign || !on(l.builder)) continue;
-    damage.add(l.keyword + " file", l.keyword + " line [" + l.given + "] at line " + std::to_string(l.line) + " of " +
-                                        damage.named() + " not converted: [" + l.given + "] is no ." + l.extension +
-                                        " file");
+  auto at = [&](const FileLine& l) {
+    return l.keyword() + " line [" + l.given + "] at line " + std::to_string(l.line) + " of " + damage.named() +
+           " not converted: ";
+  };
+  // A line naming a file its builders do not read.
+  for (const FileLine& l : lines_) {
+    if (l.what != Converts::Nothing || !converted(l)) continue;
+    damage.add(l.keyword() + " file",
+               at(l) + "[" + l.given + "] is no " + oxu::project::extensions_of(*l.row) + " file");
   }
-  // The lines of each kind past the one converted.
-  std::vector<bool> seen(single_lines_.size(), false);
-  for (std::size_t first = 0; first < single_lines_.size(); ++first) {
-    const SingleLine& head = single_lines_[first];
-    if (seen[first] || head.foreign) continue;
-    std::vector<const SingleLine*> lines;
-    for (std::size_t i = first; i < single_lines_.size(); ++i) {
-      const SingleLine& l = single_lines_[i];
-      if (l.foreign || l.builder != head.builder || l.extension != head.extension) continue;
-      seen[i] = true;
-      lines.push_back(&l);
+  // The lines of each thing to convert: the one the table picks (a project converts one), or all.
+  std::vector<const FileLine*> given;
+  std::vector<bool> seen(lines_.size(), false);
+  for (std::size_t first = 0; first < lines_.size(); ++first) {
+    if (seen[first] || lines_[first].what == Converts::Nothing) continue;
+    const Converts what = lines_[first].what;
+    std::vector<const FileLine*> group;
+    for (std::size_t i = first; i < lines_.size(); ++i)
+      if (lines_[i].what == what) seen[i] = true, group.push_back(&lines_[i]);
+    const oxu::project::Conversion conversion = oxu::project::conversion_of(what);
+    if (!conversion.one) {
+      given.insert(given.end(), group.begin(), group.end());
+      continue;
     }
-    if (lines.size() < 2 || !on(head.builder)) continue;
-    const SingleLine& kept = head.last ? *lines.back() : *lines.front();
+    const FileLine* kept = nullptr;
+    for (const FileLine* l : group)
+      if (kept == nullptr || l->row->rank > kept->row->rank || (conversion.last && l->row->rank == kept->row->rank))
+        kept = l;
+    given.push_back(kept);
+    bool on = false;
+    for (const FileLine* l : group) on = on || converted(*l);
+    if (!on) continue;
     int n = 0;
-    for (const SingleLine* l : lines) {
+    for (const FileLine* l : group) {
       ++n;
       // A file named again is the one converted.
-      if (l == &kept || l->path == kept.path) continue;
-      const std::string what = ordinal(n) + " " + l->keyword + " line [" + l->given + "] at line " +
-                               std::to_string(l->line) + " of " + damage.named() + " not converted: a project converts one";
+      if (l == kept || l->path == kept->path) continue;
+      const std::string told = ordinal(n) + " " + at(*l) + "a project converts one";
       // A file a line names that cannot be read fails the run, whether the line is converted or
-      // not (a missing image, whichever IMAGE line names it).
-      const std::string why = oxu::builders::unreadable(SkFile(l->path.c_str()));
+      // not (a missing image, whichever IMAGE line names it); a missing porosity file fails
+      // nothing (the porosities are asked for).
+      const std::string why =
+          what == Converts::Transport ? std::string() : oxu::builders::unreadable(SkFile(l->path.c_str()));
       if (!why.empty()) {
-        report_error("GMStoOXU : parse_header - %s, and [%s] cannot be read: %s\n", what.c_str(), l->given.c_str(),
+        report_error("GMStoOXU : parse_header - %s, and [%s] cannot be read: %s\n", told.c_str(), l->given.c_str(),
                      why.c_str());
         continue;
       }
-      damage.add(l->keyword + " line", head.last ? what + ", the last ([" + kept.given + "])" : what);
+      damage.add(l->keyword() + " line", conversion.last ? told + ", the last ([" + kept->given + "])" : told);
     }
+  }
+  // The builders get the files in project order.
+  std::sort(given.begin(), given.end());
+  for (const FileLine* l : given) {
+    if (l->what == Converts::Settings) {
+      settings_file = SkFile(l->path.c_str());
+      // A settings file the project names that cannot be read fails the run; the units fall back
+      // to their defaults.
+      if (const std::string why = oxu::builders::unreadable(settings_file); !why.empty())
+        report_error(
+            "GMStoOXU : parse_header - Cannot read the settings file [%s] (STNGS line at line %d of [%s]): %s\n",
+            l->given.c_str(), l->line, project_name().c_str(), why.c_str());
+    }
+    for (oxu::project::Builder b : l->row->builders)
+      if (FileBuilder* builder = builder_of(b)) builder->add_file(l->path.c_str());
+  }
+  // A builder one of whose own lines was told for its extension, and that is given nothing of
+  // what it cannot convert without, does not run: it would say the project holds none of its
+  // data, after the line was told.
+  for (const FileLine& l : lines_) {
+    const oxu::project::Builder b = l.row->builders[0];
+    if (l.what != Converts::Nothing || builder_of(b) == nullptr) continue;
+    const bool primary = std::any_of(given.begin(), given.end(),
+                                     [&](const FileLine* g) { return g->what == oxu::project::primary_of(b); });
+    if (!primary && std::find(told_only_.begin(), told_only_.end(), builder_of(b)) == told_only_.end())
+      told_only_.push_back(builder_of(b));
   }
   CountErrors said;
   damage.tell();

@@ -171,37 +171,38 @@ TEST(DataSetFiles, TruncatedBinaryFilesFailWithTheirMessage) {
       }
     }
   }
-  // Ends inside a body: the scalar's message names the file, the vector's its data set.
-  const std::string plain = gmsfix::BinaryFile({Scalar()}, 7, {});
-  HookCapture hooks;
-  Project p;
-  std::string path = p.write("s.dat", plain.substr(0, plain.size() - 4));
-  EXPECT_FALSE(p.c.Add_Dataset("s.dat"));
-  EXPECT_EQ(hooks.errors(), (std::vector<std::string>{"GMStoOXU : read_binary - Error Parsing Data file : " + path + "\n",
-                                                       "GMStoOXU : Add_Dataset - Error adding binary dataset s.dat\n"}));
-  const std::string vec = gmsfix::BinaryFile({Vector()}, 7, {});
-  HookCapture again;
-  p.write("v.dat", vec.substr(0, vec.size() - 6));
-  EXPECT_FALSE(p.c.Add_Dataset("v.dat"));
-  EXPECT_EQ(again.errors(), (std::vector<std::string>{"GMStoOXU : data_parse - Invalid Data Value\n",
-                                                       "Dataset Velocity data value [1][2]\n",
-                                                       "GMStoOXU : read_binary - Error Parsing Data Set : Velocity\n",
-                                                       "GMStoOXU : Add_Dataset - Error adding binary dataset v.dat\n"}));
-  // What was read stays: the data set, its step and its first value.
-  ASSERT_EQ(p.c.datasets.size(), 2u);
-  EXPECT_EQ(Values(Steps(p.set(1))[1.0]), (std::vector<double>{1, 2, 3, 4, 5, 0}));
-
-  // A name of bytes that are no text is shown escaped.
+  // Ends inside a body: the scalar's message names the file, the vector's its data set; a name of
+  // bytes that are no text is shown escaped. What was read stays: the data set, its step and its
+  // first value.
   DataSet odd = Vector();
   odd.name = "V\x01\xff";
-  const std::string oddBytes = gmsfix::BinaryFile({odd}, 7, {});
-  HookCapture named;
-  p.write("o.dat", oddBytes.substr(0, oddBytes.size() - 6));
-  EXPECT_FALSE(p.c.Add_Dataset("o.dat"));
-  EXPECT_EQ(named.errors(), (std::vector<std::string>{"GMStoOXU : data_parse - Invalid Data Value\n",
-                                                       "Dataset V\\x01\\xff data value [1][2]\n",
-                                                       "GMStoOXU : read_binary - Error Parsing Data Set : V\\x01\\xff\n",
-                                                       "GMStoOXU : Add_Dataset - Error adding binary dataset o.dat\n"}));
+  Project p;
+  const struct {
+    const char* file;
+    DataSet set;
+    std::size_t cut;
+    std::vector<std::string> errors;
+  } cases[] = {
+      {"s.dat", Scalar(), 4, {"GMStoOXU : read_binary - Error Parsing Data file : " + (p.dir / "s.dat") + "\n"}},
+      {"v.dat", Vector(), 6,
+       {"GMStoOXU : data_parse - Invalid Data Value\n", "Dataset Velocity data value [1][2]\n",
+        "GMStoOXU : read_binary - Error Parsing Data Set : Velocity\n"}},
+      {"o.dat", odd, 6,
+       {"GMStoOXU : data_parse - Invalid Data Value\n", "Dataset V\\x01\\xff data value [1][2]\n",
+        "GMStoOXU : read_binary - Error Parsing Data Set : V\\x01\\xff\n"}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.file);
+    const std::string whole = gmsfix::BinaryFile({k.set}, 7, {});
+    HookCapture hooks;
+    p.write(k.file, whole.substr(0, whole.size() - k.cut));
+    EXPECT_FALSE(p.c.Add_Dataset(k.file));
+    std::vector<std::string> errors = k.errors;
+    errors.push_back(std::string("GMStoOXU : Add_Dataset - Error adding binary dataset ") + k.file + "\n");
+    EXPECT_EQ(hooks.errors(), errors);
+  }
+  ASSERT_EQ(p.c.datasets.size(), 3u);
+  EXPECT_EQ(Values(Steps(p.set(1))[1.0]), (std::vector<double>{1, 2, 3, 4, 5, 0}));
 }
 
 TEST(DataSetFiles, HostileBinaryCountsAndSizesAreRefused) {

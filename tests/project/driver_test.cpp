@@ -184,6 +184,30 @@ TEST(ProjectDriver, BinaryGarbageIsReadAsATextProjectWithoutHarm) {
   EXPECT_TRUE(hooks.errors().empty());
 }
 
+// Lines are grouped by what they convert, whatever their keyword: each builder is given the one
+// line of each thing it converts (a species file before a .ptk porosity file), in project order;
+// a line of an extension its builders do not convert is given to none.
+TEST(ProjectDriver, BuildersAreGivenOneLineOfEachThing) {
+  TempDir dir;
+  const std::string project = dir / "site.gpr";
+  WriteBytes(project,
+             "PTK a.ptk\nMT3DSOL b.mts\nPTK c.ptk\nMODFSOL m.mfs\nMODFLOW n.mfs\nMODFLOW n.txt\n"
+             "BHOLE w.bor\nBHOLE x.mat\nMAT y.mat\nMT3D s.mt3\n");
+  GMStoOXU c;
+  GMStoOXU_Set_Project(&c, project.c_str());
+  GMStoOXU_Set_Destination(&c, dir.path().c_str());
+  GMStoOXU_Object_Types(&c, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  EXPECT_TRUE(c.parse_header());
+  auto files = [](const FileBuilder& b) {
+    std::vector<std::string> names;
+    for (const String& f : b.files) names.push_back(SkFile(f.c_str()).GetFileName().c_str());
+    return names;
+  };
+  EXPECT_EQ(files(c.modflow_builder), (std::vector<std::string>{"b.mts", "n.mfs"}));
+  EXPECT_EQ(files(c.mt3d_builder), (std::vector<std::string>{"n.mfs"}));
+  EXPECT_EQ(files(c.bore_builder), (std::vector<std::string>{"w.bor", "y.mat"}));
+}
+
 namespace {
 int g_statusCount = 0;
 std::string g_lastStatus;
@@ -193,7 +217,7 @@ TEST(ProjectDriver, AMillionLinesAreEchoedAndRouted) {
   TempDir dir;
   std::string text;
   text.reserve(16u << 20);
-  for (int i = 0; i < 1000000; ++i) text += (i % 1000 == 0) ? "SCAT2D s.sc2\n" : "FOO bar\n";
+  for (int i = 0; i < 1000000; ++i) text += (i % 1000 == 0) ? "SCAT2D s.xy\n" : "FOO bar\n";
   const std::string project = dir / "big.gpr";
   WriteBytes(project, text);
   GMS_SetStatusFunc([](const char* m) {
@@ -206,7 +230,8 @@ TEST(ProjectDriver, AMillionLinesAreEchoedAndRouted) {
   GMStoOXU_Object_Types(&c, 0, 0, 0, 0, 0, 0, 0, 0, 0);
   EXPECT_TRUE(c.parse_header());
   GMS_SetStatusFunc(nullptr);
-  EXPECT_EQ(c.scat2d_builder.files.size(), 1000u);
+  // A project converts one scatter file: the builder is given the last line's.
+  EXPECT_EQ(c.scat2d_builder.files.size(), 1u);
   // Seven head lines, the million echoes (and the final empty read), a thousand keyword
   // messages and the closing line.
   EXPECT_EQ(g_statusCount, 7 + 1000000 + 1 + 1000 + 1);

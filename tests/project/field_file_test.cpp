@@ -283,4 +283,8 @@ TEST(FieldFile, NamesFromTheInputStayOneField) {
   ASSERT_EQ(lines.size(), expected.size());
   for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(Fields(lines[i]), expected[i]) << lines[i];
   EXPECT_EQ(oxu::formats::line_name("a\"b\tc\r\nd"), "ab_c__d");
+  // A name with blanks is one field of its line: unquoted its blanks are made "_".
+  oxu::formats::TextOut names(oxu::formats::TextOut::InMemory{});
+  names.text("Elevation ").field_name("sandy \"clay\"").blank().quoted("sandy clay");
+  EXPECT_EQ(std::string(names.kept()), "Elevation sandy_clay \"sandy clay\"");
 }

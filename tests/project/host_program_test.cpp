@@ -43,12 +43,14 @@ TEST(HostProgram, ConvertsAGeneratedProjectThroughTheCInterface) {
                             "STATUS: FEMWATER file detected! mesh.3dm\n|", "STATUS: JUNK line|",
                             "STATUS: BOREHOLE file detected! b.bor\n|",
                             "STATUS:  - Project file read - Converting files\n|",
+                            "ERROR: FEMWATER line [mesh.3dm] at line 3 of [site.gpr] not converted: [mesh.3dm] is "
+                            "no .fws file\n|",
                             "STATUS: Converting MODFLOW data to the TCF file format.\n\n|",
-                            "STATUS: Project contains no FEMWATER data, conversion complete.\n|",
                             "ERROR: Bore : Write_file - Error opening " + (dir / "b.bor") +
                                 ": No such file or directory\n|"}));
-  // A file the project names that cannot be read is no "nothing to convert".
+  // A file the project names that cannot be read is no "nothing to convert", nor is a line told.
   EXPECT_EQ(out.find("no BORE data"), std::string::npos);
+  EXPECT_EQ(out.find("no FEMWATER data"), std::string::npos);
   // Kinds switched off do not run.
   EXPECT_EQ(out.find("ERROR: SCAT3D"), std::string::npos);
   EXPECT_EQ(out.find("ERROR: MT3D"), std::string::npos);

@@ -410,6 +410,42 @@ TEST(ReaderDamage, Mt3dAndFemwaterDoNotShareCoordinates) {
   EXPECT_FALSE(s.has("node_coordinates.xyz"));
 }
 
+// Damage of the grid beneath an MT3D solution is told once, by the conversion that reads it
+// first; with MODFLOW switched off and no MT3D line nothing reads it.
+TEST(ReaderDamage, GridDamageIsToldOnce) {
+  auto mt3d = [](const std::string& file, const std::string& from, const std::string& to) {
+    return [=](const Site& s) {
+      Mt3d(s, Con({1.0}));
+      Write(s, file, Replace(ReadAll(s.in(file)), from, to));
+    };
+  };
+  const std::string top = "INTERNAL 1.0 (FREE) -1\n100 100\n";
+  const std::string wordTop = "INTERNAL 1.0 (FREE) -1\nabc 100\n";
+  auto written = [](const Site& s) {
+    EXPECT_TRUE(s.has("mod_model.tcf"));
+    EXPECT_TRUE(s.has("mt3d_site.tcf"));
+  };
+  RunTable({
+          {"a word in the top", mt3d("model.dis", top, wordTop), GMSTOOXU_WITH_ERRORS, "value 'abc' at line 9 of [",
+           written},
+          {"a word in a status row", mt3d("model.ba6", "1 1\n-999", "1 x\n-999"), GMSTOOXU_WITH_ERRORS,
+           "value 'x' at line 5 of [", written},
+          {"a word for a unit number", mt3d("model.mfn", "DIS 29", "DIS x9"), GMSTOOXU_WITH_ERRORS,
+           "value 'x9' at line 1 of [", written},
+      },
+      "110000000");
+  auto empty = [](const Site& s) { EXPECT_TRUE(fs::is_empty(s.out)); };
+  RunTable({
+          {"a word in the top, no MT3D line", Edit("model.dis", top, wordTop), GMSTOOXU_SUCCEEDED, "", empty},
+          {"a word in a status row, no MT3D line", Edit("model.ba6", "1 1\n-999", "1 x\n-999"), GMSTOOXU_SUCCEEDED, "",
+           empty},
+      },
+      "011111111");
+  RunTable({{"a word in the top, MODFLOW switched off", mt3d("model.dis", top, wordTop), GMSTOOXU_WITH_ERRORS,
+             "value 'abc' at line 9 of [", [](const Site& s) { EXPECT_TRUE(s.has("mt3d_site.tcf")); }}},
+           "010000000");
+}
+
 // ---- project lines ----
 
 // A second line of a kind a project converts one of is told, as is a line naming a file of an
@@ -461,7 +497,7 @@ TEST(ReaderDamage, ProjectLinesOfOneKind) {
        "2ds_north_conc.gmf"},
       {"BHOLE naming a .txt file", [&](const Site& s) { Bores(s, kBore, kMat, "BHOLE wells.txt\nMAT site.mat\n"); },
        "000000001", GMSTOOXU_WITH_ERRORS,
-       "BHOLE line [wells.txt] at line 1 of [site.gpr] not converted: [wells.txt] is no .bor file", ""},
+       "BHOLE line [wells.txt] at line 1 of [site.gpr] not converted: [wells.txt] is no .bor or .mat file", ""},
       {"FEMWATER naming a .txt file",
        [&](const Site& s) {
          Femwater(s, kMesh);
@@ -476,6 +512,63 @@ TEST(ReaderDamage, ProjectLinesOfOneKind) {
        "000001000", GMSTOOXU_WITH_ERRORS, "SCAT2D line [north.txt] at line 1 of [site.gpr] not converted: [north.txt] is no .xy file", ""},
       {"the same BHOLE line twice", [&](const Site& s) { Bores(s, kBore, kMat, "BHOLE site.bor\nBHOLE site.bor\nMAT site.mat\n"); },
        "000000001", GMSTOOXU_SUCCEEDED, "", "bor_site.pgf"},
+      // Lines are grouped by what they convert: a BHOLE line may name the material file.
+      {"BHOLE naming the material file", [&](const Site& s) { Bores(s, kBore, kMat, "BHOLE site.bor\nBHOLE site.mat\n"); },
+       "000000001", GMSTOOXU_SUCCEEDED, "", "bor_site.pgf"},
+      {"a BHOLE line naming a second material file",
+       twice([](const Site& s) { Bores(s, kBore); }, "site.mat", "other.mat",
+             "MAT site.mat\nBHOLE site.bor\nBHOLE other.mat\n"),
+       "000000001", GMSTOOXU_WITH_ERRORS,
+       "first MAT line [site.mat] at line 1 of [site.gpr] not converted: a project converts one, the last ([other.mat])",
+       "bor_site.pgf"},
+      {"a second MODFLOW line of another extension",
+       [](const Site& s) {
+         Modflow(s, "", "", "");
+         fs::create_directory(s.in("m2"));
+         fs::copy_file(s.in("model.mfs"), s.in("m2/other.txt"));
+         Write(s, "site.gpr", "MODFLOW model.mfs\nMODFLOW m2/other.txt\n");
+       },
+       "100000000", GMSTOOXU_WITH_ERRORS,
+       "MODFLOW line [m2/other.txt] at line 2 of [site.gpr] not converted: [m2/other.txt] is no .mfs file",
+       "mod_model.tcf"},
+      {"MODFSOL naming a .txt file", twice(SmallModel, "model.mfs", "model.txt", "MODFSOL model.txt\n"), "100000000",
+       GMSTOOXU_WITH_ERRORS, "MODFSOL line [model.txt] at line 1 of [site.gpr] not converted: [model.txt] is no .mfs file",
+       ""},
+      {"MT3DSOL naming a .txt file", twice(SmallModel, "model.mfs", "plume.txt", "MODFLOW model.mfs\nMT3DSOL plume.txt\n"),
+       "100000000", GMSTOOXU_WITH_ERRORS,
+       "MT3DSOL line [plume.txt] at line 2 of [site.gpr] not converted: [plume.txt] is no .mts file", "mod_model.por"},
+      {"PTK naming a .txt file", twice(SmallModel, "model.mfs", "pore.txt", "MODFLOW model.mfs\nPTK pore.txt\n"),
+       "100000000", GMSTOOXU_WITH_ERRORS,
+       "PTK line [pore.txt] at line 2 of [site.gpr] not converted: [pore.txt] is no .ptk file", "mod_model.por"},
+      {"MT3D naming a copy of its species file", twice([](const Site& s) { Mt3d(s, Con({1.0})); }, "plume.mts", "plume.mt3",
+                                                    "MODFLOW model.mfs\nMT3D plume.mt3\n"),
+       "010000000", GMSTOOXU_WITH_ERRORS,
+       "MT3D line [plume.mt3] at line 2 of [site.gpr] not converted: [plume.mt3] is no .mts file", ""},
+      {"FEMWSOL naming a copy of the solution",
+       twice([](const Site& s) { Femwater(s, kMesh); }, "model.fws", "model.fwx", "FEMWSOL model.fwx\n"), "001000000",
+       GMSTOOXU_WITH_ERRORS, "FEMWSOL line [model.fwx] at line 1 of [site.gpr] not converted: [model.fwx] is no .fws file",
+       ""},
+      {"FEMWSOL naming a copy of the solution after a FEMWATER line",
+       twice([](const Site& s) { Femwater(s, kMesh); }, "model.fws", "model.fwx", "FEMWATER model.fws\nFEMWSOL model.fwx\n"),
+       "001000000", GMSTOOXU_WITH_ERRORS,
+       "FEMWSOL line [model.fwx] at line 2 of [site.gpr] not converted: [model.fwx] is no .fws file", "FEM_site.eff"},
+      {"FEMWATER naming the mesh",
+       [](const Site& s) {
+         Femwater(s, kMesh);
+         Write(s, "site.gpr", "FEMWATER mesh.3dm\n");
+       },
+       "001000000", GMSTOOXU_WITH_ERRORS,
+       "FEMWATER line [mesh.3dm] at line 1 of [site.gpr] not converted: [mesh.3dm] is no .fws file", ""},
+      // A settings file the project names must be there: the units would fall back silently.
+      {"STNGS missing", [](const Site& s) { Bores(s, kBore, kMat, "BHOLE site.bor\nMAT site.mat\nSTNGS unit.ini\n"); },
+       "000000001", GMSTOOXU_FAILED, "Cannot read the settings file [unit.ini] (STNGS line at line 3 of [site.gpr])",
+       "bor_site.pgf"},
+      {"STNGS a folder",
+       [](const Site& s) {
+         Bores(s, kBore, kMat, "BHOLE site.bor\nMAT site.mat\nSTNGS unit.ini\n");
+         fs::create_directory(s.in("unit.ini"));
+       },
+       "000000001", GMSTOOXU_FAILED, "Cannot read the settings file [unit.ini]", "bor_site.pgf"},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
@@ -489,6 +582,8 @@ TEST(ReaderDamage, ProjectLinesOfOneKind) {
       EXPECT_EQ(hooks.errors().size(), 1u) << ::testing::PrintToString(hooks.errors());
       EXPECT_TRUE(!hooks.errors().empty() && hooks.errors()[0].find(k.said) != std::string::npos)
           << k.said << " in " << ::testing::PrintToString(hooks.errors());
+      // No status line says otherwise.
+      for (const std::string& line : hooks.statuses()) EXPECT_EQ(line.find("Project contains no"), std::string::npos);
     }
     if (k.written.empty()) {
       EXPECT_TRUE(fs::is_empty(s.out));

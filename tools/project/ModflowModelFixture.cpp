@@ -195,7 +195,10 @@ std::string WriteModflowModel(const ModflowModel& m) {
 
 bool WriteModflowTextProject(const std::string& path, const std::vector<std::string>& names) {
   std::string text;
-  for (const std::string& n : names) text += "MODFLOW " + n + "\n";
+  for (const std::string& n : names) {
+    const std::string extension = n.substr(n.find_last_of('.') + 1);
+    text += (extension == "mts" ? "MT3DSOL " : extension == "ptk" ? "PTK " : "MODFLOW ") + n + "\n";
+  }
   return WriteFileBytes(path, text);
 }
 

@@ -50,7 +50,8 @@ std::vector<float> ModflowStepTimes(const ModflowModel& model);
 // Writes the model; the path of its superfile, or "" when something could not be written.
 std::string WriteModflowModel(const ModflowModel& model);
 
-// A text project naming the files (each line "MODFLOW <name>"); false when it cannot be written.
+// A text project naming the files (each line "MODFLOW <name>", "MT3DSOL <name>.mts" or "PTK
+// <name>.ptk"); false when it cannot be written.
 bool WriteModflowTextProject(const std::string& path, const std::vector<std::string>& names);
 // An HDF5 project whose MODFLOW solution lists the files in "Model Files/Model Files".
 bool WriteModflowHdf5Project(const std::string& path, const std::vector<std::string>& names);
