@@ -190,7 +190,7 @@ void handle(QtMsgType type, const QMessageLogContext& context, const QString& te
     for (const auto& [held_type, held_text] : held)
       if (held_type != QtDebugMsg && held_type != QtInfoMsg) why = first_line(held_text) + "; " + why;
   }
-  std::fprintf(stderr, "oxu_ikv: the window system cannot be used: %s\n", why.toLocal8Bit().constData());
+  std::fprintf(stderr, "oxu_ikv: Qt cannot go on: %s\n", why.toLocal8Bit().constData());
   exit_cleanup::run_all();
   std::fflush(nullptr);
   std::_Exit(2);

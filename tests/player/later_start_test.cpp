@@ -411,6 +411,11 @@ TEST_F(LaterStarts, WithoutADisplayOneLineSaysToSetDisplay) {
       {{"DISPLAY", "WAYLAND_DISPLAY=oxu-test-gone", "QT_QPA_PLATFORM=wayland"}, "asks for Wayland", "woxu-test-gone-"},
       {{"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=nosuch"}, "QT_QPA_PLATFORM=nosuch: Qt's plugin for it is not installed",
        ""},
+      // A list is tried in its order; none of it can be used here.
+      {{"DISPLAY", "WAYLAND_DISPLAY=oxu-test-gone", "QT_QPA_PLATFORM=wayland;xcb"},
+       "QT_QPA_PLATFORM=wayland;xcb lists can be used here (wayland: no Wayland compositor answers there; xcb: "
+       "DISPLAY is not set)",
+       "woxu-test-gone-"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.names);
@@ -461,6 +466,25 @@ TEST_F(LaterStarts, ARefusedSingleInstanceIsSaidThePlayerRunsOnItsOwnAndLeavesNo
 TEST_F(LaterStarts, AnObjectOfAnotherUserIsRefusedAsWell) {
   if (geteuid() != 0) GTEST_SKIP() << "an object of another user can be made by root only";
   refused_object({"Instance-Lock", 0600, 65534, "belongs to another user (65534)"});
+}
+
+// A fatal message of Qt (here Qt's own QT_FATAL_WARNINGS makes its first warning one) ends the
+// player as a failure to start does: one line on standard error, exit code 2, and nothing left:
+// neither its private run-time folder nor its single instance's objects.
+TEST_F(LaterStarts, AFatalMessageOfQtEndsThePlayerWithOneLineAndLeavesNothing) {
+  const std::string model = tmp.file("f.kd", modelfiles::model("KDNAME F\n"));
+  std::vector<std::string> environment = env(display);
+  std::erase_if(environment, [](const std::string& e) { return e.rfind("XDG_RUNTIME_DIR=", 0) == 0; });
+  environment.push_back("XDG_RUNTIME_DIR");  // unset: the player makes a folder of its own
+  environment.push_back("QT_FATAL_WARNINGS=1");
+  Child p = spawn({OXU_PLAYER_EXE, "-showconsole", model}, environment, tmp.path() + "/f.out", tmp.path() + "/f.err");
+  EXPECT_EQ(wait_exit(p, 60), 2);
+  const std::string err = slurp(p.err);
+  EXPECT_EQ(err.rfind("oxu_ikv: Qt cannot go on: ", 0), 0u) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  for (const auto& entry : fs::directory_iterator(tmp.path()))
+    EXPECT_EQ(entry.path().filename().string().rfind("oxu-runtime-", 0), std::string::npos) << "left behind";
+  EXPECT_EQ(scope_objects(display), std::vector<std::string>{}) << "left in /dev/shm";
 }
 
 // Without -showconsole the player's diagnostics stay quiet; with it they show on standard output
