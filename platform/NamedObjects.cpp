@@ -246,7 +246,12 @@ SharedBlock::~SharedBlock() {
   if (fd_ >= 0) close(fd_);
 }
 
-bool SharedBlock::lock() { return fd_ >= 0 && lock_fd(fd_, LOCK_EX); }
+bool SharedBlock::lock() {
+  if (fd_ < 0) return false;
+  if (lock_fd(fd_, LOCK_EX)) return true;
+  refusal_ = "/dev/shm" + name_ + " cannot be locked: " + std::strerror(errno);
+  return false;
+}
 void SharedBlock::unlock() {
   if (fd_ >= 0) flock(fd_, LOCK_UN);
 }

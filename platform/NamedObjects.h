@@ -88,6 +88,7 @@ class SharedBlock {
   SharedBlock(const SharedBlock&) = delete;
   SharedBlock& operator=(const SharedBlock&) = delete;
   bool valid() const { return data_ != nullptr; }
+  // Takes the block's own lock; false (and why in refusal()) when it cannot be had.
   bool lock();
   void unlock();
   char* data() { return data_; }
