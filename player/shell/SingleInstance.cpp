@@ -183,7 +183,8 @@ bool SingleInstance::Create(const std::string& id, const std::string& commandLin
   };
   for (;;) {
     // The lock first: the block and event of a held lock are never removed under their holder.
-    lock_ = std::make_unique<platform::InstanceLock>(SingleInstanceData::ObjectName(id, "Instance-Lock"));
+    lock_name_ = SingleInstanceData::ObjectName(id, "Instance-Lock");
+    lock_ = std::make_unique<platform::InstanceLock>(lock_name_);
     if (lock_->valid() && lock_->held() && !lock_->current()) {
       // A lock whose name went (its player ended an instant ago): the next one is made by name.
       if (again()) continue;
@@ -305,6 +306,12 @@ SingleInstance::HandOverResult SingleInstance::HandOver(const std::string& comma
       // Whatever the ended player had in hand is taken back.
       if (NamesCurrent() && data_->Withdraw(number, true)) return HandOverResult::kBecame;
       if (data_->Withdraw(number)) return HandOverResult::kClosed;
+      // A removed lock, and the line in the hands of the player that made the names anew: the
+      // lock the name leads to now is the one to watch.
+      lock_ = std::make_unique<platform::InstanceLock>(lock_name_);
+      if (!lock_->valid()) return HandOverResult::kClosed;
+      // No player lives at all: the line is taken back, and this start starts again.
+      if (lock_->held() && lock_->current() && data_->Withdraw(number, true)) return HandOverResult::kClosed;
     } else if (names_gone() && data_->Withdraw(number)) {
       return HandOverResult::kClosed;
     }

@@ -99,13 +99,13 @@ class SingleInstance {
   // Called on the listener thread when lines wait to be taken (Take).
   using WakeUp = std::function<void()>;
   enum class Outcome {
-    kFirst,        // this start is the player
-    kHandedOver,   // the running player opened the line
-    kTooLong,      // the line does not fit the block: nothing handed over, no one woken
-    kNotTaken,     // the running player took no line in time: the line was withdrawn
-    kPlayerClosed, // the player closed before it took the line, and no new one could be had in time
-    kUnchecked,    // the block could not be read while the line was in it (refusal() says why)
-    kRefused,      // the instance's objects cannot be made or used (refusal())
+    kFirst,         // this start is the player
+    kHandedOver,    // the running player opened the line
+    kTooLong,       // the line does not fit the block: nothing handed over, no one woken
+    kNotTaken,      // the running player took no line in time: the line was withdrawn
+    kPlayerClosed,  // the player closed before it took the line, and no new one could be had in time
+    kUnchecked,     // the block could not be read while the line was in it (refusal() says why)
+    kRefused,       // the instance's objects cannot be made or used (refusal())
   };
 
   SingleInstance() = default;
@@ -128,8 +128,8 @@ class SingleInstance {
   // How long a later start waited.
   std::chrono::milliseconds waited() const { return waited_; }
   // After a Create that failed because the instance's objects could not be made or used (one of
-  // them belongs to someone else, or a check failed), or could no longer be read: why; "" otherwise. The objects that such a
-  // Create made are removed again.
+  // them belongs to someone else, or a check failed), or could no longer be read: why; ""
+  // otherwise. The objects that such a Create made are removed again.
   const std::string& refusal() const { return refusal_; }
 
   // The first instance's taking of lines (any thread): Open once the player can open what it is
@@ -156,6 +156,7 @@ class SingleInstance {
   WakeUp wake_;
   std::thread listener_;
   std::atomic<bool> stop_{false};
+  std::string lock_name_;
   HandOverLimits limits_;
   Outcome outcome_ = Outcome::kFirst;
   std::chrono::milliseconds waited_{0};
