@@ -101,7 +101,7 @@ TEST_F(Router, ABadScriptOrJournalHandedOverSaysSoOnce) {
        "Tavo Model Player: The view script \"" + dir.path() + "/missing.kdv\" could not be opened."},
       {"a junk script", dir.file("junk.kdv", "\x01\x02 nothing to see\n"), "It holds no view script"},
       {"a missing journal", dir.path() + "/missing.akd",
-       "Error: OXUplayJournal: Unable to open specified journal file.  Aborting.\n\n\"" + dir.path() +
+       "Error: OXUplayJournal: Unable to open specified journal file.  Aborting. \"" + dir.path() +
            "/missing.akd\": No such file or directory.\n"},
       {"an empty journal", dir.file("empty.akd", "\n// nothing\n"),
        "Error: OXUplayJournal: The journal file \"" + dir.path() + "/empty.akd\" holds no commands: nothing to play.\n"},

@@ -248,7 +248,7 @@ TEST_F(LaterStarts, AFirstStartKeepsTheWordAndBadScriptsAndJournalsSaySoOnce) {
   const std::string script = tmp.path() + "/missing.kdv";
   const std::string journal = tmp.file("junk.akd", "\x01\x02 no journal\n");
   const std::string scriptBox = "Tavo Model Player: The view script \"" + script +
-                                "\" could not be opened.\n\nNo such file or directory.\n\nThe model on show stays open.\n";
+                                "\" could not be opened. No such file or directory. The model on show stays open.\n";
   const std::string journalBox = "Error: OXUplayJournal: ";
   for (const std::string& file : {script, journal, script}) {
     Child later = start({file}, "later", display);
@@ -373,6 +373,20 @@ TEST_F(LaterStarts, AStartWithoutAFileAfterAMissingOneSendsTheModelOnShow) {
   EXPECT_TRUE(wait_until([&] { return count_of(slurp(first.out), "Setting KD file to [" + model + "]") == 2; }, 60))
       << slurp(first.out);
   EXPECT_EQ(count_of(slurp(first.out), "Setting KD file to [" + missing + "]"), 1u) << slurp(first.out);
+  kill(first.pid, SIGTERM);
+  EXPECT_EQ(wait_exit(first, 60), 1);
+}
+
+// A model named on the command line that cannot be opened: its message box is one line on
+// standard error, with the name and the reason.
+TEST_F(LaterStarts, AModelThatCannotBeOpenedIsOneLineOnStandardError) {
+  const std::string missing = tmp.path() + "/gone.kd";
+  Child first = start({missing}, "gone", display);
+  const std::string head = "Tavo Model Player: The model file \"" + missing + "\" could not be opened.";
+  ASSERT_TRUE(wait_for_text(first.err, head, 60)) << slurp(first.err);
+  const std::string err = slurp(first.err);
+  const std::size_t at = err.find(head);
+  EXPECT_EQ(err.substr(at, err.find('\n', at) - at), head + " No such file or directory.") << err;
   kill(first.pid, SIGTERM);
   EXPECT_EQ(wait_exit(first, 60), 1);
 }
