@@ -95,10 +95,45 @@ bool x_answers(const std::string& display) {
 
 const char kNoPlugin[] = "Qt's plugin for it is not installed";
 
+// "" when the platform `entry` of a list in $QT_QPA_PLATFORM (a plugin's name, with its options
+// after a colon) can be used here, else why not.
+std::string platform_fault(const std::string& entry) {
+  const std::string plugin = entry.substr(0, entry.find(':'));
+  if (plugin == "xcb") {
+    const std::string x = variable("DISPLAY");
+    if (x.empty()) return "DISPLAY is not set";
+    return x_answers(x) ? std::string() : "no X server at DISPLAY=" + x + " lets this player in";
+  }
+  std::string fault = plugin.rfind("wayland", 0) == 0 ? wayland_fault(variable("WAYLAND_DISPLAY")) : std::string();
+  if (fault.empty() && !platform_plugin_installed(plugin)) fault = kNoPlugin;
+  return fault;
+}
+
+// A list of platforms ("wayland;xcb"): the first that can be used is taken, in the list's order
+// as Qt tries them, and $QT_QPA_PLATFORM is set to it.
+std::string missing_listed_display(const std::string& qpa) {
+  std::string faults;
+  for (std::size_t at = 0; at <= qpa.size();) {
+    const std::size_t end = std::min(qpa.find(';', at), qpa.size());
+    const std::string entry = qpa.substr(at, end - at);
+    at = end + 1;
+    if (entry.empty()) continue;
+    const std::string fault = platform_fault(entry);
+    if (fault.empty()) {
+      setenv("QT_QPA_PLATFORM", entry.c_str(), 1);
+      return std::string();
+    }
+    faults += (faults.empty() ? "" : "; ") + entry + ": " + fault;
+  }
+  return "oxu_ikv: no platform that QT_QPA_PLATFORM=" + qpa + " lists can be used here (" + faults +
+         "); set DISPLAY to a running X display, or WAYLAND_DISPLAY to a running Wayland display";
+}
+
 }  // namespace
 
 std::string missing_display() {
   const std::string qpa = variable("QT_QPA_PLATFORM");
+  if (qpa.find(';') != std::string::npos) return missing_listed_display(qpa);
   const std::string plugin = qpa.substr(0, qpa.find_first_of(":;"));
   const std::string x = variable("DISPLAY"), wayland = variable("WAYLAND_DISPLAY");
   const bool asks_wayland = plugin.rfind("wayland", 0) == 0;

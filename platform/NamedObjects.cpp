@@ -74,6 +74,19 @@ bool size_user_shm(int fd, const std::string& name, std::size_t size, std::strin
   return true;
 }
 
+// Whether `name` leads to the object open on `fd` now: a name removed since, or made again for a
+// new object, does not.
+bool names_open_object(const std::string& name, int fd) {
+  if (fd < 0) return false;
+  struct stat open_st, named_st;
+  if (fstat(fd, &open_st) != 0) return false;
+  const int named = shm_open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0);
+  if (named < 0) return false;
+  const bool same = fstat(named, &named_st) == 0 && named_st.st_ino == open_st.st_ino && named_st.st_dev == open_st.st_dev;
+  close(named);
+  return same;
+}
+
 bool lock_fd(int fd, int how) {
   while (flock(fd, how) != 0) {
     if (errno != EINTR) return false;
@@ -117,8 +130,20 @@ std::string user_object_name(const std::string& name) {
 
 InstanceLock::InstanceLock(const std::string& name) : name_(user_object_name(name)) {
   fd_ = open_user_shm(name_, refusal_, created_);
-  if (fd_ >= 0) held_ = lock_fd(fd_, LOCK_EX | LOCK_NB);
+  if (fd_ >= 0 && !try_take() && errno != EWOULDBLOCK) {
+    // Not held by anyone else: the lock cannot be had at all, which is no running instance.
+    refusal_ = "/dev/shm" + name_ + " cannot be locked: " + std::strerror(errno);
+    close(fd_);
+    fd_ = -1;
+  }
 }
+
+bool InstanceLock::try_take() {
+  if (!held_ && fd_ >= 0) held_ = lock_fd(fd_, LOCK_EX | LOCK_NB);
+  return held_;
+}
+
+bool InstanceLock::current() const { return names_open_object(name_, fd_); }
 
 InstanceLock::~InstanceLock() {
   if (fd_ >= 0) close(fd_);  // releases the lock
@@ -194,6 +219,8 @@ void NamedEvent::drain() {
   }
 }
 
+bool NamedEvent::current() const { return names_open_object(name_, fd_); }
+
 void NamedEvent::unlink() { shm_unlink(name_.c_str()); }
 
 SharedBlock::SharedBlock(const std::string& name, std::size_t size) : name_(user_object_name(name)), size_(size) {
@@ -219,10 +246,16 @@ SharedBlock::~SharedBlock() {
   if (fd_ >= 0) close(fd_);
 }
 
-bool SharedBlock::lock() { return fd_ >= 0 && lock_fd(fd_, LOCK_EX); }
+bool SharedBlock::lock() {
+  if (fd_ < 0) return false;
+  if (lock_fd(fd_, LOCK_EX)) return true;
+  refusal_ = "/dev/shm" + name_ + " cannot be locked: " + std::strerror(errno);
+  return false;
+}
 void SharedBlock::unlock() {
   if (fd_ >= 0) flock(fd_, LOCK_UN);
 }
+bool SharedBlock::current() const { return names_open_object(name_, fd_); }
 void SharedBlock::unlink() { shm_unlink(name_.c_str()); }
 
 }  // namespace platform

@@ -33,6 +33,11 @@ class InstanceLock {
   bool valid() const { return fd_ >= 0; }
   // True when this object took the lock (no other live holder).
   bool held() const { return held_; }
+  // Takes the lock when no one holds it now (its holder ended); true once held. A lock that
+  // cannot be tried at all is not taken.
+  bool try_take();
+  // True while the name leads to the object this one opened (it was not removed or made anew).
+  bool current() const;
   void unlink();
   // Why the object could not be had ("" when valid).
   const std::string& refusal() const { return refusal_; }
@@ -62,6 +67,7 @@ class NamedEvent {
   bool wait();
   // Drops signals left from earlier runs.
   void drain();
+  bool current() const;
   void unlink();
   const std::string& refusal() const { return refusal_; }
   bool created() const { return created_; }
@@ -82,10 +88,12 @@ class SharedBlock {
   SharedBlock(const SharedBlock&) = delete;
   SharedBlock& operator=(const SharedBlock&) = delete;
   bool valid() const { return data_ != nullptr; }
+  // Takes the block's own lock; false (and why in refusal()) when it cannot be had.
   bool lock();
   void unlock();
   char* data() { return data_; }
   std::size_t size() const { return size_; }
+  bool current() const;
   void unlink();
   const std::string& refusal() const { return refusal_; }
   bool created() const { return created_; }

@@ -9,6 +9,7 @@
 #include "player/modules/ObjectHandle.h"
 #include "player/modules/PlayerMethods.h"
 #include "player/shell/CommandLine.h"
+#include "player/shell/Startup.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ int OXUhandleKDsystem(OMobj_id id, int mask, int seq) {
     ConsolePrintf("Setting KD file to [%s]\n", file.c_str());
     h.set_string("inFile", "");
     write_pushed(h, "outFile", file);
+    FileRouterMovedFile();
     return 1;
   }
   file = h.get_string("inKDV");
@@ -59,6 +61,7 @@ int OXUhandleKDsystem(OMobj_id id, int mask, int seq) {
     ConsolePrintf("Setting KDV file to [%s]\n", file.c_str());
     h.set_string("inKDV", "");
     write_pushed(h, "outKDV", file);
+    FileRouterMovedFile();
     return 1;
   }
   file = h.get_string("inAKD");
@@ -67,6 +70,7 @@ int OXUhandleKDsystem(OMobj_id id, int mask, int seq) {
     h.set_string("inAKD", "");
     write_pushed(h, "outAKD", file);
     h.set_int("startAKD", 1);
+    FileRouterMovedFile();
   }
   return 1;
 }

@@ -12,7 +12,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <mutex>
+#include <utility>
+#include <vector>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,6 +38,7 @@
 #include "player/modules/HoldThread.h"
 #include "player/modules/SystemInformation.h"
 #include "player/shell/CommandLine.h"
+#include "player/shell/ExitCleanup.h"
 #include "player/shell/Oxu4AVBinding.h"
 #include "player/shell/PlayerKeys.h"
 #include "player/shell/RuntimeFolder.h"
@@ -145,6 +151,82 @@ void close_modal_widgets() {
 // The words that end the start before anything else: --help, --version, unknown options that
 // start with "--" and name no existing file, and more than one file. Answers the exit code, or
 // -1 to go on.
+// Qt's messages. A fatal one ends the player as any failure to start does: one line on standard
+// error, what the process made removed (the single instance's names, a private run-time folder),
+// exit code 2, where Qt would abort. Qt's own QT_FATAL_WARNINGS and QT_FATAL_CRITICALS make such
+// messages fatal as well. While the application object is made, the other messages are held back:
+// one that comes before a fatal one goes into its line (Qt says why it cannot connect, then that
+// it cannot start); the rest are printed once it is made.
+namespace qt_messages {
+
+QtMessageHandler previous = nullptr;
+std::mutex lock;
+bool holding = false;
+std::vector<std::pair<QtMsgType, QString>> held;
+
+bool made_fatal(QtMsgType type) {
+  const char* variable = type == QtWarningMsg ? "QT_FATAL_WARNINGS" : type == QtCriticalMsg ? "QT_FATAL_CRITICALS" : nullptr;
+  const char* value = variable != nullptr ? std::getenv(variable) : nullptr;
+  return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0;
+}
+
+QString first_line(const QString& text) { return text.section('\n', 0, 0).trimmed(); }
+
+void handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type != QtFatalMsg && !made_fatal(type)) {
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      if (holding) {
+        held.emplace_back(type, text);
+        return;
+      }
+    }
+    if (previous != nullptr) previous(type, context, text);
+    return;
+  }
+  QString why = first_line(text);
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    for (const auto& [held_type, held_text] : held)
+      if (held_type != QtDebugMsg && held_type != QtInfoMsg) why = first_line(held_text) + "; " + why;
+  }
+  std::fprintf(stderr, "oxu_ikv: Qt cannot go on: %s\n", why.toLocal8Bit().constData());
+  exit_cleanup::run_all();
+  std::fflush(nullptr);
+  std::_Exit(2);
+}
+
+void install() {
+  holding = true;
+  previous = qInstallMessageHandler(&handle);
+}
+
+// The application object is made: the messages held back are printed.
+void made() {
+  std::vector<std::pair<QtMsgType, QString>> out;
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    holding = false;
+    out.swap(held);
+  }
+  for (const auto& [type, text] : out)
+    if (previous != nullptr) previous(type, QMessageLogContext(), text);
+}
+
+}  // namespace qt_messages
+
+// A wait as the start's messages give it: whole seconds, tenths below ten.
+std::string seconds_text(std::chrono::milliseconds waited) {
+  char text[48];
+  const double seconds = static_cast<double>(waited.count()) / 1000.0;
+  if (seconds < 10.0) {
+    std::snprintf(text, sizeof text, "%.1f seconds", seconds);
+  } else {
+    std::snprintf(text, sizeof text, "%.0f seconds", seconds);
+  }
+  return text;
+}
+
 int early_exit_code(int argc, char** argv, const CommandWords& words) {
   // Words after "--" name files, whatever they look like.
   int options_end = argc;
@@ -198,49 +280,74 @@ int RunPlayer(int argc, char** argv) {
   // network: used only on the main thread.
   auto kept = std::make_shared<KeptFile>();
   auto hand_overs = std::make_shared<HandOverQueue>(kept);
-  // The lines of later starts are taken on the kernel's thread, in a pass of its loop, and each
-  // counts as handed over once its file has gone to the network: none is taken before the player
-  // runs or after its loop's last pass (its start then becomes the next player).
+  // The lines of later starts are claimed on the listener thread, also while a dialog holds the
+  // kernel's thread, and queued for that thread: each counts as handed over once the file router
+  // has moved its file on. None is claimed before the player runs; the lines claimed and not
+  // opened when it closes go back to their starts, which become the next player.
   struct Taker {
-    SingleInstance* instance = nullptr;  // while lines are taken
-    kitui::WidgetLayer* ui = nullptr;
+    std::atomic<SingleInstance*> instance{nullptr};  // while lines are taken
+    kitui::WidgetLayer* ui = nullptr;                 // the kernel's thread only
   };
   auto taker = std::make_shared<Taker>();
-  auto take_lines = [taker, hand_overs] {
-    if (taker->instance == nullptr || uruzuzu::EventLoop::get().exiting()) return;
+  auto wake = [taker, hand_overs] {
+    SingleInstance* in = taker->instance.load();
+    if (in == nullptr) return;
     std::string line;
     std::uint64_t number = 0;
-    bool taken = false;
-    while (taker->instance->Take(line, number)) {
-      hand_overs->add(forwarded_file(line), [taker, number] {
-        if (taker->instance != nullptr) taker->instance->Confirm(number);
+    while (in->Take(line, number)) {
+      uruzuzu::EventLoop::get().post([taker, hand_overs, file = forwarded_file(line), number] {
+        if (taker->instance.load() == nullptr || uruzuzu::EventLoop::get().exiting()) return;
+        hand_overs->add(file, [taker, number] {
+          if (SingleInstance* open = taker->instance.load()) open->Confirm(number);
+        });
+        if (taker->ui != nullptr)
+          taker->ui->raise(OMfind_str_subobj(OMinst_obj, "Application.Playback_TAVO.ViewUI.Shell", 0));
       });
-      taken = true;
     }
-    if (taken && taker->ui != nullptr)
-      taker->ui->raise(OMfind_str_subobj(OMinst_obj, "Application.Playback_TAVO.ViewUI.Shell", 0));
   };
-  auto wake = [take_lines] { uruzuzu::EventLoop::get().post(take_lines); };
   const bool newWindow = words.new_window;
   std::string id = newWindow ? new_uuid_string() : std::string(kPlayerInstanceId);
   auto instance = std::make_unique<SingleInstance>();
   const std::string handed = hand_over_line(words.program, file, folder);
-  if (!instance->Create(id, handed, wake, newWindow)) {
-    if (instance->line_too_long()) {
-      std::fprintf(stderr,
-                   "oxu_ikv: the file name is too long to hand over to the player that is running (%zu characters "
-                   "with the program's name; at most 255 fit): %s\n",
-                   handed.size(), forwarded_file(handed).c_str());
-      return 2;
+  const std::string named = forwarded_file(handed);
+  const std::string what = named.empty() ? std::string("this start") : "the file " + named;
+  const auto still_waiting = [&what] {
+    std::fprintf(stderr,
+                 "oxu_ikv: the player that is running has taken over %s and opens it as soon as it can (a dialog "
+                 "of it is open, or it is reading a large model); this start waits until then\n",
+                 what.c_str());
+  };
+  if (!instance->Create(id, handed, wake, newWindow, still_waiting)) {
+    const std::string waited = seconds_text(instance->waited());
+    switch (instance->outcome()) {
+      case SingleInstance::Outcome::kTooLong:
+        std::fprintf(stderr,
+                     "oxu_ikv: the file name is too long to hand over to the player that is running (%zu characters "
+                     "with the program's name; at most 255 fit): %s\n",
+                     handed.size(), named.c_str());
+        return 2;
+      case SingleInstance::Outcome::kNotTaken:
+        std::fprintf(stderr,
+                     "oxu_ikv: the player that is running did not take over %s within %s: nothing was handed over\n",
+                     what.c_str(), waited.c_str());
+        return 2;
+      case SingleInstance::Outcome::kPlayerClosed:
+        std::fprintf(stderr,
+                     "oxu_ikv: the player that was running closed before it opened %s, and this start could not take "
+                     "its place within %s: nothing was handed over\n",
+                     what.c_str(), waited.c_str());
+        return 2;
+      case SingleInstance::Outcome::kUnchecked:
+        std::fprintf(stderr,
+                     "oxu_ikv: cannot tell whether the player that is running opened %s (%s); this start ends\n",
+                     what.c_str(), instance->refusal().c_str());
+        return 2;
+      case SingleInstance::Outcome::kHandedOver:
+        return 0;
+      case SingleInstance::Outcome::kFirst:
+      case SingleInstance::Outcome::kRefused:
+        break;
     }
-    if (instance->not_taken()) {
-      const std::string named = forwarded_file(handed);
-      const std::string what = named.empty() ? std::string("this start") : "the file " + named;
-      std::fprintf(stderr, "oxu_ikv: the player that is running did not take over %s within %lld seconds: nothing was handed over\n",
-                   what.c_str(), static_cast<long long>(instance->waited().count()));
-      return 2;
-    }
-    if (instance->refusal().empty()) return 0;  // handed over
     // The instance's objects cannot be used: a player of its own, as -newwindow starts.
     std::fprintf(stderr,
                  "oxu_ikv: cannot reach or become the single player of this display (%s); this player runs on its own, "
@@ -254,7 +361,9 @@ int RunPlayer(int argc, char** argv) {
   const std::string quoted = quoted_program_path(words.program);
   // Without a run-time folder of the user's, a private one for this player (before Qt looks).
   const PrivateRuntimeFolder runtime_folder;
+  qt_messages::install();
   QApplication app(argc, argv);
+  qt_messages::made();
   // A termination request closes every open dialog and message box and then the main window,
   // which ends the player as the user's close does. One that comes before the window exists is
   // acted on once it does.
@@ -341,7 +450,7 @@ int RunPlayer(int argc, char** argv) {
     if (close_pending) QMetaObject::invokeMethod(&app, on_termination, Qt::QueuedConnection);
     // The lines of later starts are taken from the loop's first pass on.
     if (instance) {
-      taker->instance = instance.get();
+      taker->instance.store(instance.get());
       instance->Open();
     }
     // The main window is shown once the network is instanced (its widgets were made with it). The
@@ -355,7 +464,7 @@ int RunPlayer(int argc, char** argv) {
     if (!uruzuzu::EventLoop::get().exiting()) app.exec();
     // No forwarded line reaches a network that is going away: the lines taken and not yet sent go
     // back to their starts.
-    taker->instance = nullptr;
+    taker->instance.store(nullptr);
     close_instance();
     instance.reset();
     taker->ui = nullptr;

@@ -1,6 +1,7 @@
 #include "player/shell/SingleInstance.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -117,19 +118,21 @@ void SingleInstanceData::Confirm(std::uint64_t number) {
 
 SingleInstanceData::Status SingleInstanceData::StatusOf(std::uint64_t number) {
   Queue* q = locked_queue();
-  if (q == nullptr) return {Line::kDone, State::kClosed};
+  if (q == nullptr) return {Line::kWaiting, State::kClosed, 0, false};
   const Queue::Slot& slot = q->slots[number % kLines];
-  Status status{Line::kDone, static_cast<State>(q->state)};
+  Status status{Line::kDone, static_cast<State>(q->state), 0, true};
   if (number >= q->head && slot.number == number) status.line = slot.claimed != 0 ? Line::kClaimed : Line::kWaiting;
+  for (std::uint64_t n = q->head; n < q->tail; ++n)
+    if (q->slots[n % kLines].number == n && q->slots[n % kLines].claimed == 0) ++status.waiting;
   block_.unlock();
   return status;
 }
 
-bool SingleInstanceData::Withdraw(std::uint64_t number) {
+bool SingleInstanceData::Withdraw(std::uint64_t number, bool claimed) {
   Queue* q = locked_queue();
   if (q == nullptr) return false;
   Queue::Slot& slot = q->slots[number % kLines];
-  const bool waiting = number != 0 && q->head <= number && slot.number == number && slot.claimed == 0;
+  const bool waiting = number != 0 && q->head <= number && slot.number == number && (claimed || slot.claimed == 0);
   if (waiting) slot.number = 0;
   advance(q);
   block_.unlock();
@@ -146,40 +149,93 @@ void SingleInstanceData::SetState(State state) {
   block_.unlock();
 }
 
-bool SingleInstance::Create(const std::string& id, const std::string& commandLine, WakeUp wake, bool privateId) {
-  const auto started = std::chrono::steady_clock::now();
+HandOverLimits HandOverLimits::FromEnvironment() {
+  HandOverLimits limits;
+  // A limit can be made shorter (tests do), never longer.
+  const auto shorter = [](const char* variable, std::chrono::milliseconds& limit) {
+    const char* text = std::getenv(variable);
+    if (text == nullptr || *text == '\0') return;
+    char* end = nullptr;
+    const long long ms = std::strtoll(text, &end, 10);
+    if (*end == '\0' && ms > 0 && ms < limit.count()) limit = std::chrono::milliseconds(ms);
+  };
+  shorter("OXU_HAND_OVER_LIMIT_MS", limits.hand_over);
+  shorter("OXU_START_LIMIT_MS", limits.start);
+  return limits;
+}
+
+bool SingleInstance::NamesCurrent() const { return lock_->current() && data_->current() && event_->current(); }
+
+bool SingleInstance::Create(const std::string& id, const std::string& commandLine, WakeUp wake, bool privateId,
+                            std::function<void()> still_waiting) {
+  using Clock = std::chrono::steady_clock;
+  const auto started = Clock::now();
+  limits_ = HandOverLimits::FromEnvironment();
+  // Another try a moment later, while the start limit lasts: a closing player's names are being
+  // removed, or made anew by the next start.
+  const auto again = [&] {
+    event_.reset();
+    data_.reset();
+    lock_.reset();
+    if (Clock::now() >= started + limits_.start) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return true;
+  };
   for (;;) {
-    data_ = std::make_unique<SingleInstanceData>(id);
-    event_ = std::make_unique<platform::NamedEvent>(SingleInstanceData::ObjectName(id, "Event"));
-    lock_ = std::make_unique<platform::InstanceLock>(SingleInstanceData::ObjectName(id, "Instance-Lock"));
-    if (!event_->valid() || !lock_->valid() || !data_->valid()) {
-      for (const std::string* why : {&lock_->refusal(), &data_->refusal(), &event_->refusal()})
-        if (refusal_.empty()) refusal_ = *why;
+    // The lock first: the block and event of a held lock are never removed under their holder.
+    lock_name_ = SingleInstanceData::ObjectName(id, "Instance-Lock");
+    lock_ = std::make_unique<platform::InstanceLock>(lock_name_);
+    if (lock_->valid() && lock_->held() && !lock_->current()) {
+      // A lock whose name went (its player ended an instant ago): the next one is made by name.
+      if (again()) continue;
+      outcome_ = Outcome::kPlayerClosed;
+      break;
+    }
+    if (lock_->valid()) {
+      data_ = std::make_unique<SingleInstanceData>(id);
+      event_ = std::make_unique<platform::NamedEvent>(SingleInstanceData::ObjectName(id, "Event"));
+    }
+    if (!lock_->valid() || !data_->valid() || !event_->valid()) {
+      refusal_ = lock_->refusal();
+      for (const std::string* why : {data_ ? &data_->refusal() : nullptr, event_ ? &event_->refusal() : nullptr})
+        if (refusal_.empty() && why != nullptr) refusal_ = *why;
       if (refusal_.empty()) refusal_ = "the instance's objects cannot be made";
       // This start gives up the instance: the objects it made go (the refused one, made by
       // someone else, stays).
-      if (event_->created()) event_->unlink();
-      if (data_->created()) data_->unlink();
+      if (event_ && event_->created()) event_->unlink();
+      if (data_ && data_->created()) data_->unlink();
       if (lock_->created()) lock_->unlink();
-      event_.reset();
-      return false;
+      outcome_ = Outcome::kRefused;
+      break;
     }
     if (lock_->held()) break;
     // A later instance: hand the command line over and end.
     if (commandLine.size() >= SingleInstanceData::kLineSize) {
-      too_long_ = true;
-      event_.reset();
-      return false;
+      outcome_ = Outcome::kTooLong;
+      break;
     }
-    const HandOverResult result = HandOver(commandLine, started);
-    // The running player closed before it took the line: this start takes its place once the
+    if (!NamesCurrent()) {
+      if (again()) continue;
+      outcome_ = Outcome::kPlayerClosed;
+      break;
+    }
+    const HandOverResult result = HandOver(commandLine, still_waiting);
+    if (result == HandOverResult::kBecame) break;  // the player ended: this start holds its lock now
+    // The running player closed before it opened the line: this start takes its place once the
     // names are gone.
-    if (result == HandOverResult::kClosed && std::chrono::steady_clock::now() < started + kStartLimit) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      continue;
-    }
-    not_taken_ = result != HandOverResult::kTaken;
+    if (result == HandOverResult::kClosed && again()) continue;
+    outcome_ = result == HandOverResult::kTaken       ? Outcome::kHandedOver
+               : result == HandOverResult::kClosed    ? Outcome::kPlayerClosed
+               : result == HandOverResult::kUnchecked ? Outcome::kUnchecked
+                                                      : Outcome::kNotTaken;
+    if (result == HandOverResult::kUnchecked) refusal_ = data_->refusal();
+    break;
+  }
+  waited_ = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+  if (outcome_ != Outcome::kFirst) {
     event_.reset();
+    data_.reset();
+    lock_.reset();
     return false;
   }
   event_->drain();  // signals left by starts that found a crashed first instance; their lines wait
@@ -200,33 +256,68 @@ bool SingleInstance::Create(const std::string& id, const std::string& commandLin
 }
 
 SingleInstance::HandOverResult SingleInstance::HandOver(const std::string& commandLine,
-                                                        std::chrono::steady_clock::time_point started) {
+                                                        const std::function<void()>& still_waiting) {
   using Clock = std::chrono::steady_clock;
-  // A player still starting, or one that has the line in hand, gets the longer limit.
-  const auto limit = [](const SingleInstanceData::Status& status) {
-    return status.state == SingleInstanceData::State::kStarting || status.line == SingleInstanceData::Line::kClaimed
-               ? kStartLimit
-               : kHandOverLimit;
+  using State = SingleInstanceData::State;
+  // A player still starting gets the longer limit; one that has every line in hand has no limit
+  // (it opens them once it can: a dialog of it may be open, or it reads large models).
+  const auto limit = [this](const SingleInstanceData::Status& status) {
+    return status.state == State::kStarting ? limits_.start : limits_.hand_over;
   };
-  // The queue has room for the starts of a burst; a full one is waited on as well.
+  // The player has ended when its lock can be taken; this start then holds it and becomes the
+  // player, if the names still lead to what it opened.
+  const auto player_ended = [this] { return lock_->try_take(); };
+  // The names are checked now and then: a closing player removes them.
+  auto next_look = Clock::now() + std::chrono::milliseconds(100);
+  const auto names_gone = [this, &next_look] {
+    if (Clock::now() < next_look) return false;
+    next_look = Clock::now() + std::chrono::milliseconds(100);
+    return !NamesCurrent();
+  };
+  // The queue has room for the starts of a burst; a full one is waited on like a line of its own.
+  auto quiet_since = Clock::now();
   std::uint64_t number = 0;
   while ((number = data_->Write(commandLine)) == 0) {
     const SingleInstanceData::Status status = data_->StatusOf(0);
-    if (status.state == SingleInstanceData::State::kClosed) return HandOverResult::kClosed;
-    waited_ = limit(status);
-    if (Clock::now() >= started + waited_) return HandOverResult::kNotTaken;
+    if (!status.known) return HandOverResult::kUnchecked;
+    if (status.state == State::kClosed) return HandOverResult::kClosed;
+    if (player_ended()) return NamesCurrent() ? HandOverResult::kBecame : HandOverResult::kClosed;
+    if (names_gone()) return HandOverResult::kClosed;
+    if (status.waiting == 0) quiet_since = Clock::now();  // all in the player's hands
+    if (Clock::now() >= quiet_since + limit(status)) return HandOverResult::kNotTaken;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   event_->signal();
+  const auto written = Clock::now();
+  quiet_since = written;
+  bool said = false;
   for (;;) {
     const SingleInstanceData::Status status = data_->StatusOf(number);
+    if (!status.known) return HandOverResult::kUnchecked;
     if (status.line == SingleInstanceData::Line::kDone) return HandOverResult::kTaken;
-    const bool closed = status.state == SingleInstanceData::State::kClosed;
-    waited_ = limit(status);
-    // A line claimed just now cannot be withdrawn: it is waited for.
-    if ((closed || Clock::now() >= started + waited_) && data_->Withdraw(number))
+    if (status.line == SingleInstanceData::Line::kClaimed) {
+      quiet_since = Clock::now();
+      if (!said && Clock::now() >= written + limits_.hand_over) {
+        said = true;
+        if (still_waiting) still_waiting();
+      }
+    }
+    if (player_ended()) {
+      // Whatever the ended player had in hand is taken back.
+      if (NamesCurrent() && data_->Withdraw(number, true)) return HandOverResult::kBecame;
+      if (data_->Withdraw(number)) return HandOverResult::kClosed;
+      // A removed lock, and the line in the hands of the player that made the names anew: the
+      // lock the name leads to now is the one to watch.
+      lock_ = std::make_unique<platform::InstanceLock>(lock_name_);
+      if (!lock_->valid()) return HandOverResult::kClosed;
+      // No player lives at all: the line is taken back, and this start starts again.
+      if (lock_->held() && lock_->current() && data_->Withdraw(number, true)) return HandOverResult::kClosed;
+    } else if (names_gone() && data_->Withdraw(number)) {
+      return HandOverResult::kClosed;
+    }
+    const bool closed = status.state == State::kClosed;
+    if ((closed || Clock::now() >= quiet_since + limit(status)) && data_->Withdraw(number))
       return closed ? HandOverResult::kClosed : HandOverResult::kNotTaken;
-    if (Clock::now() >= started + kStartLimit) return HandOverResult::kNotTaken;  // in hand, never opened
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }

@@ -1,8 +1,11 @@
 // One player per instance id: the first start holds the instance lock and listens for the
 // command lines that later starts hand over through the shared block; a later start puts its line
-// in the block's queue, signals the first and waits until the first has opened the line (a few
-// seconds at most once the first runs) before it ends. The first removes the names when it ends, also when the
-// process ends without its destructor.
+// in the block's queue, signals the first and waits until the first has opened the file of the line
+// before it ends: as long as the running player has the line in hand, however long it is busy, and
+// a few seconds for one that does not take it. A player that ends gives back every line it has not
+// opened: their starts become the next player. The lock is taken before the block and the event are
+// opened, and each start checks that what it opened is what the names lead to now. The first
+// removes the names when it ends, also when the process ends without its destructor.
 #pragma once
 
 #include <atomic>
@@ -39,6 +42,10 @@ class SingleInstanceData {
   struct Status {
     Line line;
     State state;
+    // Lines in the queue that wait to be claimed.
+    std::size_t waiting;
+    // False when the block could not be read (its lock failed): nothing else holds then.
+    bool known;
   };
 
   // The name of the instance's object `object` ("Event", "Data-Mapping-File", "Instance-Lock")
@@ -57,11 +64,13 @@ class SingleInstanceData {
   void Confirm(std::uint64_t number);
   // Where line `number` is, and the queue's state.
   Status StatusOf(std::uint64_t number);
-  // Withdraws line `number` when it waits (not claimed); true when it was withdrawn.
-  bool Withdraw(std::uint64_t number);
+  // Withdraws line `number` when it waits (not claimed), or also when claimed with `claimed` (its
+  // claimer has ended); true when it was withdrawn.
+  bool Withdraw(std::uint64_t number, bool claimed = false);
   // Sets the queue's state; every claimed line goes back to waiting.
   void SetState(State state);
   bool valid() const { return block_.valid(); }
+  bool current() const { return block_.current(); }
   const std::string& refusal() const { return block_.refusal(); }
   void unlink() { block_.unlink(); }
   bool created() const { return block_.created(); }
@@ -76,14 +85,28 @@ class SingleInstanceData {
   platform::SharedBlock block_;
 };
 
+// How long a later start waits for a running player that takes no line, and for one that is still
+// starting; each can be made shorter through the environment (OXU_HAND_OVER_LIMIT_MS and
+// OXU_START_LIMIT_MS, in milliseconds).
+struct HandOverLimits {
+  std::chrono::milliseconds hand_over{5000};
+  std::chrono::milliseconds start{30000};
+  static HandOverLimits FromEnvironment();
+};
+
 class SingleInstance {
  public:
   // Called on the listener thread when lines wait to be taken (Take).
   using WakeUp = std::function<void()>;
-  // How long a later start waits for a running player to take its line, and for one that is still
-  // starting (or has the line in hand).
-  static constexpr std::chrono::seconds kHandOverLimit{5};
-  static constexpr std::chrono::seconds kStartLimit{30};
+  enum class Outcome {
+    kFirst,         // this start is the player
+    kHandedOver,    // the running player opened the line
+    kTooLong,       // the line does not fit the block: nothing handed over, no one woken
+    kNotTaken,      // the running player took no line in time: the line was withdrawn
+    kPlayerClosed,  // the player closed before it took the line, and no new one could be had in time
+    kUnchecked,     // the block could not be read while the line was in it (refusal() says why)
+    kRefused,       // the instance's objects cannot be made or used (refusal())
+  };
 
   SingleInstance() = default;
   ~SingleInstance();
@@ -91,38 +114,40 @@ class SingleInstance {
   SingleInstance& operator=(const SingleInstance&) = delete;
 
   // True for the first instance (listener running; it takes no line before Open); false for a
-  // later instance (its command line forwarded and taken) and on failure.
+  // later instance and on failure: outcome() tells which.
   // A private id (a fresh UUID) is used by no other start: its names are removed at once.
-  // A later start whose line does not fit the block hands nothing over and wakes no one: it is
-  // told by line_too_long(). One whose line the running player did not take in time withdraws
-  // it: it is told by not_taken(). One whose player closes before taking the line takes it back
-  // and starts again: it becomes the next player itself.
-  bool Create(const std::string& id, const std::string& commandLine, WakeUp wake, bool privateId = false);
-  // True after a Create that found a running instance and a line of 256 characters or more.
-  bool line_too_long() const { return too_long_; }
-  // True after a Create that found a running instance that did not take the line in time.
-  bool not_taken() const { return not_taken_; }
-  // How long such a start waited.
-  std::chrono::seconds waited() const { return waited_; }
+  // A later start whose line the running player has in hand waits until it is opened, however
+  // long; `still_waiting` is called once when that lasts longer than the hand-over limit. One whose
+  // player ends (closes, fails or is killed) before opening the line takes it back and becomes the
+  // next player itself.
+  bool Create(const std::string& id, const std::string& commandLine, WakeUp wake, bool privateId = false,
+              std::function<void()> still_waiting = {});
+  Outcome outcome() const { return outcome_; }
+  bool line_too_long() const { return outcome_ == Outcome::kTooLong; }
+  bool not_taken() const { return outcome_ == Outcome::kNotTaken || outcome_ == Outcome::kPlayerClosed; }
+  // How long a later start waited.
+  std::chrono::milliseconds waited() const { return waited_; }
   // After a Create that failed because the instance's objects could not be made or used (one of
-  // them belongs to someone else, or a check failed): why; "" otherwise. The objects that such a
-  // Create made are removed again.
+  // them belongs to someone else, or a check failed), or could no longer be read: why; ""
+  // otherwise. The objects that such a Create made are removed again.
   const std::string& refusal() const { return refusal_; }
 
   // The first instance's taking of lines (any thread): Open once the player can open what it is
   // handed (the lines waiting are announced at once); Take claims the oldest line, Confirm tells
-  // that it was opened; Close once the player takes no more (also done when it ends): the lines
-  // claimed and not opened go back to their starts, which become the next player.
+  // that its file was opened; Close once the player takes no more (also done when it ends): the
+  // lines claimed and not opened go back to their starts, which become the next player.
   void Open();
   bool Take(std::string& line, std::uint64_t& number);
   void Confirm(std::uint64_t number);
   void Close();
 
  private:
-  enum class HandOverResult { kTaken, kNotTaken, kClosed };
+  enum class HandOverResult { kTaken, kNotTaken, kClosed, kBecame, kUnchecked };
   void Listen();
   // A later start: adds the line, wakes the first start and waits until it has opened the line.
-  HandOverResult HandOver(const std::string& commandLine, std::chrono::steady_clock::time_point started);
+  HandOverResult HandOver(const std::string& commandLine, const std::function<void()>& still_waiting);
+  // Whether the lock, block and event opened are those the names lead to now.
+  bool NamesCurrent() const;
   void UnlinkNames();
 
   std::unique_ptr<SingleInstanceData> data_;
@@ -131,9 +156,10 @@ class SingleInstance {
   WakeUp wake_;
   std::thread listener_;
   std::atomic<bool> stop_{false};
-  bool too_long_ = false;
-  bool not_taken_ = false;
-  std::chrono::seconds waited_{0};
+  std::string lock_name_;
+  HandOverLimits limits_;
+  Outcome outcome_ = Outcome::kFirst;
+  std::chrono::milliseconds waited_{0};
   int at_exit_ = 0;
   std::string refusal_;
 };

@@ -94,36 +94,72 @@ void OpenCommandLineFile(std::string& file) {
 
 std::string ModelOnShow() { return string_value("Application.Playback_TAVO.geom_player.georepParam.filename"); }
 
-void HandOverFile(KeptFile& kept, const std::string& file) {
+std::string HandOverFile(KeptFile& kept, const std::string& file) {
   const std::string model = ModelOnShow();
   if (file.empty() && !kept.file().empty() && !is_file(kept.file())) kept.name(model, model);
   std::string send = kept.hand_over(file, model);
+  if (send.empty()) return send;
+  std::string sent = send;
   OpenCommandLineFile(send);
+  return sent;
 }
 
-void HandOverQueue::add(const std::string& file, std::function<void()> sent) {
-  waiting_.push_back({file, std::move(sent)});
+namespace {
+// The queue of the player running in this process (kernel's thread only).
+std::weak_ptr<HandOverQueue>& running_queue() {
+  static std::weak_ptr<HandOverQueue> queue;
+  return queue;
+}
+
+// Whether a file waits in the values the file router empties as it moves their file on.
+bool network_busy() {
+  for (const char* value : {"Application.filename", "Application._kdv_file", "Application.akd_file"})
+    if (!string_value(value).empty()) return true;
+  return false;
+}
+}  // namespace
+
+void FileRouterMovedFile() {
+  if (auto queue = running_queue().lock()) queue->moved();
+}
+
+void HandOverQueue::add(const std::string& file, std::function<void()> opened) {
+  running_queue() = shared_from_this();
+  waiting_.push_back({file, std::move(opened)});
   feed();
 }
 
+void HandOverQueue::moved() {
+  if (!in_network_ || network_busy()) return;
+  // Called inside the router's run: the next file goes to the network from the loop.
+  std::function<void()> opened = std::move(in_network_);
+  in_network_ = nullptr;
+  opened();
+  if (!waiting_.empty())
+    uruzuzu::EventLoop::get().post([self = weak_from_this()] {
+      if (auto queue = self.lock()) queue->feed();
+    });
+}
+
 void HandOverQueue::feed() {
-  // The values the file router empties as it moves their file on.
-  const auto network_busy = [] {
-    for (const char* value : {"Application.filename", "Application._kdv_file", "Application.akd_file"})
-      if (!string_value(value).empty()) return true;
-    return false;
-  };
-  while (!waiting_.empty() && !network_busy()) {
+  while (!network_busy()) {
+    // The file in the network went on (moved); the next can go.
+    if (in_network_) moved();
+    if (waiting_.empty()) break;
     HandOver next = std::move(waiting_.front());
     waiting_.pop_front();
-    HandOverFile(*kept_, next.file);
-    if (next.sent) next.sent();
+    if (HandOverFile(*kept_, next.file).empty()) {
+      if (next.opened) next.opened();  // nothing to open: the player came to the front
+    } else {
+      in_network_ = next.opened ? std::move(next.opened) : [] {};
+    }
   }
   auto& loop = uruzuzu::EventLoop::get();
-  if (waiting_.empty() && timer_ != 0) {
+  const bool more = !waiting_.empty() || in_network_;
+  if (!more && timer_ != 0) {
     loop.remove_timer(timer_);
     timer_ = 0;
-  } else if (!waiting_.empty() && timer_ == 0) {
+  } else if (more && timer_ == 0) {
     timer_ = loop.add_timer(kHandOverPollMs, [self = shared_from_this()] { self->feed(); });
   }
 }

@@ -101,7 +101,7 @@ TEST_F(Router, ABadScriptOrJournalHandedOverSaysSoOnce) {
        "Tavo Model Player: The view script \"" + dir.path() + "/missing.kdv\" could not be opened."},
       {"a junk script", dir.file("junk.kdv", "\x01\x02 nothing to see\n"), "It holds no view script"},
       {"a missing journal", dir.path() + "/missing.akd",
-       "Error: OXUplayJournal: Unable to open specified journal file.  Aborting.\n\n\"" + dir.path() +
+       "Error: OXUplayJournal: Unable to open specified journal file.  Aborting. \"" + dir.path() +
            "/missing.akd\": No such file or directory.\n"},
       {"an empty journal", dir.file("empty.akd", "\n// nothing\n"),
        "Error: OXUplayJournal: The journal file \"" + dir.path() + "/empty.akd\" holds no commands: nothing to play.\n"},
@@ -145,6 +145,28 @@ TEST_F(Router, HandOversEachMoveOnceInTheOrderGiven) {
   EXPECT_EQ(moved,
             "Setting KDV file to [/m/a.kdv]\nSetting KD file to [/m/b.kd]\nSetting KD file to [/m/c.kd]\n"
             "Setting AKD file to [/m/d.akd]\nSetting KD file to [/m/b.kd]\n");
+  EXPECT_EQ(queue->waiting(), 0u);
+}
+
+// A hand-over counts as opened (its start is told) when the router has moved its file on, not
+// when the file went to the network: a player that closes in between gives the file back.
+TEST_F(Router, AHandOverIsOpenedWhenTheRouterMovesItsFile) {
+  seti(kShellVisible, 0);
+  auto queue = std::make_shared<HandOverQueue>(std::make_shared<KeptFile>());
+  int opened_a = 0, opened_b = 0;
+  queue->add("/m/a.kd", [&] { ++opened_a; });
+  queue->add("/m/b.kdv", [&] { ++opened_b; });
+  tick();
+  EXPECT_EQ(gets(kApp + "filename"), "/m/a.kd");
+  EXPECT_EQ(opened_a, 0) << "in the network, not moved on";
+  testing::internal::CaptureStdout();
+  seti(kShellVisible, 1);
+  EXPECT_EQ(opened_a, 1) << "told as the router moves it";
+  EXPECT_EQ(opened_b, 0);
+  for (int i = 0; i < 5 && opened_b == 0; ++i) tick();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(opened_a, 1);
+  EXPECT_EQ(opened_b, 1);
   EXPECT_EQ(queue->waiting(), 0u);
 }
 

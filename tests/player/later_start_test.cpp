@@ -54,8 +54,15 @@ class LaterStarts : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(tmp.path().empty()); }
   std::vector<std::string> env(const std::string& display) const {
-    return {"QT_QPA_PLATFORM=offscreen", "DISPLAY=", "WAYLAND_DISPLAY=" + display,
-            "TMPDIR=" + tmp.path(), "XDG_RUNTIME_DIR=" + tmp.path(), "XDG_CONFIG_HOME=" + tmp.path()};
+    std::vector<std::string> all = {"QT_QPA_PLATFORM=offscreen", "DISPLAY=", "WAYLAND_DISPLAY=" + display,
+                                    "TMPDIR=" + tmp.path(), "XDG_RUNTIME_DIR=" + tmp.path(), "XDG_CONFIG_HOME=" + tmp.path()};
+    all.insert(all.end(), more_env.begin(), more_env.end());
+    return all;
+  }
+  // The single instance's shared block of `display`, as a file.
+  static std::string block_file(const std::string& display) {
+    return "/dev/shm/oxu-" + std::to_string(geteuid()) + "-w" + display + "-" +
+           SingleInstanceData::ObjectName(kPlayerInstanceId, "Data-Mapping-File");
   }
   Child start(const std::vector<std::string>& args, const std::string& tag, const std::string& display,
               const std::string& cwd = std::string()) {
@@ -112,6 +119,7 @@ class LaterStarts : public ::testing::Test {
   }
   modelfiles::TempDir tmp{"later"};
   const std::string display = "oxu-test-" + new_uuid_string();
+  std::vector<std::string> more_env;  // for the starts from now on
 };
 
 TEST_F(LaterStarts, TheRunningPlayerOpensTheFileByItsAbsolutePath) {
@@ -240,7 +248,7 @@ TEST_F(LaterStarts, AFirstStartKeepsTheWordAndBadScriptsAndJournalsSaySoOnce) {
   const std::string script = tmp.path() + "/missing.kdv";
   const std::string journal = tmp.file("junk.akd", "\x01\x02 no journal\n");
   const std::string scriptBox = "Tavo Model Player: The view script \"" + script +
-                                "\" could not be opened.\n\nNo such file or directory.\n\nThe model on show stays open.\n";
+                                "\" could not be opened. No such file or directory. The model on show stays open.\n";
   const std::string journalBox = "Error: OXUplayJournal: ";
   for (const std::string& file : {script, journal, script}) {
     Child later = start({file}, "later", display);
@@ -282,19 +290,28 @@ TEST_F(LaterStarts, ABurstOfLaterStartsHandsOverEachFileOnce) {
   EXPECT_EQ(wait_exit(first, 60), 1);
 }
 
-// A running player that does not take a hand-over (stopped here): the later start waits a few
-// seconds, says so and ends with an error; its file is not opened when the player goes on.
+// A running player that does not take a hand-over (stopped here): the later start waits the
+// hand-over limit (made short here), says how long it waited and ends with an error; its file is
+// not opened when the player goes on.
 TEST_F(LaterStarts, AHandOverTheRunningPlayerDoesNotTakeIsSaidAndWithdrawn) {
   Child first = first_player(display, "first");
   ASSERT_EQ(kill(first.pid, SIGSTOP), 0);
   const std::string late = tmp.path() + "/late.kd";
+  more_env = {"OXU_HAND_OVER_LIMIT_MS=1500"};
   Child later = start({late}, "late", display);
   const int code = wait_exit(later, 60);
   kill(first.pid, SIGCONT);
   EXPECT_EQ(code, 2);
   const std::string said = slurp(later.err);
-  EXPECT_NE(said.find("did not take over the file " + late + " within 5 seconds"), std::string::npos) << said;
+  const std::string head = "did not take over the file " + late + " within ";
+  const std::size_t at = said.find(head);
+  ASSERT_NE(at, std::string::npos) << said;
+  const double seconds = std::atof(said.c_str() + at + head.size());
+  EXPECT_GE(seconds, 1.5) << said;
+  EXPECT_LT(seconds, 30.0) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   // The next start's file comes next: the withdrawn one never does.
+  more_env.clear();
   const std::string next = tmp.file("next.kd", modelfiles::model("KDNAME Next\n"));
   Child after = start({next}, "next", display);
   EXPECT_EQ(wait_exit(after, 60), 0) << slurp(after.err);
@@ -302,6 +319,43 @@ TEST_F(LaterStarts, AHandOverTheRunningPlayerDoesNotTakeIsSaidAndWithdrawn) {
   EXPECT_EQ(slurp(first.out).find(late), std::string::npos) << slurp(first.out);
   kill(first.pid, SIGTERM);
   EXPECT_EQ(wait_exit(first, 60), 1);
+}
+
+// A player that ends after a later start has handed its file over, at any moment (closed as the
+// line arrives, or killed with the line in the block): the file is opened once, by the player or
+// by the start, which then is the next player; or the start says that nothing was handed over.
+TEST_F(LaterStarts, APlayerThatEndsDuringAHandOverGivesTheFileBack) {
+  const std::string root = fs::canonical(tmp.path()).string();
+  for (const int signal : {SIGTERM, SIGTERM, SIGTERM, SIGKILL}) {
+    SCOPED_TRACE(signal == SIGKILL ? "killed" : "closed");
+    static int round = 0;
+    const std::string tag = "r" + std::to_string(++round);
+    const std::string scope = "oxu-test-" + new_uuid_string();
+    Child first = first_player(scope, tag + "first");
+    // A player that is killed first stops, so that the line surely waits in the block.
+    if (signal == SIGKILL) {
+      ASSERT_EQ(kill(first.pid, SIGSTOP), 0);
+    }
+    const std::string b = tmp.file(tag + "b.kd", modelfiles::model("KDNAME B\n"));
+    Child later = start({"-showconsole", b}, tag + "later", scope);
+    ASSERT_TRUE(wait_until([&] { return slurp(block_file(scope)).find(b) != std::string::npos; }, 60));
+    kill(first.pid, signal);
+    EXPECT_EQ(wait_exit(first, 60), signal == SIGKILL ? -100 - SIGKILL : 1) << slurp(first.err);
+    const std::string opened = "Setting KD file to [" + b + "]";
+    if (count_of(slurp(first.out), opened) == 0) {
+      // Given back, or never taken: the start is the player now and opens the file.
+      EXPECT_TRUE(wait_for_text(later.out, opened, 60)) << slurp(later.err);
+      kill(later.pid, SIGTERM);
+      EXPECT_EQ(wait_exit(later, 60), 1) << slurp(later.err);
+    } else {
+      EXPECT_EQ(wait_exit(later, 60), 0) << slurp(later.err);
+    }
+    EXPECT_EQ(count_of(slurp(first.out) + slurp(later.out), opened), 1u) << slurp(first.out) << slurp(later.out);
+    if (signal == SIGKILL) {
+      EXPECT_EQ(count_of(slurp(later.out), opened), 1u) << "a killed player opens nothing";
+    }
+    EXPECT_EQ(scope_objects(scope), std::vector<std::string>{}) << "left in /dev/shm";
+  }
 }
 
 // After a hand-over of a missing file, a start without a file brings the model on show forward
@@ -319,6 +373,20 @@ TEST_F(LaterStarts, AStartWithoutAFileAfterAMissingOneSendsTheModelOnShow) {
   EXPECT_TRUE(wait_until([&] { return count_of(slurp(first.out), "Setting KD file to [" + model + "]") == 2; }, 60))
       << slurp(first.out);
   EXPECT_EQ(count_of(slurp(first.out), "Setting KD file to [" + missing + "]"), 1u) << slurp(first.out);
+  kill(first.pid, SIGTERM);
+  EXPECT_EQ(wait_exit(first, 60), 1);
+}
+
+// A model named on the command line that cannot be opened: its message box is one line on
+// standard error, with the name and the reason.
+TEST_F(LaterStarts, AModelThatCannotBeOpenedIsOneLineOnStandardError) {
+  const std::string missing = tmp.path() + "/gone.kd";
+  Child first = start({missing}, "gone", display);
+  const std::string head = "Tavo Model Player: The model file \"" + missing + "\" could not be opened.";
+  ASSERT_TRUE(wait_for_text(first.err, head, 60)) << slurp(first.err);
+  const std::string err = slurp(first.err);
+  const std::size_t at = err.find(head);
+  EXPECT_EQ(err.substr(at, err.find('\n', at) - at), head + " No such file or directory.") << err;
   kill(first.pid, SIGTERM);
   EXPECT_EQ(wait_exit(first, 60), 1);
 }
@@ -357,6 +425,11 @@ TEST_F(LaterStarts, WithoutADisplayOneLineSaysToSetDisplay) {
       {{"DISPLAY", "WAYLAND_DISPLAY=oxu-test-gone", "QT_QPA_PLATFORM=wayland"}, "asks for Wayland", "woxu-test-gone-"},
       {{"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=nosuch"}, "QT_QPA_PLATFORM=nosuch: Qt's plugin for it is not installed",
        ""},
+      // A list is tried in its order; none of it can be used here.
+      {{"DISPLAY", "WAYLAND_DISPLAY=oxu-test-gone", "QT_QPA_PLATFORM=wayland;xcb"},
+       "QT_QPA_PLATFORM=wayland;xcb lists can be used here (wayland: no Wayland compositor answers there; xcb: "
+       "DISPLAY is not set)",
+       "woxu-test-gone-"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.names);
@@ -407,6 +480,25 @@ TEST_F(LaterStarts, ARefusedSingleInstanceIsSaidThePlayerRunsOnItsOwnAndLeavesNo
 TEST_F(LaterStarts, AnObjectOfAnotherUserIsRefusedAsWell) {
   if (geteuid() != 0) GTEST_SKIP() << "an object of another user can be made by root only";
   refused_object({"Instance-Lock", 0600, 65534, "belongs to another user (65534)"});
+}
+
+// A fatal message of Qt (here Qt's own QT_FATAL_WARNINGS makes its first warning one) ends the
+// player as a failure to start does: one line on standard error, exit code 2, and nothing left:
+// neither its private run-time folder nor its single instance's objects.
+TEST_F(LaterStarts, AFatalMessageOfQtEndsThePlayerWithOneLineAndLeavesNothing) {
+  const std::string model = tmp.file("f.kd", modelfiles::model("KDNAME F\n"));
+  std::vector<std::string> environment = env(display);
+  std::erase_if(environment, [](const std::string& e) { return e.rfind("XDG_RUNTIME_DIR=", 0) == 0; });
+  environment.push_back("XDG_RUNTIME_DIR");  // unset: the player makes a folder of its own
+  environment.push_back("QT_FATAL_WARNINGS=1");
+  Child p = spawn({OXU_PLAYER_EXE, "-showconsole", model}, environment, tmp.path() + "/f.out", tmp.path() + "/f.err");
+  EXPECT_EQ(wait_exit(p, 60), 2);
+  const std::string err = slurp(p.err);
+  EXPECT_EQ(err.rfind("oxu_ikv: Qt cannot go on: ", 0), 0u) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  for (const auto& entry : fs::directory_iterator(tmp.path()))
+    EXPECT_EQ(entry.path().filename().string().rfind("oxu-runtime-", 0), std::string::npos) << "left behind";
+  EXPECT_EQ(scope_objects(display), std::vector<std::string>{}) << "left in /dev/shm";
 }
 
 // Without -showconsole the player's diagnostics stay quiet; with it they show on standard output

@@ -212,14 +212,14 @@ TEST_F(PictureOutput, AFileThatCannotBeWrittenIsReportedWithItsNameAndReason) {
       {dir_.path() + "/view.unknown", "the file's extension names no image format written here."},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(save(c.path), "Error!: Error writing to file \"" + c.path + "\":\n" + c.reason + "\n");
+    EXPECT_EQ(save(c.path), "Error!: Error writing to file \"" + c.path + "\": " + c.reason + "\n");
     EXPECT_FALSE(fs::exists(c.path));
     expect_capture_ended();
   }
   // No picture: a view of no size captures nothing.
   seti("Application.Playback_TAVO.Iscene.View.View.width", 0);
   const std::string path = dir_.path() + "/view.png";
-  EXPECT_EQ(save(path), "Error!: Error writing to file \"" + path + "\":\nthe view gave no picture.\n");
+  EXPECT_EQ(save(path), "Error!: Error writing to file \"" + path + "\": the view gave no picture.\n");
   EXPECT_FALSE(fs::exists(path));
 }
 

@@ -92,7 +92,7 @@ TEST_F(ScriptLists, PlayOnAnEmptyListSaysWhy) {
     testing::internal::CaptureStderr();
     seti(P + "ViewUI.FlipbookControls.Play_KDV.do", 1);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "Tavo Model Player: There is no script to play: the list of Bundled Scripts is empty.\n\n"
+    EXPECT_EQ(err, "Tavo Model Player: There is no script to play: the list of Bundled Scripts is empty. "
                    "The model on show brought none; choose Standard Scripts.\n")
         << "press " << press;
     EXPECT_EQ(gets(kScript), "unchanged");

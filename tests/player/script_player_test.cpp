@@ -170,7 +170,7 @@ TEST_F(Scripts, AScriptThatCannotBePlayedIsRefusedAndWhatPlaysGoesOn) {
     testing::internal::CaptureStderr();
     sets(P + "Animator.filename", c.file);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "Tavo Model Player: The view script \"" + c.file + "\" could not be opened.\n\n" + c.reason + "\n")
+    EXPECT_EQ(err, "Tavo Model Player: The view script \"" + c.file + "\" could not be opened. " + c.reason + "\n")
         << c.what;
     EXPECT_EQ(geti(K + "isPlaying"), 1) << c.what;
     tick();

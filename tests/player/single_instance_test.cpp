@@ -52,6 +52,21 @@ struct Inbox {
   }
 };
 
+// The hand-over limits made shorter for the life of the object.
+class ShorterLimits {
+ public:
+  ShorterLimits(const char* hand_over_ms, const char* start_ms) {
+    setenv("OXU_HAND_OVER_LIMIT_MS", hand_over_ms, 1);
+    setenv("OXU_START_LIMIT_MS", start_ms, 1);
+  }
+  ~ShorterLimits() {
+    unsetenv("OXU_HAND_OVER_LIMIT_MS");
+    unsetenv("OXU_START_LIMIT_MS");
+  }
+  ShorterLimits(const ShorterLimits&) = delete;
+  ShorterLimits& operator=(const ShorterLimits&) = delete;
+};
+
 TEST(SingleInstance, LaterStartsForwardTheirLineAndEnd) {
   std::string id = "test-" + new_uuid_string();
   Inbox inbox;
@@ -347,10 +362,12 @@ TEST(SingleInstance, ALineNotTakenInTimeIsWithdrawn) {
   ASSERT_TRUE(held.held());
   SingleInstanceData(id).SetState(SingleInstanceData::State::kOpen);
   {
+    ShorterLimits limits("400", "20000");
     SingleInstance later;
     EXPECT_FALSE(later.Create(id, "\"/bin/oxu_ikv\" /m/late.kd", nullptr));
-    EXPECT_TRUE(later.not_taken());
-    EXPECT_EQ(later.waited(), SingleInstance::kHandOverLimit) << "the player runs: the short limit";
+    EXPECT_EQ(later.outcome(), SingleInstance::Outcome::kNotTaken);
+    EXPECT_GE(later.waited(), std::chrono::milliseconds(400)) << "the player runs: the short limit, as waited";
+    EXPECT_LT(later.waited(), std::chrono::milliseconds(20000));
   }
   SingleInstanceData data(id);
   std::string line;
@@ -388,26 +405,42 @@ TEST(SingleInstance, AnExitWithoutDestructorsLeavesNoNamesAndNoRuntimeFolder) {
   std::filesystem::remove_all(tmp);
 }
 
-TEST(SingleInstance, AKilledFirstInstanceDoesNotStopTheNextStart) {
-  std::string id = "test-" + new_uuid_string();
+// A first instance of `id` in a child process that waits to be killed (it never ends otherwise);
+// it opens each line it takes, or with `opens` false keeps them in hand. -1 when it did not start.
+pid_t first_instance_in_a_child(const std::string& id, bool opens) {
   int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
+  if (pipe(ready) != 0) return -1;
   pid_t child = fork();
-  ASSERT_GE(child, 0);
+  if (child < 0) return -1;
   if (child == 0) {
     close(ready[0]);
     auto* first = new SingleInstance();  // never destroyed: the process is killed
     static Inbox inbox;
-    char ok = first->Create(id, "child", inbox.sink(*first)) ? '1' : '0';
+    SingleInstance::WakeUp keep = [first] {
+      std::string line;
+      std::uint64_t number = 0;
+      while (first->Take(line, number)) {
+      }
+    };
+    char ok = first->Create(id, "child", opens ? inbox.sink(*first) : keep) ? '1' : '0';
     first->Open();
     if (write(ready[1], &ok, 1) != 1) _exit(2);
     for (;;) pause();
   }
   close(ready[1]);
   char ok = 0;
-  ASSERT_EQ(read(ready[0], &ok, 1), 1);
+  const bool started = read(ready[0], &ok, 1) == 1 && ok == '1';
   close(ready[0]);
-  ASSERT_EQ(ok, '1');
+  if (started) return child;
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  return -1;
+}
+
+TEST(SingleInstance, AKilledFirstInstanceDoesNotStopTheNextStart) {
+  std::string id = "test-" + new_uuid_string();
+  const pid_t child = first_instance_in_a_child(id, true);
+  ASSERT_GT(child, 0);
   {
     SingleInstance while_alive;
     EXPECT_FALSE(while_alive.Create(id, "\"p\" /m/x.kd", nullptr));
@@ -418,6 +451,126 @@ TEST(SingleInstance, AKilledFirstInstanceDoesNotStopTheNextStart) {
   SingleInstance next;
   EXPECT_TRUE(next.Create(id, "next", inbox.sink(next), true)) << "the lock died with its holder";
   EXPECT_TRUE(inbox.lines.empty()) << "signals left by the dead instance are dropped";
+}
+
+// A player that has the line in hand (claimed: its kernel's thread is held by a dialog, say) is
+// waited for past the hand-over limit, with one word that the start waits; the start ends once
+// the line is opened. The limits are read from the environment, shorter only.
+TEST(SingleInstance, ALineInHandIsWaitedForUntilOpened) {
+  ShorterLimits limits("200", "20000");
+  EXPECT_EQ(HandOverLimits::FromEnvironment().hand_over, std::chrono::milliseconds(200));
+  {
+    ShorterLimits longer("999999", "x");
+    EXPECT_EQ(HandOverLimits::FromEnvironment().hand_over, std::chrono::milliseconds(5000)) << "never longer";
+    EXPECT_EQ(HandOverLimits::FromEnvironment().start, std::chrono::milliseconds(30000));
+  }
+  ShorterLimits again("200", "20000");
+  const std::string id = "test-" + new_uuid_string();
+  SingleInstance first;
+  std::mutex m;
+  std::vector<std::uint64_t> claimed;
+  ASSERT_TRUE(first.Create(id, "\"/bin/oxu_ikv\"", [&] {
+    std::string line;
+    std::uint64_t number = 0;
+    while (first.Take(line, number)) {
+      std::lock_guard<std::mutex> g(m);
+      claimed.push_back(number);  // opened later
+    }
+  }));
+  first.Open();
+  std::atomic<int> said{0};
+  std::atomic<int> result{-1};
+  std::thread later([&] {
+    SingleInstance start;
+    const bool became = start.Create(id, "\"/bin/oxu_ikv\" /m/a.kd", nullptr, false, [&] { ++said; });
+    result = became ? 9 : static_cast<int>(start.outcome());
+  });
+  // Waits past the limit while the line is in hand, and says so once.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (said.load() == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(said.load(), 1);
+  EXPECT_EQ(result.load(), -1) << "still waiting";
+  std::uint64_t number = 0;
+  {
+    std::lock_guard<std::mutex> g(m);
+    ASSERT_EQ(claimed.size(), 1u);
+    number = claimed[0];
+  }
+  first.Confirm(number);
+  later.join();
+  EXPECT_EQ(result.load(), static_cast<int>(SingleInstance::Outcome::kHandedOver));
+  EXPECT_EQ(said.load(), 1);
+}
+
+// A player killed while it has the line in hand (it never gives it back): the waiting start
+// finds the lock free, takes the line back and becomes the player itself.
+TEST(SingleInstance, AStartWhosePlayerIsKilledWithItsLineInHandBecomesThePlayer) {
+  ShorterLimits limits("200", "20000");
+  const std::string id = "test-" + new_uuid_string();
+  const pid_t child = first_instance_in_a_child(id, false);
+  ASSERT_GT(child, 0);
+  std::atomic<int> result{-1};
+  std::thread later([&] {
+    SingleInstance start;
+    result = start.Create(id, "\"p\" /m/x.kd", nullptr) ? 1 : 0;
+  });
+  SingleInstanceData data(id);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (data.StatusOf(1).line != SingleInstanceData::Line::kClaimed && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(data.StatusOf(1).line, SingleInstanceData::Line::kClaimed);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  later.join();
+  EXPECT_EQ(result.load(), 1) << "the later start is the player now";
+  EXPECT_TRUE(names_of(id).empty()) << "and removed the names as it ended";
+}
+
+// Later starts waiting when the player closes race to take its place: one becomes the player,
+// on the names as they are now, and the others hand their lines to it, each opened once.
+TEST(SingleInstance, StartsRacingForAClosedPlayersPlaceHandOverToTheOneThatWins) {
+  ShorterLimits limits("3000", "20000");
+  const std::string id = "test-" + new_uuid_string();
+  auto first = std::make_unique<SingleInstance>();
+  ASSERT_TRUE(first->Create(id, "\"p\"", nullptr));  // never opens: the lines wait
+  constexpr int kStarts = 8;
+  std::mutex m;
+  std::vector<std::string> opened;
+  std::vector<std::unique_ptr<SingleInstance>> starts;
+  for (int i = 0; i < kStarts; ++i) starts.push_back(std::make_unique<SingleInstance>());
+  std::vector<int> results(kStarts, -1);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kStarts; ++i) {
+    threads.emplace_back([&, i] {
+      SingleInstance& start = *starts[i];
+      const bool won = start.Create(id, "\"p\" /m/" + std::to_string(i) + ".kd", [&] {
+        std::string line;
+        std::uint64_t number = 0;
+        while (start.Take(line, number)) {
+          std::lock_guard<std::mutex> g(m);
+          opened.push_back(line);
+          start.Confirm(number);
+        }
+      });
+      if (won) start.Open();
+      results[i] = won ? 100 : static_cast<int>(start.outcome());
+    });
+  }
+  SingleInstanceData data(id);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (data.StatusOf(0).waiting < static_cast<std::size_t>(kStarts) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  first.reset();
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(std::count(results.begin(), results.end(), 100), 1) << "one player";
+  EXPECT_EQ(std::count(results.begin(), results.end(), static_cast<int>(SingleInstance::Outcome::kHandedOver)), kStarts - 1);
+  std::lock_guard<std::mutex> g(m);
+  EXPECT_EQ(opened.size(), static_cast<std::size_t>(kStarts - 1));
+  std::sort(opened.begin(), opened.end());
+  EXPECT_EQ(std::unique(opened.begin(), opened.end()), opened.end()) << "each once";
+  starts.clear();
+  EXPECT_TRUE(names_of(id).empty());
 }
 
 }  // namespace

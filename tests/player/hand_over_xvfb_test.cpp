@@ -1,0 +1,119 @@
+// Hand-overs to a player on a virtual X display whose kernel's thread is held by a modal dialog
+// (the Save picture dialog, Ctrl+S): the player takes the later start's file at once and opens it
+// when the dialog closes; the start waits until then (saying so once the hand-over limit, made
+// short here, has passed) and ends with exit code 0. A player closed while it has the file in hand
+// gives it back: its start then opens the file as the next player, or the file was opened before
+// the player ended; either way once.
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "model_files.h"
+#include "xvfb_display.h"
+
+namespace {
+
+const char* const kSave = "Choose .PNG or .BMP File:";
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+class HandOverXvfb : public xvfb::Display {
+ protected:
+  // Players that a failed test left running end with it.
+  void TearDown() override {
+    for (Child* c : {&first, &later})
+      if (c->pid > 0) {
+        kill(c->pid, SIGKILL);
+        waitpid(c->pid, nullptr, 0);
+      }
+    xvfb::Display::TearDown();
+  }
+  std::string model(const std::string& name) {
+    const std::string path = dir_ + "/" + name;
+    std::ofstream(path, std::ios::binary) << modelfiles::model("KDNAME " + name + "\n");
+    return path;
+  }
+  // The program itself (its dialogs shown for real), with a short hand-over limit.
+  Child player(const std::vector<std::string>& args, const std::string& tag) {
+    std::vector<std::string> environment = env();
+    environment.push_back("XDG_CONFIG_HOME=" + dir_ + "/config");
+    environment.push_back("HOME=" + dir_);
+    environment.push_back("OXU_HAND_OVER_LIMIT_MS=300");
+    std::vector<std::string> all = {OXU_PLAYER_EXE};
+    all.insert(all.end(), args.begin(), args.end());
+    return spawn(all, environment, dir_ + "/" + tag + ".out", dir_ + "/" + tag + ".err");
+  }
+  int windows_titled(const std::string& title) {
+    int n = 0;
+    const std::string tops = probe({"tops"});
+    for (std::size_t at = 0; (at = tops.find(" " + title + "\n", at)) != std::string::npos; ++at) ++n;
+    return n;
+  }
+  std::string focus() {
+    std::string seen = probe({"focus"});
+    while (!seen.empty() && seen.back() == '\n') seen.pop_back();
+    return seen;
+  }
+  // A player showing `first` with its Save dialog open, and a later start handing over `second`
+  // that waits for it, the file taken and not opened.
+  void hand_over_during_the_dialog(const std::string& a, const std::string& b) {
+    first = player({"-showconsole", a}, "first");
+    ASSERT_TRUE(wait_for_text(first.out, "Setting KD file to [" + a + "]", 60)) << slurp(first.err);
+    const std::string window = find_window();
+    ASSERT_FALSE(window.empty()) << slurp(first.err);
+    probe({"click", window, "200", "200"});
+    ASSERT_TRUE(wait_until([&] { return focus().rfind(xvfb::kTitle, 0) == 0; }, 60, 50)) << focus();
+    probe({"key", "s", "ctrl"});
+    ASSERT_TRUE(wait_until([&] { return windows_titled(kSave) == 1; }, 60)) << probe({"tops"}) << slurp(first.err);
+    later = player({"-showconsole", b}, "later");
+    ASSERT_TRUE(wait_for_text(later.err, "has taken over the file " + b + " and opens it as soon as it can", 60))
+        << slurp(later.err);
+    EXPECT_EQ(waitpid(later.pid, nullptr, WNOHANG), 0) << "the start waits";
+    EXPECT_EQ(slurp(first.out).find(b), std::string::npos) << "not opened while the dialog is open";
+  }
+
+  Child first, later;
+};
+
+TEST_F(HandOverXvfb, AFileHandedOverDuringAModalDialogIsOpenedOnceItCloses) {
+  const std::string a = model("a.kd"), b = model("b.kd");
+  hand_over_during_the_dialog(a, b);
+  if (HasFatalFailure()) return;
+  probe({"key", "Escape"});
+  EXPECT_TRUE(wait_until([&] { return windows_titled(kSave) == 0; }, 60)) << "Esc closes the Save dialog";
+  EXPECT_EQ(wait_exit(later, 60), 0) << slurp(later.err);
+  EXPECT_EQ(count_of(slurp(first.out), "Setting KD file to [" + b + "]"), 1u) << slurp(first.out);
+  EXPECT_EQ(count_of(slurp(later.err), "has taken over"), 1u) << "said once: " << slurp(later.err);
+  kill(first.pid, SIGTERM);
+  EXPECT_EQ(wait_exit(first, 60), 1);
+}
+
+TEST_F(HandOverXvfb, APlayerClosedWithAFileInHandGivesItBackAndTheFileIsOpenedOnce) {
+  const std::string a = model("a.kd"), b = model("b.kd");
+  hand_over_during_the_dialog(a, b);
+  if (HasFatalFailure()) return;
+  kill(first.pid, SIGTERM);  // closes the dialog, then the player
+  EXPECT_EQ(wait_exit(first, 60), 1) << slurp(first.err);
+  const std::string opened = "Setting KD file to [" + b + "]";
+  if (count_of(slurp(first.out), opened) == 1) {
+    // Opened as the dialog closed, before the player ended: the start was told.
+    EXPECT_EQ(wait_exit(later, 60), 0) << slurp(later.err);
+    EXPECT_EQ(slurp(later.out).find(opened), std::string::npos);
+  } else {
+    // Given back: the start is the player now and opens it.
+    EXPECT_TRUE(wait_for_text(later.out, opened, 60)) << slurp(later.err);
+    kill(later.pid, SIGTERM);
+    EXPECT_EQ(wait_exit(later, 60), 1) << slurp(later.err);
+    EXPECT_EQ(count_of(slurp(later.out), opened), 1u);
+  }
+  EXPECT_EQ(count_of(slurp(first.out) + slurp(later.out), opened), 1u);
+}
+
+}  // namespace
