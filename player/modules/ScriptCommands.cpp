@@ -5,8 +5,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <glm/gtc/quaternion.hpp>
-#include <set>
 #include <string>
 
 #include <QGuiApplication>
@@ -24,6 +22,7 @@
 #include "player/modules/ModelTrailer.h"
 #include "player/modules/ModelView.h"
 #include "player/modules/ModulePaths.h"
+#include "player/modules/ScriptHolds.h"
 #include "player/modules/ViewPose.h"
 #include "player/modules/ViewScript.h"
 #include "player/modules/WindowModules.h"
@@ -53,33 +52,13 @@ long long thousandths(double seconds) {
 
 int held(long long v, long long lo, long long hi) { return static_cast<int>(std::clamp(v, lo, hi)); }
 
-// ---- numbers of the view held to the ranges of the controls that show them
-
-// The lines said on the console since the script was loaded: a timed command would say its line
-// on every step of its scene.
-std::set<std::string>& said() {
-  static std::set<std::string> lines;
-  return lines;
-}
-
-// A line on the console, once for each load of a script.
-void say(const std::string& line) {
-  if (said().size() < 64 && said().insert(line).second) ConsolePrintf("%s\n", line.c_str());
-}
-
-void note(const char* format, const char* command, double value, double to = 0.0) {
-  char line[256];
-  std::snprintf(line, sizeof line, format, command, value, to);
-  say(line);
-}
-
 // The number of a word (or of a command's whole value); false (the command is passed over, said
 // once) when it is no number: a word, "nan", "inf".
 bool number(const char* command, const String& word, double& out) {
   if (KDVNumber(word, out)) return true;
   String shown = word;
   shown.Trim("\n\r\t ");
-  say(std::string(command) + ": \"" + shown.c_str() + "\" is no number; the command is passed over");
+  SayScriptLine(std::string(command) + ": \"" + shown.c_str() + "\" is no number; the command is passed over");
   return false;
 }
 
@@ -88,12 +67,6 @@ bool numbers(const char* command, Sk1DArray<String>& words, int first, int n, do
   for (int i = 0; i < n; ++i)
     if (!number(command, words[first + i], out[i])) return false;
   return true;
-}
-
-double held_to(const char* command, double v, double lo, double hi) {
-  const double h = std::clamp(v, lo, hi);
-  if (h != v) note("%s: %g is out of its range; held to %g", command, v, h);
-  return h;
 }
 
 // Window coordinates and sizes beyond any screen, held so that a rectangle of them stays exact.
@@ -120,14 +93,6 @@ QRect held_window_place(QRect place) {
   return place;
 }
 
-// Azimuth, elevation, scale and roll held to the Az-El panel's ranges.
-void held_view(const char* command, double v[4]) {
-  v[0] = held_to(command, v[0], kAzimuthMin, kAzimuthMax);
-  v[1] = held_to(command, v[1], kElevationMin, kElevationMax);
-  v[2] = held_to(command, v[2], kScaleMin, kScaleMax);
-  v[3] = held_to(command, v[3], kRollMin, kRollMax);
-}
-
 // The view's top object placed by azimuth, elevation, scale and roll, as the Az-El panel does.
 void set_view(const ObjectHandle& setKDV, double azimuth, double elevation, double scale, double roll) {
   ObjectHandle viewer = setKDV.child("viewer_macro", true, true);
@@ -144,36 +109,6 @@ void set_view(const ObjectHandle& setKDV, double azimuth, double elevation, doub
   RestoreSelectedObject(viewer, previous);
 }
 
-// The room a script may place things in, taken from the model on show: its box widened by its
-// longest side on every side, and the size the track editor fits it to (`norm_size`, in the
-// view's units, before the panel's scale). Without a model, the transform editor's whole range.
-struct ModelRoom {
-  bool known = false;
-  double lo[3], hi[3], middle[3];
-  double side = 6.0;  // the model's longest side, in its own units
-  double fitted = 6.0;  // what the track editor scales that side to
-};
-
-// The size the track editor fits the model's longest side to, in the view's units.
-double fitted_size(const ObjectHandle& player) {
-  const double fitted = path_handle(player, "Uscene_editor.Track_Editor.GDtrack_edit").get_float("norm_size");
-  return fitted > 0.0 && std::isfinite(fitted) ? fitted : 6.0;
-}
-
-ModelRoom model_room(const ObjectHandle& player) {
-  ModelRoom room;
-  room.fitted = fitted_size(player);
-  const ModelExtent e = ModelExtentOf(player);
-  room.known = e.known && e.side > 0.0;
-  room.side = room.known ? e.side : room.fitted;
-  for (int k = 0; k < 3; ++k) {
-    room.lo[k] = room.known ? e.min[k] - e.side : -kPathPointMax;
-    room.hi[k] = room.known ? e.max[k] + e.side : kPathPointMax;
-    room.middle[k] = room.known ? 0.5 * (e.min[k] + e.max[k]) : 0.0;
-  }
-  return room;
-}
-
 // The pose of 11 numbers, its rotation made a unit quaternion; false (said once) when one is no
 // number or the rotation is none (a quaternion of length 0 or beyond any number).
 bool pose_of(const char* command, Sk1DArray<String>& words, int first, ViewPose& pose) {
@@ -181,7 +116,7 @@ bool pose_of(const char* command, Sk1DArray<String>& words, int first, ViewPose&
   if (!numbers(command, words, first, 11, d)) return false;
   const double length = std::sqrt(d[6] * d[6] + d[7] * d[7] + d[8] * d[8] + d[9] * d[9]);
   if (!(length > 0.0) || !std::isfinite(length)) {
-    say(std::string(command) + ": the rotation's quaternion has no length that turns; the command is passed over");
+    SayScriptLine(std::string(command) + ": the rotation's quaternion has no length that turns; the command is passed over");
     return false;
   }
   for (int k = 0; k < 3; ++k) {
@@ -191,32 +126,6 @@ bool pose_of(const char* command, Sk1DArray<String>& words, int first, ViewPose&
   for (int k = 0; k < 4; ++k) pose.rot[k] = static_cast<float>(d[6 + k] / length);
   pose.scale = static_cast<float>(std::clamp(d[10], -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
   return true;
-}
-
-// A pose held as the panel's placement is: the scale to the panel's range of the model fitted to
-// the view, the rotation centre to the model's room, and the translation so that the model's middle
-// lands no further from the view's centre than half the model's size on show (the panel puts it on
-// the centre).
-void hold_pose(const char* command, const ObjectHandle& setKDV, ViewPose& pose) {
-  const ModelRoom room = model_room(setKDV.child("viewer_macro", true, true));
-  const double fit = room.fitted / room.side;
-  const double scale = held_to(command, pose.scale, kScaleMin * fit, kScaleMax * fit);
-  pose.scale = static_cast<float>(scale);
-  for (int k = 0; k < 3; ++k) pose.center[k] = static_cast<float>(held_to(command, pose.center[k], room.lo[k], room.hi[k]));
-  if (!room.known) return;
-  // Where the model's middle lands: scale . R . (middle - centre) + centre + translation.
-  const glm::dvec3 middle(room.middle[0], room.middle[1], room.middle[2]);
-  const glm::dvec3 centre(pose.center[0], pose.center[1], pose.center[2]);
-  const glm::dvec3 xlate(pose.xlate[0], pose.xlate[1], pose.xlate[2]);
-  const glm::dquat q(pose.rot[3], pose.rot[0], pose.rot[1], pose.rot[2]);
-  const glm::dvec3 lands = scale * (q * (middle - centre)) + centre + xlate;
-  const double reach = 0.5 * scale * room.side;
-  for (int k = 0; k < 3; ++k) {
-    const double held = std::clamp(lands[k], -reach, reach);
-    if (held != lands[k])
-      note("%s: the translation would put the model's middle %g from the view's centre; held to %g", command, lands[k], held);
-    pose.xlate[k] = static_cast<float>(xlate[k] + (held - lands[k]));
-  }
 }
 
 void apply_pose(const ObjectHandle& setKDV, const ViewPose& pose) {
@@ -293,26 +202,6 @@ void frame_command(const ObjectHandle& setKDV, const String& block, int step, do
   if (set) setKDV.set_int("cur_frame", static_cast<int>(frame));
 }
 
-// The fly-through's eye distance held to the model's size on show (the model fitted to the view,
-// times the fly-through's scale): from an eighth of it, close in, to eight times it, and never so
-// far that the camera's depth leaves the model behind.
-double held_eye(const ObjectHandle& setKDV, double eye, double scale) {
-  const double shown = fitted_size(setKDV.parent().parent().parent()) * scale;
-  const double near = shown / 8.0;
-  double far = shown * 8.0;
-  const double depth = path_handle(setKDV, "editor.Camera_Editor.GDcamera_edit").get_float("yon");
-  if (depth > 0.0 && std::isfinite(depth)) far = std::max(near, std::min(far, depth - shown));
-  return held_to("FLYTHROUGH", eye, near, far);
-}
-
-// Remembers, once for the script, the eye distance before a fly-through first moves it: the next
-// script starts from it.
-void keep_eye(const ObjectHandle& setKDV, const ObjectHandle& camera) {
-  if (setKDV.get_float("eye_before") > 0.0) return;
-  const double eye = camera.get_float("from_z");
-  setKDV.set_float("eye_before", eye > 0.0 && std::isfinite(eye) ? eye : 12.0);
-}
-
 // The fly-through of the scene; false when the step ends here (a header of fewer than two
 // points, or more than a path may hold).
 bool fly_through(const ObjectHandle& setKDV, const String& block, int scene, int& step, bool backwards, int frames,
@@ -324,11 +213,11 @@ bool fly_through(const ObjectHandle& setKDV, const String& block, int scene, int
   if (KDVWords(StripLineFromString(fly, false), words) != 5 || !numbers("FLYTHROUGH", words, 0, 5, header)) return true;
   const int points = KDVIntOf(header[0]);
   const int spline = KDVIntOf(header[1]);
-  const double tilt = held_to("FLYTHROUGH", header[2], kRollMin, kRollMax);
-  const double scale = held_to("FLYTHROUGH", header[3], kScaleMin, kScaleMax);
+  const double tilt = HoldScriptValue("FLYTHROUGH", header[2], kRollMin, kRollMax);
+  const double scale = HoldScriptValue("FLYTHROUGH", header[3], kScaleMin, kScaleMax);
   ObjectHandle camera = path_handle(setKDV, "editor.Camera_Editor.GDcamera_edit");
-  keep_eye(setKDV, camera);
-  camera.set_float("from_z", held_eye(setKDV, header[4], scale));
+  KeepScriptEye(setKDV, camera);
+  camera.set_float("from_z", HoldFlyThroughEye(setKDV, header[4], scale));
 
   if (points < 2) {
     ConsolePrintf("Error processing fly through, not enough points in line\n");
@@ -344,12 +233,12 @@ bool fly_through(const ObjectHandle& setKDV, const String& block, int scene, int
   FlyPath*& slot = paths[scene];
   if (slot == nullptr) {
     // The path's points lie in the model's room: a path far beyond it shows nothing of the model.
-    const ModelRoom room = model_room(player);
+    const ModelRoom room = ModelRoomOf(player);
     auto* path = new FlyPath(250);
     for (int i = 0; i < points && fly.length() > 0; ++i) {
       double point[3];
       if (KDVWords(StripLineFromString(fly, false), words) != 3 || !numbers("FLYTHROUGH", words, 0, 3, point)) continue;
-      for (int k = 0; k < 3; ++k) point[k] = held_to("FLYTHROUGH", point[k], room.lo[k], room.hi[k]);
+      for (int k = 0; k < 3; ++k) point[k] = HoldScriptValue("FLYTHROUGH", point[k], room.lo[k], room.hi[k]);
       path->add_point(point[0], point[1], point[2]);
     }
     slot = path;
@@ -418,16 +307,6 @@ static QRect message_window(const ObjectHandle& setKDV, bool placed) {
   return held_window_place(place);
 }
 
-void RestoreScriptCamera(const ObjectHandle& setKDV) {
-  const double eye = setKDV.get_float("eye_before");
-  if (!(eye > 0.0)) return;
-  setKDV.set_float("eye_before", 0.0);
-  ObjectHandle viewer = setKDV.child("viewer_macro", true, true);
-  OMpush_ctx(viewer.object, 0, 0, 0);
-  path_handle(setKDV, "editor.Camera_Editor.GDcamera_edit").set_float("from_z", eye);
-  OMpop_ctx(viewer.object);
-}
-
 void TellIfModelOutOfView(const ObjectHandle& setKDV) {
   if (ModelInView(setKDV.child("viewer_macro", true, true))) return;
   static const char* const kLine = "The model is out of view: Top View brings it back.";
@@ -437,7 +316,7 @@ void TellIfModelOutOfView(const ObjectHandle& setKDV) {
 }
 
 void ApplyKDVInstantCommands(ObjectHandle& setKDV, const String& text, int scene, bool applyAll) {
-  if (scene == 0) said().clear();  // a script loaded (its INIT block): its lines are said anew
+  if (scene == 0) ClearScriptLines();  // a script loaded (its INIT block): its lines are said anew
   String block;
   if (scene < 0 || !FindKDVBlock(text, scene, block)) return;
   Sk1DArray<String> w;
@@ -462,9 +341,9 @@ void ApplyKDVInstantCommands(ObjectHandle& setKDV, const String& text, int scene
 
   if (applyAll && KDVCommand(block, "SET_BGCOL", w) == 3 && numbers("SET_BGCOL", w, 0, 3, v)) {
     // Each part of the colour from 0 to 1.
-    setKDV.set_float("bg_red", held_to("SET_BGCOL", v[0], 0.0, 1.0));
-    setKDV.set_float("bg_green", held_to("SET_BGCOL", v[1], 0.0, 1.0));
-    setKDV.set_float("bg_blue", held_to("SET_BGCOL", v[2], 0.0, 1.0));
+    setKDV.set_float("bg_red", HoldScriptValue("SET_BGCOL", v[0], 0.0, 1.0));
+    setKDV.set_float("bg_green", HoldScriptValue("SET_BGCOL", v[1], 0.0, 1.0));
+    setKDV.set_float("bg_blue", HoldScriptValue("SET_BGCOL", v[2], 0.0, 1.0));
   }
   if (applyAll && KDVTrimmedValue(block, "FULLSCREEN", value) && number("FULLSCREEN", value, v[0]))
     setKDV.set_int("window_fullscreen", KDVIntOf(v[0]));
@@ -472,21 +351,21 @@ void ApplyKDVInstantCommands(ObjectHandle& setKDV, const String& text, int scene
     // A state of the model (1 .. its state count); without a model there is none to show.
     const int states = setKDV.get_int("tot_frames");
     if (states <= 0)
-      note("%s: %g: the model has no states; the command is passed over", "SET_FRAME", v[0]);
+      NoteScriptLine("%s: %g: the model has no states; the command is passed over", "SET_FRAME", v[0]);
     else
-      setKDV.set_int("cur_frame", KDVIntOf(held_to("SET_FRAME", std::trunc(v[0]), 1.0, states)) - 1);
+      setKDV.set_int("cur_frame", KDVIntOf(HoldScriptValue("SET_FRAME", std::trunc(v[0]), 1.0, states)) - 1);
   }
   if (KDVTrimmedValue(block, "SET_DELAY", value) && number("SET_DELAY", value, v[0]))
-    setKDV.set_float("delay", held_to("SET_DELAY", v[0], kDelayMin, kDelayMax));
+    setKDV.set_float("delay", HoldScriptValue("SET_DELAY", v[0], kDelayMin, kDelayMax));
   if (applyAll && KDVTrimmedValue(block, "AUTOHIDE", value) && number("AUTOHIDE", value, v[0]))
     setKDV.set_int("autohide", KDVIntOf(v[0]));
   if (KDVCommand(block, "SET_VIEW", w) == 4 && numbers("SET_VIEW", w, 0, 4, v)) {
-    held_view("SET_VIEW", v);
+    HoldScriptView("SET_VIEW", v);
     set_view(setKDV, v[0], v[1], v[2], v[3]);
   }
   ViewPose pose;
   if (KDVCommand(block, "SET_VIEW_Q", w) == 11 && pose_of("SET_VIEW_Q", w, 0, pose)) {
-    hold_pose("SET_VIEW_Q", setKDV, pose);
+    HoldScriptPose("SET_VIEW_Q", setKDV, pose);
     apply_pose(setKDV, pose);
   }
   if (applyAll) {
@@ -496,9 +375,9 @@ void ApplyKDVInstantCommands(ObjectHandle& setKDV, const String& text, int scene
       // Without an angle (or with one that is no angle at all) the camera keeps its own.
       double fov = 0.0;
       if (n > 0 && !(KDVNumber(w[0], fov) && fov > 0.0 && std::isfinite(fov)))
-        say(std::string("PERSPECTIVE: \"") + w[0].c_str() + "\" is no angle of view; the camera keeps its own");
+        SayScriptLine(std::string("PERSPECTIVE: \"") + w[0].c_str() + "\" is no angle of view; the camera keeps its own");
       else if (n > 0)
-        camera.set_float("fov", held_to("PERSPECTIVE", fov, gd::kGDFovMin, gd::kGDFovMax));
+        camera.set_float("fov", HoldScriptValue("PERSPECTIVE", fov, gd::kGDFovMin, gd::kGDFovMax));
       camera.set_int("perspec", 1);
     }
   }
@@ -507,19 +386,19 @@ void ApplyKDVInstantCommands(ObjectHandle& setKDV, const String& text, int scene
   if (applyAll && KDVCommand(block, "SHOW_MESSAGE", w) == 2 && pFlashMessage != nullptr &&
       number("SHOW_MESSAGE", w[1], v[0]))
     pFlashMessage(message.x(), message.y(), 400, 100,
-                  static_cast<int>(thousandths(held_to("SHOW_MESSAGE", v[0], 0.0, kMaxScriptSeconds))), w[0].c_str());
+                  static_cast<int>(thousandths(HoldScriptValue("SHOW_MESSAGE", v[0], 0.0, kMaxScriptSeconds))), w[0].c_str());
   // A pause in the past (a negative one) ends at the next run, as one of no time does.
   if (FindKDVKey(block, "PAUSE", value) && number("PAUSE", value, v[0])) {
-    const std::uint32_t until = ScriptClockAfter(ScriptClockNow(), held_to("PAUSE", v[0], -kMaxScriptSeconds, kMaxScriptSeconds));
+    const std::uint32_t until = ScriptClockAfter(ScriptClockNow(), HoldScriptValue("PAUSE", v[0], -kMaxScriptSeconds, kMaxScriptSeconds));
     if (OMset_name_real_val(setKDV.object, OMstr_to_name("pause_until"), static_cast<double>(until)) != 1 && !setKDV.quiet)
       ConsolePrintf("[%s] Error setting integer value: %s\n", setKDV.name.c_str(), "pause_until");
   }
   if (applyAll && KDVCommand(block, "PLAY_AUDIO", w) == 3 && numbers("PLAY_AUDIO", w, 0, 3, v)) {
     // The sound starts from now on, within the longest wait a script has; its positions lie
     // within what the sound device counts in milliseconds.
-    const double delay = held_to("PLAY_AUDIO", v[0], 0.0, kMaxScriptSeconds);
-    const double begin = held_to("PLAY_AUDIO", v[1], 0.0, kMaxSoundSeconds);
-    const double end = held_to("PLAY_AUDIO", v[2], 0.0, kMaxSoundSeconds);
+    const double delay = HoldScriptValue("PLAY_AUDIO", v[0], 0.0, kMaxScriptSeconds);
+    const double begin = HoldScriptValue("PLAY_AUDIO", v[1], 0.0, kMaxSoundSeconds);
+    const double end = HoldScriptValue("PLAY_AUDIO", v[2], 0.0, kMaxSoundSeconds);
     setKDV.quiet = true;
     const std::uint32_t start = ScriptClockAfter(ScriptClockNow(), delay);
     if (setKDV.get_string("soundtrack").length() > 0) {
@@ -565,8 +444,8 @@ bool StepKDVTimedCommands(const ObjectHandle& setKDV, const String& text, int& s
   Sk1DArray<String> w;
   if (KDVCommand(block, "ROTATE", w) == 9 && numbers("ROTATE", w, 0, 9, v)) {
     const bool cosine = KDVIntOf(v[8]) != 0;
-    held_view("ROTATE", v);
-    held_view("ROTATE", v + 4);
+    HoldScriptView("ROTATE", v);
+    HoldScriptView("ROTATE", v + 4);
     double now[4];
     for (int i = 0; i < 4; ++i) now[i] = blend_vals(v[i], v[i + 4], t, false, cosine);
     set_view(setKDV, now[0], now[1], now[2], now[3]);
@@ -574,8 +453,8 @@ bool StepKDVTimedCommands(const ObjectHandle& setKDV, const String& text, int& s
   ViewPose from, to;
   if (KDVCommand(block, "ROTATE_Q", w) == 23 && pose_of("ROTATE_Q", w, 0, from) && pose_of("ROTATE_Q", w, 11, to) &&
       number("ROTATE_Q", w[22], v[22])) {
-    hold_pose("ROTATE_Q", setKDV, from);
-    hold_pose("ROTATE_Q", setKDV, to);
+    HoldScriptPose("ROTATE_Q", setKDV, from);
+    HoldScriptPose("ROTATE_Q", setKDV, to);
     const bool cosine = KDVIntOf(v[22]) != 0;
     const float s = static_cast<float>(blend_vals(0.0, 1.0, t, false, cosine));
     apply_pose(setKDV, InterpolateViewPose(from, s, to));

@@ -12,6 +12,7 @@
 #include "player/modules/ObjectArray.h"
 #include "player/modules/ObjectHandle.h"
 #include "player/modules/ScriptCommands.h"
+#include "player/modules/ScriptHolds.h"
 #include "player/modules/ScriptStorage.h"
 #include "player/modules/Soundtrack.h"
 #include "player/modules/ViewScript.h"
