@@ -62,6 +62,23 @@ bool number(const char* command, const String& word, double& out) {
   return false;
 }
 
+// The words of the value of command `key` when it has `n` of them; a command of another count
+// is passed over, said once.
+bool value_words(const char* key, String value, int n, Sk1DArray<String>& words) {
+  const int count = KDVWords(value, words);
+  if (count == n) return true;
+  value.Trim("\n\r\t ");
+  SayScriptLine(std::string(key) + ": \"" + value.c_str() + "\" holds " + std::to_string(count) + " values where " +
+                std::to_string(n) + " are asked for; the command is passed over");
+  return false;
+}
+
+// The words of command `key` in the block, as for value_words.
+bool command_words(const String& block, const char* key, int n, Sk1DArray<String>& words) {
+  String value;
+  return FindKDVKey(block, key, value) && value_words(key, value, n, words);
+}
+
 // The numbers of `n` words from `first`; false as for `number`.
 bool numbers(const char* command, Sk1DArray<String>& words, int first, int n, double* out) {
   for (int i = 0; i < n; ++i)
@@ -128,10 +145,16 @@ bool pose_of(const char* command, Sk1DArray<String>& words, int first, ViewPose&
   return true;
 }
 
+// The view's top object placed by a pose. The transform tells the view nothing of its change:
+// the view is redrawn as it is for a placement by the panel's values (its redraws held while the
+// top object is selected, then let go).
 void apply_pose(const ObjectHandle& setKDV, const ViewPose& pose) {
   ObjectHandle viewer = setKDV.child("viewer_macro", true, true);
   ObjectHandle xform = path_handle(viewer, "Iscene.Top.Top.xform");
-  if (!xform.is_null()) ApplyViewPose(pose, xform);
+  if (xform.is_null()) return;
+  const int previous = SelectTopObject(viewer);
+  ApplyViewPose(pose, xform);
+  RestoreSelectedObject(viewer, previous);
 }
 
 void move_step(int& step, bool backwards) {
@@ -191,7 +214,7 @@ void frame_command(const ObjectHandle& setKDV, const String& block, int step, do
     case 4: {
       Sk1DArray<String> words;
       double ends[2];
-      if (KDVWords(value, words) != 2 || !numbers("CHANGE_FRAME", words, 0, 2, ends)) break;
+      if (!value_words("CHANGE_FRAME", value, 2, words) || !numbers("CHANGE_FRAME", words, 0, 2, ends)) break;
       const long long a = std::clamp<long long>(static_cast<long long>(KDVIntOf(ends[0])) - 1, 0, last);
       const long long b = std::clamp<long long>(static_cast<long long>(KDVIntOf(ends[1])) - 1, 0, last);
       frame = a == b ? a : held(a + static_cast<long long>(std::clamp(std::ceil((b - a) * t), -1.0e18, 1.0e18)), 0, last);
@@ -210,14 +233,13 @@ bool fly_through(const ObjectHandle& setKDV, const String& block, int scene, int
   if (!FindKDVTaggedBlock(block, "FLYTHROUGH", fly)) return true;
   Sk1DArray<String> words;
   double header[5];
-  if (KDVWords(StripLineFromString(fly, false), words) != 5 || !numbers("FLYTHROUGH", words, 0, 5, header)) return true;
+  if (!value_words("FLYTHROUGH", StripLineFromString(fly, false), 5, words) || !numbers("FLYTHROUGH", words, 0, 5, header))
+    return true;
   const int points = KDVIntOf(header[0]);
   const int spline = KDVIntOf(header[1]);
-  const double tilt = HoldScriptValue("FLYTHROUGH", header[2], kRollMin, kRollMax);
-  const double scale = HoldScriptValue("FLYTHROUGH", header[3], kScaleMin, kScaleMax);
-  ObjectHandle camera = path_handle(setKDV, "editor.Camera_Editor.GDcamera_edit");
-  KeepScriptEye(setKDV, camera);
-  camera.set_float("from_z", HoldFlyThroughEye(setKDV, header[4], scale));
+  const double tilt = HoldScriptValue("FLYTHROUGH", "tilt", header[2], kRollMin, kRollMax);
+  const double scale = HoldScriptValue("FLYTHROUGH", "scale", header[3], kScaleMin, kScaleMax);
+  SetFlyThroughEye(setKDV, HoldFlyThroughEye(setKDV, header[4], scale));
 
   if (points < 2) {
     ConsolePrintf("Error processing fly through, not enough points in line\n");
@@ -233,14 +255,17 @@ bool fly_through(const ObjectHandle& setKDV, const String& block, int scene, int
   FlyPath*& slot = paths[scene];
   if (slot == nullptr) {
     // The path's points lie in the model's room: a path far beyond it shows nothing of the model.
-    const ModelRoom room = ModelRoomOf(player);
+    HeldPathPoints held(player);
     auto* path = new FlyPath(250);
     for (int i = 0; i < points && fly.length() > 0; ++i) {
       double point[3];
-      if (KDVWords(StripLineFromString(fly, false), words) != 3 || !numbers("FLYTHROUGH", words, 0, 3, point)) continue;
-      for (int k = 0; k < 3; ++k) point[k] = HoldScriptValue("FLYTHROUGH", point[k], room.lo[k], room.hi[k]);
+      if (!value_words("FLYTHROUGH", StripLineFromString(fly, false), 3, words) ||
+          !numbers("FLYTHROUGH", words, 0, 3, point))
+        continue;
+      held.hold(i + 1, point);
       path->add_point(point[0], point[1], point[2]);
     }
+    held.say();
     slot = path;
     if (spline != 0) FitFlyPathSpline(paths, scene, static_cast<double>(frames), 0.01);
     ResampleFlyPath(paths, scene, frames + 1);
@@ -325,12 +350,12 @@ void ApplyKDVInstantCommands(ObjectHandle& setKDV, const String& text, int scene
 
   OMpush_ctx(setKDV.object, 0, 0, 0);
   bool placed = false;
-  if (applyAll && KDVCommand(block, "POSITION", w) == 2 && numbers("POSITION", w, 0, 2, v)) {
+  if (applyAll && command_words(block, "POSITION", 2, w) && numbers("POSITION", w, 0, 2, v)) {
     setKDV.set_int("shell_x", KDVIntOf(v[0]));
     setKDV.set_int("shell_y", KDVIntOf(v[1]));
     placed = true;
   }
-  if (applyAll && KDVCommand(block, "SIZE", w) == 2 && numbers("SIZE", w, 0, 2, v)) {
+  if (applyAll && command_words(block, "SIZE", 2, w) && numbers("SIZE", w, 0, 2, v)) {
     setKDV.set_int("shell_width", KDVIntOf(v[0]));
     setKDV.set_int("shell_height", KDVIntOf(v[1]));
     placed = true;
@@ -339,11 +364,11 @@ void ApplyKDVInstantCommands(ObjectHandle& setKDV, const String& text, int scene
   OMpush_ctx(setKDV.object, 0, 0, 0);
   const QPoint message = CentredOn(message_window(setKDV, placed), 400, 100);
 
-  if (applyAll && KDVCommand(block, "SET_BGCOL", w) == 3 && numbers("SET_BGCOL", w, 0, 3, v)) {
+  if (applyAll && command_words(block, "SET_BGCOL", 3, w) && numbers("SET_BGCOL", w, 0, 3, v)) {
     // Each part of the colour from 0 to 1.
-    setKDV.set_float("bg_red", HoldScriptValue("SET_BGCOL", v[0], 0.0, 1.0));
-    setKDV.set_float("bg_green", HoldScriptValue("SET_BGCOL", v[1], 0.0, 1.0));
-    setKDV.set_float("bg_blue", HoldScriptValue("SET_BGCOL", v[2], 0.0, 1.0));
+    setKDV.set_float("bg_red", HoldScriptValue("SET_BGCOL", "red", v[0], 0.0, 1.0));
+    setKDV.set_float("bg_green", HoldScriptValue("SET_BGCOL", "green", v[1], 0.0, 1.0));
+    setKDV.set_float("bg_blue", HoldScriptValue("SET_BGCOL", "blue", v[2], 0.0, 1.0));
   }
   if (applyAll && KDVTrimmedValue(block, "FULLSCREEN", value) && number("FULLSCREEN", value, v[0]))
     setKDV.set_int("window_fullscreen", KDVIntOf(v[0]));
@@ -359,13 +384,13 @@ void ApplyKDVInstantCommands(ObjectHandle& setKDV, const String& text, int scene
     setKDV.set_float("delay", HoldScriptValue("SET_DELAY", v[0], kDelayMin, kDelayMax));
   if (applyAll && KDVTrimmedValue(block, "AUTOHIDE", value) && number("AUTOHIDE", value, v[0]))
     setKDV.set_int("autohide", KDVIntOf(v[0]));
-  if (KDVCommand(block, "SET_VIEW", w) == 4 && numbers("SET_VIEW", w, 0, 4, v)) {
-    HoldScriptView("SET_VIEW", v);
+  if (command_words(block, "SET_VIEW", 4, w) && numbers("SET_VIEW", w, 0, 4, v)) {
+    HoldScriptView("SET_VIEW", "", v);
     set_view(setKDV, v[0], v[1], v[2], v[3]);
   }
   ViewPose pose;
-  if (KDVCommand(block, "SET_VIEW_Q", w) == 11 && pose_of("SET_VIEW_Q", w, 0, pose)) {
-    HoldScriptPose("SET_VIEW_Q", setKDV, pose);
+  if (command_words(block, "SET_VIEW_Q", 11, w) && pose_of("SET_VIEW_Q", w, 0, pose)) {
+    HoldScriptPose("SET_VIEW_Q", "", setKDV, pose);
     apply_pose(setKDV, pose);
   }
   if (applyAll) {
@@ -383,7 +408,7 @@ void ApplyKDVInstantCommands(ObjectHandle& setKDV, const String& text, int scene
   }
   OMpop_ctx(setKDV.object);
 
-  if (applyAll && KDVCommand(block, "SHOW_MESSAGE", w) == 2 && pFlashMessage != nullptr &&
+  if (applyAll && command_words(block, "SHOW_MESSAGE", 2, w) && pFlashMessage != nullptr &&
       number("SHOW_MESSAGE", w[1], v[0]))
     pFlashMessage(message.x(), message.y(), 400, 100,
                   static_cast<int>(thousandths(HoldScriptValue("SHOW_MESSAGE", v[0], 0.0, kMaxScriptSeconds))), w[0].c_str());
@@ -393,12 +418,12 @@ void ApplyKDVInstantCommands(ObjectHandle& setKDV, const String& text, int scene
     if (OMset_name_real_val(setKDV.object, OMstr_to_name("pause_until"), static_cast<double>(until)) != 1 && !setKDV.quiet)
       ConsolePrintf("[%s] Error setting integer value: %s\n", setKDV.name.c_str(), "pause_until");
   }
-  if (applyAll && KDVCommand(block, "PLAY_AUDIO", w) == 3 && numbers("PLAY_AUDIO", w, 0, 3, v)) {
+  if (applyAll && command_words(block, "PLAY_AUDIO", 3, w) && numbers("PLAY_AUDIO", w, 0, 3, v)) {
     // The sound starts from now on, within the longest wait a script has; its positions lie
     // within what the sound device counts in milliseconds.
-    const double delay = HoldScriptValue("PLAY_AUDIO", v[0], 0.0, kMaxScriptSeconds);
-    const double begin = HoldScriptValue("PLAY_AUDIO", v[1], 0.0, kMaxSoundSeconds);
-    const double end = HoldScriptValue("PLAY_AUDIO", v[2], 0.0, kMaxSoundSeconds);
+    const double delay = HoldScriptValue("PLAY_AUDIO", "delay", v[0], 0.0, kMaxScriptSeconds);
+    const double begin = HoldScriptValue("PLAY_AUDIO", "start", v[1], 0.0, kMaxSoundSeconds);
+    const double end = HoldScriptValue("PLAY_AUDIO", "end", v[2], 0.0, kMaxSoundSeconds);
     setKDV.quiet = true;
     const std::uint32_t start = ScriptClockAfter(ScriptClockNow(), delay);
     if (setKDV.get_string("soundtrack").length() > 0) {
@@ -442,19 +467,19 @@ bool StepKDVTimedCommands(const ObjectHandle& setKDV, const String& text, int& s
   frame_command(setKDV, block, step, t, backwards, runOption);
 
   Sk1DArray<String> w;
-  if (KDVCommand(block, "ROTATE", w) == 9 && numbers("ROTATE", w, 0, 9, v)) {
+  if (command_words(block, "ROTATE", 9, w) && numbers("ROTATE", w, 0, 9, v)) {
     const bool cosine = KDVIntOf(v[8]) != 0;
-    HoldScriptView("ROTATE", v);
-    HoldScriptView("ROTATE", v + 4);
+    HoldScriptView("ROTATE", "start ", v);
+    HoldScriptView("ROTATE", "end ", v + 4);
     double now[4];
     for (int i = 0; i < 4; ++i) now[i] = blend_vals(v[i], v[i + 4], t, false, cosine);
     set_view(setKDV, now[0], now[1], now[2], now[3]);
   }
   ViewPose from, to;
-  if (KDVCommand(block, "ROTATE_Q", w) == 23 && pose_of("ROTATE_Q", w, 0, from) && pose_of("ROTATE_Q", w, 11, to) &&
+  if (command_words(block, "ROTATE_Q", 23, w) && pose_of("ROTATE_Q", w, 0, from) && pose_of("ROTATE_Q", w, 11, to) &&
       number("ROTATE_Q", w[22], v[22])) {
-    HoldScriptPose("ROTATE_Q", setKDV, from);
-    HoldScriptPose("ROTATE_Q", setKDV, to);
+    HoldScriptPose("ROTATE_Q", "start pose's ", setKDV, from);
+    HoldScriptPose("ROTATE_Q", "end pose's ", setKDV, to);
     const bool cosine = KDVIntOf(v[22]) != 0;
     const float s = static_cast<float>(blend_vals(0.0, 1.0, t, false, cosine));
     apply_pose(setKDV, InterpolateViewPose(from, s, to));

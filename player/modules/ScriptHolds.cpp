@@ -10,7 +10,6 @@
 #include "player/modules/Console.h"
 #include "player/modules/ModelView.h"
 #include "player/modules/ModulePaths.h"
-#include "player/modules/FlyPath.h"
 
 namespace {
 
@@ -21,7 +20,14 @@ std::set<std::string>& said() {
   return lines;
 }
 
-// A line on the console, once for each load of a script.
+// A number as the lines show it: "%g".
+std::string shown(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", v);
+  return text;
+}
+
+const char* const kAxes[3] = {"x", "y", "z"};
 
 }  // namespace
 
@@ -37,22 +43,25 @@ void NoteScriptLine(const char* format, const char* command, double value, doubl
   SayScriptLine(line);
 }
 
-double HoldScriptValue(const char* command, double v, double lo, double hi) {
+double HoldScriptValue(const char* command, const std::string& what, double v, double lo, double hi) {
   const double h = std::clamp(v, lo, hi);
-  if (h != v) NoteScriptLine("%s: %g is out of its range; held to %g", command, v, h);
+  if (h != v)
+    SayScriptLine(std::string(command) + ": " + (what.empty() ? "" : "the " + what + " ") + shown(v) +
+                  " is out of its range; held to " + shown(h));
   return h;
 }
 
-// Azimuth, elevation, scale and roll held to the Az-El panel's ranges.
-void HoldScriptView(const char* command, double v[4]) {
-  v[0] = HoldScriptValue(command, v[0], kAzimuthMin, kAzimuthMax);
-  v[1] = HoldScriptValue(command, v[1], kElevationMin, kElevationMax);
-  v[2] = HoldScriptValue(command, v[2], kScaleMin, kScaleMax);
-  v[3] = HoldScriptValue(command, v[3], kRollMin, kRollMax);
+double HoldScriptValue(const char* command, double v, double lo, double hi) {
+  return HoldScriptValue(command, std::string(), v, lo, hi);
 }
 
+void HoldScriptView(const char* command, const std::string& which, double v[4]) {
+  v[0] = HoldScriptValue(command, which + "azimuth", v[0], kAzimuthMin, kAzimuthMax);
+  v[1] = HoldScriptValue(command, which + "elevation", v[1], kElevationMin, kElevationMax);
+  v[2] = HoldScriptValue(command, which + "scale", v[2], kScaleMin, kScaleMax);
+  v[3] = HoldScriptValue(command, which + "roll", v[3], kRollMin, kRollMax);
+}
 
-// The size the track editor fits the model's longest side to, in the view's units.
 double FittedModelSize(const ObjectHandle& player) {
   const double fitted = path_handle(player, "Uscene_editor.Track_Editor.GDtrack_edit").get_float("norm_size");
   return fitted > 0.0 && std::isfinite(fitted) ? fitted : 6.0;
@@ -72,16 +81,27 @@ ModelRoom ModelRoomOf(const ObjectHandle& player) {
   return room;
 }
 
-// A pose held as the panel's placement is: the scale to the panel's range of the model fitted to
-// the view, the rotation centre to the model's room, and the translation so that the model's middle
-// lands no further from the view's centre than half the model's size on show (the panel puts it on
-// the centre).
-void HoldScriptPose(const char* command, const ObjectHandle& setKDV, ViewPose& pose) {
+// A point as the lines show it: "(x, y, z)".
+std::string shown(const double v[3]) { return "(" + shown(v[0]) + ", " + shown(v[1]) + ", " + shown(v[2]) + ")"; }
+
+// The panel puts the model's middle on the view's centre: a pose may move it from there by half
+// the model's size on show. The centre and the translation are each said in one line.
+void HoldScriptPose(const char* command, const std::string& which, const ObjectHandle& setKDV, ViewPose& pose) {
   const ModelRoom room = ModelRoomOf(setKDV.child("viewer_macro", true, true));
   const double fit = room.fitted / room.side;
-  const double scale = HoldScriptValue(command, pose.scale, kScaleMin * fit, kScaleMax * fit);
+  const double scale = HoldScriptValue(command, which + "scale", pose.scale, kScaleMin * fit, kScaleMax * fit);
   pose.scale = static_cast<float>(scale);
-  for (int k = 0; k < 3; ++k) pose.center[k] = static_cast<float>(HoldScriptValue(command, pose.center[k], room.lo[k], room.hi[k]));
+  double asked[3], held[3];
+  bool moved = false;
+  for (int k = 0; k < 3; ++k) {
+    asked[k] = pose.center[k];
+    held[k] = std::clamp(asked[k], room.lo[k], room.hi[k]);
+    moved = moved || held[k] != asked[k];
+    pose.center[k] = static_cast<float>(held[k]);
+  }
+  if (moved)
+    SayScriptLine(std::string(command) + ": the " + which + "centre " + shown(asked) +
+                  " lies beyond the model's room; held to " + shown(held));
   if (!room.known) return;
   // Where the model's middle lands: scale . R . (middle - centre) + centre + translation.
   const glm::dvec3 middle(room.middle[0], room.middle[1], room.middle[2]);
@@ -90,40 +110,71 @@ void HoldScriptPose(const char* command, const ObjectHandle& setKDV, ViewPose& p
   const glm::dquat q(pose.rot[3], pose.rot[0], pose.rot[1], pose.rot[2]);
   const glm::dvec3 lands = scale * (q * (middle - centre)) + centre + xlate;
   const double reach = 0.5 * scale * room.side;
+  moved = false;
   for (int k = 0; k < 3; ++k) {
-    const double held = std::clamp(lands[k], -reach, reach);
-    if (held != lands[k])
-      NoteScriptLine("%s: the translation would put the model's middle %g from the view's centre; held to %g", command, lands[k], held);
-    pose.xlate[k] = static_cast<float>(xlate[k] + (held - lands[k]));
+    asked[k] = lands[k];
+    held[k] = std::clamp(lands[k], -reach, reach);
+    // The pose's own single precision is no move.
+    moved = moved || std::abs(held[k] - lands[k]) > 1e-6 * std::max(std::abs(lands[k]), reach);
+    pose.xlate[k] = static_cast<float>(xlate[k] + (held[k] - lands[k]));
   }
+  if (moved)
+    SayScriptLine(std::string(command) + ": the " + which + "translation would put the model's middle at " +
+                  shown(asked) + " from the view's centre; held to " + shown(held));
 }
 
-// The fly-through's eye distance held to the model's size on show (the model fitted to the view,
-// times the fly-through's scale): from an eighth of it, close in, to eight times it, and never so
-// far that the camera's depth leaves the model behind.
+HeldPathPoints::HeldPathPoints(const ObjectHandle& player) : room_(ModelRoomOf(player)) {}
+
+void HeldPathPoints::hold(int number, double point[3]) {
+  std::string axes;
+  for (int k = 0; k < 3; ++k) {
+    const double held = std::clamp(point[k], room_.lo[k], room_.hi[k]);
+    if (held == point[k]) continue;
+    axes += (axes.empty() ? "" : ", ") + std::string(kAxes[k]) + " " + shown(point[k]) + " to " + shown(held);
+    point[k] = held;
+  }
+  if (axes.empty()) return;
+  // The line names the first points held; the rest are counted.
+  if (++held_ <= 4) held_text_ += (held_text_.empty() ? "" : "; ") + ("point " + std::to_string(number) + " " + axes);
+}
+
+void HeldPathPoints::say() const {
+  if (held_ == 0) return;
+  std::string line = "FLYTHROUGH: points beyond the model's room are held to it: " + held_text_;
+  if (held_ > 4) line += "; and " + std::to_string(held_ - 4) + " more points";
+  SayScriptLine(line);
+}
+
+// From an eighth of the model's size on show, close in, to eight times it, and never so far that
+// the camera's depth leaves the model behind.
 double HoldFlyThroughEye(const ObjectHandle& setKDV, double eye, double scale) {
-  const double shown = FittedModelSize(setKDV.parent().parent().parent()) * scale;
-  const double near = shown / 8.0;
-  double far = shown * 8.0;
+  const double shownSize = FittedModelSize(setKDV.parent().parent().parent()) * scale;
+  const double near = shownSize / 8.0;
+  double far = shownSize * 8.0;
   const double depth = path_handle(setKDV, "editor.Camera_Editor.GDcamera_edit").get_float("yon");
-  if (depth > 0.0 && std::isfinite(depth)) far = std::max(near, std::min(far, depth - shown));
-  return HoldScriptValue("FLYTHROUGH", eye, near, far);
+  if (depth > 0.0 && std::isfinite(depth)) far = std::max(near, std::min(far, depth - shownSize));
+  return HoldScriptValue("FLYTHROUGH", "eye distance", eye, near, far);
 }
 
-// Remembers, once for the script, the eye distance before a fly-through first moves it: the next
-// script starts from it.
-void KeepScriptEye(const ObjectHandle& setKDV, const ObjectHandle& camera) {
-  if (setKDV.get_float("eye_before") > 0.0) return;
-  const double eye = camera.get_float("from_z");
-  setKDV.set_float("eye_before", eye > 0.0 && std::isfinite(eye) ? eye : 12.0);
+void SetFlyThroughEye(const ObjectHandle& setKDV, double eye) {
+  ObjectHandle camera = path_handle(setKDV, "editor.Camera_Editor.GDcamera_edit");
+  if (!(setKDV.get_float("eye_before") > 0.0)) {
+    const double before = camera.get_float("from_z");
+    setKDV.set_float("eye_before", before > 0.0 && std::isfinite(before) ? before : 12.0);
+  }
+  camera.set_float("from_z", eye);
+  setKDV.set_float("eye_left", camera.get_float("from_z"));
 }
 
 void RestoreScriptCamera(const ObjectHandle& setKDV) {
   const double eye = setKDV.get_float("eye_before");
   if (!(eye > 0.0)) return;
   setKDV.set_float("eye_before", 0.0);
+  ObjectHandle camera = path_handle(setKDV, "editor.Camera_Editor.GDcamera_edit");
+  // An eye distance set since (by the user) stands.
+  if (camera.get_float("from_z") != setKDV.get_float("eye_left")) return;
   ObjectHandle viewer = setKDV.child("viewer_macro", true, true);
   OMpush_ctx(viewer.object, 0, 0, 0);
-  path_handle(setKDV, "editor.Camera_Editor.GDcamera_edit").set_float("from_z", eye);
+  camera.set_float("from_z", eye);
   OMpop_ctx(viewer.object);
 }

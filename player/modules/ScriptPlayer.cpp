@@ -21,11 +21,17 @@ namespace {
 
 enum RunOption { kOnce = 0, kCycle = 1, kBounce = 2 };
 
-// The scene count of a script's first run: SCENE_COUNT, held to 0 .. kMaxScenes.
+// The scene count of a script's first run: SCENE_COUNT, held to 0 .. kMaxScenes; one that is no
+// number gives no scenes, said once.
 int scene_count(const String& text) {
   String value;
   if (!KDVTrimmedValue(text, "SCENE_COUNT", value)) return 0;
-  return std::clamp(KDVInt(value), 0, kMaxScenes);
+  double count = 0.0;
+  if (!KDVNumber(value, count)) {
+    SayScriptLine(std::string("SCENE_COUNT: \"") + value.c_str() + "\" is no number; the script has no scenes");
+    return 0;
+  }
+  return std::clamp(KDVIntOf(count), 0, kMaxScenes);
 }
 
 // The normalised text of a script handed to the player, or false with the reason it cannot be

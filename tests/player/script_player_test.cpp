@@ -279,10 +279,15 @@ TEST_F(Scripts, NumbersAreHeldOrRefusedAndCommandsAreWholeWords) {
        value(S + "pause_until"), 11000.0, ""},
       {"a pause only inside a message", "SHOW_MESSAGE 'PAUSE 6' 8\n", value(S + "pause_until"), 0.0, ""},
       {"a sound far off", "PLAY_AUDIO 1e300 -5 1e300\n", value(S + "audio_start"), 5000.0 + 3600000.0,
-       "PLAY_AUDIO: 1e+300 is out of its range; held to 3600\nPLAY_AUDIO: -5 is out of its range; held to 0\n"
-       "PLAY_AUDIO: 1e+300 is out of its range; held to 4.29497e+06\n"},
+       "PLAY_AUDIO: the delay 1e+300 is out of its range; held to 3600\nPLAY_AUDIO: the start -5 is out of its range; held "
+       "to 0\nPLAY_AUDIO: the end 1e+300 is out of its range; held to 4.29497e+06\n"},
       {"a sound start that is no number", "PLAY_AUDIO inf 10 20\n", value(S + "audio_start"), 0.0,
        "PLAY_AUDIO: \"inf\" is no number; the command is passed over\n"},
+      {"a number with a decimal comma", "SET_DELAY 0,5\n", value(S + "delay"), 0.0,
+       "SET_DELAY: \"0,5\" is no number; the command is passed over\n"},
+      {"a number run into a word", "SET_DELAY 2abc\n", value(S + "delay"), 0.0,
+       "SET_DELAY: \"2abc\" is no number; the command is passed over\n"},
+      {"values parted by tabs", "SET_BGCOL 1\t0\t0.5\n", back, 1.0, ""},
   };
   sets(P + "Animator.soundtrack", track);
   for (const Case& c : cases) {
@@ -462,14 +467,16 @@ TEST_F(Scripts, BadFlyThroughHeadersMoveNoCameraButTheStepCounts) {
   struct Case {
     const char* what;
     const char* block;
-    const char* console;
+    const char* console;  // said on each step (twice), or
+    const char* once;     // said once for the script
   };
   const Case cases[] = {
-      {"four words", "FLYTHROUGH\n4 0 0 1\n0 0 0\n1 0 0\nFLYTHROUGH_END\n", ""},
+      {"four words", "FLYTHROUGH\n4 0 0 1\n0 0 0\n1 0 0\nFLYTHROUGH_END\n", "",
+       "FLYTHROUGH: \"4 0 0 1\" holds 4 values where 5 are asked for; the command is passed over\n"},
       {"one point", "FLYTHROUGH\n1 0 0 1 7\n0 0 0\nFLYTHROUGH_END\n",
-       "Error processing fly through, not enough points in line\n"},
+       "Error processing fly through, not enough points in line\n", ""},
       {"a huge point count", "FLYTHROUGH\n2000000000 1 0 1 7\n0 0 0\n1 0 0\nFLYTHROUGH_END\n",
-       "Error processing fly through, too many points or frames in scene\n"},
+       "Error processing fly through, too many points or frames in scene\n", ""},
   };
   for (const Case& c : cases) {
     setr(P + "Az_El.aziVal", 33.0);
@@ -480,7 +487,7 @@ TEST_F(Scripts, BadFlyThroughHeadersMoveNoCameraButTheStepCounts) {
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(runs, (V{"1.1", "1.2"})) << c.what;
     EXPECT_NEAR(getr(P + "Az_El.aziVal"), 33.0, 1e-9) << c.what;
-    EXPECT_EQ(out, std::string(c.console) + c.console) << c.what;
+    EXPECT_EQ(out, std::string(c.console) + c.console + c.once) << c.what;
     if (*c.console) {
       EXPECT_DOUBLE_EQ(getr(P + "Uscene_editor.Camera_Editor.GDcamera_edit.from_z"), 7.0) << c.what;
     }
