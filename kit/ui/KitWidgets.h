@@ -85,7 +85,9 @@ class KitField : public QDoubleSpinBox {
 
  protected:
   // A number out of the range is taken as typed (not cut to fewer digits, nor its sign dropped)
-  // and brought to the nearest limit when the field is left or Enter is pressed.
+  // and brought to the nearest limit when the field is left or Enter is pressed. A number with an
+  // exponent ("1e9") is the number it writes, and one whose exponent is still being typed ("1e",
+  // "2.5E-") waits for it.
   QValidator::State validate(QString& input, int& pos) const override {
     const QValidator::State state = QDoubleSpinBox::validate(input, pos);
     if (state != QValidator::Invalid) return state;
@@ -93,7 +95,20 @@ class KitField : public QDoubleSpinBox {
     if (t == "-" || t == "+") return QValidator::Intermediate;
     bool ok = false;
     const double v = number(input, &ok);
-    return ok && (v < minimum() || v > maximum()) ? QValidator::Intermediate : state;
+    if (ok && (v < minimum() || v > maximum())) return QValidator::Intermediate;
+    const bool exponent = t.contains(QLatin1Char('e'), Qt::CaseInsensitive);
+    if (ok && exponent) return QValidator::Acceptable;
+    if (!ok && exponent) {
+      bool begun = false;
+      number(t + QLatin1Char('1'), &begun);
+      if (begun) return QValidator::Intermediate;
+    }
+    return state;
+  }
+  double valueFromText(const QString& text) const override {
+    bool ok = false;
+    const double v = number(text, &ok);
+    return ok ? v : QDoubleSpinBox::valueFromText(text);
   }
   void fixup(QString& input) const override {
     bool ok = false;
