@@ -151,7 +151,8 @@ bool play_run(OMobj_id id, int mask, int seq) {
   if (audioStart != 0 && kdv.get_int("enable_audio") != 0 && kdv.get_float("volume") != 0.0 && now >= audioStart) {
     kdv.set_float("audio_start", 0.0);
     const String track = kdv.get_filename("soundtrack");
-    PlaySoundtrack(track.c_str(), kdv.get_float("audio_begin"), kdv.get_float("audio_end"), kdv.get_float("volume"));
+    PlaySoundtrack(track.c_str(), kdv.get_float("audio_begin"), kdv.get_float("audio_end"), kdv.get_float("volume"),
+                  "PLAY_AUDIO");
   }
 
   const std::uint32_t pauseUntil = ScriptClockValue(kdv.get_float("pause_until"));

@@ -4,6 +4,7 @@
 // (model frame, camera turns, fly-through), and the script text and paths it keeps between runs.
 #include <cmath>
 #include <functional>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -351,6 +352,27 @@ TEST_F(Scripts, ScheduledSoundStartsOnceAudioIsOnAndTheClockHasComeAndNeverWitho
   EXPECT_EQ(g_mci[2], "open " + track + " type waveaudio alias sndtrkfile");
   EXPECT_EQ(g_mci.back().rfind("play sndtrkfile from 10000 to ", 0), 0u) << g_mci.back();
   EXPECT_DOUBLE_EQ(getr(S + "audio_start"), 0.0);
+
+  // A stretch that a 10 s track cannot play as asked is said when it starts (played on the sound
+  // library's silent output: the track's length is known).
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  sets(P + "Animator.soundtrack", dir.file("ten.wav", modelfiles::wav(10000)));
+  const struct {
+    const char* stretch;
+    const char* line;
+  } stretches[] = {
+      {"0 20 5", "PLAY_AUDIO: the start 20 s lies past the soundtrack's end (10 s); nothing plays\n"},
+      {"0 5 2", "PLAY_AUDIO: the end 2 s comes before the start 5 s; nothing plays\n"},
+      {"0 2 30", "PLAY_AUDIO: the end 30 s lies past the soundtrack's end; it plays to 10 s\n"},
+      {"0 2 5", ""},
+  };
+  for (const auto& c : stretches) {
+    play(std::string("SCENE_COUNT 1\nSCENE_1\nNUMBER_OF_FRAMES 9\nPLAY_AUDIO ") + c.stretch + "\nSCENE_1_END\n",
+         std::string("stretch ") + c.stretch + ".kdv");
+    testing::internal::CaptureStdout();
+    ticks(1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line) << c.stretch;
+  }
 }
 
 TEST_F(Scripts, FrameCommandsSetTheModelFrameAcrossTheScene) {
