@@ -133,6 +133,9 @@ TEST_F(HeldValues, TypedAndScriptedNumbersShowWhatTheViewUses) {
        panel("aziVal"), 1080.0, "aziVal"},
       {"azimuth typed 2.5E2", 0, [&] { type("Az_El.UIazimuth_field", "2.5E2"); }, "Az_El.UIazimuth_field", "250.0",
        panel("aziVal"), 250.0, "aziVal"},
+      // A comma that groups digits makes no number here: the field keeps its value.
+      {"azimuth typed 0,5", 0, [&] { type("Az_El.UIazimuth_field", "0,5"); }, "Az_El.UIazimuth_field", "250.0",
+       panel("aziVal"), 250.0, "aziVal"},
       {"azimuth typed -5000", 0, [&] { type("Az_El.UIazimuth_field", "-5000"); }, "Az_El.UIazimuth_field", "-720.0",
        panel("aziVal"), -720.0, "aziVal"},
       {"scale typed 40", 0, [&] { type("Az_El.scale_field", "40"); }, "Az_El.scale_field", "25.00", panel("scaleVal"),
