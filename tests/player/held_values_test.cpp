@@ -21,6 +21,7 @@
 #include "kit/gd/gd.h"
 #include "kit/gd/gd_draw.h"
 #include "dialogs/modal_driver.h"
+#include "kit/ui/KitWidgets.h"
 #include "kit/ui/WidgetLayer.h"
 #include "model_files.h"
 #include "player/modules/CameraControl.h"
@@ -176,6 +177,36 @@ TEST_F(HeldValues, TypedAndScriptedNumbersShowWhatTheViewUses) {
     setr(P + "control_panelUI.delay.value", 0.0);
   }
   EXPECT_NE(console.find("SET_DELAY: 7 is out of its range; held to 3"), std::string::npos) << console;
+}
+
+// A number field reads what is typed as the number it writes, in the user's locale or the C one,
+// or keeps its value: never a number made of part of the text ("19" of "1e9", "5" of "0,5").
+TEST(NumberField, ReadsTheWholeTextInTheUsersLocaleOrKeepsItsValue) {
+  OffscreenApp();
+  const struct {
+    QLocale locale;
+    const char* typed;
+    double value;
+  } cases[] = {
+      {QLocale::c(), "1e9", 1080.0},      {QLocale::c(), "-2.5e1", -25.0}, {QLocale::c(), "0,5", 7.0},
+      {QLocale::c(), "1,000", 7.0},       {QLocale::c(), "12abc", 12.0},   {QLocale(QLocale::German), "0,5", 0.5},
+      {QLocale(QLocale::German), "0.5", 0.5}, {QLocale(QLocale::German), "1e3", 1000.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale.name().toStdString() + " \"" + c.typed + "\"");
+    QWidget window;
+    auto* field = new kitui::KitField(&window);
+    field->setLocale(c.locale);
+    field->setDecimals(1);
+    field->setRange(-720.0, 1080.0);
+    field->setValue(7.0);
+    window.show();
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, c.typed);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(field->value(), c.value);
+  }
 }
 
 // A turn to an azimuth far out of range (and one that is no number) leaves the view's matrix
