@@ -66,6 +66,9 @@ class KitButton : public QPushButton {
 class KitField : public QDoubleSpinBox {
  public:
   explicit KitField(QWidget* parent) : QDoubleSpinBox(parent) {
+    // The value is what the whole edit reads as, taken on Enter: not the last number on the way
+    // to it ("0" of "0,5"), which an edit that is no number would leave behind.
+    setKeyboardTracking(false);
     QObject::connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
       if (edited) edited();
     });
@@ -85,29 +88,56 @@ class KitField : public QDoubleSpinBox {
 
  protected:
   // A number out of the range is taken as typed (not cut to fewer digits, nor its sign dropped)
-  // and brought to the nearest limit when the field is left or Enter is pressed.
+  // and brought to the nearest limit when the field is left or Enter is pressed. A number with an
+  // exponent ("1e9") is the number it writes, and one whose exponent is still being typed ("1e",
+  // "2.5E-") waits for it.
   QValidator::State validate(QString& input, int& pos) const override {
+    const QString t = input.trimmed();
+    // A group separator is no part of a field's number ("0,5" where the comma groups is not 5):
+    // the text stands as typed, and Enter keeps the value it had unless it reads as a number
+    // (in the C locale, "0.5" where the point groups).
+    if (t.contains(locale().groupSeparator())) {
+      bool ok = false;
+      const double v = number(t, &ok);
+      return ok && v >= minimum() && v <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
+    }
     const QValidator::State state = QDoubleSpinBox::validate(input, pos);
     if (state != QValidator::Invalid) return state;
-    const QString t = input.trimmed();
     if (t == "-" || t == "+") return QValidator::Intermediate;
     bool ok = false;
     const double v = number(input, &ok);
-    return ok && (v < minimum() || v > maximum()) ? QValidator::Intermediate : state;
+    if (ok && (v < minimum() || v > maximum())) return QValidator::Intermediate;
+    const bool exponent = t.contains(QLatin1Char('e'), Qt::CaseInsensitive);
+    if (ok && exponent) return QValidator::Acceptable;
+    if (!ok && exponent) {
+      bool begun = false;
+      number(t + QLatin1Char('1'), &begun);
+      if (begun) return QValidator::Intermediate;
+    }
+    return state;
+  }
+  double valueFromText(const QString& text) const override {
+    bool ok = false;
+    const double v = number(text, &ok);
+    return ok ? v : QDoubleSpinBox::valueFromText(text);
   }
   void fixup(QString& input) const override {
     bool ok = false;
     const double v = number(input, &ok);
     if (ok) input = textFromValue(std::clamp(v, minimum(), maximum()));
-    else QDoubleSpinBox::fixup(input);
+    // (The spin box's own would drop the group separators: "0,5" would become 5.)
+    else if (!input.contains(locale().groupSeparator())) QDoubleSpinBox::fixup(input);
   }
 
  private:
+  // The number the text is, in the field's locale or else the C locale, without group separators.
   double number(const QString& text, bool* ok) const {
-    QString t = text.trimmed();
-    t.remove(locale().groupSeparator());
-    double v = locale().toDouble(t, ok);
-    if (!*ok) v = QLocale::c().toDouble(t, ok);
+    const QString t = text.trimmed();
+    QLocale own = locale(), c = QLocale::c();
+    own.setNumberOptions(own.numberOptions() | QLocale::RejectGroupSeparator);
+    c.setNumberOptions(c.numberOptions() | QLocale::RejectGroupSeparator);
+    double v = own.toDouble(t, ok);
+    if (!*ok) v = c.toDouble(t, ok);
     if (*ok && !std::isfinite(v)) *ok = false;
     return v;
   }

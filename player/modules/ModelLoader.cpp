@@ -106,6 +106,69 @@ void stop_view_script(const ObjectHandle& loader) {
   OMpop_ctx(loader.object);
 }
 
+// What a model's trailer tells of it; without a trailer (or before one is read) nothing.
+struct ModelInfo {
+  String author = "<Unknown>", name = "<Unknown>", notes = "<No Notes In File>";
+  String soundtrack;     // the extracted soundtrack, or empty
+  String defaultScript;  // the extracted script marked DEFAULT, or empty
+};
+
+// Reads the trailer's description and extracts its soundtrack and scripts into the private folder
+// (made when a model first brings a trailer), filling the model's script lists.
+void read_trailer(const String& file, const String& trailer, std::int64_t soundStart, std::int64_t soundEnd,
+                  ModelInfo& info, ObjectArray<String>& files, ObjectArray<String>& names, ObjectArray<String>& notes) {
+  String value;
+  if (FindKeyValue(trailer, "AUTHOR", value)) info.author = value;
+  value = "";
+  if (FindKeyValue(trailer, "KDNAME", value)) info.name = value;
+  value = "";
+  if (FindTaggedBlock(trailer, "KDNOTES", "KDNOTES_END", value, 0, false)) info.notes = value;
+
+  const String folder = ExtractFolder();
+  if (folder.length() == 0) {
+    ConsolePrintf("No folder for the model's scripts and soundtrack could be made.\n");
+    return;
+  }
+  String extension;
+  if (soundStart > 0 && soundEnd > 0 && FindKeyValue(trailer, "SOUNDT_TYPE", extension)) {
+    info.soundtrack = folder + "soundtrack." + ExtractedFileName(extension);
+    copy_bytes(file.c_str(), soundStart, soundEnd, info.soundtrack.c_str());
+  }
+
+  TaggedBlocks blocks(trailer, "KDV_START", "KDV_END");
+  String block;
+  for (int n = 0; blocks.next(block, true); ++n) {
+    String name;
+    if (!FindKeyValue(block, "NAME", name) || name.length() == 0) name.Format("Script_%d", n + 1);
+    const String path = folder + ExtractedFileName(name) + ".kdv";
+    WriteStringToFile(block.c_str(), path.c_str(), true);
+    String note;
+    if (!FindTaggedBlock(block, "NOTES", "NOTES_END", note, 0, false)) note = "";
+    names.set(n, name);
+    files.set(n, path);
+    notes.set(n, note);
+    String unused;
+    if (FindKeyValue(block, "DEFAULT", unused)) info.defaultScript = path;
+  }
+}
+
+// Shows the model's description, soundtrack and script lists, in one go, as the model is read for
+// the view: the model's own list when it brought scripts, else the standard one.
+void show_model_info(ObjectHandle& h, const ModelInfo& info, ObjectArray<String>& files,
+                     ObjectArray<String>& names, ObjectArray<String>& notes) {
+  h.set_string("author", info.author.c_str());
+  h.set_string("name", info.name.c_str());
+  h.set_string("notes", info.notes.c_str());
+  if (info.soundtrack.length() > 0)
+    h.set_string("soundtrack", info.soundtrack.c_str());
+  else
+    h.clear_soundtrack();
+  files.write();
+  names.write();
+  notes.write();
+  if (h.has_child("use_std_lib")) h.set_int("use_std_lib", files.size() > 0 ? 0 : 1);
+}
+
 }  // namespace
 
 void ShowLoadProgress(int done, int total, int x, int y) {
@@ -147,30 +210,36 @@ int LoadTAVO(OMobj_id id, int mask, int seq) {
   StopSoundtrack();
   DeleteExtractedFiles();
 
-  // Released (and the model's lists written back) when the method returns.
-  ObjectArray<String> files(true, false, h.child("files_KDV"));
-  ObjectArray<String> names(true, false, h.child("names_KDV"));
-  ObjectArray<String> notes(true, false, h.child("notes_KDV"));
-  files.resize(0);
-  names.resize(0);
-  notes.resize(0);
+  // The model's lists are made here and written with its description as the model goes to the
+  // view: the list beside a model is always its own.
+  ObjectArray<String> files(false, false, h.child("files_KDV"));
+  ObjectArray<String> names(false, false, h.child("names_KDV"));
+  ObjectArray<String> notes(false, false, h.child("notes_KDV"));
   ObjectArray<String> stdFiles(false, true, h.child("std_files_KDV"));
   ObjectArray<String> stdNames(false, true, h.child("std_names_KDV"));
   ObjectArray<String> stdNotes(false, true, h.child("std_notes_KDV"));
-  if (h.has_child("use_std_lib")) h.set_int("use_std_lib", 1);
 
   h.quiet = false;
   if (stdFiles.size() == 0) read_standard_library(stdFiles, stdNames, stdNotes);
 
-  if (file.length() < 3 || !FileExists(file.c_str())) return 0;
+  ModelInfo info;
+  if (file.length() < 3 || !FileExists(file.c_str())) {
+    show_model_info(h, info, files, names, notes);
+    return 0;
+  }
 
   const int x = h.get_int("shell_x") + std::max(h.get_int("shell_width") - 400, 0) / 2;
   const int y = h.get_int("shell_y") + std::max(h.get_int("shell_height") - 100, 0) / 2;
   show_message(x, y, 0, 0, "Checking for Advanced TAVO Information...");
   String trailer;
   std::int64_t soundStart = -1, soundEnd = -1;
-  const bool hasTrailer = ReadTAVOTrailer(file.c_str(), trailer, soundStart, soundEnd);
+  if (ReadTAVOTrailer(file.c_str(), trailer, soundStart, soundEnd)) {
+    show_message(x, y, 0, 0, kReading);
+    ShowLoadProgress(trailer.length(), trailer.length(), x, y);
+    read_trailer(file, trailer, soundStart, soundEnd, info, files, names, notes);
+  }
   show_message(x, y, 0, 0, "Opening TAVO File...");
+  show_model_info(h, info, files, names, notes);
 
   OMpush_ctx(params.object, 0, 0, 0);
   params.set_string("filename", file.c_str());
@@ -179,61 +248,8 @@ int LoadTAVO(OMobj_id id, int mask, int seq) {
   ObjectHandle player = h.parent().parent();
   player.quiet = true;
   ShowModelPose(player);
-
-  if (!hasTrailer) {
-    // Nothing of the previous model's trailer stays on show.
-    h.set_string("author", "<Unknown>");
-    h.set_string("name", "<Unknown>");
-    h.set_string("notes", "<No Notes In File>");
-    h.clear_soundtrack();
-    hide_message();
-    return 1;
-  }
-  show_message(x, y, 0, 0, kReading);
-  ShowLoadProgress(trailer.length(), trailer.length(), x, y);
-
-  String value;
-  h.set_string("author", FindKeyValue(trailer, "AUTHOR", value) ? value.c_str() : "<Unknown>");
-  value = "";
-  h.set_string("name", FindKeyValue(trailer, "KDNAME", value) ? value.c_str() : "<Unknown>");
-  h.set_string("notes", FindTaggedBlock(trailer, "KDNOTES", "KDNOTES_END", value, 0, false) ? value.c_str()
-                                                                                              : "<No Notes In File>");
-
-  // The private folder is made when a model first brings a trailer.
-  const String folder = ExtractFolder();
-  if (folder.length() == 0) {
-    ConsolePrintf("No folder for the model's scripts and soundtrack could be made.\n");
-    h.clear_soundtrack();
-    hide_message();
-    return 1;
-  }
-
-  String extension;
-  if (soundStart > 0 && soundEnd > 0 && FindKeyValue(trailer, "SOUNDT_TYPE", extension)) {
-    String track = folder + "soundtrack." + ExtractedFileName(extension);
-    copy_bytes(file.c_str(), soundStart, soundEnd, track.c_str());
-    h.set_string("soundtrack", track.c_str());
-  } else {
-    h.clear_soundtrack();
-  }
-
-  TaggedBlocks blocks(trailer, "KDV_START", "KDV_END");
-  String block;
-  int n = 0;
-  for (; blocks.next(block, true); ++n) {
-    String name;
-    if (!FindKeyValue(block, "NAME", name) || name.length() == 0) name.Format("Script_%d", n + 1);
-    const String path = folder + ExtractedFileName(name) + ".kdv";
-    WriteStringToFile(block.c_str(), path.c_str(), true);
-    String note;
-    if (!FindTaggedBlock(block, "NOTES", "NOTES_END", note, 0, false)) note = "";
-    names.set(n, name);
-    files.set(n, path);
-    notes.set(n, note);
-    String unused;
-    if (FindKeyValue(block, "DEFAULT", unused)) h.set_string("journal_script_file", path.c_str());
-  }
-  if (n > 0) h.set_int("use_std_lib", 0);
+  // The model's default script plays on it once it is shown.
+  if (info.defaultScript.length() > 0) h.set_string("journal_script_file", info.defaultScript.c_str());
   hide_message();
   return 1;
 }

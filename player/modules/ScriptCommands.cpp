@@ -5,8 +5,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <glm/gtc/quaternion.hpp>
-#include <set>
 #include <string>
 
 #include <QGuiApplication>
@@ -24,6 +22,7 @@
 #include "player/modules/ModelTrailer.h"
 #include "player/modules/ModelView.h"
 #include "player/modules/ModulePaths.h"
+#include "player/modules/ScriptHolds.h"
 #include "player/modules/ViewPose.h"
 #include "player/modules/ViewScript.h"
 #include "player/modules/WindowModules.h"
@@ -53,34 +52,31 @@ long long thousandths(double seconds) {
 
 int held(long long v, long long lo, long long hi) { return static_cast<int>(std::clamp(v, lo, hi)); }
 
-// ---- numbers of the view held to the ranges of the controls that show them
-
-// The lines said on the console since the script was loaded: a timed command would say its line
-// on every step of its scene.
-std::set<std::string>& said() {
-  static std::set<std::string> lines;
-  return lines;
-}
-
-// A line on the console, once for each load of a script.
-void say(const std::string& line) {
-  if (said().size() < 64 && said().insert(line).second) ConsolePrintf("%s\n", line.c_str());
-}
-
-void note(const char* format, const char* command, double value, double to = 0.0) {
-  char line[256];
-  std::snprintf(line, sizeof line, format, command, value, to);
-  say(line);
-}
-
 // The number of a word (or of a command's whole value); false (the command is passed over, said
 // once) when it is no number: a word, "nan", "inf".
 bool number(const char* command, const String& word, double& out) {
   if (KDVNumber(word, out)) return true;
   String shown = word;
   shown.Trim("\n\r\t ");
-  say(std::string(command) + ": \"" + shown.c_str() + "\" is no number; the command is passed over");
+  SayScriptLine(std::string(command) + ": \"" + shown.c_str() + "\" is no number; the command is passed over");
   return false;
+}
+
+// The words of the value of command `key` when it has `n` of them; a command of another count
+// is passed over, said once.
+bool value_words(const char* key, String value, int n, Sk1DArray<String>& words) {
+  const int count = KDVWords(value, words);
+  if (count == n) return true;
+  value.Trim("\n\r\t ");
+  SayScriptLine(std::string(key) + ": \"" + value.c_str() + "\" holds " + std::to_string(count) + " values where " +
+                std::to_string(n) + " are asked for; the command is passed over");
+  return false;
+}
+
+// The words of command `key` in the block, as for value_words.
+bool command_words(const String& block, const char* key, int n, Sk1DArray<String>& words) {
+  String value;
+  return FindKDVKey(block, key, value) && value_words(key, value, n, words);
 }
 
 // The numbers of `n` words from `first`; false as for `number`.
@@ -88,12 +84,6 @@ bool numbers(const char* command, Sk1DArray<String>& words, int first, int n, do
   for (int i = 0; i < n; ++i)
     if (!number(command, words[first + i], out[i])) return false;
   return true;
-}
-
-double held_to(const char* command, double v, double lo, double hi) {
-  const double h = std::clamp(v, lo, hi);
-  if (h != v) note("%s: %g is out of its range; held to %g", command, v, h);
-  return h;
 }
 
 // Window coordinates and sizes beyond any screen, held so that a rectangle of them stays exact.
@@ -120,14 +110,6 @@ QRect held_window_place(QRect place) {
   return place;
 }
 
-// Azimuth, elevation, scale and roll held to the Az-El panel's ranges.
-void held_view(const char* command, double v[4]) {
-  v[0] = held_to(command, v[0], kAzimuthMin, kAzimuthMax);
-  v[1] = held_to(command, v[1], kElevationMin, kElevationMax);
-  v[2] = held_to(command, v[2], kScaleMin, kScaleMax);
-  v[3] = held_to(command, v[3], kRollMin, kRollMax);
-}
-
 // The view's top object placed by azimuth, elevation, scale and roll, as the Az-El panel does.
 void set_view(const ObjectHandle& setKDV, double azimuth, double elevation, double scale, double roll) {
   ObjectHandle viewer = setKDV.child("viewer_macro", true, true);
@@ -144,36 +126,6 @@ void set_view(const ObjectHandle& setKDV, double azimuth, double elevation, doub
   RestoreSelectedObject(viewer, previous);
 }
 
-// The room a script may place things in, taken from the model on show: its box widened by its
-// longest side on every side, and the size the track editor fits it to (`norm_size`, in the
-// view's units, before the panel's scale). Without a model, the transform editor's whole range.
-struct ModelRoom {
-  bool known = false;
-  double lo[3], hi[3], middle[3];
-  double side = 6.0;  // the model's longest side, in its own units
-  double fitted = 6.0;  // what the track editor scales that side to
-};
-
-// The size the track editor fits the model's longest side to, in the view's units.
-double fitted_size(const ObjectHandle& player) {
-  const double fitted = path_handle(player, "Uscene_editor.Track_Editor.GDtrack_edit").get_float("norm_size");
-  return fitted > 0.0 && std::isfinite(fitted) ? fitted : 6.0;
-}
-
-ModelRoom model_room(const ObjectHandle& player) {
-  ModelRoom room;
-  room.fitted = fitted_size(player);
-  const ModelExtent e = ModelExtentOf(player);
-  room.known = e.known && e.side > 0.0;
-  room.side = room.known ? e.side : room.fitted;
-  for (int k = 0; k < 3; ++k) {
-    room.lo[k] = room.known ? e.min[k] - e.side : -kPathPointMax;
-    room.hi[k] = room.known ? e.max[k] + e.side : kPathPointMax;
-    room.middle[k] = room.known ? 0.5 * (e.min[k] + e.max[k]) : 0.0;
-  }
-  return room;
-}
-
 // The pose of 11 numbers, its rotation made a unit quaternion; false (said once) when one is no
 // number or the rotation is none (a quaternion of length 0 or beyond any number).
 bool pose_of(const char* command, Sk1DArray<String>& words, int first, ViewPose& pose) {
@@ -181,7 +133,7 @@ bool pose_of(const char* command, Sk1DArray<String>& words, int first, ViewPose&
   if (!numbers(command, words, first, 11, d)) return false;
   const double length = std::sqrt(d[6] * d[6] + d[7] * d[7] + d[8] * d[8] + d[9] * d[9]);
   if (!(length > 0.0) || !std::isfinite(length)) {
-    say(std::string(command) + ": the rotation's quaternion has no length that turns; the command is passed over");
+    SayScriptLine(std::string(command) + ": the rotation's quaternion has no length that turns; the command is passed over");
     return false;
   }
   for (int k = 0; k < 3; ++k) {
@@ -193,36 +145,16 @@ bool pose_of(const char* command, Sk1DArray<String>& words, int first, ViewPose&
   return true;
 }
 
-// A pose held as the panel's placement is: the scale to the panel's range of the model fitted to
-// the view, the rotation centre to the model's room, and the translation so that the model's middle
-// lands no further from the view's centre than half the model's size on show (the panel puts it on
-// the centre).
-void hold_pose(const char* command, const ObjectHandle& setKDV, ViewPose& pose) {
-  const ModelRoom room = model_room(setKDV.child("viewer_macro", true, true));
-  const double fit = room.fitted / room.side;
-  const double scale = held_to(command, pose.scale, kScaleMin * fit, kScaleMax * fit);
-  pose.scale = static_cast<float>(scale);
-  for (int k = 0; k < 3; ++k) pose.center[k] = static_cast<float>(held_to(command, pose.center[k], room.lo[k], room.hi[k]));
-  if (!room.known) return;
-  // Where the model's middle lands: scale . R . (middle - centre) + centre + translation.
-  const glm::dvec3 middle(room.middle[0], room.middle[1], room.middle[2]);
-  const glm::dvec3 centre(pose.center[0], pose.center[1], pose.center[2]);
-  const glm::dvec3 xlate(pose.xlate[0], pose.xlate[1], pose.xlate[2]);
-  const glm::dquat q(pose.rot[3], pose.rot[0], pose.rot[1], pose.rot[2]);
-  const glm::dvec3 lands = scale * (q * (middle - centre)) + centre + xlate;
-  const double reach = 0.5 * scale * room.side;
-  for (int k = 0; k < 3; ++k) {
-    const double held = std::clamp(lands[k], -reach, reach);
-    if (held != lands[k])
-      note("%s: the translation would put the model's middle %g from the view's centre; held to %g", command, lands[k], held);
-    pose.xlate[k] = static_cast<float>(xlate[k] + (held - lands[k]));
-  }
-}
-
+// The view's top object placed by a pose. The transform tells the view nothing of its change:
+// the view is redrawn as it is for a placement by the panel's values (its redraws held while the
+// top object is selected, then let go).
 void apply_pose(const ObjectHandle& setKDV, const ViewPose& pose) {
   ObjectHandle viewer = setKDV.child("viewer_macro", true, true);
   ObjectHandle xform = path_handle(viewer, "Iscene.Top.Top.xform");
-  if (!xform.is_null()) ApplyViewPose(pose, xform);
+  if (xform.is_null()) return;
+  const int previous = SelectTopObject(viewer);
+  ApplyViewPose(pose, xform);
+  RestoreSelectedObject(viewer, previous);
 }
 
 void move_step(int& step, bool backwards) {
@@ -282,7 +214,7 @@ void frame_command(const ObjectHandle& setKDV, const String& block, int step, do
     case 4: {
       Sk1DArray<String> words;
       double ends[2];
-      if (KDVWords(value, words) != 2 || !numbers("CHANGE_FRAME", words, 0, 2, ends)) break;
+      if (!value_words("CHANGE_FRAME", value, 2, words) || !numbers("CHANGE_FRAME", words, 0, 2, ends)) break;
       const long long a = std::clamp<long long>(static_cast<long long>(KDVIntOf(ends[0])) - 1, 0, last);
       const long long b = std::clamp<long long>(static_cast<long long>(KDVIntOf(ends[1])) - 1, 0, last);
       frame = a == b ? a : held(a + static_cast<long long>(std::clamp(std::ceil((b - a) * t), -1.0e18, 1.0e18)), 0, last);
@@ -293,26 +225,6 @@ void frame_command(const ObjectHandle& setKDV, const String& block, int step, do
   if (set) setKDV.set_int("cur_frame", static_cast<int>(frame));
 }
 
-// The fly-through's eye distance held to the model's size on show (the model fitted to the view,
-// times the fly-through's scale): from an eighth of it, close in, to eight times it, and never so
-// far that the camera's depth leaves the model behind.
-double held_eye(const ObjectHandle& setKDV, double eye, double scale) {
-  const double shown = fitted_size(setKDV.parent().parent().parent()) * scale;
-  const double near = shown / 8.0;
-  double far = shown * 8.0;
-  const double depth = path_handle(setKDV, "editor.Camera_Editor.GDcamera_edit").get_float("yon");
-  if (depth > 0.0 && std::isfinite(depth)) far = std::max(near, std::min(far, depth - shown));
-  return held_to("FLYTHROUGH", eye, near, far);
-}
-
-// Remembers, once for the script, the eye distance before a fly-through first moves it: the next
-// script starts from it.
-void keep_eye(const ObjectHandle& setKDV, const ObjectHandle& camera) {
-  if (setKDV.get_float("eye_before") > 0.0) return;
-  const double eye = camera.get_float("from_z");
-  setKDV.set_float("eye_before", eye > 0.0 && std::isfinite(eye) ? eye : 12.0);
-}
-
 // The fly-through of the scene; false when the step ends here (a header of fewer than two
 // points, or more than a path may hold).
 bool fly_through(const ObjectHandle& setKDV, const String& block, int scene, int& step, bool backwards, int frames,
@@ -321,14 +233,13 @@ bool fly_through(const ObjectHandle& setKDV, const String& block, int scene, int
   if (!FindKDVTaggedBlock(block, "FLYTHROUGH", fly)) return true;
   Sk1DArray<String> words;
   double header[5];
-  if (KDVWords(StripLineFromString(fly, false), words) != 5 || !numbers("FLYTHROUGH", words, 0, 5, header)) return true;
+  if (!value_words("FLYTHROUGH", StripLineFromString(fly, false), 5, words) || !numbers("FLYTHROUGH", words, 0, 5, header))
+    return true;
   const int points = KDVIntOf(header[0]);
   const int spline = KDVIntOf(header[1]);
-  const double tilt = held_to("FLYTHROUGH", header[2], kRollMin, kRollMax);
-  const double scale = held_to("FLYTHROUGH", header[3], kScaleMin, kScaleMax);
-  ObjectHandle camera = path_handle(setKDV, "editor.Camera_Editor.GDcamera_edit");
-  keep_eye(setKDV, camera);
-  camera.set_float("from_z", held_eye(setKDV, header[4], scale));
+  const double tilt = HoldScriptValue("FLYTHROUGH", "tilt", header[2], kRollMin, kRollMax);
+  const double scale = HoldScriptValue("FLYTHROUGH", "scale", header[3], kScaleMin, kScaleMax);
+  SetFlyThroughEye(setKDV, HoldFlyThroughEye(setKDV, header[4], scale));
 
   if (points < 2) {
     ConsolePrintf("Error processing fly through, not enough points in line\n");
@@ -344,14 +255,17 @@ bool fly_through(const ObjectHandle& setKDV, const String& block, int scene, int
   FlyPath*& slot = paths[scene];
   if (slot == nullptr) {
     // The path's points lie in the model's room: a path far beyond it shows nothing of the model.
-    const ModelRoom room = model_room(player);
+    HeldPathPoints held(player);
     auto* path = new FlyPath(250);
     for (int i = 0; i < points && fly.length() > 0; ++i) {
       double point[3];
-      if (KDVWords(StripLineFromString(fly, false), words) != 3 || !numbers("FLYTHROUGH", words, 0, 3, point)) continue;
-      for (int k = 0; k < 3; ++k) point[k] = held_to("FLYTHROUGH", point[k], room.lo[k], room.hi[k]);
+      if (!value_words("FLYTHROUGH", StripLineFromString(fly, false), 3, words) ||
+          !numbers("FLYTHROUGH", words, 0, 3, point))
+        continue;
+      held.hold(i + 1, point);
       path->add_point(point[0], point[1], point[2]);
     }
+    held.say();
     slot = path;
     if (spline != 0) FitFlyPathSpline(paths, scene, static_cast<double>(frames), 0.01);
     ResampleFlyPath(paths, scene, frames + 1);
@@ -418,16 +332,6 @@ static QRect message_window(const ObjectHandle& setKDV, bool placed) {
   return held_window_place(place);
 }
 
-void RestoreScriptCamera(const ObjectHandle& setKDV) {
-  const double eye = setKDV.get_float("eye_before");
-  if (!(eye > 0.0)) return;
-  setKDV.set_float("eye_before", 0.0);
-  ObjectHandle viewer = setKDV.child("viewer_macro", true, true);
-  OMpush_ctx(viewer.object, 0, 0, 0);
-  path_handle(setKDV, "editor.Camera_Editor.GDcamera_edit").set_float("from_z", eye);
-  OMpop_ctx(viewer.object);
-}
-
 void TellIfModelOutOfView(const ObjectHandle& setKDV) {
   if (ModelInView(setKDV.child("viewer_macro", true, true))) return;
   static const char* const kLine = "The model is out of view: Top View brings it back.";
@@ -437,7 +341,7 @@ void TellIfModelOutOfView(const ObjectHandle& setKDV) {
 }
 
 void ApplyKDVInstantCommands(ObjectHandle& setKDV, const String& text, int scene, bool applyAll) {
-  if (scene == 0) said().clear();  // a script loaded (its INIT block): its lines are said anew
+  if (scene == 0) ClearScriptLines();  // a script loaded (its INIT block): its lines are said anew
   String block;
   if (scene < 0 || !FindKDVBlock(text, scene, block)) return;
   Sk1DArray<String> w;
@@ -446,12 +350,12 @@ void ApplyKDVInstantCommands(ObjectHandle& setKDV, const String& text, int scene
 
   OMpush_ctx(setKDV.object, 0, 0, 0);
   bool placed = false;
-  if (applyAll && KDVCommand(block, "POSITION", w) == 2 && numbers("POSITION", w, 0, 2, v)) {
+  if (applyAll && command_words(block, "POSITION", 2, w) && numbers("POSITION", w, 0, 2, v)) {
     setKDV.set_int("shell_x", KDVIntOf(v[0]));
     setKDV.set_int("shell_y", KDVIntOf(v[1]));
     placed = true;
   }
-  if (applyAll && KDVCommand(block, "SIZE", w) == 2 && numbers("SIZE", w, 0, 2, v)) {
+  if (applyAll && command_words(block, "SIZE", 2, w) && numbers("SIZE", w, 0, 2, v)) {
     setKDV.set_int("shell_width", KDVIntOf(v[0]));
     setKDV.set_int("shell_height", KDVIntOf(v[1]));
     placed = true;
@@ -460,11 +364,11 @@ void ApplyKDVInstantCommands(ObjectHandle& setKDV, const String& text, int scene
   OMpush_ctx(setKDV.object, 0, 0, 0);
   const QPoint message = CentredOn(message_window(setKDV, placed), 400, 100);
 
-  if (applyAll && KDVCommand(block, "SET_BGCOL", w) == 3 && numbers("SET_BGCOL", w, 0, 3, v)) {
+  if (applyAll && command_words(block, "SET_BGCOL", 3, w) && numbers("SET_BGCOL", w, 0, 3, v)) {
     // Each part of the colour from 0 to 1.
-    setKDV.set_float("bg_red", held_to("SET_BGCOL", v[0], 0.0, 1.0));
-    setKDV.set_float("bg_green", held_to("SET_BGCOL", v[1], 0.0, 1.0));
-    setKDV.set_float("bg_blue", held_to("SET_BGCOL", v[2], 0.0, 1.0));
+    setKDV.set_float("bg_red", HoldScriptValue("SET_BGCOL", "red", v[0], 0.0, 1.0));
+    setKDV.set_float("bg_green", HoldScriptValue("SET_BGCOL", "green", v[1], 0.0, 1.0));
+    setKDV.set_float("bg_blue", HoldScriptValue("SET_BGCOL", "blue", v[2], 0.0, 1.0));
   }
   if (applyAll && KDVTrimmedValue(block, "FULLSCREEN", value) && number("FULLSCREEN", value, v[0]))
     setKDV.set_int("window_fullscreen", KDVIntOf(v[0]));
@@ -472,21 +376,21 @@ void ApplyKDVInstantCommands(ObjectHandle& setKDV, const String& text, int scene
     // A state of the model (1 .. its state count); without a model there is none to show.
     const int states = setKDV.get_int("tot_frames");
     if (states <= 0)
-      note("%s: %g: the model has no states; the command is passed over", "SET_FRAME", v[0]);
+      NoteScriptLine("%s: %g: the model has no states; the command is passed over", "SET_FRAME", v[0]);
     else
-      setKDV.set_int("cur_frame", KDVIntOf(held_to("SET_FRAME", std::trunc(v[0]), 1.0, states)) - 1);
+      setKDV.set_int("cur_frame", KDVIntOf(HoldScriptValue("SET_FRAME", std::trunc(v[0]), 1.0, states)) - 1);
   }
   if (KDVTrimmedValue(block, "SET_DELAY", value) && number("SET_DELAY", value, v[0]))
-    setKDV.set_float("delay", held_to("SET_DELAY", v[0], kDelayMin, kDelayMax));
+    setKDV.set_float("delay", HoldScriptValue("SET_DELAY", v[0], kDelayMin, kDelayMax));
   if (applyAll && KDVTrimmedValue(block, "AUTOHIDE", value) && number("AUTOHIDE", value, v[0]))
     setKDV.set_int("autohide", KDVIntOf(v[0]));
-  if (KDVCommand(block, "SET_VIEW", w) == 4 && numbers("SET_VIEW", w, 0, 4, v)) {
-    held_view("SET_VIEW", v);
+  if (command_words(block, "SET_VIEW", 4, w) && numbers("SET_VIEW", w, 0, 4, v)) {
+    HoldScriptView("SET_VIEW", "", v);
     set_view(setKDV, v[0], v[1], v[2], v[3]);
   }
   ViewPose pose;
-  if (KDVCommand(block, "SET_VIEW_Q", w) == 11 && pose_of("SET_VIEW_Q", w, 0, pose)) {
-    hold_pose("SET_VIEW_Q", setKDV, pose);
+  if (command_words(block, "SET_VIEW_Q", 11, w) && pose_of("SET_VIEW_Q", w, 0, pose)) {
+    HoldScriptPose("SET_VIEW_Q", "", setKDV, pose);
     apply_pose(setKDV, pose);
   }
   if (applyAll) {
@@ -496,30 +400,30 @@ void ApplyKDVInstantCommands(ObjectHandle& setKDV, const String& text, int scene
       // Without an angle (or with one that is no angle at all) the camera keeps its own.
       double fov = 0.0;
       if (n > 0 && !(KDVNumber(w[0], fov) && fov > 0.0 && std::isfinite(fov)))
-        say(std::string("PERSPECTIVE: \"") + w[0].c_str() + "\" is no angle of view; the camera keeps its own");
+        SayScriptLine(std::string("PERSPECTIVE: \"") + w[0].c_str() + "\" is no angle of view; the camera keeps its own");
       else if (n > 0)
-        camera.set_float("fov", held_to("PERSPECTIVE", fov, gd::kGDFovMin, gd::kGDFovMax));
+        camera.set_float("fov", HoldScriptValue("PERSPECTIVE", fov, gd::kGDFovMin, gd::kGDFovMax));
       camera.set_int("perspec", 1);
     }
   }
   OMpop_ctx(setKDV.object);
 
-  if (applyAll && KDVCommand(block, "SHOW_MESSAGE", w) == 2 && pFlashMessage != nullptr &&
+  if (applyAll && command_words(block, "SHOW_MESSAGE", 2, w) && pFlashMessage != nullptr &&
       number("SHOW_MESSAGE", w[1], v[0]))
     pFlashMessage(message.x(), message.y(), 400, 100,
-                  static_cast<int>(thousandths(held_to("SHOW_MESSAGE", v[0], 0.0, kMaxScriptSeconds))), w[0].c_str());
+                  static_cast<int>(thousandths(HoldScriptValue("SHOW_MESSAGE", v[0], 0.0, kMaxScriptSeconds))), w[0].c_str());
   // A pause in the past (a negative one) ends at the next run, as one of no time does.
   if (FindKDVKey(block, "PAUSE", value) && number("PAUSE", value, v[0])) {
-    const std::uint32_t until = ScriptClockAfter(ScriptClockNow(), held_to("PAUSE", v[0], -kMaxScriptSeconds, kMaxScriptSeconds));
+    const std::uint32_t until = ScriptClockAfter(ScriptClockNow(), HoldScriptValue("PAUSE", v[0], -kMaxScriptSeconds, kMaxScriptSeconds));
     if (OMset_name_real_val(setKDV.object, OMstr_to_name("pause_until"), static_cast<double>(until)) != 1 && !setKDV.quiet)
       ConsolePrintf("[%s] Error setting integer value: %s\n", setKDV.name.c_str(), "pause_until");
   }
-  if (applyAll && KDVCommand(block, "PLAY_AUDIO", w) == 3 && numbers("PLAY_AUDIO", w, 0, 3, v)) {
+  if (applyAll && command_words(block, "PLAY_AUDIO", 3, w) && numbers("PLAY_AUDIO", w, 0, 3, v)) {
     // The sound starts from now on, within the longest wait a script has; its positions lie
     // within what the sound device counts in milliseconds.
-    const double delay = held_to("PLAY_AUDIO", v[0], 0.0, kMaxScriptSeconds);
-    const double begin = held_to("PLAY_AUDIO", v[1], 0.0, kMaxSoundSeconds);
-    const double end = held_to("PLAY_AUDIO", v[2], 0.0, kMaxSoundSeconds);
+    const double delay = HoldScriptValue("PLAY_AUDIO", "delay", v[0], 0.0, kMaxScriptSeconds);
+    const double begin = HoldScriptValue("PLAY_AUDIO", "start", v[1], 0.0, kMaxSoundSeconds);
+    const double end = HoldScriptValue("PLAY_AUDIO", "end", v[2], 0.0, kMaxSoundSeconds);
     setKDV.quiet = true;
     const std::uint32_t start = ScriptClockAfter(ScriptClockNow(), delay);
     if (setKDV.get_string("soundtrack").length() > 0) {
@@ -563,19 +467,19 @@ bool StepKDVTimedCommands(const ObjectHandle& setKDV, const String& text, int& s
   frame_command(setKDV, block, step, t, backwards, runOption);
 
   Sk1DArray<String> w;
-  if (KDVCommand(block, "ROTATE", w) == 9 && numbers("ROTATE", w, 0, 9, v)) {
+  if (command_words(block, "ROTATE", 9, w) && numbers("ROTATE", w, 0, 9, v)) {
     const bool cosine = KDVIntOf(v[8]) != 0;
-    held_view("ROTATE", v);
-    held_view("ROTATE", v + 4);
+    HoldScriptView("ROTATE", "start ", v);
+    HoldScriptView("ROTATE", "end ", v + 4);
     double now[4];
     for (int i = 0; i < 4; ++i) now[i] = blend_vals(v[i], v[i + 4], t, false, cosine);
     set_view(setKDV, now[0], now[1], now[2], now[3]);
   }
   ViewPose from, to;
-  if (KDVCommand(block, "ROTATE_Q", w) == 23 && pose_of("ROTATE_Q", w, 0, from) && pose_of("ROTATE_Q", w, 11, to) &&
+  if (command_words(block, "ROTATE_Q", 23, w) && pose_of("ROTATE_Q", w, 0, from) && pose_of("ROTATE_Q", w, 11, to) &&
       number("ROTATE_Q", w[22], v[22])) {
-    hold_pose("ROTATE_Q", setKDV, from);
-    hold_pose("ROTATE_Q", setKDV, to);
+    HoldScriptPose("ROTATE_Q", "start pose's ", setKDV, from);
+    HoldScriptPose("ROTATE_Q", "end pose's ", setKDV, to);
     const bool cosine = KDVIntOf(v[22]) != 0;
     const float s = static_cast<float>(blend_vals(0.0, 1.0, t, false, cosine));
     apply_pose(setKDV, InterpolateViewPose(from, s, to));

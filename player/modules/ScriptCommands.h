@@ -34,9 +34,6 @@ constexpr double kMaxScriptSeconds = 3600.0;
 // counts in 32-bit milliseconds.
 constexpr double kMaxSoundSeconds = 4294967.0;
 
-// Puts back the eye distance that a fly-through of the last script moved: the camera of one script
-// never carries into the next.
-void RestoreScriptCamera(const ObjectHandle& setKDV);
 // After a script: when the view shows nothing of the model, says so once, on the console and in a
 // message on the main window: "The model is out of view: Top View brings it back."
 void TellIfModelOutOfView(const ObjectHandle& setKDV);

@@ -12,6 +12,7 @@
 #include "player/modules/ObjectArray.h"
 #include "player/modules/ObjectHandle.h"
 #include "player/modules/ScriptCommands.h"
+#include "player/modules/ScriptHolds.h"
 #include "player/modules/ScriptStorage.h"
 #include "player/modules/Soundtrack.h"
 #include "player/modules/ViewScript.h"
@@ -20,11 +21,17 @@ namespace {
 
 enum RunOption { kOnce = 0, kCycle = 1, kBounce = 2 };
 
-// The scene count of a script's first run: SCENE_COUNT, held to 0 .. kMaxScenes.
+// The scene count of a script's first run: SCENE_COUNT, held to 0 .. kMaxScenes; one that is no
+// number gives no scenes, said once.
 int scene_count(const String& text) {
   String value;
   if (!KDVTrimmedValue(text, "SCENE_COUNT", value)) return 0;
-  return std::clamp(KDVInt(value), 0, kMaxScenes);
+  double count = 0.0;
+  if (!KDVNumber(value, count)) {
+    SayScriptLine(std::string("SCENE_COUNT: \"") + value.c_str() + "\" is no number; the script has no scenes");
+    return 0;
+  }
+  return std::clamp(KDVIntOf(count), 0, kMaxScenes);
 }
 
 // The normalised text of a script handed to the player, or false with the reason it cannot be
@@ -144,7 +151,8 @@ bool play_run(OMobj_id id, int mask, int seq) {
   if (audioStart != 0 && kdv.get_int("enable_audio") != 0 && kdv.get_float("volume") != 0.0 && now >= audioStart) {
     kdv.set_float("audio_start", 0.0);
     const String track = kdv.get_filename("soundtrack");
-    PlaySoundtrack(track.c_str(), kdv.get_float("audio_begin"), kdv.get_float("audio_end"), kdv.get_float("volume"));
+    PlaySoundtrack(track.c_str(), kdv.get_float("audio_begin"), kdv.get_float("audio_end"), kdv.get_float("volume"),
+                  "PLAY_AUDIO");
   }
 
   const std::uint32_t pauseUntil = ScriptClockValue(kdv.get_float("pause_until"));

@@ -54,7 +54,7 @@ const char* SoundtrackDeviceType(const char* path) {
   return "waveaudio";
 }
 
-void PlaySoundtrack(const char* path, double begin, double end, double volume) {
+void PlaySoundtrack(const char* path, double begin, double end, double volume, const char* asker) {
   send("stop sndtrkfile");
   send("close sndtrkfile");
   const char* type = SoundtrackDeviceType(path);
@@ -68,6 +68,16 @@ void PlaySoundtrack(const char* path, double begin, double end, double volume) {
   char answer[1024] = "";
   send("status sndtrkfile length", answer, sizeof answer);
   const unsigned length = static_cast<unsigned>(std::atoi(answer));
+  if (asker != nullptr) {
+    // What the stretch asked for comes to on this track, said when it is not played as asked.
+    if (length > 0 && beginMs >= length)
+      ConsolePrintf("%s: the start %g s lies past the soundtrack's end (%g s); nothing plays\n", asker, begin,
+                    length / 1000.0);
+    else if (endMs < beginMs)
+      ConsolePrintf("%s: the end %g s comes before the start %g s; nothing plays\n", asker, end, begin);
+    else if (length > 0 && endMs > length)
+      ConsolePrintf("%s: the end %g s lies past the soundtrack's end; it plays to %g s\n", asker, end, length / 1000.0);
+  }
   if (length < endMs) endMs = length;
   command.Format("setaudio sndtrkfile volume to %u", level);
   send(command.c_str());

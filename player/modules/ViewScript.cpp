@@ -74,7 +74,7 @@ bool FindKDVKey(const String& text, const char* key, String& value) {
 
 int KDVWords(const String& value, Sk1DArray<String>& words) {
   int count = 0;
-  LineToWords(value, String(" "), count, words, true);
+  LineToWords(value, String(" \t"), count, words, true);
   return count;
 }
 
@@ -89,6 +89,9 @@ bool KDVNumber(const String& text, double& number) {
   char* end = nullptr;
   const double v = oxu::strtod_c(start, &end);
   if (end == nullptr || end == start) return false;
+  // The whole word is the number: "12abc" and "0,5" (a decimal comma) are none.
+  for (const char* c = end; *c != '\0'; ++c)
+    if (std::strchr(" \t\r\n", *c) == nullptr) return false;
   // "nan" and "inf" are words, not numbers (their spellings are the only ones with n or i); digits
   // too many for a double read as infinite, and are held like any large number.
   for (const char* c = start; c < end; ++c)

@@ -23,18 +23,19 @@ bool FindKDVBlock(const String& text, int scene, String& block);
 // after one separator (empty when the key ends its line); false when no line begins with it.
 bool FindKDVKey(const String& text, const char* key, String& value);
 
-// Splits a command's value into words: blanks separate, quotes hold blanks, "#" ends the line.
+// Splits a command's value into words: blanks and tabs separate, quotes hold them, "#" ends the
+// line.
 int KDVWords(const String& value, Sk1DArray<String>& words);
 
 // The words of command `key` in the block; -1 when the key is absent.
 int KDVCommand(const String& block, const char* key, Sk1DArray<String>& words);
 
-// The leading number of the text in the "C" locale (reading stops at the first character that
-// belongs to no number); false when the text begins with no number, or with "nan" or "inf".
-// Digits beyond a double's range read as infinite.
+// The number that the text is, in the "C" locale, blanks around it aside; false when the text is
+// no number, or is one followed by anything else ("12abc", "0,5"), or is "nan" or "inf". Digits
+// beyond a double's range read as infinite.
 bool KDVNumber(const String& text, double& number);
-// The leading number of the text truncated toward zero and held to the int range (0 when there is
-// none): "1e9" reads as 1000000000.
+// The number of the text (as KDVNumber) truncated toward zero and held to the int range (0 when it
+// is none): "1e9" reads as 1000000000.
 int KDVInt(const String& text);
 int KDVIntOf(double number);
 // The leading real number of the text (0 when there is none), in the "C" locale.

@@ -104,6 +104,7 @@ const char* const kNetworkPlayback = R"NET(
           string scene_name;
           double pause_until;
           double eye_before;
+          double eye_left;
           double audio_start;
           double audio_begin;
           double audio_end;

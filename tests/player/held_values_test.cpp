@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "kit/gd/gd.h"
 #include "kit/gd/gd_draw.h"
 #include "dialogs/modal_driver.h"
+#include "kit/ui/KitWidgets.h"
 #include "kit/ui/WidgetLayer.h"
 #include "model_files.h"
 #include "player/modules/CameraControl.h"
@@ -128,6 +130,13 @@ TEST_F(HeldValues, TypedAndScriptedNumbersShowWhatTheViewUses) {
        "90.0", panel("elevVal"), 90.0, "elevVal"},
       {"azimuth typed 5000", 0, [&] { type("Az_El.UIazimuth_field", "5000"); }, "Az_El.UIazimuth_field", "1080.0",
        panel("aziVal"), 1080.0, "aziVal"},
+      {"azimuth typed 1e9", 0, [&] { type("Az_El.UIazimuth_field", "1e9"); }, "Az_El.UIazimuth_field", "1080.0",
+       panel("aziVal"), 1080.0, "aziVal"},
+      {"azimuth typed 2.5E2", 0, [&] { type("Az_El.UIazimuth_field", "2.5E2"); }, "Az_El.UIazimuth_field", "250.0",
+       panel("aziVal"), 250.0, "aziVal"},
+      // A comma that groups digits makes no number here: the field keeps its value.
+      {"azimuth typed 0,5", 0, [&] { type("Az_El.UIazimuth_field", "0,5"); }, "Az_El.UIazimuth_field", "250.0",
+       panel("aziVal"), 250.0, "aziVal"},
       {"azimuth typed -5000", 0, [&] { type("Az_El.UIazimuth_field", "-5000"); }, "Az_El.UIazimuth_field", "-720.0",
        panel("aziVal"), -720.0, "aziVal"},
       {"scale typed 40", 0, [&] { type("Az_El.scale_field", "40"); }, "Az_El.scale_field", "25.00", panel("scaleVal"),
@@ -170,11 +179,41 @@ TEST_F(HeldValues, TypedAndScriptedNumbersShowWhatTheViewUses) {
   EXPECT_NE(console.find("SET_DELAY: 7 is out of its range; held to 3"), std::string::npos) << console;
 }
 
+// A number field reads what is typed as the number it writes, in the user's locale or the C one,
+// or keeps its value: never a number made of part of the text ("19" of "1e9", "5" of "0,5").
+TEST(NumberField, ReadsTheWholeTextInTheUsersLocaleOrKeepsItsValue) {
+  OffscreenApp();
+  const struct {
+    QLocale locale;
+    const char* typed;
+    double value;
+  } cases[] = {
+      {QLocale::c(), "1e9", 1080.0},      {QLocale::c(), "-2.5e1", -25.0}, {QLocale::c(), "0,5", 7.0},
+      {QLocale::c(), "1,000", 7.0},       {QLocale::c(), "12abc", 12.0},   {QLocale(QLocale::German), "0,5", 0.5},
+      {QLocale(QLocale::German), "0.5", 0.5}, {QLocale(QLocale::German), "1e3", 1000.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale.name().toStdString() + " \"" + c.typed + "\"");
+    QWidget window;
+    auto* field = new kitui::KitField(&window);
+    field->setLocale(c.locale);
+    field->setDecimals(1);
+    field->setRange(-720.0, 1080.0);
+    field->setValue(7.0);
+    window.show();
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, c.typed);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(field->value(), c.value);
+  }
+}
+
 // A turn to an azimuth far out of range (and one that is no number) leaves the view's matrix
 // finite, the ring's labels whole and the player idle.
 TEST_F(HeldValues, AScriptedTurnOutOfRangeLeavesTheViewFiniteAndThePlayerIdle) {
   play("SCENE_COUNT 1\nSCENE_1\nNUMBER_OF_FRAMES 3\nROTATE 0 20 1 0 1e300 20 1 0 0\nSCENE_1_END\n");
-  EXPECT_NE(console.find("ROTATE: 1e+300 is out of its range; held to 1080"), std::string::npos) << console;
+  EXPECT_NE(console.find("ROTATE: the end azimuth 1e+300 is out of its range; held to 1080"), std::string::npos) << console;
   EXPECT_EQ(shown("Az_El.UIazimuth_field"), "1080.0");
   EXPECT_NEAR(getr(P + "Az_El.aziVal"), 1080.0, 1e-9);
   const std::vector<float> after = model();
@@ -248,7 +287,16 @@ TEST_F(HeldValues, ScriptValuesAreHeldToTheirRangesOrRefusedWithOneLine) {
        "SET_BGCOL: \"nan\" is no number; the command is passed over"},
       {"INIT\nSET_BGCOL 0.25 5 -3\nINIT_END\n",
        [&] { return QString("%1 %2 %3").arg(element(background, 0)).arg(element(background, 1)).arg(element(background, 2)).toStdString(); },
-       "0.25 1 0", "SET_BGCOL: 5 is out of its range; held to 1"},
+       "0.25 1 0", "SET_BGCOL: the green 5 is out of its range; held to 1"},
+      // Blanks and tabs separate; a number is the whole word, or the command is refused.
+      {"INIT\nSET_VIEW 10\t20\t1\t0\nINIT_END\n", [] { return QString::number(getr(P + "Az_El.aziVal")).toStdString(); },
+       "10", ""},
+      {"INIT\nSET_VIEW 30 0,5 1 0\nINIT_END\n", [] { return QString::number(getr(P + "Az_El.aziVal")).toStdString(); },
+       "10", "SET_VIEW: \"0,5\" is no number; the command is passed over"},
+      {"INIT\nSET_VIEW 12abc 20 1 0\nINIT_END\n", [] { return QString::number(getr(P + "Az_El.aziVal")).toStdString(); },
+       "10", "SET_VIEW: \"12abc\" is no number; the command is passed over"},
+      {"INIT\nSET_VIEW 30 20 1\nINIT_END\n", [] { return QString::number(getr(P + "Az_El.aziVal")).toStdString(); },
+       "10", "SET_VIEW: \"30 20 1\" holds 3 values where 4 are asked for; the command is passed over"},
       {"INIT\nSHOW_MESSAGE 'x' 1e300\nINIT_END\n", flashed, "3600000 on the screen",
        "SHOW_MESSAGE: 1e+300 is out of its range; held to 3600"},
       // The window itself is held on the screen: the message is centred on it there.
@@ -259,10 +307,10 @@ TEST_F(HeldValues, ScriptValuesAreHeldToTheirRangesOrRefusedWithOneLine) {
        "0", "PAUSE: \"nan\" is no number; the command is passed over"},
       {"SCENE_COUNT 1\nSCENE_1\nNUMBER_OF_FRAMES 3\nFLYTHROUGH\n2 0 0 1 1e300\n0 0 0\n1 0 0\nFLYTHROUGH_END\nSCENE_1_END\n",
        [&] { return QString("%1 %2").arg(getr(camera + "from_z")).arg(element(camera + "from", 2)).toStdString(); },
-       "48 48", "FLYTHROUGH: 1e+300 is out of its range; held to 48"},
+       "48 48", "FLYTHROUGH: the eye distance 1e+300 is out of its range; held to 48"},
       {"SCENE_COUNT 1\nSCENE_1\nNUMBER_OF_FRAMES 3\nFLYTHROUGH\n2 0 1e300 1 5\n0 0 0\n1 0 0\nFLYTHROUGH_END\nSCENE_1_END\n",
        [] { return std::isfinite(getr(P + "Az_El.elevVal")) ? "finite" : "not finite"; }, "finite",
-       "FLYTHROUGH: 1e+300 is out of its range; held to 360"},
+       "FLYTHROUGH: the tilt 1e+300 is out of its range; held to 360"},
       {"SCENE_COUNT 1\nSCENE_1\nNUMBER_OF_FRAMES 3\nFLYTHROUGH\n2 0 0 1 5\n1e300 0 0\n0 0 0\nFLYTHROUGH_END\nSCENE_1_END\n",
        [] {
          ObjectHandle group(at(P + "Animator.PlayKDV"));
@@ -270,8 +318,13 @@ TEST_F(HeldValues, ScriptValuesAreHeldToTheirRangesOrRefusedWithOneLine) {
          return paths == nullptr || paths->size < 2 || paths->data[1] == nullptr ? std::string("no path")
                                                                                 : QString::number(paths->data[1]->x.data[0]).toStdString();
        },
-       "9",
-       "FLYTHROUGH: 1e+300 is out of its range; held to 9"},
+       "9", "FLYTHROUGH: points beyond the model's room are held to it: point 1 x 1e+300 to 9"},
+      // Two far points: one line for the command, naming each point and axis held.
+      {"SCENE_COUNT 1\nSCENE_1\nNUMBER_OF_FRAMES 3\nFLYTHROUGH\n3 0 0 1 5\n0 0 0\n1e6 -1e6 0\n0 2e6 0\nFLYTHROUGH_END\n"
+       "SCENE_1_END\n",
+       [this] { return std::to_string(std::count(console.begin(), console.end(), '\n')); }, "1",
+       "FLYTHROUGH: points beyond the model's room are held to it: point 2 x 1e+06 to 9, y -1e+06 to -3; point 3 y 2e+06 "
+       "to 7"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);

@@ -119,9 +119,9 @@ TEST_F(Loader, ModelWithTrailerPublishesNameAuthorNotesSoundtrackAndScripts) {
                          "," +
                          std::to_string(geti(kLoad + ".shell_y") + std::max(geti(kLoad + ".shell_height") - 100, 0) / 2);
   EXPECT_EQ(shown(), (std::vector<std::string>{xy + " 400x100 0 0 Checking for Advanced TAVO Information...",
-                                               xy + " 400x100 0 0 Opening TAVO File...",
                                                xy + " 400x100 0 0 Reading Advanced TAVO Information...",
-                                               xy + " 400x100 1 0 Reading Advanced TAVO Information...", "hide"}));
+                                               xy + " 400x100 1 0 Reading Advanced TAVO Information...",
+                                               xy + " 400x100 0 0 Opening TAVO File...", "hide"}));
 }
 
 TEST_F(Loader, TheNextModelClearsWhatThePreviousOneLeft) {
@@ -166,7 +166,7 @@ TEST_F(Loader, AnEmptyTrailerGivesTheDefaultTexts) {
   EXPECT_EQ(strings(kLoad + ".files_KDV"), std::vector<std::string>{});
   EXPECT_EQ(geti(kLoad + ".use_std_lib"), 1);
   ASSERT_EQ(shown().size(), 5u);
-  EXPECT_NE(shown()[3].find(" 400x100 1 0 Reading Advanced TAVO Information..."), std::string::npos);
+  EXPECT_NE(shown()[2].find(" 400x100 1 0 Reading Advanced TAVO Information..."), std::string::npos);
 }
 
 TEST_F(Loader, NoFileToLoadStillClearsAndReturnsZero) {

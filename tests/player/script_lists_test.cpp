@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "kit/gd/gd_modules.h"
 #include "model_files.h"
+#include "player/shell/Oxu4AVBinding.h"
 #include "player/modules/ScriptCommands.h"
 #include "player_fixture.h"
 #include "unshown_dialogs.h"
@@ -145,6 +147,64 @@ TEST_F(ScriptLists, AfterALoadTheFirstScriptIsSelectedAndDescribed) {
   EXPECT_EQ(geti(P + "control_panelUI.selectedScript"), 0);
   seti(P + "ViewUI.FlipbookControls.Play_KDV.do", 1);
   EXPECT_EQ(gets(kScript), strings(L + "files_KDV")[0]);
+}
+
+// The list beside a model is its own from the moment it is shown: wherever the windows may paint
+// during a load (a message of the loader, a change of the view), the description and the list are
+// of the same model, and the new model reaches the view with its own list.
+struct Seen {
+  std::string model, name;
+  std::vector<std::string> scripts;
+};
+std::vector<Seen> g_seen;
+void look() {
+  g_seen.push_back({gets(P + "geom_player.georepParam.filename"), gets(L + "name"), strings(L + "names_KDV")});
+}
+int message_shown(int, int, int, int, int, int, const char*) {
+  look();
+  return 1;
+}
+
+TEST_F(ScriptLists, TheListBesideAModelIsItsOwnFromTheMomentItIsShown) {
+  const auto trailer = [](const std::string& name, const std::vector<std::string>& scripts) {
+    std::string t = "KDNAME " + name + "\n";
+    for (const std::string& s : scripts) t += "KDV_START\nNAME " + s + "\nSCENE_COUNT 1\nKDV_END\n";
+    return t;
+  };
+  const std::vector<std::string> first = {"One", "Two"}, second = {"Three"};
+  const std::string a = dir.file("a.kd", modelfiles::model(trailer("Site A", first)));
+  const std::string b = dir.file("b.kd", modelfiles::model(trailer("Site B", second)));
+  const std::string plain = dir.file("plain.kd", modelfiles::model(""));
+  const auto on_change = [](GDview*, void*) { look(); };
+  GDview_add_changed_listener(on_change, nullptr);
+  const auto saved = pShowMessage;
+  pShowMessage = &message_shown;
+  struct Step {
+    std::string file, name;
+    std::vector<std::string> scripts;
+  };
+  const Step steps[] = {{a, "Site A", first}, {b, "Site B", second}, {plain, "<Unknown>", {}}, {a, "Site A", first}};
+  Step before{"", gets(L + "name"), strings(L + "names_KDV")};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.file);
+    g_seen.clear();
+    sets(L + "filename", step.file);
+    EXPECT_EQ(gets(L + "name"), step.name);
+    EXPECT_EQ(strings(L + "names_KDV"), step.scripts);
+    bool shown = false;
+    for (const Seen& seen : g_seen) {
+      // The new model on show has its own description and list; before, the last one's stand.
+      const bool now = seen.model == step.file;
+      shown = shown || now;
+      const Step& whose = now || seen.name == step.name ? step : before;
+      EXPECT_EQ(seen.name, whose.name) << seen.model;
+      EXPECT_EQ(seen.scripts, whose.scripts) << seen.model << " " << seen.name;
+    }
+    EXPECT_TRUE(shown) << "the view was told of the new model";
+    before = step;
+  }
+  pShowMessage = saved;
+  GDview_remove_changed_listener(on_change, nullptr);
 }
 
 TEST_F(ScriptLists, AModelsDefaultScriptPlaysOnTheViewOnceTheModelHasLoaded) {

@@ -4,6 +4,7 @@
 // (model frame, camera turns, fly-through), and the script text and paths it keeps between runs.
 #include <cmath>
 #include <functional>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -279,10 +280,15 @@ TEST_F(Scripts, NumbersAreHeldOrRefusedAndCommandsAreWholeWords) {
        value(S + "pause_until"), 11000.0, ""},
       {"a pause only inside a message", "SHOW_MESSAGE 'PAUSE 6' 8\n", value(S + "pause_until"), 0.0, ""},
       {"a sound far off", "PLAY_AUDIO 1e300 -5 1e300\n", value(S + "audio_start"), 5000.0 + 3600000.0,
-       "PLAY_AUDIO: 1e+300 is out of its range; held to 3600\nPLAY_AUDIO: -5 is out of its range; held to 0\n"
-       "PLAY_AUDIO: 1e+300 is out of its range; held to 4.29497e+06\n"},
+       "PLAY_AUDIO: the delay 1e+300 is out of its range; held to 3600\nPLAY_AUDIO: the start -5 is out of its range; held "
+       "to 0\nPLAY_AUDIO: the end 1e+300 is out of its range; held to 4.29497e+06\n"},
       {"a sound start that is no number", "PLAY_AUDIO inf 10 20\n", value(S + "audio_start"), 0.0,
        "PLAY_AUDIO: \"inf\" is no number; the command is passed over\n"},
+      {"a number with a decimal comma", "SET_DELAY 0,5\n", value(S + "delay"), 0.0,
+       "SET_DELAY: \"0,5\" is no number; the command is passed over\n"},
+      {"a number run into a word", "SET_DELAY 2abc\n", value(S + "delay"), 0.0,
+       "SET_DELAY: \"2abc\" is no number; the command is passed over\n"},
+      {"values parted by tabs", "SET_BGCOL 1\t0\t0.5\n", back, 1.0, ""},
   };
   sets(P + "Animator.soundtrack", track);
   for (const Case& c : cases) {
@@ -346,6 +352,27 @@ TEST_F(Scripts, ScheduledSoundStartsOnceAudioIsOnAndTheClockHasComeAndNeverWitho
   EXPECT_EQ(g_mci[2], "open " + track + " type waveaudio alias sndtrkfile");
   EXPECT_EQ(g_mci.back().rfind("play sndtrkfile from 10000 to ", 0), 0u) << g_mci.back();
   EXPECT_DOUBLE_EQ(getr(S + "audio_start"), 0.0);
+
+  // A stretch that a 10 s track cannot play as asked is said when it starts (played on the sound
+  // library's silent output: the track's length is known).
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  sets(P + "Animator.soundtrack", dir.file("ten.wav", modelfiles::wav(10000)));
+  const struct {
+    const char* stretch;
+    const char* line;
+  } stretches[] = {
+      {"0 20 5", "PLAY_AUDIO: the start 20 s lies past the soundtrack's end (10 s); nothing plays\n"},
+      {"0 5 2", "PLAY_AUDIO: the end 2 s comes before the start 5 s; nothing plays\n"},
+      {"0 2 30", "PLAY_AUDIO: the end 30 s lies past the soundtrack's end; it plays to 10 s\n"},
+      {"0 2 5", ""},
+  };
+  for (const auto& c : stretches) {
+    play(std::string("SCENE_COUNT 1\nSCENE_1\nNUMBER_OF_FRAMES 9\nPLAY_AUDIO ") + c.stretch + "\nSCENE_1_END\n",
+         std::string("stretch ") + c.stretch + ".kdv");
+    testing::internal::CaptureStdout();
+    ticks(1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line) << c.stretch;
+  }
 }
 
 TEST_F(Scripts, FrameCommandsSetTheModelFrameAcrossTheScene) {
@@ -462,14 +489,16 @@ TEST_F(Scripts, BadFlyThroughHeadersMoveNoCameraButTheStepCounts) {
   struct Case {
     const char* what;
     const char* block;
-    const char* console;
+    const char* console;  // said on each step (twice), or
+    const char* once;     // said once for the script
   };
   const Case cases[] = {
-      {"four words", "FLYTHROUGH\n4 0 0 1\n0 0 0\n1 0 0\nFLYTHROUGH_END\n", ""},
+      {"four words", "FLYTHROUGH\n4 0 0 1\n0 0 0\n1 0 0\nFLYTHROUGH_END\n", "",
+       "FLYTHROUGH: \"4 0 0 1\" holds 4 values where 5 are asked for; the command is passed over\n"},
       {"one point", "FLYTHROUGH\n1 0 0 1 7\n0 0 0\nFLYTHROUGH_END\n",
-       "Error processing fly through, not enough points in line\n"},
+       "Error processing fly through, not enough points in line\n", ""},
       {"a huge point count", "FLYTHROUGH\n2000000000 1 0 1 7\n0 0 0\n1 0 0\nFLYTHROUGH_END\n",
-       "Error processing fly through, too many points or frames in scene\n"},
+       "Error processing fly through, too many points or frames in scene\n", ""},
   };
   for (const Case& c : cases) {
     setr(P + "Az_El.aziVal", 33.0);
@@ -480,7 +509,7 @@ TEST_F(Scripts, BadFlyThroughHeadersMoveNoCameraButTheStepCounts) {
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(runs, (V{"1.1", "1.2"})) << c.what;
     EXPECT_NEAR(getr(P + "Az_El.aziVal"), 33.0, 1e-9) << c.what;
-    EXPECT_EQ(out, std::string(c.console) + c.console) << c.what;
+    EXPECT_EQ(out, std::string(c.console) + c.console + c.once) << c.what;
     if (*c.console) {
       EXPECT_DOUBLE_EQ(getr(P + "Uscene_editor.Camera_Editor.GDcamera_edit.from_z"), 7.0) << c.what;
     }

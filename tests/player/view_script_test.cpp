@@ -43,7 +43,9 @@ TEST(ViewScript, CommandsAreFoundByTheirFirstOccurrenceAndSplitIntoWords) {
       {"quotes hold blanks", "SHOW_MESSAGE 'Two words' 5\n", "SHOW_MESSAGE", 2, "Two words"},
       {"double quotes too", "SHOW_MESSAGE \"Two words\" 5\n", "SHOW_MESSAGE", 2, "Two words"},
       {"without quotes three words", "SHOW_MESSAGE Two words 5\n", "SHOW_MESSAGE", 3, "Two"},
-      {"a tab is no separator", "POSITION 10\t20\n", "POSITION", 1, "10\t20"},
+      {"tabs separate as blanks do", "POSITION 10\t20\n", "POSITION", 2, "10"},
+      {"a tab after the key too", "SET_VIEW\t10\t20\t1\t0\n", "SET_VIEW", 4, "10"},
+      {"quotes hold tabs", "SHOW_MESSAGE 'Two\twords' 5\n", "SHOW_MESSAGE", 2, "Two\twords"},
       {"a key at the line end has no words", "PERSPECTIVE\nSIZE 1 2\n", "PERSPECTIVE", 0, ""},
       {"a missing key", "SIZE 1 2\n", "POSITION", -1, ""},
   };
@@ -87,7 +89,10 @@ TEST(ViewScript, NumbersAreReadAsNumbersAndWordsAreNone) {
   };
   const Case cases[] = {
       {"12", true, 12.0, 12},
-      {"  7abc", true, 7.0, 7},
+      {"  7 \t", true, 7.0, 7},
+      {"  7abc", false, 0, 0},
+      {"0,5", false, 0, 0},
+      {"12abc", false, 0, 0},
       {"-3.75", true, -3.75, -3},
       {"2.5e1", true, 25.0, 25},
       {"1e9", true, 1e9, 1000000000},
