@@ -50,8 +50,12 @@ void MODFLOW2000_Converter::parsePROJECT() {
   if (out_mt3d) open_concentration_files();
   // The time steps come from the head file: without one, or without a step in it, there is
   // nothing to write.
-  if (head_unit == -1 || unit_stream(head_unit) == nullptr) {
+  if (head_unit == -1) {
     oxu::Reporter::console().error("MODFLOW2000_Converter : no head file was found; no time step is written.\n");
+    nothing_to_convert = true;
+  } else if (unit_stream(head_unit) == nullptr) {
+    // The head file that could not be opened was told with its name as the name file was read.
+    std::printf("MODFLOW2000_Converter : no time step is written.\n");
     nothing_to_convert = true;
   } else if (std::none_of(step_times.data, step_times.data + std::max(0, step_times.count()),
                           [](double t) { return t != -1.0; })) {

@@ -236,6 +236,15 @@ TEST(Mf2000ResultFaults, NoHeadFileNoSuccess) {
   EXPECT_FALSE(has(out, "Project written to OXU file formats.")) << out;
   EXPECT_TRUE(has(out, "Project not written to OXU file formats: no time step to write.\n")) << out;
 
+  // A listed head file that cannot be opened is told once, by its name.
+  Column gone;
+  gone.flags[3] = 1;
+  gone.nam_lines = "DATA(BINARY) 30 gone.hds\n";
+  const std::string unopened = gone.convert("");
+  EXPECT_TRUE(has(unopened, "gone.hds], head data not used.\n")) << unopened;
+  EXPECT_FALSE(has(unopened, "no head file was found")) << unopened;
+  EXPECT_FALSE(has(unopened, "Project written to OXU file formats.")) << unopened;
+
   // An empty head file is named, and nothing is said to be written either.
   Column empty;
   const std::string said = empty.convert();
