@@ -277,8 +277,13 @@ bool ConverterFactory::budget_step_saved(std::size_t base) const {
 
 void ConverterFactory::report_missing_term(int slot, int pi, int pj, bool step_saved) {
   const std::string file = budget_file_name();
-  // A step the model saved no budget for, and storage in a steady-state period, are no damage.
-  if (!step_saved || slot == 3) {
+  // A step the model saved no budget for, and storage in a steady-state period, are no damage;
+  // storage missing where another step of the same period holds it is.
+  bool period_storage = false;
+  const std::size_t steps = nper > 0 ? budget_record_of.size() / kSlots / static_cast<std::size_t>(nper) : 0;
+  for (std::size_t j = 0; slot == 3 && j < steps && !period_storage; ++j)
+    period_storage = budget_record_of[(static_cast<std::size_t>(pi) * steps + j) * kSlots + 3] >= 0;
+  if (!step_saved || (slot == 3 && !period_storage)) {
     std::printf("MODFLOW::read_CCF no %s in stress period %d, time step %d of [%s]; term skipped\n", kSlotNames[slot],
                 pi + 1, pj + 1, file.c_str());
     return;

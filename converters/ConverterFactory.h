@@ -212,7 +212,7 @@ class ConverterFactory {
   std::string unit_name(int u) const;
   // The head file for messages: the project's head file, else unit u's file.
   std::string head_file_name(int u) const {
-    return hed_file.GetFilePath().GetLength() > 0 ? std::string(hed_file.GetFilePath().c_str()) : unit_name(u);
+    return hed_file.GetFilePath().GetLength() > 0 ? std::string(hed_file.DiskPath()) : unit_name(u);
   }
   // Passes over `lines` lines, then over lines until `words` words have been passed.
   bool skip(SkFileReader& reader, int words, int lines);
@@ -295,7 +295,7 @@ class ConverterFactory {
   bool budget_step_saved(std::size_t base) const;
   // Says that the step (stress period pi, time step pj, from 0) holds no record of `slot`: damage
   // when the step holds other terms (`step_saved`), a trace line when it holds none or the term
-  // is storage (a steady-state period).
+  // is storage that no step of the period holds (a steady-state period).
   void report_missing_term(int slot, int pi, int pj, bool step_saved);
   // Says that the step's record of `slot` cannot be read.
   void report_unreadable_term(int slot, int pi, int pj);

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "converters/BinaryRecords.h"
@@ -225,6 +226,8 @@ void Visual_MODFLOW_Converter::parseHED_datapos() {
     return;
   }
   const int64_t values = 4LL * nrow * ncol;
+  std::pair<int, int> twice{0, 0};  // the first step recorded twice (period, step)
+  long more_twice = 0;
   oxu::bin::RecordReader r(f);
   r.seek(int64_t{0});
   for (;;) {
@@ -236,7 +239,7 @@ void Visual_MODFLOW_Converter::parseHED_datapos() {
     if (!r.read_int(kper) || !r.read_float(pertim) || !r.read_float(totim) || !r.read(rest, sizeof rest)) {
       oxu::Reporter::console().error(
           "Visual_MODFLOW_Converter : parseHED_datapos - The head file [%s] ends inside a record header.\n",
-          hed_file.GetFilePath().c_str());
+          hed_file.DiskPath());
       break;
     }
     int i = 0, j = 0;
@@ -253,14 +256,28 @@ void Visual_MODFLOW_Converter::parseHED_datapos() {
             "outside the %d periods of %d steps; step skipped\n",
             hed_file.DiskPath(), kper, kstp, nper, total_steps);
     } else {
+      int64_t& at = head_offsets_[static_cast<std::size_t>(j) * nper + i];
+      // A step recorded again replaces the first record, as on the other roads.
+      if (at < 0) {
+        ++periods.data[i].nstp;
+      } else if (twice.first == 0) {
+        twice = {kper, kstp};
+      } else {
+        ++more_twice;
+      }
       step_times(i, j, 0, 0) = totim;
       periods.data[i].length = pertim;
-      ++periods.data[i].nstp;
       head_positions(i, j, 0, 0) = offset <= INT_MAX ? static_cast<int>(offset) : INT_MAX;
-      head_offsets_[static_cast<std::size_t>(j) * nper + i] = offset;
+      at = offset;
     }
     if (!r.skip(values) || !r.skip((nlay - 1) * (kHeaderBytes + values))) break;
   }
+  if (twice.first != 0)
+    oxu::Reporter::console().error(
+        "Visual_MODFLOW_Converter : parseHED_datapos - The head file [%s]: stress period %d, time step %d is recorded "
+        "twice; its last record is converted%s\n",
+        hed_file.DiskPath(), twice.first, twice.second,
+        more_twice > 0 ? (" (and " + std::to_string(more_twice) + " more like it)").c_str() : "");
   index_step_times();
 }
 
@@ -275,7 +292,7 @@ void Visual_MODFLOW_Converter::parseHED_data() {
       head_offsets_[entry] < 0 || !oxu::GridSizeAcceptable(nlay, nrow, ncol)) {
     oxu::Reporter::console().error(
         "Visual_MODFLOW_Converter : parseHED_data - Head data not found in [%s] for stress period %d, time step %d.\n",
-        hed_file.GetFilePath().c_str(), i + 1, j + 1);
+        hed_file.DiskPath(), i + 1, j + 1);
     return;
   }
   oxu::bin::RecordReader r(f);
@@ -283,7 +300,7 @@ void Visual_MODFLOW_Converter::parseHED_data() {
     oxu::Reporter::console().error(
         "Visual_MODFLOW_Converter : parseHED_data - Head data not found in [%s] for stress period %d, time step %d: "
         "its record cannot be reached.\n",
-        hed_file.GetFilePath().c_str(), i + 1, j + 1);
+        hed_file.DiskPath(), i + 1, j + 1);
     return;
   }
   const int plane = nrow * ncol;
@@ -301,7 +318,7 @@ void Visual_MODFLOW_Converter::parseHED_data() {
       oxu::Reporter::console().error(
           "Visual_MODFLOW_Converter : parseHED_data - The head file [%s] ends inside layer %d of the step "
           "at time %g.\n",
-          hed_file.GetFilePath().c_str(), l + 1, current_time);
+          hed_file.DiskPath(), l + 1, current_time);
       break;
     }
     // Records in another order are placed by their layer number: traced, nothing is lost.
@@ -321,7 +338,7 @@ void Visual_MODFLOW_Converter::parseHED_data() {
       oxu::Reporter::console().error(
           "Visual_MODFLOW_Converter : parseHED_data - The head file [%s] ends inside layer %d of the step "
           "at time %g.\n",
-          hed_file.GetFilePath().c_str(), l + 1, current_time);
+          hed_file.DiskPath(), l + 1, current_time);
       break;
     }
     if (out == skipped.data()) continue;

@@ -44,6 +44,17 @@ void Visual_MODFLOW_Converter::parsePROJECT() {
   head_unit = 1;
   hed_file = companion("hds");
   unit_files.data[head_unit] = hed_file.FileExists() ? oxu::OpenModelFile(hed_file, true) : nullptr;
+  // An empty head file (or a folder of that name) holds no step either.
+  bool empty = false;
+  if (FILE* heads = unit_files.data[head_unit]) {
+    empty = std::fgetc(heads) == EOF;
+    if (empty) {
+      std::fclose(heads);
+      unit_files.data[head_unit] = nullptr;
+    } else {
+      std::rewind(heads);
+    }
+  }
   // The time steps come from the head file: without it there is no step to write.
   if (unit_files.data[head_unit] == nullptr) {
     // A file that is not there is named after the project as the project is spelled.
@@ -54,7 +65,8 @@ void Visual_MODFLOW_Converter::parsePROJECT() {
     }
     oxu::Reporter::console().error("Visual_MODFLOW_Converter : parsePROJECT - The head file [%s] %s; no time step is "
                                    "written.\n",
-                                   named.c_str(), hed_file.FileExists() ? "cannot be opened" : "is not there");
+                                   named.c_str(),
+                                   !hed_file.FileExists() ? "is not there" : empty ? "is empty" : "cannot be opened");
     nothing_to_convert = true;
   }
 
@@ -64,9 +76,21 @@ void Visual_MODFLOW_Converter::parsePROJECT() {
     oxu::Reporter::console().error("Error opening *.vmf: [%s]\n", settings.DiskPath());
     return;
   }
+  mt3d_ref_time.valid = false;
   read_settings(reader);
   reader.Close();
   if (time_units.GetLength() > 0) time_units_file = settings.DiskPath();
+  // Settings without the project line or the time unit (not these settings, or cut short).
+  if (!mt3d_ref_time.valid) {
+    mt3d_ref_time = {0.0, true};
+    oxu::Reporter::console().error(
+        "Visual_MODFLOW_Converter : parsePROJECT - The settings [%s] give no reference date; it is taken as 0.\n",
+        settings.DiskPath());
+  }
+  if (time_units.GetLength() == 0)
+    oxu::Reporter::console().error(
+        "Visual_MODFLOW_Converter : parsePROJECT - The settings [%s] give no time unit; times are counted as days.\n",
+        settings.DiskPath());
 
   parseDIS();
 

@@ -243,6 +243,43 @@ TEST(DamagedModels, EachDamageNamesItsFileAndTheLastLineIsTrue) {
        [](const TempDir& d) { return Vmf(d, [](vmfix::VmfModel& m) { m.heads.clear(); }); },
        {{"The head file [", "Model.hds] is not there; no time step is written."}},
        kNoStep},
+      {"Visual MODFLOW head file empty",
+       kVmf,
+       [](const TempDir& d) {
+         const std::string project = Vmf(d, [](vmfix::VmfModel& m) { m.heads.clear(); });
+         WriteBytes(d / "Model.hds", "");
+         return project;
+       },
+       {{"The head file [", "Model.hds] is empty; no time step is written."}},
+       kNoStep},
+      {"Visual MODFLOW head file cut inside a step",
+       kVmf,
+       [](const TempDir& d) {
+         return Vmf(d, [](vmfix::VmfModel& m) { m.heads.resize(vmfix::kRecord + 32); });
+       },
+       {{"The head file [", "Model.hds] ends inside layer 2 of the step at time 1"},
+        {"Head file [", "Model.hds]: stress period 1, time step 1 holds no heads of layer 2"}},
+       kPartly},
+      {"Visual MODFLOW head steps recorded twice",
+       kVmf,
+       [](const TempDir& d) { return Vmf(d, [](vmfix::VmfModel& m) { m.heads += m.heads; }); },
+       {{"Model.hds]: stress period 1, time step 1 is recorded twice; its last record is converted (and 1 more "
+         "like it)"}},
+       kPartly},
+      {"Visual MODFLOW settings without date and units",
+       kVmf,
+       [](const TempDir& d) {
+         return Vmf(d, [](vmfix::VmfModel& m) { m.settings = "<?xml version=\"1.0\"?>\n<Settings />\n"; });
+       },
+       {{"The settings [", "Model.vmf] give no reference date"}, {"Model.vmf] give no time unit"}},
+       kPartly},
+      {"STORAGE of step (1, 5) deleted, the period's other steps holding it",
+       kMf2000,
+       Dropped("STORAGE", 1, 5),
+       {kStreams,
+        {"test1tr.cbc]: stress period 1, time step 5 holds other terms but no STORAGE; its section is written "
+         "without rows"}},
+       kPartly},
       {"FLOW RIGHT FACE of step (2, 5) deleted",
        kMf2000,
        Dropped("FLOW RIGHT FACE", 2, 5),

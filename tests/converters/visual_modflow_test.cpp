@@ -380,7 +380,7 @@ TEST(VisualModflow, HeadFileCutAtEveryLength) {
   EXPECT_TRUE(has(out, "Model.hds]: a record names layer 9 of 2; its heads are skipped.\n"))
       << out;
   // The layer the step does not hold is inactive in it.
-  EXPECT_TRUE(has(out, "model.hds]: stress period 1, time step 1 holds no heads of layer 1; the layer is written as "
+  EXPECT_TRUE(has(out, "Model.hds]: stress period 1, time step 1 holds no heads of layer 1; the layer is written as "
                        "inactive\n"))
       << out;
   EXPECT_EQ(f.heads.data[0], -999.0f);
