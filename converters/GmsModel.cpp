@@ -114,8 +114,11 @@ bool OpenResultFiles(ConverterFactory& m) {
     const bool named = file->GetFilePath().GetLength() > 0;
     FILE* stream = named ? OpenModelFile(*file, true) : nullptr;
     // A model may save no budget; without heads there is no time step to write.
-    if (stream == nullptr && (named || file == &m.hed_file))
-      Reporter::console().error("%s file not found\n", named ? file->DiskPath() : "The project's head");
+    if (stream == nullptr && named)
+      Reporter::console().error("%s file not found\n", file->DiskPath());
+    else if (stream == nullptr && file == &m.hed_file)
+      Reporter::console().error("The name file [%s] lists no head file; no time step is written.\n",
+                                m.mfn_file.DiskPath());
     m.unit_files.data[file == &m.ccf_file ? m.budget_unit : m.head_unit] = stream;
   }
   return m.unit_files.data[m.head_unit] != nullptr;

@@ -22,6 +22,7 @@
 #include "converters/VisualModflowFixture.h"
 #include "foundation/TempDir.h"
 #include "tools/ModflowBinaryFixtures.h"
+#include "tools/hdf5/gms_project.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ std::string Vmf(const TempDir& dir, const std::function<void(vmfix::VmfModel&)>&
   return m.write(dir);
 }
 
-enum Road { kGeneric, kMf2000, kVmf };
+enum Road { kGeneric, kMf2000, kVmf, kGms };
 
 // Runs a converter class over `project` with every output; what it printed.
 std::string Convert(Road road, const std::string& project) {
@@ -148,6 +149,9 @@ std::string Convert(Road road, const std::string& project) {
     Converter().create_converter(f, file, 0, nullptr, false, flags, false, 0, 0, 0, 0);
   } else if (road == kMf2000) {
     MODFLOW2000_Converter f;
+    Converter().create_converter(f, file, 0, nullptr, false, flags, false, 0, 0, 0, 0);
+  } else if (road == kGms) {
+    GMS_Converter f;
     Converter().create_converter(f, file, 0, nullptr, false, flags, false, 0, 0, 0, 0);
   } else {
     ConverterFactory f;
@@ -280,6 +284,18 @@ TEST(DamagedModels, EachDamageNamesItsFileAndTheLastLineIsTrue) {
         {"test1tr.cbc]: stress period 1, time step 5 holds other terms but no STORAGE; its section is written "
          "without rows"}},
        kPartly},
+      {"GMS superfile whose name file lists no head file",
+       kGms,
+       [](const TempDir& d) {
+         h5fix::GmsProject p;
+         p.folder = d.path();
+         p.text_arrays = true;
+         h5fix::WriteGmsProject(p);
+         Replace(d / "site.mfn", "DATA(BINARY) 30 site.hed\n", "");
+         return d / "site.mfs";
+       },
+       {{"The name file [", "site.mfn] lists no head file; no time step is written."}},
+       kNoStep},
       {"FLOW RIGHT FACE of step (2, 5) deleted",
        kMf2000,
        Dropped("FLOW RIGHT FACE", 2, 5),
