@@ -72,8 +72,8 @@ void MODFLOW2000_Converter::parseNAM() {
   long long longest = 0;  // the longest head file competing by length so far
   int head_rank = -1, budget_rank = -1;  // how the files taken so far were told
   read_name_file([&](const String& type, int unit, const String& name, const SkFile& path) {
-    const String fullPath = path.GetFilePath();
-    const char* full = fullPath.c_str();
+    // Messages name the file as the name file spells it (as it is on disk when it is there).
+    const char* full = path.DiskPath();
     // A package the conversion reads that cannot be opened is an error; any other file is only
     // noted (a list file the model has not written yet, say).
     auto open = [&](bool binary, const char* message, bool read) {
