@@ -8,12 +8,14 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "converters/Reporter.h"
 #include "converters/BinaryRecords.h"
 #include "converters/ConverterFactory.h"
 #include "converters/ModflowLimits.h"
+#include "converters/ModflowResultFiles.h"
 
 namespace oxu {
 
@@ -163,7 +165,13 @@ void ConverterFactory::parseMT3D_CCF_datapos() {
     budget_positions(r.i, r.j, 0, r.slot) = offset <= INT_MAX ? static_cast<int>(offset) : INT_MAX;
     index->records.emplace_back((static_cast<long long>(r.i) * total_steps + r.j) * kSlots + r.slot, r.position);
   }
-  // A later record of the same term and step replaces the earlier one.
+  // A later record of the same term and step replaces the earlier one, which is said once.
+  std::string more;
+  const Found* twice = oxu::FirstRepeat(found, [](const Found& r) { return std::make_tuple(r.i, r.j, r.slot); }, more);
+  if (twice != nullptr)
+    oxu::Reporter::console().error(
+        "MT3D link file [%s]: stress period %d, time step %d holds \"%s\" twice; its last record is converted%s\n",
+        name.c_str(), twice->i + 1, twice->j + 1, kSlotLabels[twice->slot], more.c_str());
   std::stable_sort(index->records.begin(), index->records.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<std::pair<long long, oxu::bin::Position>> kept;

@@ -275,6 +275,17 @@ TEST(DamagedModels, EachDamageNamesItsFileAndTheLastLineIsTrue) {
        {{"Model.hds]: stress period 1, time step 1 is recorded twice; its last record is converted (and 1 more "
          "like it)"}},
        kPartly},
+      {"Visual MODFLOW link step recorded twice",
+       kVmf,
+       [](const TempDir& d) {
+         return Vmf(d, [](vmfix::VmfModel& m) {
+           // The file ends with the records of steps 1 and 2: the first again after it.
+           const std::size_t record = 5 * 4 + 16 + 4 * vmfix::kPlane * vmfix::kLays, first = m.flow.size() - 2 * record;
+           m.flow.insert(first + record, m.flow.substr(first, record));
+         });
+       },
+       {{"Model.flo]: stress period 1, time step 1 holds \"QXX\" twice; its last record is converted"}},
+       kPartly},
       {"Visual MODFLOW settings without date and units",
        kVmf,
        [](const TempDir& d) {
