@@ -1,6 +1,9 @@
 #include "converters/InputDamage.h"
 
+#include <clocale>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -50,9 +53,14 @@ void InputDamage::tell() {
 }
 
 std::string shown_number(double number) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", number);
-  return text;
+  char text[40];
+  std::snprintf(text, sizeof text, "%.15g", number);
+  // As the file spells numbers, whatever the host's locale.
+  std::string shown = text;
+  const char* point = std::localeconv()->decimal_point;
+  const std::size_t at = point != nullptr && *point != '\0' ? shown.find(point) : std::string::npos;
+  if (at != std::string::npos) shown.replace(at, std::strlen(point), ".");
+  return shown;
 }
 
 bool starts_with_number(const char* text) {

@@ -274,6 +274,14 @@ TEST(ModelNumbers, SoundSpellingsConvertAsThePlainModelAndDamageIsToldWithItsFil
        [](const TempDir& d) { return Vmf(d, [](vmfix::VmfModel& m) { m.grid = ReplaceAll(m.grid, "\n250\n", "\ntwo\n"); }); },
        "Model.vmg",
        {"value 'two' at line 5 of [", "(column position 3) read as 0"}},
+      {"a reference date with letters after its number, read in a decimal-comma locale",
+       kVmf,
+       [](const TempDir& d) {
+         return Vmf(d, [](vmfix::VmfModel& m) { m.settings = ReplaceAll(m.settings, "36526.25", "36526.25x"); });
+       },
+       "Model.vmf",
+       {"value '36526.25x' at line 2 of [", "(the reference date) read as 36526.25"},
+       true},
       {"a reference date that is a word",
        kVmf,
        [](const TempDir& d) {
