@@ -201,10 +201,8 @@ bool BOREbuilder::write_text() {
   // Each conversion reads its own files: nothing of an earlier one is kept.
   materials.clear();
   bores.clear();
-  if (!Parse_Mat(materialFile)) {
-    report_error("Bore : Write_file - No material data in [%s], returning \n", materialFile.DiskPath());
-    return false;
-  }
+  // The material reader told why it stopped.
+  if (!Parse_Mat(materialFile)) return false;
   SkFileReader in;
   if (!in.Open(boreFile.DiskPath())) {
     report_error("Bore : Write_file - Error opening %s: %s\n", boreFile.DiskPath(),

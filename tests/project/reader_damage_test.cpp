@@ -92,6 +92,14 @@ TEST(ReaderDamage, Boreholes) {
              fs::remove(s.in("site.bor"));
            },
            GMSTOOXU_FAILED, "site.bor: No such file", NotWritten("bor_site.pgf")},
+          {"material file missing",
+           [](const Site& s) {
+             Bores(s, kBore);
+             fs::remove(s.in("site.mat"));
+           },
+           GMSTOOXU_FAILED, "site.mat: No such file", NotWritten("bor_site.pgf")},
+          {"a material line without its number", [](const Site& s) { Bores(s, kBore, "MN 1 sand\nMN\n"); },
+           GMSTOOXU_FAILED, "Material number error [] in file [", NotWritten("bor_site.pgf")},
       },
       "000000001");
 }
@@ -432,6 +440,14 @@ TEST(ReaderDamage, GridDamageIsToldOnce) {
            "value 'x' at line 5 of [", written},
           {"a word for a unit number", mt3d("model.mfn", "DIS 29", "DIS x9"), GMSTOOXU_WITH_ERRORS,
            "value 'x9' at line 1 of [", written},
+          {"a name file that is missing", mt3d("model.mfs", "NAME 1 model.mfn", "NAME 1 gone.mfn"), GMSTOOXU_FAILED,
+           "(*.mfn) does not exist", NotWritten("mt3d_site.tcf")},
+          {"a superfile that is missing",
+           [](const Site& s) {
+             Mt3d(s, Con({1.0}));
+             fs::remove(s.in("model.mfs"));
+           },
+           GMSTOOXU_FAILED, "model.mfs: No such file", NotWritten("mt3d_site.tcf")},
       },
       "110000000");
   auto empty = [](const Site& s) { EXPECT_TRUE(fs::is_empty(s.out)); };
