@@ -547,6 +547,19 @@ TEST(ReaderDamage, ProjectLinesOfOneKind) {
        "100000000", GMSTOOXU_WITH_ERRORS,
        "MODFLOW line [m2/other.txt] at line 2 of [site.gpr] not converted: [m2/other.txt] is no .mfs file",
        "mod_model.tcf"},
+      // The superfile converted is the grid beneath the MT3D solution, whichever of its lines names it.
+      {"MODFLOW and MODFSOL naming one superfile, with MT3D",
+       [](const Site& s) {
+         Mt3d(s, Con({1.0}));
+         Write(s, "site.gpr", "MODFLOW model.mfs\nMODFSOL model.mfs\nMT3D plume.mts\n");
+       },
+       "110000000", GMSTOOXU_SUCCEEDED, "", "mt3d_site.tcf"},
+      {"a MODFSOL line after a MODFLOW line, with MT3D",
+       twice([](const Site& s) { Mt3d(s, Con({1.0})); }, "model.mfs", "copy.mfs",
+             "MODFLOW model.mfs\nMODFSOL copy.mfs\nMT3D plume.mts\n"),
+       "110000000", GMSTOOXU_WITH_ERRORS,
+       "first MODFLOW line [model.mfs] at line 1 of [site.gpr] not converted: a project converts one, the last ([copy.mfs])",
+       "mt3d_site.tcf"},
       {"MODFSOL naming a .txt file", twice(SmallModel, "model.mfs", "model.txt", "MODFSOL model.txt\n"), "100000000",
        GMSTOOXU_WITH_ERRORS, "MODFSOL line [model.txt] at line 1 of [site.gpr] not converted: [model.txt] is no .mfs file",
        ""},
