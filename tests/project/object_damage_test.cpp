@@ -121,6 +121,8 @@ TEST(ObjectDamage, TinFiles) {
            GMSTOOXU_WITH_ERRORS, "4 vertex lines for VERT 3 at line 4 in [", Has(field, "CELL_SET_DEF 0 1 Tri")},
           {"a triangle naming a node the TIN lacks", [](const Site& s) { Tin(s, Replace(kTin, "2 4 3", "2 4 9")); },
            GMSTOOXU_WITH_ERRORS, "triangle 2 (2 4 9) of the TIN [one] in [", Has(field, "CELL_SET_DEF 0 1 Tri")},
+          {"a triangle's node that is no number", [](const Site& s) { Tin(s, Replace(kTin, "2 4 3", "2 4 nan")); },
+           GMSTOOXU_WITH_ERRORS, "value 'nan' at line 11 of [", Has(field, "CELL_SET_DEF 0 1 Tri")},
           {"node numbers 0 and below", [](const Site& s) { Tin(s, Replace(kTin, "1 2 3", "0 -5 3")); },
            GMSTOOXU_WITH_ERRORS, "triangle 1 (0 -5 3) of the TIN [one]", Has(field, "CELL_START\r\n1 2 3\r\n")},
           {"a data set shorter than the TIN", [](const Site& s) { Tin(s, kTin, Dat("tin", 1, "head", {"5", "6"})); },
