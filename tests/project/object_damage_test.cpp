@@ -261,6 +261,11 @@ TEST(ObjectDamage, GridFiles) {
           {"sound", [](const Site& s) { Grid(s, kGrid); }, GMSTOOXU_SUCCEEDED, "", LineOf("2dg_elev.gmf", 5, "10.000000 10.000000 4.000000")},
           {"DIM four 2", [](const Site& s) { Grid(s, Replace(kGrid, "DIM 2 2", "DIM four 2")); }, GMSTOOXU_WITH_ERRORS,
            "value 'four' at line 2 of [", Has("2dg_g.eff", "DIMS 0 2\r\n")},
+          // A size past what an int holds is named as the file holds it.
+          {"DIM 99999999999 0", [](const Site& s) { Grid(s, Replace(kGrid, "DIM 2 2", "DIM 99999999999 0")); },
+           GMSTOOXU_FAILED, "Invalid grid dimensions [99999999999 0]", NothingWritten()},
+          {"cell-centred, DIM 3 2147483648", [](const Site& s) { Grid(s, Replace(kCellGrid, "DIM 3 3", "DIM 3 2147483648")); },
+           GMSTOOXU_FAILED, "Invalid grid dimensions [3 2147483648]", NothingWritten()},
           {"a grid line that is no number", [](const Site& s) { Grid(s, Replace(kGrid, "10\n0", "one\n0")); },
            GMSTOOXU_WITH_ERRORS, "value 'one' at line 4 of [", LineOf("2dg_elev.gmf", 3, "0.000000 0.000000 2.000000")},
           {"DIM 1 2 with four coordinate lines", [](const Site& s) { Grid(s, Replace(kGrid, "DIM 2 2", "DIM 1 2")); },

@@ -73,6 +73,8 @@ TEST(ReaderDamage, Boreholes) {
           {"an unknown section after the contacts",
            [](const Site& s) { Bores(s, std::string(kBore) + "NOTE 2\n1 2\n3 4\n"); }, GMSTOOXU_SUCCEEDED, "",
            PgfHas("\r\n3 1\r\n")},
+          {"CONT past int", [](const Site& s) { Bores(s, "BEGH\nNAME w1\nCONT 99999999999\n1 2 30 1\n"); },
+           GMSTOOXU_FAILED, "Error reading CONT [99999999999] at line 3 of [", NotWritten("bor_site.pgf")},
           {"CONT three", [](const Site& s) { Bores(s, "BEGH\nNAME w1\nCONT three\n1 2 30 1\n"); },
            GMSTOOXU_WITH_ERRORS, "value 'three' at line 3 of [", PgfHas("\r\n0 1\r\n")},
           {"a material the material file lacks", [](const Site& s) { Bores(s, kBore, "MN 2 clay\n"); },
