@@ -201,10 +201,8 @@ bool BOREbuilder::write_text() {
   // Each conversion reads its own files: nothing of an earlier one is kept.
   materials.clear();
   bores.clear();
-  if (!Parse_Mat(materialFile)) {
-    report_error("Bore : Write_file - No material data in [%s], returning \n", materialFile.DiskPath());
-    return false;
-  }
+  // The material reader told why it stopped.
+  if (!Parse_Mat(materialFile)) return false;
   SkFileReader in;
   if (!in.Open(boreFile.DiskPath())) {
     report_error("Bore : Write_file - Error opening %s: %s\n", boreFile.DiskPath(),
@@ -233,7 +231,7 @@ bool BOREbuilder::write_text() {
     // A count that is not all number is told as such: the rows after it are part of that.
     const bool countSound = oxu::is_number(model_word(in, 1).c_str());
     int count = 0;
-    if (!oxu::read_number(in, 1, count, damage) || count < 0) {
+    if (!oxu::read_number(in, 1, count, damage) || count < 0 || oxu::builders::beyond_int(in, 1)) {
       report_error("Bore : Write_file - Error reading CONT [%s] at line %d of %s\n", model_word(in, 1).c_str(), contLine,
                    named.c_str());
       return false;

@@ -68,6 +68,12 @@ bool read_count(SkFileReader& in, int i, int& count, InputDamage& damage, bool* 
   return true;
 }
 
+bool beyond_int(SkFileReader& in, int i) {
+  double number = 0.0;
+  if (read_number_word(in.GetWord(i).c_str(), number) == NumberWord::kNone) return false;
+  return number >= 2147483648.0 || number < -2147483648.0;
+}
+
 void SurplusRows::expect(long long counted, std::string countLine) {
   tell();
   counted_ = counted;

@@ -95,6 +95,10 @@ double first_value(const TimeStep* step, long long i);
 // False when the line has no word i.
 bool read_count(SkFileReader& in, int i, int& count, InputDamage& damage, bool* unsound = nullptr);
 
+// True when word i of the line starts with a number beyond what an int holds (which read_number
+// clamps): a size read from it is refused naming the word as the file spells it.
+bool beyond_int(SkFileReader& in, int i);
+
 // Rows of numbers that follow a counted block of rows beyond its count, up to the next line
 // that starts with a word (a keyword, known or not): each block's surplus is told once through
 // `damage` as "<rows> <what> for <count line> in [file]: the last <k> not converted".

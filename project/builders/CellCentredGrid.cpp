@@ -62,8 +62,12 @@ bool read_grid(GRID2Dbuilder& b, SkFileReader& in, CellGrid& g, oxu::InputDamage
       if (!oxu::read_number(in, 1, b.rotation_z, damage)) return fail(CC_PREFIX "Error reading rotation values from file.");
     } else if (key == "DIM") {
       if (!oxu::read_number(in, 1, g.ni, damage) || !oxu::read_number(in, 2, g.nj, damage)) return fail(CC_PREFIX "Error reading grid dimensions.");
-      if (g.ni < 0 || g.nj < 0 || static_cast<long long>(g.ni) * g.nj > oxu::builders::kMaxGridNodes) {
-        report_error(CC_PREFIX "Invalid grid dimensions [%d %d].\n", g.ni, g.nj);
+      // A size beyond what an int holds is named as the file spells it.
+      const bool beyond = oxu::builders::beyond_int(in, 1) || oxu::builders::beyond_int(in, 2);
+      if (beyond || g.ni < 0 || g.nj < 0 || static_cast<long long>(g.ni) * g.nj > oxu::builders::kMaxGridNodes) {
+        report_error(CC_PREFIX "Invalid grid dimensions [%s %s].\n",
+                     beyond ? model_word(in, 1).c_str() : std::to_string(g.ni).c_str(),
+                     beyond ? model_word(in, 2).c_str() : std::to_string(g.nj).c_str());
         return false;
       }
       const int n = b.converter->count_datasets_with_id(kGridKey);

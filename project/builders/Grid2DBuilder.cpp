@@ -233,8 +233,12 @@ bool GRID2Dbuilder::write_text(const std::string& folder) {
     report_error("2D Grid : Write_File - Error reading grid dimensions.");
     return false;
   }
-  if (nx < 0 || ny < 0 || static_cast<long long>(nx) * ny > kMaxGridNodes) {
-    report_error("2D Grid : Write_File - Invalid grid dimensions [%d %d].\n", nx, ny);
+  // A size beyond what an int holds is named as the file spells it.
+  const bool beyond = oxu::builders::beyond_int(in, 1) || oxu::builders::beyond_int(in, 2);
+  if (beyond || nx < 0 || ny < 0 || static_cast<long long>(nx) * ny > kMaxGridNodes) {
+    report_error("2D Grid : Write_File - Invalid grid dimensions [%s %s].\n",
+                 beyond ? model_word(in, 1).c_str() : std::to_string(nx).c_str(),
+                 beyond ? model_word(in, 2).c_str() : std::to_string(ny).c_str());
     return false;
   }
   std::vector<double> X, Y;

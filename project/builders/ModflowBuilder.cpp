@@ -14,7 +14,10 @@ bool MODFLOWbuilder::Run::write() {
     case Files::kNone: return true;
     case Files::kFound: break;
   }
-  if (!read_model() || !read_grid() || !build_mesh()) return false;
+  if (!read_model() || !read_grid() || !build_mesh()) {
+    b_.grid_stopped = true;
+    return false;
+  }
   plan_outputs();
   if (!open_outputs()) return false;
   if (!write_steps()) return false;

@@ -84,9 +84,11 @@ class MODFLOWbuilder : public FileBuilder {
   // The rotation about z (degrees) and the translation that place the grid in the world.
   static Sk4X4Matrix placement_transform(double rotation_z, double origin_x, double origin_y, double origin_z);
 
-  // The superfile (as found on disk) whose grid files this run read through to their end or to
-  // the damage that stopped them, all told ("": none).
+  // The superfile (as found on disk) whose name file and grid files this run read through to
+  // their end or to the damage that stopped them, all told ("": none); whether that damage
+  // stopped the conversion before its mesh was built.
   std::string grid_read;
+  bool grid_stopped = false;
 
   int y_direction = 1;
   int z_direction = 1;

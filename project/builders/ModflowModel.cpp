@@ -85,6 +85,8 @@ bool MODFLOWbuilder::Run::read_model() {
     report_error("MODFLOW : Write_File - The project names no superfile (.mfs).\n");
     return false;
   }
+  // From here on, what the superfile, the name file and the grid's files hold is told here.
+  b_.grid_read = model_.superfile.DiskPath();
   // Missing, a folder or unreadable: the superfile reader would end without a word.
   if (const std::string why = oxu::builders::unreadable(model_.superfile); !why.empty()) {
     report_error("MODFLOW : Write_File - Cannot open the superfile %s: %s.\n", model_.superfile.DiskPath(),
@@ -96,8 +98,6 @@ bool MODFLOWbuilder::Run::read_model() {
 }
 
 bool MODFLOWbuilder::Run::read_grid() {
-  // The superfile and name file were read whole: what the grid's files hold is told here.
-  b_.grid_read = model_.superfile.DiskPath();
   oxu::gms::GridRules rules;
   rules.report = &oxu::Reporter::hooks();
   rules.texts.dis_open_failed = "MODFLOW : Write_File - Cannot open the discretisation file.\n";

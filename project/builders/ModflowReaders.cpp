@@ -108,6 +108,7 @@ void MODFLOWbuilder::start_run() {
   std::fill(std::begin(ccf_arrays_read), std::end(ccf_arrays_read), false);
   forget_result_files();
   grid_read.clear();
+  grid_stopped = false;
 }
 
 void MODFLOWbuilder::forget_result_files() { indexes_.reset(); }

@@ -93,14 +93,16 @@ bool Mt3dRun::run(const SkFile& superfile, const SkFile& speciesFile) {
     return true;
   }
   {
-    // The MODFLOW conversion of the run read this grid and told its damage: it is not told again.
+    // The MODFLOW conversion of the run read this grid and told its damage: it is not told again
+    // (but for a stop of this read where that conversion went on, which is this read's own).
     HeldMessages said;
     std::optional<HoldMessages> hold;
-    const bool told = !c_.modflow_builder.grid_read.empty() && c_.modflow_builder.grid_read == superfile.DiskPath();
+    const MODFLOWbuilder& modflow = c_.modflow_builder;
+    const bool told = !modflow.grid_read.empty() && modflow.grid_read == superfile.DiskPath();
     if (told) hold.emplace(said);
     const bool read = oxu::mt3d::ReadGrid(superfile, c_, grid_) && oxu::mt3d::BuildMesh(grid_, mesh_);
     hold.reset();
-    std::erase_if(said.messages, [](const auto& m) { return m.first; });
+    if (read || modflow.grid_stopped) std::erase_if(said.messages, [](const auto& m) { return m.first; });
     said.say();
     if (!read) return false;
   }

@@ -50,9 +50,10 @@ void write_triangle(FieldFileWriter& field, long long a, long long b, long long 
 }
 
 // The triangles whose three node numbers lie within 1..nodes, three numbers each; each other
-// one is told through `damage` with the TIN and its numbers, and left out.
+// one is told through `damage` with the TIN and its numbers (but for one whose row `told` marks:
+// a word of it that is no number was told already), and left out.
 std::vector<long long> whole_triangles(const std::vector<int>& ids, std::size_t nodes, const std::string& tinName,
-                                       oxu::InputDamage& damage) {
+                                       oxu::InputDamage& damage, const std::vector<bool>& told = {}) {
   std::vector<long long> kept;
   const long long n = static_cast<long long>(nodes);
   for (std::size_t t = 0; t + 2 < ids.size(); t += 3) {
@@ -61,6 +62,7 @@ std::vector<long long> whole_triangles(const std::vector<int>& ids, std::size_t 
       kept.insert(kept.end(), v, v + 3);
       continue;
     }
+    if (t / 3 < told.size() && told[t / 3]) continue;
     damage.add("node outside", "triangle " + std::to_string(t / 3 + 1) + " (" + std::to_string(v[0]) + " " +
                                    std::to_string(v[1]) + " " + std::to_string(v[2]) + ") of the TIN [" + tinName +
                                    "] in " + damage.named() + " names a node outside 1.." + std::to_string(n) +
@@ -178,6 +180,7 @@ struct TextTin {
   std::optional<double> key;  // none before the file's first "ID" line: no data set matches
   std::vector<double> xyz;    // three per vertex
   std::vector<int> triangles;  // three vertex numbers per triangle, as read
+  std::vector<bool> told;      // per triangle: a word of its row that is no number was told
 };
 
 // What one call reads of the TIN file: its damage, told when the call ends, and the names its
@@ -201,7 +204,7 @@ bool write_text_tin(GMStoOXU& owner, const std::string& folder, TinFile& file, c
   const std::vector<OutputFile> tinFiles = tin_files(suffix);
   const OutputFile& elev = tinFiles[0];
   const OutputFile& fieldFile = tinFiles[1];
-  const std::vector<long long> triangles = whole_triangles(tin.triangles, n, tin.name, file.damage);
+  const std::vector<long long> triangles = whole_triangles(tin.triangles, n, tin.name, file.damage, tin.told);
   TextOut surface;
   FieldFileWriter field;
   auto opened = [](TextOut& out, const OutputFile& f) {
@@ -282,6 +285,7 @@ bool convert_text_tin(GMStoOXU& owner, const std::string& folder, SkFileReader& 
   if (count == 0) report_status("No Data for this TIN [%s], using triangle coordinates only.\n", tin.name.c_str());
   tin.xyz.clear();
   tin.triangles.clear();
+  tin.told.clear();
   for (int i = 0; i < n; ++i) {
     double p[3] = {};
     if (read_model_line(in) < 3 || !oxu::read_number(in, 0, p[0], damage) || !oxu::read_number(in, 1, p[1], damage) ||
@@ -322,6 +326,8 @@ bool convert_text_tin(GMStoOXU& owner, const std::string& folder, SkFileReader& 
       return false;
     }
     tin.triangles.insert(tin.triangles.end(), v, v + 3);
+    tin.told.push_back(!oxu::is_number(in.GetWord(0).c_str()) || !oxu::is_number(in.GetWord(1).c_str()) ||
+                       !oxu::is_number(in.GetWord(2).c_str()));
   }
   if (!unsound) surplus.expect(m, countLine);
   report_status("Writing TIN Output files : \n");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -236,8 +237,17 @@ void GMStoOXU::route_file_lines() {
     damage.add(l.keyword() + " file",
                at(l) + "[" + l.given + "] is no " + oxu::project::extensions_of(*l.row) + " file");
   }
-  // The lines of each thing to convert: the one the table picks (a project converts one), or all.
-  std::vector<const FileLine*> given;
+  // The lines of each thing to convert: the one the table picks (a project converts one), or all;
+  // the file of a line picked goes to the builders of every line of its thing (a MODFSOL
+  // superfile after a MODFLOW line is the grid beneath the MT3D solution too).
+  struct Given {
+    const FileLine* line;
+    std::vector<oxu::project::Builder> builders;
+  };
+  std::vector<Given> given;
+  auto builders_of = [](const FileLine& l) {
+    return std::vector<oxu::project::Builder>(std::begin(l.row->builders), std::end(l.row->builders));
+  };
   std::vector<bool> seen(lines_.size(), false);
   for (std::size_t first = 0; first < lines_.size(); ++first) {
     if (seen[first] || lines_[first].what == Converts::Nothing) continue;
@@ -247,14 +257,18 @@ void GMStoOXU::route_file_lines() {
       if (lines_[i].what == what) seen[i] = true, group.push_back(&lines_[i]);
     const oxu::project::Conversion conversion = oxu::project::conversion_of(what);
     if (!conversion.one) {
-      given.insert(given.end(), group.begin(), group.end());
+      for (const FileLine* l : group) given.push_back({l, builders_of(*l)});
       continue;
     }
     const FileLine* kept = nullptr;
     for (const FileLine* l : group)
       if (kept == nullptr || l->row->rank > kept->row->rank || (conversion.last && l->row->rank == kept->row->rank))
         kept = l;
-    given.push_back(kept);
+    std::vector<oxu::project::Builder> feeds;
+    for (const FileLine* l : group)
+      for (oxu::project::Builder b : l->row->builders)
+        if (std::find(feeds.begin(), feeds.end(), b) == feeds.end()) feeds.push_back(b);
+    given.push_back({kept, feeds});
     bool on = false;
     for (const FileLine* l : group) on = on || converted(*l);
     if (!on) continue;
@@ -278,8 +292,9 @@ void GMStoOXU::route_file_lines() {
     }
   }
   // The builders get the files in project order.
-  std::sort(given.begin(), given.end());
-  for (const FileLine* l : given) {
+  std::sort(given.begin(), given.end(), [](const Given& a, const Given& b) { return a.line < b.line; });
+  for (const Given& g : given) {
+    const FileLine* l = g.line;
     if (l->what == Converts::Settings) {
       settings_file = SkFile(l->path.c_str());
       // A settings file the project names that cannot be read fails the run; the units fall back
@@ -289,7 +304,7 @@ void GMStoOXU::route_file_lines() {
             "GMStoOXU : parse_header - Cannot read the settings file [%s] (STNGS line at line %d of [%s]): %s\n",
             l->given.c_str(), l->line, project_name().c_str(), why.c_str());
     }
-    for (oxu::project::Builder b : l->row->builders)
+    for (oxu::project::Builder b : g.builders)
       if (FileBuilder* builder = builder_of(b)) builder->add_file(l->path.c_str());
   }
   // A builder one of whose own lines was told for its extension, and that is given nothing of
@@ -299,7 +314,7 @@ void GMStoOXU::route_file_lines() {
     const oxu::project::Builder b = l.row->builders[0];
     if (l.what != Converts::Nothing || builder_of(b) == nullptr) continue;
     const bool primary = std::any_of(given.begin(), given.end(),
-                                     [&](const FileLine* g) { return g->what == oxu::project::primary_of(b); });
+                                     [&](const Given& g) { return g.line->what == oxu::project::primary_of(b); });
     if (!primary && std::find(told_only_.begin(), told_only_.end(), builder_of(b)) == told_only_.end())
       told_only_.push_back(builder_of(b));
   }

@@ -73,6 +73,8 @@ TEST(ReaderDamage, Boreholes) {
           {"an unknown section after the contacts",
            [](const Site& s) { Bores(s, std::string(kBore) + "NOTE 2\n1 2\n3 4\n"); }, GMSTOOXU_SUCCEEDED, "",
            PgfHas("\r\n3 1\r\n")},
+          {"CONT past int", [](const Site& s) { Bores(s, "BEGH\nNAME w1\nCONT 99999999999\n1 2 30 1\n"); },
+           GMSTOOXU_FAILED, "Error reading CONT [99999999999] at line 3 of [", NotWritten("bor_site.pgf")},
           {"CONT three", [](const Site& s) { Bores(s, "BEGH\nNAME w1\nCONT three\n1 2 30 1\n"); },
            GMSTOOXU_WITH_ERRORS, "value 'three' at line 3 of [", PgfHas("\r\n0 1\r\n")},
           {"a material the material file lacks", [](const Site& s) { Bores(s, kBore, "MN 2 clay\n"); },
@@ -92,6 +94,14 @@ TEST(ReaderDamage, Boreholes) {
              fs::remove(s.in("site.bor"));
            },
            GMSTOOXU_FAILED, "site.bor: No such file", NotWritten("bor_site.pgf")},
+          {"material file missing",
+           [](const Site& s) {
+             Bores(s, kBore);
+             fs::remove(s.in("site.mat"));
+           },
+           GMSTOOXU_FAILED, "site.mat: No such file", NotWritten("bor_site.pgf")},
+          {"a material line without its number", [](const Site& s) { Bores(s, kBore, "MN 1 sand\nMN\n"); },
+           GMSTOOXU_FAILED, "Material number error [] in file [", NotWritten("bor_site.pgf")},
       },
       "000000001");
 }
@@ -432,6 +442,14 @@ TEST(ReaderDamage, GridDamageIsToldOnce) {
            "value 'x' at line 5 of [", written},
           {"a word for a unit number", mt3d("model.mfn", "DIS 29", "DIS x9"), GMSTOOXU_WITH_ERRORS,
            "value 'x9' at line 1 of [", written},
+          {"a name file that is missing", mt3d("model.mfs", "NAME 1 model.mfn", "NAME 1 gone.mfn"), GMSTOOXU_FAILED,
+           "(*.mfn) does not exist", NotWritten("mt3d_site.tcf")},
+          {"a superfile that is missing",
+           [](const Site& s) {
+             Mt3d(s, Con({1.0}));
+             fs::remove(s.in("model.mfs"));
+           },
+           GMSTOOXU_FAILED, "model.mfs: No such file", NotWritten("mt3d_site.tcf")},
       },
       "110000000");
   auto empty = [](const Site& s) { EXPECT_TRUE(fs::is_empty(s.out)); };
@@ -531,6 +549,19 @@ TEST(ReaderDamage, ProjectLinesOfOneKind) {
        "100000000", GMSTOOXU_WITH_ERRORS,
        "MODFLOW line [m2/other.txt] at line 2 of [site.gpr] not converted: [m2/other.txt] is no .mfs file",
        "mod_model.tcf"},
+      // The superfile converted is the grid beneath the MT3D solution, whichever of its lines names it.
+      {"MODFLOW and MODFSOL naming one superfile, with MT3D",
+       [](const Site& s) {
+         Mt3d(s, Con({1.0}));
+         Write(s, "site.gpr", "MODFLOW model.mfs\nMODFSOL model.mfs\nMT3D plume.mts\n");
+       },
+       "110000000", GMSTOOXU_SUCCEEDED, "", "mt3d_site.tcf"},
+      {"a MODFSOL line after a MODFLOW line, with MT3D",
+       twice([](const Site& s) { Mt3d(s, Con({1.0})); }, "model.mfs", "copy.mfs",
+             "MODFLOW model.mfs\nMODFSOL copy.mfs\nMT3D plume.mts\n"),
+       "110000000", GMSTOOXU_WITH_ERRORS,
+       "first MODFLOW line [model.mfs] at line 1 of [site.gpr] not converted: a project converts one, the last ([copy.mfs])",
+       "mt3d_site.tcf"},
       {"MODFSOL naming a .txt file", twice(SmallModel, "model.mfs", "model.txt", "MODFSOL model.txt\n"), "100000000",
        GMSTOOXU_WITH_ERRORS, "MODFSOL line [model.txt] at line 1 of [site.gpr] not converted: [model.txt] is no .mfs file",
        ""},
