@@ -8,6 +8,7 @@
 #include "converters/ModflowLimits.h"
 #include "converters/ModelText.h"
 #include "converters/RecordWords.h"
+#include "converters/ShownText.h"
 #include "foundation/Sk4X4Matrix.h"
 #include "foundation/SkFileReader.h"
 
@@ -15,6 +16,16 @@ namespace oxu::gms {
 namespace {
 
 int NextLine(SkFileReader& reader) { return oxu::read_model_line(reader); }
+
+// The message for an array record that is no INTERNAL, CONSTANT or HDF5 record (`got` < 0: the
+// file ended before it).
+std::string UnknownRecord(int got, SkFileReader& reader, const std::string& what, const std::string& file,
+                          const char* outcome) {
+  if (got < 0) return "[" + file + "] ends before the array of " + what + "; " + outcome;
+  return "array record '" + oxu::shown_word(reader.GetWord(0).c_str()) + "' of " + what + " at line " +
+         std::to_string(reader.CurrentLineNumber()) + " of [" + file + "] is no INTERNAL, CONSTANT or HDF5 record; " +
+         outcome;
+}
 
 // The array of an "HDF5" control line: at most `plane` values of the data set named by words 3
 // and 4. A file or data set that cannot be read is reported, gives no values and false.
@@ -112,7 +123,7 @@ DisStage ReadDis(const SkFile& dis, const GridRules& rules, DisGrid& g) {
   const String folder = dis.GetDirectoryName();
   std::vector<double> values;
   for (int s = 0; s < surfaces; ++s) {
-    NextLine(reader);
+    const int got = NextLine(reader);
     const String control = reader.GetWord(0);
     auto at = [&](std::size_t cell) -> double& { return g.elevations[cell * surfaces + s]; };
     if (control == "HDF5" && rules.hdf5_arrays) {
@@ -129,6 +140,10 @@ DisStage ReadDis(const SkFile& dis, const GridRules& rules, DisGrid& g) {
       double value = 0.0;
       if (!read_number(reader, 1, value, damage)) return fail(t.elevation_error, reader.GetWord(1).c_str());
       for (std::size_t i = 0; i < plane; ++i) at(i) = value;
+    } else {
+      // The surface stays at 0: a record of no known form, or the file's end, is damage.
+      damage.add("surface record", UnknownRecord(got, reader, "surface " + std::to_string(s + 1), dis.DiskPath(),
+                                                 "elevations are read as 0"));
     }
   }
   // A surface whose array could not be read would place the grid on a zero surface: the later
@@ -240,7 +255,7 @@ BasResult ReadBas6(const SkFile& bas, const GridRules& rules, const BasGrid& gri
   };
   for (int l = 0; l < nlay; ++l) {
     out.active[l] = 0;
-    NextLine(reader);
+    const int got = NextLine(reader);
     const String control = reader.GetWord(0);
     if (control == "HDF5" && rules.hdf5_arrays) {
       if (!ReadHdf5Layer(reader, folder, rules, plane, nullptr, &values)) out.hdf5_failed = true;
@@ -265,6 +280,10 @@ BasResult ReadBas6(const SkFile& bas, const GridRules& rules, const BasGrid& gri
         for (int c = 0; c < ncol; ++c) settle(r, c, l, v);
     } else if (t.bas_other_word != nullptr) {
       report.error("%s", t.bas_other_word);
+    } else {
+      // The layer's cells stay inactive: a record of no known form, or the file's end, is damage.
+      damage.add("status record", UnknownRecord(got, reader, "layer " + std::to_string(l + 1), bas.DiskPath(),
+                                                "its cells are read as inactive"));
     }
   }
   if (out.hdf5_failed) {

@@ -35,10 +35,8 @@ void InputDamage::add(std::string_view kind, std::string message) {
 void InputDamage::not_a_number(std::string_view word, int line) { not_a_number(word, line, 0.0); }
 
 void InputDamage::not_a_number(std::string_view word, int line, double readAs) {
-  char number[32];
-  std::snprintf(number, sizeof number, "%.15g", readAs);
   add("not a number", "value '" + shown_word(word) + "' at line " + std::to_string(line) + " of " + named() +
-                          " read as " + number);
+                          " read as " + shown_number(readAs));
 }
 
 void InputDamage::tell() {

@@ -38,7 +38,9 @@ TEST(GmsDis, GridSurfacesAndPeriods) {
                    "10.0 1 1.0 SS\n20.0 5 1.0 TR\n30.0 3 1.0 TR\n"),
             DisStage::kComplete)
       << d.out;
-  EXPECT_EQ(d.out, "");
+  // A record of no known form leaves its surface at 0, and says so.
+  EXPECT_EQ(d.out, "array record 'EXTERNAL' of surface 2 at line 9 of [" + d.dir / "m.dis" +
+                       "] is no INTERNAL, CONSTANT or HDF5 record; elevations are read as 0\n");
   EXPECT_EQ(d.grid.nlay, 2);
   EXPECT_EQ(d.grid.nrow, 3);
   EXPECT_EQ(d.grid.ncol, 4);
@@ -170,8 +172,14 @@ TEST(GmsBas6, FailuresAndOtherControlWords) {
   GridRules silent;
   silent.texts.bas_other_word = nullptr;
   b.read("FREE\nhdf5 1 0 a.h5 x\nCONSTANT 1\n", silent);
-  EXPECT_EQ(b.out, "");
+  EXPECT_EQ(b.out, "array record 'hdf5' of layer 1 at line 2 of [" + b.dir / "m.ba6" +
+                       "] is no INTERNAL, CONSTANT or HDF5 record; its cells are read as inactive\n");
   EXPECT_EQ(b.status.active, (std::vector<int>{0, 6}));
+  // A file cut after its FREE line: the layers it lacks are told once.
+  b.read("FREE\n", silent);
+  EXPECT_EQ(b.out, "[" + b.dir / "m.ba6" + "] ends before the array of layer 1; its cells are read as inactive "
+                   "(and 1 more like it)\n");
+  EXPECT_EQ(b.status.active, (std::vector<int>{0, 0}));
 }
 
 // HDF5 array lines: word 3 the file beside the text file, word 4 the data set; no multiplier;
@@ -252,8 +260,8 @@ TEST(GmsHdf5Arrays, SurfacesAndStatuses) {
                        "/m.ba6] could not all be read; the model is not converted.\n");
 }
 
-// The project library's readers: messages to the error hook, no message for files that cannot
-// be opened or for other control words.
+// The project library's readers: messages to the error hook, none for files that cannot be
+// opened; a record of no known form is told with its file.
 TEST(GmsGridFiles, MessagesThroughTheHooks) {
   HookCapture hooks;
   GridRules rules;
@@ -268,6 +276,8 @@ TEST(GmsGridFiles, MessagesThroughTheHooks) {
   EXPECT_EQ(d.out + b.out, "");
   EXPECT_EQ(HookCapture::errors(),
             (std::vector<std::string>{"MODFLOW : Write_File - Error reading translation coordinates! \n2 3\n",
+                                      "array record 'EXTERNAL' of layer 1 at line 2 of [" + b.dir / "m.ba6" +
+                                          "] is no INTERNAL, CONSTANT or HDF5 record; its cells are read as inactive\n",
                                       "MODFLOW : Write_File - Error reading cell status on line 3!\nCONSTANT\n"}));
 }
 

@@ -304,6 +304,15 @@ TEST(ReaderDamage, ModflowGridAndIndexFiles) {
            "value '10ft' at line 5 of [", nullptr},
           {"a word in a status row", Edit("model.ba6", "1 1\n-999", "1 x\n-999"), GMSTOOXU_WITH_ERRORS,
            "value 'x' at line 5 of [", nullptr},
+          {"a status record of no known form", Edit("model.ba6", "FREE\nINTERNAL", "FREE\nEXTERNAL"),
+           GMSTOOXU_WITH_ERRORS, "array record 'EXTERNAL' of layer 1 at line 3 of [", nullptr},
+          {"a basic package cut after FREE",
+           [](const Site& s) {
+             Modflow(s, "", "", "");
+             Write(s, "model.ba6", "# MODFLOW BAS6\nFREE\n");
+           },
+           GMSTOOXU_WITH_ERRORS,
+           "ends before the array of layer 1; its cells are read as inactive", nullptr},
           {"a word in the origin", Edit("model.mfs", "ORIG 0 0 0", "ORIG 0 zero 0"), GMSTOOXU_WITH_ERRORS,
            "value 'zero' at line 4 of [", nullptr},
           {"a word for a unit number", Edit("model.mfn", "DIS 29", "DIS x9"), GMSTOOXU_WITH_ERRORS,
