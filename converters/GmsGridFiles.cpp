@@ -77,13 +77,28 @@ DisStage ReadDis(const SkFile& dis, const GridRules& rules, DisGrid& g) {
   // Heading: NLAY NROW NCOL NPER.
   int words = NextLine(reader);
   while (words >= 0 && reader.GetWord(0) == "#") words = NextLine(reader);
-  int dims[4] = {};
+  // Read wide, so that a size past what an int holds is refused as the file spells it.
+  double read[4] = {};
   for (int i = 0; i < 4; ++i)
-    if (!read_number(reader, i, dims[i], damage)) return fail(t.heading_error, reader.CurrentLine().c_str());
-  if (!GridSizeAcceptable(dims[0], dims[1], dims[2]) || dims[3] < 0 || dims[3] > kMaxStepEntries) {
-    report.error("%s : Write_File - Grid of %d layers, %d rows, %d columns and %d stress periods cannot be "
+    if (!read_number(reader, i, read[i], damage)) return fail(t.heading_error, reader.CurrentLine().c_str());
+  int dims[4] = {};
+  bool fits = true;
+  for (int i = 0; i < 4; ++i) {
+    fits = fits && read[i] > -2147483649.0 && read[i] < 2147483648.0;
+    dims[i] = fits ? static_cast<int>(read[i]) : 0;
+  }
+  if (!fits || !GridSizeAcceptable(dims[0], dims[1], dims[2]) || dims[3] < 0 || dims[3] > kMaxStepEntries) {
+    // A size that is no number was told as such: the refusal follows from it.
+    if (damage.any()) {
+      damage.tell();
+      reader.Close();
+      return g.reached;
+    }
+    std::string words[4];
+    for (int i = 0; i < 4; ++i) words[i] = oxu::shown_word(reader.GetWord(i).c_str());
+    report.error("%s : Write_File - Grid of %s layers, %s rows, %s columns and %s stress periods cannot be "
                  "converted.\n",
-                 t.kind, dims[0], dims[1], dims[2], dims[3]);
+                 t.kind, words[0].c_str(), words[1].c_str(), words[2].c_str(), words[3].c_str());
     reader.Close();
     return g.reached;
   }

@@ -320,6 +320,10 @@ TEST(ModflowReaders, BadGridInputStopsWithAMessage) {
       {"huge grid", "100000 100000 100000 1\n", "",
        "MODFLOW : Write_File - Grid of 100000 layers, 100000 rows, 100000 columns and 1 stress periods cannot be "
        "converted.\n"},
+      {"a size past int", "1 99999999999 1 1\n", "",
+       "MODFLOW : Write_File - Grid of 1 layers, 99999999999 rows, 1 columns and 1 stress periods cannot be "
+       "converted.\n"},
+      {"a word for a size", "1 x 1 1\n", "", "value 'x' at line 1 of ["},
       {"periods cut", "1 1 1 3\n0\nINTERNAL\n10\nINTERNAL\n10\nCONSTANT 10\nCONSTANT 0\n1.0 1\n", "",
        "MODFLOW : Write_File - The discretisation file ends before its 3 stress periods.\n"},
       {"no FREE", good_dis, "# basic\nINTERNAL\n1\n", "MODFLOW : Write_File - No FREE line in the basic package file "},
