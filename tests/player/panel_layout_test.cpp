@@ -121,6 +121,20 @@ class PanelLayout : public PlayerNet {
     PlayerNet::TearDown();
   }
   QWidget* w(const std::string& path) { return ui->widget_of((P + path).c_str()); }
+  // The main window of width x height with the control panel open and the script list shown.
+  void open_panel(int width, int height) {
+    seti(P + "ViewUI.Shell.width", width);
+    seti(P + "ViewUI.Shell.height", height);
+    seti(P + "ViewUI.FlipbookControls.info_KDV.set", 1);
+  }
+  // The main window once `page` of the control panel is shown.
+  QWidget* show_page(int page) {
+    seti(P + "control_panelUI.control_TAVO_radio.selectedItem", page);
+    ui->sync();
+    QApplication::processEvents();
+    ui->sync();
+    return w("ViewUI.Shell");
+  }
   void check(const std::string& what, const std::string& window, std::vector<std::string> shown_titles) {
     ui->sync();
     QApplication::processEvents();
@@ -201,16 +215,10 @@ TEST_F(PanelLayout, AzimuthButtonsAndFieldsShowWholeNumbersInEveryTurn) {
 // each control in it, scrolled into view, lies whole in its view and in the frames around it;
 // the file name and the play options lie inside the window above the bottom bar.
 TEST_F(PanelLayout, EveryControlOfTheControlPanelIsInReachInASmallWindow) {
-  seti(P + "ViewUI.Shell.width", 700);
-  seti(P + "ViewUI.Shell.height", 450);
-  seti(P + "ViewUI.FlipbookControls.info_KDV.set", 1);
+  open_panel(700, 450);
   for (int page = 0; page < 3; ++page) {
     SCOPED_TRACE("page " + std::to_string(page));
-    seti(P + "control_panelUI.control_TAVO_radio.selectedItem", page);
-    ui->sync();
-    QApplication::processEvents();
-    ui->sync();
-    QWidget* shell = w("ViewUI.Shell");
+    QWidget* shell = show_page(page);
     ASSERT_EQ(shell->size(), QSize(700, 450));
     auto* area = qobject_cast<QScrollArea*>(w("control_panelUI.main_panel_scrWin"));
     ASSERT_NE(area, nullptr);
@@ -255,16 +263,10 @@ TEST_F(PanelLayout, EveryControlOfTheControlPanelIsInReachInASmallWindow) {
 // one below the other (the pages, cut at their foot, apart from the options), above the bottom
 // bar, the play options inside their frame's border.
 TEST_F(PanelLayout, NothingOverlapsAtTheSmallestWindow) {
-  seti(P + "ViewUI.Shell.width", 360);
-  seti(P + "ViewUI.Shell.height", 240);
-  seti(P + "ViewUI.FlipbookControls.info_KDV.set", 1);
+  open_panel(360, 240);
   for (int page = 0; page < 3; ++page) {
     SCOPED_TRACE("page " + std::to_string(page));
-    seti(P + "control_panelUI.control_TAVO_radio.selectedItem", page);
-    ui->sync();
-    QApplication::processEvents();
-    ui->sync();
-    QWidget* shell = w("ViewUI.Shell");
+    QWidget* shell = show_page(page);
     ASSERT_EQ(shell->size(), QSize(360, 240));
     for (const std::string& f : faults(shell)) {
       if (f.rfind("overlap", 0) == 0) ADD_FAILURE() << f;
