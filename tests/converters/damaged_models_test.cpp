@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "converters/Converter.h"
+#include "converters/ClassRoads.h"
 #include "converters/HookCapture.h"
 #include "converters/ModflowResultFiles.h"
 #include "converters/ProjectConverters.h"
@@ -136,28 +136,11 @@ std::string Vmf(const TempDir& dir, const std::function<void(vmfix::VmfModel&)>&
   return m.write(dir);
 }
 
-enum Road { kGeneric, kMf2000, kVmf, kGms };
-
 // Runs a converter class over `project` with every output; what it printed.
 std::string Convert(Road road, const std::string& project) {
-  SkFile file(project.c_str());
   //            elev geo  headN ccf top  bot  mat  por  headC flow mt3d
   int flags[] = {1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1};
-  testing::internal::CaptureStdout();
-  if (road == kVmf) {
-    Visual_MODFLOW_Converter f;
-    Converter().create_converter(f, file, 0, nullptr, false, flags, false, 0, 0, 0, 0);
-  } else if (road == kMf2000) {
-    MODFLOW2000_Converter f;
-    Converter().create_converter(f, file, 0, nullptr, false, flags, false, 0, 0, 0, 0);
-  } else if (road == kGms) {
-    GMS_Converter f;
-    Converter().create_converter(f, file, 0, nullptr, false, flags, false, 0, 0, 0, 0);
-  } else {
-    ConverterFactory f;
-    Converter().create_converter(f, file, 0, nullptr, false, flags, false, 0, 0, 0, 0);
-  }
-  return testing::internal::GetCapturedStdout();
+  return RunClassRoad(road, project, flags);
 }
 
 // The lines of the time-control files the run wrote, each with the folder it lies in.

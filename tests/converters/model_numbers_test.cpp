@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "converters/Converter.h"
+#include "converters/ClassRoads.h"
 #include "converters/HookCapture.h"
 #include "converters/ProjectConverters.h"
 #include "converters/TestData.h"
@@ -105,8 +105,6 @@ class CommaLocale {
   bool locpath_ = false;
 };
 
-enum Road { kMf2000, kVmf };
-
 struct RoadRun {
   std::vector<std::string> errors;
   std::string out;
@@ -116,18 +114,9 @@ struct RoadRun {
 RoadRun Convert(Road road, const std::string& project, const fs::path& folder) {
   RoadRun run;
   HookCapture hooks;
-  SkFile file(project.c_str());
   //            elev geo  headN ccf top  bot  mat  por  headC flow mt3d
   int flags[] = {0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1};
-  testing::internal::CaptureStdout();
-  if (road == kVmf) {
-    Visual_MODFLOW_Converter f;
-    Converter().create_converter(f, file, 0, nullptr, false, flags, false, 0, 0, 0, 0);
-  } else {
-    MODFLOW2000_Converter f;
-    Converter().create_converter(f, file, 0, nullptr, false, flags, false, 0, 0, 0, 0);
-  }
-  run.out = testing::internal::GetCapturedStdout();
+  run.out = RunClassRoad(road, project, flags);
   run.errors = HookCapture::errors();
   std::error_code ec;
   for (const auto& e : fs::recursive_directory_iterator(folder, ec)) {
