@@ -714,9 +714,17 @@ void Kernel::settle(std::vector<OmError>* report, bool notify) {
   }
 }
 
+void Kernel::note_change(Object& o) {
+  o.seq = seq_;
+  // Up to the first group that has this number already: the groups above it have it too.
+  for (Object* p = &o; p != nullptr && p->tree_seq < seq_; p = p->parent != 0 ? obj(p->parent) : nullptr)
+    p->tree_seq = seq_;
+}
+
 void Kernel::touched(ObjIx ix) {
   Object* o = obj(ix);
-  o->seq = ++seq_;
+  ++seq_;
+  note_change(*o);
   queue_value_methods(*o);
   if (o->dependants.empty()) return;
   // Dependants are recomputed lowest rank first, each once, so that a link reading several
@@ -738,7 +746,7 @@ void Kernel::touched(ObjIx ix) {
     Object* dob = obj(d);
     if (!dob || dob->pending || !dob->expr) continue;
     recompute(d, nullptr);
-    dob->seq = seq_;
+    note_change(*dob);
     queue_value_methods(*dob);
     for (ObjIx n : dob->dependants) {
       Object* nob = obj(n);
@@ -908,7 +916,8 @@ bool Kernel::changed_since(ObjIx ix, uint64_t seq) const {
 }
 
 bool Kernel::changed_after(ObjIx ix, uint64_t seq) const {
-  return any_newer(*this, ix, [seq](uint64_t s) { return s > seq; });
+  const Object* o = obj(ix);
+  return o != nullptr && o->tree_seq > seq;
 }
 
 }  // namespace uruzuzu

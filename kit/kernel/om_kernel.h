@@ -50,6 +50,7 @@ struct Object {
   uint32_t rank = 0;              // 1 + the highest rank of the sources
   bool pending = false;           // link not computed yet
   uint64_t seq = 0;
+  uint64_t tree_seq = 0;          // the newest seq of the object and of everything inside it
   uint64_t mark = 0;              // visit stamp of propagation and searches
 
   // Methods.
@@ -161,7 +162,8 @@ class Kernel {
   int ctx_depth() const { return ctx_depth_; }
   void touched(ObjIx ix);  // a value changed: new sequence number, dependants, methods
   // Whether `ix` or anything inside it changed after `seq`: changed_since takes the numbers round
-  // in 32 bits (the C interface's int sequence numbers), changed_after compares them whole.
+  // in 32 bits (the C interface's int sequence numbers), changed_after compares them whole and
+  // asks no walk (every change leaves its number with the groups around it).
   bool changed_since(ObjIx ix, uint64_t seq) const;
   bool changed_after(ObjIx ix, uint64_t seq) const;
   // While a network text is restored, the groups it makes run no value methods (they get their
@@ -196,6 +198,8 @@ class Kernel {
   bool log_creation = false;
 
  private:
+  // Gives `o` the current sequence number, and the groups around it with it.
+  void note_change(Object& o);
   void add_dependant(ObjIx src, ObjIx dep);
   void drop_dependant(ObjIx src, ObjIx dep);
   bool recompute(ObjIx ix, OmError* err);

@@ -345,6 +345,7 @@ void WidgetLayer::build(OMobj_id root, const std::string& pixmaps) {
   }
   std::stable_sort(by_depth.begin(), by_depth.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
   for (auto& [depth, b] : by_depth) order_.push_back(b);
+  pending_ = order_;
   for (auto& b : bound_)
     if (b->kind == Kind::Shell) {
       main_ = b.get();

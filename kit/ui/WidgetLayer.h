@@ -98,6 +98,8 @@ class WidgetLayer : public QObject {
   bool syncing_ = false;
   bool all_due_ = true;  // the next sync brings every widget in step, not only those whose values changed
   std::size_t made_ = 0;  // widgets made so far
+  std::uint64_t layer_changes_ = 0;  // widgets made or opened so far
+  std::vector<Bound*> pending_;  // the widgets still to be made or opened, parents first
   std::unique_ptr<OwnKeys> own_keys_;
   std::unique_ptr<KeyboardBack> keyboard_back_;
   std::unique_ptr<OutsideEvents> outside_events_;

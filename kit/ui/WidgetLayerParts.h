@@ -44,6 +44,11 @@ struct WidgetLayer::Bound {
   bool edited = false;  // text and number fields: the user changed what they show since it was last written
   bool applied = false;  // brought in step with its values at least once
   std::uint64_t seen = 0;  // the kernel's change sequence number when it was last brought in step
+  // Still to be made or opened: whether, and when (the kernel's change number and the layer's count
+  // of widgets made and opened), it was last looked at.
+  bool looked = false;
+  std::uint64_t looked_seq = 0;
+  std::uint64_t looked_layer = 0;
 };
 
 // Keeps the keys of the controls that have their own (sliders, dials, lists, menus, text and

@@ -12,6 +12,7 @@
 #include <QShortcut>
 #include <QSlider>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
 
 #include "kit/ui/KitWidgets.h"
@@ -21,20 +22,38 @@ namespace kitui {
 
 void WidgetLayer::make_due() {
   // A window's widgets are made when it is first to be shown, a panel's children when the panel
-  // is first shown; widgets outside any window at once.
-  for (Bound* b : order_) {
+  // is first shown; widgets outside any window at once. Only the widgets still to be made or
+  // opened are looked at, and each again only when its values changed, or widgets were made or
+  // opened, since it was last: a tick of the network's timers that changes none of them walks
+  // nothing.
+  const std::uint64_t seq = OMget_change_number();
+  bool done = false;  // some widget is made and opened: it leaves the pending ones
+  for (Bound* b : pending_) {
+    if (b->looked && b->looked_layer == layer_changes_ && OMchanged_after(b->id, b->looked_seq) == 0) continue;
     if (b->widget == nullptr) {
       bool due;
       if (b->up == nullptr)
         due = (b->kind != Kind::Shell && b->kind != Kind::Info) || int_of(b->id, "visible", 1) != 0;
       else
         due = b->up->widget != nullptr && b->up->opened;
-      if (!due) continue;
-      b->parent = b->up == nullptr ? nullptr : b->up->inner != nullptr ? b->up->inner : b->up->widget;
-      make(*b);
+      if (due) {
+        b->parent = b->up == nullptr ? nullptr : b->up->inner != nullptr ? b->up->inner : b->up->widget;
+        make(*b);
+        ++layer_changes_;
+      }
     }
-    if (!b->opened) b->opened = int_of(b->id, "visible", 1) != 0;
+    if (b->widget != nullptr && !b->opened && int_of(b->id, "visible", 1) != 0) {
+      b->opened = true;
+      ++layer_changes_;
+    }
+    b->looked = true;
+    b->looked_seq = seq;
+    b->looked_layer = layer_changes_;
+    done = done || (b->widget != nullptr && b->opened);
   }
+  if (done)
+    pending_.erase(std::remove_if(pending_.begin(), pending_.end(), [](const Bound* b) { return b->widget != nullptr && b->opened; }),
+                   pending_.end());
 }
 
 bool WidgetLayer::shows_window(OMobj_id value) const {

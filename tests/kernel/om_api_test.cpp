@@ -229,6 +229,7 @@ TEST_F(Api, TheTreeAndFullWidthChangeNumbers) {
   restore(R"(
     library L { group Base { int v = 1; }; Base Derived { v = 2; }; };
     group G { L.Derived made; int n = 0; method run = "record"; };
+    group H { group inner { int w = G.made.v; }; };
   )");
   const OMobj_id g = at("G"), made = at("G.made");
   int n = 0;
@@ -268,11 +269,16 @@ TEST_F(Api, TheTreeAndFullWidthChangeNumbers) {
   ASSERT_EQ(OMset_int_val(at("G.made.v"), 3), 1);
   EXPECT_GT(OMget_change_number(), now);
   EXPECT_EQ(OMchanged_after(g, now), 1) << "a value inside a group inside it";
+  EXPECT_EQ(OMchanged_after(at("H"), now), 1) << "a link inside it that reads the value";
   EXPECT_EQ(OMchanged_after(at("G.n"), now), 0);
   const std::uint64_t later = OMget_change_number();
   EXPECT_EQ(OMchanged_after(g, later), 0);
-  // The same change as numbered 2^32 changes later.
-  uruzuzu::Kernel::get().obj(at("G.made.v"))->seq += std::uint64_t{1} << 32;
+  // The same change as numbered 2^32 changes later (as the kernel numbers it: in the value and
+  // the groups around it).
+  uruzuzu::Kernel& k = uruzuzu::Kernel::get();
+  k.obj(at("G.made.v"))->seq += std::uint64_t{1} << 32;
+  for (uruzuzu::Object* o = k.obj(at("G.made.v")); o != nullptr; o = o->parent != 0 ? k.obj(o->parent) : nullptr)
+    o->tree_seq += std::uint64_t{1} << 32;
   EXPECT_EQ(OMchanged_after(g, later), 1);
   EXPECT_EQ(OMchanged(g, static_cast<int>(static_cast<std::uint32_t>(later))), 0) << "the int numbers come round";
 }
