@@ -13,11 +13,13 @@ unsigned send(const char* command, char* answer = nullptr, unsigned size = 0) {
   return platform::mci_send_string(command, answer, size);
 }
 
-// Without a sound output the soundtrack is off: said once a run, on the console.
+// Whether the console has said that no sound output could be opened, since one last opened: said
+// once while the output stays missing.
+bool g_said_no_output = false;
+
 void say_no_output() {
-  static bool said = false;
-  if (said) return;
-  said = true;
+  if (g_said_no_output) return;
+  g_said_no_output = true;
   ConsolePrintf("No sound output could be opened: the soundtrack is off.\n");
 }
 
@@ -54,7 +56,7 @@ const char* SoundtrackDeviceType(const char* path) {
   return "waveaudio";
 }
 
-void PlaySoundtrack(const char* path, double begin, double end, double volume, const char* asker) {
+bool PlaySoundtrack(const char* path, double begin, double end, double volume, const char* asker) {
   send("stop sndtrkfile");
   send("close sndtrkfile");
   const char* type = SoundtrackDeviceType(path);
@@ -64,7 +66,11 @@ void PlaySoundtrack(const char* path, double begin, double end, double volume, c
 
   String command;
   command.Format("open %s type %s alias sndtrkfile", path ? path : "", type);
-  if (send(command.c_str()) == platform::kMciNoOutput) say_no_output();
+  const unsigned opened = send(command.c_str());
+  if (opened == platform::kMciNoOutput)
+    say_no_output();
+  else if (opened == platform::kMciOk)
+    g_said_no_output = false;
   char answer[1024] = "";
   send("status sndtrkfile length", answer, sizeof answer);
   const unsigned length = static_cast<unsigned>(std::atoi(answer));
@@ -83,6 +89,7 @@ void PlaySoundtrack(const char* path, double begin, double end, double volume, c
   send(command.c_str());
   command.Format("play sndtrkfile from %u to %u", beginMs, endMs);
   send(command.c_str());
+  return opened != platform::kMciNoOutput;
 }
 
 void SetSoundtrackVolume(double volume) {

@@ -7,8 +7,9 @@
 // Plays the stretch from begin to end (seconds) of the file at volume (0..1); returns at once. With
 // `asker` (the script command that asked for it) a stretch that cannot be played as asked (a
 // start past the track's end, an end before the start or past the track's end) is said on the
-// console, named by the command.
-void PlaySoundtrack(const char* path, double begin, double end, double volume, const char* asker = nullptr);
+// console, named by the command. False when no sound output could be opened: the soundtrack is
+// off (said on the console once, until an output opens again).
+bool PlaySoundtrack(const char* path, double begin, double end, double volume, const char* asker = nullptr);
 // Sets the volume (0..1) of the open soundtrack.
 void SetSoundtrackVolume(double volume);
 // Stops and closes the soundtrack.

@@ -135,8 +135,8 @@ TEST_F(HeldValues, TypedAndScriptedNumbersShowWhatTheViewUses) {
       {"azimuth typed 2.5E2", 0, [&] { type("Az_El.UIazimuth_field", "2.5E2"); }, "Az_El.UIazimuth_field", "250.0",
        panel("aziVal"), 250.0, "aziVal"},
       // A comma that groups digits makes no number here: the field keeps its value.
-      {"azimuth typed 0,5", 0, [&] { type("Az_El.UIazimuth_field", "0,5"); }, "Az_El.UIazimuth_field", "250.0",
-       panel("aziVal"), 250.0, "aziVal"},
+      {"azimuth typed 0,5", 0, [&] { type("Az_El.UIazimuth_field", "0,5"); }, "Az_El.UIazimuth_field", "180.0",
+       panel("aziVal"), 180.0, "aziVal"},
       {"azimuth typed -5000", 0, [&] { type("Az_El.UIazimuth_field", "-5000"); }, "Az_El.UIazimuth_field", "-720.0",
        panel("aziVal"), -720.0, "aziVal"},
       {"scale typed 40", 0, [&] { type("Az_El.scale_field", "40"); }, "Az_El.scale_field", "25.00", panel("scaleVal"),
@@ -163,6 +163,11 @@ TEST_F(HeldValues, TypedAndScriptedNumbersShowWhatTheViewUses) {
   seti(P + "control_panelUI.perspective_toggle.set", 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    // Each row from the same start: the view from the top, the camera's own angle.
+    for (const auto& [value, first] : {std::pair{"aziVal", 180.0}, {"elevVal", 90.0}, {"scaleVal", 1.0}, {"rollVal", 0.0}})
+      setr(P + "Az_El." + value, first);
+    setr(P + "Uscene_editor.Camera_Editor.GDcamera_edit.fov", 45.0);
+    setr(P + "control_panelUI.delay.value", 0.0);
     seti(P + "control_panelUI.control_TAVO_radio.selectedItem", c.page);
     sync();
     c.give();
@@ -174,7 +179,6 @@ TEST_F(HeldValues, TypedAndScriptedNumbersShowWhatTheViewUses) {
       sync();
       EXPECT_EQ(model(), held) << "the view used the value shown";
     }
-    setr(P + "control_panelUI.delay.value", 0.0);
   }
   EXPECT_NE(console.find("SET_DELAY: 7 is out of its range; held to 3"), std::string::npos) << console;
 }
@@ -288,14 +292,15 @@ TEST_F(HeldValues, ScriptValuesAreHeldToTheirRangesOrRefusedWithOneLine) {
       {"INIT\nSET_BGCOL 0.25 5 -3\nINIT_END\n",
        [&] { return QString("%1 %2 %3").arg(element(background, 0)).arg(element(background, 1)).arg(element(background, 2)).toStdString(); },
        "0.25 1 0", "SET_BGCOL: the green 5 is out of its range; held to 1"},
-      // Blanks and tabs separate; a number is the whole word, or the command is refused.
+      // Blanks and tabs separate; a number is the whole word, or the command is refused (the
+      // view stays where the script's INIT put it).
       {"INIT\nSET_VIEW 10\t20\t1\t0\nINIT_END\n", [] { return QString::number(getr(P + "Az_El.aziVal")).toStdString(); },
        "10", ""},
-      {"INIT\nSET_VIEW 30 0,5 1 0\nINIT_END\n", [] { return QString::number(getr(P + "Az_El.aziVal")).toStdString(); },
+      {"INIT\nSET_VIEW 10 20 1 0\nINIT_END\nSCENE_COUNT 1\nSCENE_1\nSET_VIEW 30 0,5 1 0\nSCENE_1_END\n", [] { return QString::number(getr(P + "Az_El.aziVal")).toStdString(); },
        "10", "SET_VIEW: \"0,5\" is no number; the command is passed over"},
-      {"INIT\nSET_VIEW 12abc 20 1 0\nINIT_END\n", [] { return QString::number(getr(P + "Az_El.aziVal")).toStdString(); },
+      {"INIT\nSET_VIEW 10 20 1 0\nINIT_END\nSCENE_COUNT 1\nSCENE_1\nSET_VIEW 12abc 20 1 0\nSCENE_1_END\n", [] { return QString::number(getr(P + "Az_El.aziVal")).toStdString(); },
        "10", "SET_VIEW: \"12abc\" is no number; the command is passed over"},
-      {"INIT\nSET_VIEW 30 20 1\nINIT_END\n", [] { return QString::number(getr(P + "Az_El.aziVal")).toStdString(); },
+      {"INIT\nSET_VIEW 10 20 1 0\nINIT_END\nSCENE_COUNT 1\nSCENE_1\nSET_VIEW 30 20 1\nSCENE_1_END\n", [] { return QString::number(getr(P + "Az_El.aziVal")).toStdString(); },
        "10", "SET_VIEW: \"30 20 1\" holds 3 values where 4 are asked for; the command is passed over"},
       {"INIT\nSHOW_MESSAGE 'x' 1e300\nINIT_END\n", flashed, "3600000 on the screen",
        "SHOW_MESSAGE: 1e+300 is out of its range; held to 3600"},

@@ -441,11 +441,12 @@ TEST_F(PanelLayout, DialogsAreMovedOnlyAsFarAsTheScreenNeeds) {
     ui->sync();
     QWidget* d = w(c.dialog);
     ASSERT_NE(d, nullptr);
-    // The about box is as high as its text needs.
+    // The about box is as high as its text needs (TheAboutBoxFitsItsText measures that): here
+    // only its place counts.
     const int width = geti(P + c.dialog + ".width");
     const bool about = std::string(c.dialog) == "aboutUI.about_info";
     const QRect given(geti(P + c.dialog + ".x"), geti(P + c.dialog + ".y"), width,
-                      about ? d->heightForWidth(width) : geti(P + c.dialog + ".height"));
+                      about ? d->height() : geti(P + c.dialog + ".height"));
     // The window with its frame, where the platform draws one, lies on the screen, and it was
     // moved no further than that needs.
     const QRect at = d->geometry(), outer = d->frameGeometry(), want = fitted(given);

@@ -144,27 +144,42 @@ TEST_F(Soundtrack, CommandInterpreter) {
   EXPECT_FALSE(platform::sound_state().open);
 }
 
+// Without a sound output (an audio driver that is not there) every start of the soundtrack
+// fails: the console says once that the soundtrack is off, and again only after an output has
+// opened in between and gone missing again.
+TEST_F(Soundtrack, WithoutASoundOutputTheSoundtrackIsOffWithOneLineUntilOneOpens) {
+  const std::string track = file("soundtrack.wav", wav(200));
+  const auto starts = [&](const char* driver, int n) {
+    setenv("SDL_AUDIODRIVER", driver, 1);
+    testing::internal::CaptureStdout();
+    std::string played;
+    for (int start = 0; start < n; ++start) played += PlaySoundtrack(track.c_str(), 0.0, 0.01, 1.0) ? "+" : "-";
+    StopSoundtrack();
+    return played + " " + testing::internal::GetCapturedStdout();
+  };
+  const std::string off = "No sound output could be opened: the soundtrack is off.\n";
+  EXPECT_EQ(starts("dummy", 1), "+ ");
+  EXPECT_EQ(starts("no such output", 3), "--- " + off);
+  EXPECT_EQ(starts("no such output", 1), "- ") << "said already";
+  EXPECT_EQ(starts("dummy", 1), "+ ");
+  EXPECT_EQ(starts("no such output", 2), "-- " + off) << "missing again";
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
 // With the audio output SDL picks itself (no driver named): on a machine without a sound device,
-// as the test machines are, every start of the soundtrack finds no output; the sound library
-// says nothing on standard error, and the console says once that the soundtrack is off. With a
-// device the track plays, also silently.
-TEST_F(Soundtrack, WithoutASoundDeviceTheSoundtrackIsOffWithOneLineAtMost) {
+// as the test machines are, the sound library says nothing on standard error; with a device the
+// track plays, also silently.
+TEST_F(Soundtrack, TheSoundLibrarySaysNothingOnStandardError) {
   unsetenv("SDL_AUDIODRIVER");
   const std::string track = file("soundtrack.wav", wav(200));
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   for (int start = 0; start < 3; ++start) PlaySoundtrack(track.c_str(), 0.0, 0.01, 1.0);
-  const bool opened = platform::sound_state().open;
   StopSoundtrack();
   const std::string errors = testing::internal::GetCapturedStderr();
-  const std::string out = testing::internal::GetCapturedStdout();
+  testing::internal::GetCapturedStdout();
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   EXPECT_EQ(errors, "");
-  if (opened) {
-    EXPECT_EQ(out, "");
-  } else {
-    EXPECT_EQ(out, "No sound output could be opened: the soundtrack is off.\n");
-  }
 }
 
 class VolumeModule : public PlayerNet {};
