@@ -4,11 +4,13 @@
 #include <QMessageBox>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 namespace platform {
 
 namespace {
 bool unshown = false;
+bool unprinted = false;  // the next box is not printed
 
 // The box's text as one line: its lines and paragraphs joined by a blank.
 std::string one_line(const char* text) {
@@ -26,9 +28,14 @@ std::string one_line(const char* text) {
 
 void close_message_boxes_unshown(bool on) { unshown = on; }
 
+void unprinted_message_box(const char* text, const char* caption) {
+  unprinted = true;
+  message_box(text, caption);
+}
+
 void message_box(const char* text, const char* caption) {
   // Also on standard error, one line for each box.
-  std::fprintf(stderr, "%s: %s\n", caption, one_line(text).c_str());
+  if (!std::exchange(unprinted, false)) std::fprintf(stderr, "%s: %s\n", caption, one_line(text).c_str());
   if (unshown || QApplication::instance() == nullptr) return;
   QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(caption), QString::fromUtf8(text), QMessageBox::Ok);
   box.setWindowFlags(box.windowFlags() | Qt::WindowStaysOnTopHint);

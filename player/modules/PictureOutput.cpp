@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "kit/gd/fld.h"
@@ -11,6 +12,7 @@
 #include "platform/MessageBox.h"
 #include "platform/image/ImageWrite.h"
 #include "player/modules/Console.h"
+#include "player/modules/SettingsFile.h"
 #include "player/shell/Oxu4AVBinding.h"
 
 namespace {
@@ -135,9 +137,14 @@ int OXUSaveTAVOToImage(OMobj_id id, int mask, int seq) {
     const std::string text = std::string("Error writing to file \"") + path.c_str() + "\":\n" + why + ".";
     platform::message_box(text.c_str(), "Error!");
   } else {
+    // Success is said on the console only (when it is on), not on standard error. The save
+    // dialog starts in the picture's folder next time, in this run or a later one.
+    std::error_code error;
     String text;
     text.Format("File Written [%s]", path.c_str());
-    platform::message_box(text.c_str(), "Done.");
+    ConsolePrintf("Done.: %s\n", text.c_str());
+    KeepPictureFolder(std::filesystem::absolute(path.c_str(), error).parent_path().string());
+    platform::unprinted_message_box(text.c_str(), "Done.");
   }
   return 1;
 }

@@ -129,6 +129,19 @@ void set(pugi::xml_node node, const char* name, const std::string& value) {
   node.append_attribute(name).set_value(value.c_str());
 }
 
+// What the player keeps in the file by itself, beside the settings the dialog writes: the
+// folder of the last picture saved. A write of the settings keeps it.
+constexpr const char* kKeptElements[] = {"Pictures"};
+
+void save_keeping(const SkFile& file, Settings& s) {
+  pugi::xml_document old;
+  load_settings(file, old);
+  const pugi::xml_node settings = old.child("Configuration").child("Settings");
+  for (const char* element : kKeptElements)
+    if (const pugi::xml_node kept = settings.child(element)) s.settings.append_copy(kept);
+  save_settings(file, s.doc);
+}
+
 void write_defaults(const SkFile& file) {
   Settings s;
   set(s.add("View"), "Renderer", "OpenGL");
@@ -146,7 +159,7 @@ void write_defaults(const SkFile& file) {
   pugi::xml_node audio = s.add("Audio");
   set(audio, "Enable", "true");
   set(audio, "Volume", "0.88");
-  save_settings(file, s.doc);
+  save_keeping(file, s);
 }
 
 void write_from_module(const SkFile& file, const ObjectHandle& h) {
@@ -173,7 +186,7 @@ void write_from_module(const SkFile& file, const ObjectHandle& h) {
   pugi::xml_node audio = s.add("Audio");
   set(audio, "Enable", true_false(h.get_int("enable_audio") != 0));
   set(audio, "Volume", g_text(h.get_float("volume")));
-  save_settings(file, s.doc);
+  save_keeping(file, s);
 }
 
 void set_int_pushed(const ObjectHandle& h, const char* sub, int value) {
@@ -290,4 +303,32 @@ int Configure_XML_TAVO(OMobj_id id, int mask, int seq) {
   ConfigurationToCommands(file, h);
   if (h.get_int("window_settings") == 1) set_int_pushed(h, "trigger_fullscreen", 1);
   return 1;
+}
+
+std::string LastPictureFolder() {
+  SkFile file;
+  GetConfigurationPath(file);
+  pugi::xml_document doc;
+  load_settings(file, doc);
+  const std::string folder = doc.child("Configuration").child("Settings").child("Pictures").attribute("Folder").value();
+  return !folder.empty() && folder[0] == '/' && folder_exists(folder) ? folder : std::string();
+}
+
+void KeepPictureFolder(const std::string& folder) {
+  SkFile file;
+  GetConfigurationPath(file);
+  if (folder.empty() || file.DiskPath()[0] == '\0') return;
+  // A file to keep it in: the defaults when there is none yet (a file that is there but cannot be
+  // read is left as it is).
+  if (!file.FileExists()) write_defaults(file);
+  pugi::xml_document doc;
+  load_settings(file, doc);
+  pugi::xml_node settings = doc.child("Configuration").child("Settings");
+  if (!settings) return;
+  pugi::xml_node pictures = settings.child("Pictures");
+  if (pictures.attribute("Folder").value() == folder) return;
+  if (!pictures) pictures = settings.append_child("Pictures");
+  if (!pictures.attribute("Folder")) pictures.append_attribute("Folder");
+  pictures.attribute("Folder").set_value(folder.c_str());
+  save_settings(file, doc);
 }

@@ -1,7 +1,10 @@
 // The settings file: the user's defaults (renderer, background colour, info panel, window
 // placement, playback delay and mode, audio) kept in configuration.xml in the user's settings
-// folder, written from the settings dialog and applied to the network as command text.
+// folder, written from the settings dialog and applied to the network as command text; and the
+// folder of the last picture saved, which the player keeps there by itself.
 #pragma once
+
+#include <string>
 
 #include "foundation/SkFile.h"
 #include "kit/kernel/om.h"
@@ -20,3 +23,10 @@ void GetConfigurationPath(SkFile& file);
 // Reads the file (a file that cannot be read or parsed counts as empty) and applies it: the
 // command text in `output_string` and `output_update`, the window values written directly.
 void ConfigurationToCommands(const SkFile& file, const ObjectHandle& module);
+
+// The folder of the last picture saved, as the file keeps it across runs; "" when it keeps none,
+// or the folder is gone.
+std::string LastPictureFolder();
+// Keeps `folder` (absolute) as the folder of the last picture saved; the settings the dialog
+// writes stay as they are (the defaults, when there is no file yet).
+void KeepPictureFolder(const std::string& folder);

@@ -18,6 +18,7 @@
 #include "player/modules/OXUFileDialog.h"
 #include "player/modules/ObjectHandle.h"
 #include "platform/UserFolders.h"
+#include "player/modules/SettingsFile.h"
 
 namespace {
 
@@ -217,8 +218,13 @@ int FileDialogUpdate(OMobj_id id, int mask, int seq) {
     const String folder = folder_of(fileName);
     if (folder.GetLength() > 0) directory = folder;
   }
-  // A save dialog with no folder of its own starts in the user's pictures folder, else home.
-  if (!open && directory.GetLength() == 0) directory = platform::pictures_folder().c_str();
+  // A save dialog with no folder of its own starts in the folder of the last picture saved (in
+  // this run or an earlier one), else in the user's pictures folder, else home.
+  if (!open && directory.GetLength() == 0) {
+    std::string start = LastPictureFolder();
+    if (start.empty()) start = platform::pictures_folder();
+    directory = start.c_str();
+  }
   if (directory.GetLength() > 1) directory.TrimRight("\\/");
   if (fileName.GetLength() > 1) fileName.TrimRight("\\/");
 

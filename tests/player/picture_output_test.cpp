@@ -16,6 +16,7 @@
 #include "kit/gd/gd_modules.h"
 #include "model_files.h"
 #include "platform/image/ImageWrite.h"
+#include "player/modules/Console.h"
 #include "player/modules/PictureOutput.h"
 #include "player/shell/Oxu4AVBinding.h"
 #include "player_fixture.h"
@@ -173,10 +174,13 @@ class PictureOutput : public PlayerNet {
     PlayerNet::TearDown();
     pPrintBitmapFile = nullptr;
   }
-  // The save module's message, from what it prints beside its message box.
+  // What the save module prints on standard error beside its message box (its console lines go
+  // to `console_`).
   std::string save(const std::string& path) {
+    testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     sets(kSave + ".filename", path);
+    console_ = testing::internal::GetCapturedStdout();
     return testing::internal::GetCapturedStderr();
   }
   void expect_capture_ended() {
@@ -185,13 +189,16 @@ class PictureOutput : public PlayerNet {
     EXPECT_EQ(FLDget_nnodes(at("Application.Playback_TAVO.Iscene.View.View.output"), &nodes), 0) << "released";
   }
   int width_ = 0, height_ = 0;
+  std::string console_;
   modelfiles::TempDir dir_{"picture output"};
 };
 
 TEST_F(PictureOutput, SavedFilesHoldTheUprightViewInTheChosenFormat) {
   for (const char* name : {"view.png", "view.bmp", "view.tif", "view.jpg", "view.tga"}) {
     const std::string path = dir_.path() + "/" + name;
-    EXPECT_EQ(save(path), "Done.: File Written [" + path + "]\n") << name;
+    // Success is no error: said on the console only.
+    EXPECT_EQ(save(path), "") << name;
+    EXPECT_EQ(console_, "Done.: File Written [" + path + "]\n") << name;
     const Picture p = read_picture(path);
     ASSERT_EQ(p.width, width_) << name;
     ASSERT_EQ(p.height, height_) << name;
@@ -202,6 +209,11 @@ TEST_F(PictureOutput, SavedFilesHoldTheUprightViewInTheChosenFormat) {
     expect_colour(p.at(width_ / 2, height_ - 3), 0, 0, 255, tolerance, name);
     expect_capture_ended();
   }
+  // Without the console (no -showconsole) nothing is said.
+  SetConsole(false, false);
+  const std::string quiet = save(dir_.path() + "/quiet.png");
+  SetConsole(true, false);
+  EXPECT_EQ(quiet + console_, "");
 }
 
 TEST_F(PictureOutput, AFileThatCannotBeWrittenIsReportedWithItsNameAndReason) {

@@ -177,6 +177,36 @@ TEST_F(Settings, AcceptWritesTheDialogValuesOnlyAndALaterRunAppliesThem) {
   EXPECT_EQ(geti(kPlayback + "control_panelUI.RunOption_KDV.selectedItem"), 0);
 }
 
+// The folder of the last picture saved is kept in the file beside the settings: the dialog's
+// accept and reset keep it, a missing file gets the defaults with it, and a folder that is gone
+// (or a path that is none) counts as none.
+TEST_F(Settings, TheFolderOfTheLastPictureStaysThroughTheDialogsWrites) {
+  modelfiles::TempDir pictures("last pictures");
+  const std::string kept = "\t\t<Pictures Folder=\"" + pictures.path() + "\" />\n";
+  fs::remove(settings_path());
+  KeepPictureFolder(pictures.path());
+  EXPECT_EQ(slurp(settings_path()), kDefaultFile.substr(0, kDefaultFile.find("\t</Settings>")) + kept +
+                                        "\t</Settings>\n</Configuration>\n");
+  EXPECT_EQ(LastPictureFolder(), pictures.path());
+  setr(kModule + ".delay", 1.5);
+  seti(kModule + ".accept", 1);
+  EXPECT_NE(slurp(settings_path()).find("Delay=\"1.5\""), std::string::npos);
+  EXPECT_EQ(LastPictureFolder(), pictures.path()) << "accepted";
+  ModalDriver driver;
+  driver.then(answer(QMessageBox::Yes));
+  seti(kModule + ".reset", 1);
+  EXPECT_EQ(driver.seen().size(), 1u);
+  EXPECT_EQ(LastPictureFolder(), pictures.path()) << "reset";
+  for (const std::string& none : {std::string("relative/folder"), pictures.path() + "/gone"}) {
+    write_file(settings_path(), settings_xml("\t\t<Pictures Folder=\"" + none + "\" />\n"));
+    EXPECT_EQ(LastPictureFolder(), "") << none;
+  }
+  // A file that is no settings file is left as it is.
+  write_file(settings_path(), "not xml");
+  KeepPictureFolder(pictures.path());
+  EXPECT_EQ(slurp(settings_path()), "not xml");
+}
+
 // A reset asks first: No keeps the file and what the dialog shows; Yes writes the defaults, and
 // the dialog then shows what the file holds. A missing file is made without a question.
 TEST_F(Settings, AResetAsksFirstAndTheDialogThenShowsWhatTheFileHolds) {

@@ -154,7 +154,8 @@ class ScopedEnv {
 TEST_F(SystemDialogs, PictureButtonAsksWhereToSaveBeforeOverwriting) {
   modelfiles::TempDir dir, home;
   const std::string picture = dir.path() + "/view.png";
-  // The first save starts in the user's pictures folder; the next in the folder of the last save.
+  // The first save starts in the user's pictures folder; the next in the folder of the last save,
+  // also after a restart.
   ScopedEnv home_env("HOME", home.path());
   ScopedEnv config_env("XDG_CONFIG_HOME", home.path() + "/config");
   std::filesystem::create_directories(home.path() + "/config");
@@ -192,6 +193,16 @@ TEST_F(SystemDialogs, PictureButtonAsksWhereToSaveBeforeOverwriting) {
   seti(P + "ViewUI.FlipbookControls.screen_capture_btn.do", 1);
   EXPECT_EQ(geti(P + "WriteToImage.dialog.ok"), 1);
   EXPECT_EQ(gets(P + "WriteToImage.filename"), picture);
+  driver->then([&](QWidget* w) {
+    EXPECT_EQ(As<QFileDialog>(w)->directory().absolutePath().toStdString(), dir.path());
+    As<QDialog>(w)->reject();
+  });
+  seti(P + "ViewUI.FlipbookControls.screen_capture_btn.do", 1);
+  EXPECT_EQ(driver->unanswered(), 0);
+  // And after a restart of the player, as its help says.
+  PlayerNet::TearDown();
+  PlayerNet::SetUp();
+  ASSERT_NE(gets(P + "WriteToImage.filename"), picture) << "a new start knows no picture of its own";
   driver->then([&](QWidget* w) {
     EXPECT_EQ(As<QFileDialog>(w)->directory().absolutePath().toStdString(), dir.path());
     As<QDialog>(w)->reject();
