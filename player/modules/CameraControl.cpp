@@ -140,15 +140,13 @@ bool HoldPanelValues(double& azimuth, double& elevation, double& scale, double& 
   return azimuth != before[0] || elevation != before[1] || scale != before[2] || roll != before[3];
 }
 
-void TakeTrackedPose(const ObjectHandle& player, const ObjectHandle& module) {
-  if (!tracking_top_object(player)) return;
+void TakeTopObjectPose(const ObjectHandle& player, const ObjectHandle& module) {
   PanelPose p = top_object_pose(player);
   if (!p.ok) return;
   ObjectHandle panel = path_handle(player, "Az_El");
   p.azimuth = kept(p.azimuth, panel.get_float("aziVal"));
   p.elevation = kept(p.elevation, panel.get_float("elevVal"));
   p.roll = kept(p.roll, panel.get_float("rollVal"));
-  int previous = SelectTopObject(player);
   // The panel's scale counts from the track editor's normalisation.
   write_int(module, path_handle(player, "Uscene_editor.Track_Editor.Do_RNC"), "trigger", 1);
   double s = path_handle(player, kXformEdit).get_float("abs_scale");
@@ -156,6 +154,12 @@ void TakeTrackedPose(const ObjectHandle& player, const ObjectHandle& module) {
   HoldPanelValues(p.azimuth, p.elevation, scale, p.roll);
   SetTrackXform(player, module, p.center, nullptr, p.azimuth, p.elevation, scale, p.roll);
   SetAzElValues(player, p.center, nullptr, p.azimuth, p.elevation, scale, p.roll);
+}
+
+void TakeTrackedPose(const ObjectHandle& player, const ObjectHandle& module) {
+  if (!tracking_top_object(player)) return;
+  int previous = SelectTopObject(player);
+  TakeTopObjectPose(player, module);
   RestoreSelectedObject(player, previous);
 }
 

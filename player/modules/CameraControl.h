@@ -44,10 +44,14 @@ void SetTrackXform(const ObjectHandle& player, const ObjectHandle& module, const
 // Writes the values back to the panel with the module's guard `suppress_draw` raised.
 void SetAzElValues(const ObjectHandle& player, const double center[3], const double* translation,
                    double azimuth, double elevation, double scale, double roll);
+// With the top object selected: its pose, however it was set (a drag, a view script's
+// quaternion), goes into the panel's values (azimuth, elevation, roll, scale and the centre that
+// keeps the object where it is), and the object is placed by them (the same placement), so that
+// the panel shows the pose and its next change continues from it.
+void TakeTopObjectPose(const ObjectHandle& player, const ObjectHandle& module);
 // After a drag or a zoom of the view's track interactor (the track editor's `track_end`): when
-// the track editor moved the top object, its pose goes into the panel's values (azimuth,
-// elevation, roll, scale and the centre that keeps the object where it is), so that the next
-// change of the panel continues from it.
+// the track editor moved the top object, its pose goes into the panel's values
+// (TakeTopObjectPose).
 void TakeTrackedPose(const ObjectHandle& player, const ObjectHandle& module);
 // After a model is read: the model is centred and fitted in the turn its top object has (the
 // model file's own pose) and the panel shows that turn, its first (azimuth 0 up to 360) whatever

@@ -56,9 +56,7 @@ int held(long long v, long long lo, long long hi) { return static_cast<int>(std:
 // once) when it is no number: a word, "nan", "inf".
 bool number(const char* command, const String& word, double& out) {
   if (KDVNumber(word, out)) return true;
-  String shown = word;
-  shown.Trim("\n\r\t ");
-  SayScriptLine(std::string(command) + ": \"" + shown.c_str() + "\" is no number; the command is passed over");
+  SayScriptLine(std::string(command) + ": \"" + KDVShownValue(word).c_str() + "\" is no number; the command is passed over");
   return false;
 }
 
@@ -67,9 +65,8 @@ bool number(const char* command, const String& word, double& out) {
 bool value_words(const char* key, String value, int n, Sk1DArray<String>& words) {
   const int count = KDVWords(value, words);
   if (count == n) return true;
-  value.Trim("\n\r\t ");
-  SayScriptLine(std::string(key) + ": \"" + value.c_str() + "\" holds " + std::to_string(count) + " values where " +
-                std::to_string(n) + " are asked for; the command is passed over");
+  SayScriptLine(std::string(key) + ": \"" + KDVShownValue(value).c_str() + "\" " + KDVValueCountText(count, n) +
+                "; the command is passed over");
   return false;
 }
 
@@ -77,6 +74,14 @@ bool value_words(const char* key, String value, int n, Sk1DArray<String>& words)
 bool command_words(const String& block, const char* key, int n, Sk1DArray<String>& words) {
   String value;
   return FindKDVKey(block, key, value) && value_words(key, value, n, words);
+}
+
+// The number of a command of one value (a comment after it dropped, as after the values of any
+// command); false when the command is absent, or is passed over (said once) for a value that is
+// no number or for another count of values.
+bool command_number(const String& block, const char* key, double& out) {
+  Sk1DArray<String> words;
+  return command_words(block, key, 1, words) && number(key, words[0], out);
 }
 
 // The numbers of `n` words from `first`; false as for `number`.
@@ -147,13 +152,25 @@ bool pose_of(const char* command, Sk1DArray<String>& words, int first, ViewPose&
 
 // The view's top object placed by a pose. The transform tells the view nothing of its change:
 // the view is redrawn as it is for a placement by the panel's values (its redraws held while the
-// top object is selected, then let go).
-void apply_pose(const ObjectHandle& setKDV, const ViewPose& pose) {
+// top object is selected, then let go). With `shown`, the Az-El panel then shows the pose (its
+// next change turns from there); the editors that do that must run as they are written to, so
+// this is done outside any change context of the caller's.
+void apply_pose(const ObjectHandle& setKDV, const ViewPose& pose, bool shown) {
   ObjectHandle viewer = setKDV.child("viewer_macro", true, true);
   ObjectHandle xform = path_handle(viewer, "Iscene.Top.Top.xform");
   if (xform.is_null()) return;
   const int previous = SelectTopObject(viewer);
   ApplyViewPose(pose, xform);
+  if (shown) TakeTopObjectPose(viewer, viewer);
+  RestoreSelectedObject(viewer, previous);
+}
+
+// The Az-El panel shows the pose of the view's top object (after apply_pose without it).
+void show_pose(const ObjectHandle& setKDV) {
+  ObjectHandle viewer = setKDV.child("viewer_macro", true, true);
+  if (path_handle(viewer, "Iscene.Top.Top.xform").is_null()) return;
+  const int previous = SelectTopObject(viewer);
+  TakeTopObjectPose(viewer, viewer);
   RestoreSelectedObject(viewer, previous);
 }
 
@@ -198,7 +215,9 @@ void frame_command(const ObjectHandle& setKDV, const String& block, int step, do
     case 3: {
       // Every n steps; n of 0 (or no number) never steps.
       double every = 0.0;
-      const long long n = number(kFrameKeys[which], value, every) ? KDVIntOf(every) : 0;
+      Sk1DArray<String> words;
+      const long long n =
+          value_words(kFrameKeys[which], value, 1, words) && number(kFrameKeys[which], words[0], every) ? KDVIntOf(every) : 0;
       const bool due = n != 0 && (static_cast<long long>(step) + 1) % n == 0;
       const bool forward = (which == 2) != backwards;
       if (due) {
@@ -345,7 +364,6 @@ void ApplyKDVInstantCommands(ObjectHandle& setKDV, const String& text, int scene
   String block;
   if (scene < 0 || !FindKDVBlock(text, scene, block)) return;
   Sk1DArray<String> w;
-  String value;
   double v[11];
 
   OMpush_ctx(setKDV.object, 0, 0, 0);
@@ -370,9 +388,9 @@ void ApplyKDVInstantCommands(ObjectHandle& setKDV, const String& text, int scene
     setKDV.set_float("bg_green", HoldScriptValue("SET_BGCOL", "green", v[1], 0.0, 1.0));
     setKDV.set_float("bg_blue", HoldScriptValue("SET_BGCOL", "blue", v[2], 0.0, 1.0));
   }
-  if (applyAll && KDVTrimmedValue(block, "FULLSCREEN", value) && number("FULLSCREEN", value, v[0]))
+  if (applyAll && command_number(block, "FULLSCREEN", v[0]))
     setKDV.set_int("window_fullscreen", KDVIntOf(v[0]));
-  if (KDVTrimmedValue(block, "SET_FRAME", value) && number("SET_FRAME", value, v[0])) {
+  if (command_number(block, "SET_FRAME", v[0])) {
     // A state of the model (1 .. its state count); without a model there is none to show.
     const int states = setKDV.get_int("tot_frames");
     if (states <= 0)
@@ -380,18 +398,19 @@ void ApplyKDVInstantCommands(ObjectHandle& setKDV, const String& text, int scene
     else
       setKDV.set_int("cur_frame", KDVIntOf(HoldScriptValue("SET_FRAME", std::trunc(v[0]), 1.0, states)) - 1);
   }
-  if (KDVTrimmedValue(block, "SET_DELAY", value) && number("SET_DELAY", value, v[0]))
+  if (command_number(block, "SET_DELAY", v[0]))
     setKDV.set_float("delay", HoldScriptValue("SET_DELAY", v[0], kDelayMin, kDelayMax));
-  if (applyAll && KDVTrimmedValue(block, "AUTOHIDE", value) && number("AUTOHIDE", value, v[0]))
+  if (applyAll && command_number(block, "AUTOHIDE", v[0]))
     setKDV.set_int("autohide", KDVIntOf(v[0]));
   if (command_words(block, "SET_VIEW", 4, w) && numbers("SET_VIEW", w, 0, 4, v)) {
     HoldScriptView("SET_VIEW", "", v);
     set_view(setKDV, v[0], v[1], v[2], v[3]);
   }
   ViewPose pose;
-  if (command_words(block, "SET_VIEW_Q", 11, w) && pose_of("SET_VIEW_Q", w, 0, pose)) {
+  const bool posed = command_words(block, "SET_VIEW_Q", 11, w) && pose_of("SET_VIEW_Q", w, 0, pose);
+  if (posed) {
     HoldScriptPose("SET_VIEW_Q", "", setKDV, pose);
-    apply_pose(setKDV, pose);
+    apply_pose(setKDV, pose, false);
   }
   if (applyAll) {
     const int n = KDVCommand(block, "PERSPECTIVE", w);
@@ -407,13 +426,14 @@ void ApplyKDVInstantCommands(ObjectHandle& setKDV, const String& text, int scene
     }
   }
   OMpop_ctx(setKDV.object);
+  if (posed) show_pose(setKDV);
 
   if (applyAll && command_words(block, "SHOW_MESSAGE", 2, w) && pFlashMessage != nullptr &&
       number("SHOW_MESSAGE", w[1], v[0]))
     pFlashMessage(message.x(), message.y(), 400, 100,
                   static_cast<int>(thousandths(HoldScriptValue("SHOW_MESSAGE", v[0], 0.0, kMaxScriptSeconds))), w[0].c_str());
   // A pause in the past (a negative one) ends at the next run, as one of no time does.
-  if (FindKDVKey(block, "PAUSE", value) && number("PAUSE", value, v[0])) {
+  if (command_number(block, "PAUSE", v[0])) {
     const std::uint32_t until = ScriptClockAfter(ScriptClockNow(), HoldScriptValue("PAUSE", v[0], -kMaxScriptSeconds, kMaxScriptSeconds));
     if (OMset_name_real_val(setKDV.object, OMstr_to_name("pause_until"), static_cast<double>(until)) != 1 && !setKDV.quiet)
       ConsolePrintf("[%s] Error setting integer value: %s\n", setKDV.name.c_str(), "pause_until");
@@ -453,7 +473,7 @@ bool StepKDVTimedCommands(const ObjectHandle& setKDV, const String& text, int& s
 
   String value;
   double v[23];
-  int frames = KDVTrimmedValue(block, "NUMBER_OF_FRAMES", value) && number("NUMBER_OF_FRAMES", value, v[0]) ? KDVIntOf(v[0]) : 1;
+  int frames = command_number(block, "NUMBER_OF_FRAMES", v[0]) ? KDVIntOf(v[0]) : 1;
   if (FindKDVKey(block, "STEP_THROUGH_EVERY_FRAME", value) || FindKDVKey(block, "STEP_BACK_THROUGH_EVERY_FRAME", value))
     frames = std::max(frames, setKDV.get_int("tot_frames"));
   if (sceneLengths[scene] == 0) sceneLengths[scene] = frames > INT_MIN ? frames - 1 : frames;
@@ -482,7 +502,7 @@ bool StepKDVTimedCommands(const ObjectHandle& setKDV, const String& text, int& s
     HoldScriptPose("ROTATE_Q", "end pose's ", setKDV, to);
     const bool cosine = KDVIntOf(v[22]) != 0;
     const float s = static_cast<float>(blend_vals(0.0, 1.0, t, false, cosine));
-    apply_pose(setKDV, InterpolateViewPose(from, s, to));
+    apply_pose(setKDV, InterpolateViewPose(from, s, to), true);
   }
   if (!fly_through(setKDV, block, scene, step, backwards, frames, paths)) return true;
   move_step(step, backwards);

@@ -58,8 +58,9 @@ int handle_kdv_play(OMobj_id id, int mask, int seq) {
     return 1;
   }
   if (h.changed("play")) {
+    // No script marked (one from elsewhere plays) is a selection out of range too.
     const int selected = h.get_int("selected");
-    if (selected >= count) {
+    if (selected < 0 || selected >= count) {
       h.set_int("selected", 0);
       // A press of Play Script on an empty list is told why nothing plays (the first run, at
       // instancing, is no press).
@@ -77,5 +78,24 @@ int handle_kdv_play(OMobj_id id, int mask, int seq) {
   // A list that is new on show (a model's loaded, or the other list chosen) shows its first
   // script selected and described: the one Play Script plays.
   if (h.changed("files_KDV") || h.changed("std_files_KDV") || h.changed("use_std")) h.set_int("selected", 0);
+  // A script handed to the player from elsewhere (the Open dialog, a model's default script, a
+  // file passed to the player) is the one the list marks: in the list that holds it, or none when
+  // neither does.
+  if (h.changed("out_file") && (mask & OM_EVENT_INST) == 0) {
+    const String playing = MakeFilename(h.get_string("out_file").c_str());
+    if (playing.length() == 0) return 1;
+    const auto index_in = [&](ObjectArray<String>& list) {
+      for (int i = 0; i < list.size(); ++i)
+        if (MakeFilename(list[i].c_str()) == playing) return i;
+      return -1;
+    };
+    int at = index_in(shown);
+    if (at < 0) {
+      ObjectArray<String>& other = useStd != 0 ? files : stdFiles;
+      at = index_in(other);
+      if (at >= 0) h.set_int("use_std", useStd != 0 ? 0 : 1);
+    }
+    if (h.get_int("selected") != at) h.set_int("selected", at);
+  }
   return 1;
 }

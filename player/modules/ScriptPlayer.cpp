@@ -22,16 +22,19 @@ namespace {
 enum RunOption { kOnce = 0, kCycle = 1, kBounce = 2 };
 
 // The scene count of a script's first run: SCENE_COUNT, held to 0 .. kMaxScenes; one that is no
-// number gives no scenes, said once.
+// number, or a count of another number of values, gives no scenes, said once.
 int scene_count(const String& text) {
-  String value;
-  if (!KDVTrimmedValue(text, "SCENE_COUNT", value)) return 0;
+  Sk1DArray<String> words;
+  const int n = KDVCommand(text, "SCENE_COUNT", words);
+  if (n < 0) return 0;
   double count = 0.0;
-  if (!KDVNumber(value, count)) {
-    SayScriptLine(std::string("SCENE_COUNT: \"") + value.c_str() + "\" is no number; the script has no scenes");
-    return 0;
-  }
-  return std::clamp(KDVIntOf(count), 0, kMaxScenes);
+  if (n == 1 && KDVNumber(words[0], count)) return std::clamp(KDVIntOf(count), 0, kMaxScenes);
+  String value;
+  FindKDVKey(text, "SCENE_COUNT", value);
+  SayScriptLine(std::string("SCENE_COUNT: \"") + KDVShownValue(n == 1 ? words[0] : value).c_str() +
+                (n == 1 ? std::string("\" is no number") : "\" " + KDVValueCountText(n, 1)) +
+                "; the script has no scenes");
+  return 0;
 }
 
 // The normalised text of a script handed to the player, or false with the reason it cannot be
@@ -45,7 +48,7 @@ bool read_script(const String& file, String& text, std::string& reason) {
   ::close(fd);
   text = NormaliseKDVText(ReadStringFromFile(file.c_str()));
   String value;
-  if (FindKDVBlock(text, 0, value) || KDVTrimmedValue(text, "SCENE_COUNT", value)) return true;
+  if (FindKDVBlock(text, 0, value) || FindKDVKey(text, "SCENE_COUNT", value)) return true;
   reason = "It holds no view script: neither an INIT block nor a SCENE_COUNT.";
   return false;
 }
@@ -151,8 +154,10 @@ bool play_run(OMobj_id id, int mask, int seq) {
   if (audioStart != 0 && kdv.get_int("enable_audio") != 0 && kdv.get_float("volume") != 0.0 && now >= audioStart) {
     kdv.set_float("audio_start", 0.0);
     const String track = kdv.get_filename("soundtrack");
-    PlaySoundtrack(track.c_str(), kdv.get_float("audio_begin"), kdv.get_float("audio_end"), kdv.get_float("volume"),
-                  "PLAY_AUDIO");
+    // Without a sound output the audio is off, and its toggle shows it.
+    if (!PlaySoundtrack(track.c_str(), kdv.get_float("audio_begin"), kdv.get_float("audio_end"), kdv.get_float("volume"),
+                        "PLAY_AUDIO"))
+      kdv.set_int("enable_audio", 0);
   }
 
   const std::uint32_t pauseUntil = ScriptClockValue(kdv.get_float("pause_until"));

@@ -116,8 +116,12 @@ int KDVIntOf(double v) {
 
 double KDVReal(const String& text) { return oxu::atof_c(text.c_str()); }
 
-bool KDVTrimmedValue(const String& block, const char* key, String& value) {
-  if (!FindKDVKey(block, key, value)) return false;
+String KDVShownValue(String value) {
   value.Trim("\n\r\t ");
-  return true;
+  return value;
+}
+
+std::string KDVValueCountText(int count, int asked) {
+  return "holds " + std::to_string(count) + (count == 1 ? " value" : " values") + " where " + std::to_string(asked) +
+         (asked == 1 ? " is" : " are") + " asked for";
 }

@@ -3,6 +3,8 @@
 // start of a line: never inside a message's text, never as the beginning of a longer word.
 #pragma once
 
+#include <string>
+
 #include "foundation/Sk1DArray.h"
 #include "foundation/String.h"
 
@@ -23,8 +25,8 @@ bool FindKDVBlock(const String& text, int scene, String& block);
 // after one separator (empty when the key ends its line); false when no line begins with it.
 bool FindKDVKey(const String& text, const char* key, String& value);
 
-// Splits a command's value into words: blanks and tabs separate, quotes hold them, "#" ends the
-// line.
+// Splits a command's value into words: blanks and tabs separate, quotes hold them, a word that
+// begins with "#" ends the line (a comment). Every value of a command is read through it.
 int KDVWords(const String& value, Sk1DArray<String>& words);
 
 // The words of command `key` in the block; -1 when the key is absent.
@@ -40,5 +42,8 @@ int KDVInt(const String& text);
 int KDVIntOf(double number);
 // The leading real number of the text (0 when there is none), in the "C" locale.
 double KDVReal(const String& text);
-// The value of `key` trimmed of line feeds, returns, tabs and blanks; false when absent.
-bool KDVTrimmedValue(const String& block, const char* key, String& value);
+// A command's value as a line about it shows it: trimmed of line feeds, returns, tabs and blanks.
+String KDVShownValue(String value);
+// "holds <count> value(s) where <asked> is (are) asked for", for a line about a command of another
+// count of values than it takes.
+std::string KDVValueCountText(int count, int asked);

@@ -65,20 +65,17 @@ TEST_F(ScriptLists, PlayHandsTheChosenEntryOfTheShownListToThePlayer) {
   EXPECT_EQ(gets(kScript), model[1]);
 }
 
-TEST_F(ScriptLists, ASelectionPastTheEndPlaysNothingAndANegativeOneAnEmptyName) {
+// A selection out of range (past the end, or none: a script from elsewhere plays) plays nothing
+// and selects the first.
+TEST_F(ScriptLists, ASelectionOutOfRangePlaysNothing) {
   seti(P + "control_panelUI.use_std", 1);
-  sets(kScript, "unchanged");
-  seti(P + "control_panelUI.selectedScript", 3);
-  seti(H + "play", 1);
-  EXPECT_EQ(geti(P + "control_panelUI.selectedScript"), 0);
-  EXPECT_EQ(gets(kScript), "unchanged");
-
-  seti(P + "control_panelUI.selectedScript", -1);
-  testing::internal::CaptureStdout();
-  seti(H + "play", 1);
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("[-1] index out of bounds.\n"), std::string::npos) << out;
-  EXPECT_EQ(gets(kScript), "");
+  for (int selected : {3, -1}) {
+    sets(kScript, "unchanged " + std::to_string(selected));
+    seti(P + "control_panelUI.selectedScript", selected);
+    seti(P + "ViewUI.FlipbookControls.Play_KDV.do", 1);
+    EXPECT_EQ(geti(P + "control_panelUI.selectedScript"), 0) << selected;
+    EXPECT_EQ(gets(kScript), "unchanged " + std::to_string(selected));
+  }
 }
 
 // Play Script on an empty list (a model whose trailer opens a script block and never ends it
@@ -114,6 +111,33 @@ TEST_F(ScriptLists, AnAddedScriptJoinsTheModelsListAndIsSelected) {
   // A name that resolves to nothing adds nothing.
   sets(H + "add_file", "   ");
   EXPECT_EQ(strings(L + "files_KDV").size(), 3u);
+}
+
+// A script handed to the player from elsewhere (the Open dialog passes one on as the file the
+// player loads) is the one the list marks: in the list that holds it, shown; none when neither
+// list holds it.
+TEST_F(ScriptLists, TheListMarksTheScriptThatPlaysWhereverItCameFrom) {
+  const std::string marked = P + "control_panelUI.script_list.selectedItem";
+  seti(P + "control_panelUI.use_std", 1);
+  seti(P + "control_panelUI.selectedScript", 0);
+  const struct {
+    std::string file;
+    int use_std, selected;
+  } cases[] = {{dir.file("elsewhere.kdv", "SCENE_COUNT 1\n"), 1, -1},
+               {model[1], 0, 1},
+               {standard[2], 1, 2},
+               {standard[0], 1, 0}};
+  for (const auto& c : cases) {
+    sets(kScript, c.file);
+    EXPECT_EQ(geti(P + "control_panelUI.use_std"), c.use_std) << c.file;
+    EXPECT_EQ(geti(P + "control_panelUI.selectedScript"), c.selected) << c.file;
+    EXPECT_EQ(geti(marked), c.selected) << c.file;
+  }
+  // The list's own Play marks what it plays, as it did.
+  seti(P + "control_panelUI.selectedScript", 1);
+  seti(H + "play", 1);
+  EXPECT_EQ(gets(kScript), standard[1]);
+  EXPECT_EQ(geti(P + "control_panelUI.selectedScript"), 1);
 }
 
 TEST_F(ScriptLists, HideRequestsHideThePanelAndRaiseTheirTrigger) {

@@ -3,6 +3,7 @@
 // background, frame, delay, message, pause, soundtrack) and the timed commands of a scene's steps
 // (model frame, camera turns, fly-through), and the script text and paths it keeps between runs.
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <cstdlib>
 #include <string>
@@ -88,6 +89,32 @@ class Scripts : public PlayerNet {
     double v = -999.0;
     OMget_rarray_val(at(path), i, &v);
     return v;
+  }
+  // Where the top object's transform puts point p: (p - centre) . mat + centre + xlate (rows).
+  static std::vector<double> placed(const std::vector<double>& p) {
+    const std::string xform = P + "Iscene.Top.Top.xform.";
+    std::vector<double> out(3);
+    for (int j = 0; j < 3; ++j) {
+      out[j] = element(xform + "center", j) + element(xform + "xlate", j);
+      for (int i = 0; i < 3; ++i) out[j] += (p[i] - element(xform + "center", i)) * element(xform + "mat", 4 * i + j);
+    }
+    return out;
+  }
+  // The turn of the top object's transform: its matrix's 3 x 3 part without its scale.
+  static std::vector<double> turn() {
+    std::vector<double> m(9);
+    double k = 0.0;
+    for (int i = 0; i < 9; ++i) {
+      m[i] = element(P + "Iscene.Top.Top.xform.mat", 4 * (i / 3) + i % 3);
+      k += m[i] * m[i];
+    }
+    for (double& v : m) v /= std::sqrt(k / 3.0);
+    return m;
+  }
+  static void expect_near(const std::vector<double>& got, const std::vector<double>& want, double within,
+                          const std::string& what) {
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], within) << what << " [" << i << "]";
   }
   modelfiles::TempDir dir{"kdv"};
 };
@@ -243,9 +270,11 @@ TEST_F(Scripts, SetFrameIsOneBasedAndSetViewTurnsTheModel) {
   EXPECT_DOUBLE_EQ(getr(P + "Uscene_editor.Camera_Editor.GDcamera_edit.from_z"), 12.0);
   setr(P + "Az_El.aziVal", 10.0);
   play("INIT\nSET_VIEW_Q 1 2 3 0 0 0 0 0 0 1 2\nINIT_END\n", "q.kdv");
-  EXPECT_NEAR(getr(P + "Az_El.aziVal"), 10.0, 1e-6);
-  EXPECT_FLOAT_EQ(element(P + "Iscene.Top.Top.xform.xlate", 2), 3.0f);
-  EXPECT_FLOAT_EQ(element(P + "Iscene.Top.Top.xform.mat", 0), 2.0f);
+  // Seen from the top, as the panel then shows.
+  EXPECT_NEAR(getr(P + "Az_El.aziVal"), 180.0, 1e-4);
+  EXPECT_NEAR(getr(P + "Az_El.elevVal"), 90.0, 1e-4);
+  expect_near(placed({0, 0, 0}), {1, 2, 3}, 1e-4, "the origin");
+  expect_near(placed({1, 0, 0}), {3, 2, 3}, 1e-4, "x");
   // SET_VIEW_Q is another command than SET_VIEW: written before it, it hides nothing.
   play("INIT\nSET_VIEW_Q 1 2 3 0 0 0 0 0 0 1 2\nSET_VIEW 80 30 2 0\nINIT_END\n", "qv.kdv");
   EXPECT_NEAR(getr(P + "Az_El.aziVal"), 80.0, 1e-6);
@@ -309,6 +338,79 @@ TEST_F(Scripts, NumbersAreHeldOrRefusedAndCommandsAreWholeWords) {
   EXPECT_EQ(ticks(9), (V{"1.2", "1.3", "1.4", "1.5", "1.6", "1.7", "1.8", "1.9", "1.10"}));
 }
 
+// A comment ("#" and what follows it on the line) ends the values of every command: a script
+// whose command lines end in comments plays as the one without them, step by step, and says the
+// same (nothing).
+TEST_F(Scripts, ACommentAfterACommandsValuesChangesNothingOfWhatPlays) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  sets(P + "Animator.soundtrack", dir.file("track.wav", modelfiles::wav(100)));
+  // "%" marks where the comment goes; each script is played without it and with it.
+  const char* const scripts[] = {
+      "SCENE_COUNT 1%\nSCENE_1\nNUMBER_OF_FRAMES 3%\nSCENE_1_END\n",
+      "INIT\nPOSITION 100 50%\nSIZE 300 200%\nSET_BGCOL 0.25 0.5 1%\nINIT_END\n",
+      "INIT\nFULLSCREEN 1%\nAUTOHIDE 1%\nINIT_END\n",
+      "INIT\nSET_FRAME 4%\nSET_DELAY 0.05%\nINIT_END\n",
+      "INIT\nSET_VIEW 90 30 2 0%\nPERSPECTIVE 30%\nSHOW_MESSAGE 'Scene #1' 2.5%\nINIT_END\n",
+      "INIT\nSET_VIEW_Q 1 2 3 0 0 0 0 0 0.7071068 0.7071068 2%\nINIT_END\n",
+      "SCENE_COUNT 1%\nSCENE_1\nNUMBER_OF_FRAMES 4%\nPAUSE 2%\nPLAY_AUDIO 1 0 0.05%\nSCENE_1_END\n",
+      "SCENE_COUNT 1%\nSCENE_1\nNUMBER_OF_FRAMES 4%\nSTEP_THROUGH_EVERY_FRAME%\nSCENE_1_END\n",
+      "SCENE_COUNT 1%\nSCENE_1\nNUMBER_OF_FRAMES 4%\nSTEP_EVERY 2%\nSCENE_1_END\n",
+      "SCENE_COUNT 1%\nSCENE_1\nNUMBER_OF_FRAMES 4%\nSTEP_BACK_EVERY 1%\nSCENE_1_END\n",
+      "SCENE_COUNT 1%\nSCENE_1\nNUMBER_OF_FRAMES 4%\nCHANGE_FRAME 2 8%\nSCENE_1_END\n",
+      "SCENE_COUNT 1%\nSCENE_1\nNUMBER_OF_FRAMES 3%\nROTATE 0 0 1 0 90 30 2 10 1%\nSCENE_1_END\n",
+      "SCENE_COUNT 1%\nSCENE_1\nNUMBER_OF_FRAMES 3%\nROTATE_Q 0 0 0 0 0 0 0 0 0 1 1 4 0 0 0 0 0 0 0.7071068 0 "
+      "0.7071068 2 0%\nSCENE_1_END\n",
+      "SCENE_COUNT 1%\nSCENE_1\nNUMBER_OF_FRAMES 4%\nFLYTHROUGH\n3 0 0 1 5%\n0 0 0%\n10 0 0%\n20 5 0%\nFLYTHROUGH_END\n"
+      "SCENE_1_END\n",
+  };
+  const auto replaced = [](std::string text, const std::string& comment) {
+    for (std::size_t at; (at = text.find('%')) != std::string::npos;) text.replace(at, 1, comment);
+    return text;
+  };
+  // What the player shows and says over the first steps of a script.
+  int n = 0;
+  const auto played = [&](const std::string& text, const std::string& name) {
+    // From the same start: the view from the top, the window as it was, sound on.
+    play("INIT\nSET_VIEW 180 90 1 0\nINIT_END\n", "top " + std::to_string(++n) + ".kdv");
+    seti(S + "window_fullscreen", 0);
+    seti(S + "autohide", 0);
+    seti(S + "enable_audio", 1);
+    seti(kFrame, 3);
+    setr(S + "delay", 0.0);
+    g_clock = 5000;
+    g_flashes.clear();
+    g_mci.clear();
+    testing::internal::CaptureStdout();
+    play(text, name);
+    std::string seen;
+    for (int step = 0; step < 4; ++step) {
+      if (step > 0) {
+        g_clock += 1500;
+        tick();
+      }
+      seen += state() + " frame " + std::to_string(geti(kFrame)) + " delay " + std::to_string(getr(S + "delay"));
+      for (const char* value : {"shell_x", "shell_y", "shell_width", "shell_height", "window_fullscreen", "autohide"})
+        seen += " " + std::to_string(geti(S + value));
+      for (const char* value : {"pause_until", "audio_start", "bg_red", "bg_green", "bg_blue", "fov"})
+        seen += " " + std::to_string(getr(S + value));
+      for (const char* value : {"aziVal", "elevVal", "scaleVal", "rollVal"})
+        seen += " " + std::to_string(getr(P + "Az_El." + value));
+      for (int i = 0; i < 16; ++i) seen += " " + std::to_string(element(P + "Iscene.Top.Top.xform.mat", i));
+      for (int i = 0; i < 3; ++i) seen += " " + std::to_string(element(P + "Iscene.Top.Top.xform.xlate", i));
+      seen += "\n";
+    }
+    for (const std::string& flash : g_flashes) seen += flash + "\n";
+    for (const std::string& command : g_mci) seen += command + "\n";
+    return seen + testing::internal::GetCapturedStdout();
+  };
+  for (const char* script : scripts) {
+    SCOPED_TRACE(replaced(script, " # note 7"));
+    const std::string plain = played(replaced(script, ""), "plain.kdv");
+    EXPECT_EQ(played(replaced(script, " # note 7"), "noted.kdv"), plain);
+    EXPECT_EQ(played(replaced(script, "\t#7 and 8"), "tabbed.kdv"), plain);
+  }
+}
+
 TEST_F(Scripts, APauseHoldsTheScriptUntilTheClockReachesIt) {
   play("SCENE_COUNT 1\nSCENE_1\nNUMBER_OF_FRAMES 3\nPAUSE 2\nSCENE_1_END\n");
   EXPECT_EQ(state(), "1.1") << "the run that starts the scene also steps";
@@ -332,6 +434,7 @@ TEST_F(Scripts, APauseHoldsTheScriptUntilTheClockReachesIt) {
 TEST_F(Scripts, ScheduledSoundStartsOnceAudioIsOnAndTheClockHasComeAndNeverWithoutASoundtrack) {
   const std::string script = "SCENE_COUNT 1\nSCENE_1\nNUMBER_OF_FRAMES 9\nPLAY_AUDIO 1 10 20\nSCENE_1_END\n";
   const std::string audio = "Application.SystemInformation.VolumeInfo.HandleAudio.";
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
   play(script);
   EXPECT_DOUBLE_EQ(getr(S + "audio_start"), 0.0) << "no soundtrack: nothing scheduled";
 
@@ -355,7 +458,6 @@ TEST_F(Scripts, ScheduledSoundStartsOnceAudioIsOnAndTheClockHasComeAndNeverWitho
 
   // A stretch that a 10 s track cannot play as asked is said when it starts (played on the sound
   // library's silent output: the track's length is known).
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
   sets(P + "Animator.soundtrack", dir.file("ten.wav", modelfiles::wav(10000)));
   const struct {
     const char* stretch;
@@ -373,6 +475,35 @@ TEST_F(Scripts, ScheduledSoundStartsOnceAudioIsOnAndTheClockHasComeAndNeverWitho
     ticks(1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line) << c.stretch;
   }
+}
+
+// A sound that finds no sound output turns the audio off: "Enable Audio" shows unticked, and the
+// console says why once. With an output the toggle stays ticked.
+TEST_F(Scripts, ASoundWithoutASoundOutputTurnsTheAudioOff) {
+  const std::string toggle = P + "control_panelUI.audio_toggle.set";
+  const std::string script = "SCENE_COUNT 1\nSCENE_1\nNUMBER_OF_FRAMES 9\nPLAY_AUDIO 0 0 1\nSCENE_1_END\n";
+  sets(P + "Animator.soundtrack", dir.file("track.wav", modelfiles::wav(1000)));
+  const auto sound = [&](const char* driver, const std::string& name) {
+    setenv("SDL_AUDIODRIVER", driver, 1);
+    play(script, name);
+    testing::internal::CaptureStdout();
+    ticks(2);
+    return testing::internal::GetCapturedStdout();
+  };
+  ASSERT_EQ(geti(toggle), 1);
+  EXPECT_EQ(sound("dummy", "with.kdv"), "");
+  EXPECT_TRUE(platform::sound_state().playing);
+  EXPECT_EQ(geti(toggle), 1);
+  EXPECT_EQ(sound("no such output", "without.kdv"), "No sound output could be opened: the soundtrack is off.\n");
+  EXPECT_FALSE(platform::sound_state().open);
+  EXPECT_EQ(geti(toggle), 0);
+  EXPECT_EQ(geti("Application.SystemInformation.VolumeInfo.HandleAudio.enable"), 0);
+  // Ticked again: the sound plays once an output is there.
+  seti(toggle, 1);
+  EXPECT_EQ(sound("dummy", "again.kdv"), "");
+  EXPECT_TRUE(platform::sound_state().playing);
+  EXPECT_EQ(geti(toggle), 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
 
 TEST_F(Scripts, FrameCommandsSetTheModelFrameAcrossTheScene) {
@@ -433,9 +564,45 @@ TEST_F(Scripts, RotateTurnsTheCameraFromStartToEndViewAndRotateQBlendsPoses) {
   EXPECT_NEAR(azimuths[2], 90.0, 1e-6);
   ticks(3);  // the waiting run, then scene 2's two steps
   // The end pose: translation (4, 0, 0), a quarter turn about y, scale 2.
-  EXPECT_FLOAT_EQ(element(P + "Iscene.Top.Top.xform.xlate", 0), 4.0f);
+  expect_near(placed({0, 0, 0}), {4, 0, 0}, 1e-4, "the origin");
   EXPECT_NEAR(element(P + "Iscene.Top.Top.xform.mat", 2), -2.0, 1e-5);
   EXPECT_NEAR(element(P + "Iscene.Top.Top.xform.mat", 0), 0.0, 1e-5);
+  // The panel shows it: a quarter turn about y is seen from the side.
+  EXPECT_NEAR(getr(P + "Az_El.elevVal"), 0.0, 1e-3);
+}
+
+// A pose set by its quaternion shows on the Az-El panel, near top-down too, and the next turn of
+// the panel's ring turns from that pose, not from what the panel showed before.
+TEST_F(Scripts, TheAzElPanelShowsAQuaternionPoseAndTurnsFromIt) {
+  trianglebook::load(dir, P);
+  // The turns of (azimuth, elevation) 150, 80 and 195, 80, placed by the panel's own values.
+  play("INIT\nSET_VIEW 195 80 1 0\nINIT_END\n", "turned.kdv");
+  const std::vector<double> turned = turn();
+  play("INIT\nSET_VIEW 150 80 1 0\nINIT_END\n", "seen.kdv");
+  const std::vector<double> seen = turn();
+  // The quaternion of that turn (the matrix holds it column by column).
+  const auto a = [&](int r, int c) { return seen[3 * c + r]; };
+  const double w = std::sqrt(1.0 + a(0, 0) + a(1, 1) + a(2, 2)) / 2.0;
+  ASSERT_GT(w, 0.1);
+  const double q[4] = {(a(2, 1) - a(1, 2)) / (4 * w), (a(0, 2) - a(2, 0)) / (4 * w), (a(1, 0) - a(0, 1)) / (4 * w), w};
+  // The panel shows something else; the quaternion pose sets the turn.
+  setr(P + "Az_El.aziVal", 135.0);
+  setr(P + "Az_El.elevVal", 30.0);
+  char pose[200];
+  std::snprintf(pose, sizeof pose, "INIT\nSET_VIEW_Q 0 0 0 0 0 0 %.9f %.9f %.9f %.9f 1\nINIT_END\n", q[0], q[1], q[2], q[3]);
+  play(pose, "pose.kdv");
+  expect_near(turn(), seen, 1e-5, "the pose's turn");
+  EXPECT_NEAR(getr(P + "Az_El.aziVal"), 150.0, 1e-3);
+  EXPECT_NEAR(getr(P + "Az_El.elevVal"), 80.0, 1e-3);
+  EXPECT_NEAR(getr(P + "Az_El.rollVal"), 0.0, 1e-3);
+  // The point the pose shows in the view's middle, about which the panel turns.
+  std::vector<double> centre(3);
+  for (int k = 0; k < 3; ++k) centre[k] = element(P + "Iscene.Top.Top.xform.center", k);
+  expect_near(placed(centre), {0, 0, 0}, 1e-4, "the middle");
+  // A click on the ring: 45 degrees on from the pose, about the same middle.
+  setr(P + "Az_El.aziVal", 195.0);
+  expect_near(turn(), turned, 1e-5, "turned on");
+  expect_near(placed(centre), {0, 0, 0}, 1e-4, "the middle stays");
 }
 
 // A turn from (180, 60) to (270, 30) on a model read as the loader reads it ends level: the

@@ -115,9 +115,10 @@ TEST(ViewScript, NumbersAreReadAsNumbersAndWordsAreNone) {
     EXPECT_EQ(KDVInt(c.text), c.integer) << c.text;
   }
   EXPECT_DOUBLE_EQ(KDVReal("  7abc"), 7.0);
-  String value;
-  EXPECT_TRUE(KDVTrimmedValue("SCENE_COUNT  3 \r\t\n", "SCENE_COUNT", value));
-  EXPECT_EQ(str(value), "3");
+  // A command's value is its words: blanks, tabs and a comment after them are none of it.
+  Sk1DArray<String> words;
+  EXPECT_EQ(KDVCommand("SCENE_COUNT  3 \t# three\n", "SCENE_COUNT", words), 1);
+  EXPECT_EQ(str(words[0]), "3");
 }
 
 TEST(ViewScript, NameAndNotesOfAnAddedScript) {
