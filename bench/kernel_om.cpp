@@ -1,7 +1,9 @@
 // Object-manager costs: plain writes, propagation through a chain of links, method dispatch,
-// a write's cost against the size of the network, and running a command text.
+// a write's cost against the size of the network, running a command text, and asking whether a
+// large group changed.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <string>
 
 #include "kit/kernel/err.h"
@@ -89,5 +91,28 @@ void BM_ParseCommand(benchmark::State& state) {
 BENCHMARK(BM_ParseCommand);
 
 }  // namespace
+
+// Whether a group of N values, nested two deep, changed after a number: what the widget layer asks
+// of every widget at each tick of the network's timers (one value written between the asks).
+void BM_ChangedAfterInLargeGroup(benchmark::State& state) {
+  fresh();
+  const int n = static_cast<int>(state.range(0));
+  std::string text = "group W {\n";
+  for (int g = 0; g < n / 10; ++g) {
+    text += " group g" + std::to_string(g) + " {";
+    for (int k = 0; k < 10; ++k) text += " int v" + std::to_string(k) + " = 0;";
+    text += " };\n";
+  }
+  text += "};\ngroup Other { int t = 0; };";
+  OMbrestore_mem(OMinst_obj, text.c_str(), 0);
+  OMobj_id w = at("W"), t = at("Other.t");
+  int i = 0;
+  for (auto _ : state) {
+    const std::uint64_t seen = OMget_change_number();
+    OMset_int_val(t, ++i);
+    benchmark::DoNotOptimize(OMchanged_after(w, seen));
+  }
+}
+BENCHMARK(BM_ChangedAfterInLargeGroup)->Arg(100)->Arg(10000);
 
 BENCHMARK_MAIN();

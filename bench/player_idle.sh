@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The player standing idle on a virtual display with the example model on show, after its view
 # script: the processor time it takes (all its threads) over windows of 20 seconds.
-# Goal: under 0.2 % of one core in every window. The machine's load is printed before and after.
+# Goal: at most 0.05 % of one core in every window on a quiet machine. The machine's load is
+# printed before and after.
 # Usage: bench/player_idle.sh [build folder] [windows] [seconds to wait before the first]
 #   (a release build is the fair one; the example's script ends well within the wait)
 set -euo pipefail
@@ -46,5 +47,5 @@ for i in $(seq "$windows"); do
   printf 'window %d: %d ms of processor time in %d s, %s %% of a core\n' "$i" $(((after - before) / 1000000)) "$seconds" "$share"
   worst=$(awk -v a="$worst" -v b="$share" 'BEGIN { print (b > a) ? b : a }')
 done
-printf 'idle with the example on show: at most %s %% of a core (goal < 0.2)\n' "$worst"
+printf 'idle with the example on show: at most %s %% of a core (goal: at most 0.05)\n' "$worst"
 echo "load after: $(uptime)"
