@@ -5,7 +5,6 @@
 // (where messages go, how steps are matched, what is stored) stays with the caller.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -17,9 +16,6 @@
 #include "converters/Reporter.h"
 
 namespace oxu {
-
-// A time as a key that orders every value, not-a-number too: its bits.
-inline uint64_t TimeKey(double time) { return std::bit_cast<uint64_t>(time); }
 
 // The first of `items` whose key(item) an earlier item has, or null, and the text that counts the
 // later such items (" (and 2 more like it)", or "").
@@ -134,6 +130,8 @@ class BudgetResultFile {
   const std::vector<BudgetRecord>& records() const { return records_; }
   // The file as messages name it.
   const std::string& name() const { return name_; }
+  // Kept for the caller: whether it said which time steps the file holds no records of.
+  bool steps_without_records_told = false;
 
   // Reads the body of record r. False, with a message, when it is damaged or cut short.
   bool read(std::size_t r, bin::BudgetHeader& header, bin::BudgetBody& body);
