@@ -105,7 +105,8 @@ void ConverterFactory::index_budget_terms(FILE* f, int unit, int nj, int (*term_
   auto index = std::make_shared<oxu::BudgetResultFile>(f, oxu::Reporter::console(), name.c_str(), grid);
   index->scan();
   oxu::budget::ReportUnplacedTerms(index->records(), name.c_str(), oxu::Reporter::console());
-  oxu::budget::ReportRepeatedTerms(index->records(), name.c_str(), oxu::Reporter::console());
+  // The table holds one record of a term per stress period and time step, whatever its time.
+  oxu::budget::ReportRepeatedTerms(index->records(), name.c_str(), oxu::Reporter::console(), true);
   bool* const flags[kSlots] = {&out_ccf_cells, &out_ccf_cells, &out_ccf_cells,       &has_storage,
                                &has_constant_head, &has_wells, &has_drains,         &has_recharge,
                                &has_et,         &has_river_leakage, &has_head_dep_bounds, nullptr};

@@ -46,11 +46,17 @@ inline void ReportUnplacedTerms(const std::vector<BudgetRecord>& records, const 
 }
 
 // Says, once for the file, that a step holds a term twice (two records of one label in one stress
-// period and time step, at its time or at another): the last of them is the one converted.
-inline void ReportRepeatedTerms(const std::vector<BudgetRecord>& records, const char* file, const Reporter& reporter) {
+// period and time step, at one time; at any time when `by_number`, for readers that keep a table of
+// stress periods and time steps): the last of them is the one converted.
+inline void ReportRepeatedTerms(const std::vector<BudgetRecord>& records, const char* file, const Reporter& reporter,
+                                bool by_number = false) {
   std::string also;
-  const BudgetRecord* r =
-      FirstRepeat(records, [](const BudgetRecord& b) { return std::make_tuple(b.kper, b.kstp, b.label); }, also);
+  const BudgetRecord* r = FirstRepeat(
+      records,
+      [by_number](const BudgetRecord& b) {
+        return std::make_tuple(b.kper, b.kstp, by_number ? uint64_t{0} : TimeKey(b.totim), b.label);
+      },
+      also);
   if (r == nullptr) return;
   reporter.error("Budget file [%s]: stress period %d, time step %d holds \"%s\" twice; its last record is "
                  "converted%s\n",

@@ -1,5 +1,7 @@
 #include "converters/ModelPath.h"
 
+#include "foundation/SkFileReader.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,9 +52,15 @@ std::string kind_text(mode_t mode) {
 FILE* OpenModelFile(const SkFile& file, bool binary, std::string* why) {
   if (why != nullptr) why->clear();
   if (file.GetFilePath().GetLength() == 0) return nullptr;
+  return OpenModelPath(file.DiskPath(), binary, why);
+}
+
+FILE* OpenModelPath(const char* path, bool binary, std::string* why) {
+  if (why != nullptr) why->clear();
+  if (path == nullptr) return nullptr;
   // Opened without waiting (a pipe without a writer would hold the open for ever), then looked
   // at: only a regular file is read, and read as usual.
-  const int fd = ::open(file.DiskPath(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return nullptr;
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -75,6 +83,14 @@ std::string NotRegularFile(const char* path) {
   if (path == nullptr || ::stat(path, &st) != 0) return std::string();
   return kind_text(st.st_mode);
 }
+
+bool OpenModelReader(SkFileReader& reader, const char* path, std::string* why) {
+  const std::string problem = NotRegularFile(path);
+  if (why != nullptr) *why = problem;
+  return problem.empty() && reader.Open(path);
+}
+
+std::string BaseName(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
 String DiskFolder(const SkFile& file) { return String(FolderOf(file.DiskPath()).c_str()); }
 

@@ -5,6 +5,7 @@
 // (where messages go, how steps are matched, what is stored) stays with the caller.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -16,6 +17,9 @@
 #include "converters/Reporter.h"
 
 namespace oxu {
+
+// A time as a key that orders every value, not-a-number too: its bits.
+inline uint64_t TimeKey(double time) { return std::bit_cast<uint64_t>(time); }
 
 // The first of `items` whose key(item) an earlier item has, or null, and the text that counts the
 // later such items (" (and 2 more like it)", or "").
@@ -52,7 +56,11 @@ struct ArrayStep {
 class ArrayResultFile {
  public:
   // `grid` gives the extent of every record (NCOL, NROW) and the layers (1..nlay) it may name.
-  ArrayResultFile(FILE* fp, bin::ArrayKind kind, const Reporter& reporter, std::string name, bin::Grid grid);
+  // `by_number`: a step is known by its numbers alone (readers that keep a table of stress periods
+  // and time steps), so that its records recorded again at another time are the step recorded
+  // twice; otherwise by its numbers and its time (readers that take steps by their time).
+  ArrayResultFile(FILE* fp, bin::ArrayKind kind, const Reporter& reporter, std::string name, bin::Grid grid,
+                  bool by_number = false);
 
   using RecordSeen = std::function<void(const bin::ArrayHeader&, bool first_of_step)>;
   // Finds the file's form and walks it once. A record whose layer lies outside the grid is
@@ -89,6 +97,7 @@ class ArrayResultFile {
   const Reporter& reporter_;
   std::string name_;
   int nlay_;
+  bool byNumber_;
   std::vector<ArrayRecord> records_;
   std::vector<ArrayStep> steps_;
   std::vector<float> values_;

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "converters/ModelPath.h"
 #include "converters/BinaryRecords.h"
 #include "converters/InputDamage.h"
 #include "converters/ModflowLimits.h"
@@ -61,7 +62,7 @@ bool read_count(SkFileReader& reader, const char* file, const char* what, int& c
 void Visual_MODFLOW_Converter::parseDIS() {
   std::printf("Visual_MODFLOW_Converter parseVMG\t\t\t\t\t\t\t\t\t\r");
   SkFileReader reader;
-  if (!dis_file.FileExists() || !reader.Open(dis_file.DiskPath())) {
+  if (!dis_file.FileExists() || !oxu::OpenModelReader(reader, dis_file.DiskPath())) {
     oxu::Reporter::console().error("VMG file not detected.\n");
     return;
   }

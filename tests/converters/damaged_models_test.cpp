@@ -724,6 +724,18 @@ TEST(DamagedModels, ModelFilesThatAreNoRegularFiles) {
          return project;
        },
        {"The head file [", "Model.hds] is not read: it is a named pipe, not a regular file; no time step is written."}},
+      {"a named pipe as the GMS discretisation file", kGms,
+       [&](const TempDir& d) { return GmsText(d, [&](const TempDir& dir) { pipe(dir / "site.dis"); }); }, {}},
+      {"a named pipe as the GMS head file", kGms,
+       [&](const TempDir& d) { return GmsText(d, [&](const TempDir& dir) { pipe(dir / "site.hed"); }); },
+       {"site.hed"}},
+      {"a named pipe as the GMS superfile", kGms,
+       [&](const TempDir& d) {
+         GmsText(d);
+         pipe(d / "site.mfs");
+         return d / "site.mfs";
+       },
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -735,7 +747,7 @@ TEST(DamagedModels, ModelFilesThatAreNoRegularFiles) {
       for (const std::string& text : c.said) from = from == std::string::npos ? from : e.find(text, from);
       found = found || from != std::string::npos;
     }
-    EXPECT_TRUE(found) << testing::PrintToString(errors);
+    EXPECT_TRUE(found) << testing::PrintToString(errors);  // (when nothing is asked, any message)
     EXPECT_NE(out.find("\nProject "), std::string::npos) << out;
   }
 }
