@@ -56,7 +56,8 @@ void ConverterFactory::parseBA6() {
   nrow = rows;
   ncol = cols;
   nper = periods_read;
-  if (const char* unit = oxu::ItmuniUnit(oxu::WordInt(oxu::WordOf(dims, 4)))) time_units = unit, time_units_file = stream_name(f);
+  if (const char* unit = oxu::ItmuniUnit(oxu::WordInt(oxu::WordOf(dims, 4))))
+    time_units = unit, time_units_file = stream_name(f);
 
   const std::vector<std::string> options = record_line();
   const std::string option = oxu::WordOf(options, 0);

@@ -285,7 +285,8 @@ void ConverterFactory::report_missing_term(int slot, int pi, int pj, bool step_s
       oxu::budget::TellStepsWithoutFlows(
           step_times, nper,
           [&](int i, int j) {
-            return static_cast<std::size_t>(j) < steps && budget_step_saved((static_cast<std::size_t>(i) * steps + j) * kSlots);
+            return static_cast<std::size_t>(j) < steps &&
+                   budget_step_saved((static_cast<std::size_t>(i) * steps + j) * kSlots);
           },
           "Budget file [" + file + "]", budget_index->steps_without_records_told, oxu::Reporter::console());
     return;

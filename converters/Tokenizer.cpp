@@ -65,7 +65,8 @@ int ConverterFactory::read_word(FILE* file, String& word, bool whole_line, bool 
       break;
     }
     // Only a character that would lengthen the word past the longest cuts it; a separator ends it.
-    if (text.size() >= longest && (whole_line || quoted || !(c == ' ' || c == '\t' || c == '\f' || c == '\v' || c == ','))) {
+    if (text.size() >= longest &&
+        (whole_line || quoted || !(c == ' ' || c == '\t' || c == '\f' || c == '\v' || c == ','))) {
       std::ungetc(c, file);
       result = oxu::kWordCut;
       break;

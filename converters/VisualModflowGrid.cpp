@@ -210,7 +210,10 @@ void Visual_MODFLOW_Converter::parseHED_datapos() {
     int32_t kstp = 0, kper = 0;
     char rest[kHeaderBytes - 8];
     while (r.read_int(kstp) && r.read_int(kper) && r.read(rest, sizeof rest)) {
-      if (kper >= 1 && kstp >= 1) periods_held = std::max(periods_held, static_cast<int>(kper)), steps_held = std::max(steps_held, static_cast<int>(kstp));
+      if (kper >= 1 && kstp >= 1) {
+        periods_held = std::max(periods_held, static_cast<int>(kper));
+        steps_held = std::max(steps_held, static_cast<int>(kstp));
+      }
       if (!r.skip(4LL * nrow * ncol) || !r.skip((nlay - 1) * (kHeaderBytes + 4LL * nrow * ncol))) break;
     }
     if (oxu::StepTableAcceptable(periods_held, steps_held)) nper = periods_held, total_steps = steps_held;

@@ -594,8 +594,8 @@ TEST(DamagedModels, BudgetsSavedAtFewerStepsThanHeads) {
            const auto steps = StepsOf(b);
            std::string kept;
            for (std::size_t r = 0; r < b.records.size(); ++r) {
-             const auto n = std::find(steps.begin(), steps.end(), std::make_pair(b.records[r].kper, b.records[r].kstp)) -
-                            steps.begin();
+             const auto step = std::make_pair(b.records[r].kper, b.records[r].kstp);
+             const auto n = std::find(steps.begin(), steps.end(), step) - steps.begin();
              if (n % 2 == 0) kept += b.bytes.substr(b.spans[r].first, b.spans[r].second - b.spans[r].first);
            }
            cbc = kept;
@@ -786,7 +786,9 @@ TEST(DamagedModels, MessagesNameFilesAsOnDisk) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     const auto [out, errors] = RunIn(dir, c.road, c.make);
-    EXPECT_EQ(std::count_if(errors.begin(), errors.end(), [&](const std::string& e) { return e.find(c.said) != std::string::npos; }), 1)
+    EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
+                            [&](const std::string& e) { return e.find(c.said) != std::string::npos; }),
+              1)
         << testing::PrintToString(errors);
     for (const std::string& e : errors) EXPECT_EQ(e.find(c.unsaid), std::string::npos) << e;
   }
