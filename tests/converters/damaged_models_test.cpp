@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -843,6 +844,42 @@ TEST(DamagedModels, PlainRoadTakesItsTimeUnitFromTheBasicPackage) {
     EXPECT_TRUE(HookCapture::errors().empty()) << testing::PrintToString(HookCapture::errors());
     EXPECT_EQ(TcfDates(dir / "modflow/mod_p7mf.tcf"), std::vector<std::string>{c.date});
   }
+}
+
+// The plain road over the MODFLOW-96 example whose one step (eight layer records, with record
+// markers) is recorded again a day later with heads 100 higher: told once, the copy converted
+// under its own time, its layers each where they belong.
+TEST(DamagedModels, PlainRoadStepRecordedTwiceAtAnotherTime) {
+  TempDir sound, twice;
+  const RoadRun before = RunIn(sound, kGeneric, [](const TempDir& d) { return P7(d); });
+  const RoadRun after = RunIn(twice, kGeneric, [](const TempDir& d) {
+    return P7(d, [](const TempDir& dir) {
+      const std::string heads = ReadBytes(dir / "p7.ufh");
+      std::string copy = heads;
+      // Each layer: the 44-byte header and 315 values, each record between 4-byte markers.
+      const std::size_t layer = 4 + 44 + 4 + 4 + 4 * 315 + 4;
+      ASSERT_EQ(heads.size(), 8 * layer);
+      for (std::size_t r = 0; r < copy.size(); r += layer) {
+        AddToReals(copy, r + 12, r + 20, 4, 1.0f);            // PERTIM, TOTIM
+        AddToReals(copy, r + 56, r + 56 + 4 * 315, 4, 100.0f);  // the heads
+      }
+      WriteBytes(dir / "p7.ufh", heads + copy);
+    });
+  });
+  ASSERT_EQ(after.errors.size(), 1u) << testing::PrintToString(after.errors);
+  EXPECT_NE(after.errors[0].find("p7.ufh]: stress period 1, time step 1 is recorded twice; its last record is "
+                                 "converted"),
+            std::string::npos)
+      << after.errors[0];
+  EXPECT_EQ(after.out.find("Layer check failed"), std::string::npos);
+  const auto steps = ModflowSteps(twice);
+  ASSERT_EQ(steps.size(), 1u);
+  EXPECT_NE(steps[0].find("_2_000."), std::string::npos) << steps[0];
+  const auto was = CellValues(sound / ModflowSteps(sound).at(0)), now = CellValues(twice / steps[0]);
+  ASSERT_EQ(was.size(), now.size());
+  std::size_t raised = 0;
+  for (std::size_t c = 0; c < was.size(); ++c) raised += std::fabs(now[c] - was[c] - 100.0) < 1e-3;
+  EXPECT_GT(raised, was.size() * 9 / 10);
 }
 
 }  // namespace
