@@ -729,7 +729,7 @@ TEST(DamagedModels, ModelFilesThatAreNoRegularFiles) {
        [&](const TempDir& d) { return GmsText(d, [&](const TempDir& dir) { pipe(dir / "site.dis"); }); }, {}},
       {"a named pipe as the GMS head file", kGms,
        [&](const TempDir& d) { return GmsText(d, [&](const TempDir& dir) { pipe(dir / "site.hed"); }); },
-       {"site.hed"}},
+       {"site.hed is not read: it is a named pipe, not a regular file"}},
       {"a named pipe as the GMS superfile", kGms,
        [&](const TempDir& d) {
          GmsText(d);
