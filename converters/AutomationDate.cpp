@@ -1,5 +1,6 @@
 #include "converters/AutomationDate.h"
 
+#include <langinfo.h>
 #include <locale.h>
 
 #include <cmath>
@@ -87,6 +88,39 @@ String us_text(const DateParts& p) {
   return text;
 }
 
+// The locale's short date format with its year written whole: a two-digit year ("%y", "%Ey",
+// "%Oy", "%C%y", or inside "%D") becomes the four-digit "%Y", in the locale's order.
+std::string whole_year_format(const char* format) {
+  std::string out;
+  for (const char* p = format; *p != '\0'; ++p) {
+    if (*p != '%') {
+      out += *p;
+      continue;
+    }
+    // A conversion: flags, a width, an E or O modifier, then its letter.
+    const char* q = p + 1;
+    while (*q == '_' || *q == '-' || *q == '0' || *q == '^' || *q == '#') ++q;
+    while (*q >= '0' && *q <= '9') ++q;
+    const char* modifier = q;
+    if (*q == 'E' || *q == 'O') ++q;
+    if (*q == '\0') {
+      out.append(p);
+      break;
+    }
+    if (*q == 'y' || (*q == 'C' && q[1] == '%' && q[2] == 'y')) {
+      out += "%Y";
+      if (*q == 'C') q += 2;
+    } else if (*q == 'D') {
+      out += "%m/%d/%Y";
+    } else {
+      out.append(p, static_cast<std::size_t>(modifier - p));
+      out.append(modifier, static_cast<std::size_t>(q - modifier + 1));
+    }
+    p = q;
+  }
+  return out;
+}
+
 }  // namespace
 
 AutomationDate DateFromParts(int year, int month, int day, int hour, int minute, int second) {
@@ -159,8 +193,11 @@ String DateText(const AutomationDate& date, const char* localeName) {
   tm.tm_sec = p.second;
   tm.tm_wday = static_cast<int>(((days_from_civil(p.year, p.month, p.day) % 7) + 11) % 7);
   const bool midnight = p.hour == 0 && p.minute == 0 && p.second == 0;
+  // The short date as "%x" writes it, but never without the century.
+  std::string format = whole_year_format(::nl_langinfo_l(D_FMT, locale));
+  if (!midnight) format += " %X";
   char text[256];
-  const std::size_t n = ::strftime_l(text, sizeof text, midnight ? "%x" : "%x %X", &tm, locale);
+  const std::size_t n = ::strftime_l(text, sizeof text, format.c_str(), &tm, locale);
   ::freelocale(locale);
   if (n == 0) return us_text(p);
   return String(text);

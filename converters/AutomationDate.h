@@ -34,8 +34,9 @@ AutomationDate AddDays(const AutomationDate& date, double days);
 // "s" 1/86400, compared exactly. Another word gives false and leaves days unchanged.
 bool TimeUnitFactor(const char* unit, double& days);
 
-// The date as text: the short date of the user's locale (LC_TIME), followed by its time unless
-// the time is midnight; under the C or POSIX locale the US form ("1/6/2000",
+// The date as text: the short date of the user's locale (LC_TIME), in its order but always with
+// the four-digit year ("30/07/2447", never "30/07/47"), followed by its time unless the time is
+// midnight; under the C or POSIX locale the US form ("1/6/2000",
 // "1/6/2000 6:00:00 AM"). "Invalid DateTime" for an invalid date or one outside the range.
 String DateText(const AutomationDate& date);
 // The same for a named locale ("" reads the environment as DateText does).

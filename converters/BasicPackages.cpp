@@ -15,6 +15,7 @@
 #include "converters/ModflowLimits.h"
 #include "converters/Reporter.h"
 #include "converters/RecordWords.h"
+#include "converters/TimeUnits.h"
 #include "converters/ShownText.h"
 #include "foundation/Sk4X4Matrix.h"
 
@@ -55,6 +56,8 @@ void ConverterFactory::parseBA6() {
   nrow = rows;
   ncol = cols;
   nper = periods_read;
+  if (const char* unit = oxu::ItmuniUnit(oxu::WordInt(oxu::WordOf(dims, 4))))
+    time_units = unit, time_units_file = stream_name(f);
 
   const std::vector<std::string> options = record_line();
   const std::string option = oxu::WordOf(options, 0);
@@ -72,7 +75,7 @@ void ConverterFactory::parseBA6() {
                                      oxu::printable_text(option.c_str()).c_str());
     } else {
       bcf_unit = unit;
-      const String folder = project_file.GetDirectoryName();
+      const String folder = oxu::DiskFolder(project_file);
       const String title = project_file.GetFileTitle();
       String name;
       name.Format("%s.BCF", title.c_str());

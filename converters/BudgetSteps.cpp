@@ -105,7 +105,8 @@ void ConverterFactory::index_budget_terms(FILE* f, int unit, int nj, int (*term_
   auto index = std::make_shared<oxu::BudgetResultFile>(f, oxu::Reporter::console(), name.c_str(), grid);
   index->scan();
   oxu::budget::ReportUnplacedTerms(index->records(), name.c_str(), oxu::Reporter::console());
-  oxu::budget::ReportRepeatedTerms(index->records(), name.c_str(), oxu::Reporter::console());
+  // The table holds one record of a term per stress period and time step, whatever its time.
+  oxu::budget::ReportRepeatedTerms(index->records(), name.c_str(), oxu::Reporter::console(), true);
   bool* const flags[kSlots] = {&out_ccf_cells, &out_ccf_cells, &out_ccf_cells,       &has_storage,
                                &has_constant_head, &has_wells, &has_drains,         &has_recharge,
                                &has_et,         &has_river_leakage, &has_head_dep_bounds, nullptr};
@@ -162,11 +163,11 @@ void ConverterFactory::parseCCF_data() {
     if (!budget_index->read(static_cast<std::size_t>(r), header, body)) return unreadable(slot);
     return true;
   };
-  // A term the step should hold and does not (or that cannot be read) is written without rows:
-  // never as the term of another step.
+  // A term the step does not hold (a step the model saved no budget for, too) or that cannot be
+  // read is written without rows: never as the term of another step.
   auto list = [&](int slot, SkArray<float>& target) {
     if (!term(slot)) {
-      if (step_saved) target.SetDimensions(0, 1, 1, 4, 0.0f);
+      target.SetDimensions(0, 1, 1, 4, 0.0f);
       return;
     }
     const int nlist = static_cast<int>(body.cells.size());
@@ -184,7 +185,7 @@ void ConverterFactory::parseCCF_data() {
   };
   auto areal = [&](int slot, SkArray<float>& target) {
     if (!term(slot)) {
-      if (step_saved) target.SetDimensions(0, 1, 1, 2, 0.0f);
+      target.SetDimensions(0, 1, 1, 2, 0.0f);
       return;
     }
     if (target.ni != plane || target.nv != 2 || target.count() != plane * 2) target.SetDimensions(plane, 1, 1, 2, 0.0f);
@@ -246,8 +247,8 @@ void ConverterFactory::parseCCF_data() {
   if (!out_flow_data) return;
   if (has_storage) {
     const long r = record(3);
-    // No storage in the step (a steady-state period): none is written for it.
-    if (r < 0 && step_saved && storage.data != nullptr) std::fill(storage.data, storage.data + storage.size, 0.0f);
+    // No storage in the step (a steady-state period, or no budget saved): none is written for it.
+    if (r < 0 && storage.data != nullptr) std::fill(storage.data, storage.data + storage.size, 0.0f);
     if (r >= 0 && storage.data != nullptr) {
       if (!(storage_read ? storage_ok : budget_index->read_array(static_cast<std::size_t>(r), cells, storage.data))) {
         unreadable(3);
@@ -277,13 +278,25 @@ bool ConverterFactory::budget_step_saved(std::size_t base) const {
 
 void ConverterFactory::report_missing_term(int slot, int pi, int pj, bool step_saved) {
   const std::string file = budget_file_name();
-  // A step the model saved no budget for, and storage in a steady-state period, are no damage;
-  // storage missing where another step of the same period holds it is.
-  bool period_storage = false;
   const std::size_t steps = nper > 0 ? budget_record_of.size() / kSlots / static_cast<std::size_t>(nper) : 0;
+  // A step the model saved no budget for is sound: the steps without any are said once.
+  if (!step_saved) {
+    if (budget_index != nullptr)
+      oxu::budget::TellStepsWithoutFlows(
+          step_times, nper,
+          [&](int i, int j) {
+            return static_cast<std::size_t>(j) < steps &&
+                   budget_step_saved((static_cast<std::size_t>(i) * steps + j) * kSlots);
+          },
+          "Budget file [" + file + "]", budget_index->steps_without_records_told, oxu::Reporter::console());
+    return;
+  }
+  // Storage in a steady-state period is no damage; storage missing where another step of the same
+  // period holds it is.
+  bool period_storage = false;
   for (std::size_t j = 0; slot == 3 && j < steps && !period_storage; ++j)
     period_storage = budget_record_of[(static_cast<std::size_t>(pi) * steps + j) * kSlots + 3] >= 0;
-  if (!step_saved || (slot == 3 && !period_storage)) {
+  if (slot == 3 && !period_storage) {
     std::printf("MODFLOW::read_CCF no %s in stress period %d, time step %d of [%s]; term skipped\n", kSlotNames[slot],
                 pi + 1, pj + 1, file.c_str());
     return;

@@ -11,6 +11,7 @@
 
 #include "converters/ModflowResultFiles.h"
 #include "converters/Reporter.h"
+#include "foundation/SkArray.h"
 
 namespace oxu::budget {
 
@@ -45,15 +46,50 @@ inline void ReportUnplacedTerms(const std::vector<BudgetRecord>& records, const 
 }
 
 // Says, once for the file, that a step holds a term twice (two records of one label in one stress
-// period and time step, at one time): the last of them is the one converted.
-inline void ReportRepeatedTerms(const std::vector<BudgetRecord>& records, const char* file, const Reporter& reporter) {
+// period and time step, at one time; at any time when `by_number`, for readers that keep a table of
+// stress periods and time steps): the last of them is the one converted.
+inline void ReportRepeatedTerms(const std::vector<BudgetRecord>& records, const char* file, const Reporter& reporter,
+                                bool by_number = false) {
   std::string also;
   const BudgetRecord* r = FirstRepeat(
-      records, [](const BudgetRecord& b) { return std::make_tuple(b.kper, b.kstp, TimeKey(b.totim), b.label); }, also);
+      records,
+      [by_number](const BudgetRecord& b) {
+        return std::make_tuple(b.kper, b.kstp, by_number ? uint64_t{0} : TimeKey(b.totim), b.label);
+      },
+      also);
   if (r == nullptr) return;
   reporter.error("Budget file [%s]: stress period %d, time step %d holds \"%s\" twice; its last record is "
                  "converted%s\n",
                  file, r->kper, r->kstp, r->label.c_str(), also.c_str());
+}
+
+// Says, once for the file (`told`), which time steps of `times` (stress period i, time step j, from
+// 0; -1 or not a number: no step) hold no flows, `saved(i, j)` false: a model whose output control
+// saved its budget at fewer steps than its heads. A status line, no damage: those steps' flow
+// sections are written without rows and their face flows as 0, never with another step's values.
+// `file` begins the line ("Budget file [x]").
+template <class Saved>
+void TellStepsWithoutFlows(const SkArray<double>& times, int nper, Saved saved, const std::string& file, bool& told,
+                           const Reporter& reporter) {
+  if (told || times.data == nullptr) return;
+  told = true;
+  std::size_t steps = 0, without = 0;
+  std::string listed;
+  constexpr std::size_t kListed = 6;
+  for (int i = 0; i < nper && i < times.ni; ++i)
+    for (int j = 0; j < times.nj; ++j) {
+      const double t = times.data[(static_cast<long long>(j) * times.ni + i) * times.nv];
+      if (t == -1.0 || t != t) continue;
+      ++steps;
+      if (saved(i, j)) continue;
+      if (++without <= kListed)
+        listed += (without > 1 ? "; " : "") + std::string("stress period ") + std::to_string(i + 1) + ", time step " +
+                  std::to_string(j + 1);
+    }
+  if (without == 0) return;
+  if (without > kListed) listed += "; and " + std::to_string(without - kListed) + " more";
+  reporter.status("%s holds no flows of %zu of the %zu time steps (%s); their flow sections are written without rows\n",
+                  file.c_str(), without, steps, listed.c_str());
 }
 
 }  // namespace oxu::budget

@@ -43,11 +43,12 @@ void Converter::create_converter(ConverterFactory& factory, SkFile& project, int
     factory.parsePROJECT();
     factory.tell_input_damage();
     if (factory.nothing_to_convert) {
-      std::printf("Project not written to OXU file formats: no time step to write.\n");
+      std::printf("\nProject not written to OXU file formats: no time step to write.\n");
       return;
     }
     factory.write_to_OXU();
   } catch (...) {
+    std::fputs("\n", stdout);
     oxu::Reporter::console().error("Project not written to OXU file formats: out of memory.\n");
   }
 }

@@ -294,8 +294,9 @@ class ConverterFactory {
   // is `base` in budget_record_of (the model saved its budget there).
   bool budget_step_saved(std::size_t base) const;
   // Says that the step (stress period pi, time step pj, from 0) holds no record of `slot`: damage
-  // when the step holds other terms (`step_saved`), a trace line when it holds none or the term
-  // is storage that no step of the period holds (a steady-state period).
+  // when the step holds other terms (`step_saved`), a trace line when the term is storage that no
+  // step of the period holds (a steady-state period); a step that holds no term at all is sound,
+  // and the steps without flows are said in one status line for the file.
   void report_missing_term(int slot, int pi, int pj, bool step_saved);
   // Says that the step's record of `slot` cannot be read.
   void report_unreadable_term(int slot, int pi, int pj);

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "converters/ModelPath.h"
+
 namespace oxu::cards {
 
 namespace {
@@ -54,7 +56,7 @@ constexpr int64_t kChunk = 1 << 16;
 bool GmsCardFile::open(const char* path, std::string label) {
   close();
   label_ = std::move(label);
-  fp_ = path ? std::fopen(path, "rb") : nullptr;
+  fp_ = OpenModelPath(path, true);  // only a regular file, never waiting on a pipe
   if (fp_ == nullptr) return false;
   owned_ = true;
   reader_ = std::make_unique<bin::RecordReader>(fp_);

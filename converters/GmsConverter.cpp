@@ -2,6 +2,7 @@
 // discretisation and basic package steps.
 #include <cstdio>
 
+#include "converters/ModelPath.h"
 #include "converters/Reporter.h"
 #include "converters/GmsModel.h"
 #include "converters/ProjectConverters.h"
@@ -10,7 +11,7 @@ void GMS_Converter::parsePROJECT() {
   std::printf("GMS_Converter parsePROJECT\t\t\t\t\t\t\t\t\t\t\t\r");
   if (project_file.GetFileExtension() != "mfs") {
     oxu::Reporter::console().error("Invalid project name [%s] detected for GMS converter, please select a *.mfs file\n",
-                                   project_file.GetFileName().c_str());
+                                   oxu::BaseName(project_file.DiskPath()).c_str());
     return;
   }
   mfs_file = project_file;

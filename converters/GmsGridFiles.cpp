@@ -47,7 +47,7 @@ bool ReadHdf5Layer(SkFileReader& reader, const String& folder, const GridRules& 
     if (reals != nullptr) reals->clear();
     if (ints != nullptr) ints->clear();
     rules.report->error("%s : Write_File - Error reading HDF5 array [%s] of [%s]: %s\n", rules.texts.kind,
-                        path.c_str(), file.GetFilePath().c_str(), why.c_str());
+                        path.c_str(), file.DiskPath(), why.c_str());
   }
   return ok;
 }
@@ -60,7 +60,7 @@ DisStage ReadDis(const SkFile& dis, const GridRules& rules, DisGrid& g) {
   g.reached = DisStage::kNotOpened;
   g.hdf5_failed = false;
   SkFileReader reader;
-  if (!reader.Open(dis.DiskPath())) {
+  if (!oxu::OpenModelReader(reader, dis.DiskPath())) {
     if (t.dis_open_failed != nullptr) report.error("%s", t.dis_open_failed);
     return g.reached;
   }
@@ -135,7 +135,7 @@ DisStage ReadDis(const SkFile& dis, const GridRules& rules, DisGrid& g) {
   g.elevations.assign(plane * surfaces, 0.0);
   g.periods.clear();  // grown as the periods' lines arrive
   g.reached = DisStage::kSized;
-  const String folder = dis.GetDirectoryName();
+  const String folder = oxu::DiskFolder(dis);
   std::vector<double> values;
   for (int s = 0; s < surfaces; ++s) {
     const int got = NextLine(reader);
@@ -166,7 +166,7 @@ DisStage ReadDis(const SkFile& dis, const GridRules& rules, DisGrid& g) {
   if (g.hdf5_failed) {
     report.error("%s : Write_File - The layer surfaces of [%s] could not all be read; the model is not "
                  "converted.\n",
-                 t.kind, dis.GetFilePath().c_str());
+                 t.kind, dis.DiskPath());
     reader.Close();
     return g.reached;
   }
@@ -211,7 +211,7 @@ BasResult ReadBas6(const SkFile& bas, const GridRules& rules, const BasGrid& gri
   const Reporter& report = *rules.report;
   const GridTexts& t = rules.texts;
   SkFileReader reader;
-  if (!reader.Open(bas.DiskPath())) {
+  if (!oxu::OpenModelReader(reader, bas.DiskPath())) {
     if (t.bas_open_failed != nullptr) report.error("%s", t.bas_open_failed);
     return BasResult::kNotOpened;
   }
@@ -260,7 +260,7 @@ BasResult ReadBas6(const SkFile& bas, const GridRules& rules, const BasGrid& gri
     return BasResult::kStopped;
   }
 
-  const String folder = bas.GetDirectoryName();
+  const String folder = oxu::DiskFolder(bas);
   std::vector<int> values;
   auto fail = [&]() {
     damage.tell();
@@ -304,7 +304,7 @@ BasResult ReadBas6(const SkFile& bas, const GridRules& rules, const BasGrid& gri
   if (out.hdf5_failed) {
     report.error("%s : Write_File - The cell statuses of [%s] could not all be read; the model is not "
                  "converted.\n",
-                 t.kind, bas.GetFilePath().c_str());
+                 t.kind, bas.DiskPath());
     reader.Close();
     return BasResult::kStopped;
   }

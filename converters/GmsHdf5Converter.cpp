@@ -30,7 +30,7 @@ bool ReadFileList(const SkFile& project, std::vector<std::string>& names) {
   std::string why;
   if (!h5::OpenFile(project.DiskPath(), file, why)) {
     oxu::Reporter::console().error("GMS_HDF5_Converter : parsePROJECT - Cannot open the project [%s]: %s\n",
-                                   project.GetFilePath().c_str(), why.c_str());
+                                   project.DiskPath(), why.c_str());
     return false;
   }
   // A project without the list holds no model; an object of another kind on its path (a data set
@@ -67,7 +67,7 @@ oxu::gms::GridRules Hdf5GridRules() {
 
 void GMS_HDF5_Converter::parsePROJECT() {
   std::printf("GMS_HDF5_Converter parsePROJECT\t\t\t\t\t\t\t\t\t\t\r");
-  const String folder = project_file.GetDirectoryName();
+  const String folder = oxu::DiskFolder(project_file);
   std::vector<std::string> entries;
   if (!ReadFileList(project_file, entries)) {
     nothing_to_convert = true;
@@ -130,9 +130,11 @@ void GMS_HDF5_Converter::parsePROJECT() {
       String name;
       name.Format("%s_MT3DMS\\%s00%d.con", title.c_str(), title.c_str(), i + 1);
       const SkFile file = oxu::ResolveModelPath(folder, name.c_str());
-      FILE* stream = oxu::OpenModelFile(file, true);
+      std::string why;
+      FILE* stream = oxu::OpenModelFile(file, true, &why);
       if (stream == nullptr) {
-        oxu::Reporter::console().error("MT3D : Write_File - Error opening %s for input\n", file.DiskPath());
+        oxu::Reporter::console().error("MT3D : Write_File - Error opening %s for input%s\n", file.DiskPath(),
+                                       oxu::ReasonText(why).c_str());
         out_mt3d = false;
         break;
       }

@@ -21,11 +21,11 @@ ReadResult ReadSuperfile(const SkFile& superfile, const SuperfileRules& rules, S
     return ReadResult::kMissing;
   }
   SkFileReader reader;
-  if (!reader.Open(superfile.DiskPath())) {
+  if (!oxu::OpenModelReader(reader, superfile.DiskPath())) {
     if (rules.open_failed != nullptr) report.error("%s", rules.open_failed);
     return ReadResult::kOpenFailed;
   }
-  const String folder = superfile.GetDirectoryName();
+  const String folder = oxu::DiskFolder(superfile);
   // Words where numbers stand read as their number prefix and are told.
   InputDamage damage(superfile.DiskPath(), report);
   auto stop = [&](const char* message) {
@@ -104,8 +104,8 @@ bool ReadNameFile(const SkFile& name_file, const NameFileRules& rules, NameFileE
   }
   SkFileReader reader;
   // A name file that cannot be opened reads as an empty one.
-  if (!reader.Open(name_file.DiskPath())) return true;
-  const String folder = name_file.GetDirectoryName();
+  if (!oxu::OpenModelReader(reader, name_file.DiskPath())) return true;
+  const String folder = oxu::DiskFolder(name_file);
   const String binary_folder = rules.binary_folder.GetLength() > 0 ? rules.binary_folder : folder;
   // The unit number of each line read is told when it is no number.
   InputDamage damage(name_file.DiskPath(), *rules.report);

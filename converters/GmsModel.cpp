@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "converters/GmsIndexFiles.h"
 #include "converters/ModelPath.h"
@@ -112,9 +113,12 @@ bool OpenResultFiles(ConverterFactory& m) {
   // without a budget are still converted.
   for (const SkFile* file : {&m.ccf_file, &m.hed_file}) {
     const bool named = file->GetFilePath().GetLength() > 0;
-    FILE* stream = named ? OpenModelFile(*file, true) : nullptr;
+    std::string why;
+    FILE* stream = named ? OpenModelFile(*file, true, &why) : nullptr;
     // A model may save no budget; without heads there is no time step to write.
-    if (stream == nullptr && named)
+    if (stream == nullptr && named && !why.empty())
+      Reporter::console().error("%s is not read: %s\n", file->DiskPath(), why.c_str());
+    else if (stream == nullptr && named)
       Reporter::console().error("%s file not found\n", file->DiskPath());
     else if (stream == nullptr && file == &m.hed_file)
       Reporter::console().error("The name file [%s] lists no head file; no time step is written.\n",

@@ -87,8 +87,9 @@ void ConverterFactory::parseHED_datapos() {
 void ConverterFactory::index_head_steps(FILE* f, int unit, int nj, bool trace) {
   head_step_of.assign(static_cast<std::size_t>(nper) * nj, -1);
   const std::string name = head_file_name(unit);
+  // Steps are kept in a table of stress periods and time steps: known by their numbers.
   auto index = std::make_shared<oxu::ArrayResultFile>(f, oxu::bin::ArrayKind::Head, oxu::Reporter::console(), name,
-                                                      oxu::bin::Grid{ncol, nrow, nlay});
+                                                      oxu::bin::Grid{ncol, nrow, nlay}, true);
   index->scan([&](const oxu::bin::ArrayHeader& h, bool first) {
     if (!first) return;
     if (!std::isfinite(h.pertim) || !std::isfinite(h.totim)) {

@@ -13,6 +13,7 @@
 
 #include "converters/Reporter.h"
 #include "converters/BinaryRecords.h"
+#include "converters/BudgetTerms.h"
 #include "converters/ConverterFactory.h"
 #include "converters/ModflowLimits.h"
 #include "converters/ModflowResultFiles.h"
@@ -31,6 +32,7 @@ class LinkFileIndex {
   std::vector<std::pair<long long, bin::Position>> records;
   unsigned terms_seen = 0;  // bit s: the term of slot s stands in some step
   std::string name;         // the file as messages name it
+  bool steps_without_records_told = false;
 
   const bin::Position* find(int i, int j, int slot) const;
 };
@@ -130,7 +132,9 @@ void ConverterFactory::parseMT3D_CCF_datapos() {
       }
       if (!file.seek(at)) break;
     }
-    if (term != nullptr && term->slot >= 0) {
+    // A record cut short by the end of the file (said as it is met) is no term of its step.
+    const bool whole = file.skip_body(h);
+    if (term != nullptr && term->slot >= 0 && whole) {
       const bool inTable = h.kper >= 1 && h.kper <= nper && h.kstp >= 1 &&
                            static_cast<long long>(nper) * h.kstp <= kMaxLinkSteps;
       if (!inTable) {
@@ -145,7 +149,7 @@ void ConverterFactory::parseMT3D_CCF_datapos() {
         found.push_back(Found{h.kper - 1, h.kstp - 1, term->slot, h.position, h.ncol_position});
       }
     }
-    if (!file.skip_body(h)) break;
+    if (!whole) break;
   }
 
   total_steps = largest;
@@ -194,19 +198,28 @@ void ConverterFactory::parseMT3D_CCF_data() {
   const int cells = plane * nlay;
   oxu::bin::LinkRecordHeader h;
 
-  // Seeks to the term's record of this step and reads its header. `missing`: the step lacks a
-  // term it should hold (said).
-  bool missing = false;
+  // A step the file holds no record of (the model saved its flows at fewer steps) is sound: its
+  // terms are written without rows, and the steps without any are said once for the file.
+  auto holds_any = [&](int i, int j) {
+    for (int slot = 0; slot < kSlots; ++slot)
+      if (j < index.nj && index.find(i, j, slot) != nullptr) return true;
+    return false;
+  };
+  const bool step_saved = holds_any(pi, pj);
+  if (!step_saved)
+    oxu::budget::TellStepsWithoutFlows(step_times, nper, holds_any, "MT3D link file [" + index.name + "]",
+                                       index.steps_without_records_told, oxu::Reporter::console());
+
+  // Seeks to the term's record of this step and reads its header. A term the step lacks is said
+  // when the step holds others.
   auto open = [&](int slot) {
-    missing = false;
     const oxu::bin::Position* at = pj < index.nj ? index.find(pi, pj, slot) : nullptr;
     if (at == nullptr) {
       // A face the file never holds (one the grid does not have, say) and storage in a
       // steady-state period are no damage; another term missing from the step is.
       const bool held = (index.terms_seen & (1u << slot)) != 0;
       const bool face_of_grid = slot == 0 ? ncol > 1 : slot == 1 ? nrow > 1 : slot == 2 ? nlay > 1 : true;
-      missing = held && face_of_grid && slot != 3;
-      if (missing)
+      if (held && face_of_grid && slot != 3 && step_saved)
         oxu::Reporter::console().error(
             "MT3D link file [%s]: stress period %d, time step %d holds no %s; %s\n", index.name.c_str(), pi + 1,
             pj + 1, kSlotLabels[slot], slot < 3 ? "its flows are written as 0" : "its section is written without rows");
@@ -253,20 +266,16 @@ void ConverterFactory::parseMT3D_CCF_data() {
       std::copy(values.begin(), values.end(), storage.data);
   }
 
-  // A point list; false when the step holds none or it cannot be read, and `empty` when its count
-  // is 0 or less.
-  auto list = [&](int slot, SkArray<float>& target, bool& empty) {
-    empty = false;
-    if (!open(slot)) {
-      if (missing) target.SetDimensions(0, 1, 1, 4, 0.0f);
-      return false;
-    }
+  // A point list. A step that holds none, or an empty one (a count of 0 or less), or one that
+  // cannot be read, writes its section without rows: never the list of another step.
+  auto list = [&](int slot, SkArray<float>& target) {
+    target.SetDimensions(0, 1, 1, 4, 0.0f);
+    if (!open(slot)) return false;
     if (!file.read_points(points)) {
       unreadable(slot);
       return false;
     }
-    empty = points.empty();
-    if (empty) return false;
+    if (points.empty()) return false;
     target.SetDimensions(static_cast<int>(points.size()), 1, 1, 4, 0.0f);
     if (target.data == nullptr) return false;
     for (std::size_t e = 0; e < points.size(); ++e) {
@@ -278,20 +287,13 @@ void ConverterFactory::parseMT3D_CCF_data() {
     }
     return true;
   };
-  bool empty = false;
-  if (has_constant_head) {
-    list(4, constant_head, empty);
-    if (empty) has_constant_head = false;
-  }
-  if (has_wells) {
-    list(5, wells, empty);
-    if (empty) has_wells = false;
-  }
-  if (has_drains) list(6, drains, empty);  // an empty list keeps the drains of the step before
+  if (has_constant_head) list(4, constant_head);
+  if (has_wells) list(5, wells);
+  if (has_drains) list(6, drains);
 
   auto areal = [&](int slot, SkArray<float>& target) {
     if (!open(slot)) {
-      if (missing) target.SetDimensions(0, 1, 1, 2, 0.0f);
+      target.SetDimensions(0, 1, 1, 2, 0.0f);
       return;
     }
     target.SetDimensions(plane, 1, 1, 2, 0.0f);
@@ -318,12 +320,6 @@ void ConverterFactory::parseMT3D_CCF_data() {
   if (has_recharge) areal(7, recharge);
   if (has_et) areal(8, et);
 
-  if (has_river_leakage) {
-    list(9, river_leakage, empty);
-    if (empty) has_river_leakage = false;
-  }
-  if (has_head_dep_bounds) {
-    list(10, head_dep_bounds, empty);
-    if (empty) has_head_dep_bounds = false;
-  }
+  if (has_river_leakage) list(9, river_leakage);
+  if (has_head_dep_bounds) list(10, head_dep_bounds);
 }

@@ -148,11 +148,34 @@ void ModelOutput::run() {
   std::printf("Writing to OXU\t\t\t\t\t\t\t\t\t\t\t\t\t\t\r");
   const std::string base = FolderOf(f.project_file.DiskPath());
   title_ = f.project_file.GetFileTitle().c_str();
+  // The steps the table holds, in period and step order, and the time part of their names.
+  struct TableStep {
+    int period, step;
+    double time;
+  };
+  std::vector<TableStep> tableSteps;
+  std::vector<double> stepTimes;
+  const SkArray<double>& times = f.step_times;
+  const int periods = times.data != nullptr ? std::min(f.nper, times.ni) : 0;
+  const int stepsPerPeriod = times.data != nullptr ? times.nj : 0;
+  for (int i = 0; i < periods; ++i)
+    for (int j = 0; j < stepsPerPeriod; ++j) {
+      const double t = times.data[(static_cast<long long>(j) * times.ni + i) * times.nv];
+      if (t == -1.0) continue;
+      tableSteps.push_back(TableStep{i, j, t});
+      stepTimes.push_back(t);
+    }
+  // Heads were wanted and no step of them could be read (said as it was met): nothing is written,
+  // as on every road.
+  if (tableSteps.empty() && (f.out_head_nodes || f.out_head_cells)) {
+    std::fputs("\nProject not written to OXU file formats: no time step to write.\n", stdout);
+    return;
+  }
   porosity_defaults();
   f.origin_z = 0.0;
   transform_.emplace(f.rot_z, f.origin_x, f.origin_y, f.origin_z);
   if (!make_grid()) {
-    std::fputs("Project not written to OXU file formats: see the errors above.\n", stdout);
+    std::fputs("\nProject not written to OXU file formats: see the errors above.\n", stdout);
     return;
   }
   nodeData_ = int(f.out_elevation_nodes) + int(f.out_geo_layers) + int(f.out_head_nodes);
@@ -214,9 +237,6 @@ void ModelOutput::run() {
   const double factor = f.step_days_per_unit("MODFLOW", f.time_units.c_str());
   std::printf("\n");
 
-  const SkArray<double>& times = f.step_times;
-  const int periods = times.data != nullptr ? std::min(f.nper, times.ni) : 0;
-  const int steps = times.data != nullptr ? times.nj : 0;
   // Mark n of the flow-data file stands after the sections of the first n steps.
   if (f.out_flow_data) flow.mark();
   formats::TimeControlSteps written(tcf);  // the steps whose files are complete
@@ -261,20 +281,6 @@ void ModelOutput::run() {
     written.add(pending.date, pending.name, pending.path);
     return true;
   };
-  // The steps the table holds, in period and step order, and the time part of their names.
-  struct TableStep {
-    int period, step;
-    double time;
-  };
-  std::vector<TableStep> tableSteps;
-  std::vector<double> stepTimes;
-  for (int i = 0; i < periods; ++i)
-    for (int j = 0; j < steps; ++j) {
-      const double t = times.data[(static_cast<long long>(j) * times.ni + i) * times.nv];
-      if (t == -1.0) continue;
-      tableSteps.push_back(TableStep{i, j, t});
-      stepTimes.push_back(t);
-    }
   const std::vector<std::string> timeTexts = formats::step_time_texts(stepTimes, 3);
   for (std::size_t k = 0; k < tableSteps.size(); ++k) {
     const double t = tableSteps[k].time;
@@ -324,9 +330,10 @@ void ModelOutput::run() {
   if (!f.out_flow_data) whole = finish(flow, flowPath, false) && whole;
   if (!whole || !mt3dWhole) return;
   // The success line only when nothing was reported; otherwise the run says it went on past them.
+  // On a line of its own, after the names of the files written.
   const char* last = CountErrors::so_far() == 0
-                         ? "Project written to OXU file formats.\n"
-                         : "Project written to OXU file formats as far as it could be read: see the errors above.\n";
+                         ? "\nProject written to OXU file formats.\n"
+                         : "\nProject written to OXU file formats as far as it could be read: see the errors above.\n";
   std::fputs(last, stdout);
 }
 

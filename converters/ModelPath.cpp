@@ -1,5 +1,11 @@
 #include "converters/ModelPath.h"
 
+#include "foundation/SkFileReader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <string>
 
@@ -28,10 +34,65 @@ SkFile ResolveModelPath(const String& folder, const char* name) {
   return SkFile(folder, String(n.c_str()));
 }
 
-FILE* OpenModelFile(const SkFile& file, bool binary) {
-  if (file.GetFilePath().GetLength() == 0) return nullptr;
-  return std::fopen(file.DiskPath(), binary ? "rb" : "r");
+namespace {
+
+// What a file of mode `mode` is, when it is no regular file.
+std::string kind_text(mode_t mode) {
+  if (S_ISREG(mode)) return std::string();
+  const char* kind = S_ISDIR(mode)    ? "a folder"
+                     : S_ISFIFO(mode) ? "a named pipe"
+                     : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                     : S_ISSOCK(mode) ? "a socket"
+                                      : "something else";
+  return std::string("it is ") + kind + ", not a regular file";
 }
+
+}  // namespace
+
+FILE* OpenModelFile(const SkFile& file, bool binary, std::string* why) {
+  if (why != nullptr) why->clear();
+  if (file.GetFilePath().GetLength() == 0) return nullptr;
+  return OpenModelPath(file.DiskPath(), binary, why);
+}
+
+FILE* OpenModelPath(const char* path, bool binary, std::string* why) {
+  if (why != nullptr) why->clear();
+  if (path == nullptr) return nullptr;
+  // Opened without waiting (a pipe without a writer would hold the open for ever), then looked
+  // at: only a regular file is read, and read as usual.
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (why != nullptr) *why = ::fstat(fd, &st) == 0 ? kind_text(st.st_mode) : std::string("it cannot be read");
+    ::close(fd);
+    return nullptr;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+    ::close(fd);
+    return nullptr;
+  }
+  FILE* stream = ::fdopen(fd, binary ? "rb" : "r");
+  if (stream == nullptr) ::close(fd);
+  return stream;
+}
+
+std::string NotRegularFile(const char* path) {
+  struct stat st;
+  if (path == nullptr || ::stat(path, &st) != 0) return std::string();
+  return kind_text(st.st_mode);
+}
+
+bool OpenModelReader(SkFileReader& reader, const char* path, std::string* why) {
+  const std::string problem = NotRegularFile(path);
+  if (why != nullptr) *why = problem;
+  return problem.empty() && reader.Open(path);
+}
+
+std::string BaseName(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
+String DiskFolder(const SkFile& file) { return String(FolderOf(file.DiskPath()).c_str()); }
 
 std::string FolderOf(const std::string& path) {
   const auto at = path.find_last_of('/');

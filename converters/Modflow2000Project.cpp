@@ -31,7 +31,7 @@ void MODFLOW2000_Converter::parsePROJECT() {
   std::printf("MODFLOW2000_Converter parsePROJECT\t\t\t\t\t\t\t\t\t\r");
   if (project_file.GetFileExtension() == "nam") nam_file = project_file;
 
-  log_directory = project_file.GetDirectoryName();
+  log_directory = oxu::DiskFolder(project_file);
   // The log lies beside the project as it is on disk.
   const std::string logPath = oxu::FolderOf(project_file.DiskPath()) + "/conversion_log.txt";
   log_file = std::fopen(logPath.c_str(), "w");
@@ -76,19 +76,21 @@ void MODFLOW2000_Converter::parseNAM() {
     const char* full = path.DiskPath();
     // A package the conversion reads that cannot be opened is an error; any other file is only
     // noted (a list file the model has not written yet, say).
+    std::string why;  // what keeps the file from being read as a model file
     auto open = [&](bool binary, const char* message, bool read) {
-      if (set_unit_stream(unit, oxu::OpenModelFile(path, binary))) return;
-      if (read) oxu::Reporter::console().error(message, full);
-      else std::printf(message, full);
+      if (set_unit_stream(unit, oxu::OpenModelFile(path, binary, &why))) return;
+      // A file that is there but no regular file (a pipe, a device, a folder) is said for any package.
+      if (read || !why.empty()) oxu::Reporter::console().error(message, full, oxu::ReasonText(why).c_str());
+      else std::printf(message, full, oxu::ReasonText(why).c_str());
     };
     if (strcasecmp(type.c_str(), "BAS6") == 0) {
       bas_unit = unit;
-      open(false, "Error opening [%s], BA6 data not used.\n", true);
+      open(false, "Error opening [%s]%s, BA6 data not used.\n", true);
     } else if (strcasecmp(type.c_str(), "DIS") == 0) {
       dis_unit = unit;
-      open(false, "Error opening [%s], DIS data not used.\n", true);
+      open(false, "Error opening [%s]%s, DIS data not used.\n", true);
     } else if (strcasecmp(type.c_str(), "DATA(BINARY)") == 0) {
-      FILE* stream = oxu::OpenModelFile(path, true);
+      FILE* stream = oxu::OpenModelFile(path, true, &why);
       const oxu::ResultFileGuess kind = oxu::ClassifyResultFile(name, stream);
       const int dot = name.ReverseFind('.');
       // A "hed" file always takes the head unit; other head files compete by length, the
@@ -102,7 +104,8 @@ void MODFLOW2000_Converter::parseNAM() {
           head_unit = unit;
           head_rank = kind.rank;
           if (!set_unit_stream(unit, stream))
-            oxu::Reporter::console().error("Error opening [%s], head data not used.\n", full);
+            oxu::Reporter::console().error("Error opening [%s]%s, head data not used.\n", full,
+                                           oxu::ReasonText(why).c_str());
           if (!hed) longest = length;
         } else {
           report_second_result_file("head", head_unit, unit, false);
@@ -113,15 +116,17 @@ void MODFLOW2000_Converter::parseNAM() {
         budget_unit = unit;
         budget_rank = kind.rank;
         if (!set_unit_stream(unit, stream))
-          oxu::Reporter::console().error("Error opening [%s], cell by cell flow data not used.\n", full);
+          oxu::Reporter::console().error("Error opening [%s]%s, cell by cell flow data not used.\n", full,
+                                         oxu::ReasonText(why).c_str());
       } else {
         if (kind.kind == oxu::ResultKind::Head) report_second_result_file("head", head_unit, unit, false);
         if (kind.kind == oxu::ResultKind::Budget) report_second_result_file("budget", budget_unit, unit, false);
         report_skipped_result_file(kind, full);
-        if (!set_unit_stream(unit, stream)) std::printf("Error opening [%s], data not used.\n", full);
+        if (!set_unit_stream(unit, stream))
+          std::printf("Error opening [%s]%s, data not used.\n", full, oxu::ReasonText(why).c_str());
       }
     } else {
-      open(false, "Error opening [%s], data not used.\n", false);
+      open(false, "Error opening [%s]%s, data not used.\n", false);
     }
   });
 }

@@ -219,21 +219,20 @@ void ConverterFactory::modflow2000_budget_data(const ResultPass& pass) {
   if (!out_flow_data) return;
 
   if (has_storage) {
-    // A saved step without storage (a steady-state period) writes none, never another step's.
+    // A step without storage (a steady-state period, or no budget saved) writes none, never
+    // another step's.
     const bool read = term(3) && cell_array();
-    if (read || step_saved) {
-      storage.set_size(0, 0.0f);
-      storage.set_size(cells, 0.0f);
-      if (read && storage.data != nullptr) std::copy(body.values.begin(), body.values.end(), storage.data);
-    }
+    storage.set_size(0, 0.0f);
+    storage.set_size(cells, 0.0f);
+    if (read && storage.data != nullptr) std::copy(body.values.begin(), body.values.end(), storage.data);
   }
 
   // A list term: the entries of a list record, or the cells of a 3-D array whose value is not 0.
-  // A term the step should hold and does not (or that cannot be read) is written without rows:
-  // never as the term of another step.
+  // A term the step does not hold (a step the model saved no budget for, too) or that cannot be
+  // read is written without rows: never as the term of another step.
   auto list = [&](int slot, SkArray<float>& target) {
     if (!term(slot)) {
-      if (step_saved) target.SetDimensions(0, 1, 1, 4, 0.0f);
+      target.SetDimensions(0, 1, 1, 4, 0.0f);
       return;
     }
     std::vector<std::pair<int, float>> entries;  // (ICELL - 1, first value)
@@ -275,7 +274,7 @@ void ConverterFactory::modflow2000_budget_data(const ResultPass& pass) {
   // first layer from the top whose value is not 0.
   auto areal = [&](int slot, SkArray<float>& target) {
     if (!term(slot)) {
-      if (step_saved) target.SetDimensions(0, 1, 1, 2, 0.0f);
+      target.SetDimensions(0, 1, 1, 2, 0.0f);
       return;
     }
     target.SetDimensions(plane, 1, 1, 2, 0.0f);

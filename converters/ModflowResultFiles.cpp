@@ -13,8 +13,9 @@ namespace oxu {
 // ---- ArrayResultFile ----
 
 ArrayResultFile::ArrayResultFile(FILE* fp, bin::ArrayKind kind, const Reporter& reporter, std::string name,
-                                 bin::Grid grid)
-    : file_(fp, kind, reporter, name), reporter_(reporter), name_(std::move(name)), nlay_(grid.nlay) {
+                                 bin::Grid grid, bool by_number)
+    : file_(fp, kind, reporter, name), reporter_(reporter), name_(std::move(name)), nlay_(grid.nlay),
+      byNumber_(by_number) {
   // Layers are checked here, record by record, so that one stray layer number does not end
   // the walk.
   file_.set_grid(bin::Grid{grid.ncol, grid.nrow, 0});
@@ -52,8 +53,8 @@ bool ArrayResultFile::scan(const RecordSeen& seen) {
   bin::ArrayHeader h;
   bool skipped = false;
   // The layer and label the current step began with: the step's records beginning again from
-  // there, at the same time, are the step recorded twice; any other record of the step belongs to
-  // it (drawdowns after the heads, a layer repeated).
+  // there (at its time, or at any time for steps known by number) are the step recorded twice;
+  // any other record of the step belongs to it (drawdowns after the heads, a layer repeated).
   std::pair<int32_t, std::string> began;
   while (file_.next(h)) {
     if (nlay_ > 0 && h.ilay > nlay_) {
@@ -65,7 +66,7 @@ bool ArrayResultFile::scan(const RecordSeen& seen) {
     ArrayRecord r{h, file_.tell()};
     const bool first = steps_.empty() || steps_.back().kstp != h.kstp || steps_.back().kper != h.kper ||
                        steps_.back().ntrans != h.ntrans ||
-                       (began == std::make_pair(h.ilay, h.text) && steps_.back().totim == h.totim);
+                       (began == std::make_pair(h.ilay, h.text) && (byNumber_ || steps_.back().totim == h.totim));
     if (first) began = {h.ilay, h.text};
     if (first) {
       steps_.push_back(ArrayStep{h.ntrans, h.kstp, h.kper, h.pertim, h.totim, records_.size(), 0, false});
@@ -85,7 +86,11 @@ bool ArrayResultFile::scan(const RecordSeen& seen) {
 void ArrayResultFile::report_repeated_steps() const {
   std::string also;
   const ArrayStep* s = FirstRepeat(
-      steps_, [](const ArrayStep& a) { return std::make_tuple(a.ntrans, a.kper, a.kstp, TimeKey(a.totim)); }, also);
+      steps_,
+      [this](const ArrayStep& a) {
+        return std::make_tuple(a.ntrans, a.kper, a.kstp, byNumber_ ? uint64_t{0} : TimeKey(a.totim));
+      },
+      also);
   if (s == nullptr) return;
   reporter_.error("Binary file [%s]: stress period %d, time step %d is recorded twice; its last record is "
                   "converted%s\n",

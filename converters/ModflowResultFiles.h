@@ -56,7 +56,11 @@ struct ArrayStep {
 class ArrayResultFile {
  public:
   // `grid` gives the extent of every record (NCOL, NROW) and the layers (1..nlay) it may name.
-  ArrayResultFile(FILE* fp, bin::ArrayKind kind, const Reporter& reporter, std::string name, bin::Grid grid);
+  // `by_number`: a step is known by its numbers alone (readers that keep a table of stress periods
+  // and time steps), so that its records recorded again at another time are the step recorded
+  // twice; otherwise by its numbers and its time (readers that take steps by their time).
+  ArrayResultFile(FILE* fp, bin::ArrayKind kind, const Reporter& reporter, std::string name, bin::Grid grid,
+                  bool by_number = false);
 
   using RecordSeen = std::function<void(const bin::ArrayHeader&, bool first_of_step)>;
   // Finds the file's form and walks it once. A record whose layer lies outside the grid is
@@ -93,6 +97,7 @@ class ArrayResultFile {
   const Reporter& reporter_;
   std::string name_;
   int nlay_;
+  bool byNumber_;
   std::vector<ArrayRecord> records_;
   std::vector<ArrayStep> steps_;
   std::vector<float> values_;
@@ -134,6 +139,8 @@ class BudgetResultFile {
   const std::vector<BudgetRecord>& records() const { return records_; }
   // The file as messages name it.
   const std::string& name() const { return name_; }
+  // Kept for the caller: whether it said which time steps the file holds no records of.
+  bool steps_without_records_told = false;
 
   // Reads the body of record r. False, with a message, when it is damaged or cut short.
   bool read(std::size_t r, bin::BudgetHeader& header, bin::BudgetBody& body);

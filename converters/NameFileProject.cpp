@@ -39,11 +39,13 @@ bool ConverterFactory::read_name_file(
     return false;
   }
   SkFileReader reader;
-  if (!reader.Open(nam_file.DiskPath())) {
-    oxu::Reporter::console().error("MODFLOW:: Error opening NAM file [%s].\n", nam_file.DiskPath());
+  const std::string why = oxu::NotRegularFile(nam_file.DiskPath());
+  if (!why.empty() || !reader.Open(nam_file.DiskPath())) {
+    oxu::Reporter::console().error("MODFLOW:: Error opening NAM file [%s]%s.\n", nam_file.DiskPath(),
+                                   oxu::ReasonText(why).c_str());
     return false;
   }
-  const String folder = nam_file.GetDirectoryName();
+  const String folder = oxu::DiskFolder(nam_file);
   while (oxu::read_model_line(reader) >= 0) {
     if (reader.WordsFound() == 0) continue;
     const String unitWord = reader.GetWord(1);
@@ -71,17 +73,18 @@ void ConverterFactory::parseNAM() {
   std::printf("Generic parseNAM\t\t\t\t\t\t\t\t\t\t\t\t\t\r");
   int head_rank = -1, budget_rank = -1;  // how the files taken so far were told
   read_name_file([&](const String& type, int u, const String& name, const SkFile& path) {
-    const String fullPath = path.GetFilePath();
-    const char* full = fullPath.c_str();
+    // Messages name the file as it is on disk (as the name file spells it when it is not there).
+    const char* full = path.DiskPath();
+    std::string why;
     if (strcasecmp(type.c_str(), "BAS") == 0) {
       bas_unit = u;
-      if (!set_unit_stream(u, oxu::OpenModelFile(path, false)))
-        oxu::Reporter::console().error("Error opening file [%s]\n", full);
+      if (!set_unit_stream(u, oxu::OpenModelFile(path, false, &why)))
+        oxu::Reporter::console().error("Error opening file [%s]%s\n", full, oxu::ReasonText(why).c_str());
     } else if (strcasecmp(type.c_str(), "BCF") == 0) {
       bcf_unit = u;
       std::printf("found bcf [%s]\n", full);
-      if (!set_unit_stream(u, oxu::OpenModelFile(path, false)))
-        oxu::Reporter::console().error("Error opening file [%s]\n", full);
+      if (!set_unit_stream(u, oxu::OpenModelFile(path, false, &why)))
+        oxu::Reporter::console().error("Error opening file [%s]%s\n", full, oxu::ReasonText(why).c_str());
     } else if (strcasecmp(type.c_str(), "DATA(BINARY)") == 0) {
       FILE* stream = oxu::OpenModelFile(path, true);
       const oxu::ResultFileGuess kind = oxu::ClassifyResultFile(name, stream);
@@ -107,6 +110,12 @@ void ConverterFactory::parseNAM() {
 void ConverterFactory::report_second_result_file(const char* what, int taken, int unit, bool replaces) {
   if (taken == -1 || taken == unit) return;
   const std::string converted = unit_name(replaces ? unit : taken), dropped = unit_name(replaces ? taken : unit);
+  if (converted == dropped) {
+    oxu::Reporter::console().error("MODFLOW:: The name file lists the %s file [%s] twice (units %d and %d); it is "
+                                   "converted once.\n",
+                                   what, converted.c_str(), taken, unit);
+    return;
+  }
   oxu::Reporter::console().error("MODFLOW:: The name file lists a second %s file: [%s] is converted, [%s] is not.\n",
                                  what, converted.c_str(), dropped.c_str());
 }
@@ -138,8 +147,9 @@ void ConverterFactory::parsePROJECT() {
         oxu::Reporter::console().error("MODFLOW:: The name file [%s] lists no head file; no time step is written.\n",
                                        nam_file.DiskPath());
       else
-        oxu::Reporter::console().error("MODFLOW:: Head file [%s] cannot be opened; no time step is written.\n",
-                                       unit_name(head_unit).c_str());
+        oxu::Reporter::console().error("MODFLOW:: Head file [%s] cannot be opened%s; no time step is written.\n",
+                                       unit_name(head_unit).c_str(),
+                                       oxu::ReasonText(oxu::NotRegularFile(unit_name(head_unit).c_str())).c_str());
       nothing_to_convert = true;
     }
   }
@@ -180,7 +190,7 @@ void ConverterFactory::scan_result_files(FILE* budget) {
 
 void ConverterFactory::open_concentration_files() {
   conc_files.resize(std::max(50, conc_files.size), nullptr);
-  const String folder = project_file.GetDirectoryName();
+  const String folder = oxu::DiskFolder(project_file);
   const String title = project_file.GetFileTitle();
   auto name_in = [&](int style, int n) {
     String name;
@@ -208,9 +218,11 @@ void ConverterFactory::open_concentration_files() {
         style = 2;
       }
     }
-    FILE* stream = oxu::OpenModelFile(file, true);
+    std::string why;
+    FILE* stream = oxu::OpenModelFile(file, true, &why);
     if (stream == nullptr) {
-      oxu::Reporter::console().error("MT3D : Write_File - Error opening %s for input\n", file.DiskPath());
+      oxu::Reporter::console().error("MT3D : Write_File - Error opening %s for input%s\n", file.DiskPath(),
+                                     oxu::ReasonText(why).c_str());
       out_mt3d = false;
       n = n / 10 * 10 + 10;
       continue;

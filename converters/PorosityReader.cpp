@@ -72,7 +72,7 @@ bool ReadPorosity(const SkFile& source, int nrow, int ncol, int nlay, double* va
   SkFileReader reader;
   std::string read = source.DiskPath();  // the file the arrays are read from
   if (source.GetFileExtension() == "mts") {
-    if (!reader.Open(source.DiskPath())) {
+    if (!OpenModelReader(reader, source.DiskPath())) {
       reporter.error("MODFLOW::read_POR error opening .mts file\n");
       return false;
     }
@@ -84,8 +84,8 @@ bool ReadPorosity(const SkFile& source, int nrow, int ncol, int nlay, double* va
       }
     }
     reader.Close();
-    const SkFile transport = ResolveModelPath(source.GetDirectoryName(), btn.c_str());
-    if (btn.GetLength() == 0 || !reader.Open(transport.DiskPath())) {
+    const SkFile transport = ResolveModelPath(DiskFolder(source), btn.c_str());
+    if (btn.GetLength() == 0 || !OpenModelReader(reader, transport.DiskPath())) {
       reporter.error("MODFLOW::read_POR error opening .mts file\n");
       return false;
     }
@@ -101,7 +101,7 @@ bool ReadPorosity(const SkFile& source, int nrow, int ncol, int nlay, double* va
       }
     }
   } else {
-    if (reader.Open(source.DiskPath())) {
+    if (OpenModelReader(reader, source.DiskPath())) {
       while (next_line(reader) && reader.GetWord(0) != "POROSITY") {
       }
     }

@@ -1,6 +1,7 @@
 #include "converters/SpeciesFile.h"
 
 #include "converters/InputDamage.h"
+#include "converters/ModelPath.h"
 #include "converters/ModelText.h"
 #include "foundation/SkFileReader.h"
 
@@ -9,8 +10,8 @@ namespace oxu {
 SpeciesFileResult ReadSpeciesFile(const SkFile& file, const SpeciesFileRules& rules, SpeciesFile& out,
                                   const Reporter& reporter) {
   SkFileReader reader;
-  if (!file.FileExists() || !reader.Open(file.DiskPath())) {
-    reporter.error(rules.open_error, file.GetFileName().c_str());
+  if (!file.FileExists() || !OpenModelReader(reader, file.DiskPath())) {
+    reporter.error(rules.open_error, BaseName(file.DiskPath()).c_str());
     return SpeciesFileResult::CannotOpen;
   }
   // Words where numbers stand read as their number prefix and are told.

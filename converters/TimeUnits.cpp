@@ -19,4 +19,9 @@ bool ModelTimeUnitDays(const char* unit, double& days) {
   return false;
 }
 
+const char* ItmuniUnit(int itmuni) {
+  static const char* const units[] = {"undefined", "seconds", "minutes", "hours", "days", "years"};
+  return itmuni >= 0 && itmuni <= 5 ? units[itmuni] : nullptr;
+}
+
 }  // namespace oxu

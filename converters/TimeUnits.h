@@ -8,5 +8,8 @@ namespace oxu {
 
 // False, with `days` set to 1.0, for a word of neither vocabulary.
 bool ModelTimeUnitDays(const char* unit, double& days);
+// The time unit word of a MODFLOW ITMUNI code ("undefined", "seconds", "minutes", "hours", "days",
+// "years" for 0 to 5), or null for another code.
+const char* ItmuniUnit(int itmuni);
 
 }  // namespace oxu

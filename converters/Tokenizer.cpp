@@ -64,7 +64,9 @@ int ConverterFactory::read_word(FILE* file, String& word, bool whole_line, bool 
       result = 2;
       break;
     }
-    if (text.size() >= longest) {
+    // Only a character that would lengthen the word past the longest cuts it; a separator ends it.
+    if (text.size() >= longest &&
+        (whole_line || quoted || !(c == ' ' || c == '\t' || c == '\f' || c == '\v' || c == ','))) {
       std::ungetc(c, file);
       result = oxu::kWordCut;
       break;
@@ -287,10 +289,11 @@ void ConverterFactory::parse_record(FILE* file, Sk1DArray<double>& values, const
     rest_of_line();
     if (cut_record()) return;
     const double multiplier = multiplier_of(multiplierWord);
-    const SkFile path = oxu::ResolveModelPath(project_file.GetDirectoryName(), name.c_str());
-    FILE* stream = oxu::OpenModelFile(path, false);
+    const SkFile path = oxu::ResolveModelPath(oxu::DiskFolder(project_file), name.c_str());
+    std::string why;
+    FILE* stream = oxu::OpenModelFile(path, false, &why);
     const std::string pathText = path.DiskPath();
-    read_from(stream, multiplier, "file [" + pathText + "]", pathText);
+    read_from(stream, multiplier, "file [" + pathText + "]" + (why.empty() ? "" : " (" + why + ")"), pathText);
     if (stream != nullptr) std::fclose(stream);
     return;
   }

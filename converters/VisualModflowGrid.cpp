@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "converters/ModelPath.h"
 #include "converters/BinaryRecords.h"
 #include "converters/InputDamage.h"
 #include "converters/ModflowLimits.h"
@@ -61,7 +62,7 @@ bool read_count(SkFileReader& reader, const char* file, const char* what, int& c
 void Visual_MODFLOW_Converter::parseDIS() {
   std::printf("Visual_MODFLOW_Converter parseVMG\t\t\t\t\t\t\t\t\t\r");
   SkFileReader reader;
-  if (!dis_file.FileExists() || !reader.Open(dis_file.DiskPath())) {
+  if (!dis_file.FileExists() || !oxu::OpenModelReader(reader, dis_file.DiskPath())) {
     oxu::Reporter::console().error("VMG file not detected.\n");
     return;
   }
@@ -199,6 +200,24 @@ void Visual_MODFLOW_Converter::parseHED_datapos() {
   std::printf("Visual_MODFLOW_Converter parseHED_datapos\t\t\t\t\t\t\t\r");
   head_offsets_.clear();
   periods.set_size(0, StressPeriod{});
+  FILE* f = head_unit >= 0 && head_unit < unit_files.size ? unit_files.data[head_unit] : nullptr;
+  // The flow file's table of steps grows to the steps of the head file: a model that saved its
+  // flows at fewer steps than its heads is sound.
+  if (f != nullptr && oxu::StepTableAcceptable(nper, total_steps) && oxu::GridSizeAcceptable(nlay, nrow, ncol)) {
+    int periods_held = nper, steps_held = total_steps;
+    oxu::bin::RecordReader r(f);
+    r.seek(int64_t{0});
+    int32_t kstp = 0, kper = 0;
+    char rest[kHeaderBytes - 8];
+    while (r.read_int(kstp) && r.read_int(kper) && r.read(rest, sizeof rest)) {
+      if (kper >= 1 && kstp >= 1) {
+        periods_held = std::max(periods_held, static_cast<int>(kper));
+        steps_held = std::max(steps_held, static_cast<int>(kstp));
+      }
+      if (!r.skip(4LL * nrow * ncol) || !r.skip((nlay - 1) * (kHeaderBytes + 4LL * nrow * ncol))) break;
+    }
+    if (oxu::StepTableAcceptable(periods_held, steps_held)) nper = periods_held, total_steps = steps_held;
+  }
   const bool table = oxu::StepTableAcceptable(nper, total_steps);
   if (table) {
     periods.set_size(nper, StressPeriod{});
@@ -209,7 +228,6 @@ void Visual_MODFLOW_Converter::parseHED_datapos() {
     head_positions.SetDimensions(0, 0, 0, 0, -1);
     step_times.SetDimensions(0, 0, 0, 0, -1.0);
   }
-  FILE* f = head_unit >= 0 && head_unit < unit_files.size ? unit_files.data[head_unit] : nullptr;
   if (f == nullptr) return;
   if (!table) {
     oxu::Reporter::console().error(

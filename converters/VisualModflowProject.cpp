@@ -28,9 +28,10 @@ void Visual_MODFLOW_Converter::parsePROJECT() {
     return;
   }
   dis_file = project_file;
-  const String folder = project_file.GetDirectoryName();
-  const String title = project_file.GetFileTitle();
-  auto companion = [&](const char* extension) { return SkFile(folder, title + "." + extension); };
+  // The companions are named after the grid file as it is on disk (found in any case).
+  const std::string grid = project_file.DiskPath();
+  const std::string stem = grid.substr(0, grid.size() - 3);
+  auto companion = [&](const char* extension) { return SkFile((stem + extension).c_str()); };
 
   for (int i = 0; i < unit_files.size; ++i) {
     if (unit_files.data[i] != nullptr) std::fclose(unit_files.data[i]);
@@ -40,10 +41,14 @@ void Visual_MODFLOW_Converter::parsePROJECT() {
   // Both are only read: write-protected files are as good.
   budget_unit = 0;
   ccf_file = companion("flo");
-  unit_files.data[budget_unit] = ccf_file.FileExists() ? oxu::OpenModelFile(ccf_file, true) : nullptr;
+  std::string flowWhy, headWhy;  // what keeps a file from being read as a model file
+  unit_files.data[budget_unit] = ccf_file.FileExists() ? oxu::OpenModelFile(ccf_file, true, &flowWhy) : nullptr;
+  if (!flowWhy.empty())
+    oxu::Reporter::console().error("Visual_MODFLOW_Converter : parsePROJECT - The flow file [%s] is not read: %s.\n",
+                                   ccf_file.DiskPath(), flowWhy.c_str());
   head_unit = 1;
   hed_file = companion("hds");
-  unit_files.data[head_unit] = hed_file.FileExists() ? oxu::OpenModelFile(hed_file, true) : nullptr;
+  unit_files.data[head_unit] = hed_file.FileExists() ? oxu::OpenModelFile(hed_file, true, &headWhy) : nullptr;
   // An empty head file (or a folder of that name) holds no step either.
   bool empty = false;
   if (FILE* heads = unit_files.data[head_unit]) {
@@ -58,22 +63,23 @@ void Visual_MODFLOW_Converter::parsePROJECT() {
   // The time steps come from the head file: without it there is no step to write.
   if (unit_files.data[head_unit] == nullptr) {
     // A file that is not there is named after the project as the project is spelled.
-    std::string named = hed_file.DiskPath();
-    if (!hed_file.FileExists()) {
-      named = project_file.DiskPath();
-      named = named.substr(0, named.size() - 3) + "hds";
-    }
+    const std::string named = hed_file.DiskPath();
+    const std::string problem = !hed_file.FileExists() ? "is not there"
+                                : !headWhy.empty()     ? "is not read: " + headWhy
+                                : empty                ? "is empty"
+                                                       : "cannot be opened";
     oxu::Reporter::console().error("Visual_MODFLOW_Converter : parsePROJECT - The head file [%s] %s; no time step is "
                                    "written.\n",
-                                   named.c_str(),
-                                   !hed_file.FileExists() ? "is not there" : empty ? "is empty" : "cannot be opened");
+                                   named.c_str(), problem.c_str());
     nothing_to_convert = true;
   }
 
   const SkFile settings = companion("vmf");
   SkFileReader reader;
-  if (!settings.FileExists() || !reader.Open(settings.DiskPath())) {
-    oxu::Reporter::console().error("Error opening *.vmf: [%s]\n", settings.DiskPath());
+  const std::string settingsWhy = oxu::NotRegularFile(settings.DiskPath());
+  if (!settings.FileExists() || !settingsWhy.empty() || !reader.Open(settings.DiskPath())) {
+    oxu::Reporter::console().error("Error opening *.vmf: [%s]%s\n", settings.DiskPath(),
+                                   oxu::ReasonText(settingsWhy).c_str());
     return;
   }
   mt3d_ref_time.valid = false;
@@ -146,7 +152,7 @@ void Visual_MODFLOW_Converter::open_species_files() {
     conc_files.data[i] = nullptr;
   }
   conc_files.set_size(0, nullptr);
-  const String folder = project_file.GetDirectoryName();
+  const String folder = oxu::DiskFolder(project_file);
   const String title = project_file.GetFileTitle();
   for (int n = 1; n <= kLastSpeciesNumber;) {
     String name;
@@ -154,9 +160,11 @@ void Visual_MODFLOW_Converter::open_species_files() {
     SkFile file;
     file.SetFileAndPath(folder, name);
     if (!file.FileExists()) break;
-    FILE* stream = oxu::OpenModelFile(file, true);
+    std::string why;
+    FILE* stream = oxu::OpenModelFile(file, true, &why);
     if (stream == nullptr) {
-      oxu::Reporter::console().error("MT3D : Write_File - Error opening %s for input\n", file.DiskPath());
+      oxu::Reporter::console().error("MT3D : Write_File - Error opening %s for input%s\n", file.DiskPath(),
+                                     oxu::ReasonText(why).c_str());
       out_mt3d = false;
       n = (n / 10 + 1) * 10;
       continue;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "converters/AutomationDate.h"
+#include "converters/TimeLocale.h"
 
 namespace {
 
@@ -108,6 +109,31 @@ TEST(AutomationDate, TextInTheCLocale) {
   }
   // A locale that is not installed falls back to the same form.
   EXPECT_EQ(std::string(DateText(DateFromParts(2000, 1, 6, 0, 0, 0), "xx_NOWHERE.UTF-8").c_str()), "1/6/2000");
+}
+
+// A locale's short date keeps its order and never drops the century, whatever year it writes;
+// the time follows as the locale writes it.
+TEST(AutomationDate, TextInALocaleKeepsTheWholeYear) {
+  const struct {
+    const char* locale;
+    AutomationDate date;
+    const char* text;
+  } cases[] = {
+      {"en_GB.UTF-8", DateFromParts(2447, 7, 30, 0, 0, 0), "30/07/2447"},
+      {"en_GB.UTF-8", DateFromParts(1999, 12, 31, 6, 5, 4), "31/12/1999 06:05:04"},
+      {"nl_NL.UTF-8", DateFromParts(2447, 7, 30, 0, 0, 0), "30-07-2447"},
+  };
+  std::string missing;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    TimeLocale locale(c.locale);
+    if (!locale.missing.empty()) {
+      missing += locale.missing + "; ";
+      continue;
+    }
+    EXPECT_EQ(std::string(DateText(c.date, c.locale).c_str()), c.text);
+  }
+  if (!missing.empty()) GTEST_SKIP() << missing;
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ namespace {
 constexpr const char* kWhole = "Project written to OXU file formats.\n";
 constexpr const char* kPartly =
     "Project written to OXU file formats as far as it could be read: see the errors above.\n";
+constexpr const char* kNoStep = "Project not written to OXU file formats: no time step to write.\n";
 
 // NNODES of the first step file written in <dir>/modflow, or -1 when none was written.
 long FirstStepNodes(const TempDir& dir) {
@@ -310,7 +311,8 @@ TEST(ClassesRoads, DamageReachesTheErrorHookAndTheLastLine) {
         EXPECT_NE(out.find(errors[i]), std::string::npos) << out;
       }
     }
-    const std::string last = c.said.empty() ? kWhole : kPartly;
+    // A run that could read no step says so, and writes nothing.
+    const std::string last = c.said.empty() ? kWhole : c.nodes == -1 ? kNoStep : kPartly;
     EXPECT_TRUE(out.size() >= last.size() && out.compare(out.size() - last.size(), last.size(), last) == 0) << out;
     const long nodes = FirstStepNodes(dir);
     if (c.nodes == kSoundMf2000 || c.nodes == kSoundVmf) {

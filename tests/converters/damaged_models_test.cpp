@@ -3,9 +3,11 @@
 // the whole-set line and say nothing to the hook. Every file a time-control file lists stands on
 // disk under exactly that name.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +21,7 @@
 #include "converters/ModflowResultFiles.h"
 #include "converters/ProjectConverters.h"
 #include "converters/TestData.h"
+#include "converters/TimeLocale.h"
 #include "converters/VisualModflowFixture.h"
 #include "foundation/TempDir.h"
 #include "tools/ModflowBinaryFixtures.h"
@@ -85,6 +88,27 @@ struct BudgetBytes {
   }
 };
 
+// Adds `dv` to the 4-byte reals of `bytes` at [from, to), `step` bytes apart.
+void AddToReals(std::string& bytes, std::size_t from, std::size_t to, std::size_t step, float dv) {
+  for (std::size_t at = from; at + 4 <= to; at += step) {
+    float v = 0.0f;
+    std::memcpy(&v, bytes.data() + at, 4);
+    v += dv;
+    std::memcpy(bytes.data() + at, &v, 4);
+  }
+}
+
+// Head records without markers (a 44-byte header and `values` reals each) moved by `dt` in PERTIM
+// and TOTIM and by `dv` in every value: the same steps recorded at another time, with other heads.
+std::string ShiftedHeads(std::string records, std::size_t values, float dt, float dv) {
+  const std::size_t size = 44 + 4 * values;
+  for (std::size_t r = 0; r + size <= records.size(); r += size) {
+    AddToReals(records, r + 8, r + 16, 4, dt);
+    AddToReals(records, r + 44, r + size, 4, dv);
+  }
+  return records;
+}
+
 // The MODFLOW-2005 transient example read as a MODFLOW-2000 project with its compact budget
 // ("test1tr.cbc"). Its head file is kept as formatted text, which the converters do not read: the
 // copy gets a binary head file with those heads at every step of the budget. `budget` changes the
@@ -129,6 +153,25 @@ std::function<std::string(const TempDir&)> Dropped(const std::string& label, int
   };
 }
 
+// A generated GMS text project (its superfile the project file), changed by `change`.
+std::string GmsText(const TempDir& dir, const std::function<void(const TempDir&)>& change = nullptr) {
+  h5fix::GmsProject p;
+  p.folder = dir.path();
+  p.text_arrays = true;
+  h5fix::WriteGmsProject(p);
+  if (change) change(dir);
+  return dir / "site.mfs";
+}
+
+// The (stress period, time step) of each step of a budget, in file order.
+std::vector<std::pair<int, int>> StepsOf(const BudgetBytes& b) {
+  std::vector<std::pair<int, int>> steps;
+  for (const auto& r : b.records)
+    if (std::find(steps.begin(), steps.end(), std::make_pair(r.kper, r.kstp)) == steps.end())
+      steps.emplace_back(r.kper, r.kstp);
+  return steps;
+}
+
 std::string Vmf(const TempDir& dir, const std::function<void(vmfix::VmfModel&)>& change = nullptr) {
   vmfix::VmfModel m;
   m.species = {1};
@@ -141,6 +184,21 @@ std::string Convert(Road road, const std::string& project) {
   //            elev geo  headN ccf top  bot  mat  por  headC flow mt3d
   int flags[] = {1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1};
   return RunClassRoad(road, project, flags);
+}
+
+// What a run of the converter class of `road` printed and told the error hook, over the model that
+// `make` writes into `dir`.
+struct RoadRun {
+  std::string out;
+  std::vector<std::string> errors;
+};
+RoadRun RunIn(const TempDir& dir, Road road, const std::function<std::string(const TempDir&)>& make) {
+  const std::string project = make(dir);
+  HookCapture hooks;
+  RoadRun run;
+  run.out = Convert(road, project);
+  run.errors = HookCapture::errors();
+  return run;
 }
 
 // The lines of the time-control files the run wrote, each with the folder it lies in.
@@ -158,6 +216,32 @@ std::vector<std::pair<std::string, std::string>> ListedNames(const TempDir& dir)
     }
   }
   return listed;
+}
+
+// The field files of the MODFLOW time-control file, in its order, as "modflow/<name>".
+std::vector<std::string> ModflowSteps(const TempDir& dir) {
+  std::vector<std::string> steps;
+  for (const auto& [folder, name] : ListedNames(dir))
+    if (folder == dir / "modflow") steps.push_back("modflow/" + name);
+  return steps;
+}
+
+// Calls `each` with every step file of the MODFLOW-2005 example converted in `dir` (a copy of it in
+// some way changed), the (stress period, time step) of the file from the budget, and the folder in
+// which the example as it is was converted (where the same step files must stand).
+void EachStepBeside(const TempDir& dir,
+                    const std::function<void(const std::string&, std::pair<int, int>, const TempDir&)>& each) {
+  TempDir sound;
+  Test1tr(sound);
+  {
+    HookCapture quiet;
+    Convert(kMf2000, sound / "test1tr.nam");
+  }
+  const auto steps = StepsOf(BudgetBytes(dir / "test1tr.gitcbc"));
+  const auto listed = ModflowSteps(dir);
+  ASSERT_EQ(listed, ModflowSteps(sound));
+  ASSERT_EQ(listed.size(), steps.size());
+  for (std::size_t n = 0; n < listed.size(); ++n) each(listed[n], steps[n], sound);
 }
 
 // The rows of the flow-data file's section `keyword` at its n-th step (from 0).
@@ -187,6 +271,34 @@ struct Case {
   const char* last;
   std::function<void(const TempDir&)> check = nullptr;
 };
+
+// The MODFLOW-2000 example's one head step recorded again after it, `dt` later, its heads 0.5
+// higher: told once, and the copy is what is converted.
+Case HeadStepTwice(const char* name, float dt) {
+  return {name,
+          kMf2000,
+          [dt](const TempDir& d) {
+            return Zeroth(d, [dt](const TempDir& dir) {
+              const std::string heads = ReadBytes(dir / "zeroth.HED");
+              const std::string again = ShiftedHeads(heads, (heads.size() - 44) / 4, dt, 0.5f);
+              WriteBytes(dir / "zeroth.HED", heads + again);
+              WriteBytes(dir / "second.hed", again);  // the second record alone, for the check
+            });
+          },
+          {{"zeroth.HED]: stress period 1, time step 1 is recorded twice; its last record is converted"}},
+          kPartly,
+          [](const TempDir& dir) {
+            // The one step written has the heads of the second record, as a file of it alone gives them.
+            TempDir alone;
+            Zeroth(alone, [&](const TempDir& d) { WriteBytes(d / "zeroth.HED", ReadBytes(dir / "second.hed")); });
+            HookCapture quiet;
+            Convert(kMf2000, alone / "z0mf2k.nam");
+            const auto listed = ModflowSteps(dir);
+            ASSERT_EQ(listed.size(), 1u);
+            EXPECT_EQ(ModflowSteps(alone), listed);
+            EXPECT_EQ(CellValues(dir / listed[0]), CellValues(alone / listed[0]));
+          }};
+}
 
 TEST(DamagedModels, EachDamageNamesItsFileAndTheLastLineIsTrue) {
   const Case cases[] = {
@@ -230,6 +342,21 @@ TEST(DamagedModels, EachDamageNamesItsFileAndTheLastLineIsTrue) {
        [](const TempDir& d) { return Zeroth(d, [](const TempDir& dir) { std::filesystem::remove(dir / "zeroth.HED"); }); },
        {{"Error opening [", "ZEROTH.hed], head data not used."}},
        kNoStep},
+      {"MODFLOW-96 head file empty",
+       kGeneric,
+       [](const TempDir& d) { return P7(d, [](const TempDir& dir) { WriteBytes(dir / "p7.ufh", ""); }); },
+       {{"p7.ufh] is empty"}},
+       kNoStep},
+      {"GMS head file empty",
+       kGms,
+       [](const TempDir& d) { return GmsText(d, [](const TempDir& dir) { WriteBytes(dir / "site.hed", ""); }); },
+       {{"site.hed] is empty"}},
+       kNoStep},
+      {"Visual MODFLOW link file cut inside its last record",
+       kVmf,
+       [](const TempDir& d) { return Vmf(d, [](vmfix::VmfModel& m) { m.flow.resize(m.flow.size() - 10); }); },
+       {{"Model.flo]"}},
+       kPartly},
       {"Visual MODFLOW head file deleted",
        kVmf,
        [](const TempDir& d) { return Vmf(d, [](vmfix::VmfModel& m) { m.heads.clear(); }); },
@@ -252,23 +379,49 @@ TEST(DamagedModels, EachDamageNamesItsFileAndTheLastLineIsTrue) {
        {{"The head file [", "Model.hds] ends inside layer 2 of the step at time 1"},
         {"Head file [", "Model.hds]: stress period 1, time step 1 holds no heads of layer 2"}},
        kPartly},
-      {"Visual MODFLOW head steps recorded twice",
+      {"Visual MODFLOW head steps recorded twice, the copies at other times with other heads",
        kVmf,
-       [](const TempDir& d) { return Vmf(d, [](vmfix::VmfModel& m) { m.heads += m.heads; }); },
+       [](const TempDir& d) {
+         return Vmf(d, [](vmfix::VmfModel& m) { m.heads += ShiftedHeads(m.heads, vmfix::kPlane, 0.25f, 100.0f); });
+       },
        {{"Model.hds]: stress period 1, time step 1 is recorded twice; its last record is converted (and 1 more "
          "like it)"}},
-       kPartly},
-      {"Visual MODFLOW link step recorded twice",
+       kPartly,
+       [](const TempDir& dir) {
+         // Both steps have the copies' heads (100 more) under the copies' times.
+         const auto listed = ModflowSteps(dir);
+         ASSERT_EQ(listed.size(), 2u);
+         for (int s = 1; s <= 2; ++s) {
+           const auto heads = CellValues(dir / listed[static_cast<std::size_t>(s - 1)]);
+           ASSERT_FALSE(heads.empty());
+           for (double h : heads) EXPECT_GE(h, 100.0 + 10.0 * s) << s;
+         }
+         EXPECT_NE(listed[0].find("_1_250."), std::string::npos) << listed[0];
+       }},
+      {"Visual MODFLOW link step recorded twice, the copy with other flows",
        kVmf,
        [](const TempDir& d) {
          return Vmf(d, [](vmfix::VmfModel& m) {
-           // The file ends with the records of steps 1 and 2: the first again after it.
+           // The file ends with the records of steps 1 and 2: the first again after it, its flows
+           // 1000 more.
            const std::size_t record = 5 * 4 + 16 + 4 * vmfix::kPlane * vmfix::kLays, first = m.flow.size() - 2 * record;
-           m.flow.insert(first + record, m.flow.substr(first, record));
+           std::string copy = m.flow.substr(first, record);
+           AddToReals(copy, 36, record, 4, 1000.0f);
+           m.flow.insert(first + record, copy);
          });
        },
        {{"Model.flo]: stress period 1, time step 1 holds \"QXX\" twice; its last record is converted"}},
-       kPartly},
+       kPartly,
+       [](const TempDir& dir) {
+         // Step 1's right-face flows are the copy's: 1100 and more; step 2's are its own (200 up).
+         const auto listed = ModflowSteps(dir);
+         ASSERT_EQ(listed.size(), 2u);
+         const auto first = CellValues(dir / listed[0], 1);
+         const auto second = CellValues(dir / listed[1], 1);
+         ASSERT_FALSE(first.empty());
+         for (double q : first) EXPECT_GE(q, 1100.0);
+         for (double q : second) EXPECT_TRUE(q >= 200.0 && q < 1000.0) << q;
+       }},
       {"Visual MODFLOW settings without date and units",
        kVmf,
        [](const TempDir& d) {
@@ -286,12 +439,7 @@ TEST(DamagedModels, EachDamageNamesItsFileAndTheLastLineIsTrue) {
       {"GMS superfile whose name file lists no head file",
        kGms,
        [](const TempDir& d) {
-         h5fix::GmsProject p;
-         p.folder = d.path();
-         p.text_arrays = true;
-         h5fix::WriteGmsProject(p);
-         Replace(d / "site.mfn", "DATA(BINARY) 30 site.hed\n", "");
-         return d / "site.mfs";
+         return GmsText(d, [](const TempDir& dir) { Replace(dir / "site.mfn", "DATA(BINARY) 30 site.hed\n", ""); });
        },
        {{"The name file [", "site.mfn] lists no head file; no time step is written."}},
        kNoStep},
@@ -301,7 +449,22 @@ TEST(DamagedModels, EachDamageNamesItsFileAndTheLastLineIsTrue) {
        {kStreams,
         {"test1tr.cbc]: stress period 2, time step 5 holds other terms but no FLOW RIGHT FACE; its flows "
          "are written as 0"}},
-       kPartly},
+       kPartly,
+       [](const TempDir& dir) {
+         // Step (2, 5) has right-face flows of 0 and its own front-face flows; every other step is
+         // as the sound model writes it.
+         EachStepBeside(dir, [&](const std::string& name, std::pair<int, int> step, const TempDir& sound) {
+           if (step != std::make_pair(2, 5)) {
+             EXPECT_EQ(ReadBytes(dir / name), ReadBytes(sound / name)) << name;
+             return;
+           }
+           const auto right = CellValues(dir / name, 1), before = CellValues(sound / name, 1);
+           ASSERT_FALSE(right.empty());
+           EXPECT_TRUE(std::any_of(before.begin(), before.end(), [](double q) { return q != 0.0; }));
+           for (double q : right) EXPECT_EQ(q, 0.0) << name;
+           EXPECT_EQ(CellValues(dir / name, 2), CellValues(sound / name, 2)) << name;
+         });
+       }},
       {"WELLS of step (1, 10) deleted",
        kMf2000,
        Dropped("WELLS", 1, 10),
@@ -311,56 +474,42 @@ TEST(DamagedModels, EachDamageNamesItsFileAndTheLastLineIsTrue) {
        kPartly,
        [](const TempDir& dir) {
          // The steps around step (1, 10) keep their wells.
-         const BudgetBytes b(dir / "test1tr.gitcbc");
-         int at = 0;
-         std::vector<std::pair<int, int>> steps;
-         for (const auto& r : b.records)
-           if (std::find(steps.begin(), steps.end(), std::make_pair(r.kper, r.kstp)) == steps.end())
-             steps.emplace_back(r.kper, r.kstp);
-         at = static_cast<int>(std::find(steps.begin(), steps.end(), std::make_pair(1, 10)) - steps.begin());
+         const auto steps = StepsOf(BudgetBytes(dir / "test1tr.gitcbc"));
+         const int at = static_cast<int>(std::find(steps.begin(), steps.end(), std::make_pair(1, 10)) - steps.begin());
          const std::string flow = dir / "modflow/flow_data.dwr";
          EXPECT_TRUE(SectionRows(flow, "WELLS", at).empty());
          EXPECT_FALSE(SectionRows(flow, "WELLS", at - 1).empty());
          EXPECT_FALSE(SectionRows(flow, "WELLS", at + 1).empty());
        }},
-      {"budget step (2, 5) recorded twice",
+      {"budget step (2, 5) recorded twice, the copy at another time with other flows",
        kMf2000,
        [](const TempDir& d) {
          return Test1tr(d, [](std::string& cbc, const BudgetBytes& b) {
+           // The copy's right-face flows are 1 more and its times 1 later.
            const auto span = b.step(2, 5);
-           cbc.insert(span.second, cbc.substr(span.first, span.second - span.first));
+           std::string copy = cbc.substr(span.first, span.second - span.first);
+           const auto face = b.record("FLOW RIGHT FACE", 2, 5);
+           const std::size_t at = face.first - span.first;
+           AddToReals(copy, at + 44, at + 52, 4, 1.0f);   // PERTIM, TOTIM of the compact header
+           AddToReals(copy, at + 52, face.second - span.first, 4, 1.0f);
+           cbc.insert(span.second, copy);
          });
        },
        {kStreams,
         {"test1tr.cbc]: stress period 2, time step 5 holds \"", "\" twice; its last record is converted (and "}},
-       kPartly},
-      {"head step recorded twice",
-       kMf2000,
-       [](const TempDir& d) {
-         return Zeroth(d, [](const TempDir& dir) {
-           std::string heads = ReadBytes(dir / "zeroth.HED");
-           std::string again = heads;
-           for (std::size_t at = 44; at + 4 <= again.size(); at += 4) {
-             float h = 0.0f;
-             std::memcpy(&h, again.data() + at, 4);
-             h += 0.5f;
-             std::memcpy(again.data() + at, &h, 4);
-           }
-           WriteBytes(dir / "zeroth.HED", heads + again);
-           WriteBytes(dir / "second.hed", again);  // the second record alone, for the check
-         });
-       },
-       {{"zeroth.HED]: stress period 1, time step 1 is recorded twice; its last record is converted"}},
        kPartly,
        [](const TempDir& dir) {
-         // The step's heads are those of the second record, as a file of it alone gives them.
-         TempDir alone;
-         Zeroth(alone, [&](const TempDir& d) { WriteBytes(d / "zeroth.HED", ReadBytes(dir / "second.hed")); });
-         HookCapture quiet;
-         Convert(kMf2000, alone / "z0mf2k.nam");
-         const auto name = ListedNames(dir).front().second;
-         EXPECT_EQ(CellValues(dir / ("modflow/" + name)), CellValues(alone / ("modflow/" + name)));
+         // Step (2, 5) has the copy's flows: the sound model's plus 1.
+         EachStepBeside(dir, [&](const std::string& name, std::pair<int, int> step, const TempDir& sound) {
+           const auto got = CellValues(dir / name, 1), before = CellValues(sound / name, 1);
+           ASSERT_EQ(got.size(), before.size());
+           const bool copied = step == std::make_pair(2, 5);
+           for (std::size_t c = 0; c < got.size(); ++c)
+             EXPECT_NEAR(got[c], before[c] + (copied ? 1.0 : 0.0), 1e-3) << name << " cell " << c;
+         });
        }},
+      HeadStepTwice("head step recorded twice at its time, the copy with other heads", 0.0f),
+      HeadStepTwice("head step recorded twice at another time, the copy with other heads", 1.0f),
       {"Visual MODFLOW time unit of no known word",
        kVmf,
        [](const TempDir& d) {
@@ -374,10 +523,7 @@ TEST(DamagedModels, EachDamageNamesItsFileAndTheLastLineIsTrue) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    const std::string project = c.make(dir);
-    HookCapture hooks;
-    const std::string out = Convert(c.road, project);
-    const auto& errors = HookCapture::errors();
+    const auto [out, errors] = RunIn(dir, c.road, c.make);
     ASSERT_EQ(errors.size(), c.said.size()) << testing::PrintToString(errors) << out;
     for (std::size_t i = 0; i < errors.size(); ++i) {
       std::size_t from = 0;
@@ -392,6 +538,8 @@ TEST(DamagedModels, EachDamageNamesItsFileAndTheLastLineIsTrue) {
     }
     const std::string last = c.last;
     EXPECT_TRUE(out.size() >= last.size() && out.compare(out.size() - last.size(), last.size(), last) == 0) << out;
+    // The last line stands on a line of its own, after whatever the run printed before it.
+    EXPECT_TRUE(out.size() > last.size() && out[out.size() - last.size() - 1] == '\n') << out;
     // Every listed file opens under exactly the name listed.
     const auto listed = ListedNames(dir);
     if (last != kNoStep) {
@@ -407,6 +555,331 @@ TEST(DamagedModels, EachDamageNamesItsFileAndTheLastLineIsTrue) {
     }
     if (c.check) c.check(dir);
   }
+}
+
+// The hook messages of a run with the folder it ran in taken out, so that runs in two folders
+// compare.
+std::vector<std::string> ErrorsIn(const TempDir& dir) {
+  std::vector<std::string> errors = HookCapture::errors();
+  for (std::string& e : errors)
+    for (std::size_t at = e.find(dir.path()); at != std::string::npos; at = e.find(dir.path()))
+      e.erase(at, dir.path().size());
+  return errors;
+}
+
+// Output control that saves the budget at fewer steps than the heads is sound: every road writes
+// the steps without budget with flow sections of no rows and face flows of 0, never another
+// step's values, says so in one status line, and writes every other step byte for byte as it
+// does for the model with a budget at every step.
+TEST(DamagedModels, BudgetsSavedAtFewerStepsThanHeads) {
+  struct RoadCase {
+    const char* name;
+    Road road;
+    // The model in `dir`, its budget at every other step when `thinned`.
+    std::function<std::string(const TempDir&, bool thinned)> make;
+    bool (*without)(std::size_t n);  // the n-th step written (from 0) holds no budget when thinned
+  };
+  const auto gms = [](const TempDir& d, bool thinned) {
+    return GmsText(d, [thinned](const TempDir& dir) {
+      // Its budget: four records of step 1, then four of step 2.
+      const std::string budget = ReadBytes(dir / "site.ccf");
+      if (thinned) WriteBytes(dir / "site.ccf", budget.substr(0, budget.size() / 2));
+    });
+  };
+  const RoadCase cases[] = {
+      {"MODFLOW-2000, every other step",
+       kMf2000,
+       [](const TempDir& d, bool thinned) {
+         return Test1tr(d, [thinned](std::string& cbc, const BudgetBytes& b) {
+           if (!thinned) return;
+           const auto steps = StepsOf(b);
+           std::string kept;
+           for (std::size_t r = 0; r < b.records.size(); ++r) {
+             const auto step = std::make_pair(b.records[r].kper, b.records[r].kstp);
+             const auto n = std::find(steps.begin(), steps.end(), step) - steps.begin();
+             if (n % 2 == 0) kept += b.bytes.substr(b.spans[r].first, b.spans[r].second - b.spans[r].first);
+           }
+           cbc = kept;
+         });
+       },
+       [](std::size_t n) { return n % 2 == 1; }},
+      {"GMS text project (the plain reader), step 2", kGms, gms, [](std::size_t n) { return n == 1; }},
+      {"Visual MODFLOW link file, step 2",
+       kVmf,
+       [](const TempDir& d, bool thinned) {
+         return Vmf(d, [thinned](vmfix::VmfModel& m) {
+           if (thinned) m.flow.resize(m.flow.size() - (5 * 4 + 16 + 4 * vmfix::kPlane * vmfix::kLays));
+         });
+       },
+       [](std::size_t n) { return n == 1; }},
+  };
+  const char* const sections[] = {"DRAINS", "WELLS", "CONSTANT_HEAD", "GENERAL_HEAD", "RIVER_LEAKAGE",
+                                  "RECHARGE", "ET", "STORAGE"};
+  for (const RoadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir whole, thinned;
+    const std::string wholeProject = c.make(whole, false), thinnedProject = c.make(thinned, true);
+    std::vector<std::string> wholeErrors, thinnedErrors;
+    std::string wholeOut, thinnedOut;
+    {
+      HookCapture hooks;
+      wholeOut = Convert(c.road, wholeProject);
+      wholeErrors = ErrorsIn(whole);
+    }
+    {
+      HookCapture hooks;
+      thinnedOut = Convert(c.road, thinnedProject);
+      thinnedErrors = ErrorsIn(thinned);
+    }
+    // No hook message beyond the sound model's, the same last line, one status line.
+    EXPECT_EQ(thinnedErrors, wholeErrors) << thinnedOut;
+    const auto last_line = [](const std::string& out) { return out.substr(out.rfind('\n', out.size() - 2) + 1); };
+    EXPECT_EQ(last_line(thinnedOut), last_line(wholeOut));
+    std::size_t said = 0;
+    for (std::size_t at = thinnedOut.find(" holds no flows of "); at != std::string::npos;
+         at = thinnedOut.find(" holds no flows of ", at + 1))
+      ++said;
+    EXPECT_EQ(said, 1u) << thinnedOut;
+    EXPECT_EQ(wholeOut.find(" holds no flows of "), std::string::npos);
+
+    const auto steps = ModflowSteps(thinned);
+    ASSERT_EQ(steps, ModflowSteps(whole));
+    ASSERT_GE(steps.size(), 2u);
+    for (std::size_t n = 0; n < steps.size(); ++n) {
+      SCOPED_TRACE(steps[n]);
+      const std::string flows = "modflow/flow_data.dwr";
+      if (!c.without(n)) {
+        EXPECT_EQ(ReadBytes(thinned / steps[n]), ReadBytes(whole / steps[n]));
+        for (const char* k : sections) EXPECT_EQ(SectionRows(thinned / flows, k, static_cast<int>(n)),
+                                                 SectionRows(whole / flows, k, static_cast<int>(n))) << k;
+        continue;
+      }
+      // The step's own heads; face flows of 0 where the model with a budget has others.
+      EXPECT_EQ(CellValues(thinned / steps[n], 0), CellValues(whole / steps[n], 0));
+      bool flowed = false;
+      for (int face = 1; face <= 3; ++face) {
+        for (double q : CellValues(whole / steps[n], face)) flowed = flowed || q != 0.0;
+        for (double q : CellValues(thinned / steps[n], face)) EXPECT_EQ(q, 0.0) << face;
+      }
+      bool rows = flowed;
+      for (const char* k : sections) {
+        rows = rows || !SectionRows(whole / flows, k, static_cast<int>(n)).empty();
+        EXPECT_TRUE(SectionRows(thinned / flows, k, static_cast<int>(n)).empty()) << k;
+      }
+      EXPECT_TRUE(rows) << "the model with a budget at every step has no flows here to leave out";
+    }
+  }
+}
+
+// Only regular files are read as model files: a named pipe (which no one writes), a device or a
+// folder in a model file's place is told with its path, and the run ends at once, never waiting
+// on it.
+TEST(DamagedModels, ModelFilesThatAreNoRegularFiles) {
+  const auto pipe = [](const std::string& path) {
+    std::filesystem::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+  };
+  const struct {
+    const char* name;
+    Road road;
+    std::function<std::string(const TempDir&)> make;
+    std::vector<std::string> said;  // one hook message holds these texts, in order
+  } cases[] = {
+      {"a named pipe as the head file", kGeneric,
+       [&](const TempDir& d) { return P7(d, [&](const TempDir& dir) { pipe(dir / "p7.ufh"); }); },
+       {"p7.ufh] cannot be opened: it is a named pipe, not a regular file; no time step is written."}},
+      {"a device as the head file", kGeneric,
+       [](const TempDir& d) {
+         return P7(d, [](const TempDir& dir) {
+           std::filesystem::remove(dir / "p7.ufh");
+           std::filesystem::create_symlink("/dev/zero", dir / "p7.ufh");
+         });
+       },
+       {"p7.ufh] cannot be opened: it is a device, not a regular file"}},
+      {"a named pipe as the basic package", kGeneric,
+       [&](const TempDir& d) { return P7(d, [&](const TempDir& dir) { pipe(dir / "p7.bas"); }); },
+       {"Error opening file [", "p7.bas]: it is a named pipe, not a regular file"}},
+      {"a folder as the basic package", kGeneric,
+       [](const TempDir& d) {
+         return P7(d, [](const TempDir& dir) {
+           std::filesystem::remove(dir / "p7.bas");
+           std::filesystem::create_directory(dir / "p7.bas");
+         });
+       },
+       {"Error opening file [", "p7.bas]: it is a folder, not a regular file"}},
+      {"a named pipe as the name file", kGeneric,
+       [&](const TempDir& d) { return P7(d, [&](const TempDir& dir) { pipe(dir / "p7mf.nam"); }); },
+       {"Error opening NAM file [", "p7mf.nam]: it is a named pipe, not a regular file"}},
+      {"a named pipe as an OPEN/CLOSE array", kMf2000,
+       [&](const TempDir& d) {
+         return Zeroth(d, [&](const TempDir& dir) {
+           pipe(dir / "pipe.txt");
+           WriteBytes(dir / "zeroth.ba6", "NO OPTIONS\nOPEN/CLOSE pipe.txt 1 (FREE) 0\n-999.0\n");
+         });
+       },
+       {"pipe.txt] (it is a named pipe, not a regular file) is not open"}},
+      {"a named pipe as the Visual MODFLOW head file", kVmf,
+       [&](const TempDir& d) {
+         const std::string project = Vmf(d);
+         pipe(d / "Model.hds");
+         return project;
+       },
+       {"The head file [", "Model.hds] is not read: it is a named pipe, not a regular file; no time step is written."}},
+      {"a named pipe as the GMS discretisation file", kGms,
+       [&](const TempDir& d) { return GmsText(d, [&](const TempDir& dir) { pipe(dir / "site.dis"); }); }, {}},
+      {"a named pipe as the GMS head file", kGms,
+       [&](const TempDir& d) { return GmsText(d, [&](const TempDir& dir) { pipe(dir / "site.hed"); }); },
+       {"site.hed is not read: it is a named pipe, not a regular file"}},
+      {"a named pipe as the GMS superfile", kGms,
+       [&](const TempDir& d) {
+         GmsText(d);
+         pipe(d / "site.mfs");
+         return d / "site.mfs";
+       },
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const auto [out, errors] = RunIn(dir, c.road, c.make);
+    bool found = false;
+    for (const std::string& e : errors) {
+      std::size_t from = 0;
+      for (const std::string& text : c.said) from = from == std::string::npos ? from : e.find(text, from);
+      found = found || from != std::string::npos;
+    }
+    EXPECT_TRUE(found) << testing::PrintToString(errors);  // (when nothing is asked, any message)
+    EXPECT_NE(out.find("\nProject "), std::string::npos) << out;
+  }
+}
+
+// Messages name files as they are on disk, in the case of their folders and names; a file the
+// name file lists twice is told once, as that.
+TEST(DamagedModels, MessagesNameFilesAsOnDisk) {
+  const struct {
+    const char* name;
+    Road road;
+    std::function<std::string(const TempDir&)> make;
+    std::string said;  // one hook message holds it
+    std::string unsaid;  // no hook message holds it
+  } cases[] = {
+      {"a flow package missing from a folder in capitals", kGeneric,
+       [](const TempDir& d) {
+         std::filesystem::create_directory(d / "N-bcf-missing-p7");
+         CopyModel("mf96-mt3d-p07/", d);
+         for (const char* n : {"p7mf.nam", "p7.bas", "p7.ufh"})
+           std::filesystem::rename(d / n, d / ("N-bcf-missing-p7/" + std::string(n)));
+         return d / "N-bcf-missing-p7/p7mf.nam";
+       },
+       "/N-bcf-missing-p7/p7.BCF]", "n-bcf-missing-p7"},
+      {"Visual MODFLOW settings missing beside a grid file in capitals", kVmf,
+       [](const TempDir& d) { return Vmf(d, [](vmfix::VmfModel& m) { m.settings.clear(); }); },
+       "/Model.vmf]", "model.vmf"},
+      {"the head file listed twice", kGeneric,
+       [](const TempDir& d) {
+         return P7(d, [](const TempDir& dir) {
+           WriteBytes(dir / "p7mf.nam", ReadBytes(dir / "p7mf.nam") + "DATA(BINARY) 34 p7.ufh\r\n");
+         });
+       },
+       "p7.ufh] twice (units 33 and 34); it is converted once.", "is converted, ["},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const auto [out, errors] = RunIn(dir, c.road, c.make);
+    EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
+                            [&](const std::string& e) { return e.find(c.said) != std::string::npos; }),
+              1)
+        << testing::PrintToString(errors);
+    for (const std::string& e : errors) EXPECT_EQ(e.find(c.unsaid), std::string::npos) << e;
+  }
+}
+
+// The first field (the date) of each line of the time-control file at `path`.
+std::vector<std::string> TcfDates(const std::string& path) {
+  std::vector<std::string> dates;
+  for (const std::string& line : ReadLines(path)) dates.push_back(line.substr(0, line.find(", ")));
+  return dates;
+}
+
+// Step dates keep the user's locale's order and their whole year on every file that dates steps:
+// the time-control files and the flow-data DATE lines.
+TEST(DamagedModels, StepDatesKeepTheirCentury) {
+  TimeLocale locale("en_GB.UTF-8");
+  if (!locale.missing.empty()) GTEST_SKIP() << locale.missing;
+  LocaleEnvironment user("en_GB.UTF-8");
+  TempDir dir;
+  const std::string project = Vmf(dir);
+  HookCapture hooks;
+  const std::string out = Convert(kVmf, project);
+  EXPECT_TRUE(HookCapture::errors().empty()) << out;
+  // The model's steps at 1 and 2.5 days from day 0; its transport step at 1 day from the settings'
+  // reference date, 1 January 2000 06:00.
+  const std::vector<std::string> dates = {"31/12/1899", "01/01/1900 12:00:00"};
+  EXPECT_EQ(TcfDates(dir / "modflow/mod_model.tcf"), dates);
+  std::vector<std::string> flowDates;
+  for (const std::string& line : ReadLines(dir / "modflow/flow_data.dwr"))
+    if (line.rfind("DATE ", 0) == 0) flowDates.push_back(line.substr(5));
+  EXPECT_EQ(flowDates, dates);
+  EXPECT_EQ(TcfDates(dir / "mt3d/mt3d_model.tcf"), std::vector<std::string>{"02/01/2000 06:00:00"});
+}
+
+// The plain road dates its steps in the time unit of the basic package (ITMUNI): a sound model
+// in days says nothing of its unit, and one in seconds is dated in seconds.
+TEST(DamagedModels, PlainRoadTakesItsTimeUnitFromTheBasicPackage) {
+  LocaleEnvironment user("C");
+  const struct {
+    const char* itmuni;
+    const char* date;  // of the one step, at time 1
+  } cases[] = {{"4", "12/31/1899"}, {"1", "12/30/1899 12:00:01 AM"}, {"3", "12/30/1899 1:00:00 AM"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.itmuni);
+    TempDir dir;
+    const std::string project = P7(dir, [&](const TempDir& d) {
+      Replace(d / "p7.bas", "        21         1         4", std::string("        21         1         ") + c.itmuni);
+    });
+    HookCapture hooks;
+    const std::string out = Convert(kGeneric, project);
+    EXPECT_EQ(out.find("time unit"), std::string::npos) << out;
+    EXPECT_TRUE(HookCapture::errors().empty()) << testing::PrintToString(HookCapture::errors());
+    EXPECT_EQ(TcfDates(dir / "modflow/mod_p7mf.tcf"), std::vector<std::string>{c.date});
+  }
+}
+
+// The plain road over the MODFLOW-96 example whose one step (eight layer records, with record
+// markers) is recorded again a day later with heads 100 higher: told once, the copy converted
+// under its own time, its layers each where they belong.
+TEST(DamagedModels, PlainRoadStepRecordedTwiceAtAnotherTime) {
+  TempDir sound, twice;
+  const RoadRun before = RunIn(sound, kGeneric, [](const TempDir& d) { return P7(d); });
+  const RoadRun after = RunIn(twice, kGeneric, [](const TempDir& d) {
+    return P7(d, [](const TempDir& dir) {
+      const std::string heads = ReadBytes(dir / "p7.ufh");
+      std::string copy = heads;
+      // Each layer: the 44-byte header and 315 values, each record between 4-byte markers.
+      const std::size_t layer = 4 + 44 + 4 + 4 + 4 * 315 + 4;
+      ASSERT_EQ(heads.size(), 8 * layer);
+      for (std::size_t r = 0; r < copy.size(); r += layer) {
+        AddToReals(copy, r + 12, r + 20, 4, 1.0f);            // PERTIM, TOTIM
+        AddToReals(copy, r + 56, r + 56 + 4 * 315, 4, 100.0f);  // the heads
+      }
+      WriteBytes(dir / "p7.ufh", heads + copy);
+    });
+  });
+  ASSERT_EQ(after.errors.size(), 1u) << testing::PrintToString(after.errors);
+  EXPECT_NE(after.errors[0].find("p7.ufh]: stress period 1, time step 1 is recorded twice; its last record is "
+                                 "converted"),
+            std::string::npos)
+      << after.errors[0];
+  EXPECT_EQ(after.out.find("Layer check failed"), std::string::npos);
+  const auto steps = ModflowSteps(twice);
+  ASSERT_EQ(steps.size(), 1u);
+  EXPECT_NE(steps[0].find("_2_000."), std::string::npos) << steps[0];
+  const auto was = CellValues(sound / ModflowSteps(sound).at(0)), now = CellValues(twice / steps[0]);
+  ASSERT_EQ(was.size(), now.size());
+  std::size_t raised = 0;
+  for (std::size_t c = 0; c < was.size(); ++c) raised += std::fabs(now[c] - was[c] - 100.0) < 1e-3;
+  EXPECT_GT(raised, was.size() * 9 / 10);
 }
 
 }  // namespace

@@ -213,9 +213,8 @@ TEST(GmsHdf5Arrays, SurfacesAndStatuses) {
     EXPECT_EQ(d.elev(i, 2), 2.5);
   }
 
-  // Paths in messages are the normalised, lower-cased ones.
-  const std::string folder = SkFile(d.dir.path().c_str()).GetFilePath().c_str();
-  const std::string disk = d.dir.path();
+  // Messages name files as they are on disk.
+  const std::string folder = d.dir.path();
   ASSERT_EQ(d.read(std::string(kHead) + "HDF5 1 0 tops.h5 Arrays/big\nHDF5 1 0 tops.h5 Arrays/text\n"
                                         "HDF5 1 0 none.h5 Arrays/top\n1 1\n1 1\n1 1\n",
                    rules),
@@ -227,7 +226,7 @@ TEST(GmsHdf5Arrays, SurfacesAndStatuses) {
                 "GMS_HDF5_Converter : Write_File - Error reading HDF5 array [Arrays/text] of [" + folder +
                 "/tops.h5]: \"Arrays/text\": the elements are not numbers\n"
                 "GMS_HDF5_Converter : Write_File - Error reading HDF5 array [Arrays/top] of [" + folder +
-                "/none.h5]: \"" + disk + "/none.h5\" is not an HDF5 file\n"
+                "/none.h5]: \"" + folder + "/none.h5\" is not an HDF5 file\n"
                 "GMS_HDF5_Converter : Write_File - The layer surfaces of [" + folder +
                 "/m.dis] could not all be read; the model is not converted.\n");
   for (int i = 0; i < 12; ++i) EXPECT_EQ(d.elev(i, 0), 0.0);
@@ -253,7 +252,7 @@ TEST(GmsHdf5Arrays, SurfacesAndStatuses) {
   EXPECT_EQ(b.at(1, 0, 0), 5);
   EXPECT_EQ(b.at(1, 2, 0), 2);  // corner x = 20 outside
   EXPECT_EQ(b.status.active, (std::vector<int>{3, 0}));
-  const std::string bas_folder = SkFile(b.dir.path().c_str()).GetFilePath().c_str();
+  const std::string bas_folder = b.dir.path();
   EXPECT_EQ(b.out, "GMS_HDF5_Converter : Write_File - Error reading HDF5 array [reals] of [" + bas_folder +
                        "/st.h5]: \"reals\": the elements are not integers\n"
                        "GMS_HDF5_Converter : Write_File - The cell statuses of [" + bas_folder +

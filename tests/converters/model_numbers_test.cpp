@@ -242,9 +242,10 @@ TEST(ModelNumbers, SoundSpellingsConvertAsThePlainModelAndDamageIsToldWithItsFil
        },
        "zeroth.dis",
        {"DIS : PERLEN 'long' of stress period 1 in [", "read as 0"}},
+      // A device is no model file: told, never read.
       {"OPEN/CLOSE of /dev/zero", kMf2000, open_close("", "", "OPEN/CLOSE /dev/zero 1.0 (FREE) -1"), "/dev/zero",
-       {"holds a word of more than 4096 characters at value 1 of the 101 values of IBOUND of layer 1; the rest read "
-        "as zeros"}},
+       {"IBOUND of layer 1: file [/dev/zero] (it is a device, not a regular file) is not open; the array reads as "
+        "zeros"}},
       {"EXTERNAL of a unit the name file opens on /dev/zero",
        kMf2000,
        [](const TempDir& d) {
@@ -254,7 +255,7 @@ TEST(ModelNumbers, SoundSpellingsConvertAsThePlainModelAndDamageIsToldWithItsFil
          });
        },
        "/dev/zero",
-       {"holds a word of more than 4096 characters at value 1 of the 101 values of IBOUND of layer 1"}},
+       {"Error opening [/dev/zero]: it is a device, not a regular file, data not used."}},
       {"OPEN/CLOSE of a file of one huge word", kMf2000,
        open_close("word.txt", std::string(16 << 20, '7'), "OPEN/CLOSE word.txt 1.0 (FREE) -1"), "word.txt",
        {"holds a word of more than 4096 characters at value 1 of the 101 values"}},

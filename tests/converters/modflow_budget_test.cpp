@@ -220,14 +220,25 @@ TEST(ModflowBudget, TermsOfEachStep) {
         << out;
     EXPECT_EQ(all(f.face_flows), (std::vector<float>(12, 0.0f)));
 
-    // Past the unknown record type nothing was indexed; a time of no step changes nothing.
-    f.current_time = 3.0;
-    testing::internal::CaptureStdout();
-    f.parseCCF_data();
+    // A time of no step changes nothing.
     f.current_time = 9.0;
+    testing::internal::CaptureStdout();
     f.parseCCF_data();
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(std::vector<float>(f.storage.data, f.storage.data + f.storage.size), (std::vector<float>{20, 21, 22, 23}));
+    // Past the unknown record type nothing was indexed: step 3 holds no budget, which is said once
+    // as a status, and it gets no other step's values.
+    f.current_time = 3.0;
+    testing::internal::CaptureStdout();
+    f.parseCCF_data();
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::vector<float>(f.storage.data, f.storage.data + f.storage.size), (std::vector<float>(4, 0.0f)));
+    EXPECT_EQ(f.constant_head.count(), 0);
+    EXPECT_EQ(f.et.count(), 0);
+    EXPECT_NE(out.find("m.cbb] holds no flows of 1 of the 3 time steps (stress period 2, time step 2); their flow "
+                       "sections are written without rows\n"),
+              std::string::npos)
+        << out;
   }
 }
 

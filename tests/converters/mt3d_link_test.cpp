@@ -283,13 +283,13 @@ TEST(Mt3dLink, TermsOfEachStep) {
   EXPECT_EQ(f.list(f.recharge), (std::vector<float>{0, 0.25f, 0, 0.5f}));
   EXPECT_EQ(f.list(f.river_leakage), (std::vector<float>{0, 0, 0, 6.0f}));
 
-  // Step 2: the empty constant-head and river lists clear their terms for good; the empty drain
-  // list keeps the drains of the step before.
+  // Step 2: its empty constant-head, drain and river lists are its own (no rows), never the lists
+  // of step 1; the terms stay for the steps after it.
   const std::string second = f.read(2.0);
-  EXPECT_FALSE(f.has_constant_head);
-  EXPECT_FALSE(f.has_river_leakage);
-  EXPECT_TRUE(f.has_drains);
-  EXPECT_EQ(f.list(f.drains), (std::vector<float>{0, 0, 0, -4.0f}));
+  EXPECT_TRUE(f.has_constant_head && f.has_river_leakage && f.has_drains);
+  EXPECT_EQ(f.constant_head.count(), 0);
+  EXPECT_EQ(f.river_leakage.count(), 0);
+  EXPECT_EQ(f.drains.count(), 0);
   // Step 250 holds only the front faces; the other terms are told missing and written without rows.
   const std::string last = f.read(250.0);
   EXPECT_EQ(f.list(f.face_flows), (std::vector<float>{0.0f, 7.0f, 0.0f, 0.0f, 8.0f, 0.0f}));
@@ -371,7 +371,8 @@ TEST(Mt3dLink, HostileCountsAreRefused) {
       {"negative periods", -3, 1, "STO", {0, 0}, "NPER", false},
       {"step", 1, 0x7fffffff, "STO", {0, 0}, "term skipped", false},
       {"period", 1, 1, "STO", {0, 0}, "term skipped", false},
-      {"point count", 1, 1, "WEL", {0x7fffffff}, "point count exceeds the file", true},
+      // A record cut short is told as the file is walked, and is no term of its step.
+      {"point count", 1, 1, "WEL", {0x7fffffff}, "link values cut short by the end of the file", false},
       {"point layer", 1, 1, "WEL", {1, 9, 1, 1, 0}, "layer 9 outside", true},
       {"point column", 1, 1, "WEL", {1, 1, 1, -4, 0}, "column -4", true},
       {"recharge layer", 1, 1, "RCH", {1, 7, 0, 0}, "names layer 7", true},

@@ -254,4 +254,24 @@ TEST(Tokenizer, ArraysOfRealPackageFiles) {
   }
 }
 
+// A word exactly as long as the longest word is whole when a separator ends it; one character
+// more cuts it.
+TEST(Tokenizer, AWordOfTheLongestLengthEndsAtItsSeparator) {
+  TempDir dir;
+  const std::string longest(4096, '7');
+  for (const std::string& end : {std::string(" 8\n"), std::string(",8\n"), std::string("\t8\n")}) {
+    ConverterProbe probe;
+    FILE* f = open_text(dir, "w.txt", longest + end);
+    const Words w = all_words(probe, f);
+    std::fclose(f);
+    EXPECT_EQ(w.words, (std::vector<std::string>{longest, "8", ""})) << static_cast<int>(end[0]);
+    EXPECT_EQ(w.results, (std::vector<int>{1, 2, 0}));
+  }
+  ConverterProbe probe;
+  FILE* f = open_text(dir, "w.txt", longest + "7 8\n");
+  String word;
+  EXPECT_NE(probe.read_word(f, word, false, true, false, 0), 1);
+  std::fclose(f);
+}
+
 }  // namespace

@@ -312,8 +312,11 @@ TEST(VisualModflow, DamagedInputsAreSaid) {
        "cannot be converted"},
       {"head file cut in a header", [](VmfModel& m) { m.heads.resize(2 * kRecord + 10); },
        "ends inside a record header"},
-      {"head step outside the link file's", [](VmfModel& m) { m.heads.replace(2 * kRecord, 1, "\x07"); },
-       "Model.hds]: stress period 1, time step 7 lies outside the 1 periods of 2 steps; step skipped\n"},
+      // A head step beyond the link file's is no damage (the flows saved at fewer steps than the
+      // heads): it is converted, without flows, which is said once.
+      {"head step beyond the link file's", [](VmfModel& m) { m.heads.replace(2 * kRecord, 1, "\x07"); },
+       "Model.flo] holds no flows of 1 of the 2 time steps (stress period 1, time step 7); their flow sections are "
+       "written without rows\n"},
       // The lowest numbers: nothing is computed from them before they are checked.
       {"head step -2147483648", [](VmfModel& m) { m.heads.replace(2 * kRecord, 4, std::string("\0\0\0\x80", 4)); },
        "Model.hds]: stress period 1, time step -2147483648 lies outside the 1 periods of 2 steps; step skipped\n"},
