@@ -3,6 +3,8 @@
 
 #include <string>
 
+class QWidget;
+
 namespace platform {
 
 // "" when a window can be shown: the Qt platform set in $QT_QPA_PLATFORM needs no display
@@ -20,5 +22,11 @@ std::string missing_display();
 // none runs (no _NET_SUPPORTING_WM_CHECK on the root window), where the application must put a
 // window in full screen and back itself. Needs the application object.
 bool window_manager_running();
+
+// Raises `main` (a main window) and gives it the keyboard, and keeps what belongs above it there:
+// the visible windows made for it (About, settings) and, on top, an open modal dialog or message
+// box, which keeps the keyboard. A window manager does this itself; without one, a raised main
+// window would cover them (a modal box behind it leaves a window that ignores every click).
+void raise_window(QWidget* main);
 
 }  // namespace platform
