@@ -8,7 +8,11 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -82,6 +86,24 @@ class HandOverXvfb : public xvfb::Display {
     EXPECT_EQ(slurp(first.out).find(b), std::string::npos) << "not opened while the dialog is open";
   }
 
+  // The mapped windows whose title starts with the player's, bottom to top: id and area.
+  std::vector<std::pair<std::string, long>> player_windows() {
+    std::vector<std::pair<std::string, long>> found;
+    const std::string tops = probe({"tops"});
+    for (std::size_t at = 0; at < tops.size();) {
+      const std::size_t end = std::min(tops.find('\n', at), tops.size());
+      const std::string line = tops.substr(at, end - at);
+      at = end + 1;
+      const std::size_t blank = line.find(' '), size_end = line.find(' ', blank + 1);
+      if (blank == std::string::npos || size_end == std::string::npos) continue;
+      if (line.compare(size_end + 1, std::strlen(xvfb::kTitle), xvfb::kTitle) != 0) continue;
+      const std::string size = line.substr(blank + 1, size_end - blank - 1);
+      const long area = std::atol(size.c_str()) * std::atol(size.c_str() + size.find('x') + 1);
+      found.emplace_back(line.substr(0, blank), area);
+    }
+    return found;
+  }
+
   Child first, later;
 };
 
@@ -125,6 +147,28 @@ TEST_F(HandOverXvfb, AStartStoppedWhileThePlayerHasItsFileSaysItMayStillOpen) {
       << slurp(later.err);
   probe({"key", "Escape"});
   EXPECT_TRUE(wait_for_text(first.out, "Setting KD file to [" + b + "]", 60)) << slurp(first.out);
+  kill(first.pid, SIGTERM);
+  EXPECT_EQ(wait_exit(first, 60), 1);
+}
+
+// A message box open (a model named on the command line could not be opened) when a later start
+// hands a file over: the main window comes forward, and the box stays above it, though no window
+// manager keeps it there on this display; the file opens once the box is closed.
+TEST_F(HandOverXvfb, AMessageBoxStaysAboveTheWindowAHandOverRaises) {
+  ASSERT_EQ(probe({"wm"}), "0\n") << "a display without a window manager";
+  const std::string gone = dir_ + "/gone.kd", b = model("b.kd");
+  first = player({"-showconsole", gone}, "first");
+  ASSERT_TRUE(wait_for_text(first.err, "could not be opened", 60)) << slurp(first.err);
+  ASSERT_TRUE(wait_until([&] { return player_windows().size() == 2; }, 60)) << probe({"tops"});
+  later = player({"-showconsole", b}, "later");
+  // Said once the player has raised its window for the file (it has the file in hand).
+  ASSERT_TRUE(wait_for_text(later.err, "has taken over the file " + b, 60)) << slurp(later.err);
+  const auto windows = player_windows();
+  ASSERT_EQ(windows.size(), 2u) << probe({"tops"});
+  EXPECT_LT(windows.back().second, windows.front().second) << "the box is on top: " << probe({"tops"});
+  probe({"close", windows.back().first});
+  EXPECT_EQ(wait_exit(later, 60), 0) << slurp(later.err);
+  EXPECT_EQ(count_of(slurp(first.out), "Setting KD file to [" + b + "]"), 1u) << slurp(first.out);
   kill(first.pid, SIGTERM);
   EXPECT_EQ(wait_exit(first, 60), 1);
 }
