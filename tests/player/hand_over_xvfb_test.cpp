@@ -115,7 +115,10 @@ TEST_F(HandOverXvfb, AFileHandedOverDuringAModalDialogIsOpenedOnceItCloses) {
   EXPECT_TRUE(wait_until([&] { return windows_titled(kSave) == 0; }, 60)) << "Esc closes the Save dialog";
   EXPECT_EQ(wait_exit(later, 60), 0) << slurp(later.err);
   EXPECT_EQ(count_of(slurp(first.out), "Setting KD file to [" + b + "]"), 1u) << slurp(first.out);
-  EXPECT_EQ(count_of(slurp(later.err), "has taken over"), 1u) << "said once: " << slurp(later.err);
+  // Every line the start said is the same note, repeated at its interval while it waited.
+  const std::string said = slurp(later.err);
+  EXPECT_GE(count_of(said, "has taken over"), 1u) << said;
+  EXPECT_EQ(count_of(said, "has taken over"), count_of(said, "\n")) << said;
   kill(first.pid, SIGTERM);
   EXPECT_EQ(wait_exit(first, 60), 1);
 }

@@ -308,20 +308,29 @@ TEST_F(LaterStarts, AHandOverTheRunningPlayerDoesNotTakeIsSaidAndWithdrawn) {
   Child first = first_player(display, "first");
   ASSERT_EQ(kill(first.pid, SIGSTOP), 0);
   const std::string late = tmp.path() + "/late.kd";
-  more_env = {"OXU_HAND_OVER_LIMIT_MS=1500"};
-  Child later = start({late}, "late", display);
-  const int code = wait_exit(later, 60);
+  // The test build's limit, made short; the program itself knows no such variable: it waits its
+  // own 5 seconds whatever the environment says.
+  const struct {
+    const char* program;
+    double at_least, below;
+  } cases[] = {{OXU_PLAYER_PROBE, 1.5, 5.0}, {OXU_PLAYER_EXE, 5.0, 30.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    std::vector<std::string> environment = env(display);
+    environment.push_back(c.program == std::string(OXU_PLAYER_EXE) ? "OXU_HAND_OVER_LIMIT_MS=1"
+                                                                    : "OXU_HAND_OVER_LIMIT_MS=1500");
+    Child later = spawn({c.program, late}, environment, tmp.path() + "/late.out", tmp.path() + "/late.err");
+    EXPECT_EQ(wait_exit(later, 60), 2);
+    const std::string said = slurp(later.err);
+    const std::string head = "did not take over the file " + late + " within ";
+    const std::size_t at = said.find(head);
+    ASSERT_NE(at, std::string::npos) << said;
+    const double seconds = std::atof(said.c_str() + at + head.size());
+    EXPECT_GE(seconds, c.at_least) << said;
+    EXPECT_LT(seconds, c.below) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  }
   kill(first.pid, SIGCONT);
-  EXPECT_EQ(code, 2);
-  const std::string said = slurp(later.err);
-  const std::string head = "did not take over the file " + late + " within ";
-  const std::size_t at = said.find(head);
-  ASSERT_NE(at, std::string::npos) << said;
-  const double seconds = std::atof(said.c_str() + at + head.size());
-  EXPECT_GE(seconds, 1.5) << said;
-  EXPECT_LT(seconds, 30.0) << said;
-  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-  more_env.clear();
   next_comes_and_never(first, late);
 }
 
