@@ -112,7 +112,8 @@ std::string x_way(bool unset_qpa) {
   const std::string x = variable("DISPLAY");
   const std::string unset = unset_qpa ? "unset QT_QPA_PLATFORM and " : "";
   if (x.empty()) return unset + "set DISPLAY to an X display (for example DISPLAY=:0)";
-  if (!x_answers(x)) return unset + "set DISPLAY to a running X display (no X server at DISPLAY=" + x + " lets this player in)";
+  if (!x_answers(x))
+    return unset + "set DISPLAY to a running X display (no X server at DISPLAY=" + x + " lets this player in)";
   return unset_qpa ? "unset QT_QPA_PLATFORM to show the player on the X display at DISPLAY=" + x : std::string();
 }
 
@@ -232,7 +233,8 @@ void raise_window(QWidget* main) {
   QWidget* modal = QApplication::activeModalWidget();
   for (QWidget* top : QApplication::topLevelWidgets()) {
     if (top == main || top == modal || !top->isVisible() || top->windowHandle() == nullptr) continue;
-    for (QWindow* parent = top->windowHandle()->transientParent(); parent != nullptr; parent = parent->transientParent())
+    for (QWindow* parent = top->windowHandle()->transientParent(); parent != nullptr;
+         parent = parent->transientParent())
       if (parent == main->windowHandle()) {
         top->raise();
         break;

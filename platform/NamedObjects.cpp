@@ -218,7 +218,7 @@ bool NamedEvent::wait() {
 
 bool NamedEvent::wait_for(std::chrono::milliseconds limit) {
   if (sem_ == nullptr) return false;
-  timespec until {};
+  timespec until{};
   clock_gettime(CLOCK_REALTIME, &until);
   const long long ns = until.tv_nsec + static_cast<long long>(limit.count() % 1000) * 1000000;
   until.tv_sec += static_cast<time_t>(limit.count() / 1000 + ns / 1000000000);

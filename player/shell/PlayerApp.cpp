@@ -262,10 +262,11 @@ int early_exit_code(int argc, char** argv, const CommandWords& words) {
 // lines claimed and not opened when it closes go back to their starts, which become the next player.
 struct Taker {
   std::atomic<SingleInstance*> instance{nullptr};  // while lines are taken
-  kitui::WidgetLayer* ui = nullptr;                 // the kernel's thread only
+  kitui::WidgetLayer* ui = nullptr;                // the kernel's thread only
 };
 
-SingleInstance::WakeUp take_lines(const std::shared_ptr<Taker>& taker, const std::shared_ptr<HandOverQueue>& hand_overs) {
+SingleInstance::WakeUp take_lines(const std::shared_ptr<Taker>& taker,
+                                  const std::shared_ptr<HandOverQueue>& hand_overs) {
   return [taker, hand_overs] {
     SingleInstance* in = taker->instance.load();
     if (in == nullptr) return;
@@ -278,7 +279,8 @@ SingleInstance::WakeUp take_lines(const std::shared_ptr<Taker>& taker, const std
           if (SingleInstance* open = taker->instance.load()) open->Confirm(number);
         });
         if (taker->ui != nullptr)
-          platform::raise_window(taker->ui->widget_of(OMfind_str_subobj(OMinst_obj, "Application.Playback_TAVO.ViewUI.Shell", 0)));
+          platform::raise_window(
+              taker->ui->widget_of(OMfind_str_subobj(OMinst_obj, "Application.Playback_TAVO.ViewUI.Shell", 0)));
       });
     }
   };
@@ -356,11 +358,9 @@ int start_outcome(const SingleInstance& instance, const std::string& handed, con
       std::fprintf(stderr, "oxu_ikv: stopped; the player that is running has taken over %s and may still open it\n",
                    what.c_str());
       return 1;
-    case SingleInstance::Outcome::kHandedOver:
-      return 0;
+    case SingleInstance::Outcome::kHandedOver: return 0;
     case SingleInstance::Outcome::kFirst:
-    case SingleInstance::Outcome::kRefused:
-      break;
+    case SingleInstance::Outcome::kRefused: break;
   }
   // The instance's objects cannot be used: a player of its own, as -newwindow starts.
   std::fprintf(stderr,
@@ -387,7 +387,8 @@ std::unique_ptr<SingleInstance> hand_over_or_become(const CommandWords& words, c
   hooks.stopped = [] { return TerminationRequested(); };
   if (instance->Create(id, handed, wake, newWindow, hooks)) {
     if (instance->took_over())
-      std::fprintf(stderr, "oxu_ikv: the player that was running ended before it opened %s; this start is the player now\n",
+      std::fprintf(stderr,
+                   "oxu_ikv: the player that was running ended before it opened %s; this start is the player now\n",
                    what.c_str());
     return instance;
   }
@@ -534,7 +535,7 @@ int run_window(int argc, char** argv, const CommandWords& words, const std::stri
 
 int RunPlayer(int argc, char** argv) {
   setvbuf(stdout, nullptr, _IOLBF, 0);  // diagnostics reach a console or a log line by line
-  InstallTermSignals();  // a start that waits to hand its file over ends on Ctrl+C
+  InstallTermSignals();                 // a start that waits to hand its file over ends on Ctrl+C
   const CommandWords words = read_command_words(argc, argv);
   if (const int code = early_exit_code(argc, argv, words); code >= 0) return code;
   // Nothing is made for a player that cannot show a window.
@@ -557,7 +558,8 @@ int RunPlayer(int argc, char** argv) {
   auto taker = std::make_shared<Taker>();
   auto hand_overs = std::make_shared<HandOverQueue>(kept);
   int code = -1;
-  std::unique_ptr<SingleInstance> instance = hand_over_or_become(words, file, folder, take_lines(taker, hand_overs), code);
+  std::unique_ptr<SingleInstance> instance =
+      hand_over_or_become(words, file, folder, take_lines(taker, hand_overs), code);
   if (code >= 0) return code;
   return run_window(argc, argv, words, folder, std::move(instance), *taker, *kept);
 }

@@ -75,8 +75,9 @@ class SingleInstanceData::Locked {
       busy = true;
       return;
     }
-    const auto left = std::max(std::chrono::milliseconds(0), std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                                   until - std::chrono::steady_clock::now()));
+    const auto left =
+        std::max(std::chrono::milliseconds(0),
+                 std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()));
     const platform::SharedBlock::Lock lock = data.block_.lock(left);
     busy = lock == platform::SharedBlock::Lock::kBusy;
     if (lock != platform::SharedBlock::Lock::kHeld) return;
@@ -416,7 +417,7 @@ SingleInstance::HandOverResult SingleInstance::HandOver(const std::string& comma
       // Taken back while it waits; once claimed, the player may still open it.
       if (data_->Withdraw(number)) return HandOverResult::kStopped;
       return data_->StatusOf(number).line == SingleInstanceData::Line::kDone ? HandOverResult::kTaken
-                                                                              : HandOverResult::kStoppedInHand;
+                                                                             : HandOverResult::kStoppedInHand;
     }
     const Status status = data_->StatusOf(number);
     if (status.busy) {

@@ -137,15 +137,15 @@ class SingleInstance {
   // Called on the listener thread when lines wait to be taken (Take).
   using WakeUp = std::function<void()>;
   enum class Outcome {
-    kFirst,         // this start is the player
-    kHandedOver,    // the running player opened the line
-    kTooLong,       // the line does not fit the block: nothing handed over, no one woken
-    kNotTaken,      // the running player took no line in time: the line was withdrawn
-    kPlayerClosed,  // the player closed before it took the line, and no new one could be had in time
-    kUnchecked,     // the block could not be read while the line was in it (refusal() says why)
-    kRefused,       // the instance's objects cannot be made or used (refusal())
-    kStopped,       // asked to stop before the player took the line: it was taken back
-    kStoppedInHand, // asked to stop while the player had the line in hand: its file may still open
+    kFirst,          // this start is the player
+    kHandedOver,     // the running player opened the line
+    kTooLong,        // the line does not fit the block: nothing handed over, no one woken
+    kNotTaken,       // the running player took no line in time: the line was withdrawn
+    kPlayerClosed,   // the player closed before it took the line, and no new one could be had in time
+    kUnchecked,      // the block could not be read while the line was in it (refusal() says why)
+    kRefused,        // the instance's objects cannot be made or used (refusal())
+    kStopped,        // asked to stop before the player took the line: it was taken back
+    kStoppedInHand,  // asked to stop while the player had the line in hand: its file may still open
   };
 
   SingleInstance() = default;

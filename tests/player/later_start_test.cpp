@@ -318,7 +318,7 @@ TEST_F(LaterStarts, AHandOverTheRunningPlayerDoesNotTakeIsSaidAndWithdrawn) {
     SCOPED_TRACE(c.program);
     std::vector<std::string> environment = env(display);
     environment.push_back(c.program == std::string(OXU_PLAYER_EXE) ? "OXU_HAND_OVER_LIMIT_MS=1"
-                                                                    : "OXU_HAND_OVER_LIMIT_MS=1500");
+                                                                   : "OXU_HAND_OVER_LIMIT_MS=1500");
     Child later = spawn({c.program, late}, environment, tmp.path() + "/late.out", tmp.path() + "/late.err");
     EXPECT_EQ(wait_exit(later, 60), 2);
     const std::string said = slurp(later.err);
@@ -436,13 +436,17 @@ TEST_F(LaterStarts, WithoutADisplayOneLineSaysToSetDisplay) {
       {{"DISPLAY=:64999", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}, "DISPLAY=:64999", "x:64999-"},
       {{"DISPLAY=", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=xcb"}, "DISPLAY is not set", ""},
       {{"DISPLAY", "WAYLAND_DISPLAY=oxu-test-gone", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE=wayland"},
-       "WAYLAND_DISPLAY=oxu-test-gone (no Wayland compositor answers there)", "woxu-test-gone-"},
+       "WAYLAND_DISPLAY=oxu-test-gone (no Wayland compositor answers there)",
+       "woxu-test-gone-"},
       {{"DISPLAY", "WAYLAND_DISPLAY=oxu-test-gone", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"},
-       "WAYLAND_DISPLAY=oxu-test-gone (XDG_RUNTIME_DIR", "woxu-test-gone-"},
-      {{"DISPLAY=:64999", "WAYLAND_DISPLAY=oxu-test-gone", "QT_QPA_PLATFORM"}, "DISPLAY=:64999",
+       "WAYLAND_DISPLAY=oxu-test-gone (XDG_RUNTIME_DIR",
+       "woxu-test-gone-"},
+      {{"DISPLAY=:64999", "WAYLAND_DISPLAY=oxu-test-gone", "QT_QPA_PLATFORM"},
+       "DISPLAY=:64999",
        "x:64999,woxu-test-gone-"},
       {{"DISPLAY", "WAYLAND_DISPLAY=oxu-test-gone", "QT_QPA_PLATFORM=wayland"}, "asks for Wayland", "woxu-test-gone-"},
-      {{"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=nosuch"}, "QT_QPA_PLATFORM=nosuch: Qt's plugin for it is not installed",
+      {{"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=nosuch"},
+       "QT_QPA_PLATFORM=nosuch: Qt's plugin for it is not installed",
        ""},
       // A list is tried in its order; none of it can be used here.
       {{"DISPLAY", "WAYLAND_DISPLAY=oxu-test-gone", "QT_QPA_PLATFORM=wayland;xcb"},
@@ -451,8 +455,11 @@ TEST_F(LaterStarts, WithoutADisplayOneLineSaysToSetDisplay) {
        "woxu-test-gone-"},
       // Blanks around the names are no part of them.
       {{"DISPLAY", "WAYLAND_DISPLAY=oxu-test-gone", "QT_QPA_PLATFORM= wayland ; xcb"},
-       "(wayland: no Wayland compositor answers there; xcb: DISPLAY is not set)", "woxu-test-gone-"},
-      {{"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=;"}, "QT_QPA_PLATFORM=; names no platform", "",
+       "(wayland: no Wayland compositor answers there; xcb: DISPLAY is not set)",
+       "woxu-test-gone-"},
+      {{"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=;"},
+       "QT_QPA_PLATFORM=; names no platform",
+       "",
        "unset it, or name the platform to use"},
   };
   for (const auto& c : cases) {

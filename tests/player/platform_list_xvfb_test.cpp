@@ -36,12 +36,15 @@ TEST_F(PlatformListXvfb, APlatformThatCannotBeUsedBesideAnAnsweringXDisplayIsTol
     const char* qpa;
     const char* said;
   } cases[] = {
-      {"QT_QPA_PLATFORM=nosuch", "QT_QPA_PLATFORM=nosuch: Qt's plugin for it is not installed; unset QT_QPA_PLATFORM "
-                                 "to show the player on the X display at DISPLAY="},
-      {"QT_QPA_PLATFORM=wayland", "(no Wayland compositor answers there); set WAYLAND_DISPLAY to a running Wayland "
-                                  "display, or unset QT_QPA_PLATFORM to show the player on the X display at DISPLAY="},
-      {"QT_QPA_PLATFORM=wayland;nosuch", "(wayland: no Wayland compositor answers there; nosuch: Qt's plugin for it "
-                                         "is not installed); unset QT_QPA_PLATFORM to show the player on the X display"},
+      {"QT_QPA_PLATFORM=nosuch",
+       "QT_QPA_PLATFORM=nosuch: Qt's plugin for it is not installed; unset QT_QPA_PLATFORM "
+       "to show the player on the X display at DISPLAY="},
+      {"QT_QPA_PLATFORM=wayland",
+       "(no Wayland compositor answers there); set WAYLAND_DISPLAY to a running Wayland "
+       "display, or unset QT_QPA_PLATFORM to show the player on the X display at DISPLAY="},
+      {"QT_QPA_PLATFORM=wayland;nosuch",
+       "(wayland: no Wayland compositor answers there; nosuch: Qt's plugin for it "
+       "is not installed); unset QT_QPA_PLATFORM to show the player on the X display"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.qpa);

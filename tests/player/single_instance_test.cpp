@@ -640,11 +640,13 @@ TEST(SingleInstance, ABlockHeldElsewhereHoldsNoPlayerThreadAndTheStartSaysSo) {
   std::atomic<int> result{-1};
   std::thread later([&] {
     SingleInstance start;
-    result = start.Create(id, "\"/bin/oxu_ikv\" /m/a.kd", nullptr, false, watch.hooks()) ? 100
-                                                                                        : static_cast<int>(start.outcome());
+    result = start.Create(id, "\"/bin/oxu_ikv\" /m/a.kd", nullptr, false, watch.hooks())
+                 ? 100
+                 : static_cast<int>(start.outcome());
   });
   ASSERT_TRUE(keeper.wait_for(1));
-  platform::SharedBlock elsewhere(SingleInstanceData::ObjectName(id, "Data-Mapping-File"), SingleInstanceData::kBlockSize);
+  platform::SharedBlock elsewhere(SingleInstanceData::ObjectName(id, "Data-Mapping-File"),
+                                  SingleInstanceData::kBlockSize);
   ASSERT_EQ(elsewhere.lock(), platform::SharedBlock::Lock::kHeld);
   auto confirmed = std::async(std::launch::async, [&] { first.Confirm(keeper.numbers[0]); });
   EXPECT_EQ(confirmed.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "Confirm waited for the lock";
