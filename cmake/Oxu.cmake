@@ -47,8 +47,7 @@ set(OXU_TESTDATA_DIR "${CMAKE_SOURCE_DIR}/tests/data")
 # ON_DISPLAY: the suite's tests whose test suite is named ...Xvfb start a virtual X display of their
 # own (the display fixture refuses a suite named otherwise). They take the CTest resource lock
 # `oxu_xvfb`, so that ctest runs them one after another and none spends its time limit waiting for
-# another's display (they also take a per-user file lock, against other build trees testing on the
-# same machine).
+# another's display (they also take a file lock of the build tree, tests/xvfb.lock).
 #
 # RENDERER: the suite's tests load the software renderer. Its driver is a dynamically loaded
 # library whose thread-local blocks this compiler's leak checker may misjudge (it then crashes at

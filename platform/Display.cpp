@@ -6,6 +6,9 @@
 #include <QJsonObject>
 #include <QLibraryInfo>
 #include <QPluginLoader>
+#include <QApplication>
+#include <QWidget>
+#include <QWindow>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -95,6 +98,25 @@ bool x_answers(const std::string& display) {
 
 const char kNoPlugin[] = "Qt's plugin for it is not installed";
 
+// `text` without the blanks around it.
+std::string trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return std::string();
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// How to show the player on X instead, for the end of a message: `unset_qpa` when QT_QPA_PLATFORM
+// asks for something else. Names DISPLAY as it stands: not set, set to a display that lets no one
+// in, or set to one that answers (then only QT_QPA_PLATFORM is in the way).
+std::string x_way(bool unset_qpa) {
+  const std::string x = variable("DISPLAY");
+  const std::string unset = unset_qpa ? "unset QT_QPA_PLATFORM and " : "";
+  if (x.empty()) return unset + "set DISPLAY to an X display (for example DISPLAY=:0)";
+  if (!x_answers(x))
+    return unset + "set DISPLAY to a running X display (no X server at DISPLAY=" + x + " lets this player in)";
+  return unset_qpa ? "unset QT_QPA_PLATFORM to show the player on the X display at DISPLAY=" + x : std::string();
+}
+
 // "" when the platform `entry` of a list in $QT_QPA_PLATFORM (a plugin's name, with its options
 // after a colon) can be used here, else why not.
 std::string platform_fault(const std::string& entry) {
@@ -109,15 +131,17 @@ std::string platform_fault(const std::string& entry) {
   return fault;
 }
 
-// A list of platforms ("wayland;xcb"): the first that can be used is taken, in the list's order
-// as Qt tries them, and $QT_QPA_PLATFORM is set to it.
+// A list of platforms ("wayland;xcb", blanks around each allowed): the first that can be used is
+// taken, in the list's order as Qt tries them, and $QT_QPA_PLATFORM is set to it.
 std::string missing_listed_display(const std::string& qpa) {
   std::string faults;
+  bool lists_x = false;
   for (std::size_t at = 0; at <= qpa.size();) {
     const std::size_t end = std::min(qpa.find(';', at), qpa.size());
-    const std::string entry = qpa.substr(at, end - at);
+    const std::string entry = trimmed(qpa.substr(at, end - at));
     at = end + 1;
     if (entry.empty()) continue;
+    lists_x = lists_x || entry.substr(0, entry.find(':')) == "xcb";
     const std::string fault = platform_fault(entry);
     if (fault.empty()) {
       setenv("QT_QPA_PLATFORM", entry.c_str(), 1);
@@ -125,31 +149,38 @@ std::string missing_listed_display(const std::string& qpa) {
     }
     faults += (faults.empty() ? "" : "; ") + entry + ": " + fault;
   }
-  return "oxu_ikv: no platform that QT_QPA_PLATFORM=" + qpa + " lists can be used here (" + faults +
-         "); set DISPLAY to a running X display, or WAYLAND_DISPLAY to a running Wayland display";
+  if (faults.empty())
+    return "oxu_ikv: QT_QPA_PLATFORM=" + qpa +
+           " names no platform: unset it, or name the platform to use (xcb for X, wayland for Wayland)";
+  const std::string x = x_way(!lists_x);
+  return "oxu_ikv: no platform that QT_QPA_PLATFORM=" + qpa + " lists can be used here (" + faults + "); " +
+         (x.empty() ? std::string() : x + ", or ") + "set WAYLAND_DISPLAY to a running Wayland display";
 }
 
 }  // namespace
 
 std::string missing_display() {
-  const std::string qpa = variable("QT_QPA_PLATFORM");
+  std::string qpa = variable("QT_QPA_PLATFORM");
   if (qpa.find(';') != std::string::npos) return missing_listed_display(qpa);
-  const std::string plugin = qpa.substr(0, qpa.find_first_of(":;"));
+  // Blanks around the name are no part of it (Qt is given the name alone).
+  if (const std::string name = trimmed(qpa); name != qpa) {
+    qpa = name;
+    setenv("QT_QPA_PLATFORM", qpa.c_str(), 1);
+  }
+  const std::string plugin = trimmed(qpa.substr(0, qpa.find_first_of(":;")));
   const std::string x = variable("DISPLAY"), wayland = variable("WAYLAND_DISPLAY");
   const bool asks_wayland = plugin.rfind("wayland", 0) == 0;
   // A platform of its own (offscreen, minimal, a frame buffer, ...) needs no display, only its plugin.
   if (!plugin.empty() && plugin != "xcb" && !asks_wayland) {
     if (platform_plugin_installed(plugin)) return std::string();
-    return "oxu_ikv: cannot use the platform QT_QPA_PLATFORM=" + qpa + ": " + kNoPlugin +
-           "; unset QT_QPA_PLATFORM and set DISPLAY to an X display";
+    return "oxu_ikv: cannot use the platform QT_QPA_PLATFORM=" + qpa + ": " + kNoPlugin + "; " + x_way(true);
   }
   if (asks_wayland) {
     std::string fault = wayland_fault(wayland);
     if (fault.empty() && !platform_plugin_installed(plugin)) fault = kNoPlugin;
     if (fault.empty()) return std::string();
     return "oxu_ikv: no display: QT_QPA_PLATFORM asks for Wayland, which cannot be used here (" + fault +
-           "); set WAYLAND_DISPLAY to a running Wayland display, or set DISPLAY to an X display and unset "
-           "QT_QPA_PLATFORM";
+           "); set WAYLAND_DISPLAY to a running Wayland display, or " + x_way(true);
   }
   // Left open: X where its display answers (also the X server of a Wayland desktop), else Wayland.
   // The choice is made here, so that Qt tries no platform that cannot be had.
@@ -194,6 +225,27 @@ bool window_manager_running() {
 #else
   return true;
 #endif
+}
+
+void raise_window(QWidget* main) {
+  if (main == nullptr || !main->isVisible()) return;
+  main->raise();
+  QWidget* modal = QApplication::activeModalWidget();
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (top == main || top == modal || !top->isVisible() || top->windowHandle() == nullptr) continue;
+    for (QWindow* parent = top->windowHandle()->transientParent(); parent != nullptr;
+         parent = parent->transientParent())
+      if (parent == main->windowHandle()) {
+        top->raise();
+        break;
+      }
+  }
+  if (modal != nullptr && modal != main && modal->isVisible()) {
+    modal->raise();
+    modal->activateWindow();
+  } else {
+    main->activateWindow();
+  }
 }
 
 }  // namespace platform

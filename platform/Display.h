@@ -3,6 +3,8 @@
 
 #include <string>
 
+class QWidget;
+
 namespace platform {
 
 // "" when a window can be shown: the Qt platform set in $QT_QPA_PLATFORM needs no display
@@ -10,15 +12,22 @@ namespace platform {
 // answers. When $QT_QPA_PLATFORM leaves the choice open, X is taken where the X display in $DISPLAY
 // answers (also the X server of a Wayland desktop), else Wayland where a compositor answers at
 // $WAYLAND_DISPLAY and Qt's plugin for it is installed; $QT_QPA_PLATFORM is set to the choice, so
-// that Qt tries nothing else. A list in $QT_QPA_PLATFORM ("wayland;xcb") is tried in its order, as
-// Qt tries it, and set to the first platform that can be used. Otherwise one line for the user
-// that says what cannot be used and which variable to set. Run before anything is made for the
-// player.
+// that Qt tries nothing else. A list in $QT_QPA_PLATFORM ("wayland;xcb", blanks around the names
+// allowed) is tried in its order, as Qt tries it, and set to the first platform that can be used.
+// Otherwise one line for the user that says what cannot be used and what to change, as things
+// stand: DISPLAY when it is not set or leads nowhere, QT_QPA_PLATFORM when an X display answers.
+// Run before anything is made for the player.
 std::string missing_display();
 
 // Whether a window manager places this application's windows: false only on an X display where
 // none runs (no _NET_SUPPORTING_WM_CHECK on the root window), where the application must put a
 // window in full screen and back itself. Needs the application object.
 bool window_manager_running();
+
+// Raises `main` (a main window) and gives it the keyboard, and keeps what belongs above it there:
+// the visible windows made for it (About, settings) and, on top, an open modal dialog or message
+// box, which keeps the keyboard. A window manager does this itself; without one, a raised main
+// window would cover them (a modal box behind it leaves a window that ignores every click).
+void raise_window(QWidget* main);
 
 }  // namespace platform

@@ -6,12 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <new>
+#include <thread>
 
 namespace platform {
 
@@ -213,6 +216,19 @@ bool NamedEvent::wait() {
   return true;
 }
 
+bool NamedEvent::wait_for(std::chrono::milliseconds limit) {
+  if (sem_ == nullptr) return false;
+  timespec until{};
+  clock_gettime(CLOCK_REALTIME, &until);
+  const long long ns = until.tv_nsec + static_cast<long long>(limit.count() % 1000) * 1000000;
+  until.tv_sec += static_cast<time_t>(limit.count() / 1000 + ns / 1000000000);
+  until.tv_nsec = static_cast<long>(ns % 1000000000);
+  while (sem_timedwait(sem_, &until) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
 void NamedEvent::drain() {
   if (sem_ == nullptr) return;
   while (sem_trywait(sem_) == 0) {
@@ -246,11 +262,22 @@ SharedBlock::~SharedBlock() {
   if (fd_ >= 0) close(fd_);
 }
 
-bool SharedBlock::lock() {
-  if (fd_ < 0) return false;
-  if (lock_fd(fd_, LOCK_EX)) return true;
+SharedBlock::Lock SharedBlock::lock(std::chrono::milliseconds patience) {
+  if (fd_ < 0) return Lock::kFailed;
+  if (patience.count() < 0) {
+    if (lock_fd(fd_, LOCK_EX)) return Lock::kHeld;
+  } else {
+    // flock has no wait with a limit: it is tried again, a little later each time.
+    const auto until = std::chrono::steady_clock::now() + patience;
+    for (auto pause = std::chrono::microseconds(200);; pause = std::min(pause * 2, std::chrono::microseconds(5000))) {
+      if (flock(fd_, LOCK_EX | LOCK_NB) == 0) return Lock::kHeld;
+      if (errno != EWOULDBLOCK && errno != EINTR) break;
+      if (std::chrono::steady_clock::now() >= until) return Lock::kBusy;
+      std::this_thread::sleep_for(pause);
+    }
+  }
   refusal_ = "/dev/shm" + name_ + " cannot be locked: " + std::strerror(errno);
-  return false;
+  return Lock::kFailed;
 }
 void SharedBlock::unlock() {
   if (fd_ >= 0) flock(fd_, LOCK_UN);

@@ -7,6 +7,7 @@
 // under the process that made it.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -65,6 +66,8 @@ class NamedEvent {
   void signal();
   // Waits without limit; false when the wait failed.
   bool wait();
+  // Waits at most `limit`; true when signalled, false when the time passed or the wait failed.
+  bool wait_for(std::chrono::milliseconds limit);
   // Drops signals left from earlier runs.
   void drain();
   bool current() const;
@@ -80,16 +83,21 @@ class NamedEvent {
   bool created_ = false;
 };
 
-// A shared block of `size` bytes with a lock that a crashed holder releases.
+// A shared block of `size` bytes with a lock that a crashed holder releases. The lock keeps
+// processes apart, not the threads of one process (they share the open file): threads that share
+// a block take a mutex of their own around it.
 class SharedBlock {
  public:
+  enum class Lock { kHeld, kBusy, kFailed };
   SharedBlock(const std::string& name, std::size_t size);
   ~SharedBlock();
   SharedBlock(const SharedBlock&) = delete;
   SharedBlock& operator=(const SharedBlock&) = delete;
   bool valid() const { return data_ != nullptr; }
-  // Takes the block's own lock; false (and why in refusal()) when it cannot be had.
-  bool lock();
+  // Takes the block's own lock, waiting for another process that holds it at most `patience`
+  // (without limit when negative): kBusy when that process did not let go in time, kFailed (and
+  // why in refusal()) when the lock cannot be had at all.
+  Lock lock(std::chrono::milliseconds patience = std::chrono::milliseconds(-1));
   void unlock();
   char* data() { return data_; }
   std::size_t size() const { return size_; }

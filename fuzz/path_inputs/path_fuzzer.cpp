@@ -127,7 +127,7 @@ struct Block {
 
 void forwarded_block(const std::string& bytes) {
   static Block block;
-  if (!block.first.valid() || !block.later.valid() || !block.later.lock()) return;
+  if (!block.first.valid() || !block.later.valid() || block.later.lock() != platform::SharedBlock::Lock::kHeld) return;
   std::memset(block.later.data(), 0, block.later.size());
   std::memcpy(block.later.data(), bytes.data(), std::min(bytes.size(), block.later.size()));
   block.later.unlock();

@@ -94,10 +94,8 @@ int OXUMakeWindowTopmost(OMobj_id id, int, int) {
     w->setWindowFlag(Qt::WindowStaysOnTopHint, on);
     if (shown) w->show();
   }
-  if (activate != 0 && w->isVisible()) {
-    w->raise();
-    w->activateWindow();
-  }
+  // An open modal box, and the windows made for this one, stay above it.
+  if (activate != 0) platform::raise_window(w);
   return 1;
 }
 

@@ -256,40 +256,18 @@ int early_exit_code(int argc, char** argv, const CommandWords& words) {
   return -1;
 }
 
-}  // namespace
+// The player's taking of the lines of later starts: they are claimed on the listener thread,
+// also while a dialog holds the kernel's thread, and queued for that thread: each counts as handed
+// over once the file router has moved its file on. None is claimed before the player runs; the
+// lines claimed and not opened when it closes go back to their starts, which become the next player.
+struct Taker {
+  std::atomic<SingleInstance*> instance{nullptr};  // while lines are taken
+  kitui::WidgetLayer* ui = nullptr;                // the kernel's thread only
+};
 
-int RunPlayer(int argc, char** argv) {
-  setvbuf(stdout, nullptr, _IOLBF, 0);  // diagnostics reach a console or a log line by line
-  const CommandWords words = read_command_words(argc, argv);
-  if (const int code = early_exit_code(argc, argv, words); code >= 0) return code;
-  // Nothing is made for a player that cannot show a window.
-  if (const std::string missing = platform::missing_display(); !missing.empty()) {
-    std::fprintf(stderr, "%s\n", missing.c_str());
-    return 2;
-  }
-  SetConsole(words.console, words.verbose);
-  ERRset_handler(&ConsoleReport);
-  SetRuntimeType("-tavo");
-  // A relative file is read against this start's folder, at a first start as in a hand-over.
-  char* cwd = getcwd(nullptr, 0);
-  const std::string folder = cwd != nullptr ? cwd : "";
-  std::free(cwd);
-  const std::string file = words.files.empty() ? std::string() : absolute_path(words.files.front(), folder);
-
-  // The file kept for forwarded lines that name none, and the hand-overs waiting for the
-  // network: used only on the main thread.
-  auto kept = std::make_shared<KeptFile>();
-  auto hand_overs = std::make_shared<HandOverQueue>(kept);
-  // The lines of later starts are claimed on the listener thread, also while a dialog holds the
-  // kernel's thread, and queued for that thread: each counts as handed over once the file router
-  // has moved its file on. None is claimed before the player runs; the lines claimed and not
-  // opened when it closes go back to their starts, which become the next player.
-  struct Taker {
-    std::atomic<SingleInstance*> instance{nullptr};  // while lines are taken
-    kitui::WidgetLayer* ui = nullptr;                 // the kernel's thread only
-  };
-  auto taker = std::make_shared<Taker>();
-  auto wake = [taker, hand_overs] {
+SingleInstance::WakeUp take_lines(const std::shared_ptr<Taker>& taker,
+                                  const std::shared_ptr<HandOverQueue>& hand_overs) {
+  return [taker, hand_overs] {
     SingleInstance* in = taker->instance.load();
     if (in == nullptr) return;
     std::string line;
@@ -301,61 +279,132 @@ int RunPlayer(int argc, char** argv) {
           if (SingleInstance* open = taker->instance.load()) open->Confirm(number);
         });
         if (taker->ui != nullptr)
-          taker->ui->raise(OMfind_str_subobj(OMinst_obj, "Application.Playback_TAVO.ViewUI.Shell", 0));
+          platform::raise_window(
+              taker->ui->widget_of(OMfind_str_subobj(OMinst_obj, "Application.Playback_TAVO.ViewUI.Shell", 0)));
       });
     }
   };
+}
+
+// A wait of a later start that lasts, as the start tells it (`what` names its file).
+void say_wait(const StartNote& note, const std::string& what) {
+  const std::string waited = seconds_text(note.waited);
+  const std::string player = note.player != 0 ? " (process " + std::to_string(note.player) + ")" : std::string();
+  switch (note.wait) {
+    case StartWait::kInHand:
+      std::fprintf(stderr,
+                   "oxu_ikv: the player that is running has taken over %s and opens it as soon as it can (a dialog of "
+                   "it is open, or it is reading a large model); this start waits until then (%s so far; Ctrl+C "
+                   "stops it, and the file may still open)\n",
+                   what.c_str(), waited.c_str());
+      break;
+    case StartWait::kNotAnswering:
+      std::fprintf(stderr,
+                   "oxu_ikv: the player that is running%s does not answer (it is stopped or hangs); this start has "
+                   "waited %s to hand over %s; Ctrl+C stops it, %s\n",
+                   player.c_str(), waited.c_str(), what.c_str(),
+                   note.in_hand ? "and the player, which has the file in hand, may still open it"
+                                : "and nothing is handed over then");
+      break;
+    case StartWait::kQueueFull:
+      std::fprintf(stderr,
+                   "oxu_ikv: the player that is running has %zu files in hand and takes no more until it has opened "
+                   "one (a dialog of it is open, or it is reading a large model); this start has waited %s to hand "
+                   "over %s; Ctrl+C stops it, and nothing is handed over then\n",
+                   SingleInstanceData::kLines, waited.c_str(), what.c_str());
+      break;
+    case StartWait::kBlockBusy:
+      std::fprintf(stderr,
+                   "oxu_ikv: another process holds the lock of the player's hand-over block and does not let it go "
+                   "(a start of the player stopped with Ctrl+Z, say); this start has waited %s to hand over %s; "
+                   "Ctrl+C stops it\n",
+                   waited.c_str(), what.c_str());
+      break;
+  }
+}
+
+// What a start that did not become the player says; its exit code, or -1 when it runs as a player
+// of its own (the single instance could not be used).
+int start_outcome(const SingleInstance& instance, const std::string& handed, const std::string& named,
+                  const std::string& what) {
+  const std::string waited = seconds_text(instance.waited());
+  switch (instance.outcome()) {
+    case SingleInstance::Outcome::kTooLong:
+      std::fprintf(stderr,
+                   "oxu_ikv: the file name is too long to hand over to the player that is running (%zu characters "
+                   "with the program's name; at most 255 fit): %s\n",
+                   handed.size(), named.c_str());
+      return 2;
+    case SingleInstance::Outcome::kNotTaken:
+      std::fprintf(stderr,
+                   "oxu_ikv: the player that is running did not take over %s within %s: nothing was handed over\n",
+                   what.c_str(), waited.c_str());
+      return 2;
+    case SingleInstance::Outcome::kPlayerClosed:
+      std::fprintf(stderr,
+                   "oxu_ikv: the player that was running closed before it opened %s, and this start could not take "
+                   "its place within %s: nothing was handed over\n",
+                   what.c_str(), waited.c_str());
+      return 2;
+    case SingleInstance::Outcome::kUnchecked:
+      std::fprintf(stderr, "oxu_ikv: cannot tell whether the player that is running opened %s (%s); this start ends\n",
+                   what.c_str(), instance.refusal().c_str());
+      return 2;
+    case SingleInstance::Outcome::kStopped:
+      std::fprintf(stderr, "oxu_ikv: stopped before the player that is running took over %s: nothing was handed over\n",
+                   what.c_str());
+      return 1;
+    case SingleInstance::Outcome::kStoppedInHand:
+      std::fprintf(stderr, "oxu_ikv: stopped; the player that is running has taken over %s and may still open it\n",
+                   what.c_str());
+      return 1;
+    case SingleInstance::Outcome::kHandedOver: return 0;
+    case SingleInstance::Outcome::kFirst:
+    case SingleInstance::Outcome::kRefused: break;
+  }
+  // The instance's objects cannot be used: a player of its own, as -newwindow starts.
+  std::fprintf(stderr,
+               "oxu_ikv: cannot reach or become the single player of this display (%s); this player runs on its own, "
+               "as with -newwindow\n",
+               instance.refusal().c_str());
+  return -1;
+}
+
+// This start's single instance: it hands its file over to the player that runs, or becomes the
+// player. Answers the player's instance (null for a player without one), or sets `code` to the
+// exit code of a start that ends here.
+std::unique_ptr<SingleInstance> hand_over_or_become(const CommandWords& words, const std::string& file,
+                                                    const std::string& folder, const SingleInstance::WakeUp& wake,
+                                                    int& code) {
   const bool newWindow = words.new_window;
-  std::string id = newWindow ? new_uuid_string() : std::string(kPlayerInstanceId);
+  const std::string id = newWindow ? new_uuid_string() : std::string(kPlayerInstanceId);
   auto instance = std::make_unique<SingleInstance>();
   const std::string handed = hand_over_line(words.program, file, folder);
   const std::string named = forwarded_file(handed);
   const std::string what = named.empty() ? std::string("this start") : "the file " + named;
-  const auto still_waiting = [&what] {
-    std::fprintf(stderr,
-                 "oxu_ikv: the player that is running has taken over %s and opens it as soon as it can (a dialog "
-                 "of it is open, or it is reading a large model); this start waits until then\n",
-                 what.c_str());
-  };
-  if (!instance->Create(id, handed, wake, newWindow, still_waiting)) {
-    const std::string waited = seconds_text(instance->waited());
-    switch (instance->outcome()) {
-      case SingleInstance::Outcome::kTooLong:
-        std::fprintf(stderr,
-                     "oxu_ikv: the file name is too long to hand over to the player that is running (%zu characters "
-                     "with the program's name; at most 255 fit): %s\n",
-                     handed.size(), named.c_str());
-        return 2;
-      case SingleInstance::Outcome::kNotTaken:
-        std::fprintf(stderr,
-                     "oxu_ikv: the player that is running did not take over %s within %s: nothing was handed over\n",
-                     what.c_str(), waited.c_str());
-        return 2;
-      case SingleInstance::Outcome::kPlayerClosed:
-        std::fprintf(stderr,
-                     "oxu_ikv: the player that was running closed before it opened %s, and this start could not take "
-                     "its place within %s: nothing was handed over\n",
-                     what.c_str(), waited.c_str());
-        return 2;
-      case SingleInstance::Outcome::kUnchecked:
-        std::fprintf(stderr,
-                     "oxu_ikv: cannot tell whether the player that is running opened %s (%s); this start ends\n",
-                     what.c_str(), instance->refusal().c_str());
-        return 2;
-      case SingleInstance::Outcome::kHandedOver:
-        return 0;
-      case SingleInstance::Outcome::kFirst:
-      case SingleInstance::Outcome::kRefused:
-        break;
-    }
-    // The instance's objects cannot be used: a player of its own, as -newwindow starts.
-    std::fprintf(stderr,
-                 "oxu_ikv: cannot reach or become the single player of this display (%s); this player runs on its own, "
-                 "as with -newwindow\n",
-                 instance->refusal().c_str());
-    instance = std::make_unique<SingleInstance>();
-    if (!instance->Create(new_uuid_string(), handed, wake, true)) instance.reset();
+  StartHooks hooks;
+  hooks.note = [&what](const StartNote& note) { say_wait(note, what); };
+  hooks.stopped = [] { return TerminationRequested(); };
+  if (instance->Create(id, handed, wake, newWindow, hooks)) {
+    if (instance->took_over())
+      std::fprintf(stderr,
+                   "oxu_ikv: the player that was running ended before it opened %s; this start is the player now\n",
+                   what.c_str());
+    return instance;
   }
+  code = start_outcome(*instance, handed, named, what);
+  if (code >= 0) return nullptr;
+  code = -1;
+  instance = std::make_unique<SingleInstance>();
+  if (!instance->Create(new_uuid_string(), handed, wake, true)) instance.reset();
+  return instance;
+}
+
+// The player's windows and the kernel's loop, on Qt: runs until the player closes and answers
+// its exit code. `instance` (null for a player without one) starts taking lines once the main
+// window is up.
+int run_window(int argc, char** argv, const CommandWords& words, const std::string& folder,
+               std::unique_ptr<SingleInstance> instance, Taker& taker, KeptFile& kept) {
   RemoveStaleExtractFolders();
 
   const std::string quoted = quoted_program_path(words.program);
@@ -364,12 +413,19 @@ int RunPlayer(int argc, char** argv) {
   qt_messages::install();
   QApplication app(argc, argv);
   qt_messages::made();
-  // A termination request closes every open dialog and message box and then the main window,
-  // which ends the player as the user's close does. One that comes before the window exists is
-  // acted on once it does.
+  // A player that cannot start, or is closing, hands over no more lines: the lines it has taken
+  // and not opened go back, and the starts waiting become the next player.
+  const auto close_instance = [&instance, &taker] {
+    taker.instance.store(nullptr);
+    if (instance) instance->Close();
+  };
+  // A termination request gives back the lines not opened yet, then closes every open dialog and
+  // message box and then the main window, which ends the player as the user's close does. One
+  // that comes before the window exists is acted on once it does.
   std::function<void()> close_player;
   bool close_pending = false;
-  std::function<void()> on_termination = [&close_player, &close_pending] {
+  std::function<void()> on_termination = [&close_player, &close_pending, &close_instance] {
+    close_instance();
     close_modal_widgets();
     if (close_player) {
       close_player();
@@ -378,10 +434,6 @@ int RunPlayer(int argc, char** argv) {
     }
   };
   TermSignals term(on_termination);
-  // A player that cannot start hands over no line: the starts waiting become the next player.
-  const auto close_instance = [&instance] {
-    if (instance) instance->Close();
-  };
   LoadOxu4AV(close_instance);
 
   KitArguments kit = build_kit_arguments(words, quoted, folder);
@@ -389,7 +441,7 @@ int RunPlayer(int argc, char** argv) {
   // The file named on the command line waits in the network; the file router moves it when the
   // main window is shown (below).
   if (kit.file_named) {
-    kept->name(kit.file, ModelOnShow());
+    kept.name(kit.file, ModelOnShow());
     std::string named = kit.file;
     OpenCommandLineFile(named);
   }
@@ -433,7 +485,7 @@ int RunPlayer(int argc, char** argv) {
     // the model's first picture is then drawn as soon as it is read, and the steps of a view
     // script that follow wait for it. User input waits meanwhile.
     ExposeWait(ui.widget_of(shell)).run(500);
-    taker->ui = &ui;
+    taker.ui = &ui;
     SetDialogOwnerLookup([&ui](OMobj_id id) { return ui.widget_of(id); });
     KernelPump pump(app, ui);
     ui.set_after_write([&pump] { pump.run(); });
@@ -449,8 +501,8 @@ int RunPlayer(int argc, char** argv) {
     };
     if (close_pending) QMetaObject::invokeMethod(&app, on_termination, Qt::QueuedConnection);
     // The lines of later starts are taken from the loop's first pass on.
-    if (instance) {
-      taker->instance.store(instance.get());
+    if (instance && !close_pending) {
+      taker.instance.store(instance.get());
       instance->Open();
     }
     // The main window is shown once the network is instanced (its widgets were made with it). The
@@ -464,10 +516,9 @@ int RunPlayer(int argc, char** argv) {
     if (!uruzuzu::EventLoop::get().exiting()) app.exec();
     // No forwarded line reaches a network that is going away: the lines taken and not yet sent go
     // back to their starts.
-    taker->instance.store(nullptr);
     close_instance();
     instance.reset();
-    taker->ui = nullptr;
+    taker.ui = nullptr;
     close_player = nullptr;
     set_hold_show_network(nullptr);
     SetDialogOwnerLookup(nullptr);
@@ -478,4 +529,37 @@ int RunPlayer(int argc, char** argv) {
   uruzuzu::EventLoop::get().reset();
   ERRset_handler(nullptr);
   return code;
+}
+
+}  // namespace
+
+int RunPlayer(int argc, char** argv) {
+  setvbuf(stdout, nullptr, _IOLBF, 0);  // diagnostics reach a console or a log line by line
+  InstallTermSignals();                 // a start that waits to hand its file over ends on Ctrl+C
+  const CommandWords words = read_command_words(argc, argv);
+  if (const int code = early_exit_code(argc, argv, words); code >= 0) return code;
+  // Nothing is made for a player that cannot show a window.
+  if (const std::string missing = platform::missing_display(); !missing.empty()) {
+    std::fprintf(stderr, "%s\n", missing.c_str());
+    return 2;
+  }
+  SetConsole(words.console, words.verbose);
+  ERRset_handler(&ConsoleReport);
+  SetRuntimeType("-tavo");
+  // A relative file is read against this start's folder, at a first start as in a hand-over.
+  char* cwd = getcwd(nullptr, 0);
+  const std::string folder = cwd != nullptr ? cwd : "";
+  std::free(cwd);
+  const std::string file = words.files.empty() ? std::string() : absolute_path(words.files.front(), folder);
+
+  // The file kept for forwarded lines that name none, and the hand-overs waiting for the
+  // network: used only on the main thread.
+  auto kept = std::make_shared<KeptFile>();
+  auto taker = std::make_shared<Taker>();
+  auto hand_overs = std::make_shared<HandOverQueue>(kept);
+  int code = -1;
+  std::unique_ptr<SingleInstance> instance =
+      hand_over_or_become(words, file, folder, take_lines(taker, hand_overs), code);
+  if (code >= 0) return code;
+  return run_window(argc, argv, words, folder, std::move(instance), *taker, *kept);
 }

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <random>
 
+#include <unistd.h>
+
+#include <algorithm>
+
 #include "player/shell/ExitCleanup.h"
 
 const char* const kPlayerInstanceId = "ce6f8394-71f1-4391-a557-dbf5b1d6abd9";
@@ -29,9 +33,11 @@ std::string new_uuid_string() {
 // the block holds is checked before use: it is shared with every process of the user.
 struct SingleInstanceData::Queue {
   std::uint64_t mark;
-  std::uint64_t head;   // the oldest line not done yet
-  std::uint64_t tail;   // the number the next line gets
-  std::uint64_t state;  // a State
+  std::uint64_t head;     // the oldest line not done yet
+  std::uint64_t tail;     // the number the next line gets
+  std::uint64_t state;    // a State
+  std::uint64_t player;   // the player's process
+  std::uint64_t answers;  // how often its listener looked
   struct Slot {
     std::uint64_t number;
     std::uint64_t claimed;
@@ -45,7 +51,7 @@ namespace {
 constexpr std::uint64_t kQueueMark = 0x6f78752d71756575ull;  // "oxu-queu"
 // The revision of the queue's layout: a new one whenever Queue changes, so that the names change
 // with it (the size alone may stay).
-constexpr int kQueueRevision = 2;
+constexpr int kQueueRevision = 3;
 // Line numbers stay far below the point where they would wrap.
 constexpr std::uint64_t kNumberLimit = 1ull << 62;
 }
@@ -56,25 +62,57 @@ std::string SingleInstanceData::ObjectName(const std::string& id, const std::str
 
 SingleInstanceData::SingleInstanceData(const std::string& id) : block_(ObjectName(id, "Data-Mapping-File"), kBlockSize) {}
 
-SingleInstanceData::Queue* SingleInstanceData::locked_queue() {
-  if (!block_.valid() || !block_.lock()) return nullptr;
-  auto* q = reinterpret_cast<Queue*>(block_.data());
-  if (q->mark != kQueueMark || q->head == 0 || q->head > q->tail || q->tail - q->head > kLines ||
-      q->tail >= kNumberLimit || q->state > static_cast<std::uint64_t>(State::kClosed)) {
-    std::memset(block_.data(), 0, kBlockSize);
-    q->mark = kQueueMark;
-    q->head = q->tail = 1;
+// The queue held for one call: this process's mutex, then the block's lock, each waited for at
+// most the call's patience; the queue is laid out anew when it is not one (a new block, or one of
+// another layout). queue is null when either was not had (busy when held elsewhere too long).
+class SingleInstanceData::Locked {
+ public:
+  Locked(SingleInstanceData& data, std::chrono::milliseconds patience) : data_(data) {
+    if (!data.block_.valid()) return;
+    const auto until = std::chrono::steady_clock::now() + patience;
+    owns_ = patience.count() <= 0 ? data.threads_.try_lock() : data.threads_.try_lock_until(until);
+    if (!owns_) {
+      busy = true;
+      return;
+    }
+    const auto left =
+        std::max(std::chrono::milliseconds(0),
+                 std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()));
+    const platform::SharedBlock::Lock lock = data.block_.lock(left);
+    busy = lock == platform::SharedBlock::Lock::kBusy;
+    if (lock != platform::SharedBlock::Lock::kHeld) return;
+    auto* q = reinterpret_cast<Queue*>(data.block_.data());
+    if (q->mark != kQueueMark || q->head == 0 || q->head > q->tail || q->tail - q->head > kLines ||
+        q->tail >= kNumberLimit || q->state > static_cast<std::uint64_t>(State::kClosed)) {
+      std::memset(data.block_.data(), 0, kBlockSize);
+      q->mark = kQueueMark;
+      q->head = q->tail = 1;
+    }
+    queue = q;
   }
-  return q;
-}
+  ~Locked() {
+    if (queue != nullptr) data_.block_.unlock();
+    if (owns_) data_.threads_.unlock();
+  }
+  Locked(const Locked&) = delete;
+  Locked& operator=(const Locked&) = delete;
+
+  Queue* queue = nullptr;
+  bool busy = false;
+
+ private:
+  SingleInstanceData& data_;
+  bool owns_ = false;
+};
 
 void SingleInstanceData::advance(Queue* q) {
   while (q->head < q->tail && q->slots[q->head % kLines].number != q->head) ++q->head;
 }
 
-std::uint64_t SingleInstanceData::Write(const std::string& text) {
+std::uint64_t SingleInstanceData::Write(const std::string& text, std::chrono::milliseconds patience) {
   if (text.size() >= kLineSize || text.find('\0') != std::string::npos) return 0;
-  Queue* q = locked_queue();
+  Locked locked(*this, patience);
+  Queue* q = locked.queue;
   if (q == nullptr) return 0;
   std::uint64_t number = 0;
   if (q->tail - q->head < kLines && q->state != static_cast<std::uint64_t>(State::kClosed)) {
@@ -85,99 +123,141 @@ std::uint64_t SingleInstanceData::Write(const std::string& text) {
     slot.claimed = 0;
     slot.number = number;
   }
-  block_.unlock();
   return number;
 }
 
-bool SingleInstanceData::Read(std::string& text, std::uint64_t& number) {
-  Queue* q = locked_queue();
-  if (q == nullptr) return false;
-  bool found = false;
-  const bool open = q->state == static_cast<std::uint64_t>(State::kOpen);
-  for (std::uint64_t n = q->head; open && !found && n < q->tail; ++n) {
+bool SingleInstanceData::Read(std::string& text, std::uint64_t& number, std::chrono::milliseconds patience) {
+  Locked locked(*this, patience);
+  Queue* q = locked.queue;
+  if (q == nullptr || q->state != static_cast<std::uint64_t>(State::kOpen)) return false;
+  for (std::uint64_t n = q->head; n < q->tail; ++n) {
     Queue::Slot& slot = q->slots[n % kLines];
     if (slot.number == n && slot.claimed == 0) {
       text.assign(slot.text, strnlen(slot.text, kLineSize));
       slot.claimed = 1;
       number = n;
-      found = true;
+      return true;
     }
   }
-  block_.unlock();
-  return found;
+  return false;
 }
 
-void SingleInstanceData::Confirm(std::uint64_t number) {
-  Queue* q = locked_queue();
-  if (q == nullptr) return;
+bool SingleInstanceData::Confirm(std::uint64_t number, std::chrono::milliseconds patience) {
+  Locked locked(*this, patience);
+  Queue* q = locked.queue;
+  if (q == nullptr) return false;
   Queue::Slot& slot = q->slots[number % kLines];
   if (number != 0 && slot.number == number) slot.number = 0;
   advance(q);
-  block_.unlock();
+  return true;
 }
 
-SingleInstanceData::Status SingleInstanceData::StatusOf(std::uint64_t number) {
-  Queue* q = locked_queue();
-  if (q == nullptr) return {Line::kWaiting, State::kClosed, 0, false};
+SingleInstanceData::Status SingleInstanceData::StatusOf(std::uint64_t number, std::chrono::milliseconds patience) {
+  Locked locked(*this, patience);
+  const Queue* q = locked.queue;
+  if (q == nullptr) return {Line::kWaiting, State::kClosed, 0, 0, 0, false, locked.busy};
   const Queue::Slot& slot = q->slots[number % kLines];
-  Status status{Line::kDone, static_cast<State>(q->state), 0, true};
+  Status status{Line::kDone, static_cast<State>(q->state), 0, q->answers, q->player, true, false};
   if (number >= q->head && slot.number == number) status.line = slot.claimed != 0 ? Line::kClaimed : Line::kWaiting;
   for (std::uint64_t n = q->head; n < q->tail; ++n)
     if (q->slots[n % kLines].number == n && q->slots[n % kLines].claimed == 0) ++status.waiting;
-  block_.unlock();
   return status;
 }
 
-bool SingleInstanceData::Withdraw(std::uint64_t number, bool claimed) {
-  Queue* q = locked_queue();
+bool SingleInstanceData::Withdraw(std::uint64_t number, bool claimed, std::chrono::milliseconds patience) {
+  Locked locked(*this, patience);
+  Queue* q = locked.queue;
   if (q == nullptr) return false;
   Queue::Slot& slot = q->slots[number % kLines];
   const bool waiting = number != 0 && q->head <= number && slot.number == number && (claimed || slot.claimed == 0);
   if (waiting) slot.number = 0;
   advance(q);
-  block_.unlock();
   return waiting;
 }
 
-void SingleInstanceData::SetState(State state) {
-  Queue* q = locked_queue();
-  if (q == nullptr) return;
+bool SingleInstanceData::SetState(State state, std::chrono::milliseconds patience) {
+  Locked locked(*this, patience);
+  Queue* q = locked.queue;
+  if (q == nullptr) return false;
   // Lines claimed until now go back: claimed by this player when it closes, or by one before it
-  // (that ended without closing) when it opens.
+  // (that ended without closing) when it starts.
   q->state = static_cast<std::uint64_t>(state);
+  if (state == State::kStarting) q->player = static_cast<std::uint64_t>(getpid());
   for (Queue::Slot& slot : q->slots) slot.claimed = 0;
-  block_.unlock();
+  return true;
 }
 
-HandOverLimits HandOverLimits::FromEnvironment() {
-  HandOverLimits limits;
-  // A limit can be made shorter (tests do), never longer.
-  const auto shorter = [](const char* variable, std::chrono::milliseconds& limit) {
-    const char* text = std::getenv(variable);
-    if (text == nullptr || *text == '\0') return;
-    char* end = nullptr;
-    const long long ms = std::strtoll(text, &end, 10);
-    if (*end == '\0' && ms > 0 && ms < limit.count()) limit = std::chrono::milliseconds(ms);
-  };
-  shorter("OXU_HAND_OVER_LIMIT_MS", limits.hand_over);
-  shorter("OXU_START_LIMIT_MS", limits.start);
-  return limits;
+bool SingleInstanceData::Answer(std::chrono::milliseconds patience) {
+  Locked locked(*this, patience);
+  if (locked.queue == nullptr) return false;
+  ++locked.queue->answers;
+  return true;
 }
+
+namespace {
+std::mutex limits_lock;
+HandOverLimits limits_now;
+}  // namespace
+
+void SetHandOverLimits(const HandOverLimits& limits) {
+  std::lock_guard<std::mutex> guard(limits_lock);
+  limits_now = limits;
+}
+
+HandOverLimits CurrentHandOverLimits() {
+  std::lock_guard<std::mutex> guard(limits_lock);
+  return limits_now;
+}
+
+namespace {
+
+// Tells a start's wait once it has lasted the hand-over limit, then again after each interval of
+// notes, and (after a pause as long as that limit) when what the start waits for changes.
+class WaitNotes {
+ public:
+  using Clock = std::chrono::steady_clock;
+  WaitNotes(const HandOverLimits& limits, const std::function<void(const StartNote&)>& say, Clock::time_point started)
+      : limits_(limits), say_(say), started_(started) {}
+  void say(StartWait wait, bool in_hand, std::uint64_t player) {
+    const auto now = Clock::now();
+    if (!say_ || now < started_ + limits_.hand_over) return;
+    const bool changed = !said_ || wait != last_ || in_hand != in_hand_;
+    if (said_ && now < said_at_ + (changed ? limits_.hand_over : limits_.notes)) return;
+    said_ = true;
+    last_ = wait;
+    in_hand_ = in_hand;
+    said_at_ = now;
+    say_({wait, std::chrono::duration_cast<std::chrono::milliseconds>(now - started_), player, in_hand});
+  }
+
+ private:
+  const HandOverLimits& limits_;
+  const std::function<void(const StartNote&)>& say_;
+  const Clock::time_point started_;
+  bool said_ = false;
+  StartWait last_ = StartWait::kInHand;
+  bool in_hand_ = false;
+  Clock::time_point said_at_;
+};
+
+}  // namespace
 
 bool SingleInstance::NamesCurrent() const { return lock_->current() && data_->current() && event_->current(); }
 
 bool SingleInstance::Create(const std::string& id, const std::string& commandLine, WakeUp wake, bool privateId,
-                            std::function<void()> still_waiting) {
+                            StartHooks hooks) {
   using Clock = std::chrono::steady_clock;
   const auto started = Clock::now();
-  limits_ = HandOverLimits::FromEnvironment();
+  limits_ = CurrentHandOverLimits();
+  const auto stopped = [&hooks] { return hooks.stopped && hooks.stopped(); };
+  bool handed = false;  // a line of this start was in the block
   // Another try a moment later, while the start limit lasts: a closing player's names are being
   // removed, or made anew by the next start.
   const auto again = [&] {
     event_.reset();
     data_.reset();
     lock_.reset();
-    if (Clock::now() >= started + limits_.start) return false;
+    if (Clock::now() >= started + limits_.start || stopped()) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return true;
   };
@@ -188,7 +268,7 @@ bool SingleInstance::Create(const std::string& id, const std::string& commandLin
     if (lock_->valid() && lock_->held() && !lock_->current()) {
       // A lock whose name went (its player ended an instant ago): the next one is made by name.
       if (again()) continue;
-      outcome_ = Outcome::kPlayerClosed;
+      outcome_ = stopped() ? Outcome::kStopped : Outcome::kPlayerClosed;
       break;
     }
     if (lock_->valid()) {
@@ -216,18 +296,24 @@ bool SingleInstance::Create(const std::string& id, const std::string& commandLin
     }
     if (!NamesCurrent()) {
       if (again()) continue;
-      outcome_ = Outcome::kPlayerClosed;
+      outcome_ = stopped() ? Outcome::kStopped : Outcome::kPlayerClosed;
       break;
     }
-    const HandOverResult result = HandOver(commandLine, still_waiting);
+    const HandOverResult result = HandOver(commandLine, hooks);
+    handed = true;
     if (result == HandOverResult::kBecame) break;  // the player ended: this start holds its lock now
     // The running player closed before it opened the line: this start takes its place once the
     // names are gone.
     if (result == HandOverResult::kClosed && again()) continue;
-    outcome_ = result == HandOverResult::kTaken       ? Outcome::kHandedOver
-               : result == HandOverResult::kClosed    ? Outcome::kPlayerClosed
-               : result == HandOverResult::kUnchecked ? Outcome::kUnchecked
-                                                      : Outcome::kNotTaken;
+    switch (result) {
+      case HandOverResult::kTaken: outcome_ = Outcome::kHandedOver; break;
+      case HandOverResult::kClosed: outcome_ = stopped() ? Outcome::kStopped : Outcome::kPlayerClosed; break;
+      case HandOverResult::kUnchecked: outcome_ = Outcome::kUnchecked; break;
+      case HandOverResult::kStopped: outcome_ = Outcome::kStopped; break;
+      case HandOverResult::kStoppedInHand: outcome_ = Outcome::kStoppedInHand; break;
+      case HandOverResult::kNotTaken:
+      case HandOverResult::kBecame: outcome_ = Outcome::kNotTaken; break;
+    }
     if (result == HandOverResult::kUnchecked) refusal_ = data_->refusal();
     break;
   }
@@ -238,8 +324,16 @@ bool SingleInstance::Create(const std::string& id, const std::string& commandLin
     lock_.reset();
     return false;
   }
+  took_over_ = handed;
   event_->drain();  // signals left by starts that found a crashed first instance; their lines wait
-  data_->SetState(SingleInstanceData::State::kStarting);  // whatever an instance before it left
+  // Whatever an instance before it left is reset. A block held elsewhere (a start stopped while it
+  // had it) is waited for as long as this start is not asked to stop, and said; a start that is
+  // stopped meanwhile ends as soon as the player runs.
+  WaitNotes notes(limits_, hooks.note, started);
+  while (!data_->SetState(SingleInstanceData::State::kStarting) && !stopped()) {
+    if (!data_->StatusOf(0).busy) break;  // the block cannot be read: there is nothing to reset
+    notes.say(StartWait::kBlockBusy, false, 0);
+  }
   if (privateId) {
     // No other start will ever name this id: the names go now, the objects live while open.
     UnlinkNames();
@@ -255,13 +349,15 @@ bool SingleInstance::Create(const std::string& id, const std::string& commandLin
   return true;
 }
 
-SingleInstance::HandOverResult SingleInstance::HandOver(const std::string& commandLine,
-                                                        const std::function<void()>& still_waiting) {
+SingleInstance::HandOverResult SingleInstance::HandOver(const std::string& commandLine, const StartHooks& hooks) {
   using Clock = std::chrono::steady_clock;
   using State = SingleInstanceData::State;
+  using Status = SingleInstanceData::Status;
+  const auto started = Clock::now();
+  const auto stopped = [&hooks] { return hooks.stopped && hooks.stopped(); };
   // A player still starting gets the longer limit; one that has every line in hand has no limit
   // (it opens them once it can: a dialog of it may be open, or it reads large models).
-  const auto limit = [this](const SingleInstanceData::Status& status) {
+  const auto limit = [this](const Status& status) {
     return status.state == State::kStarting ? limits_.start : limits_.hand_over;
   };
   // The player has ended when its lock can be taken; this start then holds it and becomes the
@@ -274,33 +370,67 @@ SingleInstance::HandOverResult SingleInstance::HandOver(const std::string& comma
     next_look = Clock::now() + std::chrono::milliseconds(100);
     return !NamesCurrent();
   };
+  // Whether the player answers: its listener is woken now and then and counts each look; one
+  // that has not looked for the hand-over limit does not answer (it is stopped, or hangs).
+  std::uint64_t answers = 0;
+  auto answered_at = Clock::now(), next_wake = Clock::now();
+  const auto answering = [&](const Status& status) {
+    const auto now = Clock::now();
+    if (status.answers != answers) {
+      answers = status.answers;
+      answered_at = now;
+    }
+    if (now >= next_wake) {
+      event_->signal();
+      next_wake = now + std::max(std::chrono::milliseconds(20), limits_.hand_over / 4);
+    }
+    return now < answered_at + limits_.hand_over;
+  };
+  WaitNotes notes(limits_, hooks.note, started);
   // The queue has room for the starts of a burst; a full one is waited on like a line of its own.
   auto quiet_since = Clock::now();
   std::uint64_t number = 0;
   while ((number = data_->Write(commandLine)) == 0) {
-    const SingleInstanceData::Status status = data_->StatusOf(0);
+    if (stopped()) return HandOverResult::kStopped;
+    const Status status = data_->StatusOf(0);
+    if (player_ended()) return NamesCurrent() ? HandOverResult::kBecame : HandOverResult::kClosed;
+    if (status.busy) {
+      notes.say(StartWait::kBlockBusy, false, 0);
+      continue;
+    }
     if (!status.known) return HandOverResult::kUnchecked;
     if (status.state == State::kClosed) return HandOverResult::kClosed;
-    if (player_ended()) return NamesCurrent() ? HandOverResult::kBecame : HandOverResult::kClosed;
     if (names_gone()) return HandOverResult::kClosed;
-    if (status.waiting == 0) quiet_since = Clock::now();  // all in the player's hands
+    const bool answers_now = answering(status);
+    if (status.waiting == 0) {
+      quiet_since = Clock::now();  // all in the player's hands
+      notes.say(answers_now ? StartWait::kQueueFull : StartWait::kNotAnswering, false, status.player);
+    }
     if (Clock::now() >= quiet_since + limit(status)) return HandOverResult::kNotTaken;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   event_->signal();
-  const auto written = Clock::now();
-  quiet_since = written;
-  bool said = false;
+  quiet_since = Clock::now();
+  answered_at = Clock::now();
   for (;;) {
-    const SingleInstanceData::Status status = data_->StatusOf(number);
-    if (!status.known) return HandOverResult::kUnchecked;
-    if (status.line == SingleInstanceData::Line::kDone) return HandOverResult::kTaken;
-    if (status.line == SingleInstanceData::Line::kClaimed) {
+    if (stopped()) {
+      // Taken back while it waits; once claimed, the player may still open it.
+      if (data_->Withdraw(number)) return HandOverResult::kStopped;
+      return data_->StatusOf(number).line == SingleInstanceData::Line::kDone ? HandOverResult::kTaken
+                                                                             : HandOverResult::kStoppedInHand;
+    }
+    const Status status = data_->StatusOf(number);
+    if (status.busy) {
+      notes.say(StartWait::kBlockBusy, false, 0);
+    } else if (!status.known) {
+      return HandOverResult::kUnchecked;
+    } else if (status.line == SingleInstanceData::Line::kDone) {
+      return HandOverResult::kTaken;
+    } else if (status.line == SingleInstanceData::Line::kClaimed) {
       quiet_since = Clock::now();
-      if (!said && Clock::now() >= written + limits_.hand_over) {
-        said = true;
-        if (still_waiting) still_waiting();
-      }
+      notes.say(answering(status) ? StartWait::kInHand : StartWait::kNotAnswering, true, status.player);
+    } else {
+      answering(status);
     }
     if (player_ended()) {
       // Whatever the ended player had in hand is taken back.
@@ -315,36 +445,73 @@ SingleInstance::HandOverResult SingleInstance::HandOver(const std::string& comma
     } else if (names_gone() && data_->Withdraw(number)) {
       return HandOverResult::kClosed;
     }
-    const bool closed = status.state == State::kClosed;
-    if ((closed || Clock::now() >= quiet_since + limit(status)) && data_->Withdraw(number))
+    const bool closed = status.known && status.state == State::kClosed;
+    if (status.known && (closed || Clock::now() >= quiet_since + limit(status)) && data_->Withdraw(number))
       return closed ? HandOverResult::kClosed : HandOverResult::kNotTaken;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
 
-void SingleInstance::Listen() {
-  while (!stop_.load() && event_->wait() && !stop_.load()) {
-    if (wake_) wake_();
+bool SingleInstance::Do(const Pending& work, std::chrono::milliseconds patience) {
+  return work.number != 0 ? data_->Confirm(work.number, patience) : data_->SetState(work.state, patience);
+}
+
+void SingleInstance::DoOrLeave(const Pending& work) {
+  if (!data_ || !listener_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> guard(pending_lock_);
+    // Work left before it goes first; without any, one try that waits for no one.
+    if (pending_.empty() && Do(work, std::chrono::milliseconds(0))) return;
+    pending_.push_back(work);
+  }
+  event_->signal();
+}
+
+bool SingleInstance::RunPending(std::chrono::milliseconds patience) {
+  for (;;) {
+    Pending work{};
+    {
+      std::lock_guard<std::mutex> guard(pending_lock_);
+      if (pending_.empty()) return true;
+      work = pending_.front();
+    }
+    if (!Do(work, patience)) return false;
+    std::lock_guard<std::mutex> guard(pending_lock_);
+    pending_.pop_front();
   }
 }
 
-void SingleInstance::Open() {
-  if (!data_ || !listener_.joinable()) return;
-  data_->SetState(SingleInstanceData::State::kOpen);
-  event_->signal();  // lines added while this player started are taken now
+void SingleInstance::Listen() {
+  // A block held elsewhere is looked at again a little later.
+  constexpr auto kAgain = std::chrono::milliseconds(50);
+  while (!stop_.load()) {
+    const bool woken = look_again_.load() ? event_->wait_for(kAgain) : event_->wait();
+    if (stop_.load()) break;
+    bool done = RunPending(SingleInstanceData::kPatience);
+    if (woken || look_again_.load()) {
+      look_again_.store(false);
+      if (!data_->Answer()) done = false;
+      if (wake_) wake_();
+    }
+    if (!done) look_again_.store(true);
+  }
 }
 
+void SingleInstance::Open() { DoOrLeave({0, SingleInstanceData::State::kOpen}); }
+
 bool SingleInstance::Take(std::string& line, std::uint64_t& number) {
-  return listener_.joinable() && data_->Read(line, number);
+  if (!listener_.joinable()) return false;
+  if (data_->Read(line, number)) return true;
+  // Not had now: the listener looks again soon.
+  if (data_->StatusOf(0, std::chrono::milliseconds(0)).busy) look_again_.store(true);
+  return false;
 }
 
 void SingleInstance::Confirm(std::uint64_t number) {
-  if (listener_.joinable()) data_->Confirm(number);
+  if (number != 0) DoOrLeave({number, SingleInstanceData::State::kOpen});
 }
 
-void SingleInstance::Close() {
-  if (listener_.joinable()) data_->SetState(SingleInstanceData::State::kClosed);
-}
+void SingleInstance::Close() { DoOrLeave({0, SingleInstanceData::State::kClosed}); }
 
 void SingleInstance::UnlinkNames() {
   event_->unlink();
@@ -358,6 +525,9 @@ SingleInstance::~SingleInstance() {
     stop_.store(true);
     event_->signal();  // reaches the listener whether it waits or announces lines right now
     listener_.join();
+    // What the listener could not do yet is waited for a few seconds at most: the lines still
+    // claimed then go back to their starts as this process ends.
+    RunPending(std::chrono::milliseconds(3000));
     // The instance that owns the names removes them while it still holds the lock: a start
     // from now on makes fresh ones and becomes the instance.
     exit_cleanup::remove(at_exit_);

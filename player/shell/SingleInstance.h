@@ -2,18 +2,27 @@
 // command lines that later starts hand over through the shared block; a later start puts its line
 // in the block's queue, signals the first and waits until the first has opened the file of the line
 // before it ends: as long as the running player has the line in hand, however long it is busy, and
-// a few seconds for one that does not take it. A player that ends gives back every line it has not
-// opened: their starts become the next player. The lock is taken before the block and the event are
-// opened, and each start checks that what it opened is what the names lead to now. The first
-// removes the names when it ends, also when the process ends without its destructor.
+// a few seconds for one that does not take it. A wait that lasts is told to the user now and then,
+// as it is (the player has the file in hand, does not answer, has no room; the block is held by
+// another process), and a start asked to stop (Ctrl+C, SIGTERM) takes its line back or says that
+// its file may still open. A player that ends gives back every line it has not opened: their
+// starts become the next player. The lock is taken before the block and the event are opened, and
+// each start checks that what it opened is what the names lead to now. The first removes the names
+// when it ends, also when the process ends without its destructor.
+//
+// The block's lock (a file lock) keeps processes apart; the threads of the player (its listener
+// and its window's thread) take a mutex beside it. The window's thread never waits for another
+// process: what it cannot do at once (the lock is held elsewhere) it leaves to the listener.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -24,12 +33,6 @@ extern const char* const kPlayerInstanceId;
 // A new random UUID in its usual text form.
 std::string new_uuid_string();
 
-// The shared block of one instance id with its lock: a queue of command lines of at most 255
-// characters each, which later starts add to and the first start takes from, oldest first. A line
-// stays until the first start has opened it (claimed, then confirmed) or the start that added it
-// withdraws it while it is not claimed: no start clears the lines of another. The queue also
-// tells whether the first start is still starting, takes lines, or has closed (it takes no more:
-// its claimed lines went back, and no line is added).
 class SingleInstanceData {
  public:
   // Lines the queue holds at once, and the room of each (with its NUL).
@@ -44,9 +47,19 @@ class SingleInstanceData {
     State state;
     // Lines in the queue that wait to be claimed.
     std::size_t waiting;
-    // False when the block could not be read (its lock failed): nothing else holds then.
+    // How often the player's listener has looked at the queue: it answers while this grows.
+    std::uint64_t answers;
+    // The process of the player that set the queue up (0 when not known).
+    std::uint64_t player;
+    // False when the block could not be read (its lock failed, or was held elsewhere too long:
+    // `busy`): nothing else holds then.
     bool known;
+    bool busy;
   };
+  // How long a call waits while another process holds the block's lock, unless told otherwise;
+  // with no patience (0) a call tries once. A call that gives up does nothing and answers as for
+  // an unknown block (0, false).
+  static constexpr std::chrono::milliseconds kPatience{200};
 
   // The name of the instance's object `object` ("Event", "Data-Mapping-File", "Instance-Lock")
   // for `id`: it carries the layout of the block, so that a build of another layout never opens
@@ -56,19 +69,22 @@ class SingleInstanceData {
   explicit SingleInstanceData(const std::string& id);
   // Adds `text` when it is shorter than 256 characters, the queue has room and is not closed;
   // answers the line's number (never 0), or 0 when it was not added.
-  std::uint64_t Write(const std::string& text);
+  std::uint64_t Write(const std::string& text, std::chrono::milliseconds patience = kPatience);
   // Claims the oldest waiting line into `text` and `number`; false when there is none, the queue
   // is not open, or the lock was not taken. A claimed line can no longer be withdrawn.
-  bool Read(std::string& text, std::uint64_t& number);
-  // Line `number`, claimed, has been opened: it is done.
-  void Confirm(std::uint64_t number);
+  bool Read(std::string& text, std::uint64_t& number, std::chrono::milliseconds patience = kPatience);
+  // Line `number`, claimed, has been opened: it is done. False when the lock was not taken.
+  bool Confirm(std::uint64_t number, std::chrono::milliseconds patience = kPatience);
   // Where line `number` is, and the queue's state.
-  Status StatusOf(std::uint64_t number);
+  Status StatusOf(std::uint64_t number, std::chrono::milliseconds patience = kPatience);
   // Withdraws line `number` when it waits (not claimed), or also when claimed with `claimed` (its
   // claimer has ended); true when it was withdrawn.
-  bool Withdraw(std::uint64_t number, bool claimed = false);
-  // Sets the queue's state; every claimed line goes back to waiting.
-  void SetState(State state);
+  bool Withdraw(std::uint64_t number, bool claimed = false, std::chrono::milliseconds patience = kPatience);
+  // Sets the queue's state; every claimed line goes back to waiting. Starting records the calling
+  // process as the queue's player. False when the lock was not taken.
+  bool SetState(State state, std::chrono::milliseconds patience = kPatience);
+  // The player's listener has looked at the queue (it answers).
+  bool Answer(std::chrono::milliseconds patience = kPatience);
   bool valid() const { return block_.valid(); }
   bool current() const { return block_.current(); }
   const std::string& refusal() const { return block_.refusal(); }
@@ -77,21 +93,43 @@ class SingleInstanceData {
 
  private:
   struct Queue;
-  // The queue under the lock, laid out when it is not (a new block, or one of another layout).
-  Queue* locked_queue();
+  class Locked;
   // Moves the queue's head past the lines that are done.
   static void advance(Queue* q);
 
   platform::SharedBlock block_;
+  // The threads of this process that share the block take it before its lock.
+  std::timed_mutex threads_;
 };
 
 // How long a later start waits for a running player that takes no line, and for one that is still
-// starting; each can be made shorter through the environment (OXU_HAND_OVER_LIMIT_MS and
-// OXU_START_LIMIT_MS, in milliseconds).
+// starting, and how often it tells a wait that lasts.
 struct HandOverLimits {
   std::chrono::milliseconds hand_over{5000};
   std::chrono::milliseconds start{30000};
-  static HandOverLimits FromEnvironment();
+  std::chrono::milliseconds notes{30000};
+};
+// The limits of the starts made from now on in this process (the tests' builds make them shorter).
+void SetHandOverLimits(const HandOverLimits& limits);
+HandOverLimits CurrentHandOverLimits();
+
+// What a later start waits for, as it tells the user.
+enum class StartWait {
+  kInHand,        // the player has the line in hand and answers: it opens the file once it can
+  kNotAnswering,  // the player does not answer (it is stopped or hangs)
+  kQueueFull,     // every line of the queue is in the player's hands: this one has no room yet
+  kBlockBusy,     // another process holds the block's lock and does not let go
+};
+struct StartNote {
+  StartWait wait;
+  std::chrono::milliseconds waited;
+  std::uint64_t player;  // the player's process, 0 when not known
+  bool in_hand;          // the player has this start's line in hand
+};
+// What a start is told by its caller: where to say a wait that lasts, and whether it is asked to stop.
+struct StartHooks {
+  std::function<void(const StartNote&)> note;
+  std::function<bool()> stopped;
 };
 
 class SingleInstance {
@@ -99,13 +137,15 @@ class SingleInstance {
   // Called on the listener thread when lines wait to be taken (Take).
   using WakeUp = std::function<void()>;
   enum class Outcome {
-    kFirst,         // this start is the player
-    kHandedOver,    // the running player opened the line
-    kTooLong,       // the line does not fit the block: nothing handed over, no one woken
-    kNotTaken,      // the running player took no line in time: the line was withdrawn
-    kPlayerClosed,  // the player closed before it took the line, and no new one could be had in time
-    kUnchecked,     // the block could not be read while the line was in it (refusal() says why)
-    kRefused,       // the instance's objects cannot be made or used (refusal())
+    kFirst,          // this start is the player
+    kHandedOver,     // the running player opened the line
+    kTooLong,        // the line does not fit the block: nothing handed over, no one woken
+    kNotTaken,       // the running player took no line in time: the line was withdrawn
+    kPlayerClosed,   // the player closed before it took the line, and no new one could be had in time
+    kUnchecked,      // the block could not be read while the line was in it (refusal() says why)
+    kRefused,        // the instance's objects cannot be made or used (refusal())
+    kStopped,        // asked to stop before the player took the line: it was taken back
+    kStoppedInHand,  // asked to stop while the player had the line in hand: its file may still open
   };
 
   SingleInstance() = default;
@@ -117,12 +157,15 @@ class SingleInstance {
   // later instance and on failure: outcome() tells which.
   // A private id (a fresh UUID) is used by no other start: its names are removed at once.
   // A later start whose line the running player has in hand waits until it is opened, however
-  // long; `still_waiting` is called once when that lasts longer than the hand-over limit. One whose
-  // player ends (closes, fails or is killed) before opening the line takes it back and becomes the
-  // next player itself.
+  // long; a wait that lasts longer than the hand-over limit is told through `hooks.note`, again at
+  // each interval of notes and when what it waits for changes; it ends once `hooks.stopped` says
+  // so. One whose player ends (closes, fails or is killed) before opening the line takes it back
+  // and becomes the next player itself (took_over()).
   bool Create(const std::string& id, const std::string& commandLine, WakeUp wake, bool privateId = false,
-              std::function<void()> still_waiting = {});
+              StartHooks hooks = {});
   Outcome outcome() const { return outcome_; }
+  // A first instance that had handed its line over to a player that ended before opening it.
+  bool took_over() const { return took_over_; }
   bool line_too_long() const { return outcome_ == Outcome::kTooLong; }
   bool not_taken() const { return outcome_ == Outcome::kNotTaken || outcome_ == Outcome::kPlayerClosed; }
   // How long a later start waited.
@@ -135,17 +178,30 @@ class SingleInstance {
   // The first instance's taking of lines (any thread): Open once the player can open what it is
   // handed (the lines waiting are announced at once); Take claims the oldest line, Confirm tells
   // that its file was opened; Close once the player takes no more (also done when it ends): the
-  // lines claimed and not opened go back to their starts, which become the next player.
+  // lines claimed and not opened go back to their starts, which become the next player. Open,
+  // Confirm and Close wait for no other process: when the block is held elsewhere the listener
+  // does them, in order, once it can (the destructor waits for that a few seconds at most; the
+  // lines still claimed then go back to their starts as the process ends).
   void Open();
   bool Take(std::string& line, std::uint64_t& number);
   void Confirm(std::uint64_t number);
   void Close();
 
  private:
-  enum class HandOverResult { kTaken, kNotTaken, kClosed, kBecame, kUnchecked };
+  enum class HandOverResult { kTaken, kNotTaken, kClosed, kBecame, kUnchecked, kStopped, kStoppedInHand };
   void Listen();
   // A later start: adds the line, wakes the first start and waits until it has opened the line.
-  HandOverResult HandOver(const std::string& commandLine, const std::function<void()>& still_waiting);
+  HandOverResult HandOver(const std::string& commandLine, const StartHooks& hooks);
+  // A confirmed line (number) or a state for the queue, done at once or left to the listener.
+  struct Pending {
+    std::uint64_t number;
+    SingleInstanceData::State state;
+  };
+  // Does `work` now when nothing waits before it and the block is free, else leaves it to the listener.
+  void DoOrLeave(const Pending& work);
+  bool Do(const Pending& work, std::chrono::milliseconds patience);
+  // The listener does the work left to it, in order, each with `patience`; true when none is left.
+  bool RunPending(std::chrono::milliseconds patience);
   // Whether the lock, block and event opened are those the names lead to now.
   bool NamesCurrent() const;
   void UnlinkNames();
@@ -160,6 +216,11 @@ class SingleInstance {
   HandOverLimits limits_;
   Outcome outcome_ = Outcome::kFirst;
   std::chrono::milliseconds waited_{0};
+  bool took_over_ = false;
   int at_exit_ = 0;
   std::string refusal_;
+  // The listener is to look at the queue again soon (the block was held elsewhere).
+  std::atomic<bool> look_again_{false};
+  std::mutex pending_lock_;
+  std::deque<Pending> pending_;
 };

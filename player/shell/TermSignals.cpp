@@ -11,8 +11,10 @@ namespace {
 
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 int pipe_fds[2] = {-1, -1};
+volatile sig_atomic_t requested = 0;
 
 void on_signal(int) {
+  requested = 1;
   const int saved = errno;
   const char byte = 1;
   [[maybe_unused]] ssize_t n = write(pipe_fds[1], &byte, 1);  // non-blocking: a full pipe already wakes the reader
@@ -38,6 +40,8 @@ void InstallTermSignals() {
   sa.sa_flags = SA_RESTART;
   for (int s : kSignals) sigaction(s, &sa, nullptr);
 }
+
+bool TerminationRequested() { return requested != 0; }
 
 TermSignals::TermSignals(std::function<void()> on_signal_fn) : on_signal_(std::move(on_signal_fn)) {
   InstallTermSignals();

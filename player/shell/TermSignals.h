@@ -14,6 +14,8 @@ class QSocketNotifier;
 // Installs the handlers of SIGTERM, SIGINT and SIGHUP and ignores SIGPIPE (once; later calls do
 // nothing).
 void InstallTermSignals();
+// True once one of them has come (a start that waits to hand its file over ends on it).
+bool TerminationRequested();
 
 class TermSignals {
  public:

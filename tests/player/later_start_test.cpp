@@ -77,6 +77,17 @@ class LaterStarts : public ::testing::Test {
     EXPECT_TRUE(wait_for_text(first.out, "Setting KD file to [" + model + "]", 60)) << slurp(first.err);
     return first;
   }
+  // The next start's file comes next to `first` (a running player): the file `withdrawn` never
+  // does; then `first` is closed.
+  void next_comes_and_never(Child& first, const std::string& withdrawn) {
+    const std::string next = tmp.file("next.kd", modelfiles::model("KDNAME Next\n"));
+    Child after = start({next}, "next", display);
+    EXPECT_EQ(wait_exit(after, 60), 0) << slurp(after.err);
+    EXPECT_TRUE(wait_for_text(first.out, "Setting KD file to [" + next + "]", 60)) << slurp(first.out);
+    EXPECT_EQ(slurp(first.out).find(withdrawn), std::string::npos) << slurp(first.out);
+    kill(first.pid, SIGTERM);
+    EXPECT_EQ(wait_exit(first, 60), 1);
+  }
   // A single instance whose object `c` is planted so that it cannot be used.
   void refused_object(const RefusedObject& c) {
     const std::string scope = "oxu-test-" + new_uuid_string();
@@ -297,65 +308,72 @@ TEST_F(LaterStarts, AHandOverTheRunningPlayerDoesNotTakeIsSaidAndWithdrawn) {
   Child first = first_player(display, "first");
   ASSERT_EQ(kill(first.pid, SIGSTOP), 0);
   const std::string late = tmp.path() + "/late.kd";
-  more_env = {"OXU_HAND_OVER_LIMIT_MS=1500"};
-  Child later = start({late}, "late", display);
-  const int code = wait_exit(later, 60);
+  // The test build's limit, made short; the program itself knows no such variable: it waits its
+  // own 5 seconds whatever the environment says.
+  const struct {
+    const char* program;
+    double at_least, below;
+  } cases[] = {{OXU_PLAYER_PROBE, 1.5, 5.0}, {OXU_PLAYER_EXE, 5.0, 30.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    std::vector<std::string> environment = env(display);
+    environment.push_back(c.program == std::string(OXU_PLAYER_EXE) ? "OXU_HAND_OVER_LIMIT_MS=1"
+                                                                   : "OXU_HAND_OVER_LIMIT_MS=1500");
+    Child later = spawn({c.program, late}, environment, tmp.path() + "/late.out", tmp.path() + "/late.err");
+    EXPECT_EQ(wait_exit(later, 60), 2);
+    const std::string said = slurp(later.err);
+    const std::string head = "did not take over the file " + late + " within ";
+    const std::size_t at = said.find(head);
+    ASSERT_NE(at, std::string::npos) << said;
+    const double seconds = std::atof(said.c_str() + at + head.size());
+    EXPECT_GE(seconds, c.at_least) << said;
+    EXPECT_LT(seconds, c.below) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  }
   kill(first.pid, SIGCONT);
-  EXPECT_EQ(code, 2);
-  const std::string said = slurp(later.err);
-  const std::string head = "did not take over the file " + late + " within ";
-  const std::size_t at = said.find(head);
-  ASSERT_NE(at, std::string::npos) << said;
-  const double seconds = std::atof(said.c_str() + at + head.size());
-  EXPECT_GE(seconds, 1.5) << said;
-  EXPECT_LT(seconds, 30.0) << said;
-  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-  // The next start's file comes next: the withdrawn one never does.
-  more_env.clear();
-  const std::string next = tmp.file("next.kd", modelfiles::model("KDNAME Next\n"));
-  Child after = start({next}, "next", display);
-  EXPECT_EQ(wait_exit(after, 60), 0) << slurp(after.err);
-  EXPECT_TRUE(wait_for_text(first.out, "Setting KD file to [" + next + "]", 60)) << slurp(first.out);
-  EXPECT_EQ(slurp(first.out).find(late), std::string::npos) << slurp(first.out);
-  kill(first.pid, SIGTERM);
-  EXPECT_EQ(wait_exit(first, 60), 1);
+  next_comes_and_never(first, late);
 }
 
-// A player that ends after a later start has handed its file over, at any moment (closed as the
-// line arrives, or killed with the line in the block): the file is opened once, by the player or
-// by the start, which then is the next player; or the start says that nothing was handed over.
-TEST_F(LaterStarts, APlayerThatEndsDuringAHandOverGivesTheFileBack) {
-  const std::string root = fs::canonical(tmp.path()).string();
-  for (const int signal : {SIGTERM, SIGTERM, SIGTERM, SIGKILL}) {
-    SCOPED_TRACE(signal == SIGKILL ? "killed" : "closed");
-    static int round = 0;
-    const std::string tag = "r" + std::to_string(++round);
-    const std::string scope = "oxu-test-" + new_uuid_string();
-    Child first = first_player(scope, tag + "first");
-    // A player that is killed first stops, so that the line surely waits in the block.
-    if (signal == SIGKILL) {
-      ASSERT_EQ(kill(first.pid, SIGSTOP), 0);
-    }
-    const std::string b = tmp.file(tag + "b.kd", modelfiles::model("KDNAME B\n"));
-    Child later = start({"-showconsole", b}, tag + "later", scope);
-    ASSERT_TRUE(wait_until([&] { return slurp(block_file(scope)).find(b) != std::string::npos; }, 60));
-    kill(first.pid, signal);
-    EXPECT_EQ(wait_exit(first, 60), signal == SIGKILL ? -100 - SIGKILL : 1) << slurp(first.err);
-    const std::string opened = "Setting KD file to [" + b + "]";
-    if (count_of(slurp(first.out), opened) == 0) {
-      // Given back, or never taken: the start is the player now and opens the file.
-      EXPECT_TRUE(wait_for_text(later.out, opened, 60)) << slurp(later.err);
-      kill(later.pid, SIGTERM);
-      EXPECT_EQ(wait_exit(later, 60), 1) << slurp(later.err);
-    } else {
-      EXPECT_EQ(wait_exit(later, 60), 0) << slurp(later.err);
-    }
-    EXPECT_EQ(count_of(slurp(first.out) + slurp(later.out), opened), 1u) << slurp(first.out) << slurp(later.out);
-    if (signal == SIGKILL) {
-      EXPECT_EQ(count_of(slurp(later.out), opened), 1u) << "a killed player opens nothing";
-    }
-    EXPECT_EQ(scope_objects(scope), std::vector<std::string>{}) << "left in /dev/shm";
-  }
+// A player killed while a later start's line waits in the block (stopped first, so that it surely
+// takes nothing): the start takes the line back, says that it is the player now, and opens the
+// file once; nothing of the killed player is left.
+TEST_F(LaterStarts, AStartWhosePlayerIsKilledBecomesThePlayerAndSaysSo) {
+  Child first = first_player(display, "first");
+  ASSERT_EQ(kill(first.pid, SIGSTOP), 0);
+  const std::string b = tmp.file("b.kd", modelfiles::model("KDNAME B\n"));
+  Child later = start({"-showconsole", b}, "later", display);
+  ASSERT_TRUE(wait_until([&] { return slurp(block_file(display)).find(b) != std::string::npos; }, 60));
+  kill(first.pid, SIGKILL);
+  EXPECT_EQ(wait_exit(first, 60), -100 - SIGKILL);
+  const std::string opened = "Setting KD file to [" + b + "]";
+  EXPECT_TRUE(wait_for_text(later.out, opened, 60)) << slurp(later.err);
+  EXPECT_NE(slurp(later.err).find("the player that was running ended before it opened the file " + b +
+                                  "; this start is the player now"),
+            std::string::npos)
+      << slurp(later.err);
+  kill(later.pid, SIGTERM);
+  EXPECT_EQ(wait_exit(later, 60), 1) << slurp(later.err);
+  EXPECT_EQ(count_of(slurp(later.out), opened), 1u) << slurp(later.out);
+  EXPECT_EQ(scope_objects(display), std::vector<std::string>{}) << "left in /dev/shm";
+}
+
+// A later start stopped with Ctrl+C (SIGINT) while its line waits for a player that takes nothing
+// (stopped here): the start takes its line back, says that nothing was handed over and ends; the
+// player, going on, never opens that file.
+TEST_F(LaterStarts, AStartStoppedWhileItsLineWaitsTakesItBack) {
+  Child first = first_player(display, "first");
+  ASSERT_EQ(kill(first.pid, SIGSTOP), 0);
+  const std::string late = tmp.path() + "/late.kd";
+  Child later = start({late}, "late", display);
+  ASSERT_TRUE(wait_until([&] { return slurp(block_file(display)).find(late) != std::string::npos; }, 60));
+  kill(later.pid, SIGINT);
+  const int code = wait_exit(later, 60);
+  kill(first.pid, SIGCONT);
+  EXPECT_EQ(code, 1);
+  const std::string said = slurp(later.err);
+  EXPECT_EQ(said, "oxu_ikv: stopped before the player that is running took over the file " + late +
+                      ": nothing was handed over\n");
+  next_comes_and_never(first, late);
 }
 
 // After a hand-over of a missing file, a start without a file brings the model on show forward
@@ -412,24 +430,37 @@ TEST_F(LaterStarts, WithoutADisplayOneLineSaysToSetDisplay) {
     std::vector<std::string> env;
     const char* names;  // the text that names the missing display
     const char* scope;  // the display part of the names of the objects such a start would make
+    const char* advice = "set DISPLAY";
   } cases[] = {
       {{"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}, "DISPLAY is not set", ""},
       {{"DISPLAY=:64999", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}, "DISPLAY=:64999", "x:64999-"},
       {{"DISPLAY=", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=xcb"}, "DISPLAY is not set", ""},
       {{"DISPLAY", "WAYLAND_DISPLAY=oxu-test-gone", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE=wayland"},
-       "WAYLAND_DISPLAY=oxu-test-gone (no Wayland compositor answers there)", "woxu-test-gone-"},
+       "WAYLAND_DISPLAY=oxu-test-gone (no Wayland compositor answers there)",
+       "woxu-test-gone-"},
       {{"DISPLAY", "WAYLAND_DISPLAY=oxu-test-gone", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"},
-       "WAYLAND_DISPLAY=oxu-test-gone (XDG_RUNTIME_DIR", "woxu-test-gone-"},
-      {{"DISPLAY=:64999", "WAYLAND_DISPLAY=oxu-test-gone", "QT_QPA_PLATFORM"}, "DISPLAY=:64999",
+       "WAYLAND_DISPLAY=oxu-test-gone (XDG_RUNTIME_DIR",
+       "woxu-test-gone-"},
+      {{"DISPLAY=:64999", "WAYLAND_DISPLAY=oxu-test-gone", "QT_QPA_PLATFORM"},
+       "DISPLAY=:64999",
        "x:64999,woxu-test-gone-"},
       {{"DISPLAY", "WAYLAND_DISPLAY=oxu-test-gone", "QT_QPA_PLATFORM=wayland"}, "asks for Wayland", "woxu-test-gone-"},
-      {{"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=nosuch"}, "QT_QPA_PLATFORM=nosuch: Qt's plugin for it is not installed",
+      {{"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=nosuch"},
+       "QT_QPA_PLATFORM=nosuch: Qt's plugin for it is not installed",
        ""},
       // A list is tried in its order; none of it can be used here.
       {{"DISPLAY", "WAYLAND_DISPLAY=oxu-test-gone", "QT_QPA_PLATFORM=wayland;xcb"},
        "QT_QPA_PLATFORM=wayland;xcb lists can be used here (wayland: no Wayland compositor answers there; xcb: "
        "DISPLAY is not set)",
        "woxu-test-gone-"},
+      // Blanks around the names are no part of them.
+      {{"DISPLAY", "WAYLAND_DISPLAY=oxu-test-gone", "QT_QPA_PLATFORM= wayland ; xcb"},
+       "(wayland: no Wayland compositor answers there; xcb: DISPLAY is not set)",
+       "woxu-test-gone-"},
+      {{"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=;"},
+       "QT_QPA_PLATFORM=; names no platform",
+       "",
+       "unset it, or name the platform to use"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.names);
@@ -450,7 +481,7 @@ TEST_F(LaterStarts, WithoutADisplayOneLineSaysToSetDisplay) {
     const std::string err = slurp(tmp.path() + "/nd.err");
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_NE(err.find(c.names), std::string::npos) << err;
-    EXPECT_NE(err.find("set DISPLAY"), std::string::npos) << err;
+    EXPECT_NE(err.find(c.advice), std::string::npos) << err;
     EXPECT_EQ(slurp(tmp.path() + "/nd.out"), "");
     EXPECT_EQ(player_objects(), before) << "nothing made in /dev/shm";
     for (const auto& entry : fs::directory_iterator(tmp.path())) {
@@ -482,20 +513,18 @@ TEST_F(LaterStarts, AnObjectOfAnotherUserIsRefusedAsWell) {
   refused_object({"Instance-Lock", 0600, 65534, "belongs to another user (65534)"});
 }
 
-// A fatal message of Qt (here Qt's own QT_FATAL_WARNINGS makes its first warning one) ends the
-// player as a failure to start does: one line on standard error, exit code 2, and nothing left:
-// neither its private run-time folder nor its single instance's objects.
+// A fatal message of Qt (one of the test's own, given once the event loop runs) ends the player
+// as a failure to start does: one line on standard error, exit code 2, and nothing left: neither
+// its private run-time folder nor its single instance's objects.
 TEST_F(LaterStarts, AFatalMessageOfQtEndsThePlayerWithOneLineAndLeavesNothing) {
   const std::string model = tmp.file("f.kd", modelfiles::model("KDNAME F\n"));
   std::vector<std::string> environment = env(display);
   std::erase_if(environment, [](const std::string& e) { return e.rfind("XDG_RUNTIME_DIR=", 0) == 0; });
   environment.push_back("XDG_RUNTIME_DIR");  // unset: the player makes a folder of its own
-  environment.push_back("QT_FATAL_WARNINGS=1");
-  Child p = spawn({OXU_PLAYER_EXE, "-showconsole", model}, environment, tmp.path() + "/f.out", tmp.path() + "/f.err");
+  environment.push_back("OXU_PROBE_FATAL=oxu-test: a fatal message");
+  Child p = spawn({OXU_PLAYER_PROBE, "-showconsole", model}, environment, tmp.path() + "/f.out", tmp.path() + "/f.err");
   EXPECT_EQ(wait_exit(p, 60), 2);
-  const std::string err = slurp(p.err);
-  EXPECT_EQ(err.rfind("oxu_ikv: Qt cannot go on: ", 0), 0u) << err;
-  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_EQ(slurp(p.err), "oxu_ikv: Qt cannot go on: oxu-test: a fatal message\n");
   for (const auto& entry : fs::directory_iterator(tmp.path()))
     EXPECT_EQ(entry.path().filename().string().rfind("oxu-runtime-", 0), std::string::npos) << "left behind";
   EXPECT_EQ(scope_objects(display), std::vector<std::string>{}) << "left in /dev/shm";

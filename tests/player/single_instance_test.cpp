@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <thread>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <condition_variable>
 #include <mutex>
@@ -29,11 +30,14 @@
 
 namespace {
 
-// Takes the forwarded lines of `instance` on its listener thread and opens each at once.
+// Takes the forwarded lines of `instance` on its listener thread and opens each at once, or with
+// `keep` keeps each in hand (its number noted, opened later by Confirm).
 struct Inbox {
   std::mutex m;
   std::condition_variable cv;
   std::vector<std::string> lines;
+  std::vector<std::uint64_t> numbers;
+  bool keep = false;
   SingleInstance::WakeUp sink(SingleInstance& instance) {
     return [this, &instance] {
       std::string line;
@@ -41,7 +45,8 @@ struct Inbox {
       while (instance.Take(line, number)) {
         std::lock_guard<std::mutex> g(m);
         lines.push_back(line);
-        instance.Confirm(number);
+        numbers.push_back(number);
+        if (!keep) instance.Confirm(number);
         cv.notify_all();
       }
     };
@@ -52,19 +57,20 @@ struct Inbox {
   }
 };
 
-// The hand-over limits made shorter for the life of the object.
+// The hand-over limits made shorter for the life of the object (notes of a wait at long intervals
+// unless told otherwise).
 class ShorterLimits {
  public:
-  ShorterLimits(const char* hand_over_ms, const char* start_ms) {
-    setenv("OXU_HAND_OVER_LIMIT_MS", hand_over_ms, 1);
-    setenv("OXU_START_LIMIT_MS", start_ms, 1);
+  ShorterLimits(int hand_over_ms, int start_ms, int notes_ms = 60000) : saved_(CurrentHandOverLimits()) {
+    SetHandOverLimits({std::chrono::milliseconds(hand_over_ms), std::chrono::milliseconds(start_ms),
+                       std::chrono::milliseconds(notes_ms)});
   }
-  ~ShorterLimits() {
-    unsetenv("OXU_HAND_OVER_LIMIT_MS");
-    unsetenv("OXU_START_LIMIT_MS");
-  }
+  ~ShorterLimits() { SetHandOverLimits(saved_); }
   ShorterLimits(const ShorterLimits&) = delete;
   ShorterLimits& operator=(const ShorterLimits&) = delete;
+
+ private:
+  HandOverLimits saved_;
 };
 
 TEST(SingleInstance, LaterStartsForwardTheirLineAndEnd) {
@@ -362,7 +368,7 @@ TEST(SingleInstance, ALineNotTakenInTimeIsWithdrawn) {
   ASSERT_TRUE(held.held());
   SingleInstanceData(id).SetState(SingleInstanceData::State::kOpen);
   {
-    ShorterLimits limits("400", "20000");
+    ShorterLimits limits(400, 20000);
     SingleInstance later;
     EXPECT_FALSE(later.Create(id, "\"/bin/oxu_ikv\" /m/late.kd", nullptr));
     EXPECT_EQ(later.outcome(), SingleInstance::Outcome::kNotTaken);
@@ -455,16 +461,9 @@ TEST(SingleInstance, AKilledFirstInstanceDoesNotStopTheNextStart) {
 
 // A player that has the line in hand (claimed: its kernel's thread is held by a dialog, say) is
 // waited for past the hand-over limit, with one word that the start waits; the start ends once
-// the line is opened. The limits are read from the environment, shorter only.
+// the line is opened.
 TEST(SingleInstance, ALineInHandIsWaitedForUntilOpened) {
-  ShorterLimits limits("200", "20000");
-  EXPECT_EQ(HandOverLimits::FromEnvironment().hand_over, std::chrono::milliseconds(200));
-  {
-    ShorterLimits longer("999999", "x");
-    EXPECT_EQ(HandOverLimits::FromEnvironment().hand_over, std::chrono::milliseconds(5000)) << "never longer";
-    EXPECT_EQ(HandOverLimits::FromEnvironment().start, std::chrono::milliseconds(30000));
-  }
-  ShorterLimits again("200", "20000");
+  ShorterLimits limits(200, 20000);
   const std::string id = "test-" + new_uuid_string();
   SingleInstance first;
   std::mutex m;
@@ -482,7 +481,14 @@ TEST(SingleInstance, ALineInHandIsWaitedForUntilOpened) {
   std::atomic<int> result{-1};
   std::thread later([&] {
     SingleInstance start;
-    const bool became = start.Create(id, "\"/bin/oxu_ikv\" /m/a.kd", nullptr, false, [&] { ++said; });
+    StartHooks hooks;
+    hooks.note = [&](const StartNote& note) {
+      EXPECT_EQ(note.wait, StartWait::kInHand);
+      EXPECT_TRUE(note.in_hand);
+      EXPECT_EQ(note.player, static_cast<std::uint64_t>(getpid()));
+      ++said;
+    };
+    const bool became = start.Create(id, "\"/bin/oxu_ikv\" /m/a.kd", nullptr, false, hooks);
     result = became ? 9 : static_cast<int>(start.outcome());
   });
   // Waits past the limit while the line is in hand, and says so once.
@@ -506,14 +512,14 @@ TEST(SingleInstance, ALineInHandIsWaitedForUntilOpened) {
 // A player killed while it has the line in hand (it never gives it back): the waiting start
 // finds the lock free, takes the line back and becomes the player itself.
 TEST(SingleInstance, AStartWhosePlayerIsKilledWithItsLineInHandBecomesThePlayer) {
-  ShorterLimits limits("200", "20000");
+  ShorterLimits limits(200, 20000);
   const std::string id = "test-" + new_uuid_string();
   const pid_t child = first_instance_in_a_child(id, false);
   ASSERT_GT(child, 0);
   std::atomic<int> result{-1};
   std::thread later([&] {
     SingleInstance start;
-    result = start.Create(id, "\"p\" /m/x.kd", nullptr) ? 1 : 0;
+    result = start.Create(id, "\"p\" /m/x.kd", nullptr) ? (start.took_over() ? 1 : 2) : 0;
   });
   SingleInstanceData data(id);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -523,14 +529,14 @@ TEST(SingleInstance, AStartWhosePlayerIsKilledWithItsLineInHandBecomesThePlayer)
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
   later.join();
-  EXPECT_EQ(result.load(), 1) << "the later start is the player now";
+  EXPECT_EQ(result.load(), 1) << "the later start is the player now, and knows it took the place";
   EXPECT_TRUE(names_of(id).empty()) << "and removed the names as it ended";
 }
 
 // Later starts waiting when the player closes race to take its place: one becomes the player,
 // on the names as they are now, and the others hand their lines to it, each opened once.
 TEST(SingleInstance, StartsRacingForAClosedPlayersPlaceHandOverToTheOneThatWins) {
-  ShorterLimits limits("3000", "20000");
+  ShorterLimits limits(3000, 20000);
   const std::string id = "test-" + new_uuid_string();
   auto first = std::make_unique<SingleInstance>();
   ASSERT_TRUE(first->Create(id, "\"p\"", nullptr));  // never opens: the lines wait
@@ -574,3 +580,172 @@ TEST(SingleInstance, StartsRacingForAClosedPlayersPlaceHandOverToTheOneThatWins)
 }
 
 }  // namespace
+
+namespace {
+
+// The notes a start gave while it waited, and whether it is asked to stop.
+struct StartWatch {
+  std::mutex m;
+  std::vector<StartNote> notes;
+  std::atomic<bool> stop{false};
+  StartHooks hooks() {
+    StartHooks h;
+    h.note = [this](const StartNote& note) {
+      std::lock_guard<std::mutex> g(m);
+      notes.push_back(note);
+    };
+    h.stopped = [this] { return stop.load(); };
+    return h;
+  }
+  std::size_t count(StartWait wait) {
+    std::lock_guard<std::mutex> g(m);
+    return static_cast<std::size_t>(
+        std::count_if(notes.begin(), notes.end(), [wait](const StartNote& n) { return n.wait == wait; }));
+  }
+  bool wait_for(StartWait wait, std::size_t n = 1) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (count(wait) < n && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return count(wait) >= n;
+  }
+};
+
+// An open first instance of a fresh id whose listener keeps every line in hand.
+struct KeepingPlayer {
+  KeepingPlayer() {
+    inbox.keep = true;
+    created = first.Create(id, "\"/bin/oxu_ikv\"", inbox.sink(first));
+    first.Open();
+  }
+  const std::string id = "test-" + new_uuid_string();
+  Inbox inbox;
+  SingleInstance first;
+  bool created = false;
+};
+
+}  // namespace
+
+// The block's lock held by another process (another open of the block here, which the file lock
+// keeps apart as it would another process): the player's Confirm returns at once and its listener
+// confirms once the lock is free; the waiting start says meanwhile that the block is held, and
+// ends, handed over, once it is free.
+TEST(SingleInstance, ABlockHeldElsewhereHoldsNoPlayerThreadAndTheStartSaysSo) {
+  ShorterLimits limits(200, 20000, 400);
+  KeepingPlayer player;
+  ASSERT_TRUE(player.created);
+  const std::string& id = player.id;
+  Inbox& keeper = player.inbox;
+  SingleInstance& first = player.first;
+  StartWatch watch;
+  std::atomic<int> result{-1};
+  std::thread later([&] {
+    SingleInstance start;
+    result = start.Create(id, "\"/bin/oxu_ikv\" /m/a.kd", nullptr, false, watch.hooks())
+                 ? 100
+                 : static_cast<int>(start.outcome());
+  });
+  ASSERT_TRUE(keeper.wait_for(1));
+  platform::SharedBlock elsewhere(SingleInstanceData::ObjectName(id, "Data-Mapping-File"),
+                                  SingleInstanceData::kBlockSize);
+  ASSERT_EQ(elsewhere.lock(), platform::SharedBlock::Lock::kHeld);
+  auto confirmed = std::async(std::launch::async, [&] { first.Confirm(keeper.numbers[0]); });
+  EXPECT_EQ(confirmed.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "Confirm waited for the lock";
+  EXPECT_TRUE(watch.wait_for(StartWait::kBlockBusy));
+  EXPECT_EQ(result.load(), -1) << "the start waits while the block is held";
+  elsewhere.unlock();
+  later.join();
+  EXPECT_EQ(result.load(), static_cast<int>(SingleInstance::Outcome::kHandedOver));
+}
+
+// Every line of the queue in the player's hands: the next start says at intervals that there is
+// no room, and one asked to stop ends with nothing handed over.
+TEST(SingleInstance, AStartFacingAFullQueueSaysSoAndStopsWhenAsked) {
+  ShorterLimits limits(200, 20000, 300);
+  KeepingPlayer player;
+  ASSERT_TRUE(player.created);
+  const std::string& id = player.id;
+  Inbox& keeper = player.inbox;
+  SingleInstanceData data(id);
+  for (std::size_t i = 0; i < SingleInstanceData::kLines; ++i) ASSERT_NE(data.Write("x" + std::to_string(i)), 0u);
+  platform::NamedEvent(SingleInstanceData::ObjectName(id, "Event")).signal();
+  ASSERT_TRUE(keeper.wait_for(SingleInstanceData::kLines));
+  StartWatch watch;
+  SingleInstance::Outcome outcome = SingleInstance::Outcome::kFirst;
+  std::thread later([&] {
+    SingleInstance start;
+    if (!start.Create(id, "\"/bin/oxu_ikv\" /m/17.kd", nullptr, false, watch.hooks())) outcome = start.outcome();
+  });
+  EXPECT_TRUE(watch.wait_for(StartWait::kQueueFull, 2)) << "said again after its interval";
+  watch.stop = true;
+  later.join();
+  EXPECT_EQ(outcome, SingleInstance::Outcome::kStopped);
+  EXPECT_EQ(watch.count(StartWait::kNotAnswering), 0u);
+  EXPECT_EQ(data.Write("more"), 0u) << "still full: the stopped start added nothing";
+}
+
+// A player that has the line in hand and then stops (SIGSTOP): the start says that the player
+// does not answer, naming its process, and one asked to stop then says that the file may still
+// open. A line that still waits is taken back by a start asked to stop.
+TEST(SingleInstance, AStartStoppedWhileItWaitsTakesItsLineBackOrSaysItIsInHand) {
+  ShorterLimits limits(300, 20000, 60000);
+  {
+    const std::string id = "test-" + new_uuid_string();
+    const pid_t child = first_instance_in_a_child(id, false);
+    ASSERT_GT(child, 0);
+    StartWatch watch;
+    SingleInstance::Outcome outcome = SingleInstance::Outcome::kFirst;
+    std::thread later([&] {
+      SingleInstance start;
+      if (!start.Create(id, "\"p\" /m/x.kd", nullptr, false, watch.hooks())) outcome = start.outcome();
+    });
+    SingleInstanceData data(id);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (data.StatusOf(1).line != SingleInstanceData::Line::kClaimed && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(kill(child, SIGSTOP), 0);
+    EXPECT_TRUE(watch.wait_for(StartWait::kNotAnswering));
+    {
+      std::lock_guard<std::mutex> g(watch.m);
+      const auto it = std::find_if(watch.notes.begin(), watch.notes.end(),
+                                   [](const StartNote& n) { return n.wait == StartWait::kNotAnswering; });
+      ASSERT_NE(it, watch.notes.end());
+      EXPECT_TRUE(it->in_hand);
+      EXPECT_EQ(it->player, static_cast<std::uint64_t>(child));
+    }
+    watch.stop = true;
+    later.join();
+    EXPECT_EQ(outcome, SingleInstance::Outcome::kStoppedInHand);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    data.unlink();
+    platform::NamedEvent(SingleInstanceData::ObjectName(id, "Event")).unlink();
+    platform::InstanceLock(SingleInstanceData::ObjectName(id, "Instance-Lock")).unlink();
+  }
+  {
+    // A running player that takes nothing (its lock held, nobody listening), and a long limit.
+    ShorterLimits patient(20000, 20000);
+    const std::string id = "test-" + new_uuid_string();
+    platform::InstanceLock held(SingleInstanceData::ObjectName(id, "Instance-Lock"));
+    ASSERT_TRUE(held.held());
+    SingleInstanceData data(id);
+    data.SetState(SingleInstanceData::State::kOpen);
+    StartWatch watch;
+    SingleInstance::Outcome outcome = SingleInstance::Outcome::kFirst;
+    std::thread later([&] {
+      SingleInstance start;
+      if (!start.Create(id, "\"p\" /m/y.kd", nullptr, false, watch.hooks())) outcome = start.outcome();
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (data.StatusOf(1).line != SingleInstanceData::Line::kWaiting && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    watch.stop = true;
+    later.join();
+    EXPECT_EQ(outcome, SingleInstance::Outcome::kStopped);
+    std::string line;
+    std::uint64_t number = 0;
+    EXPECT_FALSE(data.Read(line, number)) << "taken back: " << line;
+    data.unlink();
+    platform::NamedEvent(SingleInstanceData::ObjectName(id, "Event")).unlink();
+    held.unlink();
+  }
+}

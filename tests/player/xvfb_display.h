@@ -1,4 +1,4 @@
-// Virtual X displays for the player's window tests: a server (Xvfb) set up under a per-user lock,
+// Virtual X displays for the player's window tests: a server (Xvfb) set up under a lock,
 // so that no two are set up at once; one display per test program for the suites on it, with the
 // player started on it and the small X client that finds, photographs and closes its windows.
 #pragma once
@@ -28,12 +28,12 @@ namespace fs = std::filesystem;
 
 inline const char* const kTitle = "Tavo Model Player";
 
-// The per-user lock under which the window tests set up their virtual displays, one at a time
-// (also against other build trees testing on the same machine); held for the life of the object.
+// The lock of the build tree under which the window tests set up their virtual displays, one at
+// a time; held for the life of the object. Its file stays in the build tree.
 class DisplayLock {
  public:
   DisplayLock() {
-    const std::string name = "/tmp/oxu-player-xvfb-" + std::to_string(getuid()) + ".lock";
+    const std::string name = std::string(OXU_BUILD_DIR) + "/tests/xvfb.lock";
     fd_ = open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd_ >= 0) flock(fd_, LOCK_EX);
   }
