@@ -43,10 +43,14 @@ class HostLocale {
       : usable_(std::move(usable)), environment_(inEnvironment) {
     const char* before = std::setlocale(LC_ALL, nullptr);
     saved_ = before != nullptr ? before : "C";
+    const char* named = std::getenv("LC_ALL");
+    had_named_ = named != nullptr;
+    if (had_named_) named_ = named;
     for (const std::string& name : {language + ".UTF-8", language + ".utf8"})
       if (use(name)) return;
     const std::string folder = (dir / "locales").string();
-    const std::string build = "localedef -i " + language + " -f UTF-8 " + folder + "/" + language + ".UTF-8 >/dev/null 2>&1";
+    const std::string build =
+        "localedef -i " + language + " -f UTF-8 " + folder + "/" + language + ".UTF-8 >/dev/null 2>&1";
     if (fs::exists("/usr/share/i18n/locales/" + language) && std::system(("mkdir -p " + folder).c_str()) == 0 &&
         std::system(build.c_str()) == 0) {
       setenv("LOCPATH", folder.c_str(), 1);
@@ -57,7 +61,8 @@ class HostLocale {
   }
   ~HostLocale() {
     std::setlocale(LC_ALL, saved_.c_str());
-    if (environment_) unsetenv("LC_ALL");
+    if (environment_ && had_named_) setenv("LC_ALL", named_.c_str(), 1);
+    if (environment_ && !had_named_) unsetenv("LC_ALL");
     if (locpath_) unsetenv("LOCPATH");
   }
   HostLocale(const HostLocale&) = delete;
@@ -76,7 +81,8 @@ class HostLocale {
     return false;
   }
   std::function<bool()> usable_;
-  std::string saved_;
+  std::string saved_, named_;
+  bool had_named_ = false;
   bool environment_ = false;
   bool locpath_ = false;
 };
@@ -127,7 +133,7 @@ inline const std::vector<Model>& Models() {
        {"zeroth.dis", "zeroth.ba6"}},
       {"GmsSuperfile",
        kGms,
-        [](const TempDir& dir) {
+       [](const TempDir& dir) {
          h5fix::GmsProject p;
          p.folder = dir.path();
          p.text_arrays = true;
@@ -416,7 +422,8 @@ inline void SameButDates(const RoadRun& plain, const RoadRun& run) {
 inline const std::vector<Spelling>& Spellings() {
   static const std::vector<Spelling> spellings = {
       {"BlanksAtLineEnds", Texts(&Model::texts, BlankAtLineEnds)},
-      {"BlanksAtLineEndsCrLf", [](const fs::path& dir, const Model& m) {
+      {"BlanksAtLineEndsCrLf",
+       [](const fs::path& dir, const Model& m) {
          return Respell(dir, m.texts, [](const std::string& t) { return CrLf(BlankAtLineEnds(t)); });
        }},
       {"CrLf", Texts(&Model::texts, CrLf)},

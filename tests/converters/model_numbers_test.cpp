@@ -228,7 +228,9 @@ const std::vector<Row>& Rows() {
       {"a step count with letters after it",
        kMf2000,
        [](const TempDir& d) {
-         return Mf2000(d, [](const TempDir& dir) { Edit(dir / "zeroth.dis", "         1 1.000E+00", "      1abc 1.000E+00"); });
+         return Mf2000(d, [](const TempDir& dir) {
+           Edit(dir / "zeroth.dis", "         1 1.000E+00", "      1abc 1.000E+00");
+         });
        },
        "zeroth.dis",
        {"DIS : NSTP of stress period 1 '1abc' in [", "is no whole number; read as 1"}},

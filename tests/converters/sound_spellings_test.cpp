@@ -57,7 +57,8 @@ TEST_P(SoundSpellings, ConvertAsThePlainModel) {
   locale.reset();
 
   EXPECT_TRUE(run.errors.empty()) << run.errors.front();
-  EXPECT_TRUE(EndsWith(run.out, spellings::kWhole)) << run.out.substr(run.out.size() > 4000 ? run.out.size() - 4000 : 0);
+  EXPECT_TRUE(EndsWith(run.out, spellings::kWhole))
+      << run.out.substr(run.out.size() > 4000 ? run.out.size() - 4000 : 0);
   if (spelling.expect) {
     spelling.expect(plain, run);
     return;
@@ -70,13 +71,12 @@ TEST_P(SoundSpellings, ConvertAsThePlainModel) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryRoad, SoundSpellings,
-    testing::Combine(testing::Range<std::size_t>(0, spellings::Models().size()),
-                     testing::Range<std::size_t>(0, spellings::Spellings().size())),
-    [](const testing::TestParamInfo<SoundSpellings::ParamType>& info) {
-      return std::string(spellings::Models()[std::get<0>(info.param)].name) + "_" +
-             spellings::Spellings()[std::get<1>(info.param)].name;
-    });
+INSTANTIATE_TEST_SUITE_P(EveryRoad, SoundSpellings,
+                         testing::Combine(testing::Range<std::size_t>(0, spellings::Models().size()),
+                                          testing::Range<std::size_t>(0, spellings::Spellings().size())),
+                         [](const testing::TestParamInfo<SoundSpellings::ParamType>& info) {
+                           return std::string(spellings::Models()[std::get<0>(info.param)].name) + "_" +
+                                  spellings::Spellings()[std::get<1>(info.param)].name;
+                         });
 
 }  // namespace

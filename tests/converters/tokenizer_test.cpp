@@ -155,7 +155,8 @@ TEST(Tokenizer, ControlRecordTable) {
       {"INTERNAL 0 (20I4) 2\r\n  -1   1 \r\n  1\r\nnext", 0, {-1.0, 1.0, 1.0}, "next"},
       {"INTERNAL 0.5\n1,,2\nnext", 0, {0.5, 0.0, 1.0}, "next"},
       {"constant 4.0\nnext", 0, {0.0, 0.0, 0.0}, "next", "the control record begins with 'constant'"},
-      {"INTERNAL 1.0\n1 2", 0, {1.0, 2.0, 0.0}, "", "] ends after 2 of the 3 values of the array; the rest read as zeros"},
+      {"INTERNAL 1.0\n1 2", 0, {1.0, 2.0, 0.0}, "",
+       "] ends after 2 of the 3 values of the array; the rest read as zeros"},
       // Repeat counts: r copies of a value as far as the array reaches, "r*" r null values; a
       // count of 0 is no repeat count.
       {"INTERNAL 1.0\n2*4 5\nnext", 0, {4.0, 4.0, 5.0}, "next"},
