@@ -40,18 +40,14 @@ void ConverterFactory::parseBA6() {
   read_word(f, heading, true, false, false, 0);
   read_word(f, heading, true, false, false, 0);
 
+  oxu::InputDamage& damage = damage_in(stream_name(f));
   const std::vector<std::string> dims = record_line();
-  const int layers = oxu::WordInt(oxu::WordOf(dims, 0));
-  const int rows = oxu::WordInt(oxu::WordOf(dims, 1));
-  const int cols = oxu::WordInt(oxu::WordOf(dims, 2));
-  const int periods_read = oxu::WordInt(oxu::WordOf(dims, 3));
-  if (!oxu::GridSizeAcceptable(layers, rows, cols) || periods_read < 1) {
-    oxu::Reporter::console().error(
-        "BAS : grid of %d layers, %d rows, %d columns and %d stress periods cannot be converted.\n", layers, rows, cols,
-        periods_read);
+  int sizes[4] = {};
+  if (!oxu::ReadGridSizes(dims, damage, "BAS", sizes)) {
     nlay = nrow = ncol = nper = 0;
     return;
   }
+  const int layers = sizes[0], rows = sizes[1], cols = sizes[2], periods_read = sizes[3];
   nlay = layers;
   nrow = rows;
   ncol = cols;
@@ -69,7 +65,7 @@ void ConverterFactory::parseBA6() {
   } else if (!option.empty() && strcasecmp(option.c_str(), "FREE") != 0 && !nam_file.FileExists()) {
     // The unit list of a package without a name file: the first unit is the block-centred flow
     // package, named after the project like the head file.
-    const int unit = oxu::WordInt(option);
+    const int unit = oxu::WordInt(option, damage, "BAS : the flow package's unit");
     if (!oxu::UnitNumberAcceptable(unit)) {
       oxu::Reporter::console().error("BAS : unit number %s of the flow package is not usable, BCF data not used.\n",
                                      oxu::printable_text(option.c_str()).c_str());
@@ -132,12 +128,15 @@ void ConverterFactory::parseBCF() {
 
   // First line: seven fields of ten characters. A line that ends early leaves the remaining
   // fields empty (MODFLOW-88 wrote two).
+  // ISS and IWDFLG are the two whole-number fields the converter needs; a blank field reads 0.
+  oxu::InputDamage& damage = damage_in(stream_name(f));
+  static const char* const names[7] = {"ISS", "IBCFCB", "HDRY", "IWDFLG", "WETFCT", "IWETIT", "IHDWET"};
   int fields[7] = {};
   int last = 1;
   for (int i = 0; i < 7 && last == 1; ++i) {
     String field;
     last = read_word(f, field, false, false, true, 10);
-    fields[i] = oxu::WordInt(field.c_str());
+    if (i == 0 || i == 3) fields[i] = oxu::WordInt(field.c_str(), damage, std::string("BCF : ") + names[i]);
   }
   if (last == 1) {
     String rest;
@@ -152,7 +151,9 @@ void ConverterFactory::parseBCF() {
     String line;
     const int end = read_word(f, line, true, false, false, 0);
     for (const std::string& w : oxu::SplitRecordWords(line)) {
-      if (static_cast<int>(types.size()) < nlay) types.push_back(oxu::WordInt(w) % 10);
+      if (static_cast<int>(types.size()) < nlay)
+        types.push_back(
+            oxu::WordInt(w, damage, "BCF : LAYCON of layer " + std::to_string(types.size() + 1)) % 10);
     }
     if (end == 0 || end == oxu::kWordCut) break;
   }
@@ -252,11 +253,17 @@ int ConverterFactory::read_stress_periods(const std::function<std::vector<std::s
   int most_steps = 0;
   for (int p = 0; p < nper; ++p) {
     const std::vector<std::string> period = record();
-    const int nstp = oxu::WordInt(oxu::WordOf(period, 1));
-    if (period.empty() || nstp < 1 || !oxu::StepTableAcceptable(p + 1, std::max(most_steps, nstp)) ||
+    bool beyond = false;
+    const std::string nstpWord = oxu::WordOf(period, 1);
+    const int nstp = oxu::WordInt(nstpWord, damage_in(file),
+                                  package + std::string(" : NSTP of stress period ") + std::to_string(p + 1), &beyond);
+    if (period.empty() || beyond || nstp < 1 || !oxu::StepTableAcceptable(p + 1, std::max(most_steps, nstp)) ||
         total_steps > oxu::kMaxStepEntries - nstp) {
+      // The count as the file spells it.
+      const std::string spelled = beyond ? oxu::shown_word(nstpWord) : std::to_string(nstp);
       oxu::Reporter::console().error(
-          "%s : stress period %d has %d time steps; the periods from it on are not converted.\n", package, p + 1, nstp);
+          "%s : stress period %d has %s time steps; the periods from it on are not converted.\n", package, p + 1,
+          spelled.c_str());
       nper = p;
       break;
     }

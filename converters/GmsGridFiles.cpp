@@ -52,6 +52,19 @@ bool ReadHdf5Layer(SkFileReader& reader, const String& folder, const GridRules& 
   return ok;
 }
 
+// Word i of the reader's line as a whole-number item (read_integer_word); false when the line has
+// no word i. A word that is no whole number ("2.5", "10abc", "0x10", "1e-400") is told and read
+// as its truncated number; one past int sets `beyond` (the caller refuses it as spelled).
+bool ReadWhole(SkFileReader& reader, int i, int& value, InputDamage& damage, bool& beyond) {
+  const String word = reader.GetWord(i);
+  if (word.GetLength() == 0) return false;
+  const IntegerWord read = read_integer_word(word.c_str(), value);
+  beyond = beyond || read == IntegerWord::kBeyond;
+  if (read != IntegerWord::kWhole && read != IntegerWord::kBeyond)
+    damage.not_a_number(word.c_str(), reader.CurrentLineNumber(), value);
+  return true;
+}
+
 }  // namespace
 
 DisStage ReadDis(const SkFile& dis, const GridRules& rules, DisGrid& g) {
@@ -77,17 +90,12 @@ DisStage ReadDis(const SkFile& dis, const GridRules& rules, DisGrid& g) {
   // Heading: NLAY NROW NCOL NPER.
   int words = NextLine(reader);
   while (words >= 0 && reader.GetWord(0) == "#") words = NextLine(reader);
-  // Read wide, so that a size past what an int holds is refused as the file spells it.
-  double read[4] = {};
-  for (int i = 0; i < 4; ++i)
-    if (!read_number(reader, i, read[i], damage)) return fail(t.heading_error, reader.CurrentLine().c_str());
+  // A size past what an int holds is refused as the file spells it.
   int dims[4] = {};
-  bool fits = true;
-  for (int i = 0; i < 4; ++i) {
-    fits = fits && read[i] > -2147483649.0 && read[i] < 2147483648.0;
-    dims[i] = fits ? static_cast<int>(read[i]) : 0;
-  }
-  if (!fits || !GridSizeAcceptable(dims[0], dims[1], dims[2]) || dims[3] < 0 || dims[3] > kMaxStepEntries) {
+  bool beyond = false;
+  for (int i = 0; i < 4; ++i)
+    if (!ReadWhole(reader, i, dims[i], damage, beyond)) return fail(t.heading_error, reader.CurrentLine().c_str());
+  if (beyond || !GridSizeAcceptable(dims[0], dims[1], dims[2]) || dims[3] < 0 || dims[3] > kMaxStepEntries) {
     // A size that is no number was told as such: the refusal follows from it.
     if (damage.any()) {
       damage.tell();
@@ -189,7 +197,15 @@ DisStage ReadDis(const SkFile& dis, const GridRules& rules, DisGrid& g) {
     }
     Period& period = g.periods.emplace_back();
     read_number(reader, 0, period.length, damage);
-    read_number(reader, 1, period.nstp, damage);
+    bool past = false;
+    ReadWhole(reader, 1, period.nstp, damage, past);
+    if (past) {
+      damage.tell();
+      report.error("%s : Write_File - Stress period %d has %s time steps and cannot be converted.\n", t.kind, p + 1,
+                   oxu::shown_word(reader.GetWord(1).c_str()).c_str());
+      reader.Close();
+      return g.reached;
+    }
     if (period.nstp < 0) period.nstp = 0;
     g.total_length += period.length;
     total += period.nstp;

@@ -110,7 +110,9 @@ bool ReadNameFile(const SkFile& name_file, const NameFileRules& rules, NameFileE
   // The unit number of each line read is told when it is no number.
   InputDamage damage(name_file.DiskPath(), *rules.report);
   while (NextLine(reader) >= 0) {
-    const String key = reader.GetWord(0);
+    // File types in any case, as MODFLOW reads them.
+    String key = reader.GetWord(0);
+    key.MakeUpper();
     if (key == "DIS" || key == "BAS6" || (key == "DATA(BINARY)" && rules.binary_files)) {
       int unit = 0;
       read_number(reader, 1, unit, damage);

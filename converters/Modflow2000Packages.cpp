@@ -40,25 +40,19 @@ void MODFLOW2000_Converter::parseDIS() {
   auto read_line = [&](String& line) { return read_word(f, line, true, false, false, 0); };
   auto record = [&]() { return next_record(read_line); };
 
+  oxu::InputDamage& damage = damage_in(stream_name(f));
   const std::vector<std::string> item1 = record();
-  const int layers = oxu::WordInt(oxu::WordOf(item1, 0));
-  const int rows = oxu::WordInt(oxu::WordOf(item1, 1));
-  const int cols = oxu::WordInt(oxu::WordOf(item1, 2));
-  const int periods_read = oxu::WordInt(oxu::WordOf(item1, 3));
-  if (!oxu::GridSizeAcceptable(layers, rows, cols) || periods_read < 1) {
-    oxu::Reporter::console().error(
-        "DIS : grid of %d layers, %d rows, %d columns and %d stress periods cannot be converted.\n", layers, rows, cols,
-        periods_read);
-    return;
-  }
+  int sizes[4] = {};
+  if (!oxu::ReadGridSizes(item1, damage, "DIS", sizes)) return;
+  const int layers = sizes[0], rows = sizes[1], cols = sizes[2], periods_read = sizes[3];
   nlay = layers;
   nrow = rows;
   ncol = cols;
   nper = periods_read;
   static const char* const times[] = {"undefined", "seconds", "minutes", "hours", "days", "years"};
   static const char* const lengths[] = {"undefined", "feet", "meters", "centimeters"};
-  const int itmuni = oxu::WordInt(oxu::WordOf(item1, 4));
-  const int lenuni = oxu::WordInt(oxu::WordOf(item1, 5));
+  const int itmuni = oxu::WordInt(oxu::WordOf(item1, 4), damage, "DIS : ITMUNI");
+  const int lenuni = oxu::WordInt(oxu::WordOf(item1, 5), damage, "DIS : LENUNI");
   if (itmuni >= 0 && itmuni <= 5) time_units = times[itmuni];
   if (lenuni >= 0 && lenuni <= 3) length_units = lengths[lenuni];
 
@@ -69,7 +63,8 @@ void MODFLOW2000_Converter::parseDIS() {
     const std::vector<std::string> words = record();
     if (words.empty()) break;
     for (const std::string& w : words)
-      if (static_cast<int>(laycbd.size()) < nlay) laycbd.push_back(oxu::WordInt(w));
+      if (static_cast<int>(laycbd.size()) < nlay)
+        laycbd.push_back(oxu::WordInt(w, damage, "DIS : LAYCBD of layer " + std::to_string(laycbd.size() + 1)));
   }
   laycbd.resize(static_cast<std::size_t>(nlay), 0);
   // The last layer's flag must be 0; a bed below it is read all the same.

@@ -1,6 +1,6 @@
-// Helpers of the text package readers: the words of a record line, whole numbers as C atoi reads
-// them without overflow, array values taken as integers, and passing over blank lines before an
-// array control record.
+// Helpers of the text package readers: the words of a record line, whole-number items read
+// through the one number reader, array values taken as integers, and passing over blank lines
+// before an array control record.
 #pragma once
 
 #include <cmath>
@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "converters/InputDamage.h"
+#include "converters/ModflowLimits.h"
+#include "converters/Reporter.h"
+#include "converters/ShownText.h"
 #include "foundation/CNumber.h"
 #include "foundation/String.h"
 
@@ -21,13 +25,19 @@ constexpr int kMaxWordLength = 4096;
 constexpr int kMaxLineLength = 65536;
 constexpr int kWordCut = 3;
 
-// The words of a record line: split at blanks (tabs, form feeds ...) and commas; "#" starts a
-// comment.
+// The words of a record line: split at blanks (tabs, form feeds ...) and commas; "#" outside
+// quotes starts a comment (glued to a word, it ends the word). Quotes stay in the words.
 inline std::vector<std::string> SplitRecordWords(const String& line) {
   std::vector<std::string> words;
   std::string word;
-  for (const char* p = line.c_str(); *p != '\0' && *p != '#'; ++p) {
-    if (*p == ' ' || *p == '\t' || *p == ',' || *p == '\r' || *p == '\n' || *p == '\f' || *p == '\v') {
+  char quote = '\0';
+  for (const char* p = line.c_str(); *p != '\0' && (*p != '#' || quote != '\0'); ++p) {
+    if (*p == '"' || *p == '\'') {
+      if (quote == '\0') quote = *p;
+      else if (quote == *p) quote = '\0';
+      word += *p;
+    } else if (quote == '\0' &&
+               (*p == ' ' || *p == '\t' || *p == ',' || *p == '\r' || *p == '\n' || *p == '\f' || *p == '\v')) {
       if (!word.empty()) words.push_back(word);
       word.clear();
     } else {
@@ -42,12 +52,47 @@ inline std::string WordOf(const std::vector<std::string>& words, std::size_t i) 
   return i < words.size() ? words[i] : std::string();
 }
 
-// A whole number as C atoi reads it, clamped to the range of int instead of overflowing.
-inline int WordInt(const std::string& word) {
-  const long long v = std::strtoll(word.c_str(), nullptr, 10);
-  if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-  if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-  return static_cast<int>(v);
+// A whole-number item of a record (a size, a count, a flag, a type) read through the one number
+// reader; an empty word (a missing item) reads 0. A word that is no whole number (a fraction,
+// text after its number, hexadecimal, an underflow, no number) is told to `damage` as
+// "<what> '<word>' in [file] read as <n>"; a number past int is clamped and told as the file
+// spells it unless `beyond` is set, for a caller that refuses the item naming its word.
+inline int WordInt(const std::string& word, InputDamage& damage, const std::string& what, bool* beyond = nullptr) {
+  if (beyond != nullptr) *beyond = false;
+  if (word.empty()) return 0;
+  int value = 0;
+  const IntegerWord read = read_integer_word(word.c_str(), value);
+  if (read == IntegerWord::kWhole) return value;
+  if (read == IntegerWord::kBeyond && beyond != nullptr) {
+    *beyond = true;
+    return value;
+  }
+  static const char* const why[] = {"", " is past what an int holds", " is no whole number", " is too small a number",
+                                    " is no whole number", " is no number"};
+  damage.add("not a whole number", what + " '" + shown_word(word) + "' in [" + damage.file() + "]" +
+                                       why[static_cast<int>(read)] + "; read as " + std::to_string(value));
+  return value;
+}
+
+// NLAY, NROW, NCOL and NPER, words 0 to 3 of a package's dimension record, into `sizes`. A grid
+// the converters cannot take (or a size past int) is refused on the console naming the sizes as
+// the file spells them: false.
+inline bool ReadGridSizes(const std::vector<std::string>& words, InputDamage& damage, const std::string& package,
+                          int sizes[4]) {
+  static const char* const names[4] = {"NLAY", "NROW", "NCOL", "NPER"};
+  bool beyond = false;
+  std::string spelled[4];
+  for (int i = 0; i < 4; ++i) {
+    bool past = false;
+    sizes[i] = WordInt(WordOf(words, i), damage, package + " : " + names[i], &past);
+    beyond = beyond || past;
+    spelled[i] = past ? shown_word(WordOf(words, i)) : std::to_string(sizes[i]);
+  }
+  if (!beyond && GridSizeAcceptable(sizes[0], sizes[1], sizes[2]) && sizes[3] >= 1) return true;
+  Reporter::console().error("%s : grid of %s layers, %s rows, %s columns and %s stress periods cannot be converted.\n",
+                            package.c_str(), spelled[0].c_str(), spelled[1].c_str(), spelled[2].c_str(),
+                            spelled[3].c_str());
+  return false;
 }
 
 // A finite number that the whole word spells (Fortran's D exponent taken as E, C locale); false

@@ -73,15 +73,20 @@ int ConverterFactory::read_word(FILE* file, String& word, bool whole_line, bool 
     }
     if (whole_line) {
       text += static_cast<char>(c);
-    } else if (c == '#') {
+    } else if (c == '#' && !quoted) {
+      // A comment to the line's end. Glued to a word, it ends the word at the line's end; a
+      // comment line or one after the last word is passed over.
       String rest;
       if (read_word(file, rest, true, false, false, 0) == oxu::kWordCut) {
         text.clear();
         result = oxu::kWordCut;
         break;
       }
+      if (started) {
+        result = 2;
+        break;
+      }
       text.clear();
-      started = false;
     } else if (c == '"' || c == '\'') {
       if (quoted) {
         result = 1;
@@ -125,8 +130,9 @@ void ConverterFactory::parse_data(FILE* file, Sk1DArray<double>& values, double 
   // Damage is told only when the caller named the file.
   oxu::InputDamage* damage = source.empty() ? nullptr : &damage_in(source);
   String word;
+  int result = 2;
   for (int i = 0; i < values.size; ++i) {
-    const int result = read_word(file, word, false, true, false, 0);
+    result = read_word(file, word, false, true, false, 0);
     if (result == oxu::kWordCut) {
       // No value is that long: the file is no array file (a device, a binary file).
       if (damage != nullptr)
@@ -167,6 +173,12 @@ void ConverterFactory::parse_data(FILE* file, Sk1DArray<double>& values, double 
     const int copies = static_cast<int>(std::min<long>(repeat, values.size - i));
     std::fill(values.data + i, values.data + i + copies, number * multiplier);
     i += copies - 1;
+  }
+  // As a Fortran read, the array ends its last line: what stands after its last value (blanks,
+  // a comment, more values) is passed over, so the next record is read from the next line.
+  if (result == 1) {
+    String rest;
+    read_word(file, rest, true, false, false, 0);
   }
 }
 
@@ -235,11 +247,9 @@ void ConverterFactory::parse_record(FILE* file, Sk1DArray<double>& values, const
   // A unit number as the control record gives it: the whole word an integer a name file can
   // open a unit for.
   auto unit_number = [](const String& w, int& unit) {
-    char* end = nullptr;
-    const long n = std::strtol(w.c_str(), &end, 10);
-    if (w.GetLength() == 0 || *end != '\0' || n < INT_MIN || n > INT_MAX || !oxu::UnitNumberAcceptable(static_cast<int>(n)))
-      return false;
-    unit = static_cast<int>(n);
+    int n = 0;
+    if (oxu::read_integer_word(w.c_str(), n) != oxu::IntegerWord::kWhole || !oxu::UnitNumberAcceptable(n)) return false;
+    unit = n;
     return true;
   };
 
@@ -252,7 +262,14 @@ void ConverterFactory::parse_record(FILE* file, Sk1DArray<double>& values, const
     std::printf("%s\t", oxu::printable_text(value.c_str()).c_str());
     std::printf("%s]\n", oxu::printable_text(rest_of_line().c_str()).c_str());
     if (cut_record()) return;
+    // A fixed-format record (locator 0) whose CNSTNT field is blank (the format or the line's
+    // end follows the locator) holds 0, as Fortran reads a blank field.
+    const bool blankField = word == "0" && constant.GetLength() == 0;
     double number = 0.0;
+    if (blankField) {
+      for (int i = 0; i < values.size; ++i) values.data[i] = 0.0;
+      return;
+    }
     const oxu::NumberWord read = oxu::read_number_word(constant.c_str(), number);
     if (read == oxu::NumberWord::kNone) {
       const String shown = constant.GetLength() > 0 ? constant : value;

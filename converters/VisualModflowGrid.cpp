@@ -41,19 +41,20 @@ bool read_count(SkFileReader& reader, const char* file, const char* what, int& c
         "Visual_MODFLOW_Converter : parseVMG - The grid file ends before its %s count: [%s].\n", what, file);
     return false;
   }
-  double value = 0.0;
-  const oxu::NumberWord read = oxu::read_number_word(word.c_str(), value);
-  if (!(value >= 1.0 && value <= oxu::kMaxGridCells)) {
+  int value = 0;
+  const oxu::IntegerWord read = oxu::read_integer_word(word.c_str(), value);
+  if (read == oxu::IntegerWord::kBeyond || !(value >= 1 && value <= oxu::kMaxGridCells)) {
     oxu::Reporter::console().error(
         "Visual_MODFLOW_Converter : parseVMG - The grid file [%s] gives %s as its %s count; it cannot be converted.\n",
         file, oxu::shown_word(word.c_str()).c_str(), what);
     return false;
   }
-  if (read == oxu::NumberWord::kTrailing)
+  // A fraction, or text after the number ("12x", "0x10"): told, and read as the whole number before it.
+  if (read != oxu::IntegerWord::kWhole)
     damage.add("not a number", "value '" + oxu::shown_word(word.c_str()) + "' at line " +
                                    std::to_string(reader.CurrentLineNumber()) + " of [" + file + "] (the " + what +
-                                   " count) read as " + oxu::shown_number(value));
-  count = static_cast<int>(value);
+                                   " count) read as " + std::to_string(value));
+  count = value;
   return true;
 }
 

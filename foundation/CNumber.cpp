@@ -50,13 +50,53 @@ std::size_t number_prefix(const char* text, double& number, bool fortranExponent
   return spelled.size();
 }
 
+namespace {
+// True when the text's number (after its sign) is spelled in hexadecimal.
+bool hexadecimal(const char* text) {
+  if (*text == '+' || *text == '-') ++text;
+  return text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+}
+}  // namespace
+
 NumberWord read_number_word(const char* word, double& value) {
   value = 0.0;
+  if (word == nullptr) return NumberWord::kNone;
+  if (hexadecimal(word)) return NumberWord::kTrailing;  // the leading 0
   double number = 0.0;
   const std::size_t length = number_prefix(word, number, true);
   if (length == 0 || !std::isfinite(number)) return NumberWord::kNone;
   value = number;
   return word[length] == '\0' ? NumberWord::kWhole : NumberWord::kTrailing;
+}
+
+IntegerWord read_integer_word(const char* word, int& value) {
+  value = 0;
+  if (word == nullptr) return IntegerWord::kNone;
+  double number = 0.0;
+  const NumberWord read = read_number_word(word, number);
+  if (read == NumberWord::kNone) {
+    // A number spelled in digits too large for a double ("1e999") is still a number past int;
+    // "inf" and "nan" are none.
+    double huge = 0.0;
+    const std::size_t length = number_prefix(word, huge, true);
+    const char* first = *word == '+' || *word == '-' ? word + 1 : word;
+    const bool digits = (*first >= '0' && *first <= '9') || *first == '.';
+    if (digits && length > 0 && word[length] == '\0' && std::isinf(huge)) {
+      value = huge > 0 ? 2147483647 : -2147483647 - 1;
+      return IntegerWord::kBeyond;
+    }
+    return IntegerWord::kNone;
+  }
+  value = truncate_to_int(number);
+  if (read == NumberWord::kTrailing) return IntegerWord::kTrailing;
+  if (number >= 2147483648.0 || number < -2147483648.0) return IntegerWord::kBeyond;
+  if (number != std::trunc(number)) return IntegerWord::kFraction;
+  if (number == 0.0) {
+    // A mantissa that holds a digit other than 0 spells no 0: the number underflowed.
+    for (const char* p = word; *p != '\0' && *p != 'e' && *p != 'E' && *p != 'd' && *p != 'D'; ++p)
+      if (*p >= '1' && *p <= '9') return IntegerWord::kUnderflow;
+  }
+  return IntegerWord::kWhole;
 }
 
 double atof_c(const char* text) { return strtod_c(text, nullptr); }

@@ -21,8 +21,21 @@ enum class NumberWord {
   kNone,      // no finite number at its start ("two", "", "nan", "inf", "1e999"): 0
 };
 // The one number reader of the model files: the finite number at the start of `word`, read in
-// the "C" locale with a D exponent taken as E; `value` is 0 for kNone.
+// the "C" locale with a D exponent taken as E; `value` is 0 for kNone. Hexadecimal is no spelling
+// of these files: "0x10" reads as its leading 0 with text after it.
 NumberWord read_number_word(const char* word, double& value);
+// How a word of a model file reads as a whole number (a count, a size, a flag, a type).
+enum class IntegerWord {
+  kWhole,     // a whole number int holds ("12", "-3", "+7", "1e3", "4.0")
+  kBeyond,    // a whole number past what int holds ("99999999999", "1e999"): clamped to int
+  kFraction,  // a number with a fraction ("2.5", "1e-3"): truncated toward zero
+  kUnderflow, // a number too small for a double that is not 0 ("1e-400"): 0
+  kTrailing,  // a number with other text after it ("10abc", "0x10", "2#"): its truncated number
+  kNone,      // no number at its start ("two", "", "nan"): 0
+};
+// A whole number item of a model file, read through read_number_word; `value` is what the word
+// reads as (see IntegerWord).
+IntegerWord read_integer_word(const char* word, int& value);
 // A double truncated toward zero into an int (clamped to the int range; NaN gives 0).
 int truncate_to_int(double value);
 

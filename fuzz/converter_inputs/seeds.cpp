@@ -103,6 +103,30 @@ Files Modflow2000Spelled() {
   return files;
 }
 
+// Every line of the text ending in a blank (before its CR LF or LF).
+std::string BlankAtLineEnds(std::string text) {
+  for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2))
+    text.insert(at > 0 && text[at - 1] == '\r' ? at - 1 : at, " ");
+  return text;
+}
+
+// The MODFLOW-96 project with a blank at every line end.
+Files Modflow96Blanks() {
+  Files files = Modflow96();
+  for (std::size_t i = 0; i < 3; ++i) files[i].second = BlankAtLineEnds(files[i].second);
+  return files;
+}
+
+// The MODFLOW-2000 model with "#" comments after values and an array read by OPEN/CLOSE from a
+// quoted name that holds "#".
+Files Modflow2000Commented() {
+  Files files = Modflow2000(false);
+  files[1].second = "# dis\n2 2 2 2 4 2 # sizes\n0 0# beds\nCONSTANT 10 # DELR\nOPEN/CLOSE 'a#b.dat' 1.0 (FREE) 0\n"
+                    "CONSTANT 100\nCONSTANT 50\nCONSTANT 0\n1.0 1 1.0 SS # period 1\n2.0 1 1.0 TR\n";
+  files.push_back({"a#b.dat", "5 15# rows\n"});
+  return files;
+}
+
 // A GMS text model as the fixture writer puts it on disk, its superfile first.
 Files GmsModel() {
   fuzzbundle::Scratch dir;
@@ -126,8 +150,9 @@ Files VisualModflow() {
 
 // The road is the first byte's low two bits; 0x80 compresses the output.
 std::vector<std::string> FuzzSeeds() {
-  return {Pack(0, Modflow96()),    Pack(1, Modflow2000(false)), Pack(1, Modflow2000Spelled()),
-          Pack(0x81, Modflow2000(true)), Pack(2, GmsModel()),      Pack(3, VisualModflow())};
+  return {Pack(0, Modflow96()),          Pack(0, Modflow96Blanks()),      Pack(1, Modflow2000(false)),
+          Pack(1, Modflow2000Spelled()), Pack(1, Modflow2000Commented()), Pack(0x81, Modflow2000(true)),
+          Pack(2, GmsModel()),           Pack(3, VisualModflow())};
 }
 
 std::vector<fuzzbundle::Road> Roads() {
@@ -135,6 +160,10 @@ std::vector<fuzzbundle::Road> Roads() {
       {"MODFLOW-96 name file", Pack(0, Modflow96()), [] { return TargetWrote({"mod_model_2_000.eff", "flow_data.dwr"}); }},
       {"MODFLOW-2000 name file", Pack(1, Modflow2000(false)), [] { return TargetWrote({"mod_m_2_000.eff", "flow_data.dwr"}); }},
       {"MODFLOW-2000 spelled with tabs, CR LF and D exponents", Pack(1, Modflow2000Spelled()),
+       [] { return TargetWrote({"mod_m_2_000.eff", "flow_data.dwr"}); }},
+      {"MODFLOW-96 with a blank at every line end", Pack(0, Modflow96Blanks()),
+       [] { return TargetWrote({"mod_model_2_000.eff", "flow_data.dwr"}); }},
+      {"MODFLOW-2000 with comments after values and a quoted name holding #", Pack(1, Modflow2000Commented()),
        [] { return TargetWrote({"mod_m_2_000.eff", "flow_data.dwr"}); }},
       {"MODFLOW-2000 with link and concentration files", Pack(1, Modflow2000(true)),
        [] { return TargetWrote({"mod_m_2_000.eff", "mt3d_m.tcf", "mt3d_m_1_000000.eff"}); }},

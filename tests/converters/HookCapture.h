@@ -1,6 +1,8 @@
 // Test helper: installs error and status hooks that keep every message, and removes them again.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -42,3 +44,14 @@ class HookCapture {
     return list;
   }
 };
+
+// Expects that the error hook was told nothing (`said` empty), or one message that holds `said`.
+inline void ExpectToldOnly(const std::string& said) {
+  const std::vector<std::string>& told = HookCapture::errors();
+  if (said.empty()) {
+    EXPECT_TRUE(told.empty()) << told.front();
+    return;
+  }
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told.front().find(said), std::string::npos) << told.front();
+}

@@ -65,6 +65,14 @@ TEST(GmsDis, GridSurfacesAndPeriods) {
   ASSERT_EQ(d.grid.periods.size(), 1u);
   EXPECT_EQ(d.grid.total_steps, 2);
 
+  // Sizes and step counts are whole numbers: a fraction or hexadecimal is told and read as its
+  // whole part.
+  ASSERT_EQ(d.read("1 1 0x10 1\n0\nI\n1\nI\n1\nCONSTANT 1\nCONSTANT 0\n10.0 2.5\n"), DisStage::kOpened) << d.out;
+  EXPECT_EQ(d.out, "value '0x10' at line 1 of [" + d.dir / "m.dis" + "] read as 0\n");
+  ASSERT_EQ(d.read("1 1 1 1\n0\nI\n1\nI\n1\nCONSTANT 1\nCONSTANT 0\n10.0 2.5\n"), DisStage::kComplete) << d.out;
+  EXPECT_EQ(d.out, "value '2.5' at line 9 of [" + d.dir / "m.dis" + "] read as 2\n");
+  EXPECT_EQ(d.grid.total_steps, 2);
+
   GridRules rising;
   rising.rows_from_top = false;
   d.read(std::string(kHead) + "CONSTANT 1\nCONSTANT 2\nCONSTANT 3\n", rising);
@@ -91,6 +99,8 @@ TEST(GmsDis, FailuresStopWhereTheyHappen) {
        "converted.\n"},
       {"1 1 1 2\n0\nI\n1\nI\n1\nCONSTANT 1\nCONSTANT 0\n1 2000000000\n1 2000000000\n", DisStage::kElevations,
        "MODFLOW : Write_File - 2 stress periods of up to 2000000000 time steps cannot be converted.\n"},
+      {"1 1 1 2\n0\nI\n1\nI\n1\nCONSTANT 1\nCONSTANT 0\n1 2\n1 99999999999\n", DisStage::kElevations,
+       "MODFLOW : Write_File - Stress period 2 has 99999999999 time steps and cannot be converted.\n"},
   };
   for (const auto& c : cases) {
     Dis d;

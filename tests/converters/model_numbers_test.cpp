@@ -17,6 +17,7 @@
 #include "converters/ClassRoads.h"
 #include "converters/HookCapture.h"
 #include "converters/ProjectConverters.h"
+#include "converters/SoundSpellings.h"
 #include "converters/TestData.h"
 #include "converters/VisualModflowFixture.h"
 #include "foundation/TempDir.h"
@@ -65,66 +66,12 @@ Change Ibound(const std::string& record) {
   return [record](const TempDir& dir) { WriteBytes(dir / "zeroth.ba6", "NO OPTIONS\n" + record + "\n-999.0\n"); };
 }
 
-// A host in a locale that writes 2.5 as "2,5", set for the life of the object; a reason in
-// `missing` when the system has none. de_DE.UTF-8 is used when installed; otherwise it is built
-// into `dir` from the system's locale sources, where they and localedef are there.
-class CommaLocale {
- public:
-  explicit CommaLocale(const TempDir& dir) {
-    const char* before = std::setlocale(LC_ALL, nullptr);
-    saved_ = before != nullptr ? before : "C";
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"})
-      if (use(name)) return;
-    const std::string folder = dir / "locales";
-    const std::string build = "localedef -i de_DE -f UTF-8 " + folder + "/de_DE.UTF-8 >/dev/null 2>&1";
-    if (fs::exists("/usr/share/i18n/locales/de_DE") && std::system(("mkdir -p " + folder).c_str()) == 0 &&
-        std::system(build.c_str()) == 0) {
-      setenv("LOCPATH", folder.c_str(), 1);
-      locpath_ = true;
-      if (use("de_DE.UTF-8")) return;
-    }
-    missing = "no locale with a decimal comma is installed, and none could be built with localedef";
-  }
-  ~CommaLocale() {
-    std::setlocale(LC_ALL, saved_.c_str());
-    if (locpath_) unsetenv("LOCPATH");
-  }
-  CommaLocale(const CommaLocale&) = delete;
-  CommaLocale& operator=(const CommaLocale&) = delete;
-
-  std::string missing;
-
- private:
-  bool use(const char* name) {
-    if (std::setlocale(LC_ALL, name) == nullptr) return false;
-    if (std::atof("2.5") == 2.0) return true;  // the comma locale a host's numbers must not follow
-    std::setlocale(LC_ALL, saved_.c_str());
-    return false;
-  }
-  std::string saved_;
-  bool locpath_ = false;
-};
-
-struct RoadRun {
-  std::vector<std::string> errors;
-  std::string out;
-  std::map<std::string, std::string> files;  // the converted files under the output folder, by name
-};
+using spellings::RoadRun;
 
 RoadRun Convert(Road road, const std::string& project, const fs::path& folder) {
-  RoadRun run;
-  HookCapture hooks;
   //            elev geo  headN ccf top  bot  mat  por  headC flow mt3d
   int flags[] = {0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1};
-  run.out = RunClassRoad(road, project, flags);
-  run.errors = HookCapture::errors();
-  std::error_code ec;
-  for (const auto& e : fs::recursive_directory_iterator(folder, ec)) {
-    const fs::path name = e.path().lexically_relative(folder);
-    if (e.is_regular_file() && name.has_parent_path() && *name.begin() != "locales")
-      run.files[name.string()] = ReadBytes(e.path());
-  }
-  return run;
+  return spellings::Convert(road, project, folder, flags);
 }
 
 bool EndsWith(const std::string& text, const std::string& end) {
@@ -142,7 +89,7 @@ struct Row {
   bool comma_locale = false;
 };
 
-TEST(ModelNumbers, SoundSpellingsConvertAsThePlainModelAndDamageIsToldWithItsFile) {
+const std::vector<Row>& Rows() {
   // IBOUND of the example (101 ones, the first and last -1) by OPEN/CLOSE from a file of `text`.
   const auto open_close = [](const std::string& name, const std::string& text, const std::string& record) {
     return [=](const TempDir& d) {
@@ -156,7 +103,7 @@ TEST(ModelNumbers, SoundSpellingsConvertAsThePlainModelAndDamageIsToldWithItsFil
   for (int i = 1; i < 100; ++i) ones += " 1";
   ones += " -1\n";
 
-  const Row rows[] = {
+  static const std::vector<Row> rows = {
       {"MODFLOW-2000 as copied", kMf2000, [](const TempDir& d) { return Mf2000(d, nullptr); }, "", {}},
       {"tabs between, after and in place of values",
        kMf2000,
@@ -272,6 +219,29 @@ TEST(ModelNumbers, SoundSpellingsConvertAsThePlainModelAndDamageIsToldWithItsFil
        "Model.vmf",
        {"value '36526.25x' at line 2 of [", "(the reference date) read as 36526.25"},
        true},
+      {"a column count that is a fraction",
+       kMf2000,
+       [](const TempDir& d) {
+         return Mf2000(d, [](const TempDir& dir) { Edit(dir / "zeroth.dis", "  101    1    4", "  101.5    1    4"); });
+       },
+       "zeroth.dis",
+       {"DIS : NCOL '101.5' in [", "is no whole number; read as 101"}},
+      {"a step count with letters after it",
+       kMf2000,
+       [](const TempDir& d) {
+         return Mf2000(d, [](const TempDir& dir) {
+           Edit(dir / "zeroth.dis", "         1 1.000E+00", "      1abc 1.000E+00");
+         });
+       },
+       "zeroth.dis",
+       {"DIS : NSTP of stress period 1 '1abc' in [", "is no whole number; read as 1"}},
+      {"a Visual MODFLOW column count that is a fraction",
+       kVmf,
+       [](const TempDir& d) {
+         return Vmf(d, [](vmfix::VmfModel& m) { m.grid = ReplaceAll(m.grid, "grid\n3\n", "grid\n3.5\n"); });
+       },
+       "Model.vmg",
+       {"value '3.5' at line 2 of [", "(the column count) read as 3"}},
       {"a reference date that is a word",
        kVmf,
        [](const TempDir& d) {
@@ -281,45 +251,61 @@ TEST(ModelNumbers, SoundSpellingsConvertAsThePlainModelAndDamageIsToldWithItsFil
        {"value 'soon' at line 2 of [", "(the reference date) read as 0"}},
   };
 
-  std::map<Road, std::map<std::string, std::string>> plain;
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    TempDir dir;
-    const std::string project = row.make(dir);
-    std::unique_ptr<CommaLocale> locale;
-    if (row.comma_locale) {
-      locale = std::make_unique<CommaLocale>(dir);
-      if (!locale->missing.empty()) {
-        std::printf("[ row skipped ] %s: %s\n", row.name, locale->missing.c_str());
-        continue;
-      }
-    }
-    const RoadRun run = Convert(row.road, project, dir.path());
-    locale.reset();
-    if (row.file.empty()) {
-      EXPECT_TRUE(run.errors.empty()) << run.errors.front();
-      EXPECT_TRUE(EndsWith(run.out, kWhole)) << run.out;
-      ASSERT_FALSE(run.files.empty()) << run.out;
-      auto& expected = plain[row.road];
-      if (expected.empty()) expected = run.files;
-      EXPECT_EQ(run.files.size(), expected.size());
-      for (const auto& [name, bytes] : expected) {
-        const auto got = run.files.find(name);
-        ASSERT_NE(got, run.files.end()) << name;
-        EXPECT_EQ(got->second, bytes) << name;
-      }
-      continue;
-    }
-    ASSERT_FALSE(run.errors.empty()) << run.out;
-    const std::string& first = run.errors.front();
-    EXPECT_NE(first.find(row.file + "]"), std::string::npos) << first;
-    std::size_t from = 0;
-    for (const std::string& text : row.said) {
-      from = first.find(text, from);
-      EXPECT_NE(from, std::string::npos) << first << " lacks " << text;
-    }
-    EXPECT_TRUE(EndsWith(run.out, kPartly)) << run.out;
-  }
+  return rows;
 }
+
+// The files the first sound row of the road writes (its plain model), once per road.
+const std::map<std::string, std::string>& PlainFiles(Road road) {
+  static std::map<Road, std::map<std::string, std::string>> plain;
+  auto& files = plain[road];
+  if (!files.empty()) return files;
+  for (const Row& row : Rows()) {
+    if (row.road != road || !row.file.empty() || row.comma_locale) continue;
+    TempDir dir;
+    files = Convert(road, row.make(dir), dir.path()).files;
+    break;
+  }
+  return files;
+}
+
+class ModelNumbers : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(ModelNumbers, SoundSpellingsConvertAsThePlainModelAndDamageIsToldWithItsFile) {
+  const Row& row = Rows()[GetParam()];
+  SCOPED_TRACE(row.name);
+  TempDir dir;
+  const std::string project = row.make(dir);
+  std::unique_ptr<spellings::HostLocale> locale;
+  if (row.comma_locale) {
+    locale = spellings::CommaLocale(dir.path());
+    if (!locale->missing.empty()) GTEST_SKIP() << row.name << ": " << locale->missing;
+  }
+  const RoadRun run = Convert(row.road, project, dir.path());
+  locale.reset();
+  if (row.file.empty()) {
+    EXPECT_TRUE(run.errors.empty()) << run.errors.front();
+    EXPECT_TRUE(EndsWith(run.out, kWhole)) << run.out;
+    ASSERT_FALSE(run.files.empty()) << run.out;
+    const auto& expected = PlainFiles(row.road);
+    EXPECT_EQ(run.files.size(), expected.size());
+    for (const auto& [name, bytes] : expected) {
+      const auto got = run.files.find(name);
+      ASSERT_NE(got, run.files.end()) << name;
+      EXPECT_EQ(got->second, bytes) << name;
+    }
+    return;
+  }
+  ASSERT_FALSE(run.errors.empty()) << run.out;
+  const std::string& first = run.errors.front();
+  EXPECT_NE(first.find(row.file + "]"), std::string::npos) << first;
+  std::size_t from = 0;
+  for (const std::string& text : row.said) {
+    from = first.find(text, from);
+    EXPECT_NE(from, std::string::npos) << first << " lacks " << text;
+  }
+  EXPECT_TRUE(EndsWith(run.out, kPartly)) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ModelNumbers, testing::Range<std::size_t>(0, Rows().size()));
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "converters/ConverterProbe.h"
+#include "converters/HookCapture.h"
 #include "converters/ModflowPackageFixtures.h"
 #include "converters/TestData.h"
 #include "foundation/TempDir.h"
@@ -162,6 +163,17 @@ TEST(ModflowPackages, UnitListWithoutNameFileOpensProjectNamedFiles) {
   EXPECT_EQ(edges(f.col_edges), (std::vector<double>{0, 1, 3}));
 }
 
+// Reads a basic package of one constant IBOUND and STRT per layer with the given dimension and
+// stress period lines; what it printed.
+std::string ParseBas(const TempDir& dir, ConverterProbe& f, const std::string& dims, const std::string& periods) {
+  WriteBytes(dir / "m.bas", "a\nb\n" + dims + "\nFREE\n0 0\nCONSTANT 1\n0\nCONSTANT 0\n" + periods + "\n");
+  f.bas_unit = 1;
+  f.set_unit_stream(1, std::fopen((dir / "m.bas").c_str(), "r"));
+  testing::internal::CaptureStdout();
+  f.parseBA6();
+  return testing::internal::GetCapturedStdout();
+}
+
 // Dimensions, stress periods and step counts that cannot make a model are refused before
 // anything is sized by them.
 TEST(ModflowPackages, AbsurdGridsAndPeriodsAreRefused) {
@@ -185,18 +197,50 @@ TEST(ModflowPackages, AbsurdGridsAndPeriodsAreRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dims);
     TempDir dir;
-    const std::string bas = std::string("a\nb\n") + c.dims + "\nFREE\n0 0\nCONSTANT 1\n0\nCONSTANT 0\n" + c.periods + "\n";
-    WriteBytes(dir / "m.bas", bas);
     ConverterProbe f;
-    f.bas_unit = 1;
-    f.set_unit_stream(1, std::fopen((dir / "m.bas").c_str(), "r"));
-    testing::internal::CaptureStdout();
-    f.parseBA6();
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = ParseBas(dir, f, c.dims, c.periods);
     EXPECT_NE(out.find(c.message), std::string::npos) << out;
     EXPECT_EQ(f.nlay, c.nlay);
     EXPECT_EQ(f.nper, c.nper);
     EXPECT_EQ(f.total_steps, c.total);
+  }
+}
+
+// Sizes and step counts are whole numbers: one spelled otherwise (a fraction, text after it,
+// hexadecimal, an underflow) is told and read as its whole part; one past what an
+// int holds is refused as the file spells it.
+TEST(ModflowPackages, SizesAndStepCountsAreReadAsWholeNumbers) {
+  struct Case {
+    const char* dims;
+    const char* periods;
+    int nrow, nper, total;
+    const char* told;     // what the error hook is told ("": nothing)
+    const char* printed;  // what the console shows ("": nothing asked)
+  };
+  const Case cases[] = {
+      {"1 2 2 1", "1. 2 1.", 2, 1, 2, "", ""},
+      {"1.0 2 2 1e0", "1. 2.0 1.", 2, 1, 2, "", ""},
+      {"1abc 2 2 1", "1. 2 1.", 2, 1, 2, "BAS : NLAY '1abc' in [", ""},
+      {"1 2.5 2 1", "1. 2 1.", 2, 1, 2, "BAS : NROW '2.5' in [", ""},
+      {"1 0x2 2 1", "1. 2 1.", 0, 0, 0, "BAS : NROW '0x2' in [", "grid of 1 layers, 0 rows, 2 columns"},
+      {"1 2 99999999999 1", "1. 2 1.", 0, 0, 0, "",
+       "BAS : grid of 1 layers, 2 rows, 99999999999 columns and 1 stress periods cannot be converted."},
+      {"1 2 2 1", "1. 99999999999 1.", 2, 0, 0, "", "BAS : stress period 1 has 99999999999 time steps"},
+      {"1 2 2 1", "1. 1e-400 1.", 2, 0, 0, "BAS : NSTP of stress period 1 '1e-400' in [", "has 0 time steps"},
+      {"1 2 2 1", "1. 2abc 1.", 2, 1, 2, "BAS : NSTP of stress period 1 '2abc' in [", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.dims) + " / " + c.periods);
+    TempDir dir;
+    ConverterProbe f;
+    const std::string out = ParseBas(dir, f, c.dims, c.periods);
+    EXPECT_NE(out.find(c.printed), std::string::npos) << out;
+    EXPECT_EQ(f.nrow, c.nrow);
+    EXPECT_EQ(f.nper, c.nper);
+    EXPECT_EQ(f.total_steps, c.total);
+    HookCapture hooks;
+    f.tell_input_damage();
+    ExpectToldOnly(c.told);
   }
 }
 

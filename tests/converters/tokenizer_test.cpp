@@ -7,6 +7,7 @@
 
 #include "converters/ConverterProbe.h"
 #include "converters/HookCapture.h"
+#include "converters/RecordWords.h"
 #include "converters/TestData.h"
 #include "foundation/SkFileReader.h"
 #include "foundation/TempDir.h"
@@ -51,7 +52,9 @@ TEST(Tokenizer, ReadWordTable) {
       {"1.0\t\n\t\n2\f3\v4\n", {"1.0", "", "", "2", "3", "4", ""}, {1, 2, 2, 1, 1, 2, 0}},
       {"'a\tb'\n", {"a\tb", "", ""}, {1, 2, 0}},
       {"a # note\nb\n", {"a", "b", ""}, {1, 2, 0}},
-      {"a# note\nb\n", {"b", ""}, {2, 0}},
+      {"a# note\nb\n", {"a", "b", ""}, {2, 2, 0}},
+      {"# line\na\n", {"a", ""}, {2, 0}},
+      {"'a#b' \"c # d\"#e\nf\n", {"a#b", "c # d", "f", ""}, {1, 1, 2, 0}},
       {"1 2\r\n3\r\n", {"1", "2", "3", ""}, {1, 2, 2, 0}},
       {"1\r2\n", {"1", "2", ""}, {2, 2, 0}},
   };
@@ -63,6 +66,25 @@ TEST(Tokenizer, ReadWordTable) {
     std::fclose(f);
     EXPECT_EQ(w.words, c.words);
     EXPECT_EQ(w.results, c.results);
+  }
+}
+
+// The words of a record line: "#" begins a comment outside quotes only, and ends a word it is
+// glued to.
+TEST(Tokenizer, RecordLineWords) {
+  const struct {
+    const char* line;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"1 2# note 3", {"1", "2"}},
+      {"1\t2 , 3 # 4", {"1", "2", "3"}},
+      {"'a#b.dat' 1.0 # c", {"'a#b.dat'", "1.0"}},
+      {"\"x # y\"# z", {"\"x # y\""}},
+      {"# all", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(oxu::SplitRecordWords(c.line), c.words);
   }
 }
 
@@ -95,36 +117,52 @@ TEST(Tokenizer, ControlRecordTable) {
   TempDir dir;
   WriteBytes(dir / "ext.dat", "1 2 3\n");
   WriteBytes(dir / "Values.DAT", "4 5\r\n6\r\n");
+  WriteBytes(dir / "a#b.dat", "7 8 9\n");
   const struct {
     const char* text;
     int unit;               // unit 30 holds "10 20 30\n" when not 0
     std::vector<double> values;
     const char* after;      // the next word after the record
+    const char* said = "";  // what the error hook is told ("": nothing)
   } cases[] = {
+      // A blank fixed-format field reads 0, a constant's as a multiplier's, with nothing said.
+      {"         0          (20F10.4)         1\nnext", 0, {0.0, 0.0, 0.0}, "next"},
+      {"         0\nnext", 0, {0.0, 0.0, 0.0}, "next"},
+      {"0 (10E12.4) 3.0\nnext", 0, {0.0, 0.0, 0.0}, "next"},
+      {"        30          (10F5.0)   1\nnext", 30, {10.0, 20.0, 30.0}, "next"},
+      // What stands after an array's last value on its line is passed over.
+      {"INTERNAL 1.0 (FREE) 0\n7 8 9 \nnext", 0, {7.0, 8.0, 9.0}, "next"},
+      {"INTERNAL 1.0 (FREE) 0\n7 8\t\r\n9\t \r\nnext", 0, {7.0, 8.0, 9.0}, "next"},
+      {"INTERNAL 1.0 (FREE) 0\n7 8 9 10 # more than the array\nnext", 0, {7.0, 8.0, 9.0}, "next"},
+      // "#" outside quotes begins a comment, glued to a value too.
+      {"INTERNAL 1.0\n1 2# note\n3\nnext", 0, {1.0, 2.0, 3.0}, "next"},
+      {"INTERNAL 1.0 # note\n1 2 3# note\nnext", 0, {1.0, 2.0, 3.0}, "next"},
+      {"OPEN/CLOSE 'a#b.dat' 1.0 (FREE) -1\nnext", 0, {7.0, 8.0, 9.0}, "next"},
+      {"0x1E 1.0\nnext", 0, {0.0, 0.0, 0.0}, "next", "the control record begins with '0x1E'"},
       {"CONSTANT 1.5\nnext", 0, {1.5, 1.5, 1.5}, "next"},
       {"CONSTANT 1.5 DELR\r\nnext", 0, {1.5, 1.5, 1.5}, "next"},
       {"         0   2.0(10E12.4)   -1  TOP\nnext", 0, {2.0, 2.0, 2.0}, "next"},
-      {"0 (10E12.4) 3.0\nnext", 0, {0.0, 0.0, 0.0}, "next"},
       {"EXTERNAL 30 0.5 (FREE) -1\nnext", 30, {5.0, 10.0, 15.0}, "next"},
       {"EXTERNAL 30 0 (FREE) -1\nnext", 30, {10.0, 20.0, 30.0}, "next"},
-      {"EXTERNAL 31 1.0\nnext", 0, {0.0, 0.0, 0.0}, "next"},
+      {"EXTERNAL 31 1.0\nnext", 0, {0.0, 0.0, 0.0}, "next", "the array: unit 31 is not open; the array reads as zeros"},
       {"OPEN/CLOSE ext.dat 2.0 (FREE) 0\nnext", 0, {2.0, 4.0, 6.0}, "next"},
       {"OPEN/CLOSE values.dat 0 (FREE) 0\nnext", 0, {4.0, 5.0, 6.0}, "next"},
       {"OPEN/CLOSE C:\\model\\ext.dat 1.0\nnext", 0, {1.0, 2.0, 3.0}, "next"},
-      {"OPEN/CLOSE missing.dat 1.0\nnext", 0, {0.0, 0.0, 0.0}, "next"},
+      {"OPEN/CLOSE missing.dat 1.0\nnext", 0, {0.0, 0.0, 0.0}, "next", "missing.dat] is not open"},
       {"        30        3.(10F5.0)   1\nnext", 30, {30.0, 60.0, 90.0}, "next"},
       {"        30         0(10F5.0)   1\nnext", 30, {10.0, 20.0, 30.0}, "next"},
       {"INTERNAL 1.0 (FREE) 0\n7 8\n9\nnext", 0, {7.0, 8.0, 9.0}, "next"},
       {"INTERNAL 0 (20I4) 2\r\n  -1   1 \r\n  1\r\nnext", 0, {-1.0, 1.0, 1.0}, "next"},
       {"INTERNAL 0.5\n1,,2\nnext", 0, {0.5, 0.0, 1.0}, "next"},
-      {"constant 4.0\nnext", 0, {0.0, 0.0, 0.0}, "next"},
-      {"INTERNAL 1.0\n1 2", 0, {1.0, 2.0, 0.0}, ""},
+      {"constant 4.0\nnext", 0, {0.0, 0.0, 0.0}, "next", "the control record begins with 'constant'"},
+      {"INTERNAL 1.0\n1 2", 0, {1.0, 2.0, 0.0}, "",
+       "] ends after 2 of the 3 values of the array; the rest read as zeros"},
       // Repeat counts: r copies of a value as far as the array reaches, "r*" r null values; a
       // count of 0 is no repeat count.
       {"INTERNAL 1.0\n2*4 5\nnext", 0, {4.0, 4.0, 5.0}, "next"},
       {"INTERNAL 2.0\n5*1.5D+00\nnext", 0, {3.0, 3.0, 3.0}, "next"},
       {"INTERNAL 1.0\n2* 7\nnext", 0, {0.0, 0.0, 7.0}, "next"},
-      {"INTERNAL 1.0\n0*3 1 2\nnext", 0, {0.0, 1.0, 2.0}, "next"},
+      {"INTERNAL 1.0\n0*3 1 2\nnext", 0, {0.0, 1.0, 2.0}, "next", "value '0*3' of the array in ["},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -137,6 +175,9 @@ TEST(Tokenizer, ControlRecordTable) {
     probe.read_word(f, word, false, true, false, 0);
     EXPECT_EQ(std::string(word.c_str()), c.after);
     std::fclose(f);
+    HookCapture hooks;
+    probe.tell_input_damage();
+    ExpectToldOnly(c.said);
   }
 }
 

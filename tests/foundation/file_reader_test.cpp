@@ -322,6 +322,52 @@ TEST(NumberPrefix, TakesTheLeadingNumber) {
   }
 }
 
+// Whole-number items of the model files: what reads as a whole number, and how the rest is told
+// apart (a number past int is kept apart from damage, so that it can be refused as spelled).
+TEST(NumberWord, WholeNumberItems) {
+  using oxu::IntegerWord;
+  const struct {
+    const char* word;
+    IntegerWord read;
+    int value;
+  } cases[] = {
+      {"12", IntegerWord::kWhole, 12},
+      {"-3", IntegerWord::kWhole, -3},
+      {"+7", IntegerWord::kWhole, 7},
+      {"1e3", IntegerWord::kWhole, 1000},
+      {"1D+03", IntegerWord::kWhole, 1000},
+      {"4.0", IntegerWord::kWhole, 4},
+      {"0.0e-400", IntegerWord::kWhole, 0},
+      {"2147483647", IntegerWord::kWhole, 2147483647},
+      {"-2147483648", IntegerWord::kWhole, -2147483647 - 1},
+      {"2147483648", IntegerWord::kBeyond, 2147483647},
+      {"99999999999", IntegerWord::kBeyond, 2147483647},
+      {"-1e999", IntegerWord::kBeyond, -2147483647 - 1},
+      {"2.5", IntegerWord::kFraction, 2},
+      {"-2.5", IntegerWord::kFraction, -2},
+      {"1e-3", IntegerWord::kFraction, 0},
+      {"1e-400", IntegerWord::kUnderflow, 0},
+      {"10abc", IntegerWord::kTrailing, 10},
+      {"0x10", IntegerWord::kTrailing, 0},
+      {"-0X1F", IntegerWord::kTrailing, 0},
+      {"3#", IntegerWord::kTrailing, 3},
+      {"two", IntegerWord::kNone, 0},
+      {"", IntegerWord::kNone, 0},
+      {"nan", IntegerWord::kNone, 0},
+      {"inf", IntegerWord::kNone, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    int value = 77;
+    EXPECT_EQ(oxu::read_integer_word(c.word, value), c.read);
+    EXPECT_EQ(value, c.value);
+  }
+  // Hexadecimal is no number spelling of the model files, for reals too.
+  double number = 5.0;
+  EXPECT_EQ(oxu::read_number_word("0x10", number), oxu::NumberWord::kTrailing);
+  EXPECT_EQ(number, 0.0);
+}
+
 TEST_F(ReaderTest, ChemistryAndGeologyValues) {
   open("<4 <<4 ND non-detect NA Missing UNK < x 7.5abc \"\" Pinch-Out pinched TERM short x12 12.5 -0.5\n");
   ASSERT_EQ(reader.ReadLine(kDelims, false, true, false), 18);

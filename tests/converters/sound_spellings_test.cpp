@@ -1,0 +1,82 @@
+// Models as their users write them: each sound spelling of SoundSpellings.h, applied to each real
+// model and fixture on its converter class's road, converts with nothing told to the error hook,
+// ends with the whole-set line and writes the plain model's files byte for byte (or differs from
+// them only as the spelling allows).
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+
+#include "converters/SoundSpellings.h"
+
+namespace {
+
+using spellings::Model;
+using spellings::RoadRun;
+using spellings::Spelling;
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The plain model's run, once per model.
+const RoadRun& Plain(std::size_t model) {
+  static std::map<std::size_t, RoadRun> runs;
+  static std::map<std::size_t, std::unique_ptr<TempDir>> dirs;
+  auto at = runs.find(model);
+  if (at != runs.end()) return at->second;
+  auto& dir = dirs[model] = std::make_unique<TempDir>();
+  const Model& m = spellings::Models()[model];
+  return runs[model] = spellings::Convert(m.road, m.write(*dir), dir->path());
+}
+
+class SoundSpellings : public testing::TestWithParam<std::tuple<std::size_t, std::size_t>> {};
+
+TEST_P(SoundSpellings, ConvertAsThePlainModel) {
+  const Model& model = spellings::Models()[std::get<0>(GetParam())];
+  const Spelling& spelling = spellings::Spellings()[std::get<1>(GetParam())];
+  if (*spelling.pending != '\0') GTEST_SKIP() << "pending: " << spelling.pending;
+
+  const RoadRun& plain = Plain(std::get<0>(GetParam()));
+  ASSERT_TRUE(plain.errors.empty()) << plain.errors.front();
+  ASSERT_TRUE(EndsWith(plain.out, spellings::kWhole)) << plain.out;
+  ASSERT_FALSE(plain.files.empty());
+
+  TempDir dir;
+  const std::string project = model.write(dir);
+  if (!spelling.respell(dir.path(), model)) GTEST_SKIP() << model.name << " has nothing to spell so";
+  std::unique_ptr<spellings::HostLocale> locale;
+  if (spelling.locale) {
+    locale = spelling.locale(dir.path());
+    if (!locale->missing.empty()) GTEST_SKIP() << locale->missing;
+  }
+  const RoadRun run = spellings::Convert(model.road, project, dir.path());
+  locale.reset();
+
+  EXPECT_TRUE(run.errors.empty()) << run.errors.front();
+  EXPECT_TRUE(EndsWith(run.out, spellings::kWhole))
+      << run.out.substr(run.out.size() > 4000 ? run.out.size() - 4000 : 0);
+  if (spelling.expect) {
+    spelling.expect(plain, run);
+    return;
+  }
+  EXPECT_EQ(run.files.size(), plain.files.size());
+  for (const auto& [name, bytes] : plain.files) {
+    const auto got = run.files.find(name);
+    ASSERT_NE(got, run.files.end()) << name;
+    EXPECT_TRUE(got->second == bytes) << name << " differs from the plain model's";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRoad, SoundSpellings,
+                         testing::Combine(testing::Range<std::size_t>(0, spellings::Models().size()),
+                                          testing::Range<std::size_t>(0, spellings::Spellings().size())),
+                         [](const testing::TestParamInfo<SoundSpellings::ParamType>& info) {
+                           return std::string(spellings::Models()[std::get<0>(info.param)].name) + "_" +
+                                  spellings::Spellings()[std::get<1>(info.param)].name;
+                         });
+
+}  // namespace
