@@ -52,7 +52,7 @@ void ConverterFactory::parseBA6() {
   nrow = rows;
   ncol = cols;
   nper = periods_read;
-  if (const char* unit = oxu::ItmuniUnit(oxu::WordInt(oxu::WordOf(dims, 4))))
+  if (const char* unit = oxu::ItmuniUnit(oxu::WordInt(oxu::WordOf(dims, 4), damage, "BAS : ITMUNI")))
     time_units = unit, time_units_file = stream_name(f);
 
   const std::vector<std::string> options = record_line();
