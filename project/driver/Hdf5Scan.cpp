@@ -35,6 +35,8 @@ bool open_member_group(std::int64_t root, const std::string& name, h5::Handle& g
 }  // namespace
 
 void GMStoOXU::parse_hdf5_project() {
+  // What only a fill value backs is bounded over the whole conversion, not per read.
+  h5::FillBudget fill;
   h5::Handle file;
   std::string why;
   const bool opened = h5::OpenFile(project_file.DiskPath(), file, why);
@@ -98,7 +100,10 @@ bool GMStoOXU::read_material_table(std::int64_t group, const std::string& path) 
   std::vector<std::string> names;
   std::string why;
   if (!h5::ReadInts(group, "Id", ids, kTable, why) || !h5::ReadStrings(group, "Name", names, kStrings, why)) {
+    // The same loss as a "Material" that is no group: damage the run goes on past.
+    CountErrors said;
     skipped(path, why);
+    note_errors(true, said.count());
     return false;
   }
   // A material of an id without a name is written unnamed; a name without an id is never looked
@@ -243,6 +248,12 @@ void GMStoOXU::lookup_property(const String& section, const String& key, String&
     if (!ini.values_tried) {
       ini.values_tried = true;
       ini.values_read = read_ini_table("Values", ini.values);
+      // Settings past the shorter table have no value (or no name): told once for the run.
+      if (ini.values_read && ini.values.size() != names.size())
+        report_error(
+            "GMStoOXU : lookup_property - HDF5 group [Ini] of [%s] holds %zu names and %zu values; a setting "
+            "without a value reads as not set\n",
+            project_name().c_str(), names.size(), ini.values.size());
     }
     if (!ini.values_read) return;
     if (i < ini.values.size())

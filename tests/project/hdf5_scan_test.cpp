@@ -253,9 +253,12 @@ TEST(Hdf5Scan, PropertiesAreLookedUpInTheIniGroup) {
   EXPECT_STREQ(value.c_str(), "d");
   c.lookup_property("Units", "Concentration Units", value);
   EXPECT_STREQ(value.c_str(), "");
+  // Tables of unequal lengths are told once, whichever setting is looked up.
   c.ini_group = shortIni.get();
   c.lookup_property("Units", "Length Units", value);
-  EXPECT_TRUE(hooks.errors().empty()) << ::testing::PrintToString(hooks.errors());
+  c.lookup_property("Units", "Length Units", value);
+  EXPECT_EQ(hooks.errors(), std::vector<std::string>{"GMStoOXU : lookup_property - HDF5 group [Ini] of [] holds 2 names "
+                                                     "and 1 values; a setting without a value reads as not set\n"});
   // A table of the wrong type finds nothing, and is told once for the group.
   c.ini_group = bad.get();
   c.lookup_property("Units", "Length Units", value);
@@ -264,11 +267,14 @@ TEST(Hdf5Scan, PropertiesAreLookedUpInTheIniGroup) {
   EXPECT_EQ(hooks.statuses(), (std::vector<std::string>{"Section Units, Key Length Units, not found.",
                                                         "Section Units, Key Concentration Units, not found.",
                                                         "Unmatch ini file found for Section Units, Key Length Units",
+                                                        "Unmatch ini file found for Section Units, Key Length Units",
                                                         "Section Units, Key Length Units, not found.",
                                                         "Section Units, Key Time Units, not found."}));
-  ASSERT_EQ(hooks.errors().size(), 1u) << ::testing::PrintToString(hooks.errors());
-  EXPECT_NE(hooks.errors()[0].find("HDF5 group [Ini] of [") , std::string::npos) << hooks.errors()[0];
-  EXPECT_NE(hooks.errors()[0].find("\"Names\": the elements are not strings"), std::string::npos) << hooks.errors()[0];
+  ASSERT_EQ(hooks.errors().size(), 2u) << ::testing::PrintToString(hooks.errors());
+  EXPECT_NE(hooks.errors()[1].find("HDF5 group [Ini] of [") , std::string::npos) << hooks.errors()[1];
+  // The table is named by its full path and its file.
+  EXPECT_NE(hooks.errors()[1].find("\"/Bad/Names\" in [" + path + "]: the elements are not strings"), std::string::npos)
+      << hooks.errors()[1];
 }
 
 TEST(Hdf5Scan, DamagedGroupsAreSaidAndSkipped) {

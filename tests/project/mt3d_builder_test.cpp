@@ -113,14 +113,17 @@ TEST(Mt3dBuilder, TwoSpeciesSideBySide) {
   Mt3dProject p;
   ASSERT_TRUE(p.c.mt3d_builder.Write_File()) << ::testing::PrintToString(hooks.errors());
   EXPECT_TRUE(hooks.errors().empty()) << ::testing::PrintToString(hooks.errors());
+  // No MODFLOW conversion ran: the grid's side files that the field files name are written here.
   EXPECT_EQ(p.written(),
-            (std::vector<std::string>{"mt3d_plume_1_500000.eff", "mt3d_plume_2_500000.eff", "mt3d_proj.tcf"}));
+            (std::vector<std::string>{"connectivity.conn", "elevations.nd", "geo_layers.nd", "mt3d_plume_1_500000.eff",
+                                      "mt3d_plume_2_500000.eff", "mt3d_proj.tcf", "node_coordinates.xyz"}));
   EXPECT_EQ(p.file("mt3d_proj.tcf"), CrLf({Date(2000, 1, 2, 12) + ", mt3d_plume_1_500000.eff, -1",
                                            Date(2000, 1, 3, 12) + ", mt3d_plume_2_500000.eff, -1"}));
   EXPECT_EQ(hooks.statuses(),
             (std::vector<std::string>{std::string(60, '_') + "\n", "Converting MT3D data into the TCF file format.\n\n",
                                       "Writing MT3D Output files :\n", "   mt3d_plume_1_500000.eff\n",
-                                      "   mt3d_plume_2_500000.eff\n", "   mt3d_proj.tcf\n"}));
+                                      "   mt3d_plume_2_500000.eff\n", "   node_coordinates.xyz\n", "   geo_layers.nd\n",
+                                      "   elevations.nd\n", "   connectivity.conn\n", "   mt3d_proj.tcf\n"}));
 
   const std::string eff = p.file("mt3d_plume_1_500000.eff");
   EXPECT_TRUE(AllCrLf(eff));
@@ -299,7 +302,8 @@ TEST(Mt3dBuilder, UnknownCardStopsTheReading) {
   ASSERT_TRUE(p.c.mt3d_builder.Write_File());
   EXPECT_EQ(hooks.errors(),
             std::vector<std::string>{"MT3D : Write File - Invalid Card [999] found in plume001.con: reading stopped\n"});
-  EXPECT_EQ(p.written(), (std::vector<std::string>{"mt3d_plume_1_500000.eff", "mt3d_proj.tcf"}));
+  EXPECT_EQ(p.written(), (std::vector<std::string>{"connectivity.conn", "elevations.nd", "geo_layers.nd",
+                                                   "mt3d_plume_1_500000.eff", "mt3d_proj.tcf", "node_coordinates.xyz"}));
   // At 1.5 species 1 had no output time: its concentrations are 0.
   EXPECT_EQ(Lines(p.file("mt3d_plume_1_500000.eff")).back(), "0.000000 7.000000 ");
 }
@@ -356,7 +360,7 @@ TEST(Mt3dBuilder, DamagedInputsFailCleanly) {
       {"cell status cut short", con("model.ba6", "# BAS6\nFREE\nINTERNAL 1 (FREE) 0\n1 1\n"),
        "MT3D : Write_File - Error reading cell status on line 4!\n1 1\n"},
       {"elevation missing", con("model.dis", "3 2 3 1\n0 0 0\nI\n10 20 30\nI\n5 5\nCONSTANT\n"),
-       "MT3D : Write_File - Error reading cell elevation! \n\n"},
+       "model.dis]! \n\n"},
       {"no superfile", [](Mt3dProject& p) { p.c.mt3d_builder.files.erase(p.c.mt3d_builder.files.begin()); },
        "MT3D : Write_File - Error opening MODFLOW (.mfs) file for grid data: the project names none.\n"},
       {"superfile missing", [](Mt3dProject& p) { fs::remove(p.dir / "model.mfs"); },
@@ -467,8 +471,11 @@ TEST(Mt3dBuilder, Hdf5ProjectModelFiles) {
   p.c.hdf5_group = group.get();
   ASSERT_TRUE(p.c.mt3d_builder.Write_File()) << ::testing::PrintToString(hooks.errors());
   EXPECT_TRUE(Has(hooks.statuses(), "Doing mt3d solution"));
-  EXPECT_EQ(p.written(), (std::vector<std::string>{"mt3d", "mt3d/mt3d_plume_1_500000.eff",
-                                                   "mt3d/mt3d_plume_2_500000.eff", "mt3d/mt3d_proj.tcf"}));
+  EXPECT_EQ(p.written(),
+            (std::vector<std::string>{"general", "general/connectivity.conn", "general/elevations.nd",
+                                      "general/geo_layers.nd", "general/node_coordinates.xyz", "mt3d",
+                                      "mt3d/mt3d_plume_1_500000.eff", "mt3d/mt3d_plume_2_500000.eff",
+                                      "mt3d/mt3d_proj.tcf"}));
 
   p.c.hdf5_group = empty.get();
   EXPECT_FALSE(p.c.mt3d_builder.Write_File());

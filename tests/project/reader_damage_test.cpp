@@ -415,7 +415,8 @@ TEST(ReaderDamage, Mt3dFloodIsOneMessage) {
 }
 
 // MT3D and FEMWATER converted into one folder without MODFLOW: the MT3D field files name
-// "node_coordinates.xyz", so the mesh's coordinates take a name of their own.
+// "node_coordinates.xyz" (written by the MT3D conversion itself), so the mesh's coordinates take a
+// name of their own.
 TEST(ReaderDamage, Mt3dAndFemwaterDoNotShareCoordinates) {
   Site s;
   Mt3d(s, Con({1.0}));
@@ -426,7 +427,7 @@ TEST(ReaderDamage, Mt3dAndFemwaterDoNotShareCoordinates) {
   EXPECT_NE(s.file("mt3d_plume_1_000000.eff").find("\"node_coordinates.xyz\""), std::string::npos);
   EXPECT_NE(s.file("FEM_site.eff").find("NODES FILE \"FEM_site.xyz\""), std::string::npos);
   EXPECT_TRUE(s.has("FEM_site.xyz"));
-  EXPECT_FALSE(s.has("node_coordinates.xyz"));
+  EXPECT_TRUE(s.has("node_coordinates.xyz"));
 }
 
 // Damage of the grid beneath an MT3D solution is told once, by the conversion that reads it
@@ -522,12 +523,30 @@ TEST(ReaderDamage, ProjectLinesOfOneKind) {
        },
        "000001000", GMSTOOXU_WITH_ERRORS, "first SCAT2D line [old.xy] at line 1 of [site.gpr] not converted",
        "2ds_north_conc.gmf"},
-      {"BHOLE naming a .txt file", [&](const Site& s) { Bores(s, kBore, kMat, "BHOLE wells.txt\nMAT site.mat\n"); },
+      {"BHOLE naming a .txt file",
+       [&](const Site& s) {
+         Bores(s, kBore, kMat, "BHOLE wells.txt\nMAT site.mat\n");
+         Write(s, "wells.txt", kBore);
+       },
        "000000001", GMSTOOXU_WITH_ERRORS,
        "BHOLE line [wells.txt] at line 1 of [site.gpr] not converted: [wells.txt] is no .bor or .mat file", ""},
+      // A line naming a missing file or a folder is told as such, whatever its extension, and fails.
+      {"BHOLE naming a missing .txt file", [&](const Site& s) { Bores(s, kBore, kMat, "BHOLE wells.txt\nMAT site.mat\n"); },
+       "000000001", GMSTOOXU_FAILED,
+       "BHOLE line [wells.txt] at line 1 of [site.gpr] not converted: [wells.txt] cannot be read: No such file or "
+       "directory",
+       ""},
+      {"FEMWATER naming a folder",
+       [&](const Site& s) {
+         Femwater(s, kMesh);
+         fs::create_directory(s.in("model.txt"));
+         Write(s, "site.gpr", "FEMWATER model.txt\n");
+       },
+       "001000000", GMSTOOXU_FAILED, "[model.txt] cannot be read: Is a directory", ""},
       {"FEMWATER naming a .txt file",
        [&](const Site& s) {
          Femwater(s, kMesh);
+         Write(s, "model.txt", "");
          Write(s, "site.gpr", "FEMWATER model.txt\n");
        },
        "001000000", GMSTOOXU_WITH_ERRORS, "FEMWATER line [model.txt] at line 1 of [site.gpr] not converted: [model.txt] is no .fws file", ""},
