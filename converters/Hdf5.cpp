@@ -395,8 +395,8 @@ bool StoredBytesCover(const Source& src, std::uint64_t count, std::size_t elemen
     why.clear();
     return true;
   }
-  why += " (the fill value backs more than the " + std::to_string(budget->left()) + " bytes left of the conversion's " +
-         std::to_string(kFillAllowance) + ")";
+  why += " (more than the " + std::to_string(budget->left()) +
+         " bytes that the conversion may still hold backed by the fill value alone)";
   return false;
 }
 
@@ -691,6 +691,11 @@ bool FillBudget::take(const std::string& key, std::uint64_t bytes) {
   return true;
 }
 
+std::string FullName(Id loc, const std::string& path) {
+  QuietErrors quiet;
+  return Named(loc, path);
+}
+
 std::string ObjectKey(Id loc, const std::string& path) {
   QuietErrors quiet;
   Handle object;
@@ -730,7 +735,7 @@ bool ReadDoubles(Id loc, const std::string& path, std::vector<double>& values,
   Handle dataset;
   if (!OpenDataset(loc, path, dataset, why)) return false;
   if (ReadDoubles(dataset.get(), values, limits, why, dims)) return true;
-  why = Named(loc, path) + ": " + why;
+  why = "\"" + path + "\": " + why;
   return false;
 }
 
@@ -740,7 +745,7 @@ bool ReadInts(Id loc, const std::string& path, std::vector<int>& values, const A
   Handle dataset;
   if (!OpenDataset(loc, path, dataset, why)) return false;
   if (ReadInts(dataset.get(), values, limits, why, dims)) return true;
-  why = Named(loc, path) + ": " + why;
+  why = "\"" + path + "\": " + why;
   return false;
 }
 
@@ -750,7 +755,7 @@ bool ReadStrings(Id loc, const std::string& path, std::vector<std::string>& valu
   Handle dataset;
   if (!OpenDataset(loc, path, dataset, why)) return false;
   if (ReadStrings(dataset.get(), values, limits, why)) return true;
-  why = Named(loc, path) + ": " + why;
+  why = "\"" + path + "\": " + why;
   return false;
 }
 
@@ -759,7 +764,7 @@ bool ReadString(Id loc, const std::string& path, std::string& value, std::string
   std::vector<std::string> values;
   if (!ReadStrings(loc, path, values, StringLimits{-1, 1, max_length}, why)) return false;
   if (OneString(values, value, why)) return true;
-  why = Named(loc, path) + ": " + why;
+  why = "\"" + path + "\": " + why;
   return false;
 }
 

@@ -100,6 +100,9 @@ class FillBudget {
   std::set<std::string> charged_;
 };
 
+// `path` below `loc` as messages name it: its path in the file and the file, "\"/A/B\" in [f.h5]".
+std::string FullName(Id loc, const std::string& path);
+
 // A text that is the same for every link to one object of one open file: its file number and
 // address. Empty when the path names nothing.
 std::string ObjectKey(Id loc, const std::string& path);

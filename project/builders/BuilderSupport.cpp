@@ -202,7 +202,10 @@ bool read_hdf5_data_sets(std::int64_t group, const std::string& path, std::size_
       h5::ArrayLimits limits;
       limits.max_elements = kMaxDeclaredElements;
       limits.take = std::min<std::uint64_t>(count, set.declared);
-      if (!h5::ReadDoubles(members.get(), member, *values, limits, why)) return false;
+      if (!h5::ReadDoubles(members.get(), member, *values, limits, why)) {
+        why = named_failure(members.get(), member, why);
+        return false;
+      }
       set.values = std::move(values);
       if (!key.empty()) read[key] = {set.declared, set.values};
     }
@@ -211,8 +214,17 @@ bool read_hdf5_data_sets(std::int64_t group, const std::string& path, std::size_
   return true;
 }
 
+std::string named_failure(std::int64_t loc, const std::string& path, const std::string& why) {
+  const std::string relative = "\"" + path + "\": ";
+  if (why.rfind(relative, 0) != 0) return why;
+  return h5::FullName(loc, path) + ": " + why.substr(relative.size());
+}
+
 bool read_hdf5_name(std::int64_t group, const std::string& path, std::string& name, std::string& why) {
-  if (!h5::ReadString(group, path, name, why, 1u << 16)) return false;
+  if (!h5::ReadString(group, path, name, why, 1u << 16)) {
+    why = named_failure(group, path, why);
+    return false;
+  }
   if (name.size() > 2047) name.resize(2047);
   return true;
 }

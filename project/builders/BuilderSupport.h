@@ -174,6 +174,11 @@ struct Hdf5Values {
 bool read_hdf5_data_sets(std::int64_t group, const std::string& path, std::size_t count,
                          std::vector<Hdf5Values>& sets, std::string& what, std::string& why);
 
+// The reason of a failed HDF5 read of `path` below `loc`, the object named by its full path and
+// its file ("\"/TINModule/a/Datasets/h/Values\" in [f.h5]: ..."): the reader names it by `path`
+// alone.
+std::string named_failure(std::int64_t loc, const std::string& path, const std::string& why);
+
 // Reads the one string at `path` below `group` (a set or TIN name), cut to 2047 characters.
 bool read_hdf5_name(std::int64_t group, const std::string& path, std::string& name, std::string& why);
 

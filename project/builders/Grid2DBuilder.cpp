@@ -88,6 +88,7 @@ bool GRID2Dbuilder::write_hdf5(const std::string& folder) {
   std::vector<oxu::builders::Hdf5Values> sets;
   std::string what, why;
   auto unreadable = [&](const std::string& object) {
+    why = oxu::builders::named_failure(group, object, why);
     report_error("2D Grid : Write_File - Cannot read [%s]: %s\n", object.c_str(), why.c_str());
     return false;
   };

@@ -58,7 +58,8 @@ MODFLOWbuilder::Run::Files MODFLOWbuilder::Run::find_model_files() {
     oxu::h5::StringLimits limits;
     limits.max_elements = 1 << 16;
     if (!oxu::h5::ReadStrings(owner_.hdf5_group, "Model Files", names, limits, why)) {
-      report_error("MODFLOW : Write_File - Cannot read the model file list: %s\n", why.c_str());
+      report_error("MODFLOW : Write_File - Cannot read the model file list: %s\n",
+                   oxu::builders::named_failure(owner_.hdf5_group, "Model Files", why).c_str());
       return Files::kFailed;
     }
     for (const std::string& name : names) Classify(oxu::ResolveModelPath(project_folder, name.c_str()), model_);

@@ -46,7 +46,8 @@ bool input_paths(const GMStoOXU& c, const std::vector<String>& files, std::vecto
   oxu::h5::StringLimits limits;
   limits.max_elements = kMaxModelFiles;
   if (!oxu::h5::ReadStrings(c.hdf5_group, "Model Files", names, limits, why)) {
-    report_error("MT3D : Write_File - Cannot read the model file list: %s\n", why.c_str());
+    report_error("MT3D : Write_File - Cannot read the model file list: %s\n",
+                 oxu::builders::named_failure(c.hdf5_group, "Model Files", why).c_str());
     return false;
   }
   const String folder = c.project_file.GetDirectoryName();

@@ -50,6 +50,7 @@ bool read_hdf5_set(std::int64_t group, const char* kind, Hdf5Set& s) {
   std::string what, why;
   std::vector<std::uint64_t> dims;
   auto unreadable = [&](const std::string& object) {
+    why = oxu::builders::named_failure(group, object, why);
     report_error("%s : Write_File - Cannot read [%s]: %s\n", kind, object.c_str(), why.c_str());
     return false;
   };

@@ -85,6 +85,7 @@ bool write_hdf5(GMStoOXU& owner, const std::string& folder) {
   std::vector<int> ids;
   std::vector<oxu::builders::Hdf5Values> sets;
   auto unreadable = [&](const std::string& object) {
+    why = oxu::builders::named_failure(group, object, why);
     report_error("TIN : Write_File - Cannot read [%s]: %s\n", object.c_str(), why.c_str());
     return false;
   };

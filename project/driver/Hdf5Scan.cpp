@@ -10,6 +10,7 @@
 #include "converters/Hdf5.h"
 #include "project/GMStoOXU.h"
 #include "converters/HostHooks.h"
+#include "project/builders/BuilderSupport.h"
 
 namespace h5 = oxu::h5;
 
@@ -99,7 +100,10 @@ bool GMStoOXU::read_material_table(std::int64_t group, const std::string& path) 
   std::vector<int> ids;
   std::vector<std::string> names;
   std::string why;
-  if (!h5::ReadInts(group, "Id", ids, kTable, why) || !h5::ReadStrings(group, "Name", names, kStrings, why)) {
+  const bool idsRead = h5::ReadInts(group, "Id", ids, kTable, why);
+  if (!idsRead) why = oxu::builders::named_failure(group, "Id", why);
+  if (!idsRead || !h5::ReadStrings(group, "Name", names, kStrings, why)) {
+    if (idsRead) why = oxu::builders::named_failure(group, "Name", why);
     // The same loss as a "Material" that is no group: damage the run goes on past.
     CountErrors said;
     skipped(path, why);
@@ -182,7 +186,7 @@ int GMStoOXU::scan_hdf5_modules(std::int64_t root, const std::string& name) {
   if (name == "Solutions") {
     std::vector<std::string> solutions;
     if (!h5::ReadStrings(module.get(), "Solution Type", solutions, kStrings, why)) {
-      skipped(name, why);
+      skipped(name, oxu::builders::named_failure(module.get(), "Solution Type", why));
       return 0;
     }
     // The builder of each entry of the table (none for a kind that is off or unknown). A
@@ -219,6 +223,7 @@ int GMStoOXU::scan_hdf5_modules(std::int64_t root, const std::string& name) {
 bool GMStoOXU::read_ini_table(const char* name, std::vector<std::string>& entries) const {
   std::string why;
   if (h5::ReadStrings(ini_group, name, entries, kStrings, why)) return true;
+  why = oxu::builders::named_failure(ini_group, name, why);
   entries.clear();
   // Without "Names" nothing is found, as said at each lookup; any other damage is told here,
   // once for the run.

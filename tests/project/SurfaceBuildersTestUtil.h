@@ -66,6 +66,7 @@ struct H5Project {
   void convert() {
     p.c.project_file.SetFile(file.c_str());
     EXPECT_TRUE(p.c.parse_header());
+    if (p.c.last_status == GMSTOOXU_SUCCEEDED) ExpectWholeFolder(p.dir.path());
   }
 };
 

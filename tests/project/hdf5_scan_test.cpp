@@ -361,3 +361,48 @@ TEST(Hdf5Scan, ALibraryThatCannotBeLoadedFailsTheRunWithTheReason) {
     oxu::h5::UseLibrary(nullptr);
   }
 }
+
+// What only the fill value backs is budgeted over a conversion: each data set once, however many
+// links lead to it; the deflate allowance only where deflate is in the filter pipeline.
+TEST(Hdf5Scan, FillValueBytesAreBudgetedOverTheRun) {
+  TempDir dir;
+  const std::string path = dir / "fill.h5";
+  constexpr std::uint64_t kCount = 1u << 18;  // 2 MiB of doubles, past the 1 MiB read without a check
+  std::vector<double> varied(8192);
+  for (std::size_t i = 0; i < varied.size(); ++i) varied[i] = 0.37 * static_cast<double>(i * i % 977);
+  {
+    h5fix::File f(path);
+    f.chunked("a", kCount, 1024, 1.0, 0, {1.0});
+    f.chunked("b", kCount, 1024, 1.0, 0, {1.0});
+    f.soft_link("a again", "/a");
+    f.chunked("plain", kCount, 1024, 1.0, 0, varied);
+    f.chunked("deflated", kCount, 1024, 1.0, 0, varied, true);
+    ASSERT_TRUE(f.ok()) << f.error();
+  }
+  oxu::h5::Handle file;
+  std::string why;
+  ASSERT_TRUE(oxu::h5::OpenFile(path, file, why)) << why;
+  const oxu::h5::ArrayLimits limits{1, kCount};
+  std::vector<double> values;
+  {
+    oxu::h5::FillBudget budget(3u << 20);  // room for one of the two
+    EXPECT_TRUE(oxu::h5::ReadDoubles(file.get(), "a", values, limits, why)) << why;
+    EXPECT_TRUE(oxu::h5::ReadDoubles(file.get(), "a again", values, limits, why)) << why;
+    EXPECT_FALSE(oxu::h5::ReadDoubles(file.get(), "b", values, limits, why));
+    EXPECT_EQ(why.rfind("\"b\": 262144 elements, of which the file stores 8192 bytes (more than the ", 0), 0u) << why;
+  }
+  // Without a budget each read stands alone.
+  EXPECT_TRUE(oxu::h5::ReadDoubles(file.get(), "b", values, limits, why)) << why;
+  {
+    // 64 KiB stored: no deflate, no more than that backs; deflated, up to 1032 times that may.
+    oxu::h5::FillBudget budget(1u << 20);
+    EXPECT_FALSE(oxu::h5::ReadDoubles(file.get(), "plain", values, limits, why));
+    EXPECT_TRUE(oxu::h5::ReadDoubles(file.get(), "deflated", values, limits, why)) << why;
+    EXPECT_EQ(values.size(), kCount);
+  }
+  // A read may take only the first elements of a longer data set.
+  oxu::h5::ArrayLimits first = limits;
+  first.take = 3;
+  ASSERT_TRUE(oxu::h5::ReadDoubles(file.get(), "plain", values, first, why)) << why;
+  EXPECT_EQ(values, (std::vector<double>{varied[0], varied[1], varied[2]}));
+}
