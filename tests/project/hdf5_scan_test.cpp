@@ -13,6 +13,7 @@
 #include "converters/Hdf5.h"
 #include "converters/HookCapture.h"
 #include "project/GMStoOXU.h"
+#include "project/ProjectSite.h"
 #include "project/ProjectTestUtil.h"
 #include "tools/hdf5/h5_fixture.h"
 
@@ -405,4 +406,52 @@ TEST(Hdf5Scan, FillValueBytesAreBudgetedOverTheRun) {
   first.take = 3;
   ASSERT_TRUE(oxu::h5::ReadDoubles(file.get(), "plain", values, first, why)) << why;
   EXPECT_EQ(values, (std::vector<double>{varied[0], varied[1], varied[2]}));
+}
+
+// One kind of loss, one outcome, whichever path of the file holds it: a settings or material
+// table lost (its group, or a table inside it, of the wrong kind) is damage the run goes on past;
+// a solution table lost fails the run. Each is told once, naming the object's full path.
+TEST(Hdf5Scan, EveryWrongKindPathOfALossHasOneOutcome) {
+  struct Case {
+    const char* what;
+    std::function<void(h5fix::File&)> make;
+    int status;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"Material a data set", [](h5fix::File& f) { f.doubles("Material", {1}); }, GMSTOOXU_WITH_ERRORS, "\"/Material\" in ["},
+      {"Material/Id a group",
+       [](h5fix::File& f) { f.group("Material/Id").strings("Material/Name", {"a"}); },
+       GMSTOOXU_WITH_ERRORS, "\"/Material/Id\" in ["},
+      {"Material/Name a group",
+       [](h5fix::File& f) { f.ints("Material/Id", {1}).group("Material/Name"); },
+       GMSTOOXU_WITH_ERRORS, "\"/Material/Name\" in ["},
+      {"Ini a data set", [](h5fix::File& f) { f.doubles("Ini", {1}); }, GMSTOOXU_WITH_ERRORS, "\"/Ini\" in ["},
+      {"Ini/Names a group", [](h5fix::File& f) { f.group("Ini/Names"); }, GMSTOOXU_WITH_ERRORS, "\"/Ini/Names\" in ["},
+      {"Ini/Values a group",
+       [](h5fix::File& f) { f.strings("Ini/Names", {"Units", "Length Units"}).group("Ini/Values"); },
+       GMSTOOXU_WITH_ERRORS, "\"/Ini/Values\" in ["},
+      {"Solutions a data set", [](h5fix::File& f) { f.doubles("Solutions", {1}); }, GMSTOOXU_FAILED, "\"/Solutions\" in ["},
+      {"Solutions/Solution Type a group", [](h5fix::File& f) { f.group("Solutions/Solution Type"); }, GMSTOOXU_FAILED,
+       "\"/Solutions/Solution Type\" in ["},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    HookCapture hooks;
+    H5Project p;
+    {
+      h5fix::File f(p.path);
+      f.strings("TINModule/a/PROPERTIES/Name", {"t"});
+      f.doubles("TINModule/a/Nodes/NodeLocs", {0, 0, 1, 9, 0, 2, 0, 9, 3}, {3, 3});
+      f.ints("TINModule/a/Elements/Nodeids", {1, 2, 3});
+      k.make(f);
+      ASSERT_TRUE(f.ok()) << f.error();
+    }
+    p.convert();
+    EXPECT_STREQ(StatusName(GMStoOXU_Last_Status(&p.c)), StatusName(k.status));
+    ASSERT_EQ(hooks.errors().size(), 1u) << ::testing::PrintToString(hooks.errors());
+    EXPECT_NE(hooks.errors()[0].find(k.said + p.path + "]"), std::string::npos) << hooks.errors()[0];
+    // The same files whichever path the loss stands at.
+    EXPECT_TRUE(std::filesystem::exists(p.dir / "tin_t_elevation.gmf"));
+  }
 }

@@ -319,6 +319,9 @@ TEST(ReaderDamage, ModflowGridAndIndexFiles) {
            "value 'x9' at line 1 of [", nullptr},
           {"a word for a porosity", Edit("pore.ptk", "0 0.25", "0 quarter"), GMSTOOXU_WITH_ERRORS,
            "value 'quarter' at line 2 of [", nullptr},
+          // The porosity reader's own messages are said naming the file.
+          {"a porosity file without values", Edit("pore.ptk", "POROSITY\n0 0.25\n", "POROSITY\n"),
+           GMSTOOXU_WITH_ERRORS, "porosity values found in .ptk file in [", nullptr},
       },
       "100000000");
 }
