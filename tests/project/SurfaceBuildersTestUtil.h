@@ -59,6 +59,12 @@ struct SurfaceProject {
   }
 };
 
+// A builder's outcome; a folder it converted with success is whole.
+inline bool Whole(const SurfaceProject& p, bool converted) {
+  if (converted) ExpectWholeFolder(p.dir.path());
+  return converted;
+}
+
 // An HDF5 project file in the folder, converted through the project's HDF5 walk.
 struct H5Project {
   SurfaceProject p;

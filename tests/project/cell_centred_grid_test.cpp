@@ -31,7 +31,7 @@ std::string Grid3x3(const std::string& head, const std::string& tail = "") {
 
 bool Convert(SurfaceProject& p, const std::string& grid) {
   p.c.grid2d_builder.add_file(p.input("cells.2dg", grid).c_str());
-  return p.c.grid2d_builder.Write_File();
+  return Whole(p, p.c.grid2d_builder.Write_File());
 }
 
 // The data value of a surface row.

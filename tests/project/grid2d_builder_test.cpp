@@ -14,7 +14,7 @@ constexpr int kGrid2d = 4;
 // Converts a text grid file with the builder of the project.
 bool ConvertGrid(SurfaceProject& p, const std::string& grid, const std::string& name = "g.2dg") {
   p.c.grid2d_builder.add_file(p.input(name, grid).c_str());
-  return p.c.grid2d_builder.Write_File();
+  return Whole(p, p.c.grid2d_builder.Write_File());
 }
 
 const std::string kRule = std::string(60, '_') + "\n";

@@ -2,6 +2,7 @@
 // the MT3D field files must describe the mesh of the side files that the MODFLOW builder wrote.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -92,6 +93,9 @@ TEST(ModflowAndMt3d, FieldFilesMatchTheMeshSideFiles) {
     ASSERT_TRUE(c.parse_header());
     EXPECT_TRUE(hooks.errors().empty()) << ::testing::PrintToString(hooks.errors());
     ExpectWholeFolder(out);
+    // The MODFLOW conversion wrote the side files: the MT3D conversion does not write them again.
+    EXPECT_EQ(std::count(hooks.statuses().begin(), hooks.statuses().end(), "   node_coordinates.xyz\n"), 0);
+    EXPECT_EQ(std::count(hooks.statuses().begin(), hooks.statuses().end(), "   node_coordinates.xyz"), 1);
 
     const std::string general = k.subfolders ? out + "/general/" : out + "/";
     const std::vector<std::string> xyz = Lines(ReadAll(general + "node_coordinates.xyz"));

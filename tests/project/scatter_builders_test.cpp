@@ -14,12 +14,12 @@ constexpr int kScat2d = 5, kScat3d = 8;
 
 bool Convert3d(SurfaceProject& p, const std::string& text) {
   p.c.scat3d_builder.add_file(p.input("points.sc3", text).c_str());
-  return p.c.scat3d_builder.Write_File();
+  return Whole(p, p.c.scat3d_builder.Write_File());
 }
 
 bool Convert2d(SurfaceProject& p, const std::string& text) {
   p.c.scat2d_builder.add_file(p.input("points.xy", text).c_str());
-  return p.c.scat2d_builder.Write_File();
+  return Whole(p, p.c.scat2d_builder.Write_File());
 }
 
 }  // namespace
