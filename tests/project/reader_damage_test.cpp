@@ -189,6 +189,8 @@ TEST(ReaderDamage, Femwater) {
            NotWritten("FEM_site.eff")},
           {"a data set shorter than the mesh", [](const Site& s) { Femwater(s, kMesh, DataSet(2)); },
            GMSTOOXU_WITH_ERRORS, "2 values of the data set [head] for 4 nodes of [", FieldHas("NUM_NODE_DATA 2\r\n")},
+          {"a data set longer than the mesh", [](const Site& s) { Femwater(s, kMesh, DataSet(5)); },
+           GMSTOOXU_WITH_ERRORS, "5 values of the data set [head] for 4 nodes of [", FieldHas("NUM_NODE_DATA 2\r\n")},
           {"a data set without TS", [](const Site& s) { Femwater(s, kMesh, DataSet(4, false)); },
            GMSTOOXU_WITH_ERRORS, "holds no time step (TS)", FieldHas("NUM_NODE_DATA 1\r\n")},
           {"solution file missing",
