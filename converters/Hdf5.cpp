@@ -26,7 +26,8 @@ namespace {
   X(H5open) X(H5Aexists) X(H5Aget_space) X(H5Aget_type) X(H5Aopen) X(H5Aread) X(H5Dget_space)   \
   X(H5Dget_type) X(H5Dread) X(H5Dvlen_reclaim) X(H5Eget_auto2) X(H5Eset_auto2) X(H5Fis_hdf5)   \
   X(H5Dget_storage_size) X(H5Fget_filesize) X(H5Iget_file_id) X(H5Dget_create_plist)          \
-  X(H5Pget_layout) X(H5Iget_name) X(H5Fget_name)                                              \
+  X(H5Pget_layout) X(H5Iget_name) X(H5Fget_name) X(H5Pget_nfilters) X(H5Pget_filter2)          \
+  X(H5Screate_simple) X(H5Sselect_hyperslab) OXU_H5_OBJECT_INFO(X)                            \
   X(H5Fopen) X(H5Gget_info) X(H5Idec_ref) X(H5Iget_type) X(H5Iis_valid) X(H5Lexists)           \
   X(H5Lget_info) X(H5Lget_name_by_idx) X(H5Oopen) X(H5Pcreate) X(H5Sget_simple_extent_dims)   \
   X(H5Sget_simple_extent_ndims) X(H5Sget_simple_extent_type) X(H5Tcopy) X(H5Tget_class)       \
@@ -36,6 +37,11 @@ namespace {
 #define OXU_H5_FILE_LOCKING(X) X(H5Pset_file_locking)
 #else
 #define OXU_H5_FILE_LOCKING(X)
+#endif
+#if H5_VERSION_GE(1, 12, 0)
+#define OXU_H5_OBJECT_INFO(X) X(H5Oget_info3)
+#else
+#define OXU_H5_OBJECT_INFO(X) X(H5Oget_info2)
 #endif
 
 // What a function answers when the library could not be loaded: HDF5's own failure value (a
@@ -329,17 +335,48 @@ bool CheckedExtent(hid_t space, int wanted_rank, std::uint64_t max_elements,
   return true;
 }
 
+// True when the deflate filter is in the data set's filter pipeline.
+bool Deflated(hid_t creation) {
+  const int filters = Lib().H5Pget_nfilters(creation);
+  for (int i = 0; i < filters; ++i) {
+    unsigned flags = 0, config = 0;
+    std::size_t values = 0;
+    char name[64] = {};
+    if (Lib().H5Pget_filter2(creation, static_cast<unsigned>(i), &flags, &values, nullptr, sizeof name, name, &config) ==
+        H5Z_FILTER_DEFLATE)
+      return true;
+  }
+  return false;
+}
+
+thread_local FillBudget* tCurrentBudget = nullptr;
+
+// The key of an open object (see ObjectKey); empty when the library cannot tell.
+std::string KeyOf(hid_t object) {
+#if H5_VERSION_GE(1, 12, 0)
+  H5O_info2_t info{};
+  if (Lib().H5Oget_info3(object, &info, H5O_INFO_BASIC) < 0) return {};
+  std::string key = std::to_string(info.fileno) + ":";
+  for (unsigned char byte : info.token.__data) key += std::to_string(byte) + ".";
+  return key;
+#else
+  H5O_info_t info{};
+  if (Lib().H5Oget_info2(object, &info, H5O_INFO_BASIC) < 0) return {};
+  return std::to_string(info.fileno) + ":" + std::to_string(info.addr);
+#endif
+}
+
 // True when what the file holds for a data set can back `count` elements of `element` bytes
 // once read, so that an extent the file never wrote is refused before it sizes memory; `why`
 // says so. A small data set may stand on its fill value alone. Contiguous and compact data are
 // stored as they are read: all of their bytes, or none when never written. Chunks may be
-// compressed (deflate expands stored bytes at most 1032 times), and a chunk never written reads
-// as the fill value: a sound chunked data set may store little of its extent, so the part that
-// only the fill value backs is bounded by a limit of its own. A data set stores no more than
-// its file holds.
+// compressed (deflate, where it is in the filter pipeline, expands stored bytes at most 1032
+// times), and a chunk never written reads as the fill value: a sound chunked data set may store
+// little of its extent, so the part that only the fill value backs is bounded by the fill
+// allowance (of the read, and of the run's FillBudget). A data set stores no more than its file
+// holds.
 bool StoredBytesCover(const Source& src, std::uint64_t count, std::size_t element, std::string& why) {
   constexpr std::uint64_t kAllowance = std::uint64_t{1} << 20, kDeflateRatio = 1032;
-  constexpr std::uint64_t kFillLimit = std::uint64_t{1} << 28;
   if (src.attribute || element == 0 || count <= kAllowance / element) return true;
   const std::uint64_t wanted = count > UINT64_MAX / element ? UINT64_MAX : count * element;
   std::uint64_t stored = Lib().H5Dget_storage_size(src.id);
@@ -348,11 +385,46 @@ bool StoredBytesCover(const Source& src, std::uint64_t count, std::size_t elemen
   if (file && Lib().H5Fget_filesize(file.get(), &size) >= 0) stored = std::min<std::uint64_t>(stored, size);
   Handle creation(Lib().H5Dget_create_plist(src.id));
   const bool chunked = creation && Lib().H5Pget_layout(creation.get()) == H5D_CHUNKED;
-  const std::uint64_t backed =
-      !chunked ? stored : stored > UINT64_MAX / kDeflateRatio ? UINT64_MAX : stored * kDeflateRatio;
-  if (backed >= wanted || (chunked && wanted - backed <= kFillLimit)) return true;
+  const std::uint64_t ratio = chunked && Deflated(creation.get()) ? kDeflateRatio : 1;
+  const std::uint64_t backed = stored > UINT64_MAX / ratio ? UINT64_MAX : stored * ratio;
+  if (backed >= wanted) return true;
   why = std::to_string(count) + " elements, of which the file stores " + std::to_string(stored) + " bytes";
+  if (!chunked || wanted - backed > kFillAllowance) return false;
+  FillBudget* budget = FillBudget::current();
+  if (budget == nullptr || budget->take(KeyOf(src.id), wanted - backed)) {
+    why.clear();
+    return true;
+  }
+  why += " (more than the " + std::to_string(budget->left()) +
+         " bytes that the conversion may still hold backed by the fill value alone)";
   return false;
+}
+
+// Selects in `file_space` (of dimensions `dims`) the first `n` elements in storage order: at
+// most one block per dimension.
+bool SelectPrefix(hid_t file_space, const std::vector<std::uint64_t>& dims, std::uint64_t n) {
+  const std::size_t rank = dims.size();
+  std::vector<hsize_t> start(rank, 0), count(rank, 1);
+  bool first = true;
+  std::uint64_t left = n;
+  for (std::size_t d = 0; d < rank && left > 0; ++d) {
+    std::uint64_t stride = 1;  // elements of one index of dimension d
+    for (std::size_t e = d + 1; e < rank; ++e) stride *= dims[e];
+    const std::uint64_t whole = left / stride;
+    if (whole > 0) {
+      count[d] = whole;
+      for (std::size_t e = d + 1; e < rank; ++e) start[e] = 0, count[e] = dims[e];
+      if (Lib().H5Sselect_hyperslab(file_space, first ? H5S_SELECT_SET : H5S_SELECT_OR, start.data(), nullptr,
+                                    count.data(), nullptr) < 0)
+        return false;
+      first = false;
+      left -= whole * stride;
+    }
+    // The rest lies in the next index of dimension d.
+    start[d] += whole;
+    count[d] = 1;
+  }
+  return !first;
 }
 
 template <typename T>
@@ -372,12 +444,25 @@ bool ReadNumbers(const Source& src, hid_t mem_type, bool floats_allowed, std::ve
   std::uint64_t count = 0;
   if (!CheckedExtent(space.get(), limits.rank, limits.max_elements, dims, count, why))
     return false;
-  if (!StoredBytesCover(src, count, Lib().H5Tget_size(type.get()), why)) return false;
-  std::vector<T> buffer(static_cast<std::size_t>(count));
-  if (count > 0 && !src.read(mem_type, buffer.data())) {
+  // Of a longer data set only the first `take` elements are held (an attribute is small: read
+  // whole, then cut).
+  const std::uint64_t held = src.attribute ? count : std::min(count, limits.take);
+  if (!StoredBytesCover(src, held, Lib().H5Tget_size(type.get()), why)) return false;
+  std::vector<T> buffer(static_cast<std::size_t>(held));
+  bool read = held == 0;
+  if (held == count) {
+    read = read || src.read(mem_type, buffer.data());
+  } else if (!read) {
+    const hsize_t n = held;
+    Handle memory(Lib().H5Screate_simple(1, &n, nullptr));
+    read = memory && SelectPrefix(space.get(), dims, held) &&
+           Lib().H5Dread(src.id, mem_type, memory.get(), space.get(), H5P_DEFAULT, buffer.data()) >= 0;
+  }
+  if (!read) {
     why = "the values cannot be read";
     return false;
   }
+  if (buffer.size() > limits.take) buffer.resize(static_cast<std::size_t>(limits.take));
   values = std::move(buffer);
   if (dims_out) *dims_out = std::move(dims);
   return true;
@@ -592,6 +677,30 @@ bool ListMembers(Id group, std::vector<std::string>& names, std::string& why,
   std::sort(out.begin(), out.end());
   names = std::move(out);
   return true;
+}
+
+FillBudget::FillBudget(std::uint64_t bytes) : outer_(tCurrentBudget), left_(bytes) { tCurrentBudget = this; }
+FillBudget::~FillBudget() { tCurrentBudget = outer_; }
+FillBudget* FillBudget::current() { return tCurrentBudget; }
+
+bool FillBudget::take(const std::string& key, std::uint64_t bytes) {
+  if (!key.empty() && charged_.count(key) > 0) return true;
+  if (bytes > left_) return false;
+  left_ -= bytes;
+  if (!key.empty()) charged_.insert(key);
+  return true;
+}
+
+std::string FullName(Id loc, const std::string& path) {
+  QuietErrors quiet;
+  return Named(loc, path);
+}
+
+std::string ObjectKey(Id loc, const std::string& path) {
+  QuietErrors quiet;
+  Handle object;
+  if (OpenObject(loc, path, object) == Kind::kMissing || !object) return {};
+  return KeyOf(object.get());
 }
 
 bool DatasetShape(Id dataset, std::vector<std::uint64_t>& dims, std::string& why) {

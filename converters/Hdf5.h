@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -66,11 +67,45 @@ class QuietErrors {
 enum class Kind { kMissing, kGroup, kDataset, kNamedType, kOther, kBlocked };
 
 // Limits for one array read: `rank` is the exact number of dimensions wanted (-1: any rank up
-// to 32; a scalar has rank 0); `max_elements` is the largest element count accepted.
+// to 32; a scalar has rank 0); `max_elements` is the largest element count accepted; `take`
+// the most elements held: of a longer array only the first `take` (in storage order) are read,
+// and the dimensions returned are those the file declares.
 struct ArrayLimits {
   int rank = -1;
   std::uint64_t max_elements = 0;
+  std::uint64_t take = UINT64_MAX;
 };
+
+// Chunks a file never wrote read as the fill value: a small file may declare a large data set
+// that nothing but the fill value backs. What is held of such data is bounded: by 256 MiB per
+// read, and while a FillBudget lives, by its bytes over all reads of its thread (a whole
+// conversion), each data set counted once however many links lead to it.
+constexpr std::uint64_t kFillAllowance = std::uint64_t{1} << 28;
+class FillBudget {
+ public:
+  explicit FillBudget(std::uint64_t bytes = kFillAllowance);
+  ~FillBudget();
+  FillBudget(const FillBudget&) = delete;
+  FillBudget& operator=(const FillBudget&) = delete;
+
+  // Takes `bytes` for the data set `key` (once per key); false when they exceed what is left.
+  bool take(const std::string& key, std::uint64_t bytes);
+  std::uint64_t left() const { return left_; }
+  // The budget of this thread; null when none lives.
+  static FillBudget* current();
+
+ private:
+  FillBudget* outer_;
+  std::uint64_t left_;
+  std::set<std::string> charged_;
+};
+
+// `path` below `loc` as messages name it: its path in the file and the file, "\"/A/B\" in [f.h5]".
+std::string FullName(Id loc, const std::string& path);
+
+// A text that is the same for every link to one object of one open file: its file number and
+// address. Empty when the path names nothing.
+std::string ObjectKey(Id loc, const std::string& path);
 
 // Limits for string reads: element count as for arrays, and the longest string accepted (in
 // bytes, terminator excluded).

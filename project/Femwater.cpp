@@ -301,6 +301,11 @@ bool FemwaterRun::write(const std::string& folder) {
       report_error("Femwater : Write_file - %zu values of the data set [%s] for %zu nodes of %s: the rest written as "
                    "0\n",
                    step->values_read(), set->name, in_.nodes.size(), meshName_.c_str());
+    else if (step->values_read() > in_.nodes.size())
+      report_error("Femwater : Write_file - %zu values of the data set [%s] for %zu nodes of %s: the last %zu not "
+                   "converted\n",
+                   step->values_read(), set->name, in_.nodes.size(), meshName_.c_str(),
+                   step->values_read() - in_.nodes.size());
     data.emplace_back(set, step);
   }
   const int n = static_cast<int>(data.size());

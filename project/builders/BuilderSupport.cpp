@@ -74,8 +74,15 @@ bool beyond_int(SkFileReader& in, int i) {
   return number >= 2147483648.0 || number < -2147483648.0;
 }
 
+bool dimension_unsound(SkFileReader& in, int i) {
+  const std::string word = in.GetWord(i).c_str();
+  if (word.empty()) return false;
+  return beyond_int(in, i) || !starts_with_number(word.c_str());
+}
+
 void SurplusRows::expect(long long counted, std::string countLine) {
   tell();
+  told_ = false;
   counted_ = counted;
   countLine_ = std::move(countLine);
   counting_ = true;
@@ -92,6 +99,7 @@ bool SurplusRows::take(const std::string& first) {
 }
 
 void SurplusRows::tell() {
+  if (surplus_ > 0) told_ = true;
   if (surplus_ > 0)
     damage_.add("surplus " + what_, std::to_string(counted_ + surplus_) + " " + what_ + " for " + countLine_ + " in " +
                                         damage_.named() + ": the last" +
@@ -101,16 +109,19 @@ void SurplusRows::tell() {
 }
 
 void check_length(std::size_t have, std::size_t count, const std::string& what, const char* name,
-                  InputDamage& damage) {
-  if (have >= count) return;
-  damage.add("short data set", std::to_string(have) + " values for " + std::to_string(count) + " " + what + " in " +
-                                   damage.named() + " from the data set [" + (name ? name : "") +
-                                   "]: the rest written as 0");
+                  InputDamage& damage, bool countTold) {
+  if (have == count || (countTold && have > count)) return;
+  const std::string said = std::to_string(have) + " values for " + std::to_string(count) + " " + what + " in " +
+                           damage.named() + " from the data set [" + (name ? name : "") + "]: ";
+  if (have < count)
+    damage.add("short data set", said + "the rest written as 0");
+  else
+    damage.add("long data set", said + "the last " + std::to_string(have - count) + " not converted");
 }
 
 void check_length(const TimeStep* step, std::size_t count, const std::string& what, const char* name,
-                  InputDamage& damage) {
-  check_length(step ? step->values_read() : 0, count, what, name, damage);
+                  InputDamage& damage, bool countTold) {
+  check_length(step ? step->values_read() : 0, count, what, name, damage, countTold);
 }
 
 bool close_output(formats::TextOut& out, const char* who) {
@@ -119,6 +130,21 @@ bool close_output(formats::TextOut& out, const char* who) {
   const std::string why = out.error();
   if (!why.empty()) report_error("%s : Write_File - Cannot write %s.\n", who, why.c_str());
   return false;
+}
+
+std::string read_error_format(const char* who, const char* what, const std::string& file) {
+  std::string shown;
+  for (char ch : file) shown += ch == '%' ? std::string("%%") : std::string(1, ch);
+  return std::string(who) + " : Write_File - Error reading " + what + " in [" + shown + "]! \n%s\n";
+}
+
+void say_naming(HeldMessages& held, const std::string& file) {
+  for (auto& [error, text] : held.messages) {
+    if (!error || text.find(file) != std::string::npos) continue;
+    const std::size_t end = text.find('\n');
+    text.insert(end == std::string::npos ? text.size() : end, " in [" + file + "]");
+  }
+  held.say();
 }
 
 std::string unreadable(const SkFile& file) {
@@ -141,27 +167,64 @@ double first_value(const TimeStep* step, long long i) {
   return step->value(static_cast<std::size_t>(i));
 }
 
-bool read_hdf5_data_sets(std::int64_t group, const std::string& path, std::vector<Hdf5Values>& sets,
-                         std::string& what, std::string& why) {
+bool read_hdf5_data_sets(std::int64_t group, const std::string& path, std::size_t count,
+                         std::vector<Hdf5Values>& sets, std::string& what, std::string& why) {
   sets.clear();
   what = path;
   if (h5::KindAt(group, path) == h5::Kind::kMissing) return true;  // no data sets; anything else must be a group
   h5::Handle members;
   std::vector<std::string> names;
   if (!h5::OpenGroup(group, path, members, why) || !h5::ListMembers(members.get(), names, why)) return false;
+  // Values of one data set that several members link to are read and held once.
+  std::map<std::string, std::pair<std::uint64_t, std::shared_ptr<const std::vector<double>>>> read;
   for (const std::string& name : names) {
     if (name == "Guid") continue;
     Hdf5Values set;
     set.name = name;
     what = path + "/" + name + "/Values";
-    if (!h5::ReadDoubles(members.get(), name + "/Values", set.values, {-1, kMaxHdf5Elements}, why)) return false;
+    const std::string member = name + "/Values";
+    const std::string key = h5::ObjectKey(members.get(), member);
+    if (const auto same = read.find(key); !key.empty() && same != read.end()) {
+      set.declared = same->second.first;
+      set.values = same->second.second;
+    } else {
+      // Values of more than one dimension are a table of time steps, a row each: the first
+      // step's are converted, and its length is the one compared with the object's.
+      h5::Handle values_set;
+      std::vector<std::uint64_t> dims;
+      if (!h5::OpenDataset(members.get(), member, values_set, why) || !h5::DatasetShape(values_set.get(), dims, why))
+        return false;
+      set.declared = 1;
+      for (std::size_t d = dims.size() > 1 ? 1 : 0; d < dims.size(); ++d)
+        set.declared = dims[d] != 0 && set.declared > kMaxDeclaredElements / dims[d] ? kMaxDeclaredElements
+                                                                                      : set.declared * dims[d];
+      auto values = std::make_shared<std::vector<double>>();
+      h5::ArrayLimits limits;
+      limits.max_elements = kMaxDeclaredElements;
+      limits.take = std::min<std::uint64_t>(count, set.declared);
+      if (!h5::ReadDoubles(members.get(), member, *values, limits, why)) {
+        why = named_failure(members.get(), member, why);
+        return false;
+      }
+      set.values = std::move(values);
+      if (!key.empty()) read[key] = {set.declared, set.values};
+    }
     sets.push_back(std::move(set));
   }
   return true;
 }
 
+std::string named_failure(std::int64_t loc, const std::string& path, const std::string& why) {
+  const std::string relative = "\"" + path + "\": ";
+  if (why.rfind(relative, 0) != 0) return why;
+  return h5::FullName(loc, path) + ": " + why.substr(relative.size());
+}
+
 bool read_hdf5_name(std::int64_t group, const std::string& path, std::string& name, std::string& why) {
-  if (!h5::ReadString(group, path, name, why, 1u << 16)) return false;
+  if (!h5::ReadString(group, path, name, why, 1u << 16)) {
+    why = named_failure(group, path, why);
+    return false;
+  }
   if (name.size() > 2047) name.resize(2047);
   return true;
 }

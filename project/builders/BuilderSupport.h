@@ -4,12 +4,15 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "converters/HostHooks.h"
 #include "project/GMSDataSet.h"
 
 
@@ -28,6 +31,8 @@ namespace oxu::builders {
 
 // Most elements read from one HDF5 array of an object group.
 constexpr std::uint64_t kMaxHdf5Elements = std::uint64_t{1} << 27;
+// Most elements a data set's values may declare: only as many as its object counts are held.
+constexpr std::uint64_t kMaxDeclaredElements = std::uint64_t{1} << 62;
 
 // The line of 60 underscores, then the builder's title line, each as one status message.
 void report_banner(const char* title);
@@ -76,6 +81,15 @@ class NameClaims {
 // Write_File - Cannot write <path>: <reason>."; false then.
 bool close_output(formats::TextOut& out, const char* who);
 
+// The format of a grid file's reading error that names the file: "<who> : Write_File - Error
+// reading <what> in [<file>]! \n%s\n" (a '%' of the path doubled, so that only the line's
+// text is filled in).
+std::string read_error_format(const char* who, const char* what, const std::string& file);
+
+// Says the messages held, each error that does not name `file` with " in [file]" added to its
+// first line.
+void say_naming(HeldMessages& held, const std::string& file);
+
 // Why an input file a project names cannot be read: empty when it is a file that opens for
 // reading, else the system's reason ("No such file or directory", "Is a directory", ...).
 std::string unreadable(const SkFile& file);
@@ -98,6 +112,9 @@ bool read_count(SkFileReader& in, int i, int& count, InputDamage& damage, bool* 
 // True when word i of the line starts with a number beyond what an int holds (which read_number
 // clamps): a size read from it is refused naming the word as the file spells it.
 bool beyond_int(SkFileReader& in, int i);
+// True when word i of the line is there and is a size that cannot be: beyond what an int holds,
+// or holding no number at all ("nan", "inf", "x").
+bool dimension_unsound(SkFileReader& in, int i);
 
 // Rows of numbers that follow a counted block of rows beyond its count, up to the next line
 // that starts with a word (a keyword, known or not): each block's surplus is told once through
@@ -116,37 +133,51 @@ class SurplusRows {
   bool take(const std::string& first);
   // Tells the surplus counted so far and stops counting.
   void tell();
+  // True when the block last expected had rows beyond its count (told).
+  bool surplus_told() const { return told_; }
 
  private:
   InputDamage& damage_;
   std::string what_, countLine_;
   long long counted_ = 0, surplus_ = 0;
-  bool counting_ = false;
+  bool counting_ = false, told_ = false;
 };
 
-// Tells, once per file through `damage`, a data set that holds fewer values than its object has
-// nodes or points: "<have> values for <count> <what> in [file] from the data set [<name>]: the
-// rest written as 0".
+// Tells, once per file through `damage`, a data set whose length differs from its object's count
+// of nodes, points or cells: "<have> values for <count> <what> in [file] from the data set
+// [<name>]: ", then "the rest written as 0" for a shorter one, "the last <k> not converted" for
+// a longer one. With `countTold` set the object's count was told as damaged (a count that is
+// no number, or rows beyond it): a data set longer than it is that damage, not told again.
 void check_length(std::size_t have, std::size_t count, const std::string& what, const char* name,
-                  InputDamage& damage);
+                  InputDamage& damage, bool countTold = false);
 // The same for the values of a data set's time step (none without a step).
 void check_length(const TimeStep* step, std::size_t count, const std::string& what, const char* name,
-                  InputDamage& damage);
+                  InputDamage& damage, bool countTold = false);
 
-// One data set of an HDF5 object group: its member name and every value of its "Values".
+// One data set of an HDF5 object group: its member name, the length its "Values" declares (of a
+// table of more than one dimension, the length of its first row: one time step) and the first
+// step's values held: at most as many as its object has nodes or points. Members that link to
+// one data set share one copy of its values.
 struct Hdf5Values {
   std::string name;
-  std::vector<double> values;
-  // Value i, or 0.0 beyond the stored values.
-  double at(std::size_t i) const { return i < values.size() ? values[i] : 0.0; }
+  std::uint64_t declared = 0;
+  std::shared_ptr<const std::vector<double>> values;
+  std::size_t held() const { return values ? values->size() : 0; }
+  // Value i, or 0.0 beyond the values held.
+  double at(std::size_t i) const { return i < held() ? (*values)[i] : 0.0; }
 };
 
 // The data sets of the group at `path` below `group`: each member but "Guid", in name order,
-// with its "<member>/Values" read as doubles. A missing group holds none. False, with `what`
-// naming the object and `why` the reason, when something else stands at `path` or a member
-// cannot be read.
-bool read_hdf5_data_sets(std::int64_t group, const std::string& path, std::vector<Hdf5Values>& sets,
-                         std::string& what, std::string& why);
+// with at most the first `count` values of its "<member>/Values" read as doubles. A missing
+// group holds none. False, with `what` naming the object and `why` the reason, when something
+// else stands at `path` or a member cannot be read.
+bool read_hdf5_data_sets(std::int64_t group, const std::string& path, std::size_t count,
+                         std::vector<Hdf5Values>& sets, std::string& what, std::string& why);
+
+// The reason of a failed HDF5 read of `path` below `loc`, the object named by its full path and
+// its file ("\"/TINModule/a/Datasets/h/Values\" in [f.h5]: ..."): the reader names it by `path`
+// alone.
+std::string named_failure(std::int64_t loc, const std::string& path, const std::string& why);
 
 // Reads the one string at `path` below `group` (a set or TIN name), cut to 2047 characters.
 bool read_hdf5_name(std::int64_t group, const std::string& path, std::string& name, std::string& why);

@@ -35,6 +35,7 @@ struct CellGrid {
   int ydir = 1;
   std::vector<double> X, Y;
   Sk1DArray<int> status{0, 1};
+  bool linesTold = false;  // grid lines beyond the DIM counts were told
 };
 
 bool fail(const char* message) {
@@ -61,9 +62,11 @@ bool read_grid(GRID2Dbuilder& b, SkFileReader& in, CellGrid& g, oxu::InputDamage
     } else if (key == "ROTZ") {
       if (!oxu::read_number(in, 1, b.rotation_z, damage)) return fail(CC_PREFIX "Error reading rotation values from file.");
     } else if (key == "DIM") {
-      if (!oxu::read_number(in, 1, g.ni, damage) || !oxu::read_number(in, 2, g.nj, damage)) return fail(CC_PREFIX "Error reading grid dimensions.");
-      // A size beyond what an int holds is named as the file spells it.
-      const bool beyond = oxu::builders::beyond_int(in, 1) || oxu::builders::beyond_int(in, 2);
+      // A size beyond what an int holds, or holding no number at all ("nan"), is named as the
+      // file spells it (and told once: not as a word read as 0 besides).
+      const bool beyond = oxu::builders::dimension_unsound(in, 1) || oxu::builders::dimension_unsound(in, 2);
+      if (!beyond && (!oxu::read_number(in, 1, g.ni, damage) || !oxu::read_number(in, 2, g.nj, damage)))
+        return fail(CC_PREFIX "Error reading grid dimensions.");
       if (beyond || g.ni < 0 || g.nj < 0 || static_cast<long long>(g.ni) * g.nj > oxu::builders::kMaxGridNodes) {
         report_error(CC_PREFIX "Invalid grid dimensions [%s %s].\n",
                      beyond ? model_word(in, 1).c_str() : std::to_string(g.ni).c_str(),
@@ -72,7 +75,7 @@ bool read_grid(GRID2Dbuilder& b, SkFileReader& in, CellGrid& g, oxu::InputDamage
       }
       const int n = b.converter->count_datasets_with_id(kGridKey);
       if (n == 0) {
-        report_error(CC_PREFIX "Invalid data set ID[%lf].\n", kGridKey);
+        report_error(CC_PREFIX "No data set of the grid %s: nothing converted.\n", damage.named().c_str());
         return false;
       }
       // A further "DIM" line keeps the time steps chosen at the first.
@@ -102,6 +105,8 @@ bool read_grid(GRID2Dbuilder& b, SkFileReader& in, CellGrid& g, oxu::InputDamage
     }
   }
   if (!dimensioned) return fail(CC_PREFIX "Error reading grid dimensions.");
+  surplus.tell();
+  g.linesTold = surplus.surplus_told();
   return true;
 }
 
@@ -151,12 +156,22 @@ bool Write_CellCent_File(GRID2Dbuilder& builder) {
   const int n = static_cast<int>(builder.grid_datasets.size());
 
   // Node positions, and the largest grid-line spacings.
-  const std::vector<double> xy = builder.node_positions(g.X, g.Y);
   double maxdx = 0.0, maxdy = 0.0;
   for (int i = 0; i + 1 < ni; ++i) maxdx = std::max(maxdx, std::fabs(g.X[i + 1] - g.X[i]));
   for (int j = 0; j + 1 < nj; ++j) maxdy = std::max(maxdy, std::fabs(g.Y[j + 1] - g.Y[j]));
-  auto px = [&](int i, int j) { return xy[2 * (static_cast<std::size_t>(j) * ni + i)]; };
-  auto py = [&](int i, int j) { return xy[2 * (static_cast<std::size_t>(j) * ni + i) + 1]; };
+  auto position = [&](std::size_t k, double& x, double& y) {
+    builder.node_position(g.X, g.Y, k % static_cast<std::size_t>(ni), k / static_cast<std::size_t>(ni), x, y);
+  };
+  auto px = [&](int i, int j) {
+    double x = 0.0, y = 0.0;
+    position(static_cast<std::size_t>(j) * ni + i, x, y);
+    return x;
+  };
+  auto py = [&](int i, int j) {
+    double x = 0.0, y = 0.0;
+    position(static_cast<std::size_t>(j) * ni + i, x, y);
+    return y;
+  };
 
   // A status list shorter than the cells leaves the cells beyond it active.
   if (g.status.size < cells) g.status.resize(cells, 1);
@@ -179,7 +194,7 @@ bool Write_CellCent_File(GRID2Dbuilder& builder) {
   for (std::size_t d = 0; d < builder.grid_datasets.size(); ++d) {
     const oxu::GMSDataSet* set = builder.grid_datasets[d];
     oxu::builders::check_length(builder.grid_time_steps[d], static_cast<std::size_t>(cells), "cells of the grid",
-                                set->name, damage);
+                                set->name, damage, g.linesTold);
     const OutputFile f =
         oxu::builders::grid_surface_file(folder, claims, oxu::formats::clean_file_name(set->name, false));
     oxu::formats::TextOut out;
@@ -220,7 +235,11 @@ bool Write_CellCent_File(GRID2Dbuilder& builder) {
     }
     oxu::formats::write_surface_head(out);
     for (std::size_t k = 0; k < nodes; ++k)
-      if (nodeActive[k]) oxu::formats::write_surface_point(out, xy[2 * k], xy[2 * k + 1], table[k * n + d]);
+      if (nodeActive[k]) {
+        double x = 0.0, y = 0.0;
+        position(k, x, y);
+        oxu::formats::write_surface_point(out, x, y, table[k * n + d]);
+      }
     if (!oxu::builders::close_output(out, kWho)) return false;
   }
 
@@ -248,7 +267,11 @@ bool Write_CellCent_File(GRID2Dbuilder& builder) {
   field.count("NUM_CELL_DATA", n);
   field.count("NCELL_SETS", 1);
   field.line("NODES IN_FILE");
-  for (std::size_t k = 0; k < nodes; ++k) field.lf(xy[2 * k]).blank().lf(xy[2 * k + 1]).blank().lf(table[k * n + f]).end();
+  for (std::size_t k = 0; k < nodes; ++k) {
+    double x = 0.0, y = 0.0;
+    position(k, x, y);
+    field.lf(x).blank().lf(y).blank().lf(table[k * n + f]).end();
+  }
   for (int d = 0; d < n; ++d)
     field.data_def("NODE_DATA_DEF", d, DataDef::InFile(builder.grid_datasets[static_cast<std::size_t>(d)]->name, linear));
   field.line("NODE_DATA_START");

@@ -47,20 +47,6 @@ oxu::builders::OutputFile oxu::builders::grid_surface_file(const std::string& fo
   return claims.one(folder, [&](const std::string& suffix) { return oxu::clean_output_name("2DG_" + name + suffix + ".gmf"); });
 }
 
-std::vector<double> GRID2Dbuilder::node_positions(const std::vector<double>& X, const std::vector<double>& Y) const {
-  std::vector<double> xy;
-  xy.reserve(2 * X.size() * Y.size());
-  for (double yb : Y) {
-    for (double xa : X) {
-      double x = xa, y = yb, z = 0.0;
-      transform->transformPoint(x, y, z);
-      xy.push_back(x);
-      xy.push_back(y);
-    }
-  }
-  return xy;
-}
-
 void GRID2Dbuilder::make_transform() {
   Sk4X4Matrix translation;
   translation.Translate(origin_x, origin_y, origin_z);
@@ -102,6 +88,7 @@ bool GRID2Dbuilder::write_hdf5(const std::string& folder) {
   std::vector<oxu::builders::Hdf5Values> sets;
   std::string what, why;
   auto unreadable = [&](const std::string& object) {
+    why = oxu::builders::named_failure(group, object, why);
     report_error("2D Grid : Write_File - Cannot read [%s]: %s\n", object.c_str(), why.c_str());
     return false;
   };
@@ -112,16 +99,16 @@ bool GRID2Dbuilder::write_hdf5(const std::string& folder) {
     why = "the grid has more than " + std::to_string(kMaxGridNodes) + " nodes";
     return unreadable("2DGrid");
   }
-  if (!oxu::builders::read_hdf5_data_sets(group, "2DGrid/Datasets", sets, what, why)) return unreadable(what);
   const std::size_t ni = ci.size(), nj = cj.size();
+  if (!oxu::builders::read_hdf5_data_sets(group, "2DGrid/Datasets", ni * nj, sets, what, why)) return unreadable(what);
   const bool compress = converter->compress;
   const OutputFile f = oxu::builders::output_file(folder, compress ? "2DG_elevation.efz" : "2DG_elevation.eff");
-  // Data sets shorter than the grid are told naming the project file.
+  // Data sets shorter or longer than the grid are told naming the project file.
   oxu::InputDamage damage(converter->project_file.DiskPath());
   NameClaims claims;
 
   for (const auto& set : sets) {
-    oxu::builders::check_length(set.values.size(), ni * nj, "nodes of the grid", set.name.c_str(), damage);
+    oxu::builders::check_length(set.declared, ni * nj, "nodes of the grid", set.name.c_str(), damage);
     // Data sets whose names print alike get files of different names.
     const OutputFile f = claims.one(folder, [&](const std::string& suffix) {
       return oxu::builders::output_file_name("2DG_" + set.name + suffix + ".gmf", true);
@@ -229,12 +216,13 @@ bool GRID2Dbuilder::write_text(const std::string& folder) {
   int nx = 0, ny = 0;
   const int dimLine = in.CurrentLineNumber();
   const bool dimSound = oxu::is_number(model_word(in, 1).c_str()) && oxu::is_number(model_word(in, 2).c_str());
-  if (!oxu::read_number(in, 1, nx, damage) || !oxu::read_number(in, 2, ny, damage)) {
+  // A size beyond what an int holds, or holding no number at all ("nan"), is named as the file
+  // spells it (and told once: not as a word read as 0 besides).
+  const bool beyond = oxu::builders::dimension_unsound(in, 1) || oxu::builders::dimension_unsound(in, 2);
+  if (!beyond && (!oxu::read_number(in, 1, nx, damage) || !oxu::read_number(in, 2, ny, damage))) {
     report_error("2D Grid : Write_File - Error reading grid dimensions.");
     return false;
   }
-  // A size beyond what an int holds is named as the file spells it.
-  const bool beyond = oxu::builders::beyond_int(in, 1) || oxu::builders::beyond_int(in, 2);
   if (beyond || nx < 0 || ny < 0 || static_cast<long long>(nx) * ny > kMaxGridNodes) {
     report_error("2D Grid : Write_File - Invalid grid dimensions [%s %s].\n",
                  beyond ? model_word(in, 1).c_str() : std::to_string(nx).c_str(),
@@ -250,6 +238,7 @@ bool GRID2Dbuilder::write_text(const std::string& folder) {
     report_error("2D Grid : Write_File - Error reading y grid definitions.");
     return false;
   }
+  bool linesTold = false;  // the data sets of a grid told for its surplus lines are not told again
   if (dimSound) {
     // Coordinate lines beyond the DIM counts are told; the values read are those counted.
     oxu::builders::SurplusRows surplus(damage, "coordinate lines");
@@ -257,11 +246,12 @@ bool GRID2Dbuilder::write_text(const std::string& folder) {
                                                         " at line " + std::to_string(dimLine));
     while (read_model_line(in) >= 0 && surplus.take(model_word(in, 0))) {
     }
+    surplus.tell();
+    linesTold = surplus.surplus_told();
   }
   in.Close();
 
   const std::size_t nodes = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
-  const std::vector<double> xy = node_positions(X, Y);
   // The data index of node (a, b): rows of the data sets run from the last y line down when the
   // y direction is negative.
   auto data_index = [&](int a, int b) {
@@ -271,7 +261,7 @@ bool GRID2Dbuilder::write_text(const std::string& folder) {
   const int n = converter->count_datasets_with_id(kGridKey);
   grid_dataset_count = n;
   if (n == 0) {
-    report_error("2D Grid : Write_File - Invalid data set ID[%lf].\n", kGridKey);
+    report_error("2D Grid : Write_File - No data set of the grid %s: nothing converted.\n", damage.named().c_str());
     return false;
   }
   const bool compress = converter->compress;
@@ -290,7 +280,12 @@ bool GRID2Dbuilder::write_text(const std::string& folder) {
   field.structured_2d(nx, ny, units);
   field.count("NUM_NODE_DATA", n);
   field.line("NODES IN_FILE");
-  for (std::size_t k = 0; k < nodes; ++k) field.lf(xy[2 * k]).blank().lf(xy[2 * k + 1]).blank().lf(0.0).end();
+  for (std::size_t b = 0; b < Y.size(); ++b)
+    for (std::size_t a = 0; a < X.size(); ++a) {
+      double x = 0.0, y = 0.0;
+      node_position(X, Y, a, b, x, y);
+      field.lf(x).blank().lf(y).blank().lf(0.0).end();
+    }
 
   grid_datasets.assign(static_cast<std::size_t>(n), nullptr);
   std::vector<std::string> surfaceNames;
@@ -310,13 +305,14 @@ bool GRID2Dbuilder::write_text(const std::string& folder) {
     }
     // A data set without a time step left gives 0.0 at every node.
     const oxu::TimeStep* step = set->next_time_step();
-    oxu::builders::check_length(step, nodes, "nodes of the grid", set->name, damage);
+    oxu::builders::check_length(step, nodes, "nodes of the grid", set->name, damage, linesTold);
     oxu::formats::write_surface_head(out);
-    for (int b = 0, k = 0; b < ny; ++b)
-      for (int a = 0; a < nx; ++a, ++k)
-        oxu::formats::write_surface_point(out, xy[2 * static_cast<std::size_t>(k)],
-                                          xy[2 * static_cast<std::size_t>(k) + 1],
-                                          oxu::builders::first_value(step, data_index(a, b)));
+    for (int b = 0; b < ny; ++b)
+      for (int a = 0; a < nx; ++a) {
+        double x = 0.0, y = 0.0;
+        node_position(X, Y, static_cast<std::size_t>(a), static_cast<std::size_t>(b), x, y);
+        oxu::formats::write_surface_point(out, x, y, oxu::builders::first_value(step, data_index(a, b)));
+      }
     if (!oxu::builders::close_output(out, kWho)) {
       release();
       return false;

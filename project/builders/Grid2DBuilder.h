@@ -43,8 +43,14 @@ class GRID2Dbuilder : public FileBuilder {
 
   // Sets `transform` from the origin and rotation (created when there is none).
   void make_transform();
-  // x and y of every node (a, b) of the grid lines X and Y through `transform`, b outer.
-  std::vector<double> node_positions(const std::vector<double>& X, const std::vector<double>& Y) const;
+  // x and y of node (a, b) of the grid lines X and Y through `transform`: computed where it is
+  // written, since a table of every node would outweigh the grid's data.
+  void node_position(const std::vector<double>& X, const std::vector<double>& Y, std::size_t a, std::size_t b,
+                     double& x, double& y) const {
+    double z = 0.0;
+    x = X[a], y = Y[b];
+    transform->transformPoint(x, y, z);
+  }
 
  private:
   bool write_hdf5(const std::string& folder);

@@ -58,7 +58,8 @@ MODFLOWbuilder::Run::Files MODFLOWbuilder::Run::find_model_files() {
     oxu::h5::StringLimits limits;
     limits.max_elements = 1 << 16;
     if (!oxu::h5::ReadStrings(owner_.hdf5_group, "Model Files", names, limits, why)) {
-      report_error("MODFLOW : Write_File - Cannot read the model file list: %s\n", why.c_str());
+      report_error("MODFLOW : Write_File - Cannot read the model file list: %s\n",
+                   oxu::builders::named_failure(owner_.hdf5_group, "Model Files", why).c_str());
       return Files::kFailed;
     }
     for (const std::string& name : names) Classify(oxu::ResolveModelPath(project_folder, name.c_str()), model_);
@@ -107,6 +108,16 @@ bool MODFLOWbuilder::Run::read_grid() {
   rules.texts.bas_no_free = "MODFLOW : Write_File - No FREE line in the basic package file %s.\n";
   rules.hdf5_arrays = true;
   rules.rows_from_top = b_.y_direction == -1;
+  // The discretisation file's reading errors name it.
+  const std::string disFile = named_.dis_file.DiskPath();
+  const std::string heading = oxu::builders::read_error_format(kWho, "translation coordinates", disFile),
+                    columns = oxu::builders::read_error_format(kWho, "column coordinates", disFile),
+                    rows = oxu::builders::read_error_format(kWho, "row coordinates", disFile),
+                    elevations = oxu::builders::read_error_format(kWho, "cell elevation", disFile);
+  rules.texts.heading_error = heading.c_str();
+  rules.texts.column_error = columns.c_str();
+  rules.texts.row_error = rows.c_str();
+  rules.texts.elevation_error = elevations.c_str();
   transport_exists_ = model_.transport.FileExists();
   rules.after_heading = [this](int nlay, int, int) {
     if (transport_exists_) return;

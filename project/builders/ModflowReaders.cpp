@@ -109,6 +109,7 @@ void MODFLOWbuilder::start_run() {
   forget_result_files();
   grid_read.clear();
   grid_stopped = false;
+  sides_written.clear();
 }
 
 void MODFLOWbuilder::forget_result_files() { indexes_.reset(); }
@@ -369,7 +370,15 @@ bool MODFLOWbuilder::read_POR(SkArray<double>& porosity, SkFile source) {
   if (!oxu::GridSizeAcceptable(nlayers, nrows, ncols) ||
       porosity.count() != static_cast<long long>(nlayers) * nrows * ncols)
     return false;
-  return oxu::ReadPorosity(source, nrows, ncols, nlayers, porosity.data, oxu::Reporter::hooks());
+  // The reader's messages name no file: they are said naming it.
+  HeldMessages said;
+  bool read = false;
+  {
+    HoldMessages hold(said);
+    read = oxu::ReadPorosity(source, nrows, ncols, nlayers, porosity.data, oxu::Reporter::hooks());
+  }
+  oxu::builders::say_naming(said, source.DiskPath());
+  return read;
 }
 
 bool MODFLOWbuilder::node_active(const std::vector<int>& cell_status, int& r, int& c, int& L) {

@@ -3,7 +3,8 @@
 // reference time and the time unit of the species file (.mts), then reads the species'
 // concentration files side by side and writes one field file per output time and a
 // time-control file that lists them. The field files name the node, layer, elevation and
-// connectivity files that the MODFLOW conversion writes.
+// connectivity files that the MODFLOW conversion writes; when no MODFLOW conversion of the run
+// wrote them for this grid, this conversion writes them from the grid it read.
 #include <unistd.h>
 
 #include <optional>
@@ -25,6 +26,7 @@
 #include "converters/formats/SideFiles.h"
 #include "converters/formats/StepNames.h"
 #include "project/builders/BuilderSupport.h"
+#include "project/builders/GridSideFiles.h"
 
 namespace {
 
@@ -44,7 +46,8 @@ bool input_paths(const GMStoOXU& c, const std::vector<String>& files, std::vecto
   oxu::h5::StringLimits limits;
   limits.max_elements = kMaxModelFiles;
   if (!oxu::h5::ReadStrings(c.hdf5_group, "Model Files", names, limits, why)) {
-    report_error("MT3D : Write_File - Cannot read the model file list: %s\n", why.c_str());
+    report_error("MT3D : Write_File - Cannot read the model file list: %s\n",
+                 oxu::builders::named_failure(c.hdf5_group, "Model Files", why).c_str());
     return false;
   }
   const String folder = c.project_file.GetDirectoryName();
@@ -65,6 +68,9 @@ class Mt3dRun {
   // Writes the file of an output time and names it in the time-control file; false (reported)
   // when the file could not be written.
   bool write_output_time(double time);
+  // The grid side files the field files name, unless the MODFLOW conversion of the run wrote
+  // them for this grid; false when one could not be written (reported).
+  bool write_geometry(const SkFile& superfile);
   // The concentration of a species in a cell; 0 before the species' first output time.
   double concentration(std::size_t species, long long cell) const {
     const std::vector<double>& row = conc_[species];
@@ -164,10 +170,19 @@ bool Mt3dRun::run(const SkFile& superfile, const SkFile& speciesFile) {
                  tcf_.is_open() ? "its concentrations written as 0" : "nothing converted");
   // No output time was written: there is no time-control file to write.
   if (!tcf_.is_open()) return false;
+  if (!write_geometry(superfile)) allWritten = false;
   const std::string tcfShown = tcf_.name();
   if (!oxu::builders::close_output(tcf_, "MT3D")) return false;
   report_status("   %s\n", tcfShown.c_str());
   return allWritten;
+}
+
+bool Mt3dRun::write_geometry(const SkFile& superfile) {
+  const std::string general = c_.use_subfolders ? c_.output_folder("GENERAL") : folder_;
+  if (c_.modflow_builder.sides_written == general + "\n" + superfile.DiskPath()) return true;
+  oxu::builders::GridPlacement placement;
+  placement.rot_z = grid_.rot_z, placement.origin_x = grid_.origin_x, placement.origin_y = grid_.origin_y;
+  return oxu::builders::write_grid_side_files(general, c_.compress, "MT3D", "\n", mesh_, grid_.cell_grid(), placement);
 }
 
 bool Mt3dRun::failed() {

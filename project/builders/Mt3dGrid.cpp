@@ -70,6 +70,7 @@ bool ReadGrid(const SkFile& superfile, const GMStoOXU& converter, Grid& grid) {
   super.dir_y = 1;  // rows rise from y = 0 unless an "IJK -y" line says otherwise
   if (!readable(superfile, "MODFLOW (.mfs)", "grid data")) return false;
   if (gms::ReadSuperfile(superfile, superRules, super) != gms::ReadResult::kDone) return false;
+  grid.rot_z = super.rot_z, grid.origin_x = super.origin_x, grid.origin_y = super.origin_y;
 
   gms::NameFileRules nameRules;
   nameRules.report = &hooks;
@@ -83,10 +84,16 @@ bool ReadGrid(const SkFile& superfile, const GMStoOXU& converter, Grid& grid) {
   rules.report = &hooks;
   rules.texts.kind = "MT3D";
   rules.texts.dis_open_failed = "MT3D : Write_File - Error opening (.dis) file for grid coordinates.\n";
-  rules.texts.heading_error = kTranslation;
-  rules.texts.column_error = "MT3D : Write_File - Error reading column coordinates! \n%s\n";
-  rules.texts.row_error = "MT3D : Write_File - Error reading row coordinates! \n%s\n";
-  rules.texts.elevation_error = "MT3D : Write_File - Error reading cell elevation! \n%s\n";
+  // The discretisation file's reading errors name it.
+  const std::string disFile = names.dis_file.DiskPath();
+  const std::string heading = builders::read_error_format("MT3D", "translation coordinates", disFile),
+                    columns = builders::read_error_format("MT3D", "column coordinates", disFile),
+                    rows = builders::read_error_format("MT3D", "row coordinates", disFile),
+                    elevations = builders::read_error_format("MT3D", "cell elevation", disFile);
+  rules.texts.heading_error = heading.c_str();
+  rules.texts.column_error = columns.c_str();
+  rules.texts.row_error = rows.c_str();
+  rules.texts.elevation_error = elevations.c_str();
   rules.texts.bas_open_failed = "MT3D : Write_File - Error opening(.ba6) file for cell status.\n";
   rules.texts.bas_other_word = nullptr;
   rules.texts.status_error = "MT3D : Write_File - Error reading cell status on line %d!\n%s\n";

@@ -14,6 +14,8 @@ namespace oxu::mt3d {
 struct Grid {
   gms::DisGrid dis;
   gms::BasStatus bas;
+  // The superfile's rotation about z (degrees) and origin x and y.
+  double rot_z = 0.0, origin_x = 0.0, origin_y = 0.0;
 
   int nlay() const { return dis.nlay; }
   int nrow() const { return dis.nrow; }

@@ -38,11 +38,11 @@ struct Hdf5Set {
   std::vector<oxu::builders::Hdf5Values> sets;
 };
 
-// Data sets of a group shorter than its points are told naming the project file and the set.
+// Data sets of a group shorter or longer than its points are told naming the project file and the set.
 void check_hdf5_lengths(GMStoOXU& owner, const Hdf5Set& s) {
   oxu::InputDamage damage(owner.project_file.DiskPath());
   for (const auto& set : s.sets)
-    oxu::builders::check_length(set.values.size(), s.points, "points of the set [" + s.name + "]", set.name.c_str(),
+    oxu::builders::check_length(set.declared, s.points, "points of the set [" + s.name + "]", set.name.c_str(),
                                 damage);
 }
 
@@ -50,6 +50,7 @@ bool read_hdf5_set(std::int64_t group, const char* kind, Hdf5Set& s) {
   std::string what, why;
   std::vector<std::uint64_t> dims;
   auto unreadable = [&](const std::string& object) {
+    why = oxu::builders::named_failure(group, object, why);
     report_error("%s : Write_File - Cannot read [%s]: %s\n", kind, object.c_str(), why.c_str());
     return false;
   };
@@ -61,7 +62,7 @@ bool read_hdf5_set(std::int64_t group, const char* kind, Hdf5Set& s) {
     return unreadable("Nodes/NodeLocs");
   }
   s.points = static_cast<std::size_t>(dims[0]);
-  if (!oxu::builders::read_hdf5_data_sets(group, "Datasets", s.sets, what, why)) return unreadable(what);
+  if (!oxu::builders::read_hdf5_data_sets(group, "Datasets", s.points, s.sets, what, why)) return unreadable(what);
   return true;
 }
 
@@ -99,7 +100,19 @@ struct ScatterFile {
   oxu::InputDamage damage;
   NameClaims claims;
   int begun = 0, converted = 0;
+  // The lengths of the data sets of the points converted last, checked once the rows after
+  // their count are counted: a data set longer than a count told as damaged is that damage.
+  struct Length {
+    std::size_t have, count;
+    std::string what, name;
+  };
+  std::vector<Length> lengths;
   explicit ScatterFile(const char* path) : damage(path) {}
+  void check_lengths(bool countTold) {
+    for (const Length& l : lengths)
+      oxu::builders::check_length(l.have, l.count, l.what, l.name.c_str(), damage, countTold);
+    lengths.clear();
+  }
   // The file ended inside the set begun last.
   void ends_inside(bool setConverted) {
     damage.add("ends inside", damage.named() + " ends inside set " + std::to_string(begun) +
@@ -166,7 +179,8 @@ bool scat3d_convert(GMStoOXU& owner, const std::string& folder, SkFileReader& in
                     const std::string& name, double key, int n) {
   const int count = owner.count_datasets_with_id(key);
   if (count == 0) {
-    report_error("SCAT3Dbuilder : Write_File - Invalid data set ID[%lf].\n", key);
+    report_error("SCAT3Dbuilder : Write_File - No data set of the set [%s] in %s: not converted.\n", name.c_str(),
+                 file.damage.named().c_str());
     return false;
   }
   std::vector<double> xyz;
@@ -189,8 +203,8 @@ bool scat3d_convert(GMStoOXU& owner, const std::string& folder, SkFileReader& in
     csv.names.emplace_back(set->name);
     // A data set without a time step left gives 0.0 at every point.
     steps.push_back(set->next_time_step());
-    oxu::builders::check_length(steps.back(), xyz.size() / 3, "points of the set [" + name + "]", set->name,
-                                file.damage);
+    file.lengths.push_back({steps.back() ? steps.back()->values_read() : 0, xyz.size() / 3,
+                            "points of the set [" + name + "]", set->name});
   }
   char length[20] = {}, conc[20] = {};
   owner.lookup_units("Length Units", "", length, sizeof length);
@@ -230,16 +244,18 @@ bool scat3d_text(GMStoOXU& owner, const std::vector<String>& files) {
   while (read_model_line(in) > 0) {
     if (model_word(in, 0) != "BEGSET") continue;
     ++sc.begun;
-    bool converted = false;
+    bool converted = false, countTold = false;
     SurplusRows surplus(sc.damage, "point lines");
     for (;;) {
       if (read_model_line(in) < 0) {
         surplus.tell();
+        sc.check_lengths(countTold || surplus.surplus_told());
         sc.ends_inside(converted);
         return sc.holds_sets("SCAT3Dbuilder", "IXYZ");
       }
       const std::string word = model_word(in, 0);
       if (surplus.take(word)) continue;
+      sc.check_lengths(countTold || surplus.surplus_told());
       if (word == "ENDSET") break;
       int value = 0;
       if (word == "NAME") {
@@ -251,6 +267,7 @@ bool scat3d_text(GMStoOXU& owner, const std::vector<String>& files) {
         if (oxu::builders::read_count(in, 1, value, sc.damage, &unsound)) n = value;
         const std::string counted = count_line(in, n);
         if (!scat3d_convert(owner, folder, in, sc, name, key, n)) return false;
+        countTold = unsound;
         if (!unsound) surplus.expect(n, counted);
         converted = true;
         ++sc.converted;
@@ -341,6 +358,7 @@ bool scat2d_text(GMStoOXU& owner, const std::vector<String>& files) {
     if (model_word(in, 0) != "BEGSET") continue;
     ++sc.begun;
     SurplusRows surplus(sc.damage, "point lines");
+    bool countTold = false;  // a point count told as damaged, or rows beyond it
     for (;;) {
       if (read_model_line(in) < 0) {
         surplus.tell();
@@ -361,22 +379,26 @@ bool scat2d_text(GMStoOXU& owner, const std::vector<String>& files) {
         const std::string counted = count_line(in, n);
         if (!read_points(in, n, 2, xy, sc.damage, "2D Scatter Point : Write_File - Error reading grid xy defintions"))
           return false;
+        countTold = unsound;
         if (!unsound) surplus.expect(n, counted);
       } else if (word == "ENDSET") {
         break;
       }
     }
     surplus.tell();
+    countTold = countTold || surplus.surplus_told();
     const int count = owner.count_datasets_with_id(key);
     if (count == 0) {
-      report_error("2D Scatter Point : Write_File - No Data associated with data set ID[%lf].\n", key);
+      report_error("2D Scatter Point : Write_File - No data set of the set [%s] in %s: not converted.\n", name.c_str(),
+                   sc.damage.named().c_str());
       return false;
     }
     for (int k = 0; k < count; ++k) {
       oxu::GMSDataSet* set = owner.find_dataset_by_id(k, key);
       // A data set without a time step left gives 0.0 at every point.
       const oxu::TimeStep* step = set->next_time_step();
-      oxu::builders::check_length(step, xy.size() / 2, "points of the set [" + name + "]", set->name, sc.damage);
+      oxu::builders::check_length(step, xy.size() / 2, "points of the set [" + name + "]", set->name, sc.damage,
+                                  countTold);
       if (!write_scat2d_surface(folder, sc.claims, name, set->name, xy, 2, xy.size() / 2, [&](std::size_t p) {
             return oxu::builders::first_value(step, static_cast<long long>(p));
           }))

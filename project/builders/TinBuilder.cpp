@@ -85,6 +85,7 @@ bool write_hdf5(GMStoOXU& owner, const std::string& folder) {
   std::vector<int> ids;
   std::vector<oxu::builders::Hdf5Values> sets;
   auto unreadable = [&](const std::string& object) {
+    why = oxu::builders::named_failure(group, object, why);
     report_error("TIN : Write_File - Cannot read [%s]: %s\n", object.c_str(), why.c_str());
     return false;
   };
@@ -96,8 +97,8 @@ bool write_hdf5(GMStoOXU& owner, const std::string& folder) {
     return unreadable("Nodes/NodeLocs");
   }
   if (!h5::ReadInts(group, "Elements/Nodeids", ids, {-1, most}, why)) return unreadable("Elements/Nodeids");
-  if (!oxu::builders::read_hdf5_data_sets(group, "Datasets", sets, what, why)) return unreadable(what);
   const std::size_t N = static_cast<std::size_t>(dims[0]);
+  if (!oxu::builders::read_hdf5_data_sets(group, "Datasets", N, sets, what, why)) return unreadable(what);
   // Damage of the TIN group is told naming the project file and the TIN.
   oxu::InputDamage damage(owner.project_file.DiskPath());
   const std::vector<long long> triangles = whole_triangles(ids, N, name, damage);
@@ -119,7 +120,7 @@ bool write_hdf5(GMStoOXU& owner, const std::string& folder) {
   const OutputFile& fieldFile = tinFiles[1];
 
   for (const auto& set : sets) {
-    oxu::builders::check_length(set.values.size(), N, "nodes of the TIN [" + name + "]", set.name.c_str(), damage);
+    oxu::builders::check_length(set.declared, N, "nodes of the TIN [" + name + "]", set.name.c_str(), damage);
     const OutputFile f = claims.one(folder, [&](const std::string& suffix) {
       return output_file_name("TIN_" + name + tinSuffix + "_" + set.name + suffix + ".gmf", true);
     });
@@ -181,6 +182,7 @@ struct TextTin {
   std::vector<double> xyz;    // three per vertex
   std::vector<int> triangles;  // three vertex numbers per triangle, as read
   std::vector<bool> told;      // per triangle: a word of its row that is no number was told
+  bool countTold = false;      // the vertex count was told as damaged, or rows beyond it
 };
 
 // What one call reads of the TIN file: its damage, told when the call ends, and the names its
@@ -234,7 +236,8 @@ bool write_text_tin(GMStoOXU& owner, const std::string& folder, TinFile& file, c
     sets.push_back(set);
     // A data set without a time step left gives 0 at every node.
     steps.push_back(set->next_time_step());
-    oxu::builders::check_length(steps.back(), n, "nodes of the TIN [" + tin.name + "]", set->name, file.damage);
+    oxu::builders::check_length(steps.back(), n, "nodes of the TIN [" + tin.name + "]", set->name, file.damage,
+                                tin.countTold);
     const std::string setName = oxu::formats::clean_file_name(set->name, false);
     field.data_def("NODE_DATA_DEF", m + 1, DataDef::InFile(setName, linear));
     const OutputFile f = file.claims.one(folder, [&](const std::string& suffix) {
@@ -286,6 +289,7 @@ bool convert_text_tin(GMStoOXU& owner, const std::string& folder, SkFileReader& 
   tin.xyz.clear();
   tin.triangles.clear();
   tin.told.clear();
+  tin.countTold = unsound;
   for (int i = 0; i < n; ++i) {
     double p[3] = {};
     if (read_model_line(in) < 3 || !oxu::read_number(in, 0, p[0], damage) || !oxu::read_number(in, 1, p[1], damage) ||
@@ -307,6 +311,7 @@ bool convert_text_tin(GMStoOXU& owner, const std::string& folder, SkFileReader& 
     int words = read_model_line(in);
     while (words >= 3 && vertices.take(model_word(in, 0))) words = read_model_line(in);
     vertices.tell();
+    tin.countTold = tin.countTold || vertices.surplus_told();
     if (words >= 0) {
       bool unsoundTriangles = false;
       oxu::builders::read_count(in, 1, m, damage, &unsoundTriangles);

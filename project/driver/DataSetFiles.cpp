@@ -21,6 +21,7 @@
 #include "project/GMStoOXU.h"
 #include "converters/HostHooks.h"
 #include "project/IniProfile.h"
+#include "project/builders/BuilderSupport.h"
 
 using oxu::GMSDataSet;
 using oxu::TimeStep;
@@ -158,6 +159,10 @@ bool GMStoOXU::read_ascii(const char* path) {
         if (key == "ACTTS") set->has_activity = true;
         else if (key == "OBJID") oxu::read_number(reader, 1, set->object_id, damage);
         else if (key == "VECTYPE") oxu::read_number(reader, 1, set->vector_type, damage);
+        else if ((key == "ND" || key == "NC") && oxu::builders::beyond_int(reader, 1))
+          // A count past what an int holds fails as a count past what the file holds does.
+          return fail(std::string(key == "ND" ? "Invalid Number of data values" : "Invalid Number of cells") + " [" +
+                      key + " " + word(1) + "]");
         else if (key == "ND") oxu::read_number(reader, 1, set->num_values, damage);
         else if (key == "NC") oxu::read_number(reader, 1, set->num_cells, damage);
         else if (key == "NAME") set->set_name(word(1).c_str());

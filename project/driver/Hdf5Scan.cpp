@@ -10,6 +10,7 @@
 #include "converters/Hdf5.h"
 #include "project/GMStoOXU.h"
 #include "converters/HostHooks.h"
+#include "project/builders/BuilderSupport.h"
 
 namespace h5 = oxu::h5;
 
@@ -35,6 +36,8 @@ bool open_member_group(std::int64_t root, const std::string& name, h5::Handle& g
 }  // namespace
 
 void GMStoOXU::parse_hdf5_project() {
+  // What only a fill value backs is bounded over the whole conversion, not per read.
+  h5::FillBudget fill;
   h5::Handle file;
   std::string why;
   const bool opened = h5::OpenFile(project_file.DiskPath(), file, why);
@@ -97,8 +100,14 @@ bool GMStoOXU::read_material_table(std::int64_t group, const std::string& path) 
   std::vector<int> ids;
   std::vector<std::string> names;
   std::string why;
-  if (!h5::ReadInts(group, "Id", ids, kTable, why) || !h5::ReadStrings(group, "Name", names, kStrings, why)) {
+  const bool idsRead = h5::ReadInts(group, "Id", ids, kTable, why);
+  if (!idsRead) why = oxu::builders::named_failure(group, "Id", why);
+  if (!idsRead || !h5::ReadStrings(group, "Name", names, kStrings, why)) {
+    if (idsRead) why = oxu::builders::named_failure(group, "Name", why);
+    // The same loss as a "Material" that is no group: damage the run goes on past.
+    CountErrors said;
     skipped(path, why);
+    note_errors(true, said.count());
     return false;
   }
   // A material of an id without a name is written unnamed; a name without an id is never looked
@@ -177,7 +186,7 @@ int GMStoOXU::scan_hdf5_modules(std::int64_t root, const std::string& name) {
   if (name == "Solutions") {
     std::vector<std::string> solutions;
     if (!h5::ReadStrings(module.get(), "Solution Type", solutions, kStrings, why)) {
-      skipped(name, why);
+      skipped(name, oxu::builders::named_failure(module.get(), "Solution Type", why));
       return 0;
     }
     // The builder of each entry of the table (none for a kind that is off or unknown). A
@@ -214,6 +223,7 @@ int GMStoOXU::scan_hdf5_modules(std::int64_t root, const std::string& name) {
 bool GMStoOXU::read_ini_table(const char* name, std::vector<std::string>& entries) const {
   std::string why;
   if (h5::ReadStrings(ini_group, name, entries, kStrings, why)) return true;
+  why = oxu::builders::named_failure(ini_group, name, why);
   entries.clear();
   // Without "Names" nothing is found, as said at each lookup; any other damage is told here,
   // once for the run.
@@ -243,6 +253,12 @@ void GMStoOXU::lookup_property(const String& section, const String& key, String&
     if (!ini.values_tried) {
       ini.values_tried = true;
       ini.values_read = read_ini_table("Values", ini.values);
+      // Settings past the shorter table have no value (or no name): told once for the run.
+      if (ini.values_read && ini.values.size() != names.size())
+        report_error(
+            "GMStoOXU : lookup_property - HDF5 group [Ini] of [%s] holds %zu names and %zu values; a setting "
+            "without a value reads as not set\n",
+            project_name().c_str(), names.size(), ini.values.size());
     }
     if (!ini.values_read) return;
     if (i < ini.values.size())

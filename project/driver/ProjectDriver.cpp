@@ -234,6 +234,11 @@ void GMStoOXU::route_file_lines() {
   // A line naming a file its builders do not read.
   for (const FileLine& l : lines_) {
     if (l.what != Converts::Nothing || !converted(l)) continue;
+    // Missing or a folder: told as such, and a failure, as for a line of the builder's own kind.
+    if (const std::string why = oxu::builders::unreadable(SkFile(l.path.c_str())); !why.empty()) {
+      report_error("GMStoOXU : parse_header - %s[%s] cannot be read: %s\n", at(l).c_str(), l.given.c_str(), why.c_str());
+      continue;
+    }
     damage.add(l.keyword() + " file",
                at(l) + "[" + l.given + "] is no " + oxu::project::extensions_of(*l.row) + " file");
   }

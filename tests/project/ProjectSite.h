@@ -37,6 +37,7 @@ struct ProjectSite {
     GMStoOXU_parse_project(h);
     const int status = GMStoOXU_Last_Status(h);
     GMStoOXU_delete(h);
+    if (status == GMSTOOXU_SUCCEEDED) ExpectWholeFolder(out);
     return status;
   }
 };

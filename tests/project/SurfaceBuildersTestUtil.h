@@ -59,6 +59,12 @@ struct SurfaceProject {
   }
 };
 
+// A builder's outcome; a folder it converted with success is whole.
+inline bool Whole(const SurfaceProject& p, bool converted) {
+  if (converted) ExpectWholeFolder(p.dir.path());
+  return converted;
+}
+
 // An HDF5 project file in the folder, converted through the project's HDF5 walk.
 struct H5Project {
   SurfaceProject p;
@@ -66,6 +72,7 @@ struct H5Project {
   void convert() {
     p.c.project_file.SetFile(file.c_str());
     EXPECT_TRUE(p.c.parse_header());
+    if (p.c.last_status == GMSTOOXU_SUCCEEDED) ExpectWholeFolder(p.dir.path());
   }
 };
 

@@ -31,7 +31,7 @@ std::string Grid3x3(const std::string& head, const std::string& tail = "") {
 
 bool Convert(SurfaceProject& p, const std::string& grid) {
   p.c.grid2d_builder.add_file(p.input("cells.2dg", grid).c_str());
-  return p.c.grid2d_builder.Write_File();
+  return Whole(p, p.c.grid2d_builder.Write_File());
 }
 
 // The data value of a surface row.
@@ -228,7 +228,8 @@ TEST(CellCentredGrid, FailuresAreReportedAndStopTheWrite) {
     SurfaceProject p;
     p.data_set("scatter", 5, 0, {1});
     EXPECT_FALSE(Convert(p, Grid3x3("")));
-    EXPECT_EQ(hooks.errors(), std::vector<std::string>{x + "Invalid data set ID[0.040000].\n"});
+    EXPECT_EQ(hooks.errors(), std::vector<std::string>{x + "No data set of the grid [" + p.in("cells.2dg") +
+                                                       "]: nothing converted.\n"});
   }
   {
     // The output folder is a file.

@@ -312,6 +312,10 @@ TEST(DataSetFiles, AsciiFailuresKeepWhatWasRead) {
       {"DATASET\nOBJTYPE tin\nBEGSCL\nND 2000000000\nTS 0 1\n", {"Invalid Number of data values at line 5"}, 1, 0},
       {"DATASET\nOBJTYPE tin\nBEGSCL\nND 1\nNC 2000000000\nTS 1 1\n1\n", {"Invalid Number of cells at line 6"}, 1, 0},
       {"DATASET\nOBJTYPE tin\nBEGSCL\nND 1\nNC -1\nTS 0 1\n1\n", {"Invalid Number of cells at line 6"}, 1, 0},
+      // Counts past what an int holds fail as those past the file do, spelled as the file holds them.
+      {"DATASET\nOBJTYPE tin\nBEGSCL\nND 1e10\nTS 0 1\n", {"Invalid Number of data values [ND 1e10] at line 4"}, 1, 0},
+      {"DATASET\nOBJTYPE tin\nBEGSCL\nND 1\nNC 99999999999\nTS 1 1\n1\n",
+       {"Invalid Number of cells [NC 99999999999] at line 5"}, 1, 0},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.text);

@@ -32,6 +32,12 @@ struct FemProject {
     WriteBytes(dir / "model.fws", text);
     c.femw_builder.add_file((dir / "model.fws").c_str());
   }
+  // Runs the builder; a run that succeeds leaves a whole folder.
+  bool convert() {
+    const bool ok = c.femw_builder.Write_File();
+    if (ok) ExpectWholeFolder(out);
+    return ok;
+  }
   oxu::GMSDataSet* dataset(const char* name, int objectType, int values, int comps) {
     oxu::GMSDataSet* d = c.new_dataset();
     d->set_name(name);
@@ -57,7 +63,7 @@ TEST(Femwater, PrismAndPyramidWithoutDataSets) {
   FemProject p;
   p.solution("GEOM mesh.3dm\n");
   WriteBytes(p.dir / "mesh.3dm", kFemwaterMesh);
-  ASSERT_TRUE(p.c.femw_builder.Write_File());
+  ASSERT_TRUE(p.convert());
   EXPECT_EQ(p.file("FEM_proj.eff"),
             CrLf({"# GMStoOXU generated field file", "DEFINITION Mesh+Node_Data+Cell_Data", "NSPACE 3", "NNODES 11",
                   "NUM_NODE_DATA 1", "NUM_CELL_DATA 1", "NCELL_SETS 2",
@@ -91,7 +97,7 @@ TEST(Femwater, DataSetsOfTheMeshAndCropping) {
   p.c.compress = true;
   // Cropping keeps the pyramid's nodes only (input positions 6..10): the prism is dropped.
   GMStoOXU_Extents(&p.c, 1, 4, 4, 7, 7);
-  ASSERT_TRUE(p.c.femw_builder.Write_File());
+  ASSERT_TRUE(p.convert());
   bool ok = false;
   const std::string field = Gunzip(p.file("FEM_proj.efz"), ok);
   ASSERT_TRUE(ok);
@@ -113,7 +119,7 @@ TEST(Femwater, SubfoldersAndProjectsWithoutASolution) {
   FemProject p;
   p.c.use_subfolders = true;
   p.c.femw_builder.add_file((p.dir / "grid.3dg").c_str());
-  EXPECT_TRUE(p.c.femw_builder.Write_File());
+  EXPECT_TRUE(p.convert());
   EXPECT_EQ(hooks.statuses().back(), "Project contains no FEMWATER data, conversion complete.\n");
   EXPECT_FALSE(std::filesystem::exists(p.out + "/fem"));
 
@@ -122,7 +128,7 @@ TEST(Femwater, SubfoldersAndProjectsWithoutASolution) {
   p.c.femw_builder.add_file((p.dir / "first.fws").c_str());
   p.solution("GEOM mesh.3dm");
   WriteBytes(p.dir / "mesh.3dm", kFemwaterMesh);
-  ASSERT_TRUE(p.c.femw_builder.Write_File());
+  ASSERT_TRUE(p.convert());
   EXPECT_TRUE(std::filesystem::exists(p.out + "/fem/FEM_proj.eff"));
   EXPECT_TRUE(std::filesystem::exists(p.out + "/fem/FEM_Material_ID.cell"));
 }
@@ -132,7 +138,7 @@ TEST(Femwater, BadMeshesAndFilesThatCannotBeOpened) {
     HookCapture hooks;
     FemProject p;
     p.solution("GEOM missing.3dm\n");
-    EXPECT_FALSE(p.c.femw_builder.Write_File());
+    EXPECT_FALSE(p.convert());
     ASSERT_EQ(hooks.errors().size(), 1u);
     EXPECT_EQ(hooks.errors()[0], "Cannot open " + (p.dir / "missing.3dm") + ": No such file or directory, conversion aborted.\n");
   }
@@ -144,7 +150,7 @@ TEST(Femwater, BadMeshesAndFilesThatCannotBeOpened) {
     WriteBytes(p.dir / "mesh.3dm",
                "GN 1 0 0 0\nGN 2 1 0 0\nGN 3 0 1 0\nGN 4 0 0 1\nGN -5 0 0 2\n"
                "GE4 1 1 2 3 4 2\nGE4 2 1 2 3 99 2\nGE4 3 1 2 3 -5 2\nGE4 4 1 2\nGN 6\nGE4 5 1 2 3 2000000000000 3");
-    ASSERT_TRUE(p.c.femw_builder.Write_File());
+    ASSERT_TRUE(p.convert());
     EXPECT_EQ(p.file("FEM_proj.conn"), CrLf({"OXU\\IKV Generated cell connectivity file", "3 0 1 2 "}));
     const std::string mesh = "[" + (p.dir / "mesh.3dm") + "]";
     EXPECT_EQ(hooks.errors(),
@@ -159,7 +165,7 @@ TEST(Femwater, BadMeshesAndFilesThatCannotBeOpened) {
     p.solution("GEOM mesh.3dm\n");
     WriteBytes(p.dir / "mesh.3dm", kFemwaterMesh);
     std::filesystem::create_directory(p.out + "/node_elevations.nd");
-    EXPECT_FALSE(p.c.femw_builder.Write_File());
+    EXPECT_FALSE(p.convert());
     EXPECT_EQ(hooks.errors().at(0),
               "Femwater : Write_file - Error opening " + p.out + "/node_elevations.nd for output: Is a directory.\n");
   }
@@ -171,7 +177,7 @@ TEST(Femwater, BadMeshesAndFilesThatCannotBeOpened) {
     FemProject p;
     p.solution("GEOM mesh.3dm\n");
     WriteBytes(p.dir / "mesh.3dm", mesh.substr(0, cut));
-    EXPECT_EQ(p.c.femw_builder.Write_File(), cut >= firstNode) << cut;
+    EXPECT_EQ(p.convert(), cut >= firstNode) << cut;
   }
 }
 
@@ -179,7 +185,7 @@ TEST(Femwater, Hdf5ModelFiles) {
   HookCapture hooks;
   FemProject p;
   p.c.hdf5_project = true;
-  EXPECT_FALSE(p.c.femw_builder.Write_File());
+  EXPECT_FALSE(p.convert());
   EXPECT_EQ(hooks.statuses().back(), "Invalid Model Data.\n");
 
   WriteBytes(p.dir / "model.fws", "GEOM mesh.3dm\n");
@@ -194,7 +200,7 @@ TEST(Femwater, Hdf5ModelFiles) {
   ASSERT_TRUE(oxu::h5::OpenFile(p.dir / "proj.h5", file, why)) << why;
   ASSERT_TRUE(oxu::h5::OpenGroup(file.get(), "Femwater", group, why)) << why;
   p.c.hdf5_group = group.get();
-  ASSERT_TRUE(p.c.femw_builder.Write_File());
+  ASSERT_TRUE(p.convert());
   p.c.hdf5_group = -1;
   EXPECT_EQ(p.file("FEM_Material_ID.cell"), CrLf({"OXU\\IKV Generated cell material ID file", "7", "4"}));
 }

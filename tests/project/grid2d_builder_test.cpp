@@ -14,7 +14,7 @@ constexpr int kGrid2d = 4;
 // Converts a text grid file with the builder of the project.
 bool ConvertGrid(SurfaceProject& p, const std::string& grid, const std::string& name = "g.2dg") {
   p.c.grid2d_builder.add_file(p.input(name, grid).c_str());
-  return p.c.grid2d_builder.Write_File();
+  return Whole(p, p.c.grid2d_builder.Write_File());
 }
 
 const std::string kRule = std::string(60, '_') + "\n";
@@ -162,16 +162,20 @@ TEST(Grid2DText, MalformedGridsAreReportedBeforeWriting) {
       {"DIM 100000 100000\n", x + "Invalid grid dimensions [100000 100000].\n"},
       {"DIM 2 2\n0\n", x + "Error reading x grid definitions."},
       {"DIM 2 2\n0\n1\n0\n", x + "Error reading y grid definitions."},
-      {"DIM 1 1\n0\n0\n", x + "Invalid data set ID[0.040000].\n"},  // no data set of the grid
+      {"DIM 1 1\n0\n0\n", x + "No data set of the grid [@]: nothing converted.\n"},  // no data set of the grid
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.grid);
     HookCapture hooks;
     SurfaceProject p;
-    if (k.error.find("Invalid data set") == std::string::npos) p.data_set("d", kGrid2d, 0, {1});
+    std::string error = k.error;
+    if (const std::size_t at = error.find('@'); at != std::string::npos)
+      error.replace(at, 1, p.in("g.2dg"));
+    else
+      p.data_set("d", kGrid2d, 0, {1});
     p.data_set("other", 5, 0, {1});
     EXPECT_FALSE(ConvertGrid(p, k.grid));
-    EXPECT_EQ(hooks.errors(), std::vector<std::string>{k.error});
+    EXPECT_EQ(hooks.errors(), std::vector<std::string>{error});
     EXPECT_FALSE(p.exists("2dg_g.eff"));
     EXPECT_FALSE(p.exists("2dg_d.gmf"));
   }
@@ -222,15 +226,16 @@ TEST(Grid2DHdf5, ValuesRunAlongJAndGuidIsNoDataSet) {
   {
     h5fix::File f(g.file);
     f.doubles("2DGridModule/2DGrid/CoordsI", {0, 10, 20}).doubles("2DGridModule/2DGrid/CoordsJ", {0, 5});
-    f.doubles("2DGridModule/2DGrid/Datasets/A/Values", {1, 2, 3, 4, 5, 6, 7, 8});  // longer: the rest is unused
+    f.doubles("2DGridModule/2DGrid/Datasets/A/Values", {1, 2, 3, 4, 5, 6, 7, 8});  // longer: the rest is told
     f.numbers("2DGridModule/2DGrid/Datasets/B \"q\"/Values", {9}, h5fix::Stored::kF32);  // shorter: 0.0
     f.strings("2DGridModule/2DGrid/Datasets/Guid", {"x"});
     ASSERT_TRUE(f.ok()) << f.error();
   }
   ASSERT_TRUE(g.convert());
-  ASSERT_EQ(hooks.errors().size(), 1u);
-  EXPECT_EQ(hooks.errors()[0], "1 values for 6 nodes of the grid in [" + g.file +
-                                   "] from the data set [B \"q\"]: the rest written as 0\n");
+  EXPECT_EQ(hooks.errors(),
+            (std::vector<std::string>{
+                "8 values for 6 nodes of the grid in [" + g.file + "] from the data set [A]: the last 2 not converted\n",
+                "1 values for 6 nodes of the grid in [" + g.file + "] from the data set [B \"q\"]: the rest written as 0\n"}));
   EXPECT_EQ(g.p.lines("2dg_a.gmf"),
             (std::vector<std::string>{"# GMStoOXU generated .gmf file", "Surface 1", "0.000000 0.000000 1.000000",
                                       "10.000000 0.000000 3.000000", "20.000000 0.000000 5.000000",

@@ -13,6 +13,7 @@
 #include "converters/Hdf5.h"
 #include "converters/HookCapture.h"
 #include "project/GMStoOXU.h"
+#include "project/ProjectSite.h"
 #include "project/ProjectTestUtil.h"
 #include "tools/hdf5/h5_fixture.h"
 
@@ -253,9 +254,12 @@ TEST(Hdf5Scan, PropertiesAreLookedUpInTheIniGroup) {
   EXPECT_STREQ(value.c_str(), "d");
   c.lookup_property("Units", "Concentration Units", value);
   EXPECT_STREQ(value.c_str(), "");
+  // Tables of unequal lengths are told once, whichever setting is looked up.
   c.ini_group = shortIni.get();
   c.lookup_property("Units", "Length Units", value);
-  EXPECT_TRUE(hooks.errors().empty()) << ::testing::PrintToString(hooks.errors());
+  c.lookup_property("Units", "Length Units", value);
+  EXPECT_EQ(hooks.errors(), std::vector<std::string>{"GMStoOXU : lookup_property - HDF5 group [Ini] of [] holds 2 names "
+                                                     "and 1 values; a setting without a value reads as not set\n"});
   // A table of the wrong type finds nothing, and is told once for the group.
   c.ini_group = bad.get();
   c.lookup_property("Units", "Length Units", value);
@@ -264,11 +268,14 @@ TEST(Hdf5Scan, PropertiesAreLookedUpInTheIniGroup) {
   EXPECT_EQ(hooks.statuses(), (std::vector<std::string>{"Section Units, Key Length Units, not found.",
                                                         "Section Units, Key Concentration Units, not found.",
                                                         "Unmatch ini file found for Section Units, Key Length Units",
+                                                        "Unmatch ini file found for Section Units, Key Length Units",
                                                         "Section Units, Key Length Units, not found.",
                                                         "Section Units, Key Time Units, not found."}));
-  ASSERT_EQ(hooks.errors().size(), 1u) << ::testing::PrintToString(hooks.errors());
-  EXPECT_NE(hooks.errors()[0].find("HDF5 group [Ini] of [") , std::string::npos) << hooks.errors()[0];
-  EXPECT_NE(hooks.errors()[0].find("\"Names\": the elements are not strings"), std::string::npos) << hooks.errors()[0];
+  ASSERT_EQ(hooks.errors().size(), 2u) << ::testing::PrintToString(hooks.errors());
+  EXPECT_NE(hooks.errors()[1].find("HDF5 group [Ini] of [") , std::string::npos) << hooks.errors()[1];
+  // The table is named by its full path and its file.
+  EXPECT_NE(hooks.errors()[1].find("\"/Bad/Names\" in [" + path + "]: the elements are not strings"), std::string::npos)
+      << hooks.errors()[1];
 }
 
 TEST(Hdf5Scan, DamagedGroupsAreSaidAndSkipped) {
@@ -353,5 +360,98 @@ TEST(Hdf5Scan, ALibraryThatCannotBeLoadedFailsTheRunWithTheReason) {
     EXPECT_NE(said.find(k.reason), std::string::npos) << said;
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(p.dir.path()), {}), 1) << "only the project";
     oxu::h5::UseLibrary(nullptr);
+  }
+}
+
+// What only the fill value backs is budgeted over a conversion: each data set once, however many
+// links lead to it; the deflate allowance only where deflate is in the filter pipeline.
+TEST(Hdf5Scan, FillValueBytesAreBudgetedOverTheRun) {
+  TempDir dir;
+  const std::string path = dir / "fill.h5";
+  constexpr std::uint64_t kCount = 1u << 18;  // 2 MiB of doubles, past the 1 MiB read without a check
+  std::vector<double> varied(8192);
+  for (std::size_t i = 0; i < varied.size(); ++i) varied[i] = 0.37 * static_cast<double>(i * i % 977);
+  {
+    h5fix::File f(path);
+    f.chunked("a", kCount, 1024, 1.0, 0, {1.0});
+    f.chunked("b", kCount, 1024, 1.0, 0, {1.0});
+    f.soft_link("a again", "/a");
+    f.chunked("plain", kCount, 1024, 1.0, 0, varied);
+    f.chunked("deflated", kCount, 1024, 1.0, 0, varied, true);
+    ASSERT_TRUE(f.ok()) << f.error();
+  }
+  oxu::h5::Handle file;
+  std::string why;
+  ASSERT_TRUE(oxu::h5::OpenFile(path, file, why)) << why;
+  const oxu::h5::ArrayLimits limits{1, kCount};
+  std::vector<double> values;
+  {
+    oxu::h5::FillBudget budget(3u << 20);  // room for one of the two
+    EXPECT_TRUE(oxu::h5::ReadDoubles(file.get(), "a", values, limits, why)) << why;
+    EXPECT_TRUE(oxu::h5::ReadDoubles(file.get(), "a again", values, limits, why)) << why;
+    EXPECT_FALSE(oxu::h5::ReadDoubles(file.get(), "b", values, limits, why));
+    EXPECT_EQ(why.rfind("\"b\": 262144 elements, of which the file stores 8192 bytes (more than the ", 0), 0u) << why;
+  }
+  // Without a budget each read stands alone.
+  EXPECT_TRUE(oxu::h5::ReadDoubles(file.get(), "b", values, limits, why)) << why;
+  {
+    // 64 KiB stored: no deflate, no more than that backs; deflated, up to 1032 times that may.
+    oxu::h5::FillBudget budget(1u << 20);
+    EXPECT_FALSE(oxu::h5::ReadDoubles(file.get(), "plain", values, limits, why));
+    EXPECT_TRUE(oxu::h5::ReadDoubles(file.get(), "deflated", values, limits, why)) << why;
+    EXPECT_EQ(values.size(), kCount);
+  }
+  // A read may take only the first elements of a longer data set.
+  oxu::h5::ArrayLimits first = limits;
+  first.take = 3;
+  ASSERT_TRUE(oxu::h5::ReadDoubles(file.get(), "plain", values, first, why)) << why;
+  EXPECT_EQ(values, (std::vector<double>{varied[0], varied[1], varied[2]}));
+}
+
+// One kind of loss, one outcome, whichever path of the file holds it: a settings or material
+// table lost (its group, or a table inside it, of the wrong kind) is damage the run goes on past;
+// a solution table lost fails the run. Each is told once, naming the object's full path.
+TEST(Hdf5Scan, EveryWrongKindPathOfALossHasOneOutcome) {
+  struct Case {
+    const char* what;
+    std::function<void(h5fix::File&)> make;
+    int status;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"Material a data set", [](h5fix::File& f) { f.doubles("Material", {1}); }, GMSTOOXU_WITH_ERRORS, "\"/Material\" in ["},
+      {"Material/Id a group",
+       [](h5fix::File& f) { f.group("Material/Id").strings("Material/Name", {"a"}); },
+       GMSTOOXU_WITH_ERRORS, "\"/Material/Id\" in ["},
+      {"Material/Name a group",
+       [](h5fix::File& f) { f.ints("Material/Id", {1}).group("Material/Name"); },
+       GMSTOOXU_WITH_ERRORS, "\"/Material/Name\" in ["},
+      {"Ini a data set", [](h5fix::File& f) { f.doubles("Ini", {1}); }, GMSTOOXU_WITH_ERRORS, "\"/Ini\" in ["},
+      {"Ini/Names a group", [](h5fix::File& f) { f.group("Ini/Names"); }, GMSTOOXU_WITH_ERRORS, "\"/Ini/Names\" in ["},
+      {"Ini/Values a group",
+       [](h5fix::File& f) { f.strings("Ini/Names", {"Units", "Length Units"}).group("Ini/Values"); },
+       GMSTOOXU_WITH_ERRORS, "\"/Ini/Values\" in ["},
+      {"Solutions a data set", [](h5fix::File& f) { f.doubles("Solutions", {1}); }, GMSTOOXU_FAILED, "\"/Solutions\" in ["},
+      {"Solutions/Solution Type a group", [](h5fix::File& f) { f.group("Solutions/Solution Type"); }, GMSTOOXU_FAILED,
+       "\"/Solutions/Solution Type\" in ["},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    HookCapture hooks;
+    H5Project p;
+    {
+      h5fix::File f(p.path);
+      f.strings("TINModule/a/PROPERTIES/Name", {"t"});
+      f.doubles("TINModule/a/Nodes/NodeLocs", {0, 0, 1, 9, 0, 2, 0, 9, 3}, {3, 3});
+      f.ints("TINModule/a/Elements/Nodeids", {1, 2, 3});
+      k.make(f);
+      ASSERT_TRUE(f.ok()) << f.error();
+    }
+    p.convert();
+    EXPECT_STREQ(StatusName(GMStoOXU_Last_Status(&p.c)), StatusName(k.status));
+    ASSERT_EQ(hooks.errors().size(), 1u) << ::testing::PrintToString(hooks.errors());
+    EXPECT_NE(hooks.errors()[0].find(k.said + p.path + "]"), std::string::npos) << hooks.errors()[0];
+    // The same files whichever path the loss stands at.
+    EXPECT_TRUE(std::filesystem::exists(p.dir / "tin_t_elevation.gmf"));
   }
 }

@@ -43,8 +43,8 @@ TEST(HostProgram, ConvertsAGeneratedProjectThroughTheCInterface) {
                             "STATUS: FEMWATER file detected! mesh.3dm\n|", "STATUS: JUNK line|",
                             "STATUS: BOREHOLE file detected! b.bor\n|",
                             "STATUS:  - Project file read - Converting files\n|",
-                            "ERROR: FEMWATER line [mesh.3dm] at line 3 of [site.gpr] not converted: [mesh.3dm] is "
-                            "no .fws file\n|",
+                            "ERROR: GMStoOXU : parse_header - FEMWATER line [mesh.3dm] at line 3 of [site.gpr] not "
+                            "converted: [mesh.3dm] cannot be read: No such file or directory\n|",
                             "STATUS: Converting MODFLOW data to the TCF file format.\n\n|",
                             "ERROR: Bore : Write_file - Error opening " + (dir / "b.bor") +
                                 ": No such file or directory\n|"}));

@@ -64,7 +64,9 @@ struct Conversion {
     GMStoOXU_Set_Project(&c, project.c_str());
     c.set_destination(out.c_str());
     GMStoOXU_Object_Types(&c, 1, 0, 0, 0, 0, 0, 0, 0, 0);
-    return c.parse_header();
+    const bool read = c.parse_header();
+    if (c.last_status == GMSTOOXU_SUCCEEDED) ExpectWholeFolder(out);
+    return read;
   }
   std::string file(const std::string& name) const { return ReadAll(out + "/" + name); }
 };

@@ -2,6 +2,7 @@
 // the MT3D field files must describe the mesh of the side files that the MODFLOW builder wrote.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -91,6 +92,10 @@ TEST(ModflowAndMt3d, FieldFilesMatchTheMeshSideFiles) {
     if (k.crop) GMStoOXU_Extents(&c, 1, 900.0, 1900.0, 1100.0, 2025.0);
     ASSERT_TRUE(c.parse_header());
     EXPECT_TRUE(hooks.errors().empty()) << ::testing::PrintToString(hooks.errors());
+    ExpectWholeFolder(out);
+    // The MODFLOW conversion wrote the side files: the MT3D conversion does not write them again.
+    EXPECT_EQ(std::count(hooks.statuses().begin(), hooks.statuses().end(), "   node_coordinates.xyz\n"), 0);
+    EXPECT_EQ(std::count(hooks.statuses().begin(), hooks.statuses().end(), "   node_coordinates.xyz"), 1);
 
     const std::string general = k.subfolders ? out + "/general/" : out + "/";
     const std::vector<std::string> xyz = Lines(ReadAll(general + "node_coordinates.xyz"));
@@ -156,5 +161,26 @@ TEST(ModflowAndMt3d, FieldFilesMatchTheMeshSideFiles) {
     EXPECT_EQ(expected[0].count, k.crop ? 7 : 9);
     EXPECT_EQ(expected[1].count, 0);
     EXPECT_EQ(expected[2].count, k.crop ? 7 : 10);
+
+    // MODFLOW switched off: the MT3D conversion writes the same grid side files itself, and the
+    // same field files, so that the folder is whole.
+    const std::string alone = dir / "alone";
+    std::filesystem::create_directory(alone);
+    GMStoOXU m;
+    m.compress = false;
+    GMStoOXU_Set_Project(&m, (dir / "site.gpr").c_str());
+    m.set_destination(alone.c_str());
+    GMStoOXU_Object_Types(&m, 0, 1, 0, 0, 0, 0, 0, 0, 0);
+    GMStoOXU_Use_Subfolders(&m, k.subfolders ? 1 : 0);
+    if (k.crop) GMStoOXU_Extents(&m, 1, 900.0, 1900.0, 1100.0, 2025.0);
+    ASSERT_TRUE(m.parse_header());
+    EXPECT_EQ(m.last_status, GMSTOOXU_SUCCEEDED) << ::testing::PrintToString(hooks.errors());
+    ExpectWholeFolder(alone);
+    const std::string aloneGeneral = k.subfolders ? alone + "/general/" : alone + "/";
+    for (const char* side : {"node_coordinates.xyz", "geo_layers.nd", "elevations.nd", "connectivity.conn"})
+      EXPECT_EQ(ReadAll(aloneGeneral + side), ReadAll(general + side)) << side;
+    const std::string mt3d = k.subfolders ? "/mt3d/" : "/";
+    EXPECT_EQ(ReadAll(alone + mt3d + "mt3d_plume_1_000000.eff"), ReadAll(out + mt3d + "mt3d_plume_1_000000.eff"));
+    EXPECT_FALSE(std::filesystem::exists(alone + (k.subfolders ? "/modflow/" : "/") + "mod_model.tcf"));
   }
 }

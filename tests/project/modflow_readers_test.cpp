@@ -316,7 +316,7 @@ TEST(ModflowReaders, BadGridInputStopsWithAMessage) {
   };
   const std::string good_dis = "1 1 1 1\n0\nINTERNAL\n10\nINTERNAL\n10\nCONSTANT 10\nCONSTANT 0\n1.0 1\n";
   const Case cases[] = {
-      {"three words", "1 1 1\n", "", "MODFLOW : Write_File - Error reading translation coordinates! \n1 1 1\n"},
+      {"three words", "1 1 1\n", "", "MODFLOW : Write_File - Error reading translation coordinates in [@m.dis]! \n1 1 1\n"},
       {"huge grid", "100000 100000 100000 1\n", "",
        "MODFLOW : Write_File - Grid of 100000 layers, 100000 rows, 100000 columns and 1 stress periods cannot be "
        "converted.\n"},
@@ -344,7 +344,9 @@ TEST(ModflowReaders, BadGridInputStopsWithAMessage) {
     GMStoOXU_Object_Types(&c, 1, 0, 0, 0, 0, 0, 0, 0, 0);
     ASSERT_TRUE(c.parse_header());
     ASSERT_EQ(hooks.errors().size(), 1u);
-    EXPECT_EQ(hooks.errors()[0].rfind(k.message, 0), 0u) << hooks.errors()[0];
+    std::string message = k.message;
+    if (const std::size_t at = message.find('@'); at != std::string::npos) message.replace(at, 1, dir.path() + "/");
+    EXPECT_EQ(hooks.errors()[0].rfind(message, 0), 0u) << hooks.errors()[0];
     EXPECT_FALSE(std::filesystem::exists(dir / "mod_m.tcf"));
   }
 }

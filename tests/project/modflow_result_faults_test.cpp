@@ -47,7 +47,9 @@ struct Column {
     GMStoOXU_Set_Project(&c, (dir / "site.gpr").c_str());
     c.set_destination(out.c_str());
     GMStoOXU_Object_Types(&c, 1, 0, 0, 0, 0, 0, 0, 0, 0);
-    return c.parse_header();
+    const bool read = c.parse_header();
+    if (c.last_status == GMSTOOXU_SUCCEEDED) ExpectWholeFolder(out);
+    return read;
   }
   // The head of each cell row of the step file at a time.
   std::vector<double> cell_heads(const std::string& time = "1_000") const {

@@ -94,6 +94,12 @@ struct Mt3dProject {
     c.mt3d_builder.add_file((dir / "model.mfs").c_str());
     c.mt3d_builder.add_file((dir / name).c_str());
   }
+  // Runs the builder; a run that succeeds leaves a whole folder.
+  bool convert() {
+    const bool ok = c.mt3d_builder.Write_File();
+    if (ok) ExpectWholeFolder(out);
+    return ok;
+  }
   std::string file(const std::string& name) const { return ReadAll(out + "/" + name); }
   std::vector<std::string> written() const {
     std::vector<std::string> names;
@@ -111,16 +117,19 @@ struct Mt3dProject {
 TEST(Mt3dBuilder, TwoSpeciesSideBySide) {
   HookCapture hooks;
   Mt3dProject p;
-  ASSERT_TRUE(p.c.mt3d_builder.Write_File()) << ::testing::PrintToString(hooks.errors());
+  ASSERT_TRUE(p.convert()) << ::testing::PrintToString(hooks.errors());
   EXPECT_TRUE(hooks.errors().empty()) << ::testing::PrintToString(hooks.errors());
+  // No MODFLOW conversion ran: the grid's side files that the field files name are written here.
   EXPECT_EQ(p.written(),
-            (std::vector<std::string>{"mt3d_plume_1_500000.eff", "mt3d_plume_2_500000.eff", "mt3d_proj.tcf"}));
+            (std::vector<std::string>{"connectivity.conn", "elevations.nd", "geo_layers.nd", "mt3d_plume_1_500000.eff",
+                                      "mt3d_plume_2_500000.eff", "mt3d_proj.tcf", "node_coordinates.xyz"}));
   EXPECT_EQ(p.file("mt3d_proj.tcf"), CrLf({Date(2000, 1, 2, 12) + ", mt3d_plume_1_500000.eff, -1",
                                            Date(2000, 1, 3, 12) + ", mt3d_plume_2_500000.eff, -1"}));
   EXPECT_EQ(hooks.statuses(),
             (std::vector<std::string>{std::string(60, '_') + "\n", "Converting MT3D data into the TCF file format.\n\n",
                                       "Writing MT3D Output files :\n", "   mt3d_plume_1_500000.eff\n",
-                                      "   mt3d_plume_2_500000.eff\n", "   mt3d_proj.tcf\n"}));
+                                      "   mt3d_plume_2_500000.eff\n", "   node_coordinates.xyz\n", "   geo_layers.nd\n",
+                                      "   elevations.nd\n", "   connectivity.conn\n", "   mt3d_proj.tcf\n"}));
 
   const std::string eff = p.file("mt3d_plume_1_500000.eff");
   EXPECT_TRUE(AllCrLf(eff));
@@ -186,7 +195,7 @@ TEST(Mt3dBuilder, OutputTimesAlikeGetFilesOfTheirOwn) {
     w.i32(210);
     WriteBytes(p.dir / name, w.str());
   }
-  ASSERT_TRUE(p.c.mt3d_builder.Write_File()) << ::testing::PrintToString(hooks.errors());
+  ASSERT_TRUE(p.convert()) << ::testing::PrintToString(hooks.errors());
   const std::vector<std::string> names = {"mt3d_plume_1_000000.eff", "mt3d_plume_1_0000002.eff",
                                           "mt3d_plume_1_0000002_2.eff"};
   const std::vector<std::string> tcf = Lines(p.file("mt3d_proj.tcf"));
@@ -216,7 +225,7 @@ TEST(Mt3dBuilder, StepThatCannotBeWrittenIsLeftOut) {
   HookCapture hooks;
   Mt3dProject p;
   fs::create_directory(p.out + "/mt3d_plume_1_500000.eff");
-  EXPECT_FALSE(p.c.mt3d_builder.Write_File());
+  EXPECT_FALSE(p.convert());
   EXPECT_EQ(hooks.errors(), std::vector<std::string>{"MT3D : Write File - Cannot open " + p.out +
                                                      "/mt3d_plume_1_500000.eff for writing: Is a directory.\n"});
   EXPECT_EQ(p.file("mt3d_proj.tcf"), CrLf({Date(2000, 1, 3, 12) + ", mt3d_plume_2_500000.eff, -1"}));
@@ -249,7 +258,7 @@ TEST(Mt3dBuilder, NamesFoldersAndUnits) {
     CardWriter w = Header(k.realSize, k.flagSize);
     Step(w, 3.5, [](int) { return 1; }, true);
     WriteBytes(p.dir / (std::string(k.title) + "001.con"), w.i32(210).str());
-    ASSERT_TRUE(p.c.mt3d_builder.Write_File()) << ::testing::PrintToString(hooks.errors());
+    ASSERT_TRUE(p.convert()) << ::testing::PrintToString(hooks.errors());
     const std::string tcf = k.subfolders ? "mt3d/mt3d_proj.tcf" : "mt3d_proj.tcf";
     EXPECT_EQ(p.file(tcf), CrLf({Date(2000, 1, k.day, k.hour, k.minute) + ", " + k.field + ", -1"}));
     std::string eff = p.file(k.onDisk);
@@ -273,14 +282,14 @@ TEST(Mt3dBuilder, NothingToConvert) {
   HookCapture hooks;
   Mt3dProject p;
   p.c.mt3d_builder.files.clear();
-  EXPECT_TRUE(p.c.mt3d_builder.Write_File());
+  EXPECT_TRUE(p.convert());
   EXPECT_EQ(hooks.statuses().back(), "Project contains no MT3D data, conversion complete.\n");
   ASSERT_EQ(hooks.statuses().size(), 3u);
 
   p.c.mt3d_builder.add_file((p.dir / "model.mfs").c_str());
   // A species file named but missing is not nothing to convert: said, and a failure.
   p.c.mt3d_builder.add_file((p.dir / "absent.mts").c_str());
-  EXPECT_FALSE(p.c.mt3d_builder.Write_File());
+  EXPECT_FALSE(p.convert());
   EXPECT_EQ(hooks.statuses().back(), "Converting MT3D data into the TCF file format.\n\n");
   EXPECT_EQ(hooks.errors(), std::vector<std::string>{"MT3D : Write_File - Error opening .mts file [" + (p.dir / "absent.mts") +
                                                      "]: No such file or directory\n"});
@@ -296,10 +305,11 @@ TEST(Mt3dBuilder, UnknownCardStopsTheReading) {
   w.i32(999);
   Step(w, 1.0, [](int) { return 1; });
   WriteBytes(p.dir / "plume001.con", w.i32(210).str());
-  ASSERT_TRUE(p.c.mt3d_builder.Write_File());
+  ASSERT_TRUE(p.convert());
   EXPECT_EQ(hooks.errors(),
             std::vector<std::string>{"MT3D : Write File - Invalid Card [999] found in plume001.con: reading stopped\n"});
-  EXPECT_EQ(p.written(), (std::vector<std::string>{"mt3d_plume_1_500000.eff", "mt3d_proj.tcf"}));
+  EXPECT_EQ(p.written(), (std::vector<std::string>{"connectivity.conn", "elevations.nd", "geo_layers.nd",
+                                                   "mt3d_plume_1_500000.eff", "mt3d_proj.tcf", "node_coordinates.xyz"}));
   // At 1.5 species 1 had no output time: its concentrations are 0.
   EXPECT_EQ(Lines(p.file("mt3d_plume_1_500000.eff")).back(), "0.000000 7.000000 ");
 }
@@ -356,7 +366,7 @@ TEST(Mt3dBuilder, DamagedInputsFailCleanly) {
       {"cell status cut short", con("model.ba6", "# BAS6\nFREE\nINTERNAL 1 (FREE) 0\n1 1\n"),
        "MT3D : Write_File - Error reading cell status on line 4!\n1 1\n"},
       {"elevation missing", con("model.dis", "3 2 3 1\n0 0 0\nI\n10 20 30\nI\n5 5\nCONSTANT\n"),
-       "MT3D : Write_File - Error reading cell elevation! \n\n"},
+       "model.dis]! \n\n"},
       {"no superfile", [](Mt3dProject& p) { p.c.mt3d_builder.files.erase(p.c.mt3d_builder.files.begin()); },
        "MT3D : Write_File - Error opening MODFLOW (.mfs) file for grid data: the project names none.\n"},
       {"superfile missing", [](Mt3dProject& p) { fs::remove(p.dir / "model.mfs"); },
@@ -373,7 +383,7 @@ TEST(Mt3dBuilder, DamagedInputsFailCleanly) {
     HookCapture hooks;
     Mt3dProject p;
     k.damage(p);
-    EXPECT_FALSE(p.c.mt3d_builder.Write_File());
+    EXPECT_FALSE(p.convert());
     ASSERT_FALSE(hooks.errors().empty());
     const std::string& last = hooks.errors().back();
     EXPECT_EQ(last.substr(last.size() - std::min(last.size(), k.message.size())), k.message);
@@ -394,7 +404,7 @@ TEST(Mt3dBuilder, CutInItsThirdOutputTimeKeepsTheFirstTwo) {
   Step(w, 2.0, [](int i) { return i + 100; });
   w.i32(200).flag(0).real(3.0).real(1).real(2);
   WriteBytes(p.dir / "plume001.con", w.str());
-  EXPECT_FALSE(p.c.mt3d_builder.Write_File());
+  EXPECT_FALSE(p.convert());
   EXPECT_EQ(hooks.errors(), std::vector<std::string>{"MT3D - Write FileInvalid Data Value 2.000000 in plume001.con\n"});
   EXPECT_EQ(p.written(),
             (std::vector<std::string>{"mt3d_plume_1_000000.eff", "mt3d_plume_2_000000.eff", "mt3d_proj.tcf"}));
@@ -417,7 +427,7 @@ TEST(Mt3dBuilder, GridArraysInHdf5) {
              "3 2 3 1\n0 0 0\nINTERNAL 1.0 (FREE) -1\n10 20 30\nINTERNAL 1.0 (FREE) -1\n5 5\n"
              "HDF5 1.0 0 arrays.h5 Grid/top\nCONSTANT 90\nCONSTANT 80\nCONSTANT 70\n365.0 1 1.0 TR\n");
   WriteBytes(p.dir / "model.ba6", "FREE\nHDF5 1 0 ARRAYS.H5 Grid/ibound\nCONSTANT 0\nCONSTANT 1\n");
-  ASSERT_TRUE(p.c.mt3d_builder.Write_File()) << ::testing::PrintToString(hooks.errors());
+  ASSERT_TRUE(p.convert()) << ::testing::PrintToString(hooks.errors());
   EXPECT_TRUE(hooks.errors().empty());
   const std::string eff = p.file("mt3d_plume_1_500000.eff");
   EXPECT_NE(eff.find("NNODES 46\r\n"), std::string::npos);
@@ -434,7 +444,7 @@ TEST(Mt3dBuilder, CroppedCells) {
   HookCapture hooks;
   Mt3dProject p;
   GMStoOXU_Extents(&p.c, 1, 0.0, 0.0, 25.0, 100.0);  // column edges 0, 10, 30: column 2 is out
-  ASSERT_TRUE(p.c.mt3d_builder.Write_File()) << ::testing::PrintToString(hooks.errors());
+  ASSERT_TRUE(p.convert()) << ::testing::PrintToString(hooks.errors());
   const std::string eff = p.file("mt3d_plume_1_500000.eff");
   EXPECT_NE(eff.find("CELL_SET_DEF 0 4 Hex \"Layer_0\" FILE \"connectivity.conn\" ROW 2\r\n"
                      "CELL_SET_DEF 1 0 Hex \"Layer_1\" FILE \"connectivity.conn\" ROW 6\r\n"
@@ -450,7 +460,7 @@ TEST(Mt3dBuilder, Hdf5ProjectModelFiles) {
   Mt3dProject p;
   p.c.mt3d_builder.files.clear();
   p.c.hdf5_project = true;
-  EXPECT_FALSE(p.c.mt3d_builder.Write_File());
+  EXPECT_FALSE(p.convert());
   EXPECT_EQ(hooks.statuses().back(), "Invalid Model Data.\n");
 
   {
@@ -465,13 +475,16 @@ TEST(Mt3dBuilder, Hdf5ProjectModelFiles) {
   ASSERT_TRUE(oxu::h5::OpenGroup(file.get(), "Empty", empty, why)) << why;
   p.c.use_subfolders = true;
   p.c.hdf5_group = group.get();
-  ASSERT_TRUE(p.c.mt3d_builder.Write_File()) << ::testing::PrintToString(hooks.errors());
+  ASSERT_TRUE(p.convert()) << ::testing::PrintToString(hooks.errors());
   EXPECT_TRUE(Has(hooks.statuses(), "Doing mt3d solution"));
-  EXPECT_EQ(p.written(), (std::vector<std::string>{"mt3d", "mt3d/mt3d_plume_1_500000.eff",
-                                                   "mt3d/mt3d_plume_2_500000.eff", "mt3d/mt3d_proj.tcf"}));
+  EXPECT_EQ(p.written(),
+            (std::vector<std::string>{"general", "general/connectivity.conn", "general/elevations.nd",
+                                      "general/geo_layers.nd", "general/node_coordinates.xyz", "mt3d",
+                                      "mt3d/mt3d_plume_1_500000.eff", "mt3d/mt3d_plume_2_500000.eff",
+                                      "mt3d/mt3d_proj.tcf"}));
 
   p.c.hdf5_group = empty.get();
-  EXPECT_FALSE(p.c.mt3d_builder.Write_File());
+  EXPECT_FALSE(p.convert());
   EXPECT_EQ(hooks.errors().back().rfind("MT3D : Write_File - Cannot read the model file list: ", 0), 0u);
 }
 
@@ -483,7 +496,7 @@ TEST(Mt3dBuilder, ConcentrationsThatAreNoNumbers) {
   CardWriter a = Header();
   Step(a, 1.0, [](int i) { return i == 3 ? std::nan("") : i; });
   WriteBytes(p.dir / "plume001.con", a.str());
-  ASSERT_TRUE(p.c.mt3d_builder.Write_File()) << ::testing::PrintToString(hooks.errors());
+  ASSERT_TRUE(p.convert()) << ::testing::PrintToString(hooks.errors());
   EXPECT_TRUE(Has(hooks.errors(), "MT3D : Write_File - 1 concentrations of species 1 at time 1 in [" +
                                       (p.dir / "plume001.con") + "] are not numbers; written as 0\n"))
       << ::testing::PrintToString(hooks.errors());

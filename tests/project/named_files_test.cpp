@@ -65,6 +65,7 @@ Outcome Convert(const std::string& project, const std::string& destination, bool
   GMStoOXU_parse_project(h);
   Outcome o{GMStoOXU_Last_Status(h), hooks.errors(), hooks.statuses()};
   GMStoOXU_delete(h);
+  if (o.status == GMSTOOXU_SUCCEEDED) ExpectWholeFolder(destination);
   return o;
 }
 

@@ -259,8 +259,11 @@ void Grid(const Site& s, const std::string& grid, const std::string& dat = Dat("
 TEST(ObjectDamage, GridFiles) {
   RunTable({
           {"sound", [](const Site& s) { Grid(s, kGrid); }, GMSTOOXU_SUCCEEDED, "", LineOf("2dg_elev.gmf", 5, "10.000000 10.000000 4.000000")},
-          {"DIM four 2", [](const Site& s) { Grid(s, Replace(kGrid, "DIM 2 2", "DIM four 2")); }, GMSTOOXU_WITH_ERRORS,
-           "value 'four' at line 2 of [", Has("2dg_g.eff", "DIMS 0 2\r\n")},
+          // A size that is no number fails as one past what an int holds does, named as the file holds it.
+          {"DIM four 2", [](const Site& s) { Grid(s, Replace(kGrid, "DIM 2 2", "DIM four 2")); }, GMSTOOXU_FAILED,
+           "Invalid grid dimensions [four 2]", NothingWritten()},
+          {"DIM nan 4", [](const Site& s) { Grid(s, Replace(kGrid, "DIM 2 2", "DIM nan 4")); }, GMSTOOXU_FAILED,
+           "Invalid grid dimensions [nan 4]", NothingWritten()},
           // A size past what an int holds is named as the file holds it.
           {"DIM 99999999999 0", [](const Site& s) { Grid(s, Replace(kGrid, "DIM 2 2", "DIM 99999999999 0")); },
            GMSTOOXU_FAILED, "Invalid grid dimensions [99999999999 0]", NothingWritten()},
@@ -373,15 +376,16 @@ TEST(ObjectDamage, Hdf5TinsAndGrids) {
                f.strings("Ini/Names", {"Units", "Length Units"}).doubles("Ini/Values", {0, 1});
              });
            },
-           GMSTOOXU_WITH_ERRORS, "HDF5 group [Ini] of [site.gpr]: \"Values\": the elements are not strings",
+           GMSTOOXU_WITH_ERRORS, "HDF5 group [Ini] of [site.gpr]: \"/Ini/Values\" in [",
            Exist({"tin_t_elevation.eff", "tin_t_2_elevation.eff", "tin_t_3_elevation.eff"})},
           // A sound chunked data set whose chunks were not all written: they read as its fill value.
+          // Longer than its TIN: told, and only the TIN's values are read.
           {"a chunked TIN data set with chunks never written",
            Hdf5TinAnd([](h5fix::File& f) {
              f.chunked("TINModule/tin 1/Datasets/head/Values", 1u << 18, 1024, 4.5, (1u << 18) - 1024,
                        std::vector<double>(1024, 1.0), true);
            }),
-           GMSTOOXU_SUCCEEDED, "", LineOf("tin_t_head.gmf", 2, "0.000000 0.000000 4.500000")},
+           GMSTOOXU_WITH_ERRORS, "262144 values for 3 nodes of the TIN [T] in [", LineOf("tin_t_head.gmf", 2, "0.000000 0.000000 4.500000")},
       },
       "000000110");
 }

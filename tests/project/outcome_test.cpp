@@ -41,6 +41,7 @@ struct Site {
     EXPECT_EQ(GMStoOXU_parse_project(h), h);
     const int status = GMStoOXU_Last_Status(h);
     GMStoOXU_delete(h);
+    if (status == GMSTOOXU_SUCCEEDED) ExpectWholeFolder(out);
     return status;
   }
   std::vector<std::string> written() const {

@@ -38,7 +38,9 @@ int Convert(GMStoOXU* h, const std::string& project, const std::string& out) {
   GMStoOXU_Set_Project(h, project.c_str());
   GMStoOXU_Set_Destination(h, out.c_str());
   EXPECT_EQ(GMStoOXU_parse_project(h), h);
-  return GMStoOXU_Last_Status(h);
+  const int status = GMStoOXU_Last_Status(h);
+  if (status == GMSTOOXU_SUCCEEDED) ExpectWholeFolder(out);
+  return status;
 }
 
 int Convert(const Site& s, const std::string& project = "site.gpr") {

@@ -189,6 +189,8 @@ TEST(ReaderDamage, Femwater) {
            NotWritten("FEM_site.eff")},
           {"a data set shorter than the mesh", [](const Site& s) { Femwater(s, kMesh, DataSet(2)); },
            GMSTOOXU_WITH_ERRORS, "2 values of the data set [head] for 4 nodes of [", FieldHas("NUM_NODE_DATA 2\r\n")},
+          {"a data set longer than the mesh", [](const Site& s) { Femwater(s, kMesh, DataSet(5)); },
+           GMSTOOXU_WITH_ERRORS, "5 values of the data set [head] for 4 nodes of [", FieldHas("NUM_NODE_DATA 2\r\n")},
           {"a data set without TS", [](const Site& s) { Femwater(s, kMesh, DataSet(4, false)); },
            GMSTOOXU_WITH_ERRORS, "holds no time step (TS)", FieldHas("NUM_NODE_DATA 1\r\n")},
           {"solution file missing",
@@ -319,6 +321,9 @@ TEST(ReaderDamage, ModflowGridAndIndexFiles) {
            "value 'x9' at line 1 of [", nullptr},
           {"a word for a porosity", Edit("pore.ptk", "0 0.25", "0 quarter"), GMSTOOXU_WITH_ERRORS,
            "value 'quarter' at line 2 of [", nullptr},
+          // The porosity reader's own messages are said naming the file.
+          {"a porosity file without values", Edit("pore.ptk", "POROSITY\n0 0.25\n", "POROSITY\n"),
+           GMSTOOXU_WITH_ERRORS, "porosity values found in .ptk file in [", nullptr},
       },
       "100000000");
 }
@@ -415,7 +420,8 @@ TEST(ReaderDamage, Mt3dFloodIsOneMessage) {
 }
 
 // MT3D and FEMWATER converted into one folder without MODFLOW: the MT3D field files name
-// "node_coordinates.xyz", so the mesh's coordinates take a name of their own.
+// "node_coordinates.xyz" (written by the MT3D conversion itself), so the mesh's coordinates take a
+// name of their own.
 TEST(ReaderDamage, Mt3dAndFemwaterDoNotShareCoordinates) {
   Site s;
   Mt3d(s, Con({1.0}));
@@ -426,7 +432,7 @@ TEST(ReaderDamage, Mt3dAndFemwaterDoNotShareCoordinates) {
   EXPECT_NE(s.file("mt3d_plume_1_000000.eff").find("\"node_coordinates.xyz\""), std::string::npos);
   EXPECT_NE(s.file("FEM_site.eff").find("NODES FILE \"FEM_site.xyz\""), std::string::npos);
   EXPECT_TRUE(s.has("FEM_site.xyz"));
-  EXPECT_FALSE(s.has("node_coordinates.xyz"));
+  EXPECT_TRUE(s.has("node_coordinates.xyz"));
 }
 
 // Damage of the grid beneath an MT3D solution is told once, by the conversion that reads it
@@ -522,12 +528,30 @@ TEST(ReaderDamage, ProjectLinesOfOneKind) {
        },
        "000001000", GMSTOOXU_WITH_ERRORS, "first SCAT2D line [old.xy] at line 1 of [site.gpr] not converted",
        "2ds_north_conc.gmf"},
-      {"BHOLE naming a .txt file", [&](const Site& s) { Bores(s, kBore, kMat, "BHOLE wells.txt\nMAT site.mat\n"); },
+      {"BHOLE naming a .txt file",
+       [&](const Site& s) {
+         Bores(s, kBore, kMat, "BHOLE wells.txt\nMAT site.mat\n");
+         Write(s, "wells.txt", kBore);
+       },
        "000000001", GMSTOOXU_WITH_ERRORS,
        "BHOLE line [wells.txt] at line 1 of [site.gpr] not converted: [wells.txt] is no .bor or .mat file", ""},
+      // A line naming a missing file or a folder is told as such, whatever its extension, and fails.
+      {"BHOLE naming a missing .txt file", [&](const Site& s) { Bores(s, kBore, kMat, "BHOLE wells.txt\nMAT site.mat\n"); },
+       "000000001", GMSTOOXU_FAILED,
+       "BHOLE line [wells.txt] at line 1 of [site.gpr] not converted: [wells.txt] cannot be read: No such file or "
+       "directory",
+       ""},
+      {"FEMWATER naming a folder",
+       [&](const Site& s) {
+         Femwater(s, kMesh);
+         fs::create_directory(s.in("model.txt"));
+         Write(s, "site.gpr", "FEMWATER model.txt\n");
+       },
+       "001000000", GMSTOOXU_FAILED, "[model.txt] cannot be read: Is a directory", ""},
       {"FEMWATER naming a .txt file",
        [&](const Site& s) {
          Femwater(s, kMesh);
+         Write(s, "model.txt", "");
          Write(s, "site.gpr", "FEMWATER model.txt\n");
        },
        "001000000", GMSTOOXU_WITH_ERRORS, "FEMWATER line [model.txt] at line 1 of [site.gpr] not converted: [model.txt] is no .fws file", ""},

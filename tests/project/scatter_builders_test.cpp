@@ -14,12 +14,12 @@ constexpr int kScat2d = 5, kScat3d = 8;
 
 bool Convert3d(SurfaceProject& p, const std::string& text) {
   p.c.scat3d_builder.add_file(p.input("points.sc3", text).c_str());
-  return p.c.scat3d_builder.Write_File();
+  return Whole(p, p.c.scat3d_builder.Write_File());
 }
 
 bool Convert2d(SurfaceProject& p, const std::string& text) {
   p.c.scat2d_builder.add_file(p.input("points.xy", text).c_str());
-  return p.c.scat2d_builder.Write_File();
+  return Whole(p, p.c.scat2d_builder.Write_File());
 }
 
 }  // namespace
@@ -57,18 +57,19 @@ TEST(Scatter3DText, FailuresAndEmptyInput) {
     std::string end = "";  // the message's end after the file's folder
   };
   const std::vector<Case> cases = {
-      {"BEGSET\nNAME a\nID 3\nIXYZ 1\n1 0 0 0\nENDSET\n", "SCAT3Dbuilder : Write_File - Invalid data set ID[3.080000].\n"},
+      {"BEGSET\nNAME a\nID 3\nIXYZ 1\n1 0 0 0\nENDSET\n", "SCAT3Dbuilder : Write_File - No data set of the set [a] in [",
+       "points.sc3]: not converted.\n"},
       {"BEGSET\nNAME a\nID 1\nIXYZ 2\n1 0 0 0\n2 0 0\nENDSET\n",
-       "SCAT3Dbuilder : Write_File - Error reading xyz coordinates from file in [", "points.sc3] at line 11: point 2 of 2 counted at line 9.\n"},
+       "SCAT3Dbuilder : Write_File - Error reading xyz coordinates from file in [", "points.sc3] at line 12: point 2 of 2 counted at line 10.\n"},
       {"BEGSET\nNAME a\nID 1\nIXYZ 9\n1 0 0 0\n", "SCAT3Dbuilder : Write_File - Error reading xyz coordinates from file in [",
-       "points.sc3] at line 11: point 2 of 9 counted at line 9.\n"},
+       "points.sc3] at line 12: point 2 of 9 counted at line 10.\n"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.text);
     HookCapture hooks;
     SurfaceProject p;
     p.data_set("d", kScat3d, 1, {1});
-    EXPECT_FALSE(Convert3d(p, "BEGSET\nNAME first\nID 1\nIXYZ 0\nENDSET\n" + k.text + "BEGSET\nNAME later\nENDSET\n"));
+    EXPECT_FALSE(Convert3d(p, "BEGSET\nNAME first\nID 1\nIXYZ 1\n1 0 0 0\nENDSET\n" + k.text + "BEGSET\nNAME later\nENDSET\n"));
     ExpectOneError(hooks, k.error, k.end);
     EXPECT_TRUE(p.exists("3ds_first.csv"));
     EXPECT_FALSE(p.exists("3ds_a.csv"));
@@ -115,8 +116,11 @@ TEST(Scatter3DHdf5, CsvInTheHdf5Layout) {
     ASSERT_TRUE(f.ok()) << f.error();
   }
   h.convert();
-  EXPECT_EQ(hooks.errors(), std::vector<std::string>{"1 values for 2 points of the set [Wells.old] in [" + h.file +
-                                                     "] from the data set [d]: the rest written as 0\n"});
+  EXPECT_EQ(hooks.errors(),
+            (std::vector<std::string>{"3 values for 2 points of the set [Wells.old] in [" + h.file +
+                                          "] from the data set [c c]: the last 1 not converted\n",
+                                      "1 values for 2 points of the set [Wells.old] in [" + h.file +
+                                          "] from the data set [d]: the rest written as 0\n"}));
   EXPECT_EQ(h.p.lines("3ds_wells_old.csv"),
             (std::vector<std::string>{"# GMStoOXU generated .csv file", "X,Y,Z,@@\"c c\" \"d\" ", "Elevation m",
                                       "2 1 ppm ppm ", "1.000000 2.000000 3.000000 0.250000 -1.000000 ",
@@ -162,17 +166,17 @@ TEST(Scatter2DText, FailuresAndEmptyInput) {
     std::string end = "";  // the message's end after the file's folder
   };
   const std::vector<Case> cases = {
-      {"BEGSET\nNAME a\nID 3\nIXY 1\n1 0 0\nENDSET\n",
-       "2D Scatter Point : Write_File - No Data associated with data set ID[3.050000].\n"},
+      {"BEGSET\nNAME a\nID 3\nIXY 1\n1 0 0\nENDSET\n", "2D Scatter Point : Write_File - No data set of the set [a] in [",
+       "points.xy]: not converted.\n"},
       {"BEGSET\nNAME a\nID 1\nIXY 2\n1 0 0\n2 5\nENDSET\n", "2D Scatter Point : Write_File - Error reading grid xy defintions in [",
-       "points.xy] at line 11: point 2 of 2 counted at line 9.\n"},
+       "points.xy] at line 12: point 2 of 2 counted at line 10.\n"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.text);
     HookCapture hooks;
     SurfaceProject p;
     p.data_set("d", kScat2d, 1, {1});
-    EXPECT_FALSE(Convert2d(p, "BEGSET\nNAME first\nID 1\nIXY 0\nENDSET\n" + k.text));
+    EXPECT_FALSE(Convert2d(p, "BEGSET\nNAME first\nID 1\nIXY 1\n1 0 0\nENDSET\n" + k.text));
     ExpectOneError(hooks, k.error, k.end);
     EXPECT_TRUE(p.exists("2ds_first_d.gmf"));
     EXPECT_FALSE(p.exists("2ds_a_d.gmf"));

@@ -11,7 +11,7 @@ constexpr int kTin = 1;
 
 bool ConvertTin(SurfaceProject& p, const std::string& text) {
   p.c.tin_builder.add_file(p.input("surface.tin", text).c_str());
-  return p.c.tin_builder.Write_File();
+  return Whole(p, p.c.tin_builder.Write_File());
 }
 
 const std::string kTriangle = "VERT 3\n0 0 10\n10 0 20 ignored\n0 10 30\nTRI 1\n1 2 3\n";
