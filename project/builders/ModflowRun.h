@@ -46,9 +46,9 @@ class MODFLOWbuilder::Run {
     SkArray<double> heads, face_flows, storage, drains, wells, constant_head, head_dep_bounds, river_leakage,
         evapotranspiration, recharge;
     bool heads_read = false, budget_read = false;
-    // The budget file was read but gave the step no face flows or no storage: those of the step
-    // before stand.
-    bool flows_carried = false;
+    // The budget file was read but gave the step no face flows or no storage: those it lacks are
+    // written as 0 (never another step's).
+    bool flows_missing = false;
     HeldMessages said;
   };
   enum class Files { kFound, kNone, kFailed };

@@ -135,21 +135,21 @@ void MODFLOWbuilder::Run::read_step(int i, StepResults& r) {
     r.budget_read = b_.read_CCF(r.head_dep_bounds, step_keys_[static_cast<std::size_t>(i)], named_.budget_file);
     for (std::size_t k = 0; k < std::size(mine); ++k) mine[k]->swap(*its[k]);
   }
-  r.flows_carried = false;
-  if (i > 0) {
-    const StepResults& before = results_[(i - 1) % 2];
-    bool carried = false;
-    for (int face = 0; face < 3; ++face) {
-      if (r.budget_read && b_.ccf_arrays_read[face]) continue;
-      carried = true;
-      for (long long n = 0; n < ncells_; ++n) r.face_flows.data[n * 3 + face] = before.face_flows.data[n * 3 + face];
-    }
-    if (!r.budget_read || !b_.ccf_arrays_read[3]) {
-      carried = true;
-      std::copy(before.storage.data, before.storage.data + ncells_, r.storage.data);
-    }
-    r.flows_carried = carried && r.budget_read;
+  // Face flows and storage the step does not give (a face the grid lacks, storage of a steady
+  // period, or a step the budget was not saved at) hold what a step before left in these arrays:
+  // they are the step's own, so they are 0.
+  bool any = false;
+  for (int face = 0; face < 3; ++face) {
+    const bool read = r.budget_read && b_.ccf_arrays_read[face];
+    any = any || read;
+    if (!read)
+      for (long long n = 0; n < ncells_; ++n) r.face_flows.data[n * 3 + face] = 0.0;
   }
+  if (r.budget_read && b_.ccf_arrays_read[3])
+    any = true;
+  else
+    std::fill(r.storage.data, r.storage.data + ncells_, 0.0);
+  r.flows_missing = r.budget_read && !any;
   if (heads.valid()) heads.get();
   r.said.messages = std::move(heads_said.messages);
   for (auto& m : budget_said.messages) r.said.messages.push_back(std::move(m));
@@ -199,9 +199,9 @@ bool MODFLOWbuilder::Run::write_steps() {
   // the flow-data file keeps (when that file could not take them all, the steps it lacks go
   // too); the file of a later step in flight is dropped, and no side file is written.
   if (nsteps_ > 0) start_reading(0);
-  // The steps (1-based) whose budget gave no flows of their own: they take those of the step
-  // before (a model may save its budget at some steps only).
-  std::vector<int> carried_steps;
+  // The steps (1-based) whose budget gave no flows of their own (a model may save its budget at
+  // some steps only): their flows are written as 0 and their flow lists without rows.
+  std::vector<int> unflowed_steps;
   GMS_StartProgress(0, nsteps_);
   for (int i = 0; i < nsteps_; ++i) {
     GMS_SetProgress(i + 1);
@@ -210,7 +210,7 @@ bool MODFLOWbuilder::Run::write_steps() {
     if (reading_.valid()) reading_.get();
     StepResults& got = results_[i % 2];
     got.said.say();
-    if (got.flows_carried) carried_steps.push_back(i + 1);
+    if (got.flows_missing) unflowed_steps.push_back(i + 1);
     // Neither file can be read (each said): a step file would declare node and cell data and
     // hold none, so the model is not converted.
     if (!got.heads_read && !got.budget_read) {
@@ -236,11 +236,11 @@ bool MODFLOWbuilder::Run::write_steps() {
   }
   while (static_cast<int>(written_->size()) < nsteps_)
     if (!step_complete()) return end_early(static_cast<int>(written_->size()));
-  if (!carried_steps.empty())
-    report_status("The budget file %s holds no flows of its own at %s %s: each takes those of the last step "
-                  "before it that has them.\n",
-                  named_.budget_file.DiskPath(), carried_steps.size() == 1 ? "step" : "steps",
-                  StepRanges(carried_steps).c_str());
+  if (!unflowed_steps.empty())
+    report_status("The budget file %s holds no flows of its own at %s %s: their flow sections are written "
+                  "without rows.\n",
+                  named_.budget_file.DiskPath(), unflowed_steps.size() == 1 ? "step" : "steps",
+                  StepRanges(unflowed_steps).c_str());
   // The flow-data file first: when it could not take every step's block, the conversion ends at
   // the first step it lacks.
   if (!finish_lists()) return false;

@@ -239,8 +239,8 @@ TEST(ModflowResultFaults, WhatAStepsReadingSaysFollowsItsName) {
   EXPECT_EQ(Count(all, "holds no heads"), 1);
 }
 
-// Face flows that a step's budget does not give keep those of the step just before it.
-TEST(ModflowResultFaults, FaceFlowsAStepDoesNotGiveAreTheStepBefores) {
+// Face flows that a step's budget does not give are 0, never those of the step before it.
+TEST(ModflowResultFaults, FaceFlowsAStepDoesNotGiveAreZero) {
   Column t;
   t.model.periods = {{3.0, 3}};
   BinaryWriter heads(false, false), budget(false, false);
@@ -260,8 +260,8 @@ TEST(ModflowResultFaults, FaceFlowsAStepDoesNotGiveAreTheStepBefores) {
     ASSERT_GE(three[c].size(), 4u);
     EXPECT_EQ(std::abs(three[c][1]), 3.0 * (c + 1));  // step 3's right face
     EXPECT_EQ(std::abs(two[c][2]), 20.0 * (c + 1));   // step 2's front and lower faces
-    EXPECT_EQ(three[c][2], two[c][2]);
-    EXPECT_EQ(three[c][3], two[c][3]);
+    EXPECT_EQ(three[c][2], 0.0);
+    EXPECT_EQ(three[c][3], 0.0);
   }
 }
 

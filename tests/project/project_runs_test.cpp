@@ -372,8 +372,8 @@ TEST(ProjectRuns, DotDestination) {
   EXPECT_TRUE(s.has("tin_one_elevation.eff"));
 }
 
-// A budget file of fewer steps than the heads: the later steps take the flows of the last step
-// the budget has, and a status line says so once.
+// A budget file of fewer steps than the heads: the later steps hold flows of 0, never those of
+// another step, and a status line says so once.
 TEST(ProjectRuns, BudgetOfFewerStepsThanTheHeads) {
   Site s;
   Site shorter;
@@ -384,12 +384,12 @@ TEST(ProjectRuns, BudgetOfFewerStepsThanTheHeads) {
   HookCapture hooks;
   EXPECT_STREQ(StatusName(Convert(s)), "SUCCEEDED") << ::testing::PrintToString(hooks.errors());
   EXPECT_TRUE(hooks.errors().empty()) << ::testing::PrintToString(hooks.errors());
-  EXPECT_EQ(Count(hooks.statuses(), "model.ccf holds no flows of its own at steps 3-4: each takes those of the last "
-                                    "step before it that has them"),
+  EXPECT_EQ(Count(hooks.statuses(), "model.ccf holds no flows of its own at steps 3-4: their flow sections are written "
+                                    "without rows"),
             1)
       << ::testing::PrintToString(hooks.statuses());
   ExpectModflowFiles(s, {"mod_model_1_000.eff", "mod_model_2_000.eff", "mod_model_3_000.eff", "mod_model_4_000.eff"});
-  // The flows of the cell rows (words 1 to 3) of steps 3 and 4 are those of step 2.
+  // The flows of the cell rows (words 1 to 3) of steps 3 and 4 are 0.
   auto flows = [&](const std::string& step) {
     std::vector<std::string> rows;
     bool cells = false;
@@ -408,6 +408,14 @@ TEST(ProjectRuns, BudgetOfFewerStepsThanTheHeads) {
   };
   EXPECT_FALSE(flows("mod_model_2_000.eff").empty());
   EXPECT_NE(flows("mod_model_1_000.eff"), flows("mod_model_2_000.eff"));
-  EXPECT_EQ(flows("mod_model_3_000.eff"), flows("mod_model_2_000.eff"));
-  EXPECT_EQ(flows("mod_model_4_000.eff"), flows("mod_model_2_000.eff"));
+  for (const char* step : {"mod_model_3_000.eff", "mod_model_4_000.eff"}) {
+    const std::vector<std::string> rows = flows(step);
+    EXPECT_EQ(rows.size(), flows("mod_model_2_000.eff").size()) << step;
+    for (const std::string& row : rows) {
+      std::istringstream words(row);
+      double a = 1, b = 1, c = 1;
+      words >> a >> b >> c;
+      EXPECT_TRUE(a == 0.0 && b == 0.0 && c == 0.0) << step << ": " << row;
+    }
+  }
 }
