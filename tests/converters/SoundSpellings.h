@@ -2,7 +2,8 @@
 // the real models and fixtures of each converter class's road. A spelling respells a model's
 // files (and may set the host's locale for the run); its run must convert with nothing told to
 // the error hook and write the files the plain model writes, byte for byte, or differ from them
-// only as the spelling's own check allows. A new spelling is one more row of kSpellings.
+// only as the spelling's own check allows (and print a status line only where the spelling names
+// one). A new spelling is one more row of Spellings().
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -20,6 +22,8 @@
 
 #include "converters/ClassRoads.h"
 #include "converters/HookCapture.h"
+#include "converters/HostLocale.h"
+#include "converters/ModelSteps.h"
 #include "converters/TestData.h"
 #include "converters/VisualModflowFixture.h"
 #include "foundation/TempDir.h"
@@ -31,67 +35,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kWhole = "Project written to OXU file formats.\n";
 
-// A host whose C library runs in `name` (e.g. "de_DE.UTF-8") for the life of the object, the
-// environment naming it too when `inEnvironment` (what follows the user's locale, such as step
-// dates, then follows it); a reason in `missing` when the system has no such locale. An
-// installed one is used; otherwise it is built into `dir` with localedef from the system's
-// locale sources, where they are there. `usable` may refuse a locale (and with it the next try).
-class HostLocale {
- public:
-  HostLocale(const fs::path& dir, const std::string& language, bool inEnvironment = false,
-             std::function<bool()> usable = nullptr)
-      : usable_(std::move(usable)), environment_(inEnvironment) {
-    const char* before = std::setlocale(LC_ALL, nullptr);
-    saved_ = before != nullptr ? before : "C";
-    const char* named = std::getenv("LC_ALL");
-    had_named_ = named != nullptr;
-    if (had_named_) named_ = named;
-    for (const std::string& name : {language + ".UTF-8", language + ".utf8"})
-      if (use(name)) return;
-    const std::string folder = (dir / "locales").string();
-    const std::string build =
-        "localedef -i " + language + " -f UTF-8 " + folder + "/" + language + ".UTF-8 >/dev/null 2>&1";
-    if (fs::exists("/usr/share/i18n/locales/" + language) && std::system(("mkdir -p " + folder).c_str()) == 0 &&
-        std::system(build.c_str()) == 0) {
-      setenv("LOCPATH", folder.c_str(), 1);
-      locpath_ = true;
-      if (use(language + ".UTF-8")) return;
-    }
-    missing = "no " + language + " locale is installed, and none could be built with localedef";
-  }
-  ~HostLocale() {
-    std::setlocale(LC_ALL, saved_.c_str());
-    if (environment_ && had_named_) setenv("LC_ALL", named_.c_str(), 1);
-    if (environment_ && !had_named_) unsetenv("LC_ALL");
-    if (locpath_) unsetenv("LOCPATH");
-  }
-  HostLocale(const HostLocale&) = delete;
-  HostLocale& operator=(const HostLocale&) = delete;
-
-  std::string missing;
-
- private:
-  bool use(const std::string& name) {
-    if (std::setlocale(LC_ALL, name.c_str()) == nullptr) return false;
-    if (!usable_ || usable_()) {
-      if (environment_) setenv("LC_ALL", name.c_str(), 1);
-      return true;
-    }
-    std::setlocale(LC_ALL, saved_.c_str());
-    return false;
-  }
-  std::function<bool()> usable_;
-  std::string saved_, named_;
-  bool had_named_ = false;
-  bool environment_ = false;
-  bool locpath_ = false;
-};
-
-// A host in a locale that writes 2.5 as "2,5" (the comma locale a model's numbers must not follow).
-inline std::unique_ptr<HostLocale> CommaLocale(const fs::path& dir) {
-  return std::make_unique<HostLocale>(dir, "de_DE", false, [] { return std::atof("2.5") == 2.0; });
-}
-
 // A sound model on one road, and which of its text files each kind of spelling may touch.
 struct Model {
   const char* name;
@@ -102,12 +45,11 @@ struct Model {
   std::string nameFile;                  // its name file ("" : none)
   std::vector<std::string> fixedFormat;  // files whose array control records are fixed-format
   std::vector<std::string> commented;    // files whose form takes "#" comments after values
+  // Takes the budget records of every other step (the 2nd, the 4th ...) out of the model's
+  // budget file, as output control that saves the budget at fewer steps than the heads leaves
+  // it; null: the model has no budget.
+  std::function<void(const fs::path&)> thinBudget = nullptr;
 };
-
-inline void CopyModel(const std::string& folder, const TempDir& dir) {
-  for (const auto& e : fs::directory_iterator(ModflowData(folder)))
-    fs::copy_file(e.path(), dir / e.path().filename().string());
-}
 
 inline const std::vector<Model>& Models() {
   static const std::vector<Model> models = {
@@ -131,6 +73,23 @@ inline const std::vector<Model>& Models() {
        "z0mf2k.nam",
        {},
        {"zeroth.dis", "zeroth.ba6"}},
+      {"Modflow2000Budget",
+       kMf2000,
+       [](const TempDir& dir) {
+         // Without its stream leakage, which has no place in the converted files.
+         return Test1tr(dir, [](std::string& cbc, const BudgetBytes& b) {
+           cbc = b.kept([&](std::size_t r, std::size_t) { return b.records[r].label != "STREAM LEAKAGE"; });
+         });
+       },
+       {"test1tr.nam", "test1tr.dis", "test1tr.ba6"},
+       "test1tr.nam",
+       {},
+       {"test1tr.dis", "test1tr.ba6"},
+       [](const fs::path& dir) {
+         const BudgetBytes b((dir / "test1tr.cbc").string());
+         ASSERT_GE(StepsOf(b).size(), 2u);
+         WriteBytes(dir / "test1tr.cbc", b.kept([](std::size_t, std::size_t step) { return step % 2 == 0; }));
+       }},
       {"GmsSuperfile",
        kGms,
        [](const TempDir& dir) {
@@ -143,7 +102,12 @@ inline const std::vector<Model>& Models() {
        {"site.mfs", "site.mfn", "site.dis", "site.ba6"},
        "site.mfn",
        {},
-       {}},
+       {},
+       [](const fs::path& dir) {
+         // Its budget: the four records of step 1, then the same four of step 2.
+         const std::string budget = ReadBytes(dir / "site.ccf");
+         WriteBytes(dir / "site.ccf", budget.substr(0, budget.size() / 2));
+       }},
       {"VisualModflow",
        kVmf,
        [](const TempDir& dir) {
@@ -154,7 +118,15 @@ inline const std::vector<Model>& Models() {
        {"Model.vmg", "Model.vmf"},
        "",
        {},
-       {}},
+       {},
+       [](const fs::path& dir) {
+         // Its flow-transport link file: step 1's records, then step 2's, the last its one
+         // right-face flow record.
+         const std::string flows = ReadBytes(dir / "Model.flo");
+         constexpr std::size_t kLast = 5 * 4 + 16 + 4 * vmfix::kPlane * vmfix::kLays;
+         ASSERT_GT(flows.size(), kLast);
+         WriteBytes(dir / "Model.flo", flows.substr(0, flows.size() - kLast));
+       }},
   };
   return models;
 }
@@ -179,8 +151,7 @@ inline RoadRun Convert(Road road, const std::string& project, const fs::path& fo
   std::error_code ec;
   for (const auto& e : fs::recursive_directory_iterator(folder, ec)) {
     const fs::path name = e.path().lexically_relative(folder);
-    if (e.is_regular_file() && name.has_parent_path() && *name.begin() != "locales")
-      run.files[name.string()] = ReadBytes(e.path());
+    if (e.is_regular_file() && name.has_parent_path()) run.files[name.string()] = ReadBytes(e.path());
   }
   return run;
 }
@@ -294,8 +265,9 @@ inline std::string CommentsAfterValues(const std::string& text) {
 }
 
 // Exponents written with D in place of E ("1.6E-01" as "1.6D-01"), and reals written without one
-// given "D0" ("10." as "10.D0", taking two of the blanks before it where there are, so fixed
-// fields keep their widths); formats in parentheses and quoted texts kept.
+// given "D0" where three blanks before them make room for it ("   10." as " 10.D0", so fixed
+// fields keep their widths and a blank between them); formats in parentheses and quoted texts
+// kept.
 inline std::string DExponents(const std::string& text) {
   auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
   auto separator = [](char c) { return c == ' ' || c == '\t' || c == ',' || c == '\r' || c == '\n'; };
@@ -325,8 +297,9 @@ inline std::string DExponents(const std::string& text) {
     }
     if (digits > 0 && p < word.size() && (word[p] == 'E' || word[p] == 'e') && p + 1 < word.size()) {
       word[p] = word[p] == 'E' ? 'D' : 'd';
-    } else if (digits > 0 && point && p == word.size()) {
-      if (out.size() >= 2 && out.compare(out.size() - 2, 2, "  ") == 0) out.resize(out.size() - 2);
+    } else if (digits > 0 && point && p == word.size() && out.size() >= 3 &&
+               out.compare(out.size() - 3, 3, "   ") == 0) {
+      out.resize(out.size() - 2);
       word += "D0";
     }
     out += word;
@@ -356,9 +329,11 @@ struct Spelling {
   std::function<bool(const fs::path&, const Model&)> respell;
   // Checks the run against the plain model's; null: the same files, byte for byte.
   std::function<void(const RoadRun& plain, const RoadRun& run)> expect = nullptr;
-  // The host's locale during the run: none, or one set up for the run's folder (a reason in its
+  // The host's locale during the run: none (the C locale), or one set up for it (a reason in its
   // `missing` skips the row where the system has none).
-  std::function<std::unique_ptr<HostLocale>(const fs::path&)> locale = nullptr;
+  std::function<std::unique_ptr<HostLocale>()> locale = nullptr;
+  // A status line the run prints once and the plain model's never (null: none).
+  const char* says = nullptr;
   // A known fault that keeps the row off until it is mended, named ("" : the row runs).
   const char* pending = "";
 };
@@ -375,47 +350,139 @@ inline std::function<bool(const fs::path&, const Model&)> NameFile(std::string (
 }
 inline bool Unchanged(const fs::path&, const Model&) { return true; }
 
-// The text with each date ("dd/mm/yyyy", "mm.dd.yy" ...) as "<date yyyy>": its year kept.
-inline std::string MaskDates(const std::string& text) {
+// The text with each date and time as "<yyyy-mm-dd hh:mm:ss>", read day first ("31/12/1899
+// 13:05:00") or month first ("12/31/1899 1:05:00 PM"); only a date with a four-digit year is one.
+inline std::string CanonicalDates(const std::string& text, bool dayFirst) {
   auto digit = [&](std::size_t i) { return i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); };
-  auto digits = [&](std::size_t i) {
+  // The number of 1 to `most` digits at `i` (advancing `i`), or -1 where there are not so many.
+  auto number = [&](std::size_t& i, std::size_t least, std::size_t most) {
     std::size_t n = 0;
     while (digit(i + n)) ++n;
-    return n;
+    if (n < least || n > most) return -1;
+    const int v = std::stoi(text.substr(i, n));
+    i += n;
+    return v;
   };
+  auto at = [&](std::size_t i, char c) { return i < text.size() && text[i] == c; };
   std::string out;
   for (std::size_t i = 0; i < text.size();) {
-    const std::size_t a = digits(i);
-    if (a >= 1 && a <= 2 && (i == 0 || !digit(i - 1)) && i + a < text.size()) {
-      const char sep = text[i + a];
-      const std::size_t b = (sep == '/' || sep == '.' || sep == '-') ? digits(i + a + 1) : 0;
-      const std::size_t at = i + a + 1 + b;
-      if (b >= 1 && b <= 2 && at < text.size() && text[at] == sep && digits(at + 1) > 0) {
-        const std::size_t y = digits(at + 1);
-        out += "<date " + text.substr(at + 1, y) + ">";
-        i = at + 1 + y;
-        continue;
-      }
+    std::size_t p = i;
+    const int a = i > 0 && digit(i - 1) ? -1 : number(p, 1, 2);
+    const char sep = a >= 0 && p < text.size() ? text[p] : '\0';
+    int b = -1, year = -1;
+    if (sep == '/' || sep == '.' || sep == '-') b = number(++p, 1, 2);
+    if (b >= 0 && at(p, sep)) year = number(++p, 4, 4);
+    if (year < 0 || digit(p)) {
+      out += text[i++];
+      continue;
     }
-    out += text[i++];
+    int hour = 0, minute = 0, second = 0;
+    std::size_t q = p;
+    if (at(q, ' ') && (hour = number(++q, 1, 2)) >= 0 && at(q, ':') && (minute = number(++q, 2, 2)) >= 0 &&
+        at(q, ':') && (second = number(++q, 2, 2)) >= 0) {
+      if (text.compare(q, 3, " AM") == 0 || text.compare(q, 3, " PM") == 0) {
+        hour = hour % 12 + (text[q + 1] == 'P' ? 12 : 0);
+        q += 3;
+      }
+      p = q;
+    } else {
+      hour = minute = second = 0;
+    }
+    char canonical[64];
+    std::snprintf(canonical, sizeof canonical, "<%04d-%02d-%02d %02d:%02d:%02d>", year, dayFirst ? b : a,
+                  dayFirst ? a : b, hour, minute, second);
+    out += canonical;
+    i = p;
   }
   return out;
 }
 
-// The same files but for the step dates of the time-control files and the flow-data file,
-// which follow the host's locale and keep their four-digit year.
-inline void SameButDates(const RoadRun& plain, const RoadRun& run) {
+// The same files but for the step dates of the time-control files and the flow-data file, which
+// the plain model (under the C locale) writes month first and the run under en_GB day first, each
+// with its four-digit year.
+inline void SameButEnGbDates(const RoadRun& plain, const RoadRun& run) {
   EXPECT_EQ(run.files.size(), plain.files.size());
+  bool dated = false;
   for (const auto& [name, bytes] : plain.files) {
     const auto got = run.files.find(name);
     ASSERT_NE(got, run.files.end()) << name;
-    if (got->second == bytes) continue;
-    const std::string want = MaskDates(bytes), have = MaskDates(got->second);
+    const std::string want = CanonicalDates(bytes, false), have = CanonicalDates(got->second, true);
+    dated = dated || want != bytes;
     if (have == want) continue;
     const std::size_t at = std::mismatch(want.begin(), want.end(), have.begin(), have.end()).first - want.begin();
     const std::size_t line = want.rfind('\n', at) == std::string::npos ? 0 : want.rfind('\n', at) + 1;
-    ADD_FAILURE() << name << ": more than its dates differ, or a year lost digits; at\n  " << want.substr(line, 80)
-                  << "\nthe run wrote\n  " << have.substr(line, 80);
+    ADD_FAILURE() << name << ": more than its dates differ, or a date lost its order or its century; at\n  "
+                  << want.substr(line, 80) << "\nthe run wrote\n  " << have.substr(line, 80);
+  }
+  EXPECT_TRUE(dated) << "the plain model's files hold no date to compare";
+}
+
+// The steps the time-control file of the MODFLOW results lists, as the run's file names.
+inline std::vector<std::string> ListedSteps(const RoadRun& run) {
+  std::vector<std::string> steps;
+  for (const auto& [name, bytes] : run.files) {
+    if (name.rfind("modflow/", 0) != 0 || fs::path(name).extension() != ".tcf") continue;
+    EachLine(bytes, [&](const std::string& line) {
+      const auto a = line.find(", "), b = line.rfind(", ");
+      if (a != std::string::npos && b > a) steps.push_back("modflow/" + line.substr(a + 2, b - a - 2));
+      return line;
+    });
+  }
+  return steps;
+}
+
+// The same files as the plain model's but for what the model's budget of every other step (the
+// 2nd, the 4th ...) gave: those steps' flow sections in the flow-data file hold no rows and their
+// step files face flows of 0 (the plain model having some flow there to leave out); every other
+// byte as the plain model's, never another step's values.
+inline void ThinnedBudgetFlows(const RoadRun& plain, const RoadRun& run) {
+  EXPECT_EQ(run.files.size(), plain.files.size());
+  const std::vector<std::string> steps = ListedSteps(plain);
+  ASSERT_GE(steps.size(), 2u);
+  std::vector<bool> flowed(steps.size(), false);
+  std::map<std::string, std::string> expected = plain.files;
+  // The flow-data file without the rows of the steps without budget.
+  std::string& flows = expected["modflow/flow_data.dwr"];
+  ASSERT_FALSE(flows.empty());
+  std::string kept;
+  EachFlowLine(flows, [&](const std::string& line, int step, bool row) {
+    const bool without = step >= 0 && step % 2 == 1;
+    if (without && row) flowed[static_cast<std::size_t>(step)] = true;
+    if (!without || !row) kept += line;
+  });
+  flows = kept;
+  // The step files of those steps with face flows (the 2nd to 4th values of a cell) of 0.
+  for (std::size_t n = 1; n < steps.size(); n += 2) {
+    ASSERT_EQ(expected.count(steps[n]), 1u) << steps[n];
+    bool cells = false;
+    expected[steps[n]] = EachLine(expected[steps[n]], [&](const std::string& line) {
+      if (line == "CELL_DATA_START") cells = true;
+      if (!cells || line == "CELL_DATA_START") return line;
+      std::string out;
+      std::size_t at = 0;
+      for (int w = 0; at < line.size(); ++w) {
+        const std::size_t begin = std::min(line.find_first_not_of(" \t", at), line.size());
+        const std::size_t end = std::min(line.find_first_of(" \t", begin), line.size());
+        const std::string word = line.substr(begin, end - begin);
+        const bool face = w >= 1 && w <= 3 && !word.empty();
+        flowed[n] = flowed[n] || (face && std::strtod(word.c_str(), nullptr) != 0.0);
+        out += line.substr(at, begin - at) + (face ? "0.000000" : word);
+        at = end;
+      }
+      return out;
+    });
+  }
+  for (std::size_t n = 1; n < steps.size(); n += 2)
+    EXPECT_TRUE(flowed[n]) << steps[n] << ": the plain model has no flows here to leave out";
+  for (const auto& [name, bytes] : expected) {
+    const auto got = run.files.find(name);
+    ASSERT_NE(got, run.files.end()) << name;
+    if (got->second == bytes) continue;
+    const std::size_t at =
+        std::mismatch(bytes.begin(), bytes.end(), got->second.begin(), got->second.end()).first - bytes.begin();
+    const std::size_t line = bytes.rfind('\n', at) == std::string::npos ? 0 : bytes.rfind('\n', at) + 1;
+    ADD_FAILURE() << name << " differs from the plain model's beyond the flows of the steps without budget; at\n  "
+                  << bytes.substr(line, 80) << "\nthe run wrote\n  " << got->second.substr(line, 80);
   }
 }
 
@@ -434,9 +501,14 @@ inline const std::vector<Spelling>& Spellings() {
       {"DExponents", Texts(&Model::texts, DExponents)},
       {"LowerCaseFileTypes", NameFile(LowerCaseFileTypes)},
       {"DecimalCommaLocale", Unchanged, nullptr, CommaLocale},
-      {"EnGbLocale", Unchanged, SameButDates,
-       [](const fs::path& dir) { return std::make_unique<HostLocale>(dir, "en_GB", true); },
-       "dates under en_GB lose their century (issue 86, item 7)"},
+      {"EnGbLocale", Unchanged, SameButEnGbDates,
+       [] { return std::make_unique<HostLocale>("en_GB.UTF-8", HostLocale::Use{false, true}); }},
+      {"BudgetsAtEveryOtherStep",
+       [](const fs::path& dir, const Model& m) {
+         if (m.thinBudget) m.thinBudget(dir);
+         return m.thinBudget != nullptr;
+       },
+       ThinnedBudgetFlows, nullptr, " holds no flows of "},
   };
   return spellings;
 }

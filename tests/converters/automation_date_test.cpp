@@ -4,7 +4,7 @@
 #include <string>
 
 #include "converters/AutomationDate.h"
-#include "converters/TimeLocale.h"
+#include "converters/HostLocale.h"
 
 namespace {
 
@@ -126,7 +126,7 @@ TEST(AutomationDate, TextInALocaleKeepsTheWholeYear) {
   std::string missing;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.locale);
-    TimeLocale locale(c.locale);
+    HostLocale locale(c.locale);
     if (!locale.missing.empty()) {
       missing += locale.missing + "; ";
       continue;

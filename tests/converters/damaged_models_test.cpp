@@ -18,10 +18,11 @@
 
 #include "converters/ClassRoads.h"
 #include "converters/HookCapture.h"
+#include "converters/HostLocale.h"
+#include "converters/ModelSteps.h"
 #include "converters/ModflowResultFiles.h"
 #include "converters/ProjectConverters.h"
 #include "converters/TestData.h"
-#include "converters/TimeLocale.h"
 #include "converters/VisualModflowFixture.h"
 #include "foundation/TempDir.h"
 #include "tools/ModflowBinaryFixtures.h"
@@ -37,11 +38,6 @@ constexpr const char* kNoStep = "Project not written to OXU file formats: no tim
 const std::vector<std::string> kStreams = {
     "test1tr.cbc]: the term \"STREAM LEAKAGE\" has no place in the converted files; its records are skipped"};
 
-void CopyModel(const std::string& folder, const TempDir& dir) {
-  for (const auto& e : std::filesystem::directory_iterator(ModflowData(folder)))
-    std::filesystem::copy_file(e.path(), dir / e.path().filename().string());
-}
-
 // The MODFLOW-96 example as it is (its name file lists the heads as "p7.UFH").
 std::string P7(const TempDir& dir, const std::function<void(const TempDir&)>& change = nullptr) {
   CopyModel("mf96-mt3d-p07/", dir);
@@ -55,38 +51,6 @@ std::string Zeroth(const TempDir& dir, const std::function<void(const TempDir&)>
   if (change) change(dir);
   return dir / "z0mf2k.nam";
 }
-
-// The records of a budget file as its index reads them, and each record's bytes.
-struct BudgetBytes {
-  std::string bytes;
-  std::vector<oxu::BudgetRecord> records;
-  std::vector<std::pair<std::size_t, std::size_t>> spans;  // [begin, end) of each record
-
-  explicit BudgetBytes(const std::string& path) : bytes(ReadBytes(path)) {
-    FILE* fp = std::fopen(path.c_str(), "rb");
-    oxu::BudgetResultFile index(fp, oxu::Reporter::console(), path, oxu::bin::Grid{10, 15, 1});
-    index.scan();
-    records = index.records();
-    std::fclose(fp);
-    for (std::size_t r = 0; r < records.size(); ++r)
-      spans.emplace_back(static_cast<std::size_t>(records[r].position.offset),
-                         r + 1 < records.size() ? static_cast<std::size_t>(records[r + 1].position.offset)
-                                                : bytes.size());
-  }
-  // The bytes of the records of stress period kper, time step kstp.
-  std::pair<std::size_t, std::size_t> step(int kper, int kstp) const {
-    std::size_t begin = bytes.size(), end = 0;
-    for (std::size_t r = 0; r < records.size(); ++r)
-      if (records[r].kper == kper && records[r].kstp == kstp)
-        begin = std::min(begin, spans[r].first), end = std::max(end, spans[r].second);
-    return {begin, end};
-  }
-  std::pair<std::size_t, std::size_t> record(const std::string& label, int kper, int kstp) const {
-    for (std::size_t r = 0; r < records.size(); ++r)
-      if (records[r].label == label && records[r].kper == kper && records[r].kstp == kstp) return spans[r];
-    return {0, 0};
-  }
-};
 
 // Adds `dv` to the 4-byte reals of `bytes` at [from, to), `step` bytes apart.
 void AddToReals(std::string& bytes, std::size_t from, std::size_t to, std::size_t step, float dv) {
@@ -109,39 +73,6 @@ std::string ShiftedHeads(std::string records, std::size_t values, float dt, floa
   return records;
 }
 
-// The MODFLOW-2005 transient example read as a MODFLOW-2000 project with its compact budget
-// ("test1tr.cbc"). Its head file is kept as formatted text, which the converters do not read: the
-// copy gets a binary head file with those heads at every step of the budget. `budget` changes the
-// budget's bytes.
-std::string Test1tr(const TempDir& dir, const std::function<void(std::string&, const BudgetBytes&)>& budget = nullptr) {
-  CopyModel("mf2005-test1tr/", dir);
-  const BudgetBytes sound(dir / "test1tr.gitcbc");
-  std::string cbc = sound.bytes;
-  if (budget) budget(cbc, sound);
-  WriteBytes(dir / "test1tr.cbc", cbc);
-
-  std::istringstream text(ReadBytes(dir / "test1tr.githds"));
-  std::string line;
-  std::getline(text, line);  // KSTP KPER PERTIM TOTIM TEXT NCOL NROW ILAY FMTIN
-  std::vector<float> heads(150);
-  for (float& h : heads) text >> h;
-  oxu::fixtures::BinaryWriter w(false, false);
-  std::vector<std::pair<int, int>> done;
-  for (const oxu::BudgetRecord& r : sound.records) {
-    if (std::find(done.begin(), done.end(), std::make_pair(r.kper, r.kstp)) != done.end()) continue;
-    done.emplace_back(r.kper, r.kstp);
-    w.put_int(r.kstp), w.put_int(r.kper);
-    w.put_float(static_cast<float>(r.totim)), w.put_float(static_cast<float>(r.totim));
-    w.put_label("            HEAD");
-    w.put_int(10), w.put_int(15), w.put_int(1);
-    for (float h : heads) w.put_float(h);
-  }
-  WriteBytes(dir / "test1tr.hds", w.str());
-  Replace(dir / "test1tr.nam", "DATA                 58 test1tr.hds", "DATA(BINARY)         58 test1tr.hds");
-  WriteBytes(dir / "test1tr.nam", ReadBytes(dir / "test1tr.nam") + "DATA(BINARY) 50 test1tr.cbc\n");
-  return dir / "test1tr.nam";
-}
-
 // The budget example without the record of `label` at stress period kper, time step kstp.
 std::function<std::string(const TempDir&)> Dropped(const std::string& label, int kper, int kstp) {
   return [=](const TempDir& d) {
@@ -161,15 +92,6 @@ std::string GmsText(const TempDir& dir, const std::function<void(const TempDir&)
   h5fix::WriteGmsProject(p);
   if (change) change(dir);
   return dir / "site.mfs";
-}
-
-// The (stress period, time step) of each step of a budget, in file order.
-std::vector<std::pair<int, int>> StepsOf(const BudgetBytes& b) {
-  std::vector<std::pair<int, int>> steps;
-  for (const auto& r : b.records)
-    if (std::find(steps.begin(), steps.end(), std::make_pair(r.kper, r.kstp)) == steps.end())
-      steps.emplace_back(r.kper, r.kstp);
-  return steps;
 }
 
 std::string Vmf(const TempDir& dir, const std::function<void(vmfix::VmfModel&)>& change = nullptr) {
@@ -201,31 +123,6 @@ RoadRun RunIn(const TempDir& dir, Road road, const std::function<std::string(con
   return run;
 }
 
-// The lines of the time-control files the run wrote, each with the folder it lies in.
-std::vector<std::pair<std::string, std::string>> ListedNames(const TempDir& dir) {
-  std::vector<std::pair<std::string, std::string>> listed;
-  for (const char* folder : {"modflow", "mt3d"}) {
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(dir / folder, ec)) {
-      if (e.path().extension() != ".tcf") continue;
-      for (const std::string& line : ReadLines(e.path().string())) {
-        const auto a = line.find(", "), b = line.rfind(", ");
-        if (a == std::string::npos || b <= a) continue;
-        listed.emplace_back(dir / folder, line.substr(a + 2, b - a - 2));
-      }
-    }
-  }
-  return listed;
-}
-
-// The field files of the MODFLOW time-control file, in its order, as "modflow/<name>".
-std::vector<std::string> ModflowSteps(const TempDir& dir) {
-  std::vector<std::string> steps;
-  for (const auto& [folder, name] : ListedNames(dir))
-    if (folder == dir / "modflow") steps.push_back("modflow/" + name);
-  return steps;
-}
-
 // Calls `each` with every step file of the MODFLOW-2005 example converted in `dir` (a copy of it in
 // some way changed), the (stress period, time step) of the file from the budget, and the folder in
 // which the example as it is was converted (where the same step files must stand).
@@ -242,25 +139,6 @@ void EachStepBeside(const TempDir& dir,
   ASSERT_EQ(listed, ModflowSteps(sound));
   ASSERT_EQ(listed.size(), steps.size());
   for (std::size_t n = 0; n < listed.size(); ++n) each(listed[n], steps[n], sound);
-}
-
-// The rows of the flow-data file's section `keyword` at its n-th step (from 0).
-std::vector<std::string> SectionRows(const std::string& path, const std::string& keyword, int n) {
-  const auto lines = ReadLines(path);
-  int step = -1;
-  std::vector<std::string> rows;
-  bool in = false;
-  for (const std::string& l : lines) {
-    if (l.rfind("DATE ", 0) == 0 || l == "STEADY_STATE") {
-      ++step;
-      in = false;
-    } else if (!l.empty() && (std::isalpha(static_cast<unsigned char>(l[0])) != 0)) {
-      in = step == n && l == keyword;
-    } else if (in) {
-      rows.push_back(l);
-    }
-  }
-  return rows;
 }
 
 struct Case {
@@ -557,120 +435,6 @@ TEST(DamagedModels, EachDamageNamesItsFileAndTheLastLineIsTrue) {
   }
 }
 
-// The hook messages of a run with the folder it ran in taken out, so that runs in two folders
-// compare.
-std::vector<std::string> ErrorsIn(const TempDir& dir) {
-  std::vector<std::string> errors = HookCapture::errors();
-  for (std::string& e : errors)
-    for (std::size_t at = e.find(dir.path()); at != std::string::npos; at = e.find(dir.path()))
-      e.erase(at, dir.path().size());
-  return errors;
-}
-
-// Output control that saves the budget at fewer steps than the heads is sound: every road writes
-// the steps without budget with flow sections of no rows and face flows of 0, never another
-// step's values, says so in one status line, and writes every other step byte for byte as it
-// does for the model with a budget at every step.
-TEST(DamagedModels, BudgetsSavedAtFewerStepsThanHeads) {
-  struct RoadCase {
-    const char* name;
-    Road road;
-    // The model in `dir`, its budget at every other step when `thinned`.
-    std::function<std::string(const TempDir&, bool thinned)> make;
-    bool (*without)(std::size_t n);  // the n-th step written (from 0) holds no budget when thinned
-  };
-  const auto gms = [](const TempDir& d, bool thinned) {
-    return GmsText(d, [thinned](const TempDir& dir) {
-      // Its budget: four records of step 1, then four of step 2.
-      const std::string budget = ReadBytes(dir / "site.ccf");
-      if (thinned) WriteBytes(dir / "site.ccf", budget.substr(0, budget.size() / 2));
-    });
-  };
-  const RoadCase cases[] = {
-      {"MODFLOW-2000, every other step",
-       kMf2000,
-       [](const TempDir& d, bool thinned) {
-         return Test1tr(d, [thinned](std::string& cbc, const BudgetBytes& b) {
-           if (!thinned) return;
-           const auto steps = StepsOf(b);
-           std::string kept;
-           for (std::size_t r = 0; r < b.records.size(); ++r) {
-             const auto step = std::make_pair(b.records[r].kper, b.records[r].kstp);
-             const auto n = std::find(steps.begin(), steps.end(), step) - steps.begin();
-             if (n % 2 == 0) kept += b.bytes.substr(b.spans[r].first, b.spans[r].second - b.spans[r].first);
-           }
-           cbc = kept;
-         });
-       },
-       [](std::size_t n) { return n % 2 == 1; }},
-      {"GMS text project (the plain reader), step 2", kGms, gms, [](std::size_t n) { return n == 1; }},
-      {"Visual MODFLOW link file, step 2",
-       kVmf,
-       [](const TempDir& d, bool thinned) {
-         return Vmf(d, [thinned](vmfix::VmfModel& m) {
-           if (thinned) m.flow.resize(m.flow.size() - (5 * 4 + 16 + 4 * vmfix::kPlane * vmfix::kLays));
-         });
-       },
-       [](std::size_t n) { return n == 1; }},
-  };
-  const char* const sections[] = {"DRAINS", "WELLS", "CONSTANT_HEAD", "GENERAL_HEAD", "RIVER_LEAKAGE",
-                                  "RECHARGE", "ET", "STORAGE"};
-  for (const RoadCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempDir whole, thinned;
-    const std::string wholeProject = c.make(whole, false), thinnedProject = c.make(thinned, true);
-    std::vector<std::string> wholeErrors, thinnedErrors;
-    std::string wholeOut, thinnedOut;
-    {
-      HookCapture hooks;
-      wholeOut = Convert(c.road, wholeProject);
-      wholeErrors = ErrorsIn(whole);
-    }
-    {
-      HookCapture hooks;
-      thinnedOut = Convert(c.road, thinnedProject);
-      thinnedErrors = ErrorsIn(thinned);
-    }
-    // No hook message beyond the sound model's, the same last line, one status line.
-    EXPECT_EQ(thinnedErrors, wholeErrors) << thinnedOut;
-    const auto last_line = [](const std::string& out) { return out.substr(out.rfind('\n', out.size() - 2) + 1); };
-    EXPECT_EQ(last_line(thinnedOut), last_line(wholeOut));
-    std::size_t said = 0;
-    for (std::size_t at = thinnedOut.find(" holds no flows of "); at != std::string::npos;
-         at = thinnedOut.find(" holds no flows of ", at + 1))
-      ++said;
-    EXPECT_EQ(said, 1u) << thinnedOut;
-    EXPECT_EQ(wholeOut.find(" holds no flows of "), std::string::npos);
-
-    const auto steps = ModflowSteps(thinned);
-    ASSERT_EQ(steps, ModflowSteps(whole));
-    ASSERT_GE(steps.size(), 2u);
-    for (std::size_t n = 0; n < steps.size(); ++n) {
-      SCOPED_TRACE(steps[n]);
-      const std::string flows = "modflow/flow_data.dwr";
-      if (!c.without(n)) {
-        EXPECT_EQ(ReadBytes(thinned / steps[n]), ReadBytes(whole / steps[n]));
-        for (const char* k : sections) EXPECT_EQ(SectionRows(thinned / flows, k, static_cast<int>(n)),
-                                                 SectionRows(whole / flows, k, static_cast<int>(n))) << k;
-        continue;
-      }
-      // The step's own heads; face flows of 0 where the model with a budget has others.
-      EXPECT_EQ(CellValues(thinned / steps[n], 0), CellValues(whole / steps[n], 0));
-      bool flowed = false;
-      for (int face = 1; face <= 3; ++face) {
-        for (double q : CellValues(whole / steps[n], face)) flowed = flowed || q != 0.0;
-        for (double q : CellValues(thinned / steps[n], face)) EXPECT_EQ(q, 0.0) << face;
-      }
-      bool rows = flowed;
-      for (const char* k : sections) {
-        rows = rows || !SectionRows(whole / flows, k, static_cast<int>(n)).empty();
-        EXPECT_TRUE(SectionRows(thinned / flows, k, static_cast<int>(n)).empty()) << k;
-      }
-      EXPECT_TRUE(rows) << "the model with a budget at every step has no flows here to leave out";
-    }
-  }
-}
-
 // Only regular files are read as model files: a named pipe (which no one writes), a device or a
 // folder in a model file's place is told with its path, and the run ends at once, never waiting
 // on it.
@@ -805,9 +569,8 @@ std::vector<std::string> TcfDates(const std::string& path) {
 // Step dates keep the user's locale's order and their whole year on every file that dates steps:
 // the time-control files and the flow-data DATE lines.
 TEST(DamagedModels, StepDatesKeepTheirCentury) {
-  TimeLocale locale("en_GB.UTF-8");
-  if (!locale.missing.empty()) GTEST_SKIP() << locale.missing;
-  LocaleEnvironment user("en_GB.UTF-8");
+  HostLocale user("en_GB.UTF-8", {.environment = true});
+  if (!user.missing.empty()) GTEST_SKIP() << user.missing;
   TempDir dir;
   const std::string project = Vmf(dir);
   HookCapture hooks;
@@ -827,7 +590,7 @@ TEST(DamagedModels, StepDatesKeepTheirCentury) {
 // The plain road dates its steps in the time unit of the basic package (ITMUNI): a sound model
 // in days says nothing of its unit, and one in seconds is dated in seconds.
 TEST(DamagedModels, PlainRoadTakesItsTimeUnitFromTheBasicPackage) {
-  LocaleEnvironment user("C");
+  HostLocale user("C", {.environment = true});
   const struct {
     const char* itmuni;
     const char* date;  // of the one step, at time 1

@@ -275,9 +275,9 @@ TEST_P(ModelNumbers, SoundSpellingsConvertAsThePlainModelAndDamageIsToldWithItsF
   SCOPED_TRACE(row.name);
   TempDir dir;
   const std::string project = row.make(dir);
-  std::unique_ptr<spellings::HostLocale> locale;
+  std::unique_ptr<HostLocale> locale;
   if (row.comma_locale) {
-    locale = spellings::CommaLocale(dir.path());
+    locale = CommaLocale();
     if (!locale->missing.empty()) GTEST_SKIP() << row.name << ": " << locale->missing;
   }
   const RoadRun run = Convert(row.road, project, dir.path());

@@ -22,6 +22,12 @@ bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 // The plain model's run, once per model.
 const RoadRun& Plain(std::size_t model) {
   static std::map<std::size_t, RoadRun> runs;
@@ -40,6 +46,8 @@ TEST_P(SoundSpellings, ConvertAsThePlainModel) {
   const Spelling& spelling = spellings::Spellings()[std::get<1>(GetParam())];
   if (*spelling.pending != '\0') GTEST_SKIP() << "pending: " << spelling.pending;
 
+  // The user's locale the C locale (what step dates follow) unless the spelling sets another.
+  const HostLocale user("C", {.environment = true});
   const RoadRun& plain = Plain(std::get<0>(GetParam()));
   ASSERT_TRUE(plain.errors.empty()) << plain.errors.front();
   ASSERT_TRUE(EndsWith(plain.out, spellings::kWhole)) << plain.out;
@@ -48,9 +56,9 @@ TEST_P(SoundSpellings, ConvertAsThePlainModel) {
   TempDir dir;
   const std::string project = model.write(dir);
   if (!spelling.respell(dir.path(), model)) GTEST_SKIP() << model.name << " has nothing to spell so";
-  std::unique_ptr<spellings::HostLocale> locale;
+  std::unique_ptr<HostLocale> locale;
   if (spelling.locale) {
-    locale = spelling.locale(dir.path());
+    locale = spelling.locale();
     if (!locale->missing.empty()) GTEST_SKIP() << locale->missing;
   }
   const RoadRun run = spellings::Convert(model.road, project, dir.path());
@@ -59,6 +67,10 @@ TEST_P(SoundSpellings, ConvertAsThePlainModel) {
   EXPECT_TRUE(run.errors.empty()) << run.errors.front();
   EXPECT_TRUE(EndsWith(run.out, spellings::kWhole))
       << run.out.substr(run.out.size() > 4000 ? run.out.size() - 4000 : 0);
+  if (spelling.says != nullptr) {
+    EXPECT_EQ(Count(run.out, spelling.says), 1u) << run.out;
+    EXPECT_EQ(Count(plain.out, spelling.says), 0u) << plain.out;
+  }
   if (spelling.expect) {
     spelling.expect(plain, run);
     return;
