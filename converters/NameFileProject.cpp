@@ -15,6 +15,7 @@
 #include "converters/ResultFileKind.h"
 #include "converters/ModelText.h"
 #include "converters/Reporter.h"
+#include "foundation/CNumber.h"
 #include "foundation/SkFileReader.h"
 
 bool ConverterFactory::set_unit_stream(int unit, FILE* stream) {
@@ -49,12 +50,11 @@ bool ConverterFactory::read_name_file(
   while (oxu::read_model_line(reader) >= 0) {
     if (reader.WordsFound() == 0) continue;
     const String unitWord = reader.GetWord(1);
-    char* end = nullptr;
-    const long unit = std::strtol(unitWord.c_str(), &end, 10);
+    int unit = -1;
     // A line without a unit number and a file name sets no unit: it would take over another
     // unit's entry.
-    if (reader.WordsFound() < 3 || unitWord.GetLength() == 0 || *end != '\0' || unit < 0 ||
-        unit > oxu::kMaxUnitNumber) {
+    if (reader.WordsFound() < 3 || oxu::read_integer_word(unitWord.c_str(), unit) != oxu::IntegerWord::kWhole ||
+        unit < 0 || unit > oxu::kMaxUnitNumber) {
       oxu::Reporter::console().error(
           "MODFLOW:: Name file [%s] line %d [%s] names no unit 0 to %d and a file; line skipped.\n",
           nam_file.DiskPath(), reader.CurrentLineNumber(), reader.CurrentLine().c_str(), oxu::kMaxUnitNumber);
@@ -62,8 +62,8 @@ bool ConverterFactory::read_name_file(
     }
     const String name = reader.GetWord(2);
     const SkFile path = oxu::ResolveModelPath(folder, name.c_str());
-    unit_paths[static_cast<int>(unit)] = path.DiskPath();
-    entry(reader.GetWord(0), static_cast<int>(unit), name, path);
+    unit_paths[unit] = path.DiskPath();
+    entry(reader.GetWord(0), unit, name, path);
   }
   reader.Close();
   return true;
