@@ -406,6 +406,23 @@ TEST(ReaderDamage, Mt3dConcentrations) {
   RunTable(cases, "010000000");
 }
 
+// MT3D alone, its concentrations cut short in the second output time: the conversion fails, and
+// every file its step and time-control files name is there (the grid's side files come first).
+TEST(ReaderDamage, AFailedMt3dConversionNamesOnlyFilesWritten) {
+  Site s;
+  std::string cut = Con({1.0, 2.0});
+  cut.resize(cut.size() - 10);
+  Mt3d(s, cut);
+  HookCapture hooks;
+  EXPECT_EQ(s.convert("010000000"), GMSTOOXU_FAILED);
+  EXPECT_EQ(Lines(s.file("mt3d_site.tcf")).size(), 1u);
+  const std::string step = s.file("mt3d_plume_1_000000.eff");
+  for (const char* side : {"node_coordinates.xyz", "geo_layers.nd", "elevations.nd", "connectivity.conn"}) {
+    EXPECT_NE(step.find(std::string("\"") + side + "\""), std::string::npos) << side;
+    EXPECT_TRUE(s.has(side)) << side;
+  }
+}
+
 // A file of another grid, or of random bytes, is one message, not one per four bytes.
 TEST(ReaderDamage, Mt3dFloodIsOneMessage) {
   const std::string inputs[] = {Con({1.0}, 2700), std::string("\1\0\0\0", 4) + RandomBytes(5000, 11)};
