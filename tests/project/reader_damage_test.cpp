@@ -324,6 +324,29 @@ TEST(ReaderDamage, ModflowGridAndIndexFiles) {
           // The porosity reader's own messages are said naming the file.
           {"a porosity file without values", Edit("pore.ptk", "POROSITY\n0 0.25\n", "POROSITY\n"),
            GMSTOOXU_WITH_ERRORS, "porosity values found in .ptk file in [", nullptr},
+          // A species file's porosities: why they cannot be had is said as it is.
+          {"a species file that names no basic transport file",
+           [](const Site& s) {
+             SmallModel(s);
+             Write(s, "site.gpr", "MODFLOW model.mfs\nMT3DSOL plume.mts\n");
+             Write(s, "plume.mts", "SPC salt\n");
+           },
+           GMSTOOXU_WITH_ERRORS, "/plume.mts] names no basic transport file (BTN)", porosity("0.000000")},
+          {"a basic transport file that is not there",
+           [](const Site& s) {
+             SmallModel(s);
+             Write(s, "site.gpr", "MODFLOW model.mfs\nMT3DSOL plume.mts\n");
+             Write(s, "plume.mts", "SPC salt\nBTN Gone.btn\n");
+           },
+           GMSTOOXU_WITH_ERRORS, "/Gone.btn] of [", porosity("0.000000")},
+          // A result file the name file names that is a folder is said as one, not as missing.
+          {"a head file that is a folder",
+           [](const Site& s) {
+             Modflow(s, "", "", "");
+             fs::remove(s.in("model.hed"));
+             fs::create_directory(s.in("model.hed"));
+           },
+           GMSTOOXU_WITH_ERRORS, "/model.hed cannot be opened: it is a folder", nullptr},
       },
       "100000000");
 }
