@@ -1,9 +1,9 @@
 // What an HDF5 project holds that its objects do not take as it stands: values, node positions
-// and coordinates that are no numbers (told once per array, written 0), layouts of values (a
-// list of several steps, a table of steps, steps of vectors convert without a word; a table of
-// another shape is told), a model file list naming two superfiles (the one not converted told),
-// and solutions listed in either order (the same end). One table: outcome, message and what is
-// written.
+// and coordinates (of grids and boreholes too) that are no numbers (told once per array, written
+// 0), layouts of values (a list of several steps, a table of steps, steps of vectors convert
+// without a word; a table of another shape is told), a model file list naming two superfiles
+// (the one not converted told), and solutions listed in either order (the same end). One table:
+// outcome, message and what is written.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -109,6 +109,15 @@ TEST(Hdf5Values, OdditiesAreToldOnceAndWrittenAsZero) {
        2,
        {"0.000000 0.000000 1.000000", "0.000000 0.000000 3.000000", "0.000000 5.000000 2.000000",
         "0.000000 5.000000 4.000000"}},
+      {"borehole coordinates that are no numbers",
+       [](h5fix::File& f, const std::string&) {
+         f.doubles("BoreholeModule/X Locations", {1, kNaN}).doubles("BoreholeModule/Y Locations", {4, 5});
+         f.doubles("BoreholeModule/Z Locations", {7, 8}).ints("BoreholeModule/Material", {4, 5});
+         f.ints("BoreholeModule/Number of Contacts", {2}).strings("BoreholeModule/Name", {"bh1"}, 8);
+       },
+       GMSTOOXU_WITH_ERRORS,
+       "Bore : Write_File - value 'nan' at [1] of \"/BoreholeModule/X Locations\" in [@] read as 0\n", "bor.pgf", 3,
+       {"1.000000 4.000000 7.000000 -1 bh1", "0.000000 5.000000 8.000000 -1 bh1"}},
       {"a list of two steps",
        [](h5fix::File& f, const std::string&) {
          Tin(f, {1, 2, 3, 4, 5, 6, 7, 8});
@@ -212,7 +221,9 @@ TEST(Hdf5Values, OdditiesAreToldOnceAndWrittenAsZero) {
     // Nothing written holds a value that is no number.
     for (const auto& e : std::filesystem::directory_iterator(h.p.dir.path())) {
       const std::string name = e.path().filename().string();
-      if (name.find(".eff") == std::string::npos && name.find(".gmf") == std::string::npos) continue;
+      if (name.find(".eff") == std::string::npos && name.find(".gmf") == std::string::npos &&
+          name.find(".pgf") == std::string::npos)
+        continue;
       const std::string text = ReadAll(e.path().string());
       EXPECT_EQ(text.find("nan"), std::string::npos) << name;
       EXPECT_EQ(text.find("inf"), std::string::npos) << name;
