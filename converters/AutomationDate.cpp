@@ -88,8 +88,9 @@ String us_text(const DateParts& p) {
   return text;
 }
 
-// The locale's short date format with its year written whole: a two-digit year ("%y", "%Ey",
-// "%Oy", "%C%y", or inside "%D") becomes the four-digit "%Y", in the locale's order.
+// The locale's short date format with its year written whole: a two-digit year ("%y", "%Oy",
+// "%C%y", or inside "%D") becomes the four-digit "%Y", in the locale's order. The year of an era
+// ("%Ey", as the Buddhist era's 2543) is whole already and stays.
 std::string whole_year_format(const char* format) {
   std::string out;
   for (const char* p = format; *p != '\0'; ++p) {
@@ -107,7 +108,8 @@ std::string whole_year_format(const char* format) {
       out.append(p);
       break;
     }
-    if (*q == 'y' || (*q == 'C' && q[1] == '%' && q[2] == 'y')) {
+    const bool eraYear = *q == 'y' && *modifier == 'E';
+    if (!eraYear && (*q == 'y' || (*q == 'C' && q[1] == '%' && q[2] == 'y'))) {
       out += "%Y";
       if (*q == 'C') q += 2;
     } else if (*q == 'D') {

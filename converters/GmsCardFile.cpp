@@ -387,6 +387,7 @@ const CardRules& mt3d_rules() {
                                            "MT3D : Write File - Unsupported value size %d in %s\n",
                                            "MT3D : Write File - Values before their sizes in %s\n");
     r.name_file = true;
+    r.data_value = {"MT3D : Write File - Invalid Data Value %f\n", Arg::Value};
     return r;
   }();
   return rules;

@@ -112,6 +112,10 @@ bool BOREbuilder::write_hdf5() {
       report_error("Bore : Write_File - %zu values of [%s] for %zu points in %s: the rest read as 0\n", size, name,
                    x.size(), group.c_str());
   };
+  // Coordinates that are no numbers are written as 0, told once per array.
+  for (auto [values, name] : {std::pair{&x, "X Locations"}, std::pair{&y, "Y Locations"}, std::pair{&z, "Z Locations"}})
+    if (const std::string told = oxu::builders::zero_nonfinite(*values, g, name); !told.empty())
+      report_error("Bore : Write_File - %s\n", told.c_str());
   short_array("Y Locations", y.size());
   short_array("Z Locations", z.size());
   short_array("Material", material.size());

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace oxu {
@@ -142,6 +143,8 @@ class GMSDataSet {
   int object_type = 0;
   double reference_time = 0.0;
   bool has_activity = false;
+  // The file the data set was read from, as on disk ("" for one made otherwise).
+  std::string source;
 
  private:
   // Each bucket lists its steps from the most recently added to the oldest.

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <list>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,8 +39,8 @@ class GMStoOXU {
   // cannot be opened or holds no project line. Sets last_status.
   bool parse_header();
   // Reads a data-set file named relative to the project's folder into `datasets`: binary when
-  // it begins with the word 3000 or 28, ASCII (plain or gzip) otherwise. Data sets read before
-  // a failure stay.
+  // it begins with the word 3000 or 28, ASCII (plain or gzip) otherwise. Data sets read whole
+  // before a failure stay; the one the failure cut is dropped.
   bool Add_Dataset(const char* name);
   // The same for a data-set file found already (named relative to another file); `given` is the
   // name as the naming file wrote it.
@@ -76,6 +77,9 @@ class GMStoOXU {
   bool modflow_in_run = false;
   // An HDF5 project's solutions hold an MT3D solution to convert (it may be listed after FEMWATER).
   bool mt3d_in_run = false;
+  // The grid side files written in this run, each with the superfile of its grid: the MODFLOW and
+  // the MT3D conversion of one grid write each once, whichever comes first.
+  std::map<std::string, std::string> grid_sides_written;
   SkFile settings_file;
   SkFile project_file;
   SkFile destination;
@@ -135,11 +139,17 @@ class GMStoOXU {
   // Builders that do not run: a line of theirs was told, and they were given nothing to convert.
   std::vector<const FileBuilder*> told_only_;
   bool data_parse(oxu::cards::GmsCardFile& file, oxu::GMSDataSet& set);
+  // Removes a data set whose reading failed (null: none), so that no builder converts it.
+  void drop_dataset(const oxu::GMSDataSet* set);
   // The two walks over an HDF5 project's root group, one member at a time.
   int read_material_names(std::int64_t root, const std::string& name, oxu::h5::Handle& ini);
   bool read_material_table(std::int64_t group, const std::string& path);
   int scan_hdf5_modules(std::int64_t root, const std::string& name);
   void run_builder(FileBuilder& builder, std::int64_t group);
+  // Tells the entries of the "Model Files" list of the group that the run's solutions do not
+  // convert: of a thing a solution converts one of (a superfile, a species file, a FEMWATER
+  // solution), every entry but the last naming another file.
+  void tell_model_files(std::int64_t group, bool femwater);
   // Runs a builder's Write_File, noting whether it failed (false after an error of its own).
   void run_builder(FileBuilder& builder);
   // Notes the errors a builder or a data-set read reported: gone on past when it ended true, a

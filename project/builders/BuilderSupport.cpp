@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cmath>
+#include <cstdint>
 #include <cerrno>
 #include <cstring>
 
@@ -64,6 +66,14 @@ bool read_count(SkFileReader& in, int i, int& count, InputDamage& damage, bool* 
   else if (number >= 2147483648.0)
     as_zero("count past int", "too large count");
   count = truncate_to_int(number);
+  // A count is a whole number: a fraction (or a number too small to be one) is told, as the
+  // reader took it.
+  int whole = 0;
+  const IntegerWord spelled = read_integer_word(word.c_str(), whole);
+  if (!told && (spelled == IntegerWord::kFraction || spelled == IntegerWord::kUnderflow)) {
+    damage.not_a_number(word, in.CurrentLineNumber(), count);
+    told = true;
+  }
   if (unsound != nullptr) *unsound = told;
   return true;
 }
@@ -77,7 +87,8 @@ bool beyond_int(SkFileReader& in, int i) {
 bool dimension_unsound(SkFileReader& in, int i) {
   const std::string word = in.GetWord(i).c_str();
   if (word.empty()) return false;
-  return beyond_int(in, i) || !starts_with_number(word.c_str());
+  int value = 0;
+  return read_integer_word(word.c_str(), value) != IntegerWord::kWhole;
 }
 
 void SurplusRows::expect(long long counted, std::string countLine) {
@@ -108,20 +119,21 @@ void SurplusRows::tell() {
   counting_ = false;
 }
 
-void check_length(std::size_t have, std::size_t count, const std::string& what, const char* name,
-                  InputDamage& damage, bool countTold) {
+void check_length(std::size_t have, std::size_t count, const std::string& what, const char* name, InputDamage& damage,
+                  bool countTold, const std::string& source) {
   if (have == count || (countTold && have > count)) return;
   const std::string said = std::to_string(have) + " values for " + std::to_string(count) + " " + what + " in " +
-                           damage.named() + " from the data set [" + (name ? name : "") + "]: ";
+                           damage.named() + " from the data set [" + (name ? name : "") + "]" +
+                           (source.empty() ? "" : " of [" + source + "]") + ": ";
   if (have < count)
     damage.add("short data set", said + "the rest written as 0");
   else
     damage.add("long data set", said + "the last " + std::to_string(have - count) + " not converted");
 }
 
-void check_length(const TimeStep* step, std::size_t count, const std::string& what, const char* name,
+void check_length(const GMSDataSet& set, const TimeStep* step, std::size_t count, const std::string& what,
                   InputDamage& damage, bool countTold) {
-  check_length(step ? step->values_read() : 0, count, what, name, damage, countTold);
+  check_length(step ? step->values_read() : 0, count, what, set.name, damage, countTold, set.source);
 }
 
 bool close_output(formats::TextOut& out, const char* who) {
@@ -167,6 +179,82 @@ double first_value(const TimeStep* step, long long i) {
   return step->value(static_cast<std::size_t>(i));
 }
 
+namespace {
+
+// What a value that is no number is spelled as in messages.
+std::string spelled_nonfinite(double v) { return std::isnan(v) ? "nan" : v > 0 ? "inf" : "-inf"; }
+
+}  // namespace
+
+std::string zero_nonfinite(std::vector<double>& values, std::int64_t loc, const std::string& path) {
+  std::size_t first = 0, count = 0;
+  std::string spelled;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (std::isfinite(values[i])) continue;
+    if (count++ == 0) first = i, spelled = spelled_nonfinite(values[i]);
+    values[i] = 0.0;
+  }
+  if (count == 0) return {};
+  return "value '" + spelled + "' at [" + std::to_string(first) + "] of " + h5::FullName(loc, path) + " read as 0" +
+         (count > 1 ? " (and " + std::to_string(count - 1) + " more like it)" : "");
+}
+
+namespace {
+
+std::string shape_text(const std::vector<std::uint64_t>& dims) {
+  std::string text;
+  for (std::uint64_t d : dims) text += (text.empty() ? "" : " x ") + std::to_string(d);
+  return text;
+}
+
+// Reads the first step of one "Values" array (see Hdf5Values), at most `count` values of it.
+bool read_hdf5_values(std::int64_t members, const std::string& member, std::size_t count, Hdf5Values& set,
+                      std::string& why) {
+  h5::Handle values_set;
+  std::vector<std::uint64_t> dims;
+  if (!h5::OpenDataset(members, member, values_set, why) || !h5::DatasetShape(values_set.get(), dims, why))
+    return false;
+  auto product = [](auto first, auto last) {
+    std::uint64_t n = 1;
+    for (; first != last; ++first)
+      n = *first != 0 && n > kMaxDeclaredElements / *first ? kMaxDeclaredElements : n * *first;
+    return n;
+  };
+  std::uint64_t stride = 1;  // values of one step lie this far apart (a vector's components)
+  if (dims.size() <= 1) {
+    // A list: one step, or several steps of the object's length one after the other.
+    set.declared = dims.empty() ? 1 : dims[0];
+    if (count > 0 && set.declared > count && set.declared % count == 0) set.declared = count;
+  } else if (dims.size() == 2) {
+    set.declared = dims[1];  // a table of steps, a row each
+  } else if (dims.size() == 3 && dims[2] == 3) {
+    set.declared = dims[1];  // steps of vectors: the first component of each
+    stride = 3;
+  } else {
+    set.declared = product(dims.begin() + 1, dims.end());
+    set.layout = shape_text(dims);
+  }
+  auto values = std::make_shared<std::vector<double>>();
+  h5::ArrayLimits limits;
+  limits.max_elements = kMaxDeclaredElements;
+  const std::uint64_t take = std::min<std::uint64_t>(count, set.declared);
+  limits.take = take == 0 ? 0 : (take - 1) * stride + 1;
+  if (!h5::ReadDoubles(members, member, *values, limits, why)) {
+    why = named_failure(members, member, why);
+    return false;
+  }
+  if (stride > 1) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < values->size(); i += stride) (*values)[n++] = (*values)[i];
+    values->resize(n);
+  }
+  set.nonfinite = zero_nonfinite(*values, members, member);
+  set.values = std::move(values);
+  return true;
+}
+
+}  // namespace
+
 bool read_hdf5_data_sets(std::int64_t group, const std::string& path, std::size_t count,
                          std::vector<Hdf5Values>& sets, std::string& what, std::string& why) {
   sets.clear();
@@ -176,42 +264,37 @@ bool read_hdf5_data_sets(std::int64_t group, const std::string& path, std::size_
   std::vector<std::string> names;
   if (!h5::OpenGroup(group, path, members, why) || !h5::ListMembers(members.get(), names, why)) return false;
   // Values of one data set that several members link to are read and held once.
-  std::map<std::string, std::pair<std::uint64_t, std::shared_ptr<const std::vector<double>>>> read;
+  std::map<std::string, Hdf5Values> read;
   for (const std::string& name : names) {
     if (name == "Guid") continue;
     Hdf5Values set;
-    set.name = name;
     what = path + "/" + name + "/Values";
     const std::string member = name + "/Values";
     const std::string key = h5::ObjectKey(members.get(), member);
     if (const auto same = read.find(key); !key.empty() && same != read.end()) {
-      set.declared = same->second.first;
-      set.values = same->second.second;
+      set = same->second;
     } else {
-      // Values of more than one dimension are a table of time steps, a row each: the first
-      // step's are converted, and its length is the one compared with the object's.
-      h5::Handle values_set;
-      std::vector<std::uint64_t> dims;
-      if (!h5::OpenDataset(members.get(), member, values_set, why) || !h5::DatasetShape(values_set.get(), dims, why))
-        return false;
-      set.declared = 1;
-      for (std::size_t d = dims.size() > 1 ? 1 : 0; d < dims.size(); ++d)
-        set.declared = dims[d] != 0 && set.declared > kMaxDeclaredElements / dims[d] ? kMaxDeclaredElements
-                                                                                      : set.declared * dims[d];
-      auto values = std::make_shared<std::vector<double>>();
-      h5::ArrayLimits limits;
-      limits.max_elements = kMaxDeclaredElements;
-      limits.take = std::min<std::uint64_t>(count, set.declared);
-      if (!h5::ReadDoubles(members.get(), member, *values, limits, why)) {
-        why = named_failure(members.get(), member, why);
-        return false;
-      }
-      set.values = std::move(values);
-      if (!key.empty()) read[key] = {set.declared, set.values};
+      if (!read_hdf5_values(members.get(), member, count, set, why)) return false;
+      if (!key.empty()) read[key] = set;
     }
+    set.name = name;
     sets.push_back(std::move(set));
   }
   return true;
+}
+
+void check_hdf5_values(const Hdf5Values& set, std::size_t count, const std::string& what, InputDamage& damage) {
+  if (!set.nonfinite.empty()) damage.add("no number in " + set.name, set.nonfinite);
+  if (set.layout.empty()) {
+    check_length(static_cast<std::size_t>(std::min<std::uint64_t>(set.declared, SIZE_MAX)), count, what,
+                 set.name.c_str(), damage);
+    return;
+  }
+  const std::size_t held = set.held();
+  damage.add("values layout", "a table of " + set.layout + " values for " + std::to_string(count) + " " + what +
+                                  " in " + damage.named() + " from the data set [" + set.name +
+                                  "] is no list or table of steps: its first " + std::to_string(held) + " converted" +
+                                  (held < count ? ", the rest written as 0" : ""));
 }
 
 std::string named_failure(std::int64_t loc, const std::string& path, const std::string& why) {

@@ -105,15 +105,16 @@ double first_value(const TimeStep* step, long long i);
 // reads it; a negative count, and one beyond what an int holds, is told as the file spells it
 // ("negative count '<keyword> -4' at line <n> of [file] read as 0", "too large count
 // '<keyword> 1e10' ...") and read as 0. `unsound` (when given) is set when the count was told
-// (negative, too large, or not all number): the rows after it are then part of that damage.
+// (negative, too large, a fraction, or not all number): the rows after it are then part of that damage.
 // False when the line has no word i.
 bool read_count(SkFileReader& in, int i, int& count, InputDamage& damage, bool* unsound = nullptr);
 
 // True when word i of the line starts with a number beyond what an int holds (which read_number
 // clamps): a size read from it is refused naming the word as the file spells it.
 bool beyond_int(SkFileReader& in, int i);
-// True when word i of the line is there and is a size that cannot be: beyond what an int holds,
-// or holding no number at all ("nan", "inf", "x").
+// True when word i of the line is there and is a size that cannot be: no whole number as
+// read_integer_word reads it (a fraction, hexadecimal, text after its number, no number at all)
+// or one beyond what an int holds.
 bool dimension_unsound(SkFileReader& in, int i);
 
 // Rows of numbers that follow a counted block of rows beyond its count, up to the next line
@@ -145,34 +146,51 @@ class SurplusRows {
 
 // Tells, once per file through `damage`, a data set whose length differs from its object's count
 // of nodes, points or cells: "<have> values for <count> <what> in [file] from the data set
-// [<name>]: ", then "the rest written as 0" for a shorter one, "the last <k> not converted" for
-// a longer one. With `countTold` set the object's count was told as damaged (a count that is
-// no number, or rows beyond it): a data set longer than it is that damage, not told again.
-void check_length(std::size_t have, std::size_t count, const std::string& what, const char* name,
-                  InputDamage& damage, bool countTold = false);
+// [<name>] (of [<source>], the file its values came from, when given): ", then "the rest written
+// as 0" for a shorter one, "the last <k> not converted" for a longer one. With `countTold` set the
+// object's count was told as damaged (a count that is no number, or rows beyond it): a data set
+// longer than it is that damage, not told again.
+void check_length(std::size_t have, std::size_t count, const std::string& what, const char* name, InputDamage& damage,
+                  bool countTold = false, const std::string& source = {});
 // The same for the values of a data set's time step (none without a step).
-void check_length(const TimeStep* step, std::size_t count, const std::string& what, const char* name,
+void check_length(const GMSDataSet& set, const TimeStep* step, std::size_t count, const std::string& what,
                   InputDamage& damage, bool countTold = false);
 
-// One data set of an HDF5 object group: its member name, the length its "Values" declares (of a
-// table of more than one dimension, the length of its first row: one time step) and the first
-// step's values held: at most as many as its object has nodes or points. Members that link to
-// one data set share one copy of its values.
+// One data set of an HDF5 object group: its member name, the length of one time step of its
+// "Values" and the first step's values held: at most as many as its object has nodes or points.
+// The layouts of values: a list of one step, or of several steps of the object's length one
+// after the other; a table of steps, a row each; a table of steps of vectors ([steps, n, 3]),
+// of which the first component of each is converted. A table of another shape is converted from
+// its first values and told (`layout`). Values that are no numbers (NaN, infinities) are held as
+// 0.0 and told once for the data set (`nonfinite`). Members that link to one data set share one
+// copy of its values.
 struct Hdf5Values {
   std::string name;
   std::uint64_t declared = 0;
   std::shared_ptr<const std::vector<double>> values;
+  std::string layout;     // the table's shape, when it is no layout of values ("2 x 2 x 2")
+  std::string nonfinite;  // the message of values held that are no numbers, when there are any
   std::size_t held() const { return values ? values->size() : 0; }
   // Value i, or 0.0 beyond the values held.
   double at(std::size_t i) const { return i < held() ? (*values)[i] : 0.0; }
 };
 
 // The data sets of the group at `path` below `group`: each member but "Guid", in name order,
-// with at most the first `count` values of its "<member>/Values" read as doubles. A missing
-// group holds none. False, with `what` naming the object and `why` the reason, when something
-// else stands at `path` or a member cannot be read.
+// with at most the first `count` values of a step of its "<member>/Values" read as doubles. A
+// missing group holds none. False, with `what` naming the object and `why` the reason, when
+// something else stands at `path` or a member cannot be read.
 bool read_hdf5_data_sets(std::int64_t group, const std::string& path, std::size_t count,
                          std::vector<Hdf5Values>& sets, std::string& what, std::string& why);
+
+// Tells through `damage` what a data set of an HDF5 object holds that is not converted as it
+// stands: values that are no numbers, a table of another shape, or a step of another length
+// than the object's `count` (check_length).
+void check_hdf5_values(const Hdf5Values& set, std::size_t count, const std::string& what, InputDamage& damage);
+
+// Makes every value of an array read from `path` below `loc` that is no number (NaN, an
+// infinity) 0.0. Returns the message that tells them, once for the array ("" when there is
+// none): "value 'nan' at [<i>] of "<full path>" in [file] read as 0 (and <k> more like it)".
+std::string zero_nonfinite(std::vector<double>& values, std::int64_t loc, const std::string& path);
 
 // The reason of a failed HDF5 read of `path` below `loc`, the object named by its full path and
 // its file ("\"/TINModule/a/Datasets/h/Values\" in [f.h5]: ..."): the reader names it by `path`

@@ -138,7 +138,8 @@ bool Write_CellCent_File(GRID2Dbuilder& builder) {
   const SkFile gridFile(builder.files.front().c_str());
   SkFileReader in;
   if (!in.Open(gridFile.DiskPath())) {
-    report_error(CC_PREFIX "Error opening project file [%s]: %s!\n", gridFile.DiskPath(), oxu::builders::read_failure(gridFile).c_str());
+    report_error(CC_PREFIX "Error opening grid file [%s]: %s!\n", gridFile.DiskPath(),
+                 oxu::builders::read_failure(gridFile).c_str());
     return false;
   }
   WriteScope scope{builder};
@@ -193,8 +194,8 @@ bool Write_CellCent_File(GRID2Dbuilder& builder) {
   oxu::builders::NameClaims claims;
   for (std::size_t d = 0; d < builder.grid_datasets.size(); ++d) {
     const oxu::GMSDataSet* set = builder.grid_datasets[d];
-    oxu::builders::check_length(builder.grid_time_steps[d], static_cast<std::size_t>(cells), "cells of the grid",
-                                set->name, damage, g.linesTold);
+    oxu::builders::check_length(*set, builder.grid_time_steps[d], static_cast<std::size_t>(cells), "cells of the grid",
+                                damage, g.linesTold);
     const OutputFile f =
         oxu::builders::grid_surface_file(folder, claims, oxu::formats::clean_file_name(set->name, false));
     oxu::formats::TextOut out;

@@ -105,10 +105,13 @@ bool GRID2Dbuilder::write_hdf5(const std::string& folder) {
   const OutputFile f = oxu::builders::output_file(folder, compress ? "2DG_elevation.efz" : "2DG_elevation.eff");
   // Data sets shorter or longer than the grid are told naming the project file.
   oxu::InputDamage damage(converter->project_file.DiskPath());
+  for (auto [coords, path] : {std::pair{&ci, "2DGrid/CoordsI"}, std::pair{&cj, "2DGrid/CoordsJ"}})
+    if (const std::string told = oxu::builders::zero_nonfinite(*coords, group, path); !told.empty())
+      damage.add(path, told);
   NameClaims claims;
 
   for (const auto& set : sets) {
-    oxu::builders::check_length(set.declared, ni * nj, "nodes of the grid", set.name.c_str(), damage);
+    oxu::builders::check_hdf5_values(set, ni * nj, "nodes of the grid", damage);
     // Data sets whose names print alike get files of different names.
     const OutputFile f = claims.one(folder, [&](const std::string& suffix) {
       return oxu::builders::output_file_name("2DG_" + set.name + suffix + ".gmf", true);
@@ -163,7 +166,8 @@ bool GRID2Dbuilder::write_text(const std::string& folder) {
   const SkFile gridFile(files.front().c_str());
   SkFileReader in;
   if (!in.Open(gridFile.DiskPath())) {
-    report_error("2D Grid : Write_File - Error opening project file [%s]: %s!\n", gridFile.DiskPath(), oxu::builders::read_failure(gridFile).c_str());
+    report_error("2D Grid : Write_File - Error opening grid file [%s]: %s!\n", gridFile.DiskPath(),
+                 oxu::builders::read_failure(gridFile).c_str());
     return false;
   }
   // Words that are no numbers read as 0 and are told when the grid is written or given up.
@@ -305,7 +309,7 @@ bool GRID2Dbuilder::write_text(const std::string& folder) {
     }
     // A data set without a time step left gives 0.0 at every node.
     const oxu::TimeStep* step = set->next_time_step();
-    oxu::builders::check_length(step, nodes, "nodes of the grid", set->name, damage, linesTold);
+    oxu::builders::check_length(*set, step, nodes, "nodes of the grid", damage, linesTold);
     oxu::formats::write_surface_head(out);
     for (int b = 0; b < ny; ++b)
       for (int a = 0; a < nx; ++a) {

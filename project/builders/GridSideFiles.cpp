@@ -22,10 +22,15 @@ bool write_side_file(const std::string& folder, const std::string& name, bool co
 }
 
 bool write_grid_side_files(const std::string& folder, bool compress, const char* who, const char* statusEnd,
-                           const NodeMesh& mesh, const CellGrid& cells, const GridPlacement& placement) {
-  bool written = true;
+                           const NodeMesh& mesh, const CellGrid& cells, const GridPlacement& placement,
+                           const std::string& grid, GridSidesWritten& written) {
+  bool all = true;
   auto side = [&](const char* name, const std::function<void(formats::TextOut&)>& write) {
-    written = write_side_file(folder, name, compress, who, statusEnd, write) && written;
+    const std::string path = GMStoOXU::output_path(folder, name);
+    if (const auto done = written.find(path); done != written.end() && done->second == grid) return;
+    const bool ok = write_side_file(folder, name, compress, who, statusEnd, write);
+    if (ok) written[path] = grid;
+    all = ok && all;
   };
   side("node_coordinates.xyz", [&](formats::TextOut& out) {
     const GridTransform transform(placement.rot_z, placement.origin_x, placement.origin_y, 0.0);
@@ -54,7 +59,7 @@ bool write_grid_side_files(const std::string& folder, bool compress, const char*
       formats::write_connectivity_row(out, nodes, formats::ConnRow::BlankBetween);
     });
   });
-  return written;
+  return all;
 }
 
 }  // namespace oxu::builders

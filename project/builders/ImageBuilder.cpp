@@ -139,7 +139,8 @@ class DescriptionReader {
   bool read() {
     SkFileReader reader;
     if (!reader.Open(description_.DiskPath())) {
-      report_error("Image : Write_File - Error opening project file [%s]: %s!\n", description_.DiskPath(), oxu::builders::read_failure(description_).c_str());
+      report_error("Image : Write_File - Error opening image description file [%s]: %s!\n", description_.DiskPath(),
+                   oxu::builders::read_failure(description_).c_str());
       return false;
     }
     oxu::InputDamage damage(description_.DiskPath());

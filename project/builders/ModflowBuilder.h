@@ -89,8 +89,6 @@ class MODFLOWbuilder : public FileBuilder {
   // stopped the conversion before its mesh was built.
   std::string grid_read;
   bool grid_stopped = false;
-  // The folder and the superfile of the grid side files this run wrote, on two lines ("": none).
-  std::string sides_written;
 
   int y_direction = 1;
   int z_direction = 1;

@@ -2,6 +2,8 @@
 // budget files (each indexed once per run), porosity, and the two grid questions (is a node
 // part of the mesh, where is a cell's centre).
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
@@ -17,6 +19,7 @@
 #include "converters/ModelText.h"
 #include "foundation/SkFileReader.h"
 #include "project/Builders.h"
+#include "project/builders/BuilderSupport.h"
 #include "converters/HostHooks.h"
 
 struct MODFLOWbuilder::ResultIndexes {
@@ -55,14 +58,35 @@ auto* IndexOf(Entry& entry, const SkFile& file, Make make) {
   entry = {};
   entry.tried = true;
   entry.path = path;
-  entry.stream.reset(oxu::OpenModelFile(file, true));
+  std::string what;
+  entry.stream.reset(oxu::OpenModelFile(file, true, &what));
   if (entry.stream == nullptr) {
-    report_error("%s file not found\n", file.DiskPath());
+    // Missing: "not found"; a folder, a pipe, a file that cannot be read: what it is.
+    if (what.empty()) what = oxu::builders::unreadable(file);
+    if (what.empty() || what == std::strerror(ENOENT)) report_error("%s file not found\n", file.DiskPath());
+    else report_error("%s cannot be opened: %s\n", file.DiskPath(), what.c_str());
     return static_cast<decltype(entry.index.get())>(nullptr);
   }
-  entry.index = make(entry.stream.get(), std::string(file.GetFilePath().c_str()));
+  entry.index = make(entry.stream.get(), std::string(file.DiskPath()));
   if (!entry.index->scan() || entry.index->records().empty()) entry.index.reset();
   return entry.index.get();
+}
+
+// Why the porosities of a species file could not be had: the file cannot be read, names no
+// basic transport file (BTN line), or names one that cannot be read.
+std::string PorositySourceFailure(const SkFile& species) {
+  const std::string path = species.DiskPath();
+  if (const std::string why = oxu::builders::unreadable(species); !why.empty())
+    return "MODFLOW::read_POR error opening .mts file [" + path + "]: " + why + "\n";
+  SkFileReader reader;
+  std::string btn;
+  if (oxu::OpenModelReader(reader, path.c_str()))
+    while (btn.empty() && oxu::read_model_line(reader) >= 0)
+      if (oxu::model_word(reader, 0) == "BTN") btn = oxu::model_word(reader, 1);
+  if (btn.empty()) return "MODFLOW::read_POR - the .mts file [" + path + "] names no basic transport file (BTN)\n";
+  const SkFile transport = oxu::ResolveModelPath(oxu::DiskFolder(species), btn.c_str());
+  return "MODFLOW::read_POR error opening the basic transport file [" + std::string(transport.DiskPath()) + "] of [" +
+         path + "]: " + oxu::builders::read_failure(transport) + "\n";
 }
 
 // Sizes a list target: rows x columns, every value 0.0. False when it cannot be had.
@@ -109,7 +133,6 @@ void MODFLOWbuilder::start_run() {
   forget_result_files();
   grid_read.clear();
   grid_stopped = false;
-  sides_written.clear();
 }
 
 void MODFLOWbuilder::forget_result_files() { indexes_.reset(); }
@@ -242,7 +265,7 @@ bool MODFLOWbuilder::read_HED(SkArray<double>& heads, const StepKey& step_key,
           return indexes_->values.data();
         });
   }
-  const std::string shown = heads_file.GetFilePath().c_str();
+  const std::string shown = heads_file.DiskPath();
   if (odd > 0)
     report_error("MODFLOW : read_HED - %ld heads of the step at time %g in %s are not numbers; their cells are "
                  "written as inactive\n",
@@ -285,8 +308,8 @@ bool MODFLOWbuilder::read_CCF(SkArray<double>& general_head, const StepKey& step
   if (index == nullptr) return false;
   if (!indexes_->budget.said) {
     indexes_->budget.said = true;
-    oxu::budget::ReportUnplacedTerms(index->records(), budget_file.GetFilePath().c_str(), oxu::Reporter::hooks());
-    oxu::budget::ReportRepeatedTerms(index->records(), budget_file.GetFilePath().c_str(), oxu::Reporter::hooks());
+    oxu::budget::ReportUnplacedTerms(index->records(), budget_file.DiskPath(), oxu::Reporter::hooks());
+    oxu::budget::ReportRepeatedTerms(index->records(), budget_file.DiskPath(), oxu::Reporter::hooks());
   }
   if (!oxu::GridSizeAcceptable(nl, nr, nc)) return false;
   const long long plane = static_cast<long long>(nr) * nc;
@@ -377,6 +400,10 @@ bool MODFLOWbuilder::read_POR(SkArray<double>& porosity, SkFile source) {
     HoldMessages hold(said);
     read = oxu::ReadPorosity(source, nrows, ncols, nlayers, porosity.data, oxu::Reporter::hooks());
   }
+  // The reader says one line for a species file that cannot be opened, one that names no basic
+  // transport file and one whose basic transport file cannot be opened: said apart here.
+  for (auto& [error, text] : said.messages)
+    if (error && text == "MODFLOW::read_POR error opening .mts file\n") text = PorositySourceFailure(source);
   oxu::builders::say_naming(said, source.DiskPath());
   return read;
 }

@@ -11,9 +11,8 @@ using namespace oxu::builders::modflow;
 bool MODFLOWbuilder::Run::write_side_files() {
   oxu::builders::GridPlacement placement;
   placement.rot_z = placement_.rot_z, placement.origin_x = placement_.origin_x, placement.origin_y = placement_.origin_y;
-  bool sides_written = oxu::builders::write_grid_side_files(general_, compress_, kWho, "", mesh_, cells_, placement);
-  // The MT3D conversion of this grid finds its geometry written.
-  if (sides_written) b_.sides_written = general_ + "\n" + model_.superfile.DiskPath();
+  bool sides_written = oxu::builders::write_grid_side_files(general_, compress_, kWho, "", mesh_, cells_, placement,
+                                                            model_.superfile.DiskPath(), owner_.grid_sides_written);
   SkArray<double> porosity(static_cast<int>(ncells_), 1, 1, 1, 0.0);
   if (transport_exists_) {
     b_.read_POR(porosity, model_.transport);

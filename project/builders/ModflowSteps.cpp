@@ -145,6 +145,10 @@ void MODFLOWbuilder::Run::read_step(int i, StepResults& r) {
     if (!read)
       for (long long n = 0; n < ncells_; ++n) r.face_flows.data[n * 3 + face] = 0.0;
   }
+  // A list term of the step (a well, a drain, recharge) is a flow of its own as well.
+  for (const SkArray<double>* list : {&r.drains, &r.wells, &r.constant_head, &r.head_dep_bounds, &r.river_leakage,
+                                      &r.evapotranspiration, &r.recharge})
+    any = any || (r.budget_read && list->data != nullptr && list->ni > 0);
   if (r.budget_read && b_.ccf_arrays_read[3])
     any = true;
   else

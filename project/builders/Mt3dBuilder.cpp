@@ -3,8 +3,8 @@
 // reference time and the time unit of the species file (.mts), then reads the species'
 // concentration files side by side and writes one field file per output time and a
 // time-control file that lists them. The field files name the node, layer, elevation and
-// connectivity files that the MODFLOW conversion writes; when no MODFLOW conversion of the run
-// wrote them for this grid, this conversion writes them from the grid it read.
+// connectivity files of the grid; this conversion writes those that no conversion of the same
+// grid earlier in the run wrote.
 #include <unistd.h>
 
 #include <optional>
@@ -58,7 +58,8 @@ bool input_paths(const GMStoOXU& c, const std::vector<String>& files, std::vecto
 // One conversion: the state that lives from the grid to the last output time.
 class Mt3dRun {
  public:
-  explicit Mt3dRun(const GMStoOXU& c) : c_(c) {}
+  // `sides`: the grid side files the run wrote (the converter's), noted as this conversion writes.
+  Mt3dRun(const GMStoOXU& c, oxu::builders::GridSidesWritten& sides) : c_(c), sides_(sides) {}
   bool run(const SkFile& superfile, const SkFile& speciesFile);
   // After a failure: closes the time-control file (when open) at the output times it names.
   // False, always.
@@ -68,9 +69,9 @@ class Mt3dRun {
   // Writes the file of an output time and names it in the time-control file; false (reported)
   // when the file could not be written.
   bool write_output_time(double time);
-  // The grid side files the field files name, unless the MODFLOW conversion of the run wrote
-  // them for this grid; false when one could not be written (reported).
-  bool write_geometry(const SkFile& superfile);
+  // The grid side files the field files name, but for those a conversion of this grid earlier in
+  // the run wrote; false when one could not be written (reported).
+  bool write_geometry();
   // The concentration of a species in a cell; 0 before the species' first output time.
   double concentration(std::size_t species, long long cell) const {
     const std::vector<double>& row = conc_[species];
@@ -78,6 +79,7 @@ class Mt3dRun {
   }
 
   const GMStoOXU& c_;
+  oxu::builders::GridSidesWritten& sides_;
   oxu::mt3d::Grid grid_;
   oxu::NodeMesh mesh_;
   oxu::SpeciesFile species_;
@@ -85,7 +87,9 @@ class Mt3dRun {
   std::string folder_;
   std::string speciesTitle_;
   std::string tcfName_;
-  bool tcfFailed_ = false;  // the time-control file could not be created (said)
+  SkFile superfile_;  // of the grid
+  bool sidesWritten_ = false;
+  bool stop_ = false;  // the side files or the time-control file could not be written (said)
   oxu::formats::TextOut tcf_;
   oxu::formats::Mt3dStepFile layout_;
   std::vector<std::vector<double>> conc_;  // per species, per cell (empty: all 0)
@@ -153,6 +157,7 @@ bool Mt3dRun::run(const SkFile& superfile, const SkFile& speciesFile) {
   layout_.generalPrefix = c_.use_subfolders;
 
   conc_.assign(species_.names.size(), {});
+  superfile_ = superfile;
   GMS_StartProgress(0, oxu::mt3d::truncated(grid_.dis.total_length));
   report_status("Writing MT3D Output files :\n");
   // An output time whose file cannot be written is reported and left out of the time-control
@@ -162,7 +167,7 @@ bool Mt3dRun::run(const SkFile& superfile, const SkFile& speciesFile) {
     const oxu::mt3d::Pass pass = files.pass(grid_.cells(), conc_);
     if (pass.failed) return failed();
     if (pass.output && !write_output_time(pass.time)) allWritten = false;
-    if (tcfFailed_) return failed();
+    if (stop_) return failed();
     if (pass.ended) break;
   }
   for (const std::string& path : files.without_output_time())
@@ -170,19 +175,18 @@ bool Mt3dRun::run(const SkFile& superfile, const SkFile& speciesFile) {
                  tcf_.is_open() ? "its concentrations written as 0" : "nothing converted");
   // No output time was written: there is no time-control file to write.
   if (!tcf_.is_open()) return false;
-  if (!write_geometry(superfile)) allWritten = false;
   const std::string tcfShown = tcf_.name();
   if (!oxu::builders::close_output(tcf_, "MT3D")) return false;
   report_status("   %s\n", tcfShown.c_str());
   return allWritten;
 }
 
-bool Mt3dRun::write_geometry(const SkFile& superfile) {
+bool Mt3dRun::write_geometry() {
   const std::string general = c_.use_subfolders ? c_.output_folder("GENERAL") : folder_;
-  if (c_.modflow_builder.sides_written == general + "\n" + superfile.DiskPath()) return true;
   oxu::builders::GridPlacement placement;
   placement.rot_z = grid_.rot_z, placement.origin_x = grid_.origin_x, placement.origin_y = grid_.origin_y;
-  return oxu::builders::write_grid_side_files(general, c_.compress, "MT3D", "\n", mesh_, grid_.cell_grid(), placement);
+  return oxu::builders::write_grid_side_files(general, c_.compress, "MT3D", "\n", mesh_, grid_.cell_grid(), placement,
+                                              superfile_.DiskPath(), sides_);
 }
 
 bool Mt3dRun::failed() {
@@ -191,6 +195,13 @@ bool Mt3dRun::failed() {
 }
 
 bool Mt3dRun::write_output_time(double time) {
+  // The side files the output times name come before the first of them: a conversion that stops
+  // at a damaged concentration file leaves no step file that names a file not there.
+  if (!sidesWritten_ && !write_geometry()) {
+    stop_ = true;
+    return false;
+  }
+  sidesWritten_ = true;
   const std::string name = oxu::formats::mt3d_step_file_name(speciesTitle_, timeTexts_.next(time), c_.compress);
   const std::string path = GMStoOXU::output_path(folder_, name);
   report_status("   %s\n", path.substr(path.find_last_of('/') + 1).c_str());
@@ -228,7 +239,7 @@ bool Mt3dRun::write_output_time(double time) {
   if (!tcf_.is_open() && !tcf_.open(GMStoOXU::output_path(folder_, tcfName_), false)) {
     report_error("MT3D : Write File - Error opening .tcf file %s for output: %s\n", tcf_.path().c_str(),
                  tcf_.reason().c_str());
-    tcfFailed_ = true;
+    stop_ = true;
     return false;
   }
   oxu::formats::write_time_control_step(tcf_, date, name);
@@ -262,7 +273,7 @@ bool MT3Dbuilder::Write_File() {
     if (what == oxu::project::Converts::Superfile) superfile = f;
     if (what == oxu::project::Converts::Species) speciesFile = f;
   }
-  Mt3dRun run(c);
+  Mt3dRun run(c, converter->grid_sides_written);
   try {
     return run.run(superfile, speciesFile);
   } catch (const std::bad_alloc&) {

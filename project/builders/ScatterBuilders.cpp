@@ -34,16 +34,18 @@ constexpr double kScat3dType = 0.08, kScat2dType = 0.05;
 struct Hdf5Set {
   std::string name;
   std::vector<double> xyz;
+  std::string xyzTold;  // coordinates that are no numbers, read as 0 ("": none)
   std::size_t points = 0;
   std::vector<oxu::builders::Hdf5Values> sets;
 };
 
-// Data sets of a group shorter or longer than its points are told naming the project file and the set.
+// Coordinates and values that are no numbers, and data sets of a group shorter or longer than its
+// points, are told naming the project file and the set.
 void check_hdf5_lengths(GMStoOXU& owner, const Hdf5Set& s) {
   oxu::InputDamage damage(owner.project_file.DiskPath());
+  if (!s.xyzTold.empty()) damage.add("point position no number", s.xyzTold);
   for (const auto& set : s.sets)
-    oxu::builders::check_length(set.declared, s.points, "points of the set [" + s.name + "]", set.name.c_str(),
-                                damage);
+    oxu::builders::check_hdf5_values(set, s.points, "points of the set [" + s.name + "]", damage);
 }
 
 bool read_hdf5_set(std::int64_t group, const char* kind, Hdf5Set& s) {
@@ -62,6 +64,7 @@ bool read_hdf5_set(std::int64_t group, const char* kind, Hdf5Set& s) {
     return unreadable("Nodes/NodeLocs");
   }
   s.points = static_cast<std::size_t>(dims[0]);
+  s.xyzTold = oxu::builders::zero_nonfinite(s.xyz, group, "Nodes/NodeLocs");
   if (!oxu::builders::read_hdf5_data_sets(group, "Datasets", s.points, s.sets, what, why)) return unreadable(what);
   return true;
 }
@@ -104,13 +107,13 @@ struct ScatterFile {
   // their count are counted: a data set longer than a count told as damaged is that damage.
   struct Length {
     std::size_t have, count;
-    std::string what, name;
+    std::string what, name, source;
   };
   std::vector<Length> lengths;
   explicit ScatterFile(const char* path) : damage(path) {}
   void check_lengths(bool countTold) {
     for (const Length& l : lengths)
-      oxu::builders::check_length(l.have, l.count, l.what, l.name.c_str(), damage, countTold);
+      oxu::builders::check_length(l.have, l.count, l.what, l.name.c_str(), damage, countTold, l.source);
     lengths.clear();
   }
   // The file ended inside the set begun last.
@@ -204,7 +207,7 @@ bool scat3d_convert(GMStoOXU& owner, const std::string& folder, SkFileReader& in
     // A data set without a time step left gives 0.0 at every point.
     steps.push_back(set->next_time_step());
     file.lengths.push_back({steps.back() ? steps.back()->values_read() : 0, xyz.size() / 3,
-                            "points of the set [" + name + "]", set->name});
+                            "points of the set [" + name + "]", set->name, set->source});
   }
   char length[20] = {}, conc[20] = {};
   owner.lookup_units("Length Units", "", length, sizeof length);
@@ -232,7 +235,8 @@ bool scat3d_text(GMStoOXU& owner, const std::vector<String>& files) {
   const SkFile file(files.front().c_str());
   SkFileReader in;
   if (!in.Open(file.DiskPath())) {
-    report_error("SCAT3Dbuilder : Write_File - Error opening project file [%s]: %s!\n", file.DiskPath(), oxu::builders::read_failure(file).c_str());
+    report_error("SCAT3Dbuilder : Write_File - Error opening scatter point file [%s]: %s!\n", file.DiskPath(),
+                 oxu::builders::read_failure(file).c_str());
     return false;
   }
   ScatterFile sc(file.DiskPath());
@@ -339,12 +343,14 @@ bool scat2d_text(GMStoOXU& owner, const std::vector<String>& files) {
   }
   // A scatter file the project names that cannot be read is said, and a failure.
   if (const std::string why = oxu::builders::unreadable(file); !why.empty()) {
-    report_error("2D Scatter Point : Write_File - Error opening project file [%s]: %s!\n", file.DiskPath(), why.c_str());
+    report_error("2D Scatter Point : Write_File - Error opening scatter point file [%s]: %s!\n", file.DiskPath(),
+                 why.c_str());
     return false;
   }
   SkFileReader in;
   if (!in.Open(file.DiskPath())) {
-    report_error("2D Scatter Point : Write_File - Error opening project file [%s]: %s!\n", file.DiskPath(), oxu::builders::read_failure(file).c_str());
+    report_error("2D Scatter Point : Write_File - Error opening scatter point file [%s]: %s!\n", file.DiskPath(),
+                 oxu::builders::read_failure(file).c_str());
     return false;
   }
   ScatterFile sc(file.DiskPath());
@@ -397,8 +403,7 @@ bool scat2d_text(GMStoOXU& owner, const std::vector<String>& files) {
       oxu::GMSDataSet* set = owner.find_dataset_by_id(k, key);
       // A data set without a time step left gives 0.0 at every point.
       const oxu::TimeStep* step = set->next_time_step();
-      oxu::builders::check_length(step, xy.size() / 2, "points of the set [" + name + "]", set->name, sc.damage,
-                                  countTold);
+      oxu::builders::check_length(*set, step, xy.size() / 2, "points of the set [" + name + "]", sc.damage, countTold);
       if (!write_scat2d_surface(folder, sc.claims, name, set->name, xy, 2, xy.size() / 2, [&](std::size_t p) {
             return oxu::builders::first_value(step, static_cast<long long>(p));
           }))

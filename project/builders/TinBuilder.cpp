@@ -101,6 +101,8 @@ bool write_hdf5(GMStoOXU& owner, const std::string& folder) {
   if (!oxu::builders::read_hdf5_data_sets(group, "Datasets", N, sets, what, why)) return unreadable(what);
   // Damage of the TIN group is told naming the project file and the TIN.
   oxu::InputDamage damage(owner.project_file.DiskPath());
+  if (const std::string told = oxu::builders::zero_nonfinite(locs, group, "Nodes/NodeLocs"); !told.empty())
+    damage.add("node position no number", told);
   const std::vector<long long> triangles = whole_triangles(ids, N, name, damage);
   if (ids.size() % 3 != 0)
     damage.add("part triangle", "[Elements/Nodeids] of the TIN [" + name + "] in " + damage.named() + " holds " +
@@ -120,7 +122,7 @@ bool write_hdf5(GMStoOXU& owner, const std::string& folder) {
   const OutputFile& fieldFile = tinFiles[1];
 
   for (const auto& set : sets) {
-    oxu::builders::check_length(set.declared, N, "nodes of the TIN [" + name + "]", set.name.c_str(), damage);
+    oxu::builders::check_hdf5_values(set, N, "nodes of the TIN [" + name + "]", damage);
     const OutputFile f = claims.one(folder, [&](const std::string& suffix) {
       return output_file_name("TIN_" + name + tinSuffix + "_" + set.name + suffix + ".gmf", true);
     });
@@ -236,7 +238,7 @@ bool write_text_tin(GMStoOXU& owner, const std::string& folder, TinFile& file, c
     sets.push_back(set);
     // A data set without a time step left gives 0 at every node.
     steps.push_back(set->next_time_step());
-    oxu::builders::check_length(steps.back(), n, "nodes of the TIN [" + tin.name + "]", set->name, file.damage,
+    oxu::builders::check_length(*set, steps.back(), n, "nodes of the TIN [" + tin.name + "]", file.damage,
                                 tin.countTold);
     const std::string setName = oxu::formats::clean_file_name(set->name, false);
     field.data_def("NODE_DATA_DEF", m + 1, DataDef::InFile(setName, linear));
@@ -347,7 +349,8 @@ bool write_text(GMStoOXU& owner, const std::vector<String>& files, const std::st
   const SkFile tinFile(files.front().c_str());
   SkFileReader in;
   if (!in.Open(tinFile.DiskPath())) {
-    report_error("Error opening project file [%s]: %s!\n", tinFile.DiskPath(), oxu::builders::read_failure(tinFile).c_str());
+    report_error("TIN : Write_File - Error opening TIN file [%s]: %s!\n", tinFile.DiskPath(),
+                 oxu::builders::read_failure(tinFile).c_str());
     return false;
   }
   TinFile file(tinFile.DiskPath());

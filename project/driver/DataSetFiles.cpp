@@ -17,6 +17,7 @@
 #include "converters/InputDamage.h"
 #include "converters/ModelText.h"
 #include "converters/ShownText.h"
+#include "foundation/CNumber.h"
 #include "foundation/SkFileReader.h"
 #include "project/GMStoOXU.h"
 #include "converters/HostHooks.h"
@@ -70,9 +71,12 @@ bool GMStoOXU::Add_Dataset(const char* name) {
 }
 
 bool GMStoOXU::add_dataset_file(const SkFile& file, const char* given) {
-  FILE* fp = std::fopen(file.DiskPath(), "rb");
+  // Missing, a folder or unreadable: told with the reason, before the file's kind is known.
+  const std::string why = oxu::builders::unreadable(file);
+  FILE* fp = why.empty() ? std::fopen(file.DiskPath(), "rb") : nullptr;
   if (fp == nullptr) {
-    report_error("GMStoOXU : read_binary - Error opening %s for input: %s\n", file.DiskPath(), std::strerror(errno));
+    report_error("GMStoOXU : Add_Dataset - Error opening %s for input: %s\n", file.DiskPath(),
+                 why.empty() ? std::strerror(errno) : why.c_str());
     return false;
   }
   unsigned char b[4];
@@ -92,6 +96,11 @@ bool GMStoOXU::add_dataset_file(const SkFile& file, const char* given) {
   return true;
 }
 
+void GMStoOXU::drop_dataset(const GMSDataSet* set) {
+  if (set == nullptr) return;
+  datasets.remove_if([set](const std::unique_ptr<GMSDataSet>& d) { return d.get() == set; });
+}
+
 // ---- ASCII ----
 
 bool GMStoOXU::read_ascii(const char* path) {
@@ -107,11 +116,15 @@ bool GMStoOXU::read_ascii(const char* path) {
   const int64_t capacity = text_capacity(file.DiskPath());
   auto next = [&] { return oxu::read_model_line(reader); };
   auto word = [&](int i) { return std::string(reader.GetWord(i).c_str()); };
+  // The data set being read when the file fails; it is dropped: only data sets read whole are
+  // converted.
+  const GMSDataSet* reading = nullptr;
   // A failure names the file and the line the reader stands on.
   auto fail = [&](const std::string& message) {
     const int line = std::max(reader.CurrentLineNumber(), 1);
     report_error("GMStoOXU : read_ascii - %s at line %d of %s\n", message.c_str(), line, damage.named().c_str());
     reader.Close();
+    drop_dataset(reading);
     return false;
   };
 
@@ -142,6 +155,8 @@ bool GMStoOXU::read_ascii(const char* path) {
       if (word(0) == "BEGVEC") components = 3;
       if (word(0) == "BEGSCL") components = 1;
       GMSDataSet* set = new_dataset();
+      reading = set;
+      set->source = shown;
       set->reference_time = referenceTime;
       set->object_type = objectType;
 
@@ -159,13 +174,15 @@ bool GMStoOXU::read_ascii(const char* path) {
         if (key == "ACTTS") set->has_activity = true;
         else if (key == "OBJID") oxu::read_number(reader, 1, set->object_id, damage);
         else if (key == "VECTYPE") oxu::read_number(reader, 1, set->vector_type, damage);
-        else if ((key == "ND" || key == "NC") && oxu::builders::beyond_int(reader, 1))
-          // A count past what an int holds fails as a count past what the file holds does.
-          return fail(std::string(key == "ND" ? "Invalid Number of data values" : "Invalid Number of cells") + " [" +
-                      key + " " + word(1) + "]");
-        else if (key == "ND") oxu::read_number(reader, 1, set->num_values, damage);
-        else if (key == "NC") oxu::read_number(reader, 1, set->num_cells, damage);
-        else if (key == "NAME") set->set_name(word(1).c_str());
+        else if (key == "ND" || key == "NC") {
+          // A count is a whole number: one that is not (a fraction, hexadecimal, text, past what
+          // an int holds) fails as a count past what the file holds does, named as spelled.
+          int count = 0;
+          if (oxu::read_integer_word(word(1).c_str(), count) != oxu::IntegerWord::kWhole)
+            return fail(std::string(key == "ND" ? "Invalid Number of data values" : "Invalid Number of cells") + " [" +
+                        key + " " + oxu::shown_word(word(1)) + "]");
+          (key == "ND" ? set->num_values : set->num_cells) = count;
+        } else if (key == "NAME") set->set_name(word(1).c_str());
       }
 
       const bool statuses = word(1) == "1";
@@ -212,11 +229,13 @@ bool GMStoOXU::read_ascii(const char* path) {
 
       next();
       if (word(0) != "ENDDS") return fail("End of Data values not reached");
+      reading = nullptr;
       next();
     }
   } catch (const std::bad_alloc&) {
     report_error("GMStoOXU : read_ascii - Not enough memory to read %s\n", shown.c_str());
     reader.Close();
+    drop_dataset(reading);
     return false;
   }
 }
@@ -249,6 +268,7 @@ bool GMStoOXU::read_binary(const char* path) {
     cards.set_framed(true);
   }
 
+  const GMSDataSet* reading = nullptr;  // dropped when the file fails inside it
   try {
     int objectType = 0;
     Card card;
@@ -260,18 +280,23 @@ bool GMStoOXU::read_binary(const char* path) {
       if (card.id == 100) objectType = card.number;
       if (card.id != 130 && card.id != 140) continue;
       GMSDataSet* set = new_dataset();
+      set->source = shown;
       set->num_components = card.id == 130 ? 1 : 3;
       set->object_type = objectType;
+      reading = set;
       if (!data_parse(cards, *set)) {
         if (card.id == 130)
           report_error("GMStoOXU : read_binary - Error Parsing Data file : %s\n", shown.c_str());
         else
           report_error("GMStoOXU : read_binary - Error Parsing Data Set : %s\n", shown_name(set->name).c_str());
+        drop_dataset(reading);
         return false;
       }
+      reading = nullptr;
     }
   } catch (const std::bad_alloc&) {
     report_error("GMStoOXU : read_binary - Not enough memory to read %s\n", shown.c_str());
+    drop_dataset(reading);
     return false;
   }
 }

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "converters/Hdf5.h"
+#include "converters/ModelPath.h"
+#include "converters/ShownText.h"
+#include "project/ProjectLines.h"
 #include "project/GMStoOXU.h"
 #include "converters/HostHooks.h"
 #include "project/builders/BuilderSupport.h"
@@ -204,6 +207,9 @@ int GMStoOXU::scan_hdf5_modules(std::int64_t root, const std::string& name) {
     }
     modflow_in_run = do_modflow && std::find(solutions.begin(), solutions.end(), "MODFSOL") != solutions.end();
     mt3d_in_run = do_mt3d && std::find(solutions.begin(), solutions.end(), "MT3DSOL") != solutions.end();
+    const bool femwater_in_run =
+        do_femwater && std::find(solutions.begin(), solutions.end(), "FEMWSOL") != solutions.end();
+    tell_model_files(modelFiles.get(), femwater_in_run);
     // A solution listed again is the same solution: it is converted once.
     std::vector<FileBuilder*> ran;
     for (const std::string& s : solutions) {
@@ -220,6 +226,55 @@ int GMStoOXU::scan_hdf5_modules(std::int64_t root, const std::string& name) {
   return 0;
 }
 
+void GMStoOXU::tell_model_files(std::int64_t group, bool femwater) {
+  using oxu::project::Builder;
+  using oxu::project::Converts;
+  std::vector<std::string> names;
+  std::string why;
+  oxu::h5::StringLimits limits;
+  limits.max_elements = 1 << 16;
+  // A list that cannot be read is told by each solution's builder.
+  if (!h5::ReadStrings(group, "Model Files", names, limits, why)) return;
+  // What a solution of the run converts from an entry; of each, the builders take the last.
+  struct Kind {
+    Converts what;
+    bool on;
+    const char* named;
+  };
+  const Kind kinds[] = {{Converts::Superfile, modflow_in_run || mt3d_in_run, "superfile (.mfs)"},
+                        {Converts::Species, mt3d_in_run, "species file (.mts)"},
+                        {Converts::Femwater, femwater, "FEMWATER solution (.fws)"}};
+  const String folder = project_file.GetDirectoryName();
+  std::vector<std::pair<Converts, std::string>> entries;  // each entry's kind and file on disk
+  for (const std::string& name : names) {
+    const SkFile file = oxu::ResolveModelPath(folder, name.c_str());
+    Converts what = Converts::Nothing;
+    for (Builder b : {Builder::Modflow, Builder::Mt3d, Builder::Femwater}) {
+      const Converts c = oxu::project::converts(b, file);
+      if (c == Converts::Superfile || c == Converts::Species || c == Converts::Femwater) what = c;
+    }
+    entries.emplace_back(what, file.DiskPath());
+  }
+  CountErrors said;
+  for (const Kind& k : kinds) {
+    if (!k.on) continue;
+    std::size_t kept = entries.size();
+    for (std::size_t i = 0; i < entries.size(); ++i)
+      if (entries[i].first == k.what) kept = i;
+    if (kept == entries.size()) continue;
+    for (std::size_t i = 0; i < kept; ++i) {
+      // A file listed again is the one converted.
+      if (entries[i].first != k.what || entries[i].second == entries[kept].second) continue;
+      report_error(
+          "GMStoOXU : parse_header - entry %zu [%s] of %s not converted: a project converts one %s, the "
+          "last ([%s])\n",
+          i + 1, oxu::shown_word(names[i], 1024).c_str(), h5::FullName(group, "Model Files").c_str(), k.named,
+          oxu::shown_word(names[kept], 1024).c_str());
+    }
+  }
+  note_errors(true, said.count());
+}
+
 bool GMStoOXU::read_ini_table(const char* name, std::vector<std::string>& entries) const {
   std::string why;
   if (h5::ReadStrings(ini_group, name, entries, kStrings, why)) return true;
@@ -229,7 +284,7 @@ bool GMStoOXU::read_ini_table(const char* name, std::vector<std::string>& entrie
   // once for the run.
   if (std::strcmp(name, "Names") == 0 && h5::KindAt(ini_group, name) == h5::Kind::kMissing) return false;
   report_error("GMStoOXU : lookup_property - HDF5 group [Ini] of [%s]: %s; its settings read as not set\n",
-               project_name().c_str(), why.c_str());
+               project_file.DiskPath(), why.c_str());
   return false;
 }
 
@@ -258,7 +313,7 @@ void GMStoOXU::lookup_property(const String& section, const String& key, String&
         report_error(
             "GMStoOXU : lookup_property - HDF5 group [Ini] of [%s] holds %zu names and %zu values; a setting "
             "without a value reads as not set\n",
-            project_name().c_str(), names.size(), ini.values.size());
+            project_file.DiskPath(), names.size(), ini.values.size());
     }
     if (!ini.values_read) return;
     if (i < ini.values.size())

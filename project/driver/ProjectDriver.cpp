@@ -47,6 +47,7 @@ void GMStoOXU::start_run() {
   builder_failed_ = false;
   modflow_in_run = false;
   mt3d_in_run = false;
+  grid_sides_written.clear();
   hdf5_project = false;
   hdf5_group = -1;
   ini_group = -1;

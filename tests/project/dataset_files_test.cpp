@@ -172,8 +172,7 @@ TEST(DataSetFiles, TruncatedBinaryFilesFailWithTheirMessage) {
     }
   }
   // Ends inside a body: the scalar's message names the file, the vector's its data set; a name of
-  // bytes that are no text is shown escaped. What was read stays: the data set, its step and its
-  // first value.
+  // bytes that are no text is shown escaped. The data set cut short is dropped: none is kept.
   DataSet odd = Vector();
   odd.name = "V\x01\xff";
   Project p;
@@ -201,8 +200,7 @@ TEST(DataSetFiles, TruncatedBinaryFilesFailWithTheirMessage) {
     errors.push_back(std::string("GMStoOXU : Add_Dataset - Error adding binary dataset ") + k.file + "\n");
     EXPECT_EQ(hooks.errors(), errors);
   }
-  ASSERT_EQ(p.c.datasets.size(), 3u);
-  EXPECT_EQ(Values(Steps(p.set(1))[1.0]), (std::vector<double>{1, 2, 3, 4, 5, 0}));
+  EXPECT_TRUE(p.c.datasets.empty());
 }
 
 TEST(DataSetFiles, HostileBinaryCountsAndSizesAreRefused) {
@@ -290,14 +288,15 @@ TEST(DataSetFiles, AsciiStatusesAreInheritedAcrossTheFilesDataSets) {
   EXPECT_EQ(p.set(3).num_components, 1);  // the data set's own count is not set from the line
 }
 
-TEST(DataSetFiles, AsciiFailuresKeepWhatWasRead) {
+TEST(DataSetFiles, AsciiFailuresDropTheDataSetTheyCut) {
   struct Case {
     std::string text;
     std::vector<std::string> errors;
     std::size_t sets, steps;
   };
   // Each failure names the file and the line the reader stands on; a word that is no text is
-  // shown escaped, a long one cut.
+  // shown escaped, a long one cut. The data set a failure cuts is dropped; one read whole before
+  // it stays.
   const std::vector<Case> cases = {
       {"", {"Missing -DATASET- in data file  at line 1"}, 0, 0},
       {"ab", {"Missing -DATASET- in data file ab at line 1"}, 0, 0},
@@ -305,17 +304,36 @@ TEST(DataSetFiles, AsciiFailuresKeepWhatWasRead) {
       {std::string(60, 'D') + "\n", {"Missing -DATASET- in data file " + std::string(40, 'D') + "... at line 1"}, 0, 0},
       {"DATASET\nTIN\n", {"Missing -OBJTYPE- in data file at line 2"}, 0, 0},
       {"DATASET\nOBJTYPE tin\nBEGSCL\nND 1\nNC 0\nTS 0 1\n1\nTS 0 2\n2\nENDDS\n",
-       {"End of Data values not reached at line 8"}, 1, 1},
-      {"DATASET\nOBJTYPE tin\nBEGSCL\nND 1\nNC 2\nTS 1 1\n1\n", {"Invalid Number of Cell components at line 8"}, 1, 1},
-      {"DATASET\nOBJTYPE tin\nBEGSCL\nND 3\nNC 0\nTS 0 1\n1\n", {"Invalid Number of Data components at line 8"}, 1, 1},
-      {"DATASET\nOBJTYPE tin\nBEGSCL\nND -2\nTS 0 1\n", {"Invalid Number of data values at line 5"}, 1, 0},
-      {"DATASET\nOBJTYPE tin\nBEGSCL\nND 2000000000\nTS 0 1\n", {"Invalid Number of data values at line 5"}, 1, 0},
-      {"DATASET\nOBJTYPE tin\nBEGSCL\nND 1\nNC 2000000000\nTS 1 1\n1\n", {"Invalid Number of cells at line 6"}, 1, 0},
-      {"DATASET\nOBJTYPE tin\nBEGSCL\nND 1\nNC -1\nTS 0 1\n1\n", {"Invalid Number of cells at line 6"}, 1, 0},
+       {"End of Data values not reached at line 8"},
+       0,
+       0},
+      {"DATASET\nOBJTYPE tin\nBEGSCL\nND 1\nNC 2\nTS 1 1\n1\n", {"Invalid Number of Cell components at line 8"}, 0, 0},
+      {"DATASET\nOBJTYPE tin\nBEGSCL\nND 3\nNC 0\nTS 0 1\n1\n", {"Invalid Number of Data components at line 8"}, 0, 0},
+      {"DATASET\nOBJTYPE tin\nBEGSCL\nND -2\nTS 0 1\n", {"Invalid Number of data values at line 5"}, 0, 0},
+      {"DATASET\nOBJTYPE tin\nBEGSCL\nND 2000000000\nTS 0 1\n", {"Invalid Number of data values at line 5"}, 0, 0},
+      {"DATASET\nOBJTYPE tin\nBEGSCL\nND 1\nNC 2000000000\nTS 1 1\n1\n", {"Invalid Number of cells at line 6"}, 0, 0},
+      {"DATASET\nOBJTYPE tin\nBEGSCL\nND 1\nNC -1\nTS 0 1\n1\n", {"Invalid Number of cells at line 6"}, 0, 0},
       // Counts past what an int holds fail as those past the file do, spelled as the file holds them.
-      {"DATASET\nOBJTYPE tin\nBEGSCL\nND 1e10\nTS 0 1\n", {"Invalid Number of data values [ND 1e10] at line 4"}, 1, 0},
+      {"DATASET\nOBJTYPE tin\nBEGSCL\nND 1e10\nTS 0 1\n", {"Invalid Number of data values [ND 1e10] at line 4"}, 0, 0},
       {"DATASET\nOBJTYPE tin\nBEGSCL\nND 1\nNC 99999999999\nTS 1 1\n1\n",
-       {"Invalid Number of cells [NC 99999999999] at line 5"}, 1, 0},
+       {"Invalid Number of cells [NC 99999999999] at line 5"},
+       0,
+       0},
+      // A count is a whole number: a fraction, hexadecimal, text after it or none at all fails the
+      // data set, named as spelled.
+      {"DATASET\nOBJTYPE tin\nBEGSCL\nND 4.5\nTS 0 1\n", {"Invalid Number of data values [ND 4.5] at line 4"}, 0, 0},
+      {"DATASET\nOBJTYPE tin\nBEGSCL\nND 0x10\nTS 0 1\n", {"Invalid Number of data values [ND 0x10] at line 4"}, 0, 0},
+      {"DATASET\nOBJTYPE tin\nBEGSCL\nND four\nTS 0 1\n", {"Invalid Number of data values [ND four] at line 4"}, 0, 0},
+      {"DATASET\nOBJTYPE tin\nBEGSCL\nND 1\nNC 2x\nTS 0 1\n", {"Invalid Number of cells [NC 2x] at line 5"}, 0, 0},
+      {"DATASET\nOBJTYPE tin\nBEGSCL\nND 1\nNC 1e-400\nTS 0 1\n",
+       {"Invalid Number of cells [NC 1e-400] at line 5"},
+       0,
+       0},
+      // The second data set fails: the first, read whole, stays.
+      {"DATASET\nOBJTYPE tin\nBEGSCL\nND 1\nTS 0 1\n1\nENDDS\nBEGSCL\nND 2\nTS 0 1\n1\n",
+       {"Invalid Number of Data components at line 12"},
+       1,
+       1},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.text);
@@ -350,10 +368,16 @@ TEST(DataSetFiles, GzipAsciiReadsLikePlainAndMissingFilesAreSaid) {
   EXPECT_TRUE(p.set(0).has_activity);
   EXPECT_EQ(Values(Steps(p.set(1))[1.0]), (std::vector<double>{1, 2, 3, 4, 5, 6}));
 
+  // Missing, or a folder: told with the reason.
   HookCapture again;
   EXPECT_FALSE(p.c.Add_Dataset("Gone.dat"));
-  EXPECT_EQ(again.errors(), std::vector<std::string>{"GMStoOXU : read_binary - Error opening " +
-                                                     (p.dir / "Gone.dat") + " for input: No such file or directory\n"});
+  std::filesystem::create_directory(p.dir / "Folder.dat");
+  EXPECT_FALSE(p.c.Add_Dataset("Folder.dat"));
+  EXPECT_EQ(
+      again.errors(),
+      (std::vector<std::string>{
+          "GMStoOXU : Add_Dataset - Error opening " + (p.dir / "Gone.dat") + " for input: No such file or directory\n",
+          "GMStoOXU : Add_Dataset - Error opening " + (p.dir / "Folder.dat") + " for input: Is a directory\n"}));
 }
 
 TEST(DataSetFiles, ProjectDataLinesAreReadBeforeTheBuildersRun) {
@@ -373,7 +397,8 @@ TEST(DataSetFiles, ProjectDataLinesAreReadBeforeTheBuildersRun) {
   ASSERT_EQ(p.c.datasets.size(), 1u);
   EXPECT_EQ(p.c.count_datasets_with_id(2.04), 1);
   ASSERT_GE(hooks.errors().size(), 2u);
-  EXPECT_EQ(hooks.errors()[0], "GMStoOXU : read_binary - Error opening " + (p.dir / "other.dat") + " for input: No such file or directory\n");
+  EXPECT_EQ(hooks.errors()[0], "GMStoOXU : Add_Dataset - Error opening " + (p.dir / "other.dat") +
+                                   " for input: No such file or directory\n");
 }
 
 TEST(DataSetFiles, DeclaredCellCountsWithoutStatusesTakeNoMemory) {

@@ -118,7 +118,8 @@ TEST(ProjectDriver, OptionLinesAndDisabledKinds) {
   EXPECT_NE(std::find(hooks.statuses().begin(), hooks.statuses().end(), "DATA file detected! heads.dat\n"),
             hooks.statuses().end());
   ASSERT_EQ(hooks.errors().size(), 1u);
-  EXPECT_EQ(hooks.errors()[0], "GMStoOXU : read_binary - Error opening " + (dir / "heads.dat") + " for input: No such file or directory\n");
+  EXPECT_EQ(hooks.errors()[0], "GMStoOXU : Add_Dataset - Error opening " + (dir / "heads.dat") +
+                                   " for input: No such file or directory\n");
   GMStoOXU_delete(h);
 }
 

@@ -99,7 +99,8 @@ TEST(GmsCardFile, ConcentrationSizesAreCheckedBeforeValues) {
   EXPECT_EQ(status[1], 0);
   double v[2];
   EXPECT_FALSE(o.file.read_values(v, 2));
-  EXPECT_EQ(hooks.errors(), std::vector<std::string>{"MT3D - Write FileInvalid Data Value 0.500000 in plume001.con\n"});
+  EXPECT_EQ(hooks.errors(),
+            std::vector<std::string>{"MT3D : Write File - Invalid Data Value 0.500000 in plume001.con\n"});
 }
 
 TEST(GmsCardFile, ModelConverterReaderSpeaksOnTheConsole) {

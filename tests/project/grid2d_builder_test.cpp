@@ -183,7 +183,7 @@ TEST(Grid2DText, MalformedGridsAreReportedBeforeWriting) {
   SurfaceProject p;
   p.c.grid2d_builder.add_file(p.in("Gone.2dg").c_str());
   EXPECT_FALSE(p.c.grid2d_builder.Write_File());
-  EXPECT_EQ(hooks.errors(), std::vector<std::string>{"2D Grid : Write_File - Error opening project file [" +
+  EXPECT_EQ(hooks.errors(), std::vector<std::string>{"2D Grid : Write_File - Error opening grid file [" +
                                                      p.in("Gone.2dg") + "]: No such file or directory!\n"});
 }
 

@@ -232,8 +232,8 @@ TEST(ImageBuilder, BadLinesAndMissingFiles) {
     HookCapture hooks;
     ImageProject p;
     EXPECT_FALSE(p.run("gone.img"));
-    EXPECT_EQ(hooks.errors(),
-              (std::vector<std::string>{"Image : Write_File - Error opening project file [" + p.in("gone.img") + "]: No such file or directory!\n"}));
+    EXPECT_EQ(hooks.errors(), (std::vector<std::string>{"Image : Write_File - Error opening image description file [" +
+                                                        p.in("gone.img") + "]: No such file or directory!\n"}));
     HookCapture again;
     ImageProject q;
     ASSERT_TRUE(imagefixture::write_image(q.in("photo.jpeg"), ImageFormat::Jpeg, 10, 10));

@@ -280,6 +280,8 @@ TEST(ModflowBuilder, FlowDataRowsFromTheBudgetLists) {
                   "5.000000 30.000000 95.000000 -10.000000 0.500000", "CONSTANT_HEAD",
                   "15.000000 30.000000 95.000000 7.500000", "GENERAL_HEAD", "RIVER_LEAKAGE", "RECHARGE",
                   "5.000000 30.000000 95.000000 0.100000", "5.000000 10.000000 95.000000 0.300000", "ET", "STORAGE"}));
+  // The step's lists are flows of its own, though its budget holds no face flow.
+  for (const std::string& s : hooks.statuses()) EXPECT_EQ(s.find("holds no flows of its own"), std::string::npos) << s;
 }
 
 namespace {

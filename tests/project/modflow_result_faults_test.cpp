@@ -239,6 +239,35 @@ TEST(ModflowResultFaults, WhatAStepsReadingSaysFollowsItsName) {
   EXPECT_EQ(Count(all, "holds no heads"), 1);
 }
 
+// Messages about the head and budget files name them as they are on disk, the case of their
+// folder kept.
+TEST(ModflowResultFaults, MessagesNameResultFilesInTheirCase) {
+  HookCapture hooks;
+  TempDir dir;
+  const std::string folder = dir / "Site Of Model";
+  std::filesystem::create_directory(folder);
+  ModflowModel m;
+  m.folder = folder;
+  m.periods = {{2.0, 2}};
+  ASSERT_NE(oxu::fixtures::WriteModflowModel(m), "");
+  BinaryWriter heads(false, false), budget(false, false);
+  heads.head_record(1, 1, 1, 1, 1, 1, 1, 95.0f);  // no heads at time 2
+  budget.budget_header(1, 1, "MNW", 1, 1, 1, 1);
+  budget.put_real(1.0f);
+  ASSERT_TRUE(oxu::fixtures::WriteFileBytes(folder + "/model.hed", heads.str()));
+  ASSERT_TRUE(oxu::fixtures::WriteFileBytes(folder + "/model.ccf", budget.str()));
+  ASSERT_TRUE(oxu::fixtures::WriteModflowTextProject(folder + "/site.gpr", {"model.mfs"}));
+  GMStoOXU c;
+  c.compress = false;
+  GMStoOXU_Set_Project(&c, (folder + "/site.gpr").c_str());
+  c.set_destination(dir.path().c_str());
+  GMStoOXU_Object_Types(&c, 1, 0, 0, 0, 0, 0, 0, 0, 0);
+  ASSERT_TRUE(c.parse_header());
+  EXPECT_GE(Count(hooks.errors(), folder + "/model.hed"), 1) << ::testing::PrintToString(hooks.errors());
+  EXPECT_GE(Count(hooks.errors(), folder + "/model.ccf"), 1) << ::testing::PrintToString(hooks.errors());
+  EXPECT_EQ(Count(hooks.all(), "site of model"), 0) << ::testing::PrintToString(hooks.all());
+}
+
 // Face flows that a step's budget does not give are 0, never those of the step before it.
 TEST(ModflowResultFaults, FaceFlowsAStepDoesNotGiveAreZero) {
   Column t;

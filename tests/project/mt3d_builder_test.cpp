@@ -125,11 +125,11 @@ TEST(Mt3dBuilder, TwoSpeciesSideBySide) {
                                       "mt3d_plume_2_500000.eff", "mt3d_proj.tcf", "node_coordinates.xyz"}));
   EXPECT_EQ(p.file("mt3d_proj.tcf"), CrLf({Date(2000, 1, 2, 12) + ", mt3d_plume_1_500000.eff, -1",
                                            Date(2000, 1, 3, 12) + ", mt3d_plume_2_500000.eff, -1"}));
-  EXPECT_EQ(hooks.statuses(),
-            (std::vector<std::string>{std::string(60, '_') + "\n", "Converting MT3D data into the TCF file format.\n\n",
-                                      "Writing MT3D Output files :\n", "   mt3d_plume_1_500000.eff\n",
-                                      "   mt3d_plume_2_500000.eff\n", "   node_coordinates.xyz\n", "   geo_layers.nd\n",
-                                      "   elevations.nd\n", "   connectivity.conn\n", "   mt3d_proj.tcf\n"}));
+  EXPECT_EQ(hooks.statuses(), (std::vector<std::string>{
+                                  std::string(60, '_') + "\n", "Converting MT3D data into the TCF file format.\n\n",
+                                  "Writing MT3D Output files :\n", "   node_coordinates.xyz\n", "   geo_layers.nd\n",
+                                  "   elevations.nd\n", "   connectivity.conn\n", "   mt3d_plume_1_500000.eff\n",
+                                  "   mt3d_plume_2_500000.eff\n", "   mt3d_proj.tcf\n"}));
 
   const std::string eff = p.file("mt3d_plume_1_500000.eff");
   EXPECT_TRUE(AllCrLf(eff));
@@ -356,17 +356,15 @@ TEST(Mt3dBuilder, DamagedInputsFailCleanly) {
       {"step before the size cards", con("plume001.con", withStep(noSizes)),
        "MT3D : Write File - Values before their sizes in plume001.con\n"},
       {"values cut short", con("plume001.con", shortValues.str()),
-       "MT3D - Write FileInvalid Data Value 2.000000 in plume001.con\n"},
+       "MT3D : Write File - Invalid Data Value 2.000000 in plume001.con\n"},
       {"time cut short", con("plume001.con", shortTime.str()),
        "MT3D : Write File - Invalid Time Size Time in plume001.con\n"},
       {"statuses cut short", con("plume001.con", shortStatuses.str()),
        "MT3D : Write File - Invalid Cell Status in plume001.con\n"},
-      {"name file missing", [](Mt3dProject& p) { fs::remove(p.dir / "model.mfn"); },
-       "/model.mfn]\n"},
+      {"name file missing", [](Mt3dProject& p) { fs::remove(p.dir / "model.mfn"); }, "/model.mfn]\n"},
       {"cell status cut short", con("model.ba6", "# BAS6\nFREE\nINTERNAL 1 (FREE) 0\n1 1\n"),
        "MT3D : Write_File - Error reading cell status on line 4!\n1 1\n"},
-      {"elevation missing", con("model.dis", "3 2 3 1\n0 0 0\nI\n10 20 30\nI\n5 5\nCONSTANT\n"),
-       "model.dis]! \n\n"},
+      {"elevation missing", con("model.dis", "3 2 3 1\n0 0 0\nI\n10 20 30\nI\n5 5\nCONSTANT\n"), "model.dis]! \n\n"},
       {"no superfile", [](Mt3dProject& p) { p.c.mt3d_builder.files.erase(p.c.mt3d_builder.files.begin()); },
        "MT3D : Write_File - Error opening MODFLOW (.mfs) file for grid data: the project names none.\n"},
       {"superfile missing", [](Mt3dProject& p) { fs::remove(p.dir / "model.mfs"); },
@@ -394,7 +392,8 @@ TEST(Mt3dBuilder, DamagedInputsFailCleanly) {
 }
 
 // Concentrations cut short in the third output time: the first two output times stay, named by
-// the time-control file, which is closed before the builder returns false.
+// the time-control file, which is closed before the builder returns false; the side files they
+// name were written before them.
 TEST(Mt3dBuilder, CutInItsThirdOutputTimeKeepsTheFirstTwo) {
   HookCapture hooks;
   Mt3dProject p;
@@ -405,9 +404,11 @@ TEST(Mt3dBuilder, CutInItsThirdOutputTimeKeepsTheFirstTwo) {
   w.i32(200).flag(0).real(3.0).real(1).real(2);
   WriteBytes(p.dir / "plume001.con", w.str());
   EXPECT_FALSE(p.convert());
-  EXPECT_EQ(hooks.errors(), std::vector<std::string>{"MT3D - Write FileInvalid Data Value 2.000000 in plume001.con\n"});
+  EXPECT_EQ(hooks.errors(),
+            std::vector<std::string>{"MT3D : Write File - Invalid Data Value 2.000000 in plume001.con\n"});
   EXPECT_EQ(p.written(),
-            (std::vector<std::string>{"mt3d_plume_1_000000.eff", "mt3d_plume_2_000000.eff", "mt3d_proj.tcf"}));
+            (std::vector<std::string>{"connectivity.conn", "elevations.nd", "geo_layers.nd", "mt3d_plume_1_000000.eff",
+                                      "mt3d_plume_2_000000.eff", "mt3d_proj.tcf", "node_coordinates.xyz"}));
   EXPECT_EQ(p.file("mt3d_proj.tcf"), CrLf({Date(2000, 1, 2, 0) + ", mt3d_plume_1_000000.eff, -1",
                                            Date(2000, 1, 3, 0) + ", mt3d_plume_2_000000.eff, -1"}));
 }

@@ -78,10 +78,12 @@ std::string Replace(std::string text, const std::string& from, const std::string
 
 TEST(ObjectDamage, TinFiles) {
   const std::string field = "tin_one_elevation.eff";
-  RunTable({
+  RunTable(
+      {
           {"sound", [](const Site& s) { Tin(s, kTin); }, GMSTOOXU_SUCCEEDED, "", Has(field, "CELL_SET_DEF 0 2 Tri")},
           {"a coordinate that is no number", [](const Site& s) { Tin(s, Replace(kTin, "10 0 2", "one 0 2")); },
-           GMSTOOXU_WITH_ERRORS, "value 'one' at line 6 of [", LineOf("tin_one_elevation.gmf", 3, "0.000000 0.000000 2.000000")},
+           GMSTOOXU_WITH_ERRORS, "value 'one' at line 6 of [",
+           LineOf("tin_one_elevation.gmf", 3, "0.000000 0.000000 2.000000")},
           {"TRI 1 with two triangle lines", [](const Site& s) { Tin(s, Replace(kTin, "TRI 2", "TRI 1")); },
            GMSTOOXU_WITH_ERRORS, "2 triangle lines for TRI 1 at line 9 in [", Has(field, "CELL_SET_DEF 0 1 Tri")},
           // Sections the reader does not know are passed over, their rows too.
@@ -95,7 +97,8 @@ TEST(ObjectDamage, TinFiles) {
           {"TRI 3 with two triangle lines", [](const Site& s) { Tin(s, Replace(kTin, "TRI 2", "TRI 3")); },
            GMSTOOXU_FAILED, "s.tin] at line 12: triangle 3 of 3 at line 9", NothingWritten()},
           {"a coordinate with letters after it", [](const Site& s) { Tin(s, Replace(kTin, "10 0 2", "10 0 2abc")); },
-           GMSTOOXU_WITH_ERRORS, "value '2abc' at line 6 of [", LineOf("tin_one_elevation.gmf", 3, "10.000000 0.000000 2.000000")},
+           GMSTOOXU_WITH_ERRORS, "value '2abc' at line 6 of [",
+           LineOf("tin_one_elevation.gmf", 3, "10.000000 0.000000 2.000000")},
           {"coordinates of Fortran form", [](const Site& s) { Tin(s, Replace(kTin, "10 0 2", "1D+01 0 2.0d0")); },
            GMSTOOXU_SUCCEEDED, "", LineOf("tin_one_elevation.gmf", 3, "10.000000 0.000000 2.000000")},
           {"VERT four", [](const Site& s) { Tin(s, Replace(kTin, "VERT 4", "VERT four")); }, GMSTOOXU_WITH_ERRORS,
@@ -105,19 +108,23 @@ TEST(ObjectDamage, TinFiles) {
           // No finite number is no number; a count past what an int holds is told as the file spells it,
           // and the rows after a count read as 0 are the damaged block's, not a triangle count.
           {"a vertex coordinate nan", [](const Site& s) { Tin(s, Replace(kTin, "10 0 2", "10 0 nan")); },
-           GMSTOOXU_WITH_ERRORS, "value 'nan' at line 6 of [", LineOf("tin_one_elevation.gmf", 3, "10.000000 0.000000 0.000000")},
+           GMSTOOXU_WITH_ERRORS, "value 'nan' at line 6 of [",
+           LineOf("tin_one_elevation.gmf", 3, "10.000000 0.000000 0.000000")},
           {"a vertex coordinate inf", [](const Site& s) { Tin(s, Replace(kTin, "10 0 2", "inf 0 2")); },
-           GMSTOOXU_WITH_ERRORS, "value 'inf' at line 6 of [", LineOf("tin_one_elevation.gmf", 3, "0.000000 0.000000 2.000000")},
+           GMSTOOXU_WITH_ERRORS, "value 'inf' at line 6 of [",
+           LineOf("tin_one_elevation.gmf", 3, "0.000000 0.000000 2.000000")},
           {"VERT nan", [](const Site& s) { Tin(s, Replace(Replace(kTin, "VERT 4", "VERT nan"), "0 0 1", "1 2 3")); },
            GMSTOOXU_WITH_ERRORS, "value 'nan' at line 4 of [", Has(field, "CELL_SET_DEF 0 0 Tri")},
           {"VERT 1e10", [](const Site& s) { Tin(s, Replace(kTin, "VERT 4", "VERT 1e10")); }, GMSTOOXU_WITH_ERRORS,
            "too large count 'VERT 1e10' at line 4 of [", Has(field, "NNODES 0\r\n")},
           {"VERT 99999999999", [](const Site& s) { Tin(s, Replace(kTin, "VERT 4", "VERT 99999999999")); },
            GMSTOOXU_WITH_ERRORS, "too large count 'VERT 99999999999' at line 4 of [", Has(field, "NNODES 0\r\n")},
-          {"TRI 2147483648", [](const Site& s) { Tin(s, Replace(kTin, "TRI 2", "TRI 2147483648")); }, GMSTOOXU_WITH_ERRORS,
-           "too large count 'TRI 2147483648' at line 9 of [", Has(field, "CELL_SET_DEF 0 0 Tri")},
+          {"TRI 2147483648", [](const Site& s) { Tin(s, Replace(kTin, "TRI 2", "TRI 2147483648")); },
+           GMSTOOXU_WITH_ERRORS, "too large count 'TRI 2147483648' at line 9 of [", Has(field, "CELL_SET_DEF 0 0 Tri")},
           {"VERT 3 with four vertex lines",
-           [](const Site& s) { Tin(s, Replace(Replace(kTin, "VERT 4", "VERT 3"), "TRI 2\n1 2 3\n2 4 3", "TRI 1\n1 2 3")); },
+           [](const Site& s) {
+             Tin(s, Replace(Replace(kTin, "VERT 4", "VERT 3"), "TRI 2\n1 2 3\n2 4 3", "TRI 1\n1 2 3"));
+           },
            GMSTOOXU_WITH_ERRORS, "4 vertex lines for VERT 3 at line 4 in [", Has(field, "CELL_SET_DEF 0 1 Tri")},
           {"a triangle naming a node the TIN lacks", [](const Site& s) { Tin(s, Replace(kTin, "2 4 3", "2 4 9")); },
            GMSTOOXU_WITH_ERRORS, "triangle 2 (2 4 9) of the TIN [one] in [", Has(field, "CELL_SET_DEF 0 1 Tri")},
@@ -125,10 +132,25 @@ TEST(ObjectDamage, TinFiles) {
            GMSTOOXU_WITH_ERRORS, "value 'nan' at line 11 of [", Has(field, "CELL_SET_DEF 0 1 Tri")},
           {"node numbers 0 and below", [](const Site& s) { Tin(s, Replace(kTin, "1 2 3", "0 -5 3")); },
            GMSTOOXU_WITH_ERRORS, "triangle 1 (0 -5 3) of the TIN [one]", Has(field, "CELL_START\r\n1 2 3\r\n")},
-          {"a data set shorter than the TIN", [](const Site& s) { Tin(s, kTin, Dat("tin", 1, "head", {"5", "6"})); },
-           GMSTOOXU_WITH_ERRORS, "2 values for 4 nodes of the TIN [one] in [", LineOf("one_head.gmf", 5, "10.000000 10.000000 0.000000")},
-          {"a data-set value that is no number", [](const Site& s) { Tin(s, kTin, Dat("tin", 1, "head", {"5", "two", "7", "8"})); },
-           GMSTOOXU_WITH_ERRORS, "value 'two' at line 9 of [", LineOf("one_head.gmf", 3, "10.000000 0.000000 0.000000")},
+          {"a data set shorter than the TIN",
+           [](const Site& s) {
+             Tin(s, kTin, Dat("tin", 1, "head", {"5", "6"}));
+           },
+           GMSTOOXU_WITH_ERRORS, "2 values for 4 nodes of the TIN [one] in [",
+           LineOf("one_head.gmf", 5, "10.000000 10.000000 0.000000")},
+          // The message names the file the values came from.
+          {"a data set longer than the TIN",
+           [](const Site& s) {
+             Tin(s, kTin, Dat("tin", 1, "head", {"5", "6", "7", "8", "9"}));
+           },
+           GMSTOOXU_WITH_ERRORS, "from the data set [head] of [",
+           [](const Site& s) { EXPECT_EQ(Lines(s.file("one_head.gmf"))[5], "10.000000 10.000000 8.000000"); }},
+          {"a data-set value that is no number",
+           [](const Site& s) {
+             Tin(s, kTin, Dat("tin", 1, "head", {"5", "two", "7", "8"}));
+           },
+           GMSTOOXU_WITH_ERRORS, "value 'two' at line 9 of [",
+           LineOf("one_head.gmf", 3, "10.000000 0.000000 0.000000")},
           {"a data set cut before its TS", [](const Site& s) { Tin(s, kTin, Dat("tin", 1, "head", {}, false)); },
            GMSTOOXU_WITH_ERRORS, "tin.dat] ends inside data set 1 [head]: it holds no time step (TS)",
            [](const Site& s) { EXPECT_FALSE(s.has("one_head.gmf")); }},
@@ -137,7 +159,8 @@ TEST(ObjectDamage, TinFiles) {
           {"an empty TIN file", [](const Site& s) { Tin(s, ""); }, GMSTOOXU_FAILED, "No TIN in [", NothingWritten()},
           {"a TIN file of random bytes", [](const Site& s) { Tin(s, RandomBytes(3000, 5)); }, GMSTOOXU_FAILED,
            "No TIN in [", NothingWritten()},
-          {"a binary TIN file", [](const Site& s) { Tin(s, Binary()); }, GMSTOOXU_FAILED, "No TIN in [", NothingWritten()},
+          {"a binary TIN file", [](const Site& s) { Tin(s, Binary()); }, GMSTOOXU_FAILED, "No TIN in [",
+           NothingWritten()},
           {"TIN file missing",
            [](const Site& s) {
              Tin(s, kTin);
@@ -169,6 +192,27 @@ void Scat3d(const Site& s, const std::string& sc3, const std::string& dat = Dat(
 }
 
 }  // namespace
+
+// A data set that fails (a count that is no whole number) is dropped: no file of it, none of an
+// empty name; the one read whole before it in its file is converted. Told with the line and file.
+TEST(ObjectDamage, AFailedDataSetWritesNoFile) {
+  Site s;
+  Tin(s, kTin,
+      Dat("tin", 1, "head", {"5", "6", "7", "8"}) +
+          "BEGSCL\nOBJID 1\nND 4.5\nNAME \"two\"\nTS 0 1.0\n1\n2\n3\n4\nENDDS\n");
+  HookCapture hooks;
+  EXPECT_STREQ(StatusName(s.convert("000000010")), StatusName(GMSTOOXU_FAILED));
+  EXPECT_EQ(hooks.errors(),
+            (std::vector<std::string>{"GMStoOXU : read_ascii - Invalid Number of data values [ND 4.5] at line "
+                                      "15 of [" +
+                                          s.in("tin.dat") + "]\n",
+                                      "GMStoOXU : Add_Dataset - Error adding ascii dataset tin.dat\n"}));
+  EXPECT_TRUE(s.has("one_head.gmf"));
+  EXPECT_FALSE(s.has("one_two.gmf"));
+  EXPECT_FALSE(s.has("one_.gmf"));
+  EXPECT_EQ(s.file("tin_one_elevation.eff").find("\"two\""), std::string::npos);
+  EXPECT_NE(s.file("tin_one_elevation.eff").find("NUM_NODE_DATA 2\r\n"), std::string::npos);
+}
 
 TEST(ObjectDamage, Scatter2dFiles) {
   const std::string surface = "2ds_north_conc.gmf";
@@ -257,39 +301,60 @@ void Grid(const Site& s, const std::string& grid, const std::string& dat = Dat("
 }  // namespace
 
 TEST(ObjectDamage, GridFiles) {
-  RunTable({
-          {"sound", [](const Site& s) { Grid(s, kGrid); }, GMSTOOXU_SUCCEEDED, "", LineOf("2dg_elev.gmf", 5, "10.000000 10.000000 4.000000")},
+  RunTable(
+      {
+          {"sound", [](const Site& s) { Grid(s, kGrid); }, GMSTOOXU_SUCCEEDED, "",
+           LineOf("2dg_elev.gmf", 5, "10.000000 10.000000 4.000000")},
           // A size that is no number fails as one past what an int holds does, named as the file holds it.
           {"DIM four 2", [](const Site& s) { Grid(s, Replace(kGrid, "DIM 2 2", "DIM four 2")); }, GMSTOOXU_FAILED,
            "Invalid grid dimensions [four 2]", NothingWritten()},
           {"DIM nan 4", [](const Site& s) { Grid(s, Replace(kGrid, "DIM 2 2", "DIM nan 4")); }, GMSTOOXU_FAILED,
            "Invalid grid dimensions [nan 4]", NothingWritten()},
+          // Neither is a size that is no whole number: a fraction, hexadecimal, text after it.
+          {"DIM 4.5 2", [](const Site& s) { Grid(s, Replace(kGrid, "DIM 2 2", "DIM 4.5 2")); }, GMSTOOXU_FAILED,
+           "Invalid grid dimensions [4.5 2]", NothingWritten()},
+          {"DIM 0x10 2", [](const Site& s) { Grid(s, Replace(kGrid, "DIM 2 2", "DIM 0x10 2")); }, GMSTOOXU_FAILED,
+           "Invalid grid dimensions [0x10 2]", NothingWritten()},
+          {"cell-centred, DIM 3 2.5", [](const Site& s) { Grid(s, Replace(kCellGrid, "DIM 3 3", "DIM 3 2.5")); },
+           GMSTOOXU_FAILED, "Invalid grid dimensions [3 2.5]", NothingWritten()},
+          {"DIM 2 2x", [](const Site& s) { Grid(s, Replace(kGrid, "DIM 2 2", "DIM 2 2x")); }, GMSTOOXU_FAILED,
+           "Invalid grid dimensions [2 2x]", NothingWritten()},
           // A size past what an int holds is named as the file holds it.
           {"DIM 99999999999 0", [](const Site& s) { Grid(s, Replace(kGrid, "DIM 2 2", "DIM 99999999999 0")); },
            GMSTOOXU_FAILED, "Invalid grid dimensions [99999999999 0]", NothingWritten()},
-          {"cell-centred, DIM 3 2147483648", [](const Site& s) { Grid(s, Replace(kCellGrid, "DIM 3 3", "DIM 3 2147483648")); },
-           GMSTOOXU_FAILED, "Invalid grid dimensions [3 2147483648]", NothingWritten()},
+          {"cell-centred, DIM 3 2147483648",
+           [](const Site& s) { Grid(s, Replace(kCellGrid, "DIM 3 3", "DIM 3 2147483648")); }, GMSTOOXU_FAILED,
+           "Invalid grid dimensions [3 2147483648]", NothingWritten()},
           {"a grid line that is no number", [](const Site& s) { Grid(s, Replace(kGrid, "10\n0", "one\n0")); },
            GMSTOOXU_WITH_ERRORS, "value 'one' at line 4 of [", LineOf("2dg_elev.gmf", 3, "0.000000 0.000000 2.000000")},
           {"DIM 1 2 with four coordinate lines", [](const Site& s) { Grid(s, Replace(kGrid, "DIM 2 2", "DIM 1 2")); },
            GMSTOOXU_WITH_ERRORS, "4 coordinate lines for DIM 1 2 at line 2 in [", Has("2dg_g.eff", "DIMS 1 2\r\n")},
-          {"a data set shorter than the grid", [](const Site& s) { Grid(s, kGrid, Dat("grid2d", 0, "elev", {"1", "2", "3"})); },
-           GMSTOOXU_WITH_ERRORS, "3 values for 4 nodes of the grid in [", LineOf("2dg_elev.gmf", 5, "10.000000 10.000000 0.000000")},
+          {"a data set shorter than the grid",
+           [](const Site& s) {
+             Grid(s, kGrid, Dat("grid2d", 0, "elev", {"1", "2", "3"}));
+           },
+           GMSTOOXU_WITH_ERRORS, "3 values for 4 nodes of the grid in [",
+           LineOf("2dg_elev.gmf", 5, "10.000000 10.000000 0.000000")},
           {"an empty grid file", [](const Site& s) { Grid(s, ""); }, GMSTOOXU_FAILED, "No grid in [", NothingWritten()},
           {"a grid file of random bytes", [](const Site& s) { Grid(s, RandomBytes(3000, 3)); }, GMSTOOXU_FAILED,
            "No grid in [", NothingWritten()},
-          {"a binary grid file", [](const Site& s) { Grid(s, Binary()); }, GMSTOOXU_FAILED, "No grid in [", NothingWritten()},
-          {"cell-centred, sound", [](const Site& s) { Grid(s, kCellGrid); }, GMSTOOXU_SUCCEEDED, "", Has("2dg_g.eff", "CELL_SET_DEF 0 4 Quad")},
+          {"a binary grid file", [](const Site& s) { Grid(s, Binary()); }, GMSTOOXU_FAILED, "No grid in [",
+           NothingWritten()},
+          {"cell-centred, sound", [](const Site& s) { Grid(s, kCellGrid); }, GMSTOOXU_SUCCEEDED, "",
+           Has("2dg_g.eff", "CELL_SET_DEF 0 4 Quad")},
           {"cell-centred, a data set shorter than the cells",
-           [](const Site& s) { Grid(s, kCellGrid, Dat("grid2d", 0, "elev", {"1", "2"})); }, GMSTOOXU_WITH_ERRORS,
-           "2 values for 4 cells of the grid in [", Has("2dg_g.eff", "CELL_DATA_START\r\n1.000000 \r\n2.000000 \r\n0.000000 \r\n")},
+           [](const Site& s) {
+             Grid(s, kCellGrid, Dat("grid2d", 0, "elev", {"1", "2"}));
+           },
+           GMSTOOXU_WITH_ERRORS, "2 values for 4 cells of the grid in [",
+           Has("2dg_g.eff", "CELL_DATA_START\r\n1.000000 \r\n2.000000 \r\n0.000000 \r\n")},
           {"cell-centred, DIM 2 3 with six coordinate lines",
            [](const Site& s) { Grid(s, Replace(kCellGrid, "DIM 3 3", "DIM 2 3")); }, GMSTOOXU_WITH_ERRORS,
            "6 coordinate lines for DIM 2 3 at line 3 in [", Has("2dg_g.eff", "CELL_SET_DEF 0 2 Quad")},
           // The builder hands a cell-centred grid to its own reader, which tells the damage once.
           {"cell-centred, an origin that is no number",
-           [](const Site& s) { Grid(s, Replace(kCellGrid, "GRID2D\n", "GRID2D\nORIGIN 0 x 0\n")); }, GMSTOOXU_WITH_ERRORS,
-           "value 'x' at line 2 of [", Has("2dg_g.eff", "CELL_SET_DEF 0 4 Quad")},
+           [](const Site& s) { Grid(s, Replace(kCellGrid, "GRID2D\n", "GRID2D\nORIGIN 0 x 0\n")); },
+           GMSTOOXU_WITH_ERRORS, "value 'x' at line 2 of [", Has("2dg_g.eff", "CELL_SET_DEF 0 4 Quad")},
           {"cell-centred, ACTIVE statuses that are no numbers",
            [](const Site& s) { Grid(s, std::string(kCellGrid) + "ACTIVE\n1 one 1 1\n"); }, GMSTOOXU_WITH_ERRORS,
            "value 'one' at line 11 of [", Has("2dg_g.eff", "CELL_SET_DEF 0 3 Quad")},
@@ -338,24 +403,45 @@ void Hdf5Grid(const Site& s, const std::vector<std::string>& sets, std::vector<d
 }  // namespace
 
 TEST(ObjectDamage, Hdf5TinsAndGrids) {
-  RunTable({
-          {"sound TIN", [](const Site& s) { Hdf5Tin(s, {1, 2, 3}, {"head"}); }, GMSTOOXU_SUCCEEDED, "",
-           Has("tin_t_elevation.eff", "CELL_START\r\n0 1 2\r\n")},
-          {"a triangle naming node 99 of 3", [](const Site& s) { Hdf5Tin(s, {1, 2, 3, 1, 3, 99}, {"head"}); },
-           GMSTOOXU_WITH_ERRORS, "triangle 2 (1 3 99) of the TIN [T] in [", Has("tin_t_elevation.eff", "CELL_SET_DEF 0 1 Tri")},
-          {"seven node numbers", [](const Site& s) { Hdf5Tin(s, {1, 2, 3, 1, 3, 2, 1}, {"head"}); }, GMSTOOXU_WITH_ERRORS,
-           "holds 7 node numbers: the last 1 make no whole triangle", Has("tin_t_elevation.eff", "CELL_SET_DEF 0 2 Tri")},
-          {"a TIN data set shorter than its nodes", [](const Site& s) { Hdf5Tin(s, {1, 2, 3}, {"head"}, {7, 8}); },
-           GMSTOOXU_WITH_ERRORS, "2 values for 3 nodes of the TIN [T] in [", LineOf("tin_t_head.gmf", 4, "0.000000 10.000000 0.000000")},
-          {"a grid data set shorter than its nodes", [](const Site& s) { Hdf5Grid(s, {"A"}, {1, 2, 3}); },
-           GMSTOOXU_WITH_ERRORS, "3 values for 4 nodes of the grid in [", LineOf("2dg_a.gmf", 5, "10.000000 5.000000 0.000000")},
+  RunTable(
+      {
+          {"sound TIN",
+           [](const Site& s) {
+             Hdf5Tin(s, {1, 2, 3}, {"head"});
+           },
+           GMSTOOXU_SUCCEEDED, "", Has("tin_t_elevation.eff", "CELL_START\r\n0 1 2\r\n")},
+          {"a triangle naming node 99 of 3",
+           [](const Site& s) {
+             Hdf5Tin(s, {1, 2, 3, 1, 3, 99}, {"head"});
+           },
+           GMSTOOXU_WITH_ERRORS, "triangle 2 (1 3 99) of the TIN [T] in [",
+           Has("tin_t_elevation.eff", "CELL_SET_DEF 0 1 Tri")},
+          {"seven node numbers",
+           [](const Site& s) {
+             Hdf5Tin(s, {1, 2, 3, 1, 3, 2, 1}, {"head"});
+           },
+           GMSTOOXU_WITH_ERRORS, "holds 7 node numbers: the last 1 make no whole triangle",
+           Has("tin_t_elevation.eff", "CELL_SET_DEF 0 2 Tri")},
+          {"a TIN data set shorter than its nodes",
+           [](const Site& s) {
+             Hdf5Tin(s, {1, 2, 3}, {"head"}, {7, 8});
+           },
+           GMSTOOXU_WITH_ERRORS, "2 values for 3 nodes of the TIN [T] in [",
+           LineOf("tin_t_head.gmf", 4, "0.000000 10.000000 0.000000")},
+          {"a grid data set shorter than its nodes",
+           [](const Site& s) {
+             Hdf5Grid(s, {"A"}, {1, 2, 3});
+           },
+           GMSTOOXU_WITH_ERRORS, "3 values for 4 nodes of the grid in [",
+           LineOf("2dg_a.gmf", 5, "10.000000 5.000000 0.000000")},
           // Objects of the wrong kind are told naming their path in the file, never read as absent.
           {"TIN Datasets a data set", Hdf5TinAnd([](h5fix::File& f) { f.doubles("TINModule/tin 1/Datasets", {1}); }),
            GMSTOOXU_FAILED, "TIN : Write_File - Cannot read [Datasets]: \"/TINModule/tin 1/Datasets\" in [",
            NotWritten("tin_t_elevation.eff")},
           {"a TIN data set a data set",
            Hdf5TinAnd([](h5fix::File& f) { f.doubles("TINModule/tin 1/Datasets/head", {1}); }), GMSTOOXU_FAILED,
-           "Cannot read [Datasets/head/Values]: \"/TINModule/tin 1/Datasets/head\" in [", NotWritten("tin_t_elevation.eff")},
+           "Cannot read [Datasets/head/Values]: \"/TINModule/tin 1/Datasets/head\" in [",
+           NotWritten("tin_t_elevation.eff")},
           {"TIN Nodes a data set",
            [](const Site& s) {
              h5fix::File f(s.in("site.gpr"));
@@ -363,7 +449,9 @@ TEST(ObjectDamage, Hdf5TinsAndGrids) {
            },
            GMSTOOXU_FAILED, "Cannot read [Nodes/NodeLocs]: \"/TINModule/tin 1/Nodes\" in [", NothingWritten()},
           {"grid Datasets a data set",
-           [](const Site& s) { Hdf5Grid(s, {}, {}, [](h5fix::File& f) { f.doubles("2DGridModule/2DGrid/Datasets", {1}); }); },
+           [](const Site& s) {
+             Hdf5Grid(s, {}, {}, [](h5fix::File& f) { f.doubles("2DGridModule/2DGrid/Datasets", {1}); });
+           },
            GMSTOOXU_FAILED, "Cannot read [2DGrid/Datasets]: \"/2DGridModule/2DGrid/Datasets\" in [", NothingWritten()},
           {"TINModule a data set", [](const Site& s) { h5fix::File(s.in("site.gpr")).doubles("TINModule", {1}); },
            GMSTOOXU_FAILED, "HDF5 group [TINModule] skipped: \"/TINModule\" in [", NothingWritten()},
@@ -376,16 +464,16 @@ TEST(ObjectDamage, Hdf5TinsAndGrids) {
                f.strings("Ini/Names", {"Units", "Length Units"}).doubles("Ini/Values", {0, 1});
              });
            },
-           GMSTOOXU_WITH_ERRORS, "HDF5 group [Ini] of [site.gpr]: \"/Ini/Values\" in [",
+           GMSTOOXU_WITH_ERRORS, "/site.gpr]: \"/Ini/Values\" in [",
            Exist({"tin_t_elevation.eff", "tin_t_2_elevation.eff", "tin_t_3_elevation.eff"})},
           // A sound chunked data set whose chunks were not all written: they read as its fill value.
           // Longer than its TIN: told, and only the TIN's values are read.
-          {"a chunked TIN data set with chunks never written",
-           Hdf5TinAnd([](h5fix::File& f) {
+          {"a chunked TIN data set with chunks never written", Hdf5TinAnd([](h5fix::File& f) {
              f.chunked("TINModule/tin 1/Datasets/head/Values", 1u << 18, 1024, 4.5, (1u << 18) - 1024,
                        std::vector<double>(1024, 1.0), true);
            }),
-           GMSTOOXU_WITH_ERRORS, "262144 values for 3 nodes of the TIN [T] in [", LineOf("tin_t_head.gmf", 2, "0.000000 0.000000 4.500000")},
+           GMSTOOXU_WITH_ERRORS, "262144 values for 3 nodes of the TIN [T] in [",
+           LineOf("tin_t_head.gmf", 2, "0.000000 0.000000 4.500000")},
       },
       "000000110");
 }

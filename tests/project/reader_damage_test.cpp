@@ -324,6 +324,29 @@ TEST(ReaderDamage, ModflowGridAndIndexFiles) {
           // The porosity reader's own messages are said naming the file.
           {"a porosity file without values", Edit("pore.ptk", "POROSITY\n0 0.25\n", "POROSITY\n"),
            GMSTOOXU_WITH_ERRORS, "porosity values found in .ptk file in [", nullptr},
+          // A species file's porosities: why they cannot be had is said as it is.
+          {"a species file that names no basic transport file",
+           [](const Site& s) {
+             SmallModel(s);
+             Write(s, "site.gpr", "MODFLOW model.mfs\nMT3DSOL plume.mts\n");
+             Write(s, "plume.mts", "SPC salt\n");
+           },
+           GMSTOOXU_WITH_ERRORS, "/plume.mts] names no basic transport file (BTN)", porosity("0.000000")},
+          {"a basic transport file that is not there",
+           [](const Site& s) {
+             SmallModel(s);
+             Write(s, "site.gpr", "MODFLOW model.mfs\nMT3DSOL plume.mts\n");
+             Write(s, "plume.mts", "SPC salt\nBTN Gone.btn\n");
+           },
+           GMSTOOXU_WITH_ERRORS, "/Gone.btn] of [", porosity("0.000000")},
+          // A result file the name file names that is a folder is said as one, not as missing.
+          {"a head file that is a folder",
+           [](const Site& s) {
+             Modflow(s, "", "", "");
+             fs::remove(s.in("model.hed"));
+             fs::create_directory(s.in("model.hed"));
+           },
+           GMSTOOXU_WITH_ERRORS, "/model.hed cannot be opened: it is a folder", nullptr},
       },
       "100000000");
 }
@@ -404,6 +427,23 @@ TEST(ReaderDamage, Mt3dConcentrations) {
     };
   }
   RunTable(cases, "010000000");
+}
+
+// MT3D alone, its concentrations cut short in the second output time: the conversion fails, and
+// every file its step and time-control files name is there (the grid's side files come first).
+TEST(ReaderDamage, AFailedMt3dConversionNamesOnlyFilesWritten) {
+  Site s;
+  std::string cut = Con({1.0, 2.0});
+  cut.resize(cut.size() - 10);
+  Mt3d(s, cut);
+  HookCapture hooks;
+  EXPECT_EQ(s.convert("010000000"), GMSTOOXU_FAILED);
+  EXPECT_EQ(Lines(s.file("mt3d_site.tcf")).size(), 1u);
+  const std::string step = s.file("mt3d_plume_1_000000.eff");
+  for (const char* side : {"node_coordinates.xyz", "geo_layers.nd", "elevations.nd", "connectivity.conn"}) {
+    EXPECT_NE(step.find(std::string("\"") + side + "\""), std::string::npos) << side;
+    EXPECT_TRUE(s.has(side)) << side;
+  }
 }
 
 // A file of another grid, or of random bytes, is one message, not one per four bytes.

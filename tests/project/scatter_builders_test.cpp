@@ -93,8 +93,9 @@ TEST(Scatter3DText, FailuresAndEmptyInput) {
     EXPECT_FALSE(std::filesystem::exists(p.dir / "scatter3d"));
     p.c.scat3d_builder.add_file(p.in("Gone.sc3").c_str());
     EXPECT_FALSE(p.c.scat3d_builder.Write_File());
-    EXPECT_EQ(hooks.errors(), std::vector<std::string>{"SCAT3Dbuilder : Write_File - Error opening project file [" +
-                                                       p.in("Gone.sc3") + "]: No such file or directory!\n"});
+    EXPECT_EQ(hooks.errors(),
+              std::vector<std::string>{"SCAT3Dbuilder : Write_File - Error opening scatter point file [" +
+                                       p.in("Gone.sc3") + "]: No such file or directory!\n"});
     EXPECT_TRUE(std::filesystem::is_directory(p.dir / "scatter3d"));
   }
 }
@@ -198,8 +199,9 @@ TEST(Scatter2DText, FailuresAndEmptyInput) {
     EXPECT_EQ(std::count(missing.statuses().begin(), missing.statuses().end(),
                          "2D Scatter point file (.xy) does not exist\n"),
               0);
-    EXPECT_EQ(missing.errors(), std::vector<std::string>{"2D Scatter Point : Write_File - Error opening project file [" +
-                                                         p.in("Gone.xy") + "]: No such file or directory!\n"});
+    EXPECT_EQ(missing.errors(),
+              std::vector<std::string>{"2D Scatter Point : Write_File - Error opening scatter point file [" +
+                                       p.in("Gone.xy") + "]: No such file or directory!\n"});
   }
   HookCapture after;
   // The end of the file inside a set converts nothing more: a file of no whole set fails.

@@ -1,8 +1,10 @@
 // Side files, time-control and flow-data files in each writer's form.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "converters/HostLocale.h"
 #include "project/ProjectTestUtil.h"
 #include "converters/formats/SideFiles.h"
 
@@ -112,4 +114,27 @@ TEST(SideFiles, StepDatesOfTheTimeControlFile) {
   EXPECT_EQ(step_date_text(ref, 5.0, "D"), "1/6/2000");
   EXPECT_EQ(step_date_text(oxu::DateFromParts(2000, 13, 1, 0, 0, 0), 5.0, "d"), "Invalid DateTime");
   EXPECT_EQ(step_date_text(ref, 4e6, "d"), "Invalid DateTime");
+}
+
+// A locale's two-digit year is written whole; the year of an era (the Buddhist era's 2543 for
+// 2000) is whole already and stays the era's.
+TEST(SideFiles, StepDatesKeepTheLocalesYear) {
+  const oxu::AutomationDate ref = oxu::DateFromParts(2000, 1, 1, 0, 0, 0);
+  const struct {
+    const char* locale;
+    std::string day, hour;
+  } cases[] = {
+      {"en_GB.UTF-8", "06/01/2000", "01/01/2000 06:00:00"},
+      {"th_TH.UTF-8", "06/01/2543", "01/01/2543 06:00:00"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.locale);
+    HostLocale locale(k.locale, HostLocale::Use{false, true, nullptr});
+    if (!locale.missing.empty()) {
+      ADD_FAILURE() << locale.missing;
+      continue;
+    }
+    EXPECT_EQ(step_date_text(ref, 5.0, "d"), k.day);
+    EXPECT_EQ(step_date_text(ref, 6.0, "h"), k.hour);
+  }
 }

@@ -111,7 +111,8 @@ TEST(TinText, MissingFilesAndShortLines) {
     p.c.tin_builder.add_file(p.in("Gone.tin").c_str());
     p.c.tin_builder.add_file(p.input("second.tin", "BEGT\nTNAM s\nVERT 0\nENDT\n").c_str());
     EXPECT_FALSE(p.c.tin_builder.Write_File());
-    EXPECT_EQ(hooks.errors(), std::vector<std::string>{"Error opening project file [" + p.in("Gone.tin") + "]: No such file or directory!\n"});
+    EXPECT_EQ(hooks.errors(), std::vector<std::string>{"TIN : Write_File - Error opening TIN file [" +
+                                                       p.in("Gone.tin") + "]: No such file or directory!\n"});
     EXPECT_FALSE(p.exists("tin_s_elevation.eff"));
   }
   {
