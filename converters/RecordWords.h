@@ -104,6 +104,14 @@ inline bool WordDouble(const std::string& word, double& value) {
   return true;
 }
 
+// True when the words of a basic package's options line hold the option FREE (in any case).
+inline bool HoldsFreeOption(const std::vector<std::string>& options) {
+  for (const std::string& w : options)
+    if (w.size() == 4 && (w[0] | 0x20) == 'f' && (w[1] | 0x20) == 'r' && (w[2] | 0x20) == 'e' && (w[3] | 0x20) == 'e')
+      return true;
+  return false;
+}
+
 // A value read from an array, truncated toward zero; values beyond int (and NaN) give 0.
 inline int ValueInt(double v) {
   if (!(v > -2147483648.0 && v < 2147483648.0)) return 0;
