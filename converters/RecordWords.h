@@ -67,8 +67,12 @@ inline int WordInt(const std::string& word, InputDamage& damage, const std::stri
     *beyond = true;
     return value;
   }
-  static const char* const why[] = {"", " is past what an int holds", " is no whole number", " is too small a number",
-                                    " is no whole number", " is no number"};
+  static const char* const why[] = {"",
+                                    " is past what an int holds",
+                                    " is no whole number",
+                                    " is too small a number",
+                                    " is no whole number",
+                                    " is no number"};
   damage.add("not a whole number", what + " '" + shown_word(word) + "' in [" + damage.file() + "]" +
                                        why[static_cast<int>(read)] + "; read as " + std::to_string(value));
   return value;
@@ -118,13 +122,16 @@ inline int ValueInt(double v) {
   return static_cast<int>(v);
 }
 
-// Passes over blanks and tabs and over lines holding nothing else, so that an array control
-// record is read from its first word even when the values before it ended in blanks.
+// Passes over lines that hold only blanks and tabs, so that an array control record is read from
+// the next line that holds something, its leading blanks kept (its columns count).
 inline void PassBlankLines(FILE* f) {
   for (;;) {
-    const int c = std::fgetc(f);
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v') continue;
-    if (c != EOF) std::ungetc(c, f);
+    const long start = std::ftell(f);
+    int c = std::fgetc(f);
+    while (c == ' ' || c == '\t' || c == '\f' || c == '\v') c = std::fgetc(f);
+    if (c == '\n' || c == '\r') continue;
+    if (start >= 0) std::fseek(f, start, SEEK_SET);
+    else if (c != EOF) std::ungetc(c, f);
     return;
   }
 }

@@ -37,6 +37,9 @@ TEST(BasicPackageRecords, TheOptionsLineStandsWhereItStands) {
       {"# heading\n   # options\nCONSTANT 1\n-999.\n", {1, 1, 1}, false},
       {"#a\n#b\nFREE\n         1         1(3I2)                          2\n 1-1 0\n-999.\n", {1, 1, 0}, true},
       {"#a\nNO OPTIONS FREE\nINTERNAL 1 (FREE) 0\n1 0 -1\n-999.\n", {1, 0, 1}, true},
+      // A fixed-format record whose fields touch, after a blank line: read by its columns.
+      {"#a\n\n  \t\n         01.0000e+00(10e12.4)                   -1\n-999.\n", {1, 1, 1}, false},
+      {"#a\nFREE\n\n         01.0000e+00(10e12.4)                   -1\n-999.\n", {1, 1, 1}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ba6);
