@@ -67,12 +67,8 @@ inline int WordInt(const std::string& word, InputDamage& damage, const std::stri
     *beyond = true;
     return value;
   }
-  static const char* const why[] = {"",
-                                    " is past what an int holds",
-                                    " is no whole number",
-                                    " is too small a number",
-                                    " is no whole number",
-                                    " is no number"};
+  static const char* const why[] = {"", " is past what an int holds", " is no whole number", " is too small a number",
+                                    " is no whole number", " is no number"};
   damage.add("not a whole number", what + " '" + shown_word(word) + "' in [" + damage.file() + "]" +
                                        why[static_cast<int>(read)] + "; read as " + std::to_string(value));
   return value;
