@@ -341,7 +341,8 @@ void ConverterFactory::parse_record(FILE* file, Sk1DArray<double>& values, const
       return;
     }
     if (kind == oxu::FortranFormat::Kind::kBad)
-      told("format", "the format '" + oxu::shown_word(fields.text()) + "' " + why + "; the values read as words");
+      told("format", "the format '" + oxu::shown_word(fields.text()) + "' is no format of numbers (" + why +
+                         "); the values read as words");
     parse_data(stream, values, scale(multiplier), dataFile, arrayName);
   };
   // A unit number as the control record gives it: the whole word an integer a name file can

@@ -249,7 +249,12 @@ TEST(Tokenizer, FortranFormatTable) {
        {1, 0, 3},
        "field ' x2' (value 2 of the 3 values of the array, column 4 of its line)"},
       {"(3I3)", "  1 2.  3\n", 0, {1, 0, 3}, "field ' 2.' (value 2 of the 3 values of the array"},
-      {"(10A4)", "1 2 3\n", 0, {1, 2, 3}, "the format '(10A4)' 'A' is no field of numbers; the values read as words"},
+      {"(10A4)",
+       "1 2 3\n",
+       0,
+       {1, 2, 3},
+       "the format '(10A4)' is no format of numbers ('A' is no field of numbers); the values read as words"},
+      {"(3X)", "1 2 3\n", 0, {1, 2, 3}, "the format '(3X)' is no format of numbers (holds no field of numbers)"},
       {"(3I2)", " 1 2 3\n", 0, {1, 2, 3, 0}, "] ends after 3 of the 4 values of the array; the rest read as zeros"},
   };
   for (const auto& c : cases) {
