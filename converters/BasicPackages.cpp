@@ -57,6 +57,7 @@ void ConverterFactory::parseBA6() {
 
   const std::vector<std::string> options = record_line();
   const std::string option = oxu::WordOf(options, 0);
+  free_format = oxu::HoldsFreeOption(options);
   if (strcasecmp(option.c_str(), "CHTOCH") == 0) {
     oxu::Reporter::console().error("CHTOCH option is ignored.\n");
   } else if (strcasecmp(option.c_str(), "XSECTION") == 0) {
@@ -93,7 +94,7 @@ void ConverterFactory::parseBA6() {
   oxu::Allocated(values.size == plane);
   for (int k = 0; k < nlay; ++k) {
     oxu::PassBlankLines(f);
-    parse_record(f, values, ("IBOUND of layer " + std::to_string(k + 1)).c_str());
+    parse_record(f, values, ("IBOUND of layer " + std::to_string(k + 1)).c_str(), ncol);
     for (int i = 0; i < plane; ++i) {
       int status = oxu::ValueInt(values.data[i]);
       if (status == -1) status = 1;
@@ -106,7 +107,7 @@ void ConverterFactory::parseBA6() {
   hnoflo_read = oxu::WordDouble(oxu::WordOf(record_line(), 0), hnoflo);
   for (int k = 0; k < nlay; ++k) {
     oxu::PassBlankLines(f);
-    parse_record(f, values, ("STRT of layer " + std::to_string(k + 1)).c_str());
+    parse_record(f, values, ("STRT of layer " + std::to_string(k + 1)).c_str(), ncol);
   }
 
   const int most_steps = read_stress_periods(record_line, "BAS", stream_name(f));
@@ -173,7 +174,7 @@ void ConverterFactory::parseBCF() {
   int layer = 0;
   auto read_array = [&](const char* array) {
     oxu::PassBlankLines(f);
-    parse_record(f, values, (std::string(array) + " of layer " + std::to_string(layer + 1)).c_str());
+    parse_record(f, values, (std::string(array) + " of layer " + std::to_string(layer + 1)).c_str(), ncol);
   };
   auto store = [&](int surface) {
     for (int i = 0; i < plane; ++i) elev[i * surfaces + surface] = values.data[i];

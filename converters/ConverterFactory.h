@@ -29,6 +29,7 @@ struct BudgetRecord;
 class LinkFileIndex;
 class ConcentrationStreams;
 class InputDamage;
+class FortranFormat;
 struct HeadCellRules;
 struct ResultFileGuess;
 }  // namespace oxu
@@ -127,6 +128,9 @@ class ConverterFactory {
   // The head of no-flow cells (HNOFLO) when the basic package gave one.
   bool hnoflo_read = false;
   double hnoflo = 0.0;
+  // The model's packages are in free format (the basic package's FREE option): an array control
+  // record that is not a keyword record is read by words first, by its columns otherwise.
+  bool free_format = false;
   double current_time = 0.0;
   // The stress period and time step (from 0) of the step being written, -1 where not known: the
   // per-step readers take that entry of step_times while its time is current_time.
@@ -195,17 +199,24 @@ class ConverterFactory {
   // Cuts the stream into words, whole lines or fixed-width fields: 0 at the end of the file,
   // 1 at the end of a word, 2 at the end of a line (CR LF, CR and LF each end one line).
   int read_word(FILE* file, String& word, bool whole_line, bool blank_ends_word, bool counted, int count);
-  // Reads one MODFLOW array control record and the array it announces into all of `values`.
-  // `array` names the array in messages (a control record of no known form, a unit or file
-  // that is not open, a constant or value that is no number, values cut short by the end of
-  // their file: each is told naming the file and the array, and the values read as zeros).
-  void parse_record(FILE* file, Sk1DArray<double>& values, const char* array = nullptr);
+  // Reads one MODFLOW array control record (one line) and the array it announces into all of
+  // `values`. Under a format of fields the values are read by field, each row of `row_length`
+  // values (0: the whole array) from a new line; otherwise by words. `array` names the array in
+  // messages (a control record of no known form, a unit or file that is not open, a constant,
+  // value or field that is no number, values cut short by the end of their file: each is told
+  // naming the file and the array, and the values read as zeros).
+  void parse_record(FILE* file, Sk1DArray<double>& values, const char* array = nullptr, int row_length = 0);
   // Fills `values` from free-format words of the stream, each times the multiplier.
   void parse_data(FILE* file, Sk1DArray<double>& values, double multiplier);
   // The same, telling words that are no numbers and values missing at the end of the file as
   // damage of `source` (the file's name) in `array`.
   void parse_data(FILE* file, Sk1DArray<double>& values, double multiplier, const std::string& source,
                   const std::string& array);
+  // Reads all of `values` from `stream` under a format of fields, each row of `row_length` values
+  // (0: the whole array) as one read, times `multiplier`; a field that is no number, and values
+  // cut short by the end of the file, are told as damage of `source` in `array`.
+  void read_fields(FILE* stream, Sk1DArray<double>& values, const oxu::FortranFormat& format, double multiplier,
+                   int row_length, const std::string& source, const std::string& array);
   // The name of an open unit's file for messages: its path, or "unit <n>" when it is not known.
   std::string stream_name(FILE* file);
   // The same for unit u's file.
@@ -263,15 +274,15 @@ class ConverterFactory {
   void get_cell_pos(int cell, int& layer, int& row, int& col);
   // The centre of a cell in model coordinates: the grid position rotated by rot degrees about z
   // and moved by (ox, oy, oz).
-  bool cell_center(double& x, double& y, double& z, SkArray<double>& elev, SkArray<double>& nodes,
-                   SkArray<int>& status, double rot, double ox, double oy, double oz, int col, int row, int layer);
+  bool cell_center(double& x, double& y, double& z, SkArray<double>& elev, SkArray<double>& nodes, SkArray<int>& status,
+                   double rot, double ox, double oy, double oz, int col, int row, int layer);
 
   // The MODFLOW-2000 readers of binary heads and cell-by-cell budgets, shared by the converters
   // that read such files; what differs between those converters is given here.
   struct ResultPass {
-    FILE* file = nullptr;        // the head or budget file, or null when it is not open
-    int unit = -1;               // names the file in messages when its path is not known
-    const char* trace = "";      // printed first
+    FILE* file = nullptr;    // the head or budget file, or null when it is not open
+    int unit = -1;           // names the file in messages when its path is not known
+    const char* trace = "";  // printed first
     // List entries of a budget record are placed with the record's NROW and NCOL (its own
     // ICELL numbering) in place of the grid's; the record may then give other extents than the
     // grid's.

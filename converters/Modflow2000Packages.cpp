@@ -28,6 +28,17 @@ std::vector<std::string> next_record(ReadLine read_line) {
   }
 }
 
+// The options line of a basic package: the first line that is no comment ("#" in its first
+// column), blank or not.
+template <class ReadLine>
+std::vector<std::string> options_line(ReadLine read_line) {
+  for (;;) {
+    String line;
+    const int end = read_line(line);
+    if (end != 2 || line.GetLength() == 0 || line.c_str()[0] != '#') return oxu::SplitRecordWords(line);
+  }
+}
+
 }  // namespace
 
 void MODFLOW2000_Converter::parseDIS() {
@@ -39,6 +50,15 @@ void MODFLOW2000_Converter::parseDIS() {
   }
   auto read_line = [&](String& line) { return read_word(f, line, true, false, false, 0); };
   auto record = [&]() { return next_record(read_line); };
+  // Whether the model is in free format is the basic package's option, read before its
+  // discretisation is: the options line is looked at and the basic package left where it was.
+  FILE* bas = bas_unit == -1 ? nullptr : unit_stream(bas_unit);
+  const long bas_at = bas != nullptr && bas != f ? std::ftell(bas) : -1;
+  if (bas_at >= 0) {
+    free_format =
+        oxu::HoldsFreeOption(options_line([&](String& line) { return read_word(bas, line, true, false, false, 0); }));
+    std::fseek(bas, bas_at, SEEK_SET);
+  }
 
   oxu::InputDamage& damage = damage_in(stream_name(f));
   const std::vector<std::string> item1 = record();
@@ -84,7 +104,7 @@ void MODFLOW2000_Converter::parseDIS() {
     const std::string array = m == 0  ? std::string("TOP")
                               : m > 0 ? "BOTM of layer " + std::to_string(m)
                                       : "BOTM of the confining bed below layer " + std::to_string(layer + 1);
-    parse_record(f, values, array.c_str());
+    parse_record(f, values, array.c_str(), ncol);
     if (m < 0) return;  // the bottom of a confining bed
     for (int i = 0; i < plane; ++i) elevations.data[i * surfaces + m] = values.data[i];
   };
@@ -119,7 +139,8 @@ void MODFLOW2000_Converter::parseBA6() {
   transform.Translate(origin_x, origin_y, origin_z);
 
   auto read_line = [&](String& line) { return read_word(f, line, true, false, false, 0); };
-  const std::vector<std::string> options = next_record(read_line);
+  const std::vector<std::string> options = options_line(read_line);
+  free_format = oxu::HoldsFreeOption(options);
   for (const std::string& option : options) {
     if (strcasecmp(option.c_str(), "XSECTION") == 0) {
       oxu::Reporter::console().error("MODFLOW2000-XSECTION option is not supported.\n");
@@ -131,7 +152,7 @@ void MODFLOW2000_Converter::parseBA6() {
   oxu::Allocated(values.size == plane);
   for (int l = 0; l < nlay; ++l) {
     oxu::PassBlankLines(f);
-    parse_record(f, values, ("IBOUND of layer " + std::to_string(l + 1)).c_str());
+    parse_record(f, values, ("IBOUND of layer " + std::to_string(l + 1)).c_str(), ncol);
     for (int r = 0; r < nrow; ++r) {
       for (int c = 0; c < ncol; ++c) {
         const int i = r * ncol + c;

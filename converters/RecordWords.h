@@ -104,19 +104,30 @@ inline bool WordDouble(const std::string& word, double& value) {
   return true;
 }
 
+// True when the words of a basic package's options line hold the option FREE (in any case).
+inline bool HoldsFreeOption(const std::vector<std::string>& options) {
+  for (const std::string& w : options)
+    if (w.size() == 4 && (w[0] | 0x20) == 'f' && (w[1] | 0x20) == 'r' && (w[2] | 0x20) == 'e' && (w[3] | 0x20) == 'e')
+      return true;
+  return false;
+}
+
 // A value read from an array, truncated toward zero; values beyond int (and NaN) give 0.
 inline int ValueInt(double v) {
   if (!(v > -2147483648.0 && v < 2147483648.0)) return 0;
   return static_cast<int>(v);
 }
 
-// Passes over blanks and tabs and over lines holding nothing else, so that an array control
-// record is read from its first word even when the values before it ended in blanks.
+// Passes over lines that hold only blanks and tabs, so that an array control record is read from
+// the next line that holds something, its leading blanks kept (its columns count).
 inline void PassBlankLines(FILE* f) {
   for (;;) {
-    const int c = std::fgetc(f);
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v') continue;
-    if (c != EOF) std::ungetc(c, f);
+    const long start = std::ftell(f);
+    int c = std::fgetc(f);
+    while (c == ' ' || c == '\t' || c == '\f' || c == '\v') c = std::fgetc(f);
+    if (c == '\n' || c == '\r') continue;
+    if (start >= 0) std::fseek(f, start, SEEK_SET);
+    else if (c != EOF) std::ungetc(c, f);
     return;
   }
 }

@@ -3,7 +3,8 @@
 // files (and may set the host's locale for the run); its run must convert with nothing told to
 // the error hook and write the files the plain model writes, byte for byte, or differ from them
 // only as the spelling's own check allows (and print a status line only where the spelling names
-// one). A new spelling is one more row of Spellings().
+// one). A new spelling is one more row of Spellings(); each model lists the spellings it takes,
+// and a spelling a model takes must change something of it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -49,6 +50,10 @@ struct Model {
   // budget file, as output control that saves the budget at fewer steps than the heads leaves
   // it; null: the model has no budget.
   std::function<void(const fs::path&)> thinBudget = nullptr;
+  // The spellings (their names) that are spellings of this model's files: each changes
+  // something of them. A spelling left out changes nothing of them (line ends they have
+  // already, a form they do not take, a file they do not have).
+  std::vector<std::string> takes = {};
 };
 
 inline const std::vector<Model>& Models() {
@@ -62,7 +67,25 @@ inline const std::vector<Model>& Models() {
        {"p7mf.nam", "p7.bas", "p7.bcf"},
        "p7mf.nam",
        {"p7.bas", "p7.bcf"},
-       {}},
+       {},
+       nullptr,
+       {"BlanksAtLineEnds", "BlanksAtLineEndsCrLf", "LfLineEnds", "TabsBetweenValues", "BlankFixedFormatFields",
+        "DExponents", "LowerCaseFileTypes", "DecimalCommaLocale", "EnGbLocale"}},
+      // Arrays in Fortran fixed format: fields that touch, row labels passed over by X; its
+      // files have CR LF line ends, and a D exponent would move a value into its row's label.
+      {"Modflow96Fixed",
+       kGeneric,
+       [](const TempDir& dir) {
+         CopyModel("mf96-mt3d-p10/", dir);
+         return dir / "p10mf.nam";
+       },
+       {"p10mf.nam", "p10.bas", "p10.bcf"},
+       "p10mf.nam",
+       {"p10.bas", "p10.bcf"},
+       {},
+       nullptr,
+       {"BlanksAtLineEnds", "BlanksAtLineEndsCrLf", "LfLineEnds", "TabsBetweenValues", "BlankFixedFormatFields",
+        "LowerCaseFileTypes", "DecimalCommaLocale", "EnGbLocale"}},
       {"Modflow2000",
        kMf2000,
        [](const TempDir& dir) {
@@ -72,7 +95,10 @@ inline const std::vector<Model>& Models() {
        {"z0mf2k.nam", "zeroth.dis", "zeroth.ba6"},
        "z0mf2k.nam",
        {},
-       {"zeroth.dis", "zeroth.ba6"}},
+       {"zeroth.dis", "zeroth.ba6"},
+       nullptr,
+       {"BlanksAtLineEnds", "BlanksAtLineEndsCrLf", "LfLineEnds", "TabsBetweenValues", "CommentsAfterValues",
+        "DExponents", "LowerCaseFileTypes", "DecimalCommaLocale", "EnGbLocale"}},
       {"Modflow2000Budget",
        kMf2000,
        [](const TempDir& dir) {
@@ -89,7 +115,9 @@ inline const std::vector<Model>& Models() {
          const BudgetBytes b((dir / "test1tr.cbc").string());
          ASSERT_GE(StepsOf(b).size(), 2u);
          WriteBytes(dir / "test1tr.cbc", b.kept([](std::size_t, std::size_t step) { return step % 2 == 0; }));
-       }},
+       },
+       {"BlanksAtLineEnds", "BlanksAtLineEndsCrLf", "CrLf", "LfLineEnds", "TabsBetweenValues", "CommentsAfterValues",
+        "DExponents", "LowerCaseFileTypes", "DecimalCommaLocale", "EnGbLocale", "BudgetsAtEveryOtherStep"}},
       {"GmsSuperfile",
        kGms,
        [](const TempDir& dir) {
@@ -107,7 +135,9 @@ inline const std::vector<Model>& Models() {
          // Its budget: the four records of step 1, then the same four of step 2.
          const std::string budget = ReadBytes(dir / "site.ccf");
          WriteBytes(dir / "site.ccf", budget.substr(0, budget.size() / 2));
-       }},
+       },
+       {"BlanksAtLineEnds", "BlanksAtLineEndsCrLf", "CrLf", "TabsBetweenValues", "LowerCaseFileTypes",
+        "DecimalCommaLocale", "EnGbLocale", "BudgetsAtEveryOtherStep"}},
       {"VisualModflow",
        kVmf,
        [](const TempDir& dir) {
@@ -126,7 +156,9 @@ inline const std::vector<Model>& Models() {
          constexpr std::size_t kLast = 5 * 4 + 16 + 4 * vmfix::kPlane * vmfix::kLays;
          ASSERT_GT(flows.size(), kLast);
          WriteBytes(dir / "Model.flo", flows.substr(0, flows.size() - kLast));
-       }},
+       },
+       {"BlanksAtLineEnds", "BlanksAtLineEndsCrLf", "CrLf", "TabsBetweenValues", "DecimalCommaLocale", "EnGbLocale",
+        "BudgetsAtEveryOtherStep"}},
   };
   return models;
 }
@@ -334,8 +366,6 @@ struct Spelling {
   std::function<std::unique_ptr<HostLocale>()> locale = nullptr;
   // A status line the run prints once and the plain model's never (null: none).
   const char* says = nullptr;
-  // A known fault that keeps the row off until it is mended, named ("" : the row runs).
-  const char* pending = "";
 };
 
 // Respells the files of one kind (`files` of the model) with a text change.
@@ -388,10 +418,9 @@ inline std::string CanonicalDates(const std::string& text, bool dayFirst) {
     } else {
       hour = minute = second = 0;
     }
-    char canonical[64];
-    std::snprintf(canonical, sizeof canonical, "<%04d-%02d-%02d %02d:%02d:%02d>", year, dayFirst ? b : a,
-                  dayFirst ? a : b, hour, minute, second);
-    out += canonical;
+    auto two = [](int v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+    out += "<" + std::to_string(year) + "-" + two(dayFirst ? b : a) + "-" + two(dayFirst ? a : b) + " " + two(hour) +
+           ":" + two(minute) + ":" + two(second) + ">";
     i = p;
   }
   return out;
@@ -502,7 +531,9 @@ inline const std::vector<Spelling>& Spellings() {
       {"LowerCaseFileTypes", NameFile(LowerCaseFileTypes)},
       {"DecimalCommaLocale", Unchanged, nullptr, CommaLocale},
       {"EnGbLocale", Unchanged, SameButEnGbDates,
-       [] { return std::make_unique<HostLocale>("en_GB.UTF-8", HostLocale::Use{false, true}); }},
+       [] {
+         return std::make_unique<HostLocale>("en_GB.UTF-8", HostLocale::Use{false, true});
+       }},
       {"BudgetsAtEveryOtherStep",
        [](const fs::path& dir, const Model& m) {
          if (m.thinBudget) m.thinBudget(dir);

@@ -145,7 +145,7 @@ TEST(ClassesRoads, DamageReachesTheErrorHookAndTheLastLine) {
            Replace(dir / "z0mf2k.nam", "ZEROTH.ba6", "bin.ba6");
          });
        },
-       {{"bin.ba6] IBOUND of layer 1: the control record begins with '", "the array reads as zeros"}},
+       {{"bin.ba6] IBOUND of layer 1: the file ends where its control record should stand", "the array reads as zeros"}},
        0},
       {"CONSTANT abc for a bottom",
        kMf2000,

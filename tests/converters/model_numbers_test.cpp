@@ -124,7 +124,7 @@ const std::vector<Row>& Rows() {
        [](const TempDir& d) {
          return Mf2000(d, [](const TempDir& dir) {
            for (const char* name : {"zeroth.dis", "zeroth.ba6", "z0mf2k.nam"})
-             WriteBytes(dir / name, ReplaceAll(ReadBytes(dir / name), "\n", "\r\n"));
+             WriteBytes(dir / name, ReplaceAll(ReplaceAll(ReadBytes(dir / name), "\r\n", "\n"), "\n", "\r\n"));
          });
        },
        "",

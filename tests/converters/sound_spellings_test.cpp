@@ -1,14 +1,17 @@
 // Models as their users write them: each sound spelling of SoundSpellings.h, applied to each real
-// model and fixture on its converter class's road, converts with nothing told to the error hook,
-// ends with the whole-set line and writes the plain model's files byte for byte (or differs from
-// them only as the spelling allows).
+// model and fixture on its converter class's road that takes it, changes something of the model,
+// converts with nothing told to the error hook, ends with the whole-set line and writes the plain
+// model's files byte for byte (or differs from them only as the spelling allows).
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "converters/SoundSpellings.h"
 
@@ -39,12 +42,42 @@ const RoadRun& Plain(std::size_t model) {
   return runs[model] = spellings::Convert(m.road, m.write(*dir), dir->path());
 }
 
+// The spelling of the table named so, or none.
+std::optional<std::size_t> SpellingNamed(const std::string& name) {
+  const auto& all = spellings::Spellings();
+  for (std::size_t s = 0; s < all.size(); ++s)
+    if (name == all[s].name) return s;
+  return std::nullopt;
+}
+
+// Each model with each spelling it takes.
+std::vector<std::tuple<std::size_t, std::size_t>> Taken() {
+  std::vector<std::tuple<std::size_t, std::size_t>> pairs;
+  for (std::size_t m = 0; m < spellings::Models().size(); ++m)
+    for (const std::string& name : spellings::Models()[m].takes)
+      if (const auto s = SpellingNamed(name)) pairs.emplace_back(m, *s);
+  return pairs;
+}
+
+// The lists name spellings of the table, and every spelling is taken by some model.
+TEST(SoundSpellingsTable, ModelsTakeTheTablesSpellings) {
+  std::vector<bool> taken(spellings::Spellings().size(), false);
+  for (const Model& model : spellings::Models()) {
+    for (const std::string& name : model.takes) {
+      const auto s = SpellingNamed(name);
+      EXPECT_TRUE(s.has_value()) << model.name << " takes " << name << ", which is no spelling of the table";
+      if (s) taken[*s] = true;
+    }
+  }
+  for (std::size_t s = 0; s < taken.size(); ++s)
+    EXPECT_TRUE(taken[s]) << spellings::Spellings()[s].name << " is taken by no model";
+}
+
 class SoundSpellings : public testing::TestWithParam<std::tuple<std::size_t, std::size_t>> {};
 
 TEST_P(SoundSpellings, ConvertAsThePlainModel) {
   const Model& model = spellings::Models()[std::get<0>(GetParam())];
   const Spelling& spelling = spellings::Spellings()[std::get<1>(GetParam())];
-  if (*spelling.pending != '\0') GTEST_SKIP() << "pending: " << spelling.pending;
 
   // The user's locale the C locale (what step dates follow) unless the spelling sets another.
   const HostLocale user("C", {.environment = true});
@@ -55,7 +88,8 @@ TEST_P(SoundSpellings, ConvertAsThePlainModel) {
 
   TempDir dir;
   const std::string project = model.write(dir);
-  if (!spelling.respell(dir.path(), model)) GTEST_SKIP() << model.name << " has nothing to spell so";
+  ASSERT_TRUE(spelling.respell(dir.path(), model))
+      << model.name << " takes " << spelling.name << ", which changes nothing of its files";
   std::unique_ptr<HostLocale> locale;
   if (spelling.locale) {
     locale = spelling.locale();
@@ -83,9 +117,7 @@ TEST_P(SoundSpellings, ConvertAsThePlainModel) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryRoad, SoundSpellings,
-                         testing::Combine(testing::Range<std::size_t>(0, spellings::Models().size()),
-                                          testing::Range<std::size_t>(0, spellings::Spellings().size())),
+INSTANTIATE_TEST_SUITE_P(EveryRoad, SoundSpellings, testing::ValuesIn(Taken()),
                          [](const testing::TestParamInfo<SoundSpellings::ParamType>& info) {
                            return std::string(spellings::Models()[std::get<0>(info.param)].name) + "_" +
                                   spellings::Spellings()[std::get<1>(info.param)].name;

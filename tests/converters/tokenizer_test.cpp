@@ -105,10 +105,10 @@ TEST(Tokenizer, WholeLineAndFixedWidthFields) {
   EXPECT_EQ(c.read_word(nullptr, word, false, true, false, 0), 0);
 }
 
-std::vector<double> record(ConverterProbe& c, FILE* f, int n) {
+std::vector<double> record(ConverterProbe& c, FILE* f, int n, int row_length = 0) {
   Sk1DArray<double> values(n, 0.0);
   testing::internal::CaptureStdout();
-  c.parse_record(f, values);
+  c.parse_record(f, values, nullptr, row_length);
   testing::internal::GetCapturedStdout();
   return std::vector<double>(values.data, values.data + values.size);
 }
@@ -120,11 +120,32 @@ TEST(Tokenizer, ControlRecordTable) {
   WriteBytes(dir / "a#b.dat", "7 8 9\n");
   const struct {
     const char* text;
-    int unit;               // unit 30 holds "10 20 30\n" when not 0
+    int unit;  // unit 30 holds "   10   20   30\n" when not 0
     std::vector<double> values;
     const char* after;      // the next word after the record
     const char* said = "";  // what the error hook is told ("": nothing)
+    bool free = false;      // the model is in free format
   } cases[] = {
+      // A control record is its line: a comment ends it, and its missing items are missing.
+      {"INTERNAL # note\n7 8 9\nnext", 0, {7.0, 8.0, 9.0}, "next"},
+      {"OPEN/CLOSE ext.dat # top\nnext", 0, {1.0, 2.0, 3.0}, "next"},
+      {"EXTERNAL 30 # top\nnext", 30, {10.0, 20.0, 30.0}, "next"},
+      {"         0 # blank constant\nnext", 0, {0.0, 0.0, 0.0}, "next"},
+      {"         0 # blank constant\nnext", 0, {0.0, 0.0, 0.0}, "next", "", true},
+      // Fixed-format records by their columns (I10, F10, A20, I10): a label after them, fields
+      // that touch, the locator read as a number.
+      {"         0                                            VCONT-1\nnext", 0, {0.0, 0.0, 0.0}, "next"},
+      {"         0                                            VCONT-1\nnext", 0, {0.0, 0.0, 0.0}, "next", "", true},
+      {"         00.0000e+00(10e12.4)                   -1\nnext", 0, {0.0, 0.0, 0.0}, "next"},
+      {"         02.5000e+00(10e12.4)                   -1\nnext", 0, {2.5, 2.5, 2.5}, "next", "", true},
+      {"        30 2.000e+00(10F5.0)                    -1\nnext", 30, {20.0, 40.0, 60.0}, "next"},
+      {"        00       2.5\nnext", 0, {2.5, 2.5, 2.5}, "next"},
+      {"+0 2.5\nnext", 0, {2.5, 2.5, 2.5}, "next", "", true},
+      {"-0 2.5\nnext", 0, {2.5, 2.5, 2.5}, "next"},
+      // Columns or words first, as the model's format says, where both read: a locator and a
+      // multiplier that touch, or one locator.
+      {"        3012\nnext", 30, {120.0, 240.0, 360.0}, "next"},
+      {"        3012\nnext", 0, {0.0, 0.0, 0.0}, "next", "the array: unit 3012 is not open", true},
       // A blank fixed-format field reads 0, a constant's as a multiplier's, with nothing said.
       {"         0          (20F10.4)         1\nnext", 0, {0.0, 0.0, 0.0}, "next"},
       {"         0\nnext", 0, {0.0, 0.0, 0.0}, "next"},
@@ -155,7 +176,10 @@ TEST(Tokenizer, ControlRecordTable) {
       {"INTERNAL 0 (20I4) 2\r\n  -1   1 \r\n  1\r\nnext", 0, {-1.0, 1.0, 1.0}, "next"},
       {"INTERNAL 0.5\n1,,2\nnext", 0, {0.5, 0.0, 1.0}, "next"},
       {"constant 4.0\nnext", 0, {0.0, 0.0, 0.0}, "next", "the control record begins with 'constant'"},
-      {"INTERNAL 1.0\n1 2", 0, {1.0, 2.0, 0.0}, "",
+      {"INTERNAL 1.0\n1 2",
+       0,
+       {1.0, 2.0, 0.0},
+       "",
        "] ends after 2 of the 3 values of the array; the rest read as zeros"},
       // Repeat counts: r copies of a value as far as the array reaches, "r*" r null values; a
       // count of 0 is no repeat count.
@@ -168,13 +192,84 @@ TEST(Tokenizer, ControlRecordTable) {
     SCOPED_TRACE(c.text);
     ConverterProbe probe;
     probe.project_file.SetFile((dir / "model.nam").c_str());
-    if (c.unit != 0) probe.unit_files[c.unit] = open_text(dir, "unit.dat", "10 20 30\n");
+    probe.free_format = c.free;
+    if (c.unit != 0) probe.unit_files[c.unit] = open_text(dir, "unit.dat", "   10   20   30\n");
     FILE* f = open_text(dir, "rec.txt", c.text);
     EXPECT_EQ(record(probe, f, 3), c.values);
     String word;
     probe.read_word(f, word, false, true, false, 0);
     EXPECT_EQ(std::string(word.c_str()), c.after);
     std::fclose(f);
+    HookCapture hooks;
+    probe.tell_input_damage();
+    ExpectToldOnly(c.said);
+  }
+}
+
+// Values under the formats of fixed-format control records, read from the array's own file
+// (locator 1) as a Fortran READ of each row reads them.
+TEST(Tokenizer, FortranFormatTable) {
+  TempDir dir;
+  const struct {
+    const char* format;
+    const char* lines;  // the values' lines, then "next"
+    int row;            // values of a row (0: the whole array is one)
+    std::vector<double> values;
+    const char* said = "";
+  } cases[] = {
+      // Fields that touch; blanks within a field ignored; a blank field is 0.
+      {"(40i2)", "-1-1-1 1 1-1\n", 0, {-1, -1, -1, 1, 1, -1}},
+      {"(20I4)", "1000  -1 1 2    \n", 0, {1000, -1, 12, 0}},
+      {"(16f5.0)", "12345-15e23.e-1\n", 0, {12345, -1500, 0.3}},
+      // Implied decimals where a real field has no point; a point or exponent of its own wins.
+      {"(25F8.2)", "   40000  4.0000  -12345     1.5\n", 0, {400.0, 4.0, -123.45, 1.5}},
+      {"(3E10.3)", " 1.234E+02     12345  -2.5D-01\n", 0, {123.4, 12.345, -0.25}},
+      {"(2D12.4,ES12.4,G12.5)", "  1.5000D+00       1.5-3  2.0000E+01       12345\n", 0, {1.5, 1.5e-3, 20.0, 0.12345}},
+      {"(1P2E10.2,F6.1)", "     12345 1.50E+00   123\n", 0, {12.345, 1.5, 1.23}},
+      {"(BZ,2I4)", "1 2  5  \n", 0, {1020, 500}},
+      // Row labels passed over by X; each row from a new line; the format used again on a new
+      // line when it runs out (a short last line of a row).
+      {"(6x,3i3)", "R-001   1  2  3\nR-002   4  5  6\n", 3, {1, 2, 3, 4, 5, 6}},
+      {"(3X,2F8.3)", " 1   1.000   2.000\n     3.000\n 2   4.000   5.000\n     6.000\n", 3, {1, 2, 3, 4, 5, 6}},
+      {"(5I2)", " 1 2 3 4 5\n 6 7\n 8 9 1 2 3\n 4 5\n", 7, {1, 2, 3, 4, 5, 6, 7, 8, 9, 1, 2, 3, 4, 5}},
+      // A whole array as one read: the values run on over lines.
+      {"(4I2)", " 1 2 3 4\n 5 6\n", 0, {1, 2, 3, 4, 5, 6}},
+      // "/", repeated groups, the format again from its last group, T, TL and TR.
+      {"(2I2/2I2)", " 1 2 9\n 3 4\n", 0, {1, 2, 3, 4}},
+      {"(I2,2(1X,I2))", " 1  2  3\n  4  5\n", 0, {1, 2, 3, 4, 5}},
+      {"(T5,I2,T1,I2,TR1,I1,TL4,I1)", "1234567\n", 0, {56, 12, 4, 1}},
+      // Word reading: (FREE), "*" and a blank format.
+      {"(FREE)", "1 2.5\n3\n", 0, {1, 2.5, 3}},
+      {"*", "1 2.5\n3\n", 0, {1, 2.5, 3}},
+      {"", "1 2.5\n3\n", 0, {1, 2.5, 3}},
+      // A field that is no number, a format that reads no numbers, a file that ends.
+      {"(3I3)",
+       "  1 x2  3\n",
+       0,
+       {1, 0, 3},
+       "field ' x2' (value 2 of the 3 values of the array, column 4 of its line)"},
+      {"(3I3)", "  1 2.  3\n", 0, {1, 0, 3}, "field ' 2.' (value 2 of the 3 values of the array"},
+      {"(10A4)",
+       "1 2 3\n",
+       0,
+       {1, 2, 3},
+       "the format '(10A4)' is no format of numbers ('A' is no field of numbers); the values read as words"},
+      {"(3X)", "1 2 3\n", 0, {1, 2, 3}, "the format '(3X)' is no format of numbers (holds no field of numbers)"},
+      {"(3I2)", " 1 2 3\n", 0, {1, 2, 3, 0}, "] ends after 3 of the 4 values of the array; the rest read as zeros"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    ConverterProbe probe;
+    // Locator 1, a blank constant, the format from column 21, print code 2 from column 41.
+    std::string record_line = std::string(9, ' ') + "1" + std::string(10, ' ') + c.format;
+    record_line += std::string(record_line.size() < 49 ? 49 - record_line.size() : 1, ' ') + "2\n";
+    const bool ends = std::string(c.said).find("ends after") != std::string::npos;
+    FILE* f = open_text(dir, "rec.txt", record_line + std::string(c.lines) + (ends ? "" : "next\n"));
+    probe.unit_files[1] = f;
+    EXPECT_EQ(record(probe, f, static_cast<int>(c.values.size()), c.row), c.values);
+    String word;
+    probe.read_word(f, word, false, true, false, 0);
+    EXPECT_EQ(std::string(word.c_str()), ends ? "" : "next");
     HookCapture hooks;
     probe.tell_input_damage();
     ExpectToldOnly(c.said);
@@ -196,12 +291,13 @@ TEST(Tokenizer, MissingStreamsAndConstantsAreReported) {
     HookCapture hooks;
     probe.tell_input_damage();
     // Unit numbers take the name file's range: -3 is none.
-    EXPECT_EQ(HookCapture::errors(),
-              (std::vector<std::string>{"MODFLOW : parse_record - [the array file] the array: unit 40 is not open; the "
-                                        "array reads as zeros\n",
-                                        "MODFLOW : parse_record - [the array file] the array: the control record begins "
-                                        "with '-3', not CONSTANT, INTERNAL, EXTERNAL, OPEN/CLOSE or a unit number 0 to "
-                                        "9999; the array reads as zeros\n"}));
+    EXPECT_EQ(
+        HookCapture::errors(),
+        (std::vector<std::string>{"MODFLOW : parse_record - [the array file] the array: unit 40 is not open; the "
+                                  "array reads as zeros\n",
+                                  "MODFLOW : parse_record - [the array file] the array: the control record begins "
+                                  "with '-3', not CONSTANT, INTERNAL, EXTERNAL, OPEN/CLOSE or a unit number 0 to "
+                                  "9999; the array reads as zeros\n"}));
   }
   EXPECT_NE(out.find("[CONSTANT\t-1\t2.5\t(F10.0) 0 HEAD]\n"), std::string::npos) << out;
   EXPECT_EQ(values.data[1], 2.5);
@@ -256,6 +352,7 @@ TEST(Tokenizer, ArraysOfRealPackageFiles) {
   struct Array {
     int count;
     double first, last, sum;
+    int row = 0;  // values of a row (0: the whole array is one)
   };
   const struct {
     const char* file;
@@ -263,18 +360,32 @@ TEST(Tokenizer, ArraysOfRealPackageFiles) {
     int skip_lines;
     std::vector<Array> arrays;
   } cases[] = {
-      {"freyberg-mf2005/freyberg.dis", 29, 3,
+      {"freyberg-mf2005/freyberg.dis",
+       29,
+       3,
        {{20, 250, 250, 5000}, {40, 250, 250, 10000}, {800, 35, 35, 28000}, {800, 17.008, 0.0, 3843.0617827}}},
       {"freyberg-mf2005/freyberg.lpf", 11, 7, {{800, 1.4519e-4, 0.0, 0.055069557}}},
-      {"freyberg-mf2005/freyberg.bas", 1, 4, {{800, 1, 0, 685}}},
+      {"freyberg-mf2005/freyberg.bas", 1, 4, {{800, 1, 0, 685, 20}}},
       {"mf2005-test1tr/test1tr.dis", 8, 3, {{10, 5000, 5000, 50000}, {15, 5000, 5000, 75000}, {150, 1105, 0, 123767}}},
-      {"mf2005-test1tr/test1tr.lpf", 7, 8,
+      {"mf2005-test1tr/test1tr.lpf",
+       7,
+       8,
        {{150, 0.002, 0.0, 0.1376}, {150, 1, 1, 150}, {150, 1e-6, 1e-6, 1.5e-4}, {150, 0.2, 0.0, 17.3}}},
       {"mf2005-test1tr/test1tr.ba6", 75, 3, {{150, 1, 0, 116}}},
       {"mf2k-mt3d-zeroth/zeroth.ba6", 1, 3, {{101, -1, -1, 97}}},
       {"mf96-mt3d-p07/p7.bas", 1, 5, {{315, -1, -1, 255}}},
-      {"mf96-mt3d-p07/p7.bcf", 11, 2,
+      {"mf96-mt3d-p07/p7.bcf",
+       11,
+       2,
        {{8, 1, 1, 8}, {21, 10, 10, 210}, {15, 10, 10, 150}, {315, 10, 10, 3150}, {315, 0.1, 0.1, 31.5}}},
+      // Fortran fixed format: (40i2) whose fields touch ("-1-1-1"), (3X,15F8.3) rows that begin
+      // with their labels and run over three lines, (6x,20i3), (10F8.2) with a short last line.
+      {"mf96-mt3d-p10/p10.bas",
+       1,
+       5,
+       {{2440, -1, -1, 2044, 40}, {2440, -1, -1, 2044, 40}, {2440, -1, -1, 2044, 40}, {2440, -1, -1, 2044, 40}}},
+      {"mf96-mt3d-p08/p8.bas", 1, 5, {{50, 1, -1, 48, 50}, {50, 1, -1, 48, 50}}},
+      {"mf96-mt3d-p10/p10.bcf", 11, 2, {{4, 1, 1, 4}, {40, 2000, 2000, 11600}, {61, 2000, 2000, 20450}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -285,7 +396,7 @@ TEST(Tokenizer, ArraysOfRealPackageFiles) {
     String line;
     for (int l = 0; l < c.skip_lines; ++l) probe.read_word(f, line, true, false, false, 0);
     for (const Array& a : c.arrays) {
-      const std::vector<double> v = record(probe, f, a.count);
+      const std::vector<double> v = record(probe, f, a.count, a.row);
       double sum = 0.0;
       for (double x : v) sum += x;
       EXPECT_NEAR(v.front(), a.first, 1e-9 * std::max(1.0, std::fabs(a.first)));
