@@ -193,7 +193,13 @@ XReply x_reply(const std::string& display) {
   if (check.was_stopped) return XReply::kStopped;
   if (const auto had = check.replies.find(display); had != check.replies.end()) return had->second;
   xcb_connection_t* connection = nullptr;
-  const XReply reply = connect_x(display, connection);
+  XReply reply = connect_x(display, connection);
+  // A server that resets when its last client leaves drops a connection that comes as another
+  // client leaves: one refused is tried again, twice, a moment later.
+  for (int again = 0; reply == XReply::kRefused && again < 2; ++again) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    reply = check.stopped && check.stopped() ? XReply::kStopped : connect_x(display, connection);
+  }
   if (reply == XReply::kStopped) {
     check.was_stopped = true;
     return reply;

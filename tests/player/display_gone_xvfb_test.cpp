@@ -108,7 +108,7 @@ class HeldLeavings {
     const ssize_t n = read(from, buf, sizeof buf);
     if (n <= 0) return n < 0 && errno == EINTR;
     for (ssize_t done = 0; done < n;) {
-      const ssize_t w = write(to, buf + done, static_cast<std::size_t>(n - done));
+      const ssize_t w = send(to, buf + done, static_cast<std::size_t>(n - done), MSG_NOSIGNAL);
       if (w < 0 && errno != EINTR) return false;
       if (w > 0) done += w;
     }
@@ -174,8 +174,9 @@ class HeldLeavings {
 
 // Each start on a server of its own that resets when its last client leaves, as xvfb-run starts
 // it, reached through a relay that brings a client's leaving and the next client's coming to the
-// server together. Nothing else connects until the player has read its model, which it does once
-// its window is up; then the window is found and closed.
+// server together: a client that has just left (the first start has none, as under xvfb-run), and
+// the start's check before Qt's connection. Nothing else connects until the player has read its
+// model, which it does once its window is up; then the window is found and closed.
 TEST(DisplayStartXvfb, AServerThatResetsWhenItsLastClientLeavesShowsTheWindowOfEveryStart) {
   if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb";
   const xvfb::DisplayLock lock;
@@ -189,6 +190,7 @@ TEST(DisplayStartXvfb, AServerThatResetsWhenItsLastClientLeavesShowsTheWindowOfE
     ASSERT_FALSE(server.display().empty()) << "the virtual display does not start";
     const HeldLeavings relay(server.display());
     ASSERT_FALSE(relay.display().empty()) << "no relaying display";
+    if (round % 2 == 1) run_output({OXU_XPROBE, "count", "none"}, {"DISPLAY=" + relay.display()});
     Child player = spawn({OXU_PLAYER_PROBE, "-showconsole", model}, player_env(relay.display(), files.path()),
                          files.path() + "/out.txt", files.path() + "/err.txt");
     ASSERT_GT(player.pid, 0);
