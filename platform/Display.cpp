@@ -101,7 +101,7 @@ std::string wayland_fault(const std::string& display) {
 // How an X display answered this start's connection.
 enum class XReply {
   kLetIn,    // connected
-  kRefused,  // no server there, or it lets this process in not
+  kRefused,  // no server there, or it does not let this process in
   kSilent,   // no answer within kXAnswerLimit (its server is stopped or hangs)
   kStopped,  // the start was asked to stop while it waited
 };
