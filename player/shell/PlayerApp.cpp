@@ -413,6 +413,7 @@ int run_window(int argc, char** argv, const CommandWords& words, const std::stri
   qt_messages::install();
   QApplication app(argc, argv);
   qt_messages::made();
+  platform::release_display_check();  // Qt holds the display now
   // A player that cannot start, or is closing, hands over no more lines: the lines it has taken
   // and not opened go back, and the starts waiting become the next player.
   const auto close_instance = [&instance, &taker] {
@@ -539,9 +540,9 @@ int RunPlayer(int argc, char** argv) {
   const CommandWords words = read_command_words(argc, argv);
   if (const int code = early_exit_code(argc, argv, words); code >= 0) return code;
   // Nothing is made for a player that cannot show a window.
-  if (const std::string missing = platform::missing_display(); !missing.empty()) {
-    std::fprintf(stderr, "%s\n", missing.c_str());
-    return 2;
+  if (const platform::DisplayCheck display = platform::check_display(TerminationRequested); !display.missing.empty()) {
+    std::fprintf(stderr, "%s\n", display.missing.c_str());
+    return display.stopped ? 1 : 2;
   }
   SetConsole(words.console, words.verbose);
   ERRset_handler(&ConsoleReport);

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -197,3 +198,21 @@ inline std::string run_output(std::vector<std::string> args, const std::vector<s
   if (started && waitpid(pid, &how, 0) == pid && WIFEXITED(how) && status != nullptr) *status = WEXITSTATUS(how);
   return out;
 }
+
+// Removes, as it goes, the entries of /dev/shm whose names hold `part` (the single-instance scope
+// of a test's players): whatever ends the test, a failed ASSERT too, their objects do not stay.
+// Made before the test's children, it goes after them (a child still running is killed first).
+class ShmObjectsGuard {
+ public:
+  explicit ShmObjectsGuard(std::string part) : part_(std::move(part)) {}
+  ~ShmObjectsGuard() {
+    std::error_code ignored;
+    for (const auto& e : std::filesystem::directory_iterator("/dev/shm", ignored))
+      if (e.path().filename().string().find(part_) != std::string::npos) std::filesystem::remove(e.path(), ignored);
+  }
+  ShmObjectsGuard(const ShmObjectsGuard&) = delete;
+  ShmObjectsGuard& operator=(const ShmObjectsGuard&) = delete;
+
+ private:
+  std::string part_;
+};

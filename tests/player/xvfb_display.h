@@ -49,17 +49,23 @@ class DisplayLock {
 
 // A virtual X server (Xvfb) with a screen of `screen` ("1280x1024x24"), its messages in the file
 // `log`; with `own_group` it leads a new process group, which a player can join. display() is ""
-// when it did not start, and unreachable() tells one that started but takes no connections.
+// when it did not start, and unreachable() tells one that started but takes no connections. With
+// `resets` it resets whenever its last client leaves, as the server of xvfb-run does; `more` are
+// further arguments of the server.
 class Server {
  public:
-  Server(const std::string& screen, std::string log, bool own_group = false) : log_(std::move(log)) {
+  Server(const std::string& screen, std::string log, bool own_group = false, bool resets = false,
+         const std::vector<std::string>& more = {})
+      : log_(std::move(log)) {
     if (access("/usr/bin/Xvfb", X_OK) != 0) return;
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return;
     // -noreset: without it the server resets whenever its last client goes (after every probe),
     // and a player that starts during the reset cannot open the display.
     std::vector<std::string> args = {"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
-                                     "-nolisten",     "tcp",        "-noreset"};
+                                     "-nolisten",     "tcp"};
+    if (!resets) args.push_back("-noreset");
+    args.insert(args.end(), more.begin(), more.end());
     std::vector<char*> argv = c_strings(args);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
@@ -90,6 +96,9 @@ class Server {
     }
     if (c != '\n' || number.empty()) return;
     display_ = ":" + number;
+    // The server takes connections once it has written its number. A server that resets is not
+    // probed: the probe's leaving would reset it as the first client of the test comes.
+    if (resets) return;
     // On a busy machine the new server may not take connections yet: wait until a client gets
     // through, so that the player does not start against a display it cannot reach.
     const std::string display = display_;
@@ -99,6 +108,7 @@ class Server {
   ~Server() {
     if (pid_ > 0) {
       kill(pid_, SIGTERM);
+      kill(pid_, SIGCONT);  // a server stopped by its test takes the signal too
       waitpid(pid_, nullptr, 0);
     }
     if (notify_ >= 0) close(notify_);
