@@ -37,7 +37,7 @@ struct RealModel {
   const char* nameFile;  // the project the user opens
   Road road;
   std::map<std::string, std::string> renames;  // a file as kept here -> the name the name file gives
-  const char* headFile;                        // the model's own binary heads (after renames); null: it saved none
+  const char* headFile;                        // the model's own binary heads (after renames); null: saved as text
   const char* concFile;                        // its own MT3D concentrations; null: MT3D did not run
   // The model's terms as its flow and basic packages give them: per layer '1' for a layer that can
   // go dry (BCF LAYCON 1 or 3, LPF LAYTYP not 0), '0' for a confined one; HDRY; HNOFLO.
@@ -68,6 +68,10 @@ const std::vector<RealModel>& Models() {
        "0", 0.0, 999.99, 0, 0, {}},
       {"mf2k_hsstest", "mf2k-mt3d-hsstest", "hsstest_mf2k.nam", kMf2000, {}, "hsstest.UFH", "MT3D001.UCN",
        "0", 0.0, 999.99, 0, 1395, {}},
+      // Its heads saved as text (HEAD SAVE FORMAT): none are converted.
+      {"mf2005_test1tr", "mf2005-test1tr", "test1tr.nam", kMf2000,
+       {{"test1tr.githds", "test1tr.hds"}, {"test1tr.gitcbc", "test1tr.cbc"}}, nullptr, nullptr,
+       "1", 0.0, 6999.0, 0, 0, {}},
       {"mf2005_freyberg", "freyberg-mf2005", "freyberg.nam", kMf2000, {{"freyberg.githds", "freyberg.hds"}},
        "freyberg.hds", nullptr, "1", -1e30, 999.0, 0, 0, {}},
       // The same model with three cells gone dry, as MODFLOW writes them: HDRY (-1e30) in place of
@@ -140,6 +144,15 @@ TEST_P(RealModels, WrittenHeadsAndConcentrationsAreTheModels) {
 
   TempDir dir;
   CopyModel(m.folder, dir, m.renames);
+  if (m.headFile == nullptr) {
+    // A formatted head file is no binary one: no step is written, and the run does not say the
+    // project was written.
+    int flags[] = {0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0};
+    const std::string out = Convert(m.road, dir / m.nameFile, flags, [](ConverterFactory&) {});
+    EXPECT_FALSE(fs::exists(dir / ("modflow/mod_" + fs::path(m.nameFile).stem().string() + ".tcf"))) << out;
+    EXPECT_NE(LastLine(out), "Project written to OXU file formats.") << out;
+    return;
+  }
   const std::string headPath = dir / m.headFile;
   if (!m.patches.empty()) {
     const std::vector<real::ArrayRecord> records = real::ReadArrayRecords(headPath);
