@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "converters/ConverterFactory.h"
+#include "converters/LayerSurfaces.h"
 #include "converters/InputDamage.h"
 #include "converters/ModelPath.h"
 #include "converters/ModflowLimits.h"
@@ -138,6 +139,11 @@ void ConverterFactory::parseBCF() {
     String field;
     last = read_word(f, field, false, false, true, 10);
     if (i == 0 || i == 3) fields[i] = oxu::WordInt(field.c_str(), damage, std::string("BCF : ") + names[i]);
+    // The head MODFLOW gives cells that go dry; a blank field reads 0, as Fortran reads it.
+    if (i == 2) {
+      hdry = 0.0;
+      hdry_read = field.GetLength() == 0 || oxu::WordDouble(field.c_str(), hdry);
+    }
   }
   if (last == 1) {
     String rest;
@@ -159,6 +165,10 @@ void ConverterFactory::parseBCF() {
     if (end == 0 || end == oxu::kWordCut) break;
   }
   types.resize(static_cast<std::size_t>(nlay), 0);
+  // Layers of type 1 and 3 can go dry; types 0 and 2 stay confined (their heads below the bottom
+  // are heads).
+  layer_can_dry.assign(static_cast<std::size_t>(nlay), 0);
+  for (int k = 0; k < nlay; ++k) layer_can_dry[static_cast<std::size_t>(k)] = types[k] == 1 || types[k] == 3;
 
   Sk1DArray<double> values(nlay, 0.0);
   oxu::PassBlankLines(f);
@@ -176,8 +186,12 @@ void ConverterFactory::parseBCF() {
     oxu::PassBlankLines(f);
     parse_record(f, values, (std::string(array) + " of layer " + std::to_string(layer + 1)).c_str(), ncol);
   };
+  // What each surface rests on: an array of the package, a stand-in 100 from one, or nothing.
+  std::vector<char> source(static_cast<std::size_t>(surfaces), oxu::kSurfaceMissing);
+  auto given = [&](int surface) { return source[static_cast<std::size_t>(surface)] == oxu::kSurfaceGiven; };
   auto store = [&](int surface) {
     for (int i = 0; i < plane; ++i) elev[i * surfaces + surface] = values.data[i];
+    source[static_cast<std::size_t>(surface)] = oxu::kSurfaceGiven;
   };
   for (int k = 0; k < nlay; ++k) {
     layer = k;
@@ -190,13 +204,30 @@ void ConverterFactory::parseBCF() {
     if (steady == 0 && (t == 2 || t == 3)) read_array("Sf2");  // second storage
     if (t == 2 || t == 3) {
       read_array("TOP");  // top
-      if (k == 0) store(0);
+      // The top of a lower layer is the bottom of the one above, unless that one gave none.
+      if (!given(k)) store(k);
     }
-    if (t == 1)
+    // A layer's surface the package does not give stands 100 from the one it gives.
+    if (t == 1 && !given(k)) {
       for (int i = 0; i < plane; ++i) elev[i * surfaces + k] = elev[i * surfaces + k + 1] + 100.0;
-    if (t == 2)
+      source[static_cast<std::size_t>(k)] = oxu::kSurfaceStandIn;
+    }
+    if (t == 2 && !given(k + 1)) {
       for (int i = 0; i < plane; ++i) elev[i * surfaces + k + 1] = elev[i * surfaces + k] - 100.0;
+      source[static_cast<std::size_t>(k + 1)] = oxu::kSurfaceStandIn;
+    }
     if (wetting != 0 && (t == 1 || t == 3)) read_array("WETDRY");  // wetting
+  }
+
+  // Layers the package gives no elevation (LAYCON 0 gives neither surface) are drawn from the
+  // nearest surfaces it gives, and named.
+  const std::string missing = oxu::LayersNotGiven(source);
+  if (!missing.empty()) {
+    oxu::DrawMissingSurfaces(elev, static_cast<std::size_t>(plane), surfaces, source);
+    tell_status(
+        "BCF : [%s] gives no elevation of layer%s %s (LAYCON 0 gives no top and no bottom, 1 no top, 2 no bottom); "
+        "drawn 100 from the surface a layer of type 1 or 2 gives, else from the nearest surfaces given\n",
+        stream_name(f).c_str(), missing.find_first_of(",-") == std::string::npos ? "" : "s", missing.c_str());
   }
 
   for (int s = 0; s < surfaces; ++s) {

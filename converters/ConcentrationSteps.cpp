@@ -9,6 +9,7 @@
 
 #include "converters/BinaryRecords.h"
 #include "converters/ConverterFactory.h"
+#include "converters/ModelPath.h"
 #include "converters/ModflowLimits.h"
 #include "converters/Reporter.h"
 #include "converters/SpeciesFile.h"
@@ -81,6 +82,8 @@ int ConverterFactory::parseConcentration(SkArray<double>& conc, float& time) {
     const auto k = static_cast<std::size_t>(s);
     return k < conc_paths.size() && !conc_paths[k].empty() ? ": [" + conc_paths[k] + "]" : std::string();
   };
+  // The same with the byte of the file where the damage was met.
+  auto species_file_at = [&](int s, int64_t byte) { return species_file(s) + " at byte " + std::to_string(byte); };
   if (conc_streams == nullptr) conc_streams = std::make_shared<oxu::ConcentrationStreams>();
   oxu::ConcentrationStreams& state = *conc_streams;
   if (static_cast<int>(state.streams.size()) < species_count) state.streams.resize(species_count);
@@ -121,7 +124,8 @@ int ConverterFactory::parseConcentration(SkArray<double>& conc, float& time) {
       int32_t ntrans = 0, kstp = 0, kper = 0, ncol_read = 0, nrow_read = 0, ilay = 0;
       double total = 0.0;
       std::string text;
-      const bool at_start = r.tell().offset == 0;
+      const int64_t record_at = r.tell().offset;
+      const bool at_start = record_at == 0;
       if (!r.read_int(ntrans)) {
         if (r.at_end() && at_start)
           oxu::Reporter::console().error(
@@ -134,7 +138,7 @@ int ConverterFactory::parseConcentration(SkArray<double>& conc, float& time) {
           stream = {};
         } else {
           oxu::Reporter::console().error("MT3D : parseConcentration - Invalid Transport Step%s\n",
-                                         species_file(s).c_str());
+                                         species_file_at(s, record_at).c_str());
           concentration_failed = true;
         }
         return 0;
@@ -156,21 +160,22 @@ int ConverterFactory::parseConcentration(SkArray<double>& conc, float& time) {
         problem = "MT3D : parseConcentration - Invalid ILAY";
       }
       if (problem != nullptr) {
-        oxu::Reporter::console().error("%s%s\n", problem, species_file(s).c_str());
+        oxu::Reporter::console().error("%s%s\n", problem, species_file_at(s, record_at).c_str());
         concentration_failed = true;
         return 0;
       }
       if (ncol_read != ncol || nrow_read != nrow || ilay < 1 || ilay > nlay) {
         oxu::Reporter::console().error(
             "MT3D : parseConcentration - Record of %d columns, %d rows, layer %d does not fit the grid of "
-            "%d columns, %d rows, %d layers\n",
-            ncol_read, nrow_read, ilay, ncol, nrow, nlay);
+            "%d columns, %d rows, %d layers%s\n",
+            ncol_read, nrow_read, ilay, ncol, nrow, nlay, species_file_at(s, record_at).c_str());
         concentration_failed = true;
         return 0;
       }
+      const int64_t values_at = r.tell().offset;
       if (!r.read_reals(state.values.data(), plane)) {
         oxu::Reporter::console().error("MT3D : parseConcentration - Invalid concentration value%s\n",
-                                       species_file(s).c_str());
+                                       species_file_at(s, values_at).c_str());
         concentration_failed = true;
         return 0;
       }
@@ -190,4 +195,37 @@ int ConverterFactory::parseConcentration(SkArray<double>& conc, float& time) {
           odd, s + 1, static_cast<double>(time));
   }
   return 1;
+}
+
+void ConverterFactory::find_concentration_files() {
+  open_concentration_files();
+  if (species_count > 0 || !out_mt3d) return;
+  // MT3DMS names its files itself when its name file gives them no names: MT3D001.UCN for species
+  // 1 and so on, beside the model.
+  const String folder = oxu::DiskFolder(project_file);
+  for (int n = 1; n <= 999; ++n) {
+    String name;
+    name.Format("MT3D%03d.UCN", n);
+    const SkFile file = oxu::ResolveModelPath(folder, name.c_str());
+    if (!file.FileExists()) break;
+    std::string why;
+    FILE* stream = oxu::OpenModelFile(file, true, &why);
+    if (stream == nullptr) {
+      oxu::Reporter::console().error("MT3D : Write_File - Error opening %s for input%s\n", file.DiskPath(),
+                                     oxu::ReasonText(why).c_str());
+      break;
+    }
+    conc_files.resize(species_count + 1, nullptr);
+    conc_files.data[species_count] = stream;
+    conc_paths.resize(static_cast<std::size_t>(species_count) + 1);
+    conc_paths.back() = file.DiskPath();
+    ++species_count;
+  }
+  if (species_count > 0) return;
+  const std::string title = project_file.GetFileTitle().c_str();
+  oxu::Reporter::console().error(
+      "MT3D : Write_File - Concentration data not found: no file [%s1.ucn], [%s.001.ucn], [%s001.ucn] or "
+      "[MT3D001.UCN] in [%s]\n",
+      title.c_str(), title.c_str(), title.c_str(), folder.c_str());
+  out_mt3d = false;
 }

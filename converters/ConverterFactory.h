@@ -131,6 +131,20 @@ class ConverterFactory {
   // The model's packages are in free format (the basic package's FREE option): an array control
   // record that is not a keyword record is read by words first, by its columns otherwise.
   bool free_format = false;
+  // What the flow package (BCF, BCF6, LPF or UPW) says of dry cells, when it was read: per layer 1
+  // for a layer that can go dry, 0 for a confined one (empty: not read), and HDRY.
+  std::vector<char> layer_can_dry;
+  bool hdry_read = false;
+  double hdry = 0.0;
+  // The unit of the flow package a MODFLOW-2000 name file lists, and its file type.
+  int flow_unit = -1;
+  std::string flow_type;
+  // Heads the dry-cell rule replaced in this run while the flow package's layer types were not
+  // known (said once, at the end of the run).
+  long heads_replaced_blind = 0;
+  void tell_heads_replaced_blind();
+  // A status line about the model as read: on the console and through the status hook.
+  void tell_status(const char* format, ...) const __attribute__((format(printf, 2, 3)));
   double current_time = 0.0;
   // The stress period and time step (from 0) of the step being written, -1 where not known: the
   // per-step readers take that entry of step_times while its time is current_time.
@@ -229,6 +243,9 @@ class ConverterFactory {
   bool skip(SkFileReader& reader, int words, int lines);
 
   void parseBCF();
+  // Reads HDRY and the layer types of a MODFLOW-2000 flow package (BCF6, LPF or UPW) from unit
+  // flow_unit into hdry and layer_can_dry; a package that cannot be read leaves them unknown.
+  void read_flow_package_terms();
   // Reads one array of n cell widths (DELR or DELC) into n + 1 edges: from 0.0 upward, or, from
   // the far end, from the last edge (0.0) back to the first.
   void read_cell_edges(FILE* file, int n, Sk1DArray<double>& edges, bool from_far_end, const char* array = nullptr);
@@ -248,6 +265,9 @@ class ConverterFactory {
   // species number ("<title>1.ucn", "<title>.001.ucn" or "<title>001.ucn"), into conc_files,
   // counting species_count on.
   void open_concentration_files();
+  // The same, and where none is found, MT3DMS's own names ("MT3D001.UCN", ...) beside the project;
+  // with none under either, the names tried are told and out_mt3d cleared.
+  void find_concentration_files();
   // Scans the budget file from its start, as an MT3D flow-transport link file when it begins
   // with a link tag (mt3d_link set) and as a cell-by-cell budget otherwise, none when it is
   // null; then the head file.

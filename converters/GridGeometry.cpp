@@ -1,6 +1,10 @@
 // Grid geometry of ConverterFactory: the crop window test, active grid nodes, the split of a
 // flat cell index and the centre of a cell in model coordinates.
+#include <cstdarg>
+#include <cstdio>
+
 #include "converters/ConverterFactory.h"
+#include "converters/HostHooks.h"
 #include "foundation/NumericHelpers.h"
 #include "foundation/Sk4X4Matrix.h"
 
@@ -41,4 +45,14 @@ bool ConverterFactory::cell_center(double& x, double& y, double& z, SkArray<doub
   transform.Translate(ox, oy, oz);
   transform.transformPoint(x, y, z);
   return true;
+}
+
+void ConverterFactory::tell_status(const char* format, ...) const {
+  char text[kHookMessageMax + 1];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  std::fputs(text, stdout);
+  report_status("%s", text);
 }

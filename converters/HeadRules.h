@@ -1,6 +1,9 @@
 // The rules the head readers of the converter classes apply to a step's heads once they are read:
 // values that are no numbers and layers the step does not hold are written as inactive, and a
-// cell whose head lies below its bottom takes a head from the cells below it.
+// dry cell takes a head from the cells below it. A cell is dry as the model's flow package says
+// (its HDRY, the no-flow head, or a head below the bottom in a layer that can go dry; a confined
+// layer keeps a head below its bottom); where the package was not read, a head below the bottom
+// makes a dry cell in every layer. A marker beyond 1e29 is never a head.
 #pragma once
 
 #include <cmath>
@@ -13,6 +16,11 @@ namespace oxu {
 // The head the writers leave out of node sums: a cell written as inactive for its step.
 constexpr float kInactiveHead = -999.0f;
 
+// Heads beyond this magnitude are markers of dry or inactive cells (MODFLOW writes 1e30), never heads.
+constexpr float kMarkerMagnitude = 1e29f;
+
+inline bool IsMarker(float v) { return std::isfinite(v) && std::fabs(v) > kMarkerMagnitude; }
+
 // What the model says about its cells: the status of each (IBOUND; 0 is inactive), laid out as
 // status[cell2d * nlay + layer], and the head of no-flow cells (HNOFLO) when the basic package
 // gave one.
@@ -21,6 +29,19 @@ struct HeadCellRules {
   int nlay = 0;
   bool has_no_flow = false;
   float no_flow = 0.0f;
+  // The flow package's terms when it was read: per layer, 1 for a layer that can go dry (null:
+  // not known), and its head of dry cells (HDRY).
+  const char* can_dry = nullptr;
+  bool has_dry_head = false;
+  float dry_head = 0.0f;
+
+  // Whether `head`, read for a cell of `layer` whose bottom is `bottom`, marks a dry cell.
+  bool dry(int layer, float head, double bottom) const {
+    if (IsMarker(head)) return true;
+    if (can_dry == nullptr) return static_cast<double>(head) < bottom;
+    if (can_dry[layer] == 0) return false;
+    return (has_dry_head && head == dry_head) || (has_no_flow && head == no_flow) || static_cast<double>(head) < bottom;
+  }
 
   // A cell whose head may stand in for a dry cell above it.
   bool usable(int layer, std::size_t cell2d, float head) const {

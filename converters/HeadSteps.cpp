@@ -172,8 +172,12 @@ void ConverterFactory::parseHED_data() {
     return out_all + static_cast<std::size_t>(layer) * plane;
   };
   // A layer's values as soon as they are read (layers apart at the same time): dry cells, heads
-  // below their cell's bottom, and then values that are no numbers, while the layer is in this
-  // thread's cache.
+  // of -888, and then values that are no numbers, while the layer is in this thread's cache.
+  const oxu::HeadCellRules rules = head_cell_rules();
+  // The heads that may mark a dry cell; no number where the model gives none (it equals nothing).
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float dryHead = rules.can_dry != nullptr && rules.has_dry_head ? rules.dry_head : nan;
+  const float noFlow = rules.can_dry != nullptr && rules.has_no_flow ? rules.no_flow : nan;
   auto process = [&](const oxu::bin::ArrayHeader& h, const float*) {
     const int layer = h.ilay - 1;
     std::vector<int>& low = below[static_cast<std::size_t>(layer)];
@@ -186,20 +190,26 @@ void ConverterFactory::parseHED_data() {
       // Most blocks hold only regular heads at or above their bottoms: tested without branches.
       int unusual = 0;
       for (int n = n0; n < n1; ++n)
-        unusual |= static_cast<int>(out[n] > 100000.0f) | static_cast<int>(out[n] == -888.0f) |
-                   static_cast<int>(out[n] < up[n]) | static_cast<int>(oxu::NotFinite(out[n]));
+        unusual |= static_cast<int>(out[n] > 100000.0f) | static_cast<int>(out[n] < -100000.0f) |
+                   static_cast<int>(out[n] == -888.0f) | static_cast<int>(out[n] < up[n]) |
+                   static_cast<int>(out[n] == dryHead) | static_cast<int>(out[n] == noFlow) |
+                   static_cast<int>(oxu::NotFinite(out[n]));
       if (unusual == 0) continue;
       for (int n = n0; n < n1; ++n) {
         const float value = out[n];
-        if (!(value > 100000.0f || value == -888.0f || value < up[n])) continue;
         const double b = head_bottoms[base + n];
-        const float h2 = value > 100000.0f ? static_cast<float>(b - 10.0) : value;
-        if (h2 == -888.0f) {
+        if (value == -888.0f) {
           out[n] = static_cast<float>(b);
           continue;
         }
-        out[n] = h2;
-        if (static_cast<double>(h2) < b) low.push_back(n);
+        // Without the flow package's terms a head above 100000 is a dry cell too, first given a head
+        // below its bottom.
+        if (rules.can_dry == nullptr && value > 100000.0f) {
+          out[n] = static_cast<float>(b - 10.0);
+          low.push_back(n);
+        } else if (rules.dry(layer, value, b)) {
+          low.push_back(n);
+        }
       }
       odd[static_cast<std::size_t>(layer)] += oxu::MarkNonFiniteInactive(out + n0, static_cast<std::size_t>(n1 - n0));
     }
@@ -215,7 +225,6 @@ void ConverterFactory::parseHED_data() {
   for (long n : odd) marked += n;
   mark_unread_heads(out_all, filled, i + 1, j + 1, marked);
   // From the last entry back, so that a column of such cells takes the first regular head below.
-  const oxu::HeadCellRules rules = head_cell_rules();
   const std::size_t bottom_layer = static_cast<std::size_t>(nlay - 1) * plane;
   for (auto l = order.rbegin(); l != order.rend(); ++l) {
     const std::vector<int>& low = below[static_cast<std::size_t>(*l)];
@@ -224,6 +233,7 @@ void ConverterFactory::parseHED_data() {
       out_all[at] = rules.head_below(out_all, *l, static_cast<std::size_t>(*n), static_cast<std::size_t>(plane),
                                      head_bottoms[bottom_layer + *n]);
     }
+    if (rules.can_dry == nullptr) heads_replaced_blind += static_cast<long>(low.size());
   }
 }
 
@@ -234,11 +244,25 @@ oxu::HeadCellRules ConverterFactory::head_cell_rules() const {
   if (ibound.data != nullptr && ibound.nv == nlay && ibound.count() == cells) rules.status = ibound.data;
   rules.has_no_flow = hnoflo_read;
   rules.no_flow = static_cast<float>(hnoflo);
+  if (nlay > 0 && layer_can_dry.size() == static_cast<std::size_t>(nlay)) {
+    rules.can_dry = layer_can_dry.data();
+    rules.has_dry_head = hdry_read;
+    rules.dry_head = static_cast<float>(hdry);
+  }
   return rules;
 }
 
-void ConverterFactory::mark_unread_heads(float* out, const std::vector<char>& filled, int kper, int kstp,
-                                          long marked) {
+void ConverterFactory::tell_heads_replaced_blind() {
+  if (heads_replaced_blind <= 0) return;
+  // A rule that changed heads the model wrote.
+  tell_status(
+      "Heads: the flow package's layer types were not read; %ld heads below their cell's bottom or beyond 1e29 "
+      "were taken for dry cells and given the head below\n",
+      heads_replaced_blind);
+  heads_replaced_blind = 0;
+}
+
+void ConverterFactory::mark_unread_heads(float* out, const std::vector<char>& filled, int kper, int kstp, long marked) {
   const std::size_t plane = static_cast<std::size_t>(nrow) * ncol;
   long odd = marked;
   if (marked < 0) {

@@ -328,10 +328,12 @@ void ModelOutput::run() {
 
   bool whole = write_side_files(fields[0]);
   if (!f.out_flow_data) whole = finish(flow, flowPath, false) && whole;
-  if (!whole || !mt3dWhole) return;
-  // The success line only when nothing was reported; otherwise the run says it went on past them.
-  // On a line of its own, after the names of the files written.
-  const char* last = CountErrors::so_far() == 0
+  f.tell_heads_replaced_blind();
+  if (!whole) return;
+  // The success line only when nothing was reported; otherwise the run says it went on past them
+  // (an MT3D output that lacks steps, too). On a line of its own, after the names of the files
+  // written.
+  const char* last = CountErrors::so_far() == 0 && mt3dWhole
                          ? "\nProject written to OXU file formats.\n"
                          : "\nProject written to OXU file formats as far as it could be read: see the errors above.\n";
   std::fputs(last, stdout);

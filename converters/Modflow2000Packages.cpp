@@ -171,3 +171,52 @@ void MODFLOW2000_Converter::parseBA6() {
   // The head of no-flow cells, which the head readers do not take for a dry cell above.
   hnoflo_read = oxu::WordDouble(oxu::WordOf(next_record(read_line), 0), hnoflo);
 }
+
+void ConverterFactory::read_flow_package_terms() {
+  layer_can_dry.clear();
+  hdry_read = false;
+  FILE* f = flow_unit == -1 ? nullptr : unit_stream(flow_unit);
+  if (f == nullptr || nlay < 1 || std::fseek(f, 0, SEEK_SET) != 0) return;
+  // The next line that holds words, and its words ("#" starts a comment).
+  String line;
+  auto next = [&]() {
+    for (;;) {
+      const int end = read_word(f, line, true, false, false, 0);
+      std::vector<std::string> words = oxu::SplitRecordWords(line);
+      if (!words.empty() || end == 0 || end == oxu::kWordCut) return words;
+    }
+  };
+  // Item 1: the budget unit, then HDRY. BCF6 may give them in columns of ten (I10, F10) with no
+  // blank between them; every other spelling is read by words.
+  const std::vector<std::string> first = next();
+  double dry = 0.0;
+  bool read = false;
+  const std::string text = line.c_str();
+  if (flow_type == "BCF6" && text.size() >= 20) {
+    int unit = 0;
+    const std::vector<std::string> unitWords = oxu::SplitRecordWords(text.substr(0, 10).c_str());
+    const std::vector<std::string> dryWords = oxu::SplitRecordWords(text.substr(10, 10).c_str());
+    read = unitWords.size() == 1 && dryWords.size() == 1 &&
+           oxu::read_integer_word(unitWords[0].c_str(), unit) == oxu::IntegerWord::kWhole &&
+           oxu::WordDouble(dryWords[0], dry);
+  }
+  if (!read) read = oxu::WordDouble(oxu::WordOf(first, 1), dry);
+  if (!read) return;
+  // Item 2: one layer type per layer, on as many lines as they take. A BCF6 code is the
+  // averaging times 10 plus the type; types 1 and 3 can go dry. LPF and UPW: any LAYTYP but 0.
+  std::vector<char> can_dry;
+  while (static_cast<int>(can_dry.size()) < nlay) {
+    const std::vector<std::string> words = next();
+    if (words.empty()) return;
+    for (const std::string& w : words) {
+      int code = 0;
+      if (static_cast<int>(can_dry.size()) == nlay) break;
+      if (oxu::read_integer_word(w.c_str(), code) != oxu::IntegerWord::kWhole) return;
+      const int type = code % 10;
+      can_dry.push_back(flow_type == "BCF6" ? (type == 1 || type == 3) : code != 0);
+    }
+  }
+  hdry = dry;
+  hdry_read = true;
+  layer_can_dry = std::move(can_dry);
+}

@@ -44,10 +44,11 @@ void MODFLOW2000_Converter::parsePROJECT() {
   parseNAM();
   parseDIS();
   parseBA6();
+  read_flow_package_terms();
   parsePOR();
 
   scan_result_files(budget_unit == -1 ? nullptr : unit_stream(budget_unit));
-  if (out_mt3d) open_concentration_files();
+  if (out_mt3d) find_concentration_files();
   // The time steps come from the head file: without one, or without a step in it, there is
   // nothing to write.
   if (head_unit == -1) {
@@ -126,6 +127,9 @@ void MODFLOW2000_Converter::parseNAM() {
           std::printf("Error opening [%s]%s, data not used.\n", full, oxu::ReasonText(why).c_str());
       }
     } else {
+      // The flow package: its HDRY and layer types tell dry cells from confined heads.
+      for (const char* flow : {"BCF6", "LPF", "UPW"})
+        if (strcasecmp(type.c_str(), flow) == 0) flow_unit = unit, flow_type = flow;
       open(false, "Error opening [%s]%s, data not used.\n", false);
     }
   });

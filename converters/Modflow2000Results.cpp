@@ -105,6 +105,7 @@ void ConverterFactory::modflow2000_head_data(const ResultPass& pass) {
   heads.set_size(cells, 0.0f);
   if (heads.data == nullptr) return;
 
+  const oxu::HeadCellRules rules = head_cell_rules();
   std::vector<int> dry;  // 3-D cell indices, in reading order
   std::vector<char> filled(static_cast<std::size_t>(nlay), 0);
   int expected = 0;
@@ -124,7 +125,7 @@ void ConverterFactory::modflow2000_head_data(const ResultPass& pass) {
       const double b = elevation(n, h.ilay);
       if (values[n] == -888.0f) {
         out[n] = static_cast<float>(b);
-      } else if (static_cast<double>(values[n]) < b) {
+      } else if (rules.dry(l, values[n], b)) {
         dry.push_back(l * plane + n);
       }
     }
@@ -133,7 +134,7 @@ void ConverterFactory::modflow2000_head_data(const ResultPass& pass) {
   mark_unread_heads(heads.data, filled, i + 1, j + 1);
   // From the last remembered back, so that a column of dry cells takes the first head below
   // that is not dry, or the model base.
-  const oxu::HeadCellRules rules = head_cell_rules();
+  if (rules.can_dry == nullptr) heads_replaced_blind += static_cast<long>(dry.size());
   for (auto at = dry.rbegin(); at != dry.rend(); ++at) {
     const int l = *at / plane, n = *at % plane;
     heads.data[*at] = rules.head_below(heads.data, l, static_cast<std::size_t>(n), static_cast<std::size_t>(plane),

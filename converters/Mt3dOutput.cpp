@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -47,8 +48,11 @@ bool ConverterFactory::write_MT3D(SkFile& xyz, SkFile& conn, bool compress, int 
   const String& units = mt3d_time_units.GetLength() > 0 ? mt3d_time_units : time_units;
   const double factor = step_days_per_unit("MT3D", units.c_str());
   const int cells = static_cast<int>(plane) * nlay;
-  SkArray<double> conc;
-  if (!conc.SetDimensions(cells, species_count, 1, 1, 0.0) || conc.data == nullptr) {
+  // The step being written and the one after it, read ahead: a time the files record twice is
+  // written once, from its last copy.
+  SkArray<double> conc, ahead;
+  if (!conc.SetDimensions(cells, species_count, 1, 1, 0.0) || conc.data == nullptr ||
+      !ahead.SetDimensions(cells, species_count, 1, 1, 0.0) || ahead.data == nullptr) {
     oxu::Reporter::console().error("MT3D : Write_File - Not enough memory for %d species.\n", species_count);
     return false;
   }
@@ -94,7 +98,28 @@ bool ConverterFactory::write_MT3D(SkFile& xyz, SkFile& conn, bool compress, int 
   concentration_failed = false;
   // Steps whose times print alike take names apart.
   oxu::formats::StepTimeTexts timeTexts(6);
-  while (parseConcentration(conc, time) != 0) {
+  bool more = parseConcentration(conc, time) != 0;
+  std::vector<float> twice;  // the times told recorded more than once
+  while (more) {
+    float next = -1.0f;
+    while ((more = parseConcentration(ahead, next) != 0) && next == time) {
+      conc.swap(ahead);
+      if (std::find(twice.begin(), twice.end(), time) != twice.end()) continue;
+      twice.push_back(time);
+      tell_status("MT3D : Write_File - [%s] records time %.8g more than once; its last copy is written\n",
+                  conc_paths.empty() ? "" : conc_paths.front().c_str(), static_cast<double>(time));
+    }
+    // The step after this one, once this one is written.
+    struct Advance {
+      SkArray<double>& conc;
+      SkArray<double>& ahead;
+      float& time;
+      const float& next;
+      ~Advance() {
+        conc.swap(ahead);
+        time = next;
+      }
+    } advance{conc, ahead, time, next};
     const std::string name = oxu::formats::mt3d_step_file_name(title, timeTexts.next(time), compress);
     std::printf("   %s\n", name.c_str());
     // The reference time's mark is not consulted: the sum counts as a date.

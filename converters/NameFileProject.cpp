@@ -170,7 +170,7 @@ void ConverterFactory::parsePROJECT() {
 
   if (out_mt3d) {
     std::printf("Determing MT3D file names\n");
-    open_concentration_files();
+    find_concentration_files();
   }
   std::printf("Project parsed writing to OXU file formats\n");
 }

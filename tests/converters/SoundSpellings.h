@@ -177,7 +177,7 @@ inline RoadRun Convert(Road road, const std::string& project, const fs::path& fo
   RoadRun run;
   HookCapture hooks;
   //            elev geo  headN ccf top  bot  mat  por  headC flow mt3d
-  int every[] = {1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1};
+  int every[] = {1, 1, 1, 1, 1, 1, 0, 1, 1, 1, Mt3dAsked(project, road == kGeneric || road == kMf2000)};
   run.out = RunClassRoad(road, project, flags != nullptr ? flags : every);
   run.errors = HookCapture::errors();
   std::error_code ec;

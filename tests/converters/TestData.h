@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -59,4 +60,18 @@ inline std::vector<double> CellValues(const std::string& path, int column = 0) {
     out.push_back(v);
   }
   return out;
+}
+
+// Whether a host asks for the MT3D output of `project`: for a MODFLOW name file (`nameFile`) only
+// where MT3D ran beside it (a concentration file ".ucn" of any case is there); always for other
+// projects.
+inline int Mt3dAsked(const std::string& project, bool nameFile) {
+  if (!nameFile) return 1;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(project).parent_path(), ec)) {
+    std::string ext = e.path().extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (ext == ".ucn") return 1;
+  }
+  return 0;
 }

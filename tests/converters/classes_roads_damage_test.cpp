@@ -283,7 +283,7 @@ TEST(ClassesRoads, DamageReachesTheErrorHookAndTheLastLine) {
     {
       SkFile file(project.c_str());
       //            elev geo  headN ccf top  bot  mat  por  headC flow mt3d
-      int flags[] = {0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1};
+      int flags[] = {0, 0, 0, 1, 0, 0, 0, 0, 1, 0, Mt3dAsked(project, c.road == kGeneric || c.road == kMf2000)};
       testing::internal::CaptureStdout();
       if (c.road == kVmf) {
         Visual_MODFLOW_Converter f;

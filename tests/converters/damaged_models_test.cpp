@@ -104,7 +104,7 @@ std::string Vmf(const TempDir& dir, const std::function<void(vmfix::VmfModel&)>&
 // Runs a converter class over `project` with every output; what it printed.
 std::string Convert(Road road, const std::string& project) {
   //            elev geo  headN ccf top  bot  mat  por  headC flow mt3d
-  int flags[] = {1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1};
+  int flags[] = {1, 1, 1, 1, 1, 1, 0, 1, 1, 1, Mt3dAsked(project, road == kGeneric || road == kMf2000)};
   return RunClassRoad(road, project, flags);
 }
 

@@ -64,8 +64,9 @@ void write_high_heads(const std::string& path) {
   WriteBytes(path, heads.str());
 }
 
-// Heads above 100000 stay as read; the readers of a GMS text project take them for dry cells.
-TEST(GmsHdf5Results, HeadsAboveOneHundredThousandStay) {
+// A head above 100000 stays as read, but a marker beyond 1e29 is a dry cell and takes the head
+// below; the readers of a GMS text project take both for dry cells.
+TEST(GmsHdf5Results, HeadsAboveOneHundredThousandStayMarkersDoNot) {
   TempDir dir;
   h5fix::GmsProject p = project_in(dir);
   p.text_arrays = true;  // the same model as a text project (the superfile) and an HDF5 project
@@ -80,7 +81,7 @@ TEST(GmsHdf5Results, HeadsAboveOneHundredThousandStay) {
   out = capture([&] { hdf5.parseHED_data(); });
   EXPECT_EQ(out, "MODFLOW2000_Converter parseHED_data\t\t\t\t\t\t\t\t\t\r");
   ASSERT_EQ(hdf5.heads.size, kCells * 2);
-  EXPECT_EQ(hdf5.heads.data[0], 1.0e30f);
+  EXPECT_EQ(hdf5.heads.data[0], static_cast<float>(h5fix::GmsHead(1, 1, 0)));
   EXPECT_EQ(hdf5.heads.data[1], 200000.0f);
   EXPECT_EQ(hdf5.heads.data[2], static_cast<float>(h5fix::GmsHead(1, 0, 2)));
 

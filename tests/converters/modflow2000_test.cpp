@@ -289,8 +289,10 @@ TEST(Modflow2000, DeclaredPeriodsBeyondTheFile) {
   }
 }
 
-// Heads of a column of three cells: heads below their bottoms take the head below them or the
-// base; -888 takes the cell's own bottom; no-flow heads above the bottom stay.
+// Heads of a column of three cells: without the flow package's terms, heads below their bottoms
+// take the head below them or the base; -888 takes the cell's own bottom; a marker beyond 1e29 is
+// a dry cell in any layer. With them, a confined layer keeps a head below its bottom and a layer
+// that can go dry is dry at HDRY too.
 TEST(Modflow2000, HeadsAndDryCells) {
   TempDir dir;
   BinaryWriter w(false, false);
@@ -323,10 +325,30 @@ TEST(Modflow2000, HeadsAndDryCells) {
   EXPECT_EQ(std::vector<float>(f.heads.data, f.heads.data + 3), (std::vector<float>{12.0f, 4.0f, 4.0f}));
   f.current_time = 2.0;
   f.quiet([&] { f.parseHED_data(); });
-  EXPECT_EQ(std::vector<float>(f.heads.data, f.heads.data + 3), (std::vector<float>{10.0f, 1e30f, 7.0f}));
+  // A marker beyond 1e29 (HDRY 1e30) is no head: a dry cell, it takes the head below.
+  EXPECT_EQ(std::vector<float>(f.heads.data, f.heads.data + 3), (std::vector<float>{10.0f, 7.0f, 7.0f}));
   f.current_time = 1.5;
   f.quiet([&] { f.parseHED_data(); });
-  EXPECT_EQ(f.heads.data[1], 1e30f);
+  EXPECT_EQ(f.heads.data[1], 7.0f);
+
+  struct Terms {
+    std::vector<char> can_dry;
+    double hdry;
+    std::vector<float> first, second;
+  };
+  for (const Terms& t : {Terms{{1, 0, 1}, -1.0, {12.0f, 5.0f, 4.0f}, {10.0f, 7.0f, 7.0f}},
+                         Terms{{1, 0, 1}, 12.0, {5.0f, 5.0f, 4.0f}, {10.0f, 7.0f, 7.0f}},
+                         Terms{{0, 0, 0}, 12.0, {12.0f, 5.0f, 3.0f}, {10.0f, 7.0f, 7.0f}}}) {
+    f.layer_can_dry = t.can_dry;
+    f.hdry_read = true;
+    f.hdry = t.hdry;
+    f.current_time = 1.0;
+    f.quiet([&] { f.parseHED_data(); });
+    EXPECT_EQ(std::vector<float>(f.heads.data, f.heads.data + 3), t.first);
+    f.current_time = 2.0;
+    f.quiet([&] { f.parseHED_data(); });
+    EXPECT_EQ(std::vector<float>(f.heads.data, f.heads.data + 3), t.second);
+  }
 }
 
 // A budget of a 2 x 2 x 2 grid, one step, in one of three forms.

@@ -109,17 +109,18 @@ TEST(Mt3dConcentration, TruncatedFilesNameTheirField) {
     std::size_t size;
     const char* message;
   };
+  // Each with the byte where its record, or its values, begin.
   const Case cases[] = {{0, "The concentration file of species 1 is empty\n"},
-                        {2, "Invalid Transport Step"},
-                        {6, "Invalid Timestep Index"},
-                        {10, "Invalid Time Period Index"},
-                        {14, "Invalid Time\n"},
-                        {20, "Invalid Text"},
-                        {34, "Invalid NCOL"},
-                        {38, "Invalid NROWx"},
-                        {42, "Invalid ILAY"},
-                        {48, "Invalid concentration value"},
-                        {52 + 50, "Invalid concentration value"},
+                        {2, "Invalid Transport Step at byte 0\n"},
+                        {6, "Invalid Timestep Index at byte 0\n"},
+                        {10, "Invalid Time Period Index at byte 0\n"},
+                        {14, "Invalid Time at byte 0\n"},
+                        {20, "Invalid Text at byte 0\n"},
+                        {34, "Invalid NCOL at byte 0\n"},
+                        {38, "Invalid NROWx at byte 0\n"},
+                        {42, "Invalid ILAY at byte 0\n"},
+                        {48, "Invalid concentration value at byte 44\n"},
+                        {52 + 50, "Invalid concentration value at byte 96\n"},
                         {104, ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
@@ -164,6 +165,8 @@ TEST(Mt3dConcentration, RecordsMustFitTheGrid) {
     while (f.next() == 1) ++steps;
     EXPECT_EQ(steps, 0);
     EXPECT_TRUE(has(f.out, "does not fit the grid")) << f.out;
+    // The byte of the record.
+    EXPECT_TRUE(has(f.out, c.ncol == 2 && c.nrow == 1 ? " at byte 52\n" : " at byte 0\n")) << f.out;
   }
   // A table too small for the species is refused as well.
   TempDir dir;

@@ -127,15 +127,16 @@ TEST(Mt3dWriter, NamesAndFileForms) {
   EXPECT_FALSE(std::filesystem::exists(none.dir / "mt3d"));
 }
 
-// Transport steps whose times print alike at six decimals, and two of one time: each gets a file
-// of its own, named once in the time-control file, holding its own concentrations.
+// Transport steps whose times print alike at six decimals each get a file of their own, named once
+// in the time-control file, holding its own concentrations; a time recorded twice is written once,
+// from its last copy, and said once.
 TEST(Mt3dWriter, StepsOfTimesAlikeGetFilesOfTheirOwn) {
   Mt3dModel f;
   f.species({1.0f}, {1.0000001f, 1.0000002f, 1.0000002f});
   const std::string out = f.run();
   EXPECT_EQ(out.find("written already"), std::string::npos) << out;
-  const std::vector<std::string> names = {"mt3d_site_1_000000.eff", "mt3d_site_1_0000002.eff",
-                                          "mt3d_site_1_0000002_2.eff"};
+  EXPECT_NE(out.find("records time 1.0000002 more than once; its last copy is written\n"), std::string::npos) << out;
+  const std::vector<std::string> names = {"mt3d_site_1_000000.eff", "mt3d_site_1_0000002.eff"};
   const auto tcf = ReadLines(f.mt3d("mt3d_site.tcf"));
   ASSERT_EQ(tcf.size(), names.size());
   for (std::size_t k = 0; k < names.size(); ++k) {
@@ -143,9 +144,9 @@ TEST(Mt3dWriter, StepsOfTimesAlikeGetFilesOfTheirOwn) {
     EXPECT_NE(tcf[k].find(", " + names[k] + ", -1"), std::string::npos) << tcf[k];
     const auto field = ReadLines(f.mt3d(oxu::LowerCase(names[k])));
     ASSERT_GE(field.size(), 2u);
-    // The last line of an active cell, cell 0, at step k holds 1 + 10 k.
+    // The last line of an active cell, cell 0, at step k holds 1 + 10 k; the time twice its last copy's.
     char cell[64];
-    std::snprintf(cell, sizeof cell, "%f ", 1.0 + 10.0 * static_cast<double>(k));
+    std::snprintf(cell, sizeof cell, "%f ", 1.0 + 10.0 * static_cast<double>(2 * k));
     EXPECT_EQ(field[field.size() - 2], cell);
   }
 }
