@@ -47,7 +47,6 @@ struct RealModel {
   int dryTaken;      // "a dry cell takes the head below (the model's bottom in the bottom layer)"
   int confinedKept;  // heads below their bottom in a confined layer, kept as the model wrote them
   std::vector<HeadPatch> patches;
-  const char* waiting = nullptr;  // why the row cannot run yet
 };
 
 // A row is shown by its name.
@@ -62,8 +61,7 @@ const std::vector<RealModel>& Models() {
       {"mf96_p08", "mf96-mt3d-p08", "p8mf.nam", kGeneric, {}, "p8.ufh", "MT3D001.UCN",
        "111111000000000000000000000", 1e30, -999.0, 87, 0, {}},
       {"mf96_p10", "mf96-mt3d-p10", "p10mf.nam", kGeneric, {}, "p10.ufh", "MT3D001.UCN",
-       "0000", 0.0, -999.0, 0, 0, {},
-       "its arrays are in Fortran fixed format (a (40i2) IBOUND whose -1 fields touch), read as words here"},
+       "0000", 0.0, -999.0, 0, 0, {}},
       {"mf2k_zeroth", "mf2k-mt3d-zeroth", "z0mf2k.nam", kMf2000, {}, "zeroth.HED", "MT3D001.UCN",
        "0", 0.0, 999.99, 0, 0, {}},
       {"mf2k_hsstest", "mf2k-mt3d-hsstest", "hsstest_mf2k.nam", kMf2000, {}, "hsstest.UFH", "MT3D001.UCN",
@@ -140,8 +138,6 @@ class RealModels : public testing::TestWithParam<RealModel> {};
 
 TEST_P(RealModels, WrittenHeadsAndConcentrationsAreTheModels) {
   const RealModel& m = GetParam();
-  if (m.waiting != nullptr) GTEST_SKIP() << "waiting on fixed-format array reading: " << m.waiting;
-
   TempDir dir;
   CopyModel(m.folder, dir, m.renames);
   if (m.headFile == nullptr) {
