@@ -407,30 +407,39 @@ TEST_F(LaterStarts, AStartStoppedWhileItsLineWaitsTakesItBack) {
   next_comes_and_never(first, late);
 }
 
-// A model that takes the player a while to read: its flipbook has many frames of large meshes.
+// A model that takes the player a few seconds to open and show: it brings hundreds of view
+// scripts, each extracted as the model is read, and frames of large meshes.
 std::string slow_model() {
   gfafix::FlipbookShape shape;
   shape.frames = 60;
   shape.objects_per_frame = 4;
   shape.geometries = 8;
   shape.mesh_side = 48;
-  return gfafix::gzip(gfafix::flipbook(shape)) + modelfiles::kStars + "KDNAME Slow\n" + modelfiles::kStars + "\r\n";
+  std::string trailer = "KDNAME Slow\n";
+  for (int i = 0; i < 400; ++i) trailer += "KDV_START\nNAME S" + std::to_string(i) + "\nDESCRIPTION x\nKDV_END\n";
+  return gfafix::gzip(gfafix::flipbook(shape)) + modelfiles::kStars + trailer + modelfiles::kStars + "\r\n";
 }
 
 // A player ended by SIGTERM at some moment of a later start's hand-over, from as the start begins
 // to after the player has read its first model (a slow one, so that the file waits: in the block,
-// in the player's hands, in its queue of hand-overs or in the network's values): the file is
-// opened exactly once, by the player (its start then ends with exit code 0) or by the start, which
-// then is the player; the start never says that nothing was handed over.
+// in the player's hands, in its queue of hand-overs or in the network's values) and while the
+// handed-over model opens (its default script plays): the file is opened exactly once, by the
+// player (its start then ends with exit code 0) or by the start, which then is the player; the
+// start never says that nothing was handed over.
 TEST_F(LaterStarts, APlayerEndedDuringAHandOverOpensTheFileOnce) {
   const std::string slow = tmp.file("slow.kd", slow_model());
-  for (const int offset_ms : {0, 50, 200, 600, 1500, 4000}) {
+  for (const int offset_ms : {0, 300, 1000, 2500, 8000}) {
     SCOPED_TRACE(offset_ms);
     const std::string tag = "t" + std::to_string(offset_ms);
     const std::string scope = "oxu-test-" + new_uuid_string();
     Child first = start({"-showconsole", slow}, tag + "first", scope);
     ASSERT_TRUE(wait_for_text(first.out, "Setting KD file to [" + slow + "]", 60)) << slurp(first.err);
-    const std::string b = tmp.file(tag + "b.kd", modelfiles::model("KDNAME B\n"));
+    // Its default script plays as it opens: the player's loop runs meanwhile, and takes the signal.
+    const std::string b =
+        tmp.file(tag + "b.kd", modelfiles::model("KDNAME B\nKDV_START\nNAME Tour\nDEFAULT\nSCENE_COUNT "
+                                                 "1\nINIT\nSET_DELAY 0.05\nINIT_END\nSCENE_1\n"
+                                                 "NUMBER_OF_FRAMES 30\nSTEP_THROUGH_EVERY_FRAME\nROTATE "
+                                                 "0 20 1 0 90 20 1 0 0\nSCENE_1_END\nKDV_END\n"));
     Child later = start({"-showconsole", b}, tag + "later", scope);
     // The stimulus of this round: the signal at its offset from the start.
     std::this_thread::sleep_for(std::chrono::milliseconds(offset_ms));
