@@ -4,7 +4,8 @@
 // start before any hand-over; players on two displays of one user each run on their own; a start
 // without a display says so and makes nothing; a single instance that cannot be had is said and
 // the player runs on its own; the diagnostics show only with -showconsole. Later starts in a burst
-// each hand their file over once; one that the running player does not take says so and fails.
+// each hand their file over once; one that the running player does not take, or cannot open, says
+// so and fails; a player ended at any moment of a hand-over leaves its file opened once.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -162,7 +163,10 @@ TEST_F(LaterStarts, TheRunningPlayerOpensTheFileByItsAbsolutePath) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument);
     Child later = start({c.argument}, "later", display, root + "/" + c.folder);
-    EXPECT_EQ(wait_exit(later, 60), 0) << "a later start ends: " << slurp(later.err);
+    // None of them is a model the player can open: each start ends saying so, by the path it sent.
+    EXPECT_EQ(wait_exit(later, 60), 2) << "a later start ends: " << slurp(later.err);
+    EXPECT_NE(slurp(later.err).find("could not open the file " + c.opened + ": "), std::string::npos)
+        << slurp(later.err);
     EXPECT_TRUE(wait_for_text(first.out, "Setting KD file to [" + c.opened + "]\n", 30)) << slurp(first.out);
   }
   // A path that the folder makes longer than the block holds: an error of the later start, and
@@ -175,7 +179,7 @@ TEST_F(LaterStarts, TheRunningPlayerOpensTheFileByItsAbsolutePath) {
   EXPECT_NE(said.find(root + "/models/only/" + name + ".kd"), std::string::npos) << said;
   const std::size_t opened = count_of(slurp(first.out), "Setting KD file to [");
   Child next = start({"next.kd"}, "next", display, root);
-  EXPECT_EQ(wait_exit(next, 60), 0);
+  EXPECT_EQ(wait_exit(next, 60), 2);
   EXPECT_TRUE(wait_for_text(first.out, "Setting KD file to [" + root + "/next.kd]", 30));
   EXPECT_EQ(count_of(slurp(first.out), "Setting KD file to ["), opened + 1) << slurp(first.out);
   kill(first.pid, SIGTERM);
@@ -223,7 +227,7 @@ TEST_F(LaterStarts, TwoDisplaysOfOneUserEachRunTheirOwnPlayer) {
   EXPECT_EQ(waitpid(b.pid, nullptr, WNOHANG), 0) << "the second display's player runs: " << slurp(b.err);
   // A later start goes to the player of its own display only.
   Child later = start({"/m/to-b.kd"}, "later", other);
-  EXPECT_EQ(wait_exit(later, 60), 0);
+  EXPECT_EQ(wait_exit(later, 60), 2) << "not there: " << slurp(later.err);
   EXPECT_TRUE(wait_for_text(b.out, "Setting KD file to [/m/to-b.kd]", 30)) << slurp(b.out);
   for (Child* p : {&a, &b}) {
     kill(p->pid, SIGTERM);

@@ -1,7 +1,9 @@
-// One instance per id: a later start hands its command line to the first and ends once it was
-// taken (lines queue, a burst loses none, one not taken in time is withdrawn); long lines are not
-// forwarded; a killed first instance does not block the next start; other ids run side by side;
-// the names go also when the process ends with exit().
+// One instance per id: a later start hands its command line to the first and ends once its file
+// was opened or refused, told why (lines queue, a burst loses none, one not taken in time is
+// withdrawn); long lines are not forwarded; a killed first instance does not block the next start;
+// other ids run side by side; the names go also when the process ends with exit(); each wait of a
+// start says what it waits for, naming only a live player's process; an opened line is never given
+// back at exit.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
