@@ -85,7 +85,8 @@ bool names_open_object(const std::string& name, int fd) {
   if (fstat(fd, &open_st) != 0) return false;
   const int named = shm_open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0);
   if (named < 0) return false;
-  const bool same = fstat(named, &named_st) == 0 && named_st.st_ino == open_st.st_ino && named_st.st_dev == open_st.st_dev;
+  const bool same =
+      fstat(named, &named_st) == 0 && named_st.st_ino == open_st.st_ino && named_st.st_dev == open_st.st_dev;
   close(named);
   return same;
 }
@@ -218,12 +219,14 @@ bool NamedEvent::wait() {
 
 bool NamedEvent::wait_for(std::chrono::milliseconds limit) {
   if (sem_ == nullptr) return false;
+  // On the monotonic clock: a change of the wall clock neither ends the wait early nor makes it last.
   timespec until{};
-  clock_gettime(CLOCK_REALTIME, &until);
-  const long long ns = until.tv_nsec + static_cast<long long>(limit.count() % 1000) * 1000000;
-  until.tv_sec += static_cast<time_t>(limit.count() / 1000 + ns / 1000000000);
+  clock_gettime(CLOCK_MONOTONIC, &until);
+  const long long ms = std::max<long long>(0, limit.count());
+  const long long ns = until.tv_nsec + (ms % 1000) * 1000000;
+  until.tv_sec += static_cast<time_t>(ms / 1000 + ns / 1000000000);
   until.tv_nsec = static_cast<long>(ns % 1000000000);
-  while (sem_timedwait(sem_, &until) != 0) {
+  while (sem_clockwait(sem_, CLOCK_MONOTONIC, &until) != 0) {
     if (errno != EINTR) return false;
   }
   return true;

@@ -66,7 +66,8 @@ class NamedEvent {
   void signal();
   // Waits without limit; false when the wait failed.
   bool wait();
-  // Waits at most `limit`; true when signalled, false when the time passed or the wait failed.
+  // Waits at most `limit` (on the monotonic clock); true when signalled, false when the time
+  // passed or the wait failed.
   bool wait_for(std::chrono::milliseconds limit);
   // Drops signals left from earlier runs.
   void drain();

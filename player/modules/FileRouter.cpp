@@ -52,6 +52,7 @@ int OXUhandleKDsystem(OMobj_id id, int mask, int seq) {
   if (file.length() > 0) {
     ConsolePrintf("Setting KD file to [%s]\n", file.c_str());
     h.set_string("inFile", "");
+    FileRouterMovingFile(file.c_str());
     write_pushed(h, "outFile", file);
     FileRouterMovedFile();
     return 1;
@@ -60,6 +61,7 @@ int OXUhandleKDsystem(OMobj_id id, int mask, int seq) {
   if (file.length() > 0) {
     ConsolePrintf("Setting KDV file to [%s]\n", file.c_str());
     h.set_string("inKDV", "");
+    FileRouterMovingFile(file.c_str());
     write_pushed(h, "outKDV", file);
     FileRouterMovedFile();
     return 1;
@@ -68,6 +70,7 @@ int OXUhandleKDsystem(OMobj_id id, int mask, int seq) {
   if (file.length() > 0) {
     ConsolePrintf("Setting AKD file to [%s]\n", file.c_str());
     h.set_string("inAKD", "");
+    FileRouterMovingFile(file.c_str());
     write_pushed(h, "outAKD", file);
     h.set_int("startAKD", 1);
     FileRouterMovedFile();

@@ -22,6 +22,7 @@
 #include "kit/kernel/err.h"
 #include "platform/MessageBox.h"
 #include "player/modules/Console.h"
+#include "player/shell/Startup.h"
 
 namespace {
 
@@ -202,6 +203,7 @@ int start_new(const ObjectHandle& h, int ne) {
   std::string why;
   FILE* f = open_journal(name, why);
   if (f == nullptr) {
+    FileRefused(why);
     why = std::string("Unable to open specified journal file.  Aborting.\n\n\"") + name + "\": " + why;
     if (why.back() != '.') why += '.';
     return report_in_step(h, ne, why.c_str());

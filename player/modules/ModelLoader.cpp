@@ -21,6 +21,7 @@
 #include "player/modules/ObjectHandle.h"
 #include "player/modules/Soundtrack.h"
 #include "player/shell/Oxu4AVBinding.h"
+#include "player/shell/Startup.h"
 #include "platform/MessageBox.h"
 
 namespace {
@@ -200,6 +201,7 @@ int LoadTAVO(OMobj_id id, int mask, int seq) {
   if (file.length() >= 3 && !CheckModelFile(file.c_str(), reason)) {
     const std::string text = std::string("The model file \"") + file.c_str() + "\" could not be opened.\n\n" + reason +
                              (shown.length() > 0 ? std::string("\n\nThe model on show stays open.") : std::string());
+    FileRefused(reason);
     platform::message_box(text.c_str(), "Tavo Model Player");
     g_putting_back = true;
     h.set_string("filename", shown.c_str());

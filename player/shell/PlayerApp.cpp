@@ -79,7 +79,10 @@ class KernelPump {
   KernelPump(QApplication& app, kitui::WidgetLayer& ui) : app_(app), ui_(ui) {
     timer_.setSingleShot(true);
     QObject::connect(&timer_, &QTimer::timeout, [this] { run(); });
-    uruzuzu::EventLoop::get().set_wakeup([this] { QMetaObject::invokeMethod(&timer_, [this] { run(); }, Qt::QueuedConnection); });
+    uruzuzu::EventLoop::get().set_wakeup([this] {
+      QMetaObject::invokeMethod(
+          &timer_, [this] { run(); }, Qt::QueuedConnection);
+    });
   }
   ~KernelPump() { uruzuzu::EventLoop::get().set_wakeup(nullptr); }
 
@@ -165,7 +168,9 @@ bool holding = false;
 std::vector<std::pair<QtMsgType, QString>> held;
 
 bool made_fatal(QtMsgType type) {
-  const char* variable = type == QtWarningMsg ? "QT_FATAL_WARNINGS" : type == QtCriticalMsg ? "QT_FATAL_CRITICALS" : nullptr;
+  const char* variable = type == QtWarningMsg    ? "QT_FATAL_WARNINGS"
+                         : type == QtCriticalMsg ? "QT_FATAL_CRITICALS"
+                                                 : nullptr;
   const char* value = variable != nullptr ? std::getenv(variable) : nullptr;
   return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0;
 }
@@ -275,8 +280,8 @@ SingleInstance::WakeUp take_lines(const std::shared_ptr<Taker>& taker,
     while (in->Take(line, number)) {
       uruzuzu::EventLoop::get().post([taker, hand_overs, file = forwarded_file(line), number] {
         if (taker->instance.load() == nullptr || uruzuzu::EventLoop::get().exiting()) return;
-        hand_overs->add(file, [taker, number] {
-          if (SingleInstance* open = taker->instance.load()) open->Confirm(number);
+        hand_overs->add(file, [taker, number](const std::string& refusal) {
+          if (SingleInstance* open = taker->instance.load()) open->Confirm(number, refusal);
         });
         if (taker->ui != nullptr)
           platform::raise_window(
@@ -286,22 +291,35 @@ SingleInstance::WakeUp take_lines(const std::shared_ptr<Taker>& taker,
   };
 }
 
+// " (process N)" for a player's process that is known, "" otherwise.
+std::string process_text(std::uint64_t pid) {
+  return pid != 0 ? " (process " + std::to_string(pid) + ")" : std::string();
+}
+
 // A wait of a later start that lasts, as the start tells it (`what` names its file).
 void say_wait(const StartNote& note, const std::string& what) {
   const std::string waited = seconds_text(note.waited);
-  const std::string player = note.player != 0 ? " (process " + std::to_string(note.player) + ")" : std::string();
+  const std::string player = process_text(note.player);
   switch (note.wait) {
+    case StartWait::kStarting:
+      std::fprintf(stderr,
+                   "oxu_ikv: the player that is running%s is still starting and takes no file yet; this start has "
+                   "waited %s to hand over %s, and waits up to %s in all; Ctrl+C stops it, and nothing is handed "
+                   "over then\n",
+                   player.c_str(), waited.c_str(), what.c_str(), seconds_text(CurrentHandOverLimits().start).c_str());
+      break;
     case StartWait::kInHand:
       std::fprintf(stderr,
                    "oxu_ikv: the player that is running has taken over %s and opens it as soon as it can (a dialog of "
-                   "it is open, or it is reading a large model); this start waits until then (%s so far; Ctrl+C "
-                   "stops it, and the file may still open)\n",
+                   "it is open, say); this start waits until then (%s so far; Ctrl+C stops it, and the file may "
+                   "still open)\n",
                    what.c_str(), waited.c_str());
       break;
     case StartWait::kNotAnswering:
       std::fprintf(stderr,
-                   "oxu_ikv: the player that is running%s does not answer (it is stopped or hangs); this start has "
-                   "waited %s to hand over %s; Ctrl+C stops it, %s\n",
+                   "oxu_ikv: the player that is running%s does not answer (its window is busy, reading a large model "
+                   "say, or the player is stopped or hangs); this start has waited %s to hand over %s; Ctrl+C stops "
+                   "it, %s\n",
                    player.c_str(), waited.c_str(), what.c_str(),
                    note.in_hand ? "and the player, which has the file in hand, may still open it"
                                 : "and nothing is handed over then");
@@ -323,6 +341,18 @@ void say_wait(const StartNote& note, const std::string& what) {
   }
 }
 
+// `text` with its line breaks and runs of blanks as single blanks, and no blank at either end.
+std::string one_line(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    const bool blank = c == '\n' || c == '\r' || c == '\t' || c == ' ';
+    if (blank && (out.empty() || out.back() == ' ')) continue;
+    out += blank ? ' ' : c;
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
 // What a start that did not become the player says; its exit code, or -1 when it runs as a player
 // of its own (the single instance could not be used).
 int start_outcome(const SingleInstance& instance, const std::string& handed, const std::string& named,
@@ -339,6 +369,16 @@ int start_outcome(const SingleInstance& instance, const std::string& handed, con
       std::fprintf(stderr,
                    "oxu_ikv: the player that is running did not take over %s within %s: nothing was handed over\n",
                    what.c_str(), waited.c_str());
+      return 2;
+    case SingleInstance::Outcome::kNotAnswering:
+      std::fprintf(stderr,
+                   "oxu_ikv: the player that is running%s does not answer (it is stopped or hangs): nothing was handed "
+                   "over; this start waited %s to hand over %s\n",
+                   process_text(instance.player()).c_str(), waited.c_str(), what.c_str());
+      return 2;
+    case SingleInstance::Outcome::kNotOpened:
+      std::fprintf(stderr, "oxu_ikv: the player that is running could not open %s: %s\n", what.c_str(),
+                   one_line(instance.refusal()).c_str());
       return 2;
     case SingleInstance::Outcome::kPlayerClosed:
       std::fprintf(stderr,
@@ -404,7 +444,7 @@ std::unique_ptr<SingleInstance> hand_over_or_become(const CommandWords& words, c
 // its exit code. `instance` (null for a player without one) starts taking lines once the main
 // window is up.
 int run_window(int argc, char** argv, const CommandWords& words, const std::string& folder,
-               std::unique_ptr<SingleInstance> instance, Taker& taker, KeptFile& kept) {
+               std::unique_ptr<SingleInstance> instance, Taker& taker, KeptFile& kept, HandOverQueue& hand_overs) {
   RemoveStaleExtractFolders();
 
   const std::string quoted = quoted_program_path(words.program);
@@ -414,12 +454,22 @@ int run_window(int argc, char** argv, const CommandWords& words, const std::stri
   QApplication app(argc, argv);
   qt_messages::made();
   platform::release_display_check();  // Qt holds the display now
-  // A player that cannot start, or is closing, hands over no more lines: the lines it has taken
-  // and not opened go back, and the starts waiting become the next player.
-  const auto close_instance = [&instance, &taker] {
+  // A player that cannot start, or is closing, opens no more hand-overs, and then gives back the
+  // lines it has taken and not opened, in one step on this thread (where the file router runs):
+  // the hand-overs not opened yet are taken back first (one its module has now counts as opened),
+  // and the starts waiting become the next player.
+  const auto close_instance = [&instance, &taker, &hand_overs] {
+    hand_overs.take_back();
     taker.instance.store(nullptr);
     if (instance) instance->Close();
   };
+  if (instance)
+    instance->SetExitNote([] {
+      std::fprintf(stderr,
+                   "oxu_ikv: another process holds the lock of the player's hand-over block (a start of the player "
+                   "stopped with Ctrl+Z, say); the player ends once it can tell a later start that its file was "
+                   "opened, so that the start does not open it again\n");
+    });
   // A termination request gives back the lines not opened yet, then closes every open dialog and
   // message box and then the main window, which ends the player as the user's close does. One
   // that comes before the window exists is acted on once it does.
@@ -505,6 +555,11 @@ int run_window(int argc, char** argv, const CommandWords& words, const std::stri
     if (instance && !close_pending) {
       taker.instance.store(instance.get());
       instance->Open();
+      // The player answers the starts while this thread runs what its listener posts (also in a
+      // dialog's loop).
+      instance->SetWindowThread([&app](std::function<void()> work) {
+        QMetaObject::invokeMethod(&app, std::move(work), Qt::QueuedConnection);
+      });
     }
     // The main window is shown once the network is instanced (its widgets were made with it). The
     // file router runs on this change and moves a file named on the command line at once, rather
@@ -562,5 +617,5 @@ int RunPlayer(int argc, char** argv) {
   std::unique_ptr<SingleInstance> instance =
       hand_over_or_become(words, file, folder, take_lines(taker, hand_overs), code);
   if (code >= 0) return code;
-  return run_window(argc, argv, words, folder, std::move(instance), *taker, *kept);
+  return run_window(argc, argv, words, folder, std::move(instance), *taker, *kept, *hand_overs);
 }

@@ -29,20 +29,27 @@ std::string new_uuid_string() {
 }
 
 // The shared block: lines are numbered from 1 in the order they were added; the slot of line n is
-// n modulo kLines and holds n while the line waits or is claimed (0 once done or withdrawn). Whatever
-// the block holds is checked before use: it is shared with every process of the user.
+// n modulo kLines and holds n while the line waits or is claimed (0 once done or withdrawn). The
+// answer for a line done is kept in result n modulo kResults until a later line's takes its place.
+// Whatever the block holds is checked before use: it is shared with every process of the user.
 struct SingleInstanceData::Queue {
   std::uint64_t mark;
-  std::uint64_t head;     // the oldest line not done yet
-  std::uint64_t tail;     // the number the next line gets
-  std::uint64_t state;    // a State
-  std::uint64_t player;   // the player's process
-  std::uint64_t answers;  // how often its listener looked
+  std::uint64_t head;          // the oldest line not done yet
+  std::uint64_t tail;          // the number the next line gets
+  std::uint64_t state;         // a State
+  std::uint64_t player;        // the player's process
+  std::uint64_t player_start;  // and when it started (clock ticks after boot)
+  std::uint64_t answers;       // how often its listener looked
   struct Slot {
     std::uint64_t number;
     std::uint64_t claimed;
     char text[kLineSize];
   } slots[kLines];
+  struct Result {
+    std::uint64_t number;
+    std::uint64_t refused;
+    char reason[kLineSize];
+  } results[kResults];
 };
 
 const std::size_t SingleInstanceData::kBlockSize = sizeof(SingleInstanceData::Queue);
@@ -51,16 +58,42 @@ namespace {
 constexpr std::uint64_t kQueueMark = 0x6f78752d71756575ull;  // "oxu-queu"
 // The revision of the queue's layout: a new one whenever Queue changes, so that the names change
 // with it (the size alone may stay).
-constexpr int kQueueRevision = 3;
+constexpr int kQueueRevision = 4;
 // Line numbers stay far below the point where they would wrap.
 constexpr std::uint64_t kNumberLimit = 1ull << 62;
+
+// When process `pid` started (clock ticks after boot; field 22 of its stat), 0 when there is no
+// such process: with its number, it names one process for good.
+std::uint64_t process_start(std::uint64_t pid) {
+  if (pid == 0 || pid > 0x7fffffffu) return 0;
+  std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "re");
+  if (f == nullptr) return 0;
+  char text[1024];
+  const std::size_t n = std::fread(text, 1, sizeof text - 1, f);
+  std::fclose(f);
+  text[n] = '\0';
+  const char* at = std::strrchr(text, ')');  // the name may hold blanks and parentheses
+  if (at == nullptr) return 0;
+  // Fields 3 to 21 come before the start time.
+  for (int field = 2; field < 22 && at != nullptr; ++field) at = std::strchr(at + 1, ' ');
+  return at != nullptr ? std::strtoull(at + 1, nullptr, 10) : 0;
 }
+
+// `text` cut to fit a slot of the block with its NUL, never inside a character of several bytes.
+std::string fitted(const std::string& text, std::size_t size) {
+  if (text.size() < size) return text;
+  std::size_t end = size - 1;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+}  // namespace
 
 std::string SingleInstanceData::ObjectName(const std::string& id, const std::string& object) {
   return id + "-v" + std::to_string(kQueueRevision) + "." + std::to_string(kBlockSize) + "-" + object;
 }
 
-SingleInstanceData::SingleInstanceData(const std::string& id) : block_(ObjectName(id, "Data-Mapping-File"), kBlockSize) {}
+SingleInstanceData::SingleInstanceData(const std::string& id)
+    : block_(ObjectName(id, "Data-Mapping-File"), kBlockSize) {}
 
 // The queue held for one call: this process's mutex, then the block's lock, each waited for at
 // most the call's patience; the queue is laid out anew when it is not one (a new block, or one of
@@ -142,25 +175,48 @@ bool SingleInstanceData::Read(std::string& text, std::uint64_t& number, std::chr
   return false;
 }
 
-bool SingleInstanceData::Confirm(std::uint64_t number, std::chrono::milliseconds patience) {
+bool SingleInstanceData::Confirm(std::uint64_t number, const std::string& refusal, std::chrono::milliseconds patience) {
   Locked locked(*this, patience);
   Queue* q = locked.queue;
   if (q == nullptr) return false;
   Queue::Slot& slot = q->slots[number % kLines];
-  if (number != 0 && slot.number == number) slot.number = 0;
+  if (number != 0 && slot.number == number) {
+    Queue::Result& result = q->results[number % kResults];
+    const std::string reason = fitted(refusal, kLineSize);
+    std::memset(result.reason, 0, kLineSize);
+    std::memcpy(result.reason, reason.data(), reason.size());
+    result.refused = refusal.empty() ? 0 : 1;
+    result.number = number;
+    slot.number = 0;
+  }
   advance(q);
   return true;
 }
 
 SingleInstanceData::Status SingleInstanceData::StatusOf(std::uint64_t number, std::chrono::milliseconds patience) {
-  Locked locked(*this, patience);
-  const Queue* q = locked.queue;
-  if (q == nullptr) return {Line::kWaiting, State::kClosed, 0, 0, 0, false, locked.busy};
-  const Queue::Slot& slot = q->slots[number % kLines];
-  Status status{Line::kDone, static_cast<State>(q->state), 0, q->answers, q->player, true, false};
-  if (number >= q->head && slot.number == number) status.line = slot.claimed != 0 ? Line::kClaimed : Line::kWaiting;
-  for (std::uint64_t n = q->head; n < q->tail; ++n)
-    if (q->slots[n % kLines].number == n && q->slots[n % kLines].claimed == 0) ++status.waiting;
+  Status status{Line::kWaiting, State::kClosed, 0, 0, 0, false, false, Result::kUnknown, {}};
+  std::uint64_t player_start = 0;
+  {
+    Locked locked(*this, patience);
+    const Queue* q = locked.queue;
+    if (q == nullptr) {
+      status.busy = locked.busy;
+      return status;
+    }
+    const Queue::Slot& slot = q->slots[number % kLines];
+    status = {Line::kDone, static_cast<State>(q->state), 0, q->answers, q->player, true, false, Result::kUnknown, {}};
+    player_start = q->player_start;
+    if (number >= q->head && slot.number == number) status.line = slot.claimed != 0 ? Line::kClaimed : Line::kWaiting;
+    for (std::uint64_t n = q->head; n < q->tail; ++n)
+      if (q->slots[n % kLines].number == n && q->slots[n % kLines].claimed == 0) ++status.waiting;
+    const Queue::Result& result = q->results[number % kResults];
+    if (status.line == Line::kDone && number != 0 && result.number == number) {
+      status.result = result.refused != 0 ? Result::kRefused : Result::kOpened;
+      status.refusal.assign(result.reason, strnlen(result.reason, kLineSize));
+    }
+  }
+  // A player that has ended is not named: its number may be another process's by now.
+  if (status.player != 0 && (player_start == 0 || process_start(status.player) != player_start)) status.player = 0;
   return status;
 }
 
@@ -182,7 +238,10 @@ bool SingleInstanceData::SetState(State state, std::chrono::milliseconds patienc
   // Lines claimed until now go back: claimed by this player when it closes, or by one before it
   // (that ended without closing) when it starts.
   q->state = static_cast<std::uint64_t>(state);
-  if (state == State::kStarting) q->player = static_cast<std::uint64_t>(getpid());
+  if (state == State::kStarting) {
+    q->player = static_cast<std::uint64_t>(getpid());
+    q->player_start = process_start(q->player);
+  }
   for (Queue::Slot& slot : q->slots) slot.claimed = 0;
   return true;
 }
@@ -250,7 +309,6 @@ bool SingleInstance::Create(const std::string& id, const std::string& commandLin
   const auto started = Clock::now();
   limits_ = CurrentHandOverLimits();
   const auto stopped = [&hooks] { return hooks.stopped && hooks.stopped(); };
-  bool handed = false;  // a line of this start was in the block
   // Another try a moment later, while the start limit lasts: a closing player's names are being
   // removed, or made anew by the next start.
   const auto again = [&] {
@@ -300,13 +358,14 @@ bool SingleInstance::Create(const std::string& id, const std::string& commandLin
       break;
     }
     const HandOverResult result = HandOver(commandLine, hooks);
-    handed = true;
     if (result == HandOverResult::kBecame) break;  // the player ended: this start holds its lock now
     // The running player closed before it opened the line: this start takes its place once the
     // names are gone.
     if (result == HandOverResult::kClosed && again()) continue;
     switch (result) {
       case HandOverResult::kTaken: outcome_ = Outcome::kHandedOver; break;
+      case HandOverResult::kNotOpened: outcome_ = Outcome::kNotOpened; break;
+      case HandOverResult::kNotAnswering: outcome_ = Outcome::kNotAnswering; break;
       case HandOverResult::kClosed: outcome_ = stopped() ? Outcome::kStopped : Outcome::kPlayerClosed; break;
       case HandOverResult::kUnchecked: outcome_ = Outcome::kUnchecked; break;
       case HandOverResult::kStopped: outcome_ = Outcome::kStopped; break;
@@ -314,7 +373,6 @@ bool SingleInstance::Create(const std::string& id, const std::string& commandLin
       case HandOverResult::kNotTaken:
       case HandOverResult::kBecame: outcome_ = Outcome::kNotTaken; break;
     }
-    if (result == HandOverResult::kUnchecked) refusal_ = data_->refusal();
     break;
   }
   waited_ = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
@@ -324,7 +382,7 @@ bool SingleInstance::Create(const std::string& id, const std::string& commandLin
     lock_.reset();
     return false;
   }
-  took_over_ = handed;
+  took_over_ = line_written_;
   event_->drain();  // signals left by starts that found a crashed first instance; their lines wait
   // Whatever an instance before it left is reset. A block held elsewhere (a start stopped while it
   // had it) is waited for as long as this start is not asked to stop, and said; a start that is
@@ -353,6 +411,7 @@ SingleInstance::HandOverResult SingleInstance::HandOver(const std::string& comma
   using Clock = std::chrono::steady_clock;
   using State = SingleInstanceData::State;
   using Status = SingleInstanceData::Status;
+  using Line = SingleInstanceData::Line;
   const auto started = Clock::now();
   const auto stopped = [&hooks] { return hooks.stopped && hooks.stopped(); };
   // A player still starting gets the longer limit; one that has every line in hand has no limit
@@ -370,12 +429,14 @@ SingleInstance::HandOverResult SingleInstance::HandOver(const std::string& comma
     next_look = Clock::now() + std::chrono::milliseconds(100);
     return !NamesCurrent();
   };
-  // Whether the player answers: its listener is woken now and then and counts each look; one
-  // that has not looked for the hand-over limit does not answer (it is stopped, or hangs).
+  // Whether the player answers: its listener is woken now and then and counts each look while
+  // its window's thread runs; one that has not looked for the hand-over limit does not answer (it
+  // is busy, stopped or hangs).
   std::uint64_t answers = 0;
   auto answered_at = Clock::now(), next_wake = Clock::now();
   const auto answering = [&](const Status& status) {
     const auto now = Clock::now();
+    if (status.player != 0) player_ = status.player;
     if (status.answers != answers) {
       answers = status.answers;
       answered_at = now;
@@ -387,6 +448,21 @@ SingleInstance::HandOverResult SingleInstance::HandOver(const std::string& comma
     return now < answered_at + limits_.hand_over;
   };
   WaitNotes notes(limits_, hooks.note, started);
+  // What the start waits for, as it stands, when the wait can last longer than the hand-over
+  // limit: a player still starting, a line in the player's hands, a queue whose lines are all in
+  // its hands. Any other wait ends at that limit, and its end is said.
+  const auto say = [&](const Status& status, bool answers_now, bool in_hand, bool all_in_hand) {
+    if (status.state != State::kStarting && !in_hand && !all_in_hand) return;
+    StartWait wait = StartWait::kQueueFull;
+    if (!answers_now) {
+      wait = StartWait::kNotAnswering;
+    } else if (status.state == State::kStarting) {
+      wait = StartWait::kStarting;
+    } else if (in_hand) {
+      wait = StartWait::kInHand;
+    }
+    notes.say(wait, in_hand, status.player);
+  };
   // The queue has room for the starts of a burst; a full one is waited on like a line of its own.
   auto quiet_since = Clock::now();
   std::uint64_t number = 0;
@@ -398,17 +474,20 @@ SingleInstance::HandOverResult SingleInstance::HandOver(const std::string& comma
       notes.say(StartWait::kBlockBusy, false, 0);
       continue;
     }
-    if (!status.known) return HandOverResult::kUnchecked;
+    if (!status.known) {
+      refusal_ = data_->refusal();
+      return HandOverResult::kUnchecked;
+    }
     if (status.state == State::kClosed) return HandOverResult::kClosed;
     if (names_gone()) return HandOverResult::kClosed;
     const bool answers_now = answering(status);
-    if (status.waiting == 0) {
-      quiet_since = Clock::now();  // all in the player's hands
-      notes.say(answers_now ? StartWait::kQueueFull : StartWait::kNotAnswering, false, status.player);
-    }
-    if (Clock::now() >= quiet_since + limit(status)) return HandOverResult::kNotTaken;
+    if (status.waiting == 0) quiet_since = Clock::now();  // all in the player's hands
+    say(status, answers_now, false, status.waiting == 0);
+    if (Clock::now() >= quiet_since + limit(status))
+      return answers_now ? HandOverResult::kNotTaken : HandOverResult::kNotAnswering;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  line_written_ = true;
   event_->signal();
   quiet_since = Clock::now();
   answered_at = Clock::now();
@@ -416,21 +495,23 @@ SingleInstance::HandOverResult SingleInstance::HandOver(const std::string& comma
     if (stopped()) {
       // Taken back while it waits; once claimed, the player may still open it.
       if (data_->Withdraw(number)) return HandOverResult::kStopped;
-      return data_->StatusOf(number).line == SingleInstanceData::Line::kDone ? HandOverResult::kTaken
-                                                                             : HandOverResult::kStoppedInHand;
+      const Status status = data_->StatusOf(number);
+      return status.known && status.line == Line::kDone ? Finished(status) : HandOverResult::kStoppedInHand;
     }
     const Status status = data_->StatusOf(number);
+    bool answers_now = true;
     if (status.busy) {
       notes.say(StartWait::kBlockBusy, false, 0);
     } else if (!status.known) {
+      refusal_ = data_->refusal();
       return HandOverResult::kUnchecked;
-    } else if (status.line == SingleInstanceData::Line::kDone) {
-      return HandOverResult::kTaken;
-    } else if (status.line == SingleInstanceData::Line::kClaimed) {
-      quiet_since = Clock::now();
-      notes.say(answering(status) ? StartWait::kInHand : StartWait::kNotAnswering, true, status.player);
+    } else if (status.line == Line::kDone) {
+      return Finished(status);
     } else {
-      answering(status);
+      answers_now = answering(status);
+      const bool in_hand = status.line == Line::kClaimed;
+      if (in_hand) quiet_since = Clock::now();
+      say(status, answers_now, in_hand, false);
     }
     if (player_ended()) {
       // Whatever the ended player had in hand is taken back.
@@ -446,14 +527,26 @@ SingleInstance::HandOverResult SingleInstance::HandOver(const std::string& comma
       return HandOverResult::kClosed;
     }
     const bool closed = status.known && status.state == State::kClosed;
-    if (status.known && (closed || Clock::now() >= quiet_since + limit(status)) && data_->Withdraw(number))
-      return closed ? HandOverResult::kClosed : HandOverResult::kNotTaken;
+    if (status.known && (closed || Clock::now() >= quiet_since + limit(status)) && data_->Withdraw(number)) {
+      if (closed) return HandOverResult::kClosed;
+      return answers_now ? HandOverResult::kNotTaken : HandOverResult::kNotAnswering;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
 
+SingleInstance::HandOverResult SingleInstance::Finished(const SingleInstanceData::Status& status) {
+  switch (status.result) {
+    case SingleInstanceData::Result::kOpened: return HandOverResult::kTaken;
+    case SingleInstanceData::Result::kRefused: refusal_ = status.refusal; return HandOverResult::kNotOpened;
+    case SingleInstanceData::Result::kUnknown: break;
+  }
+  refusal_ = "its answer is no longer in the hand-over block";
+  return HandOverResult::kUnchecked;
+}
+
 bool SingleInstance::Do(const Pending& work, std::chrono::milliseconds patience) {
-  return work.number != 0 ? data_->Confirm(work.number, patience) : data_->SetState(work.state, patience);
+  return work.number != 0 ? data_->Confirm(work.number, work.refusal, patience) : data_->SetState(work.state, patience);
 }
 
 void SingleInstance::DoOrLeave(const Pending& work) {
@@ -465,6 +558,11 @@ void SingleInstance::DoOrLeave(const Pending& work) {
     pending_.push_back(work);
   }
   event_->signal();
+}
+
+bool SingleInstance::ConfirmsPending() {
+  std::lock_guard<std::mutex> guard(pending_lock_);
+  return std::any_of(pending_.begin(), pending_.end(), [](const Pending& work) { return work.number != 0; });
 }
 
 bool SingleInstance::RunPending(std::chrono::milliseconds patience) {
@@ -490,14 +588,42 @@ void SingleInstance::Listen() {
     bool done = RunPending(SingleInstanceData::kPatience);
     if (woken || look_again_.load()) {
       look_again_.store(false);
-      if (!data_->Answer()) done = false;
+      if (WindowAlive() && !data_->Answer()) done = false;
+      AskWindow();
       if (wake_) wake_();
     }
     if (!done) look_again_.store(true);
   }
 }
 
-void SingleInstance::Open() { DoOrLeave({0, SingleInstanceData::State::kOpen}); }
+namespace {
+std::int64_t steady_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+}  // namespace
+
+void SingleInstance::SetWindowThread(std::function<void(std::function<void()>)> post) {
+  std::lock_guard<std::mutex> guard(window_lock_);
+  post_ = std::move(post);
+  window_stamp_->store(steady_ms());
+}
+
+bool SingleInstance::WindowAlive() {
+  std::lock_guard<std::mutex> guard(window_lock_);
+  if (!post_) return true;
+  // The listener asks at each wake, which a waiting start gives at least four times within the
+  // hand-over limit: a thread that ran none of it for that long is held.
+  const std::int64_t fresh = std::max<std::int64_t>(limits_.hand_over.count(), 1000);
+  return steady_ms() - window_stamp_->load() < fresh;
+}
+
+void SingleInstance::AskWindow() {
+  std::lock_guard<std::mutex> guard(window_lock_);
+  if (post_) post_([stamp = window_stamp_] { stamp->store(steady_ms()); });
+}
+
+void SingleInstance::Open() { DoOrLeave({0, SingleInstanceData::State::kOpen, {}}); }
 
 bool SingleInstance::Take(std::string& line, std::uint64_t& number) {
   if (!listener_.joinable()) return false;
@@ -507,11 +633,11 @@ bool SingleInstance::Take(std::string& line, std::uint64_t& number) {
   return false;
 }
 
-void SingleInstance::Confirm(std::uint64_t number) {
-  if (number != 0) DoOrLeave({number, SingleInstanceData::State::kOpen});
+void SingleInstance::Confirm(std::uint64_t number, const std::string& refusal) {
+  if (number != 0) DoOrLeave({number, SingleInstanceData::State::kOpen, refusal});
 }
 
-void SingleInstance::Close() { DoOrLeave({0, SingleInstanceData::State::kClosed}); }
+void SingleInstance::Close() { DoOrLeave({0, SingleInstanceData::State::kClosed, {}}); }
 
 void SingleInstance::UnlinkNames() {
   event_->unlink();
@@ -525,12 +651,19 @@ SingleInstance::~SingleInstance() {
     stop_.store(true);
     event_->signal();  // reaches the listener whether it waits or announces lines right now
     listener_.join();
-    // What the listener could not do yet is waited for a few seconds at most: the lines still
-    // claimed then go back to their starts as this process ends.
-    RunPending(std::chrono::milliseconds(3000));
+    // What the listener could not do yet is waited for a few seconds: the lines still claimed
+    // then go back to their starts as this process ends.
+    const bool done = RunPending(limits_.exit);
     // The instance that owns the names removes them while it still holds the lock: a start
     // from now on makes fresh ones and becomes the instance.
     exit_cleanup::remove(at_exit_);
     UnlinkNames();
+    // A line whose file was opened is never given back (its start would open it again): its
+    // confirm is waited for as long as it takes.
+    if (!done && ConfirmsPending()) {
+      if (exit_note_) exit_note_();
+      while (!RunPending(std::chrono::milliseconds(1000)) && ConfirmsPending()) {
+      }
+    }
   }
 }

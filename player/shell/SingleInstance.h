@@ -1,14 +1,15 @@
 // One player per instance id: the first start holds the instance lock and listens for the
 // command lines that later starts hand over through the shared block; a later start puts its line
 // in the block's queue, signals the first and waits until the first has opened the file of the line
-// before it ends: as long as the running player has the line in hand, however long it is busy, and
-// a few seconds for one that does not take it. A wait that lasts is told to the user now and then,
-// as it is (the player has the file in hand, does not answer, has no room; the block is held by
-// another process), and a start asked to stop (Ctrl+C, SIGTERM) takes its line back or says that
-// its file may still open. A player that ends gives back every line it has not opened: their
-// starts become the next player. The lock is taken before the block and the event are opened, and
-// each start checks that what it opened is what the names lead to now. The first removes the names
-// when it ends, also when the process ends without its destructor.
+// (or tells why it could not) before it ends: as long as the running player has the line in hand,
+// however long it is busy, and a few seconds for one that does not take it. A wait that lasts is
+// told to the user now and then, as it is (the player is still starting, has the file in hand, does
+// not answer, has no room; the block is held by another process), and a start asked to stop
+// (Ctrl+C, SIGTERM) takes its line back or says that its file may still open. The player answers
+// only while its window's thread does (it renews a stamp when the listener asks). A player that
+// ends gives back every line it has not opened: their starts become the next player. The lock is taken before the block
+// and the event are opened, and each start checks that what it opened is what the names lead to now. The first removes
+// the names when it ends, also when the process ends without its destructor.
 //
 // The block's lock (a file lock) keeps processes apart; the threads of the player (its listener
 // and its window's thread) take a mutex beside it. The window's thread never waits for another
@@ -38,10 +39,15 @@ class SingleInstanceData {
   // Lines the queue holds at once, and the room of each (with its NUL).
   static constexpr std::size_t kLines = 16;
   static constexpr std::size_t kLineSize = 256;
+  // The answers kept for the starts of the lines done last (opened, or why not).
+  static constexpr std::size_t kResults = 32;
   // The size of the shared block.
   static const std::size_t kBlockSize;
   enum class State : std::uint64_t { kStarting = 0, kOpen = 1, kClosed = 2 };
   enum class Line { kWaiting, kClaimed, kDone };
+  // What became of a line that is done: opened, refused (its file cannot be opened), or no longer
+  // known (its answer was overwritten, or the line was withdrawn).
+  enum class Result { kOpened, kRefused, kUnknown };
   struct Status {
     Line line;
     State state;
@@ -49,12 +55,16 @@ class SingleInstanceData {
     std::size_t waiting;
     // How often the player's listener has looked at the queue: it answers while this grows.
     std::uint64_t answers;
-    // The process of the player that set the queue up (0 when not known).
+    // The process of the player that set the queue up (0 when not known, or when that process has
+    // ended: the number is never that of another process).
     std::uint64_t player;
     // False when the block could not be read (its lock failed, or was held elsewhere too long:
     // `busy`): nothing else holds then.
     bool known;
     bool busy;
+    // For a line done: what became of it, and why a refused one's file cannot be opened.
+    Result result = Result::kUnknown;
+    std::string refusal;
   };
   // How long a call waits while another process holds the block's lock, unless told otherwise;
   // with no patience (0) a call tries once. A call that gives up does nothing and answers as for
@@ -73,8 +83,10 @@ class SingleInstanceData {
   // Claims the oldest waiting line into `text` and `number`; false when there is none, the queue
   // is not open, or the lock was not taken. A claimed line can no longer be withdrawn.
   bool Read(std::string& text, std::uint64_t& number, std::chrono::milliseconds patience = kPatience);
-  // Line `number`, claimed, has been opened: it is done. False when the lock was not taken.
-  bool Confirm(std::uint64_t number, std::chrono::milliseconds patience = kPatience);
+  // Line `number`, claimed, has been opened (`refusal` empty) or its file cannot be (why, cut to
+  // 255 bytes): it is done, and its start is told. False when the lock was not taken.
+  bool Confirm(std::uint64_t number, const std::string& refusal = std::string(),
+               std::chrono::milliseconds patience = kPatience);
   // Where line `number` is, and the queue's state.
   Status StatusOf(std::uint64_t number, std::chrono::milliseconds patience = kPatience);
   // Withdraws line `number` when it waits (not claimed), or also when claimed with `claimed` (its
@@ -103,11 +115,13 @@ class SingleInstanceData {
 };
 
 // How long a later start waits for a running player that takes no line, and for one that is still
-// starting, and how often it tells a wait that lasts.
+// starting, and how often it tells a wait that lasts; how long a player that ends waits for the
+// block before it says why it does not end yet (it has a start to tell that its file was opened).
 struct HandOverLimits {
   std::chrono::milliseconds hand_over{5000};
   std::chrono::milliseconds start{30000};
   std::chrono::milliseconds notes{30000};
+  std::chrono::milliseconds exit{3000};
 };
 // The limits of the starts made from now on in this process (the tests' builds make them shorter).
 void SetHandOverLimits(const HandOverLimits& limits);
@@ -115,8 +129,9 @@ HandOverLimits CurrentHandOverLimits();
 
 // What a later start waits for, as it tells the user.
 enum class StartWait {
+  kStarting,      // the player answers and is still starting: it takes no line yet
   kInHand,        // the player has the line in hand and answers: it opens the file once it can
-  kNotAnswering,  // the player does not answer (it is stopped or hangs)
+  kNotAnswering,  // the player does not answer (its window's thread is busy, stopped or hangs)
   kQueueFull,     // every line of the queue is in the player's hands: this one has no room yet
   kBlockBusy,     // another process holds the block's lock and does not let go
 };
@@ -140,7 +155,9 @@ class SingleInstance {
     kFirst,          // this start is the player
     kHandedOver,     // the running player opened the line
     kTooLong,        // the line does not fit the block: nothing handed over, no one woken
-    kNotTaken,       // the running player took no line in time: the line was withdrawn
+    kNotTaken,       // the running player answers but took no line in time: the line was withdrawn
+    kNotAnswering,   // the running player did not answer: the line was withdrawn (player() names it)
+    kNotOpened,      // the running player could not open the file: refusal() says why
     kPlayerClosed,   // the player closed before it took the line, and no new one could be had in time
     kUnchecked,      // the block could not be read while the line was in it (refusal() says why)
     kRefused,        // the instance's objects cannot be made or used (refusal())
@@ -167,12 +184,17 @@ class SingleInstance {
   // A first instance that had handed its line over to a player that ended before opening it.
   bool took_over() const { return took_over_; }
   bool line_too_long() const { return outcome_ == Outcome::kTooLong; }
-  bool not_taken() const { return outcome_ == Outcome::kNotTaken || outcome_ == Outcome::kPlayerClosed; }
+  bool not_taken() const {
+    return outcome_ == Outcome::kNotTaken || outcome_ == Outcome::kNotAnswering || outcome_ == Outcome::kPlayerClosed;
+  }
+  // The running player's process as a later start last knew it (0 when not known).
+  std::uint64_t player() const { return player_; }
   // How long a later start waited.
   std::chrono::milliseconds waited() const { return waited_; }
   // After a Create that failed because the instance's objects could not be made or used (one of
-  // them belongs to someone else, or a check failed), or could no longer be read: why; ""
-  // otherwise. The objects that such a Create made are removed again.
+  // them belongs to someone else, or a check failed), or could no longer be read: why; after one
+  // whose file the player could not open: the player's reason; "" otherwise. The objects that
+  // such a Create made are removed again.
   const std::string& refusal() const { return refusal_; }
 
   // The first instance's taking of lines (any thread): Open once the player can open what it is
@@ -182,13 +204,32 @@ class SingleInstance {
   // Confirm and Close wait for no other process: when the block is held elsewhere the listener
   // does them, in order, once it can (the destructor waits for that a few seconds at most; the
   // lines still claimed then go back to their starts as the process ends).
+  // Confirm with a `refusal` tells the line's start that its file could not be opened, and why.
+  // Once the process ends, a line confirmed is never given back: a player whose confirms wait for
+  // the block longer than the exit limit says so through the exit note and waits on, without limit
+  // (its names are gone then: the next start does not wait for it).
   void Open();
   bool Take(std::string& line, std::uint64_t& number);
-  void Confirm(std::uint64_t number);
+  void Confirm(std::uint64_t number, const std::string& refusal = std::string());
   void Close();
+  void SetExitNote(std::function<void()> note) { exit_note_ = std::move(note); }
+  // How the listener reaches the window's thread (`post` runs a function there, in its event loop
+  // or a dialog's): from now on the player answers the starts only while that thread has run what
+  // the listener posted lately. Without it the player answers whenever its listener runs.
+  void SetWindowThread(std::function<void(std::function<void()>)> post);
 
  private:
-  enum class HandOverResult { kTaken, kNotTaken, kClosed, kBecame, kUnchecked, kStopped, kStoppedInHand };
+  enum class HandOverResult {
+    kTaken,
+    kNotOpened,
+    kNotTaken,
+    kNotAnswering,
+    kClosed,
+    kBecame,
+    kUnchecked,
+    kStopped,
+    kStoppedInHand
+  };
   void Listen();
   // A later start: adds the line, wakes the first start and waits until it has opened the line.
   HandOverResult HandOver(const std::string& commandLine, const StartHooks& hooks);
@@ -196,12 +237,20 @@ class SingleInstance {
   struct Pending {
     std::uint64_t number;
     SingleInstanceData::State state;
+    std::string refusal;
   };
   // Does `work` now when nothing waits before it and the block is free, else leaves it to the listener.
   void DoOrLeave(const Pending& work);
   bool Do(const Pending& work, std::chrono::milliseconds patience);
   // The listener does the work left to it, in order, each with `patience`; true when none is left.
   bool RunPending(std::chrono::milliseconds patience);
+  bool ConfirmsPending();
+  // What the end of a line that is done tells its start (kTaken, kNotOpened, or kUnchecked when
+  // its answer is no longer known); sets refusal_ for the last two.
+  HandOverResult Finished(const SingleInstanceData::Status& status);
+  // Whether the window's thread has run what the listener posted lately; asks it again.
+  bool WindowAlive();
+  void AskWindow();
   // Whether the lock, block and event opened are those the names lead to now.
   bool NamesCurrent() const;
   void UnlinkNames();
@@ -215,6 +264,13 @@ class SingleInstance {
   std::string lock_name_;
   HandOverLimits limits_;
   Outcome outcome_ = Outcome::kFirst;
+  std::uint64_t player_ = 0;
+  bool line_written_ = false;  // a line of this start reached the block
+  std::function<void()> exit_note_;
+  std::mutex window_lock_;
+  std::function<void(std::function<void()>)> post_;
+  // When the window's thread last ran what the listener posted (steady clock, milliseconds).
+  std::shared_ptr<std::atomic<std::int64_t>> window_stamp_ = std::make_shared<std::atomic<std::int64_t>>(0);
   std::chrono::milliseconds waited_{0};
   bool took_over_ = false;
   int at_exit_ = 0;

@@ -98,10 +98,8 @@ std::string HandOverFile(KeptFile& kept, const std::string& file) {
   const std::string model = ModelOnShow();
   if (file.empty() && !kept.file().empty() && !is_file(kept.file())) kept.name(model, model);
   std::string send = kept.hand_over(file, model);
-  if (send.empty()) return send;
-  std::string sent = send;
-  OpenCommandLineFile(send);
-  return sent;
+  if (!send.empty()) OpenCommandLineFile(send);
+  return send;
 }
 
 namespace {
@@ -119,39 +117,87 @@ bool network_busy() {
 }
 }  // namespace
 
+void FileRouterMovingFile(const std::string& file) {
+  if (auto queue = running_queue().lock()) queue->moving(file);
+}
+
 void FileRouterMovedFile() {
   if (auto queue = running_queue().lock()) queue->moved();
 }
 
-void HandOverQueue::add(const std::string& file, std::function<void()> opened) {
+void FileRefused(const std::string& reason) {
+  if (auto queue = running_queue().lock()) queue->refused(reason);
+}
+
+void HandOverQueue::add(const std::string& file, Done done) {
+  if (closed_) return;
   running_queue() = shared_from_this();
-  waiting_.push_back({file, std::move(opened)});
+  waiting_.push_back({file, std::move(done)});
   feed();
 }
 
-void HandOverQueue::moved() {
-  if (!in_network_ || network_busy()) return;
-  // Called inside the router's run: the next file goes to the network from the loop.
-  std::function<void()> opened = std::move(in_network_);
+void HandOverQueue::take_back() {
+  closed_ = true;
+  waiting_.clear();
+  if (in_network_) {
+    Done done = std::move(in_network_);
+    in_network_ = nullptr;
+    if (moving_) {
+      done("");  // its module has it: opened
+    } else {
+      // Still waiting in the network: the router will not move it.
+      const std::string path = std::string("Application.") + file_value_for(sent_);
+      if (string_value(path.c_str()) == sent_) {
+        OMobj_id app = OMfind_subobj(OMinst_obj, OMstr_to_name("Application"), 0);
+        OMset_name_str_val(app, OMstr_to_name(file_value_for(sent_)), "");
+      }
+    }
+  }
+  moving_ = false;
+  if (timer_ != 0) {
+    uruzuzu::EventLoop::get().remove_timer(timer_);
+    timer_ = 0;
+  }
+}
+
+void HandOverQueue::moving(const std::string& file) { moving_ = in_network_ && file == sent_; }
+
+void HandOverQueue::refused(const std::string& reason) {
+  if (!moving_ || !in_network_) return;
+  moving_ = false;
+  Done done = std::move(in_network_);
   in_network_ = nullptr;
-  opened();
-  if (!waiting_.empty())
+  done(reason.empty() ? std::string("it cannot be opened") : reason);
+}
+
+void HandOverQueue::moved() {
+  moving_ = false;
+  if (in_network_ && !network_busy()) {
+    Done done = std::move(in_network_);
+    in_network_ = nullptr;
+    done("");
+  }
+  // Called inside the router's run: the next file goes to the network from the loop.
+  if (!in_network_ && !waiting_.empty())
     uruzuzu::EventLoop::get().post([self = weak_from_this()] {
       if (auto queue = self.lock()) queue->feed();
     });
 }
 
 void HandOverQueue::feed() {
+  if (closed_) return;
   while (!network_busy()) {
     // The file in the network went on (moved); the next can go.
     if (in_network_) moved();
     if (waiting_.empty()) break;
     HandOver next = std::move(waiting_.front());
     waiting_.pop_front();
-    if (HandOverFile(*kept_, next.file).empty()) {
-      if (next.opened) next.opened();  // nothing to open: the player came to the front
+    Done done = next.done ? std::move(next.done) : [](const std::string&) {};
+    sent_ = HandOverFile(*kept_, next.file);
+    if (sent_.empty()) {
+      done("");  // nothing to open: the player came to the front
     } else {
-      in_network_ = next.opened ? std::move(next.opened) : [] {};
+      in_network_ = std::move(done);
     }
   }
   auto& loop = uruzuzu::EventLoop::get();

@@ -23,27 +23,41 @@ std::string ModelOnShow();
 // A hand-over naming `file` ("" for none) on the kernel's thread: the file kept for later starts
 // is updated and sent to the network (OpenCommandLineFile). A hand-over without a file sends the
 // kept file again while it is there; when it is not (a missing file was handed over), the model
-// on show is sent instead. Answers the file sent ("" when there was none to send).
+// on show is sent instead. Answers the file as written to the network ("" when there was none to
+// send).
 std::string HandOverFile(KeptFile& kept, const std::string& file);
-// Told by the file router, on the kernel's thread, each time it has moved a file from the
-// Application values to the module that opens it: a handed-over file among them is opened.
+// Told by the file router, on the kernel's thread, as it moves `file` from the Application values
+// to the module that opens it (before the module runs), and once it has moved it: a handed-over
+// file among them counts as opened, unless its module refused it meanwhile.
+void FileRouterMovingFile(const std::string& file);
 void FileRouterMovedFile();
+// Told by a module, on the kernel's thread, when it refuses the file the file router is moving to
+// it (it cannot be opened): a handed-over file's start learns the reason.
+void FileRefused(const std::string& reason);
 
 // The files that later starts hand over, on the kernel's thread: each goes to the network once
 // the file router has moved the file before it out of the Application values (one waiting there
 // would be replaced by the next), so that every file of a burst of starts is opened once, in the
 // order the starts handed them over. A hand-over counts as opened when the router has moved its
-// file on (or when it had none to send).
+// file on (or when it had none to send), as refused when its module refused it.
 class HandOverQueue : public std::enable_shared_from_this<HandOverQueue> {
  public:
+  // Told once what became of a hand-over: "" when opened, else why its file could not be.
+  using Done = std::function<void(const std::string& refusal)>;
   explicit HandOverQueue(std::shared_ptr<KeptFile> kept) : kept_(std::move(kept)) {}
   // Queues a hand-over naming `file` ("" for none) and sends what the network can take now; the
-  // rest follows on a timer of the kernel's loop. `opened` is called once the file router has
-  // moved the file on (never for one still waiting when the loop ends).
-  void add(const std::string& file, std::function<void()> opened = {});
+  // rest follows on a timer of the kernel's loop. `done` is called once the file router has moved
+  // the file on or its module refused it (never for one taken back).
+  void add(const std::string& file, Done done = {});
+  // The player opens no more hand-overs: those not opened yet are dropped unanswered, the file in
+  // the Application values taken out of them; one whose file the router is moving to its module
+  // right now is opened, and answered so. Later ones are dropped as they come.
+  void take_back();
   std::size_t waiting() const { return waiting_.size(); }
-  // The file router moved a file on.
+  // The file router moves `file` on, and has moved it; a module refused the file being moved.
+  void moving(const std::string& file);
   void moved();
+  void refused(const std::string& reason);
 
  private:
   void feed();
@@ -51,10 +65,14 @@ class HandOverQueue : public std::enable_shared_from_this<HandOverQueue> {
   std::shared_ptr<KeptFile> kept_;
   struct HandOver {
     std::string file;
-    std::function<void()> opened;
+    Done done;
   };
   std::deque<HandOver> waiting_;
-  // The hand-over whose file is in the Application values, until the router moves it on.
-  std::function<void()> in_network_;
+  // The hand-over whose file is in the Application values, until the router moves it on, and the
+  // file as written there.
+  Done in_network_;
+  std::string sent_;
+  bool moving_ = false;  // the router is moving it to its module now
+  bool closed_ = false;  // taken back: no more hand-overs are opened
   int timer_ = 0;
 };

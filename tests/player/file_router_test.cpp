@@ -3,6 +3,8 @@
 // the main window is shown; the exit module ends the loop when the main window closes.
 #include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "model_files.h"
 #include "player/shell/CommandLine.h"
@@ -104,7 +106,8 @@ TEST_F(Router, ABadScriptOrJournalHandedOverSaysSoOnce) {
        "Error: OXUplayJournal: Unable to open specified journal file.  Aborting. \"" + dir.path() +
            "/missing.akd\": No such file or directory.\n"},
       {"an empty journal", dir.file("empty.akd", "\n// nothing\n"),
-       "Error: OXUplayJournal: The journal file \"" + dir.path() + "/empty.akd\" holds no commands: nothing to play.\n"},
+       "Error: OXUplayJournal: The journal file \"" + dir.path() +
+           "/empty.akd\" holds no commands: nothing to play.\n"},
       {"a junk journal", dir.file("junk.akd", "\x01\x02 nothing to see\n"),
        "Error: OXUplayJournal: Running outside of Playback_TAVO.  Aborting\n"},
   };
@@ -148,25 +151,53 @@ TEST_F(Router, HandOversEachMoveOnceInTheOrderGiven) {
   EXPECT_EQ(queue->waiting(), 0u);
 }
 
-// A hand-over counts as opened (its start is told) when the router has moved its file on, not
-// when the file went to the network: a player that closes in between gives the file back.
-TEST_F(Router, AHandOverIsOpenedWhenTheRouterMovesItsFile) {
+// A hand-over is answered when the router has moved its file on, not when the file went to the
+// network: "" when its module took the file, the module's reason when it refused it.
+TEST_F(Router, AHandOverIsAnsweredWhenTheRouterMovesItsFile) {
+  modelfiles::TempDir dir;
+  const std::string model = dir.file("a.kd", modelfiles::model("")), gone = dir.path() + "/gone.kd";
   seti(kShellVisible, 0);
   auto queue = std::make_shared<HandOverQueue>(std::make_shared<KeptFile>());
-  int opened_a = 0, opened_b = 0;
-  queue->add("/m/a.kd", [&] { ++opened_a; });
-  queue->add("/m/b.kdv", [&] { ++opened_b; });
+  std::vector<std::string> a, b;
+  queue->add(model, [&](const std::string& refusal) { a.push_back(refusal); });
+  queue->add(gone, [&](const std::string& refusal) { b.push_back(refusal); });
   tick();
-  EXPECT_EQ(gets(kApp + "filename"), "/m/a.kd");
-  EXPECT_EQ(opened_a, 0) << "in the network, not moved on";
+  EXPECT_EQ(gets(kApp + "filename"), model);
+  EXPECT_TRUE(a.empty()) << "in the network, not moved on";
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  seti(kShellVisible, 1);
+  EXPECT_EQ(a, std::vector<std::string>{""}) << "answered as the router moves it";
+  EXPECT_TRUE(b.empty());
+  for (int i = 0; i < 5 && b.empty(); ++i) tick();
+  testing::internal::GetCapturedStdout();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(a.size(), 1u);
+  EXPECT_EQ(b, std::vector<std::string>{"No such file or directory."}) << err;
+  EXPECT_EQ(queue->waiting(), 0u);
+}
+
+// Hand-overs taken back (the player closes) are neither moved nor answered, the one waiting in the
+// network included, and later ones are dropped as they come.
+TEST_F(Router, HandOversTakenBackAreNeitherMovedNorAnswered) {
+  seti(kShellVisible, 0);
+  auto queue = std::make_shared<HandOverQueue>(std::make_shared<KeptFile>());
+  int answered = 0;
+  const auto count = [&answered](const std::string&) { ++answered; };
+  queue->add("/m/a.kd", count);
+  queue->add("/m/b.kdv", count);
+  tick();
+  ASSERT_EQ(gets(kApp + "filename"), "/m/a.kd");
+  queue->take_back();
+  EXPECT_EQ(gets(kApp + "filename"), "");
+  queue->add("/m/c.kd", count);
   testing::internal::CaptureStdout();
   seti(kShellVisible, 1);
-  EXPECT_EQ(opened_a, 1) << "told as the router moves it";
-  EXPECT_EQ(opened_b, 0);
-  for (int i = 0; i < 5 && opened_b == 0; ++i) tick();
-  testing::internal::GetCapturedStdout();
-  EXPECT_EQ(opened_a, 1);
-  EXPECT_EQ(opened_b, 1);
+  for (int i = 0; i < 5; ++i) tick();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(gets(kLoader, ""), "");
+  EXPECT_EQ(gets(kScript, ""), "");
+  EXPECT_EQ(answered, 0);
   EXPECT_EQ(queue->waiting(), 0u);
 }
 

@@ -4,16 +4,19 @@
 // start before any hand-over; players on two displays of one user each run on their own; a start
 // without a display says so and makes nothing; a single instance that cannot be had is said and
 // the player runs on its own; the diagnostics show only with -showconsole. Later starts in a burst
-// each hand their file over once; one that the running player does not take says so and fails.
+// each hand their file over once; one that the running player does not take, or cannot open, says
+// so and fails; a player ended at any moment of a hand-over leaves its file opened once.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "model_files.h"
@@ -54,8 +57,9 @@ class LaterStarts : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(tmp.path().empty()); }
   std::vector<std::string> env(const std::string& display) const {
-    std::vector<std::string> all = {"QT_QPA_PLATFORM=offscreen", "DISPLAY=", "WAYLAND_DISPLAY=" + display,
-                                    "TMPDIR=" + tmp.path(), "XDG_RUNTIME_DIR=" + tmp.path(), "XDG_CONFIG_HOME=" + tmp.path()};
+    std::vector<std::string> all = {"QT_QPA_PLATFORM=offscreen",     "DISPLAY=",
+                                    "WAYLAND_DISPLAY=" + display,    "TMPDIR=" + tmp.path(),
+                                    "XDG_RUNTIME_DIR=" + tmp.path(), "XDG_CONFIG_HOME=" + tmp.path()};
     all.insert(all.end(), more_env.begin(), more_env.end());
     return all;
   }
@@ -112,7 +116,8 @@ class LaterStarts : public ::testing::Test {
       EXPECT_NE(err.find("runs on its own"), std::string::npos) << err;
       EXPECT_NE(err.find("/dev/shm" + refused + " " + c.said), std::string::npos) << err;
     }
-    EXPECT_EQ(scope_objects(scope), std::vector<std::string>{refused.substr(1)}) << "only the refused object, while both run";
+    EXPECT_EQ(scope_objects(scope), std::vector<std::string>{refused.substr(1)})
+        << "only the refused object, while both run";
     for (auto* p : {&first, &second}) {
       kill(p->pid, SIGTERM);
       EXPECT_EQ(wait_exit(*p, 60), 1);
@@ -158,7 +163,10 @@ TEST_F(LaterStarts, TheRunningPlayerOpensTheFileByItsAbsolutePath) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument);
     Child later = start({c.argument}, "later", display, root + "/" + c.folder);
-    EXPECT_EQ(wait_exit(later, 60), 0) << "a later start ends: " << slurp(later.err);
+    // None of them is a model the player can open: each start ends saying so, by the path it sent.
+    EXPECT_EQ(wait_exit(later, 60), 2) << "a later start ends: " << slurp(later.err);
+    EXPECT_NE(slurp(later.err).find("could not open the file " + c.opened + ": "), std::string::npos)
+        << slurp(later.err);
     EXPECT_TRUE(wait_for_text(first.out, "Setting KD file to [" + c.opened + "]\n", 30)) << slurp(first.out);
   }
   // A path that the folder makes longer than the block holds: an error of the later start, and
@@ -171,7 +179,7 @@ TEST_F(LaterStarts, TheRunningPlayerOpensTheFileByItsAbsolutePath) {
   EXPECT_NE(said.find(root + "/models/only/" + name + ".kd"), std::string::npos) << said;
   const std::size_t opened = count_of(slurp(first.out), "Setting KD file to [");
   Child next = start({"next.kd"}, "next", display, root);
-  EXPECT_EQ(wait_exit(next, 60), 0);
+  EXPECT_EQ(wait_exit(next, 60), 2);
   EXPECT_TRUE(wait_for_text(first.out, "Setting KD file to [" + root + "/next.kd]", 30));
   EXPECT_EQ(count_of(slurp(first.out), "Setting KD file to ["), opened + 1) << slurp(first.out);
   kill(first.pid, SIGTERM);
@@ -219,7 +227,7 @@ TEST_F(LaterStarts, TwoDisplaysOfOneUserEachRunTheirOwnPlayer) {
   EXPECT_EQ(waitpid(b.pid, nullptr, WNOHANG), 0) << "the second display's player runs: " << slurp(b.err);
   // A later start goes to the player of its own display only.
   Child later = start({"/m/to-b.kd"}, "later", other);
-  EXPECT_EQ(wait_exit(later, 60), 0);
+  EXPECT_EQ(wait_exit(later, 60), 2) << "not there: " << slurp(later.err);
   EXPECT_TRUE(wait_for_text(b.out, "Setting KD file to [/m/to-b.kd]", 30)) << slurp(b.out);
   for (Child* p : {&a, &b}) {
     kill(p->pid, SIGTERM);
@@ -261,9 +269,10 @@ TEST_F(LaterStarts, AFirstStartKeepsTheWordAndBadScriptsAndJournalsSaySoOnce) {
   const std::string scriptBox = "Tavo Model Player: The view script \"" + script +
                                 "\" could not be opened. No such file or directory. The model on show stays open.\n";
   const std::string journalBox = "Error: OXUplayJournal: ";
-  for (const std::string& file : {script, journal, script}) {
+  // The script cannot be opened: its start says so and fails; the journal opens, and fails to play.
+  for (const auto& [file, code] : {std::pair{script, 2}, std::pair{journal, 0}, std::pair{script, 2}}) {
     Child later = start({file}, "later", display);
-    EXPECT_EQ(wait_exit(later, 60), 0) << slurp(later.err);
+    EXPECT_EQ(wait_exit(later, 60), code) << slurp(later.err);
   }
   // The second script box comes after the journal's errors.
   EXPECT_TRUE(wait_until([&] { return count_of(slurp(first.err), scriptBox) == 2; }, 60)) << slurp(first.err);
@@ -301,10 +310,10 @@ TEST_F(LaterStarts, ABurstOfLaterStartsHandsOverEachFileOnce) {
   EXPECT_EQ(wait_exit(first, 60), 1);
 }
 
-// A running player that does not take a hand-over (stopped here): the later start waits the
-// hand-over limit (made short here), says how long it waited and ends with an error; its file is
-// not opened when the player goes on.
-TEST_F(LaterStarts, AHandOverTheRunningPlayerDoesNotTakeIsSaidAndWithdrawn) {
+// A running player that does not answer (stopped here): the later start waits the hand-over
+// limit (made short here), says that the player, by its process, does not answer and how long it
+// waited, and ends with an error; its file is not opened when the player goes on.
+TEST_F(LaterStarts, AHandOverToAPlayerThatDoesNotAnswerIsSaidAndWithdrawn) {
   Child first = first_player(display, "first");
   ASSERT_EQ(kill(first.pid, SIGSTOP), 0);
   const std::string late = tmp.path() + "/late.kd";
@@ -322,16 +331,42 @@ TEST_F(LaterStarts, AHandOverTheRunningPlayerDoesNotTakeIsSaidAndWithdrawn) {
     Child later = spawn({c.program, late}, environment, tmp.path() + "/late.out", tmp.path() + "/late.err");
     EXPECT_EQ(wait_exit(later, 60), 2);
     const std::string said = slurp(later.err);
-    const std::string head = "did not take over the file " + late + " within ";
-    const std::size_t at = said.find(head);
-    ASSERT_NE(at, std::string::npos) << said;
-    const double seconds = std::atof(said.c_str() + at + head.size());
+    const std::string head = "oxu_ikv: the player that is running (process " + std::to_string(first.pid) +
+                             ") does not answer (it is stopped or hangs): nothing was handed over; this start "
+                             "waited ";
+    ASSERT_EQ(said.rfind(head, 0), 0u) << said;
+    char* end = nullptr;
+    const double seconds = std::strtod(said.c_str() + head.size(), &end);
+    EXPECT_EQ(std::string(end), " seconds to hand over the file " + late + "\n") << said;
     EXPECT_GE(seconds, c.at_least) << said;
     EXPECT_LT(seconds, c.below) << said;
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   }
   kill(first.pid, SIGCONT);
   next_comes_and_never(first, late);
+}
+
+// A handed-over file that the running player cannot open (missing, damaged, a view script that is
+// not there): the start ends with exit code 2 and gives the player's reason, the one its message
+// box gives; the player goes on with its model.
+TEST_F(LaterStarts, AHandedOverFileThatCannotBeOpenedIsSaidByItsStart) {
+  Child first = first_player(display, "first");
+  const std::string body = modelfiles::flipbook_body();
+  for (const std::string& file :
+       {tmp.path() + "/gone.kd", tmp.file("cut.kd", body.substr(0, body.size() / 2)), tmp.path() + "/gone.kdv"}) {
+    SCOPED_TRACE(file);
+    Child later = start({file}, "refused", display);
+    EXPECT_EQ(wait_exit(later, 60), 2);
+    const std::string said = slurp(later.err);
+    const std::string head = "oxu_ikv: the player that is running could not open the file " + file + ": ";
+    ASSERT_EQ(said.rfind(head, 0), 0u) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    const std::string reason = said.substr(head.size(), said.size() - head.size() - 1);
+    EXPECT_FALSE(reason.empty());
+    EXPECT_TRUE(wait_for_text(first.err, "\" could not be opened. " + reason, 60)) << slurp(first.err);
+  }
+  EXPECT_EQ(waitpid(first.pid, nullptr, WNOHANG), 0) << "the player goes on";
+  kill(first.pid, SIGTERM);
+  EXPECT_EQ(wait_exit(first, 60), 1);
 }
 
 // A player killed while a later start's line waits in the block (stopped first, so that it surely
@@ -376,6 +411,61 @@ TEST_F(LaterStarts, AStartStoppedWhileItsLineWaitsTakesItBack) {
   next_comes_and_never(first, late);
 }
 
+// A model that takes the player a few seconds to open and show: it brings hundreds of view
+// scripts, each extracted as the model is read, and frames of large meshes.
+std::string slow_model() {
+  gfafix::FlipbookShape shape;
+  shape.frames = 60;
+  shape.objects_per_frame = 4;
+  shape.geometries = 8;
+  shape.mesh_side = 48;
+  std::string trailer = "KDNAME Slow\n";
+  for (int i = 0; i < 400; ++i) trailer += "KDV_START\nNAME S" + std::to_string(i) + "\nDESCRIPTION x\nKDV_END\n";
+  return gfafix::gzip(gfafix::flipbook(shape)) + modelfiles::kStars + trailer + modelfiles::kStars + "\r\n";
+}
+
+// A player ended by SIGTERM at some moment of a later start's hand-over, from as the start begins
+// to after the player has read its first model (a slow one, so that the file waits: in the block,
+// in the player's hands, in its queue of hand-overs or in the network's values) and while the
+// handed-over model opens (its default script plays): the file is opened exactly once, by the
+// player (its start then ends with exit code 0) or by the start, which then is the player; the
+// start never says that nothing was handed over.
+TEST_F(LaterStarts, APlayerEndedDuringAHandOverOpensTheFileOnce) {
+  const std::string slow = tmp.file("slow.kd", slow_model());
+  for (const int offset_ms : {0, 300, 1000, 2500, 8000}) {
+    SCOPED_TRACE(offset_ms);
+    const std::string tag = "t" + std::to_string(offset_ms);
+    const std::string scope = "oxu-test-" + new_uuid_string();
+    Child first = start({"-showconsole", slow}, tag + "first", scope);
+    ASSERT_TRUE(wait_for_text(first.out, "Setting KD file to [" + slow + "]", 60)) << slurp(first.err);
+    // Its default script plays as it opens: the player's loop runs meanwhile, and takes the signal.
+    const std::string b =
+        tmp.file(tag + "b.kd", modelfiles::model("KDNAME B\nKDV_START\nNAME Tour\nDEFAULT\nSCENE_COUNT "
+                                                 "1\nINIT\nSET_DELAY 0.05\nINIT_END\nSCENE_1\n"
+                                                 "NUMBER_OF_FRAMES 30\nSTEP_THROUGH_EVERY_FRAME\nROTATE "
+                                                 "0 20 1 0 90 20 1 0 0\nSCENE_1_END\nKDV_END\n"));
+    Child later = start({"-showconsole", b}, tag + "later", scope);
+    // The stimulus of this round: the signal at its offset from the start.
+    std::this_thread::sleep_for(std::chrono::milliseconds(offset_ms));
+    kill(first.pid, SIGTERM);
+    EXPECT_EQ(wait_exit(first, 60), 1) << slurp(first.err);
+    const std::string opened = "Setting KD file to [" + b + "]";
+    if (count_of(slurp(first.out), opened) == 0) {
+      // Given back, or never taken: the start is the player now and opens the file.
+      EXPECT_TRUE(wait_for_text(later.out, opened, 60)) << slurp(later.err);
+      kill(later.pid, SIGTERM);
+      EXPECT_EQ(wait_exit(later, 60), 1) << slurp(later.err);
+    } else {
+      EXPECT_EQ(wait_exit(later, 60), 0) << slurp(later.err);
+    }
+    EXPECT_EQ(count_of(slurp(first.out) + slurp(later.out), opened), 1u) << slurp(first.out) << slurp(later.out);
+    const std::string said = slurp(later.err);
+    EXPECT_EQ(said.find("nothing was handed over"), std::string::npos) << said;
+    EXPECT_EQ(said.find("cannot tell"), std::string::npos) << said;
+    EXPECT_EQ(scope_objects(scope), std::vector<std::string>{}) << "left in /dev/shm";
+  }
+}
+
 // After a hand-over of a missing file, a start without a file brings the model on show forward
 // (sends it again) rather than the missing name and its error.
 TEST_F(LaterStarts, AStartWithoutAFileAfterAMissingOneSendsTheModelOnShow) {
@@ -384,7 +474,7 @@ TEST_F(LaterStarts, AStartWithoutAFileAfterAMissingOneSendsTheModelOnShow) {
   ASSERT_TRUE(wait_for_text(first.out, "Setting KD file to [" + model + "]", 60)) << slurp(first.err);
   const std::string missing = tmp.path() + "/missing.kd";
   Child later = start({missing}, "missing", display);
-  EXPECT_EQ(wait_exit(later, 60), 0) << slurp(later.err);
+  EXPECT_EQ(wait_exit(later, 60), 2) << slurp(later.err);
   ASSERT_TRUE(wait_for_text(first.out, "Setting KD file to [" + missing + "]", 60)) << slurp(first.out);
   Child bare = start({}, "bare", display);
   EXPECT_EQ(wait_exit(bare, 60), 0) << slurp(bare.err);
@@ -545,8 +635,8 @@ TEST_F(LaterStarts, DiagnosticsShowOnlyWithTheConsole) {
   for (const bool console : {false, true}) {
     SCOPED_TRACE(console ? "-showconsole" : "no option");
     const std::string scope = "oxu-test-" + new_uuid_string();
-    const std::string lock =
-        "/dev/shm/oxu-" + std::to_string(geteuid()) + "-w" + scope + "-" + SingleInstanceData::ObjectName(kPlayerInstanceId, "Instance-Lock");
+    const std::string lock = "/dev/shm/oxu-" + std::to_string(geteuid()) + "-w" + scope + "-" +
+                             SingleInstanceData::ObjectName(kPlayerInstanceId, "Instance-Lock");
     std::vector<std::string> args = {model};
     if (console) args.insert(args.begin(), "-showconsole");
     Child p = start(args, "console", scope);

@@ -1,7 +1,9 @@
-// One instance per id: a later start hands its command line to the first and ends once it was
-// taken (lines queue, a burst loses none, one not taken in time is withdrawn); long lines are not
-// forwarded; a killed first instance does not block the next start; other ids run side by side;
-// the names go also when the process ends with exit().
+// One instance per id: a later start hands its command line to the first and ends once its file
+// was opened or refused, told why (lines queue, a burst loses none, one not taken in time is
+// withdrawn); long lines are not forwarded; a killed first instance does not block the next start;
+// other ids run side by side; the names go also when the process ends with exit(); each wait of a
+// start says what it waits for, naming only a live player's process; an opened line is never given
+// back at exit.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -55,15 +57,21 @@ struct Inbox {
     std::unique_lock<std::mutex> g(m);
     return cv.wait_for(g, std::chrono::seconds(10), [&] { return lines.size() >= n; });
   }
+  // The number of the i-th line taken (0 when there is none yet).
+  std::uint64_t number(std::size_t i) {
+    std::lock_guard<std::mutex> g(m);
+    return i < numbers.size() ? numbers[i] : 0;
+  }
 };
 
 // The hand-over limits made shorter for the life of the object (notes of a wait at long intervals
 // unless told otherwise).
 class ShorterLimits {
  public:
-  ShorterLimits(int hand_over_ms, int start_ms, int notes_ms = 60000) : saved_(CurrentHandOverLimits()) {
+  ShorterLimits(int hand_over_ms, int start_ms, int notes_ms = 60000, int exit_ms = 3000)
+      : saved_(CurrentHandOverLimits()) {
     SetHandOverLimits({std::chrono::milliseconds(hand_over_ms), std::chrono::milliseconds(start_ms),
-                       std::chrono::milliseconds(notes_ms)});
+                       std::chrono::milliseconds(notes_ms), std::chrono::milliseconds(exit_ms)});
   }
   ~ShorterLimits() { SetHandOverLimits(saved_); }
   ShorterLimits(const ShorterLimits&) = delete;
@@ -71,6 +79,102 @@ class ShorterLimits {
 
  private:
   HandOverLimits saved_;
+};
+
+// A later start of `id` handing over `line`, on a thread of its own from construction; what became
+// of it once it has ended (the accessors wait for that).
+class LaterStart {
+ public:
+  LaterStart(const std::string& id, const std::string& line, StartHooks hooks = {})
+      : thread_([this, id, line, hooks] {
+          SingleInstance start;
+          const bool became = start.Create(id, line, nullptr, false, hooks);
+          std::lock_guard<std::mutex> g(m_);
+          became_ = became;
+          took_over_ = start.took_over();
+          outcome_ = start.outcome();
+          refusal_ = start.refusal();
+          player_ = start.player();
+          done_ = true;
+        }) {}
+  ~LaterStart() { join(); }
+  LaterStart(const LaterStart&) = delete;
+  LaterStart& operator=(const LaterStart&) = delete;
+  bool done() {
+    std::lock_guard<std::mutex> g(m_);
+    return done_;
+  }
+  // Whether it became the player (its instance is gone again), and whether it had handed its line over then.
+  bool became() { return join(), became_; }
+  bool took_over() { return join(), took_over_; }
+  SingleInstance::Outcome outcome() { return join(), outcome_; }
+  std::string refusal() { return join(), refusal_; }
+  std::uint64_t player() { return join(), player_; }
+
+ private:
+  void join() {
+    if (thread_.joinable()) thread_.join();
+  }
+  std::mutex m_;
+  bool done_ = false, became_ = false, took_over_ = false;
+  SingleInstance::Outcome outcome_ = SingleInstance::Outcome::kFirst;
+  std::string refusal_;
+  std::uint64_t player_ = 0;
+  std::thread thread_;  // last: it starts once the rest is made
+};
+
+// Polls `done` until it holds, at most `seconds`.
+template <class Done>
+bool eventually(Done done, int seconds = 30) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return done();
+}
+
+// The notes a start gave while it waited, and whether it is asked to stop.
+struct StartWatch {
+  std::mutex m;
+  std::vector<StartNote> notes;
+  std::atomic<bool> stop{false};
+  StartHooks hooks() {
+    StartHooks h;
+    h.note = [this](const StartNote& note) {
+      std::lock_guard<std::mutex> g(m);
+      notes.push_back(note);
+    };
+    h.stopped = [this] { return stop.load(); };
+    return h;
+  }
+  std::vector<StartNote> all() {
+    std::lock_guard<std::mutex> g(m);
+    return notes;
+  }
+  std::size_t count(StartWait wait) {
+    std::lock_guard<std::mutex> g(m);
+    return static_cast<std::size_t>(
+        std::count_if(notes.begin(), notes.end(), [wait](const StartNote& n) { return n.wait == wait; }));
+  }
+  bool wait_for(StartWait wait, std::size_t n = 1) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (count(wait) < n && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return count(wait) >= n;
+  }
+};
+
+// A first instance of a fresh id whose listener keeps every line in hand, open unless told not to
+// (a player still starting).
+struct KeepingPlayer {
+  explicit KeepingPlayer(bool open = true) {
+    inbox.keep = true;
+    created = first.Create(id, "\"/bin/oxu_ikv\"", inbox.sink(first));
+    if (open) first.Open();
+  }
+  const std::string id = "test-" + new_uuid_string();
+  Inbox inbox;
+  SingleInstance first;
+  bool created = false;
 };
 
 TEST(SingleInstance, LaterStartsForwardTheirLineAndEnd) {
@@ -314,20 +418,14 @@ TEST(SingleInstance, AStartWhosePlayerEndsBeforeOpeningItsLineBecomesThePlayer) 
       while (taker->Take(line, number)) took = true;  // never confirmed
     }));
     if (claimed) first->Open();
-    int result = -1;
-    std::thread later([&] {
-      SingleInstance start;
-      result = start.Create(id, "\"/bin/oxu_ikv\" /m/a.kd", nullptr) ? 1 : start.not_taken() ? 2 : 0;
-    });
+    LaterStart later(id, "\"/bin/oxu_ikv\" /m/a.kd");
     SingleInstanceData data(id);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (data.StatusOf(1).line != (claimed ? SingleInstanceData::Line::kClaimed : SingleInstanceData::Line::kWaiting) &&
-           std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto where = claimed ? SingleInstanceData::Line::kClaimed : SingleInstanceData::Line::kWaiting;
+    EXPECT_TRUE(eventually([&] { return data.StatusOf(1).line == where; }));
     EXPECT_EQ(took.load(), claimed);
     first.reset();
-    later.join();
-    EXPECT_EQ(result, 1) << "the later start is the player now";
+    EXPECT_TRUE(later.became()) << "the later start is the player now";
+    EXPECT_TRUE(later.took_over()) << "and knows that its line was in the block";
   }
 }
 
@@ -358,57 +456,6 @@ TEST(SingleInstance, ABurstOfLaterStartsIsHandedOverOnceEach) {
   std::sort(lines.begin(), lines.end());
   std::sort(want.begin(), want.end());
   EXPECT_EQ(lines, want);
-}
-
-// A running instance that does not take the line (its lock held, nobody listening): the later
-// start gives up after the limit, says so and withdraws its line, which nobody reads later.
-TEST(SingleInstance, ALineNotTakenInTimeIsWithdrawn) {
-  std::string id = "test-" + new_uuid_string();
-  platform::InstanceLock held(SingleInstanceData::ObjectName(id, "Instance-Lock"));
-  ASSERT_TRUE(held.held());
-  SingleInstanceData(id).SetState(SingleInstanceData::State::kOpen);
-  {
-    ShorterLimits limits(400, 20000);
-    SingleInstance later;
-    EXPECT_FALSE(later.Create(id, "\"/bin/oxu_ikv\" /m/late.kd", nullptr));
-    EXPECT_EQ(later.outcome(), SingleInstance::Outcome::kNotTaken);
-    EXPECT_GE(later.waited(), std::chrono::milliseconds(400)) << "the player runs: the short limit, as waited";
-    EXPECT_LT(later.waited(), std::chrono::milliseconds(20000));
-  }
-  SingleInstanceData data(id);
-  std::string line;
-  std::uint64_t number = 0;
-  EXPECT_FALSE(data.Read(line, number)) << line;
-  data.unlink();
-  platform::NamedEvent(SingleInstanceData::ObjectName(id, "Event")).unlink();
-  held.unlink();
-}
-
-// A first instance and its private run-time folder are gone when the process ends with exit()
-// (as Qt ends it when the display goes), which runs no destructor of theirs.
-TEST(SingleInstance, AnExitWithoutDestructorsLeavesNoNamesAndNoRuntimeFolder) {
-  std::string id = "test-" + new_uuid_string();
-  char tmpl[] = "/tmp/oxu-exit-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string tmp = tmpl;
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    setenv("TMPDIR", tmp.c_str(), 1);
-    unsetenv("XDG_RUNTIME_DIR");
-    // Never destroyed; reachable, as main's objects are when exit() is called under them.
-    static auto* folder = new PrivateRuntimeFolder();
-    static auto* first = new SingleInstance();
-    if (folder->path().empty() || !first->Create(id, "child", nullptr)) _exit(3);
-    std::exit(1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_TRUE(names_of(id).empty());
-  EXPECT_TRUE(std::filesystem::is_empty(tmp)) << "the run-time folder is gone";
-  std::filesystem::remove_all(tmp);
 }
 
 // A first instance of `id` in a child process that waits to be killed (it never ends otherwise);
@@ -443,6 +490,90 @@ pid_t first_instance_in_a_child(const std::string& id, bool opens) {
   return -1;
 }
 
+// A running instance that does not take the line in time: the later start gives up after the
+// limit and withdraws its line, which nobody reads later. One that listens and takes nothing did not
+// take it; one that does not answer (nobody listens, or its process is stopped) is said as such,
+// with its process when known.
+TEST(SingleInstance, ALineNotTakenInTimeIsWithdrawn) {
+  ShorterLimits limits(400, 20000);
+  enum Player { kNobodyListens, kStopped, kTakesNothing };
+  const struct {
+    Player player;
+    SingleInstance::Outcome outcome;
+  } cases[] = {{kNobodyListens, SingleInstance::Outcome::kNotAnswering},
+               {kStopped, SingleInstance::Outcome::kNotAnswering},
+               {kTakesNothing, SingleInstance::Outcome::kNotTaken}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.player));
+    const std::string id = "test-" + new_uuid_string();
+    std::optional<platform::InstanceLock> held;
+    std::optional<SingleInstance> listening;
+    pid_t child = -1;
+    if (c.player == kNobodyListens) {
+      held.emplace(SingleInstanceData::ObjectName(id, "Instance-Lock"));
+      ASSERT_TRUE(held->held());
+      SingleInstanceData(id).SetState(SingleInstanceData::State::kOpen);
+    } else if (c.player == kStopped) {
+      child = first_instance_in_a_child(id, true);
+      ASSERT_GT(child, 0);
+      ASSERT_EQ(kill(child, SIGSTOP), 0);
+    } else {
+      listening.emplace();
+      ASSERT_TRUE(listening->Create(id, "\"/bin/oxu_ikv\"", nullptr));
+      listening->Open();
+    }
+    SingleInstance later;
+    EXPECT_FALSE(later.Create(id, "\"/bin/oxu_ikv\" /m/late.kd", nullptr));
+    EXPECT_EQ(later.outcome(), c.outcome);
+    EXPECT_EQ(later.player(), c.player == kStopped        ? static_cast<std::uint64_t>(child)
+                              : c.player == kTakesNothing ? static_cast<std::uint64_t>(getpid())
+                                                          : 0u);
+    EXPECT_GE(later.waited(), std::chrono::milliseconds(400)) << "the player runs: the short limit, as waited";
+    EXPECT_LT(later.waited(), std::chrono::milliseconds(20000));
+    SingleInstanceData data(id);
+    std::string line;
+    std::uint64_t number = 0;
+    data.SetState(SingleInstanceData::State::kOpen);
+    EXPECT_FALSE(data.Read(line, number)) << line;
+    if (child > 0) {
+      kill(child, SIGKILL);
+      waitpid(child, nullptr, 0);
+    }
+    if (!listening) {
+      data.unlink();
+      platform::NamedEvent(SingleInstanceData::ObjectName(id, "Event")).unlink();
+      platform::InstanceLock(SingleInstanceData::ObjectName(id, "Instance-Lock")).unlink();
+    }
+  }
+}
+
+// A first instance and its private run-time folder are gone when the process ends with exit()
+// (as Qt ends it when the display goes), which runs no destructor of theirs.
+TEST(SingleInstance, AnExitWithoutDestructorsLeavesNoNamesAndNoRuntimeFolder) {
+  std::string id = "test-" + new_uuid_string();
+  char tmpl[] = "/tmp/oxu-exit-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string tmp = tmpl;
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setenv("TMPDIR", tmp.c_str(), 1);
+    unsetenv("XDG_RUNTIME_DIR");
+    // Never destroyed; reachable, as main's objects are when exit() is called under them.
+    static auto* folder = new PrivateRuntimeFolder();
+    static auto* first = new SingleInstance();
+    if (folder->path().empty() || !first->Create(id, "child", nullptr)) _exit(3);
+    std::exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_TRUE(names_of(id).empty());
+  EXPECT_TRUE(std::filesystem::is_empty(tmp)) << "the run-time folder is gone";
+  std::filesystem::remove_all(tmp);
+}
+
 TEST(SingleInstance, AKilledFirstInstanceDoesNotStopTheNextStart) {
   std::string id = "test-" + new_uuid_string();
   const pid_t child = first_instance_in_a_child(id, true);
@@ -461,52 +592,39 @@ TEST(SingleInstance, AKilledFirstInstanceDoesNotStopTheNextStart) {
 
 // A player that has the line in hand (claimed: its kernel's thread is held by a dialog, say) is
 // waited for past the hand-over limit, with one word that the start waits; the start ends once
-// the line is opened.
-TEST(SingleInstance, ALineInHandIsWaitedForUntilOpened) {
+// the line is done: handed over when its file was opened, not opened when the player could not
+// open it, with the player's reason (cut to what the block holds, never inside a character).
+TEST(SingleInstance, ALineInHandIsWaitedForUntilItsFileIsOpenedOrRefused) {
   ShorterLimits limits(200, 20000);
-  const std::string id = "test-" + new_uuid_string();
-  SingleInstance first;
-  std::mutex m;
-  std::vector<std::uint64_t> claimed;
-  ASSERT_TRUE(first.Create(id, "\"/bin/oxu_ikv\"", [&] {
-    std::string line;
-    std::uint64_t number = 0;
-    while (first.Take(line, number)) {
-      std::lock_guard<std::mutex> g(m);
-      claimed.push_back(number);  // opened later
-    }
-  }));
-  first.Open();
-  std::atomic<int> said{0};
-  std::atomic<int> result{-1};
-  std::thread later([&] {
-    SingleInstance start;
-    StartHooks hooks;
-    hooks.note = [&](const StartNote& note) {
-      EXPECT_EQ(note.wait, StartWait::kInHand);
-      EXPECT_TRUE(note.in_hand);
-      EXPECT_EQ(note.player, static_cast<std::uint64_t>(getpid()));
-      ++said;
-    };
-    const bool became = start.Create(id, "\"/bin/oxu_ikv\" /m/a.kd", nullptr, false, hooks);
-    result = became ? 9 : static_cast<int>(start.outcome());
-  });
-  // Waits past the limit while the line is in hand, and says so once.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (said.load() == 0 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_EQ(said.load(), 1);
-  EXPECT_EQ(result.load(), -1) << "still waiting";
-  std::uint64_t number = 0;
-  {
-    std::lock_guard<std::mutex> g(m);
-    ASSERT_EQ(claimed.size(), 1u);
-    number = claimed[0];
+  std::string accents;
+  for (int i = 0; i < 200; ++i) accents += "\u00e9";
+  const struct {
+    const char* what;
+    std::string refusal, told;
+    SingleInstance::Outcome outcome;
+  } cases[] = {
+      {"opened", "", "", SingleInstance::Outcome::kHandedOver},
+      {"refused", "No such file or directory.", "No such file or directory.", SingleInstance::Outcome::kNotOpened},
+      {"a long reason", accents, accents.substr(0, 254), SingleInstance::Outcome::kNotOpened},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    KeepingPlayer player;
+    ASSERT_TRUE(player.created);
+    StartWatch watch;
+    LaterStart later(player.id, "\"/bin/oxu_ikv\" /m/a.kd", watch.hooks());
+    // Waits past the limit while the line is in hand, and says so once.
+    ASSERT_TRUE(watch.wait_for(StartWait::kInHand));
+    EXPECT_FALSE(later.done()) << "still waiting";
+    ASSERT_TRUE(player.inbox.wait_for(1));
+    player.first.Confirm(player.inbox.number(0), c.refusal);
+    EXPECT_EQ(later.outcome(), c.outcome);
+    EXPECT_EQ(later.refusal(), c.told);
+    const std::vector<StartNote> notes = watch.all();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_TRUE(notes[0].in_hand);
+    EXPECT_EQ(notes[0].player, static_cast<std::uint64_t>(getpid()));
   }
-  first.Confirm(number);
-  later.join();
-  EXPECT_EQ(result.load(), static_cast<int>(SingleInstance::Outcome::kHandedOver));
-  EXPECT_EQ(said.load(), 1);
 }
 
 // A player killed while it has the line in hand (it never gives it back): the waiting start
@@ -516,20 +634,13 @@ TEST(SingleInstance, AStartWhosePlayerIsKilledWithItsLineInHandBecomesThePlayer)
   const std::string id = "test-" + new_uuid_string();
   const pid_t child = first_instance_in_a_child(id, false);
   ASSERT_GT(child, 0);
-  std::atomic<int> result{-1};
-  std::thread later([&] {
-    SingleInstance start;
-    result = start.Create(id, "\"p\" /m/x.kd", nullptr) ? (start.took_over() ? 1 : 2) : 0;
-  });
+  LaterStart later(id, "\"p\" /m/x.kd");
   SingleInstanceData data(id);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (data.StatusOf(1).line != SingleInstanceData::Line::kClaimed && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ASSERT_EQ(data.StatusOf(1).line, SingleInstanceData::Line::kClaimed);
+  ASSERT_TRUE(eventually([&] { return data.StatusOf(1).line == SingleInstanceData::Line::kClaimed; }));
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
-  later.join();
-  EXPECT_EQ(result.load(), 1) << "the later start is the player now, and knows it took the place";
+  EXPECT_TRUE(later.became()) << "the later start is the player now";
+  EXPECT_TRUE(later.took_over()) << "and knows it took the place";
   EXPECT_TRUE(names_of(id).empty()) << "and removed the names as it ended";
 }
 
@@ -570,7 +681,8 @@ TEST(SingleInstance, StartsRacingForAClosedPlayersPlaceHandOverToTheOneThatWins)
   first.reset();
   for (auto& t : threads) t.join();
   EXPECT_EQ(std::count(results.begin(), results.end(), 100), 1) << "one player";
-  EXPECT_EQ(std::count(results.begin(), results.end(), static_cast<int>(SingleInstance::Outcome::kHandedOver)), kStarts - 1);
+  EXPECT_EQ(std::count(results.begin(), results.end(), static_cast<int>(SingleInstance::Outcome::kHandedOver)),
+            kStarts - 1);
   std::lock_guard<std::mutex> g(m);
   EXPECT_EQ(opened.size(), static_cast<std::size_t>(kStarts - 1));
   std::sort(opened.begin(), opened.end());
@@ -578,52 +690,6 @@ TEST(SingleInstance, StartsRacingForAClosedPlayersPlaceHandOverToTheOneThatWins)
   starts.clear();
   EXPECT_TRUE(names_of(id).empty());
 }
-
-}  // namespace
-
-namespace {
-
-// The notes a start gave while it waited, and whether it is asked to stop.
-struct StartWatch {
-  std::mutex m;
-  std::vector<StartNote> notes;
-  std::atomic<bool> stop{false};
-  StartHooks hooks() {
-    StartHooks h;
-    h.note = [this](const StartNote& note) {
-      std::lock_guard<std::mutex> g(m);
-      notes.push_back(note);
-    };
-    h.stopped = [this] { return stop.load(); };
-    return h;
-  }
-  std::size_t count(StartWait wait) {
-    std::lock_guard<std::mutex> g(m);
-    return static_cast<std::size_t>(
-        std::count_if(notes.begin(), notes.end(), [wait](const StartNote& n) { return n.wait == wait; }));
-  }
-  bool wait_for(StartWait wait, std::size_t n = 1) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (count(wait) < n && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return count(wait) >= n;
-  }
-};
-
-// An open first instance of a fresh id whose listener keeps every line in hand.
-struct KeepingPlayer {
-  KeepingPlayer() {
-    inbox.keep = true;
-    created = first.Create(id, "\"/bin/oxu_ikv\"", inbox.sink(first));
-    first.Open();
-  }
-  const std::string id = "test-" + new_uuid_string();
-  Inbox inbox;
-  SingleInstance first;
-  bool created = false;
-};
-
-}  // namespace
 
 // The block's lock held by another process (another open of the block here, which the file lock
 // keeps apart as it would another process): the player's Confirm returns at once and its listener
@@ -637,24 +703,17 @@ TEST(SingleInstance, ABlockHeldElsewhereHoldsNoPlayerThreadAndTheStartSaysSo) {
   Inbox& keeper = player.inbox;
   SingleInstance& first = player.first;
   StartWatch watch;
-  std::atomic<int> result{-1};
-  std::thread later([&] {
-    SingleInstance start;
-    result = start.Create(id, "\"/bin/oxu_ikv\" /m/a.kd", nullptr, false, watch.hooks())
-                 ? 100
-                 : static_cast<int>(start.outcome());
-  });
+  LaterStart later(id, "\"/bin/oxu_ikv\" /m/a.kd", watch.hooks());
   ASSERT_TRUE(keeper.wait_for(1));
   platform::SharedBlock elsewhere(SingleInstanceData::ObjectName(id, "Data-Mapping-File"),
                                   SingleInstanceData::kBlockSize);
   ASSERT_EQ(elsewhere.lock(), platform::SharedBlock::Lock::kHeld);
-  auto confirmed = std::async(std::launch::async, [&] { first.Confirm(keeper.numbers[0]); });
+  auto confirmed = std::async(std::launch::async, [&] { first.Confirm(keeper.number(0)); });
   EXPECT_EQ(confirmed.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "Confirm waited for the lock";
   EXPECT_TRUE(watch.wait_for(StartWait::kBlockBusy));
-  EXPECT_EQ(result.load(), -1) << "the start waits while the block is held";
+  EXPECT_FALSE(later.done()) << "the start waits while the block is held";
   elsewhere.unlock();
-  later.join();
-  EXPECT_EQ(result.load(), static_cast<int>(SingleInstance::Outcome::kHandedOver));
+  EXPECT_EQ(later.outcome(), SingleInstance::Outcome::kHandedOver);
 }
 
 // Every line of the queue in the player's hands: the next start says at intervals that there is
@@ -670,15 +729,10 @@ TEST(SingleInstance, AStartFacingAFullQueueSaysSoAndStopsWhenAsked) {
   platform::NamedEvent(SingleInstanceData::ObjectName(id, "Event")).signal();
   ASSERT_TRUE(keeper.wait_for(SingleInstanceData::kLines));
   StartWatch watch;
-  SingleInstance::Outcome outcome = SingleInstance::Outcome::kFirst;
-  std::thread later([&] {
-    SingleInstance start;
-    if (!start.Create(id, "\"/bin/oxu_ikv\" /m/17.kd", nullptr, false, watch.hooks())) outcome = start.outcome();
-  });
+  LaterStart later(id, "\"/bin/oxu_ikv\" /m/17.kd", watch.hooks());
   EXPECT_TRUE(watch.wait_for(StartWait::kQueueFull, 2)) << "said again after its interval";
   watch.stop = true;
-  later.join();
-  EXPECT_EQ(outcome, SingleInstance::Outcome::kStopped);
+  EXPECT_EQ(later.outcome(), SingleInstance::Outcome::kStopped);
   EXPECT_EQ(watch.count(StartWait::kNotAnswering), 0u);
   EXPECT_EQ(data.Write("more"), 0u) << "still full: the stopped start added nothing";
 }
@@ -693,28 +747,19 @@ TEST(SingleInstance, AStartStoppedWhileItWaitsTakesItsLineBackOrSaysItIsInHand) 
     const pid_t child = first_instance_in_a_child(id, false);
     ASSERT_GT(child, 0);
     StartWatch watch;
-    SingleInstance::Outcome outcome = SingleInstance::Outcome::kFirst;
-    std::thread later([&] {
-      SingleInstance start;
-      if (!start.Create(id, "\"p\" /m/x.kd", nullptr, false, watch.hooks())) outcome = start.outcome();
-    });
+    LaterStart later(id, "\"p\" /m/x.kd", watch.hooks());
     SingleInstanceData data(id);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (data.StatusOf(1).line != SingleInstanceData::Line::kClaimed && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(eventually([&] { return data.StatusOf(1).line == SingleInstanceData::Line::kClaimed; }));
     ASSERT_EQ(kill(child, SIGSTOP), 0);
     EXPECT_TRUE(watch.wait_for(StartWait::kNotAnswering));
-    {
-      std::lock_guard<std::mutex> g(watch.m);
-      const auto it = std::find_if(watch.notes.begin(), watch.notes.end(),
-                                   [](const StartNote& n) { return n.wait == StartWait::kNotAnswering; });
-      ASSERT_NE(it, watch.notes.end());
-      EXPECT_TRUE(it->in_hand);
-      EXPECT_EQ(it->player, static_cast<std::uint64_t>(child));
-    }
+    const std::vector<StartNote> notes = watch.all();
+    const auto it =
+        std::find_if(notes.begin(), notes.end(), [](const StartNote& n) { return n.wait == StartWait::kNotAnswering; });
+    ASSERT_NE(it, notes.end());
+    EXPECT_TRUE(it->in_hand);
+    EXPECT_EQ(it->player, static_cast<std::uint64_t>(child));
     watch.stop = true;
-    later.join();
-    EXPECT_EQ(outcome, SingleInstance::Outcome::kStoppedInHand);
+    EXPECT_EQ(later.outcome(), SingleInstance::Outcome::kStoppedInHand);
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
     data.unlink();
@@ -730,17 +775,10 @@ TEST(SingleInstance, AStartStoppedWhileItWaitsTakesItsLineBackOrSaysItIsInHand) 
     SingleInstanceData data(id);
     data.SetState(SingleInstanceData::State::kOpen);
     StartWatch watch;
-    SingleInstance::Outcome outcome = SingleInstance::Outcome::kFirst;
-    std::thread later([&] {
-      SingleInstance start;
-      if (!start.Create(id, "\"p\" /m/y.kd", nullptr, false, watch.hooks())) outcome = start.outcome();
-    });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (data.StatusOf(1).line != SingleInstanceData::Line::kWaiting && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    LaterStart later(id, "\"p\" /m/y.kd", watch.hooks());
+    EXPECT_TRUE(eventually([&] { return data.StatusOf(1).line == SingleInstanceData::Line::kWaiting; }));
     watch.stop = true;
-    later.join();
-    EXPECT_EQ(outcome, SingleInstance::Outcome::kStopped);
+    EXPECT_EQ(later.outcome(), SingleInstance::Outcome::kStopped);
     std::string line;
     std::uint64_t number = 0;
     EXPECT_FALSE(data.Read(line, number)) << "taken back: " << line;
@@ -749,3 +787,121 @@ TEST(SingleInstance, AStartStoppedWhileItWaitsTakesItsLineBackOrSaysItIsInHand) 
     held.unlink();
   }
 }
+
+// The window's thread of a player, as its listener reaches it: it runs what is posted at once, or
+// (held: a module that hangs) never.
+struct WindowThread {
+  bool runs = true;
+  std::function<void(std::function<void()>)> post() {
+    return [this](std::function<void()> work) {
+      if (runs) work();
+    };
+  }
+};
+
+// Each wait of a start speaks at its interval with what it waits for: a player that answers and is
+// still starting; one whose window's thread runs what its listener posts, with the line in hand;
+// and one whose window's thread is held, which does not answer though its listener runs.
+TEST(SingleInstance, EachWaitSaysWhatItWaitsFor) {
+  ShorterLimits limits(200, 20000, 300);
+  const struct {
+    const char* what;
+    bool open, window_runs;
+    StartWait said;
+    SingleInstance::Outcome stopped;
+  } cases[] = {
+      {"still starting", false, true, StartWait::kStarting, SingleInstance::Outcome::kStopped},
+      {"in hand", true, true, StartWait::kInHand, SingleInstance::Outcome::kStoppedInHand},
+      {"window held", true, false, StartWait::kNotAnswering, SingleInstance::Outcome::kStoppedInHand},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    KeepingPlayer player(c.open);
+    ASSERT_TRUE(player.created);
+    WindowThread window;
+    window.runs = c.window_runs;
+    if (c.open) player.first.SetWindowThread(window.post());
+    StartWatch watch;
+    LaterStart later(player.id, "\"/bin/oxu_ikv\" /m/a.kd", watch.hooks());
+    EXPECT_TRUE(watch.wait_for(c.said, 2)) << "said again after its interval";
+    for (const StartNote& note : watch.all()) {
+      if (note.wait == c.said) {
+        EXPECT_EQ(note.player, static_cast<std::uint64_t>(getpid()));
+      }
+    }
+    watch.stop = true;
+    EXPECT_EQ(later.outcome(), c.stopped);
+  }
+}
+
+// A player's process is named only while it is the process that set the queue up: the queue of a
+// player that has ended names none, though the lock is held again (by a player that never set the
+// queue up, stopped, say).
+TEST(SingleInstance, AnEndedPlayersProcessIsNeverNamed) {
+  ShorterLimits limits(200, 20000, 300);
+  const std::string id = "test-" + new_uuid_string();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(SingleInstanceData(id).SetState(SingleInstanceData::State::kStarting) ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  platform::InstanceLock held(SingleInstanceData::ObjectName(id, "Instance-Lock"));
+  ASSERT_TRUE(held.held());
+  StartWatch watch;
+  LaterStart later(id, "\"p\" /m/x.kd", watch.hooks());
+  EXPECT_TRUE(watch.wait_for(StartWait::kNotAnswering, 2));
+  watch.stop = true;
+  EXPECT_EQ(later.outcome(), SingleInstance::Outcome::kStopped);
+  for (const StartNote& note : watch.all()) EXPECT_EQ(note.player, 0u) << "named " << note.player;
+  SingleInstanceData(id).unlink();
+  platform::NamedEvent(SingleInstanceData::ObjectName(id, "Event")).unlink();
+  held.unlink();
+}
+
+// A player that ends while another process holds the block past the exit limit: a line it has
+// opened is not given back (its start would open the file again). The player says so and waits
+// on, its names gone at once; its start ends handed over once the block is free.
+TEST(SingleInstance, AnOpenedLineIsNeverGivenBackAtExit) {
+  ShorterLimits limits(200, 20000, 60000, 300);
+  auto player = std::make_unique<KeepingPlayer>();
+  ASSERT_TRUE(player->created);
+  const std::string id = player->id;
+  LaterStart later(id, "\"/bin/oxu_ikv\" /m/a.kd");
+  ASSERT_TRUE(player->inbox.wait_for(1));
+  platform::SharedBlock elsewhere(SingleInstanceData::ObjectName(id, "Data-Mapping-File"),
+                                  SingleInstanceData::kBlockSize);
+  ASSERT_EQ(elsewhere.lock(), platform::SharedBlock::Lock::kHeld);
+  std::atomic<bool> noted{false};
+  player->first.SetExitNote([&noted] { noted = true; });
+  player->first.Confirm(player->inbox.number(0));  // left to the listener: the block is held
+  auto ended = std::async(std::launch::async, [&player] { player.reset(); });
+  EXPECT_TRUE(eventually([&] { return noted.load(); })) << "said once the exit limit has passed";
+  EXPECT_TRUE(names_of(id).empty()) << "the next start need not wait for it";
+  EXPECT_EQ(ended.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout) << "it waits on";
+  EXPECT_FALSE(later.done());
+  elsewhere.unlock();
+  ended.wait();
+  EXPECT_EQ(later.outcome(), SingleInstance::Outcome::kHandedOver);
+}
+
+// A start that waited for room in a full queue when its player closed becomes the player, and does
+// not count as one that had handed its file over: its line never reached the block.
+TEST(SingleInstance, AStartWhoseLineNeverReachedTheBlockDoesNotSayItTookOver) {
+  ShorterLimits limits(200, 20000, 300);
+  auto player = std::make_unique<KeepingPlayer>();
+  ASSERT_TRUE(player->created);
+  const std::string id = player->id;
+  SingleInstanceData data(id);
+  for (std::size_t i = 0; i < SingleInstanceData::kLines; ++i) ASSERT_NE(data.Write("x" + std::to_string(i)), 0u);
+  platform::NamedEvent(SingleInstanceData::ObjectName(id, "Event")).signal();
+  ASSERT_TRUE(player->inbox.wait_for(SingleInstanceData::kLines));
+  StartWatch watch;
+  LaterStart later(id, "\"/bin/oxu_ikv\" /m/17.kd", watch.hooks());
+  ASSERT_TRUE(watch.wait_for(StartWait::kQueueFull));
+  player.reset();
+  EXPECT_TRUE(later.became());
+  EXPECT_FALSE(later.took_over());
+}
+
+}  // namespace

@@ -33,7 +33,10 @@ TEST_F(DisplayXvfb, OneInstanceTakesTheFilesOfLaterStartsAndSurvivesNoCrash) {
   std::string window = find_window();
   ASSERT_FALSE(window.empty()) << slurp(first.err) << server_state();
   Child second = start({"/models/Second.KD"}, "second");
-  EXPECT_EQ(wait_exit(second, 60), 0) << "a later start ends";
+  // Not there: the start ends saying that the player could not open it.
+  EXPECT_EQ(wait_exit(second, 60), 2) << "a later start ends";
+  EXPECT_NE(slurp(second.err).find("could not open the file /models/Second.KD: "), std::string::npos)
+      << slurp(second.err);
   EXPECT_TRUE(wait_for_text(first.out, "Setting KD file to [/models/Second.KD]", 30)) << slurp(first.out);
   Child third = start({}, "third");
   EXPECT_EQ(wait_exit(third, 60), 0);
@@ -69,7 +72,8 @@ TEST_F(DisplayXvfb, OnAWaylandDesktopThePlayerTakesXWithoutAWarning) {
   std::erase_if(environment, [](const std::string& e) {
     return e.rfind("QT_QPA_PLATFORM=", 0) == 0 || e.rfind("WAYLAND_DISPLAY=", 0) == 0;
   });
-  environment.insert(environment.end(), {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY=wayland-oxu-gone", "XDG_SESSION_TYPE=wayland"});
+  environment.insert(environment.end(),
+                     {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY=wayland-oxu-gone", "XDG_SESSION_TYPE=wayland"});
   Child player = spawn({OXU_PLAYER_EXE, "-newwindow"}, environment, dir_ + "/w.out", dir_ + "/w.err");
   const std::string window = find_window();
   ASSERT_FALSE(window.empty()) << slurp(player.err) << server_state();
