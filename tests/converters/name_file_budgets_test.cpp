@@ -109,8 +109,8 @@ std::string HydrographFile() {
   return w.str();
 }
 
-// A model that saves its budget in two files (the flow package's faces and storage in m.cbb, the
-// wells in m.wel.out, told a budget by its first record; a term in both), lists a budget that is
+// A model that saves its budget in two files (faces and storage in m.cbb, the wells and one face
+// in m.wel.out, told a budget by its first record; a term in both), lists a budget that is
 // missing and the output of a hydrograph package, and saves budgets at a step it saves no heads
 // of.
 TEST(NameFileBudgets, EveryListedBudgetIsRead) {
@@ -127,6 +127,8 @@ TEST(NameFileBudgets, EveryListedBudgetIsRead) {
       Array(flow, kper, kstp, "FLOW RIGHT FACE", base);
       Array(flow, kper, kstp, "STORAGE", -base);
       List(wells, kper, kstp, "WELLS", 7, -base);
+      // One face from the other file: the faces of a step are read from both.
+      Array(wells, kper, kstp, "FLOW LOWER FACE", 2 * base);
     }
     // The same term in both files: said once, the later file's taken.
     List(flow, 2, 3, "WELLS", 8, 9.0f);
@@ -143,10 +145,12 @@ TEST(NameFileBudgets, EveryListedBudgetIsRead) {
       EXPECT_EQ(f.list(f.face_flows).size(), static_cast<std::size_t>(kCells * 3));
       EXPECT_EQ(f.face_flows.data[0], 1.0f);
       EXPECT_EQ(f.face_flows.data[3 * 11], 12.0f);
+      EXPECT_EQ(f.face_flows.data[3 * 11 + 2], 13.0f);
       EXPECT_EQ(f.storage.data[11], 10.0f);
       EXPECT_EQ(f.list(f.wells), (std::vector<float>{0, 0, 1, -1.0f}));
       out += f.step(2.0);
       EXPECT_EQ(f.face_flows.data[0], 200.0f);
+      EXPECT_EQ(f.face_flows.data[2], 400.0f);
       EXPECT_EQ(f.list(f.wells), (std::vector<float>{0, 0, 1, -200.0f}));
       EXPECT_EQ(f.storage.data[0], -200.0f);
       return out;
