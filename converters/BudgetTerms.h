@@ -27,9 +27,25 @@ inline int LabelSlot(const std::string& label, std::initializer_list<int> slots)
   return -1;
 }
 
+// The term slot of a budget record, or -1 for a record of no term: a record in the full form (a
+// labelled 3-D array, MODFLOW's default) by its label alone, a compact one by its label and type.
+inline int SlotOf(const BudgetRecord& r) {
+  if (!r.compact || r.itype == 0) return LabelSlot(r.label, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+  switch (r.itype) {
+    case 1: return LabelSlot(r.label, {0, 1, 2, 3});
+    case 2: return 4;
+    case 3:
+    case 4: return LabelSlot(r.label, {7, 8});
+    case 5: return LabelSlot(r.label, {5, 6, 9, 10});
+    default: return -1;
+  }
+}
+
 // Says, once for the file, each label of its records that names no term the converters keep
-// (those records are skipped), and that it holds no face flows when it holds none.
-inline void ReportUnplacedTerms(const std::vector<BudgetRecord>& records, const char* file, const Reporter& reporter) {
+// (those records are skipped), and, unless `tell_no_faces` is off, that it holds no face flows
+// when it holds none. True when it holds face flows.
+inline bool ReportUnplacedTerms(const std::vector<BudgetRecord>& records, const char* file, const Reporter& reporter,
+                                bool tell_no_faces = true) {
   std::vector<std::string> said;
   bool faces = false;
   for (const BudgetRecord& r : records) {
@@ -41,9 +57,34 @@ inline void ReportUnplacedTerms(const std::vector<BudgetRecord>& records, const 
                    "skipped\n",
                    file, r.label.c_str());
   }
-  if (!records.empty() && !faces)
+  if (tell_no_faces && !records.empty() && !faces)
     reporter.error("Budget file [%s] holds no face flows; their columns are written as 0\n", file);
+  return faces;
 }
+
+// A term that two budget files of one model hold in the same step: said once for the model, by
+// its first case and how many more followed. The later file's record is the one converted.
+class SharedTerms {
+ public:
+  void add(const BudgetRecord& r, const std::string& before, const std::string& now) {
+    if (!first_.empty()) {
+      ++more_;
+      return;
+    }
+    first_ = "Budget files [" + before + "] and [" + now + "] both hold \"" + r.label + "\" of stress period " +
+             std::to_string(r.kper) + ", time step " + std::to_string(r.kstp) + "; the record of [" + now +
+             "] is converted";
+  }
+  void tell(const Reporter& reporter) const {
+    if (first_.empty()) return;
+    const std::string more = more_ > 0 ? " (and " + std::to_string(more_) + " more like it)" : std::string();
+    reporter.error("%s%s\n", first_.c_str(), more.c_str());
+  }
+
+ private:
+  std::string first_;
+  long more_ = 0;
+};
 
 // Says, once for the file, that a step holds a term twice (two records of one label in one stress
 // period and time step, at one time; at any time when `by_number`, for readers that keep a table of

@@ -25,6 +25,7 @@ class SkFileReader;
 namespace oxu {
 class ArrayResultFile;
 class BudgetResultFile;
+class BudgetFileSet;
 struct BudgetRecord;
 class LinkFileIndex;
 class ConcentrationStreams;
@@ -32,6 +33,12 @@ class InputDamage;
 class FortranFormat;
 struct HeadCellRules;
 struct ResultFileGuess;
+namespace bin {
+struct BudgetHeader;
+}
+namespace budget {
+class SharedTerms;
+}
 }  // namespace oxu
 
 struct StressPeriod {
@@ -110,6 +117,15 @@ class ConverterFactory {
   int dis_unit = -1;
   int head_unit = -1;
   int budget_unit = -1;
+  // The units of every budget file the name file lists that could be opened, in its order
+  // (budget_unit the one told a budget the surest way), and how each listed budget file was told
+  // one (ResultFileGuess::rank; 0: by its first record alone, so that the model's grid must
+  // confirm it), opened or not.
+  std::vector<int> budget_units;
+  std::map<int, int> budget_ranks;
+  // A head file the name file lists as formatted text (DATA), which is not read: named when no
+  // binary head file is found.
+  std::string formatted_head_file;
   int bcf_unit = -1;
   FILE* log_file = nullptr;
   SkFile nam_file;
@@ -191,7 +207,9 @@ class ConverterFactory {
   std::vector<long> head_step_of;
   oxu::MegabyteVector<double> head_bottoms;  // bottom of each cell's layer, by cell index, for the head pass
   oxu::MegabyteVector<float> head_bottoms_up;  // the same rounded up to single precision
-  std::shared_ptr<oxu::BudgetResultFile> budget_index;
+  // Every budget file the name file lists is read: the record of a term in a step comes from the
+  // file that holds it (an id of budget_index, -1 where none does).
+  std::shared_ptr<oxu::BudgetFileSet> budget_index;
   std::vector<long> budget_record_of;
   unsigned budget_faces_seen = 0;  // bit s: the face flow of slot s stands in some step
   std::vector<std::pair<double, long>> step_order;  // (time, first table entry of that time), by time
@@ -313,12 +331,37 @@ class ConverterFactory {
   void modflow2000_budget_scan(const ResultPass& pass);
   void modflow2000_budget_data(const ResultPass& pass);
   // Indexes the budget file `f` (unit `unit` in messages) for a table of nper periods of nj
-  // steps: budget_index, then budget_record_of, budget_positions and the term flags for every
-  // record that `term_slot` gives a slot (-1: none) and whose period and step lie in the table.
-  // `lists_by_record` as in ResultPass; `face_bits`: the face flows met are noted in
+  // steps: adds it to budget_index, then fills budget_record_of, budget_positions and the term
+  // flags for every record that `term_slot` gives a slot (-1: none) and whose period and step
+  // lie in the table. `lists_by_record` as in ResultPass; the face flows met are noted in
   // budget_faces_seen.
-  void index_budget_terms(FILE* f, int unit, int nj, int (*term_slot)(const oxu::BudgetRecord&), bool lists_by_record,
-                          bool face_bits);
+  // `shared` is told each term that a file indexed before holds in the same step. True when the
+  // file holds face flows.
+  bool index_budget_terms(FILE* f, int unit, int nj, int (*term_slot)(const oxu::BudgetRecord&), bool lists_by_record,
+                          oxu::budget::SharedTerms& shared);
+  // Indexes the budget file `f` of unit `unit` as index_budget_terms does into a new
+  // budget_index, then, when `unit` is budget_unit, every other budget file of budget_units: a
+  // file told a budget by its first record alone that is no budget of the grid, or a
+  // flow-transport link file, is skipped with a message. A term that two files hold in one step
+  // is said once (the later file's record is converted); a set of files without face flows is
+  // said once.
+  void index_budget_files(FILE* f, int unit, int nj, int (*term_slot)(const oxu::BudgetRecord&), bool lists_by_record);
+  // Says in one status line which time steps the budget files hold flows of that the head file
+  // holds no heads of (those flows are not converted).
+  void tell_budget_steps_without_heads();
+  // "Budget file [x]" or "Budget files [x], [y]": the files of budget_index, for messages.
+  std::string budget_files_named() const;
+  // The budget file that holds the term of `slot` in some step, as messages name it.
+  std::string budget_slot_file_name(int slot) const;
+  // Says why no time step can be written when the name file gives no binary head file: it lists
+  // its heads as a formatted file, or lists none (`road` begins the message).
+  void report_no_head_file(const char* road);
+  // Notes a formatted (DATA) entry of the name file that holds heads, by its extension or first line.
+  void note_formatted_head_file(const String& type, const String& name, const SkFile& path);
+  // Takes the binary file of `unit` that the name file lists and ClassifyResultFile told a budget
+  // (by `rank`) into budget_units: one that could not be opened (`stream` null) is said with its
+  // path and why (as OpenModelFile gives it); a file listed twice is read once.
+  void take_budget_file(int unit, int rank, FILE* stream, const char* path, const std::string& why);
   // Says that the head file holds no heads of the step (stress period i, time step j, from 0).
   void report_step_without_heads(int i, int j);
   // True when the budget table holds a record of some term for the step whose first slot entry
@@ -331,6 +374,19 @@ class ConverterFactory {
   void report_missing_term(int slot, int pi, int pj, bool step_saved);
   // Says that the step's record of `slot` cannot be read.
   void report_unreadable_term(int slot, int pi, int pj);
+  // Reads the term of `slot` of the step (stress period pi, time step pj, from 0) whose first
+  // slot entry is `base` in budget_record_of into `header` and the scratch body of
+  // budget_index; false, with a message (report_missing_term, report_unreadable_term), when the
+  // step holds none or it cannot be read.
+  bool read_budget_term(int slot, int pi, int pj, std::size_t base, bool step_saved, oxu::bin::BudgetHeader& header);
+  // Reads the terms of that step into their tables: with `arrays` the face flows (when
+  // out_ccf_cells is set) and storage (when out_flow_data is set) one record at a time; when
+  // out_flow_data is set, the list and areal terms: the entries of a list record,
+  // or the cells of a 3-D array (the full form) whose value is not 0; per column and row the
+  // layer and rate of an areal record, or of a 3-D array its first layer from the top whose
+  // value is not 0. A term the step lacks, or that cannot be read, leaves its table empty.
+  // `lists_by_record` as in ResultPass.
+  void read_budget_step(int pi, int pj, std::size_t base, bool lists_by_record, bool arrays);
   // Reads the list and areal terms the budget file holds, in the order they are written, each
   // with `list` or `areal` (slot, the array it fills).
   void read_step_terms(const std::function<void(int, SkArray<float>&)>& list,

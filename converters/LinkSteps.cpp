@@ -153,11 +153,28 @@ void ConverterFactory::parseMT3D_CCF_datapos() {
   }
 
   total_steps = largest;
-  if (model_table && (file.failed() || nper < model_nper || total_steps < model_steps)) {
-    oxu::Reporter::console().error(
-        "MT3D link file [%s] %s; the model's %d stress periods of %d steps are kept.\n", name.c_str(),
-        file.failed() ? "is damaged" : "holds fewer stress periods or time steps than the model", model_nper,
-        model_steps);
+  if (model_table) {
+    // The steps are checked period by period against the model's. A period whose last steps have
+    // no records (a run that ended early, flows saved at fewer steps) is no damage: the steps
+    // written without flows are said in one status line as they are written.
+    std::string more;
+    if (periods.size == model_nper) {
+      std::vector<int> most(static_cast<std::size_t>(model_nper), 0);
+      for (const Found& r : found)
+        if (r.i < model_nper)
+          most[static_cast<std::size_t>(r.i)] = std::max(most[static_cast<std::size_t>(r.i)], r.j + 1);
+      for (int p = 0; p < model_nper && more.empty(); ++p)
+        if (most[static_cast<std::size_t>(p)] > periods.data[p].nstp)
+          more = "holds " + std::to_string(most[static_cast<std::size_t>(p)]) + " time steps of stress period " +
+                 std::to_string(p + 1) + ", which the model gives " + std::to_string(periods.data[p].nstp);
+    }
+    if (file.failed() || nper < model_nper || !more.empty())
+      oxu::Reporter::console().error("MT3D link file [%s] %s; the model's %d stress periods of %d steps are kept.\n",
+                                     name.c_str(),
+                                     file.failed()       ? "is damaged"
+                                     : nper < model_nper ? "holds fewer stress periods than the model"
+                                                         : more.c_str(),
+                                     model_nper, model_steps);
     nper = std::max(nper, model_nper);
     total_steps = std::max(total_steps, model_steps);
   }

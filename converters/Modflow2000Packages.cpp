@@ -87,7 +87,15 @@ void MODFLOW2000_Converter::parseDIS() {
         laycbd.push_back(oxu::WordInt(w, damage, "DIS : LAYCBD of layer " + std::to_string(laycbd.size() + 1)));
   }
   laycbd.resize(static_cast<std::size_t>(nlay), 0);
-  // The last layer's flag must be 0; a bed below it is read all the same.
+  // No confining bed lies below the model: MODFLOW takes the bottom layer's flag as 0, and so
+  // does this reader, so that no bottom array is read from the stress periods' lines.
+  if (!laycbd.empty() && laycbd.back() != 0) {
+    oxu::Reporter::console().error(
+        "DIS [%s]: LAYCBD of the bottom layer %d is %d; taken as 0, as MODFLOW takes it "
+        "(no confining bed lies below the model).\n",
+        stream_name(f).c_str(), nlay, laycbd.back());
+    laycbd.back() = 0;
+  }
 
   read_cell_edges(f, ncol, col_edges, false, "DELR");
   // With the y axis reversed the rows are measured from the far end: row 0 lies at the largest y.

@@ -47,12 +47,24 @@ void MODFLOW2000_Converter::parsePROJECT() {
   read_flow_package_terms();
   parsePOR();
 
-  scan_result_files(budget_unit == -1 ? nullptr : unit_stream(budget_unit));
+  FILE* budget = budget_unit == -1 ? nullptr : unit_stream(budget_unit);
+  scan_result_files(budget);
+  // Without a budget file there are no face flows: no column is written for them, as on the plain
+  // road (a budget file that could not be opened was said as the name file was read).
+  if (budget == nullptr) {
+    if (out_ccf_cells && budget_ranks.empty())
+      oxu::Reporter::console().status(
+          "MODFLOW2000_Converter : the name file [%s] lists no budget file; no face "
+          "flows are written.\n",
+          nam_file.DiskPath());
+    out_ccf_cells = false;
+    out_flow_data = false;
+  }
   if (out_mt3d) find_concentration_files();
   // The time steps come from the head file: without one, or without a step in it, there is
   // nothing to write.
   if (head_unit == -1) {
-    oxu::Reporter::console().error("MODFLOW2000_Converter : no head file was found; no time step is written.\n");
+    report_no_head_file("MODFLOW2000_Converter :");
     nothing_to_convert = true;
   } else if (unit_stream(head_unit) == nullptr) {
     // The head file that could not be opened was told with its name as the name file was read.
@@ -60,7 +72,8 @@ void MODFLOW2000_Converter::parsePROJECT() {
     nothing_to_convert = true;
   } else if (std::none_of(step_times.data, step_times.data + std::max(0, step_times.count()),
                           [](double t) { return t != -1.0; })) {
-    oxu::Reporter::console().error("MODFLOW2000_Converter : the head file holds no time step to write.\n");
+    oxu::Reporter::console().error("MODFLOW2000_Converter : the head file [%s] holds no time step to write.\n",
+                                   unit_name(head_unit).c_str());
     nothing_to_convert = true;
   }
 
@@ -71,7 +84,7 @@ void MODFLOW2000_Converter::parsePROJECT() {
 void MODFLOW2000_Converter::parseNAM() {
   std::printf("MODFLOW2000_Converter parseNAM\t\t\t\t\t\t\t\t\t\t\r");
   long long longest = 0;  // the longest head file competing by length so far
-  int head_rank = -1, budget_rank = -1;  // how the files taken so far were told
+  int head_rank = -1;     // how the head file taken so far was told
   read_name_file([&](const String& type, int unit, const String& name, const SkFile& path) {
     // Messages name the file as the name file spells it (as it is on disk when it is there).
     const char* full = path.DiskPath();
@@ -98,7 +111,12 @@ void MODFLOW2000_Converter::parseNAM() {
       // longest winning and the first among equal lengths. A file told by a surer way (a
       // lower-case extension before any case, any extension before the first record) wins.
       const bool hed = dot >= 0 && strcasecmp(name.Mid(dot + 1, name.GetLength()).c_str(), "hed") == 0;
-      if (kind.kind == oxu::ResultKind::Head && kind.rank >= head_rank) {
+      // A head file that cannot be opened never takes the place of one that can.
+      const bool opened_head = head_unit != -1 && unit_stream(head_unit) != nullptr;
+      if (kind.kind == oxu::ResultKind::Head && stream == nullptr && opened_head) {
+        oxu::Reporter::console().error("Error opening [%s]%s, head data not used.\n", full,
+                                       oxu::ReasonText(why).c_str());
+      } else if (kind.kind == oxu::ResultKind::Head && kind.rank >= head_rank) {
         const long long length = file_length(stream);
         if (kind.rank > head_rank || hed || head_unit == -1 || (stream != nullptr && length > longest)) {
           report_second_result_file("head", head_unit, unit, true);
@@ -112,16 +130,10 @@ void MODFLOW2000_Converter::parseNAM() {
           report_second_result_file("head", head_unit, unit, false);
           if (stream != nullptr) std::fclose(stream);
         }
-      } else if (kind.kind == oxu::ResultKind::Budget && kind.rank >= budget_rank) {
-        report_second_result_file("budget", budget_unit, unit, true);
-        budget_unit = unit;
-        budget_rank = kind.rank;
-        if (!set_unit_stream(unit, stream))
-          oxu::Reporter::console().error("Error opening [%s]%s, cell by cell flow data not used.\n", full,
-                                         oxu::ReasonText(why).c_str());
+      } else if (kind.kind == oxu::ResultKind::Budget) {
+        take_budget_file(unit, kind.rank, stream, full, why);
       } else {
         if (kind.kind == oxu::ResultKind::Head) report_second_result_file("head", head_unit, unit, false);
-        if (kind.kind == oxu::ResultKind::Budget) report_second_result_file("budget", budget_unit, unit, false);
         report_skipped_result_file(kind, full);
         if (!set_unit_stream(unit, stream))
           std::printf("Error opening [%s]%s, data not used.\n", full, oxu::ReasonText(why).c_str());
@@ -130,6 +142,7 @@ void MODFLOW2000_Converter::parseNAM() {
       // The flow package: its HDRY and layer types tell dry cells from confined heads.
       for (const char* flow : {"BCF6", "LPF", "UPW"})
         if (strcasecmp(type.c_str(), flow) == 0) flow_unit = unit, flow_type = flow;
+      note_formatted_head_file(type, name, path);
       open(false, "Error opening [%s]%s, data not used.\n", false);
     }
   });

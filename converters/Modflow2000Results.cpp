@@ -22,25 +22,6 @@ namespace {
 
 using oxu::budget::kSlotNames;
 using oxu::budget::kSlots;
-using oxu::budget::LabelSlot;
-
-// The term slot of a budget record, or -1 for a record of no term.
-int slot_of(const oxu::BudgetRecord& r) {
-  if (!r.compact || r.itype == 0) return LabelSlot(r.label, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
-  switch (r.itype) {
-    case 1:
-      return LabelSlot(r.label, {0, 1, 2, 3});
-    case 2:
-      return 4;
-    case 3:
-    case 4:
-      return LabelSlot(r.label, {7, 8});
-    case 5:
-      return LabelSlot(r.label, {5, 6, 9, 10});
-    default:
-      return -1;
-  }
-}
 
 }  // namespace
 
@@ -160,8 +141,7 @@ void ConverterFactory::modflow2000_budget_scan(const ResultPass& pass) {
   budget_positions.SetDimensions(nper, nj, 1, kSlots, -1);
   budget_record_of.assign(static_cast<std::size_t>(nper) * nj * kSlots, -1);
   std::fseek(f, 0, SEEK_SET);
-  budget_faces_seen = 0;
-  index_budget_terms(f, pass.unit, nj, slot_of, pass.lists_by_record, true);
+  index_budget_files(f, pass.unit, nj, oxu::budget::SlotOf, pass.lists_by_record);
 }
 
 void ConverterFactory::modflow2000_budget_data(const ResultPass& pass) {
@@ -180,125 +160,5 @@ void ConverterFactory::modflow2000_budget_data(const ResultPass& pass) {
       !oxu::GridSizeAcceptable(nlay, nrow, ncol))
     return;
 
-  const int plane = nrow * ncol;
-  const int cells = plane * nlay;
-  oxu::bin::BudgetHeader header;
-  oxu::bin::BudgetBody& body = budget_index->scratch();
-  const bool step_saved = budget_step_saved(base);
-  // Reads the term of a slot; false, with a message, when the step holds none or it is damaged.
-  auto term = [&](int slot) {
-    const long r = budget_record_of[base + slot];
-    if (r < 0) {
-      report_missing_term(slot, pi, pj, step_saved);
-      return false;
-    }
-    if (!budget_index->read(static_cast<std::size_t>(r), header, body)) {
-      report_unreadable_term(slot, pi, pj);
-      return false;
-    }
-    return true;
-  };
-  // A face of the grid (its columns, rows or layers more than one) that the file holds at other
-  // steps.
-  auto face_held = [&](int s) {
-    if ((s == 0 && ncol < 2) || (s == 1 && nrow < 2) || (s == 2 && nlay < 2)) return false;
-    return (budget_faces_seen & (1u << s)) != 0;
-  };
-  // A record of one value per cell: the full form, or compact type 0 or 1.
-  auto is_array = [&]() { return !header.compact || header.itype == 0 || header.itype == 1; };
-  auto cell_array = [&]() { return is_array() && body.values.size() == static_cast<std::size_t>(cells); };
-
-  if (out_ccf_cells) {
-    face_flows.SetDimensions(cells, 1, 1, 3, 0.0f);
-    const float dir[3] = {static_cast<float>(dir_x), static_cast<float>(dir_y), static_cast<float>(dir_z)};
-    for (int s = 0; s < 3 && face_flows.data != nullptr; ++s) {
-      if (budget_record_of[base + s] < 0 && !face_held(s)) continue;
-      if (!term(s) || !cell_array()) continue;
-      for (int n = 0; n < cells; ++n) face_flows.data[static_cast<std::size_t>(n) * 3 + s] = body.values[n] * dir[s];
-    }
-  }
-  if (!out_flow_data) return;
-
-  if (has_storage) {
-    // A step without storage (a steady-state period, or no budget saved) writes none, never
-    // another step's.
-    const bool read = term(3) && cell_array();
-    storage.set_size(0, 0.0f);
-    storage.set_size(cells, 0.0f);
-    if (read && storage.data != nullptr) std::copy(body.values.begin(), body.values.end(), storage.data);
-  }
-
-  // A list term: the entries of a list record, or the cells of a 3-D array whose value is not 0.
-  // A term the step does not hold (a step the model saved no budget for, too) or that cannot be
-  // read is written without rows: never as the term of another step.
-  auto list = [&](int slot, SkArray<float>& target) {
-    if (!term(slot)) {
-      target.SetDimensions(0, 1, 1, 4, 0.0f);
-      return;
-    }
-    std::vector<std::pair<int, float>> entries;  // (ICELL - 1, first value)
-    // The extent ICELL counts in: the grid's, or for a list read by its own numbering the
-    // record's (a 3-D array always has the grid's extent).
-    int list_rows = nrow, list_cols = ncol;
-    if (is_array()) {
-      for (int n = 0; n < static_cast<int>(body.values.size()); ++n)
-        if (body.values[n] != 0.0f) entries.emplace_back(n, body.values[n]);
-    } else if (header.itype == 2 || header.itype == 5) {
-      for (std::size_t e = 0; e < body.cells.size(); ++e)
-        entries.emplace_back(body.cells[e] - 1, body.values[e * static_cast<std::size_t>(body.nval)]);
-      if (pass.lists_by_record) {
-        list_rows = header.nrow;
-        list_cols = header.ncol;
-      }
-    } else {
-      oxu::Reporter::console().error(
-          "MODFLOW::read_CCF %s of stress period %d, time step %d is no list; term skipped\n", kSlotNames[slot], pi + 1,
-          pj + 1);
-      return;
-    }
-    target.SetDimensions(static_cast<int>(entries.size()), 1, 1, 4, 0.0f);
-    for (std::size_t e = 0; e < entries.size() && target.data != nullptr; ++e) {
-      // The record's extents are at least 1 and its ICELL within them (checked when read).
-      const int cell = entries[e].first;
-      const long long layer_cells = static_cast<long long>(list_rows) * list_cols;
-      const int layer = static_cast<int>(cell / layer_cells);
-      const int row = static_cast<int>((cell % layer_cells) / list_cols);
-      const int col = static_cast<int>((cell % layer_cells) % list_cols);
-      float* out = target.data + e * 4;
-      out[0] = static_cast<float>(col);
-      out[1] = static_cast<float>(row);
-      out[2] = static_cast<float>(layer);
-      out[3] = entries[e].second;
-    }
-  };
-  // An areal term: layer and rate per column and row. A 3-D array gives each column and row the
-  // first layer from the top whose value is not 0.
-  auto areal = [&](int slot, SkArray<float>& target) {
-    if (!term(slot)) {
-      target.SetDimensions(0, 1, 1, 2, 0.0f);
-      return;
-    }
-    target.SetDimensions(plane, 1, 1, 2, 0.0f);
-    if (target.data == nullptr) return;
-    if (is_array()) {
-      if (!cell_array()) return;
-      for (int n = 0; n < plane; ++n)
-        for (int l = 0; l < nlay; ++l) {
-          const float v = body.values[static_cast<std::size_t>(l) * plane + n];
-          if (v == 0.0f) continue;
-          target.data[2 * n] = static_cast<float>(l);
-          target.data[2 * n + 1] = v;
-          break;
-        }
-      return;
-    }
-    if (body.values.size() != static_cast<std::size_t>(plane)) return;
-    const bool layered = header.itype == 3 && body.layers.size() == static_cast<std::size_t>(plane);
-    for (int n = 0; n < plane; ++n) {
-      target.data[2 * n] = layered ? static_cast<float>(body.layers[n] - 1) : 0.0f;
-      target.data[2 * n + 1] = body.values[n];
-    }
-  };
-
-  read_step_terms(list, areal);
+  read_budget_step(pi, pj, base, pass.lists_by_record, true);
 }

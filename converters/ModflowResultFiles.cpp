@@ -338,4 +338,52 @@ void BudgetResultFile::read_arrays(const long* r, bool* ok, int n, int64_t cells
   }
 }
 
+// ---- BudgetFileSet ----
+
+void BudgetFileSet::add(std::shared_ptr<BudgetResultFile> file) {
+  if (static_cast<long>(files_.size()) < kMostFiles) files_.push_back(std::move(file));
+}
+
+bool BudgetFileSet::read(long id, bin::BudgetHeader& header, bin::BudgetBody& body) {
+  return id >= 0 && file_of(id) < files_.size() && files_[file_of(id)]->read(record_of(id), header, body);
+}
+
+bool BudgetFileSet::read_array(long id, int64_t cells, float* out) {
+  return id >= 0 && file_of(id) < files_.size() && files_[file_of(id)]->read_array(record_of(id), cells, out);
+}
+
+void BudgetFileSet::read_arrays(const long* ids, bool* ok, int n, int64_t cells, const BudgetResultFile::Chunks& chunk,
+                                float* const* into) {
+  std::set<std::size_t> files;
+  for (int i = 0; i < n; ++i)
+    if (ids[i] >= 0) files.insert(file_of(ids[i]));
+  std::vector<long> records(static_cast<std::size_t>(n), -1);
+  for (int i = 0; i < n; ++i)
+    if (ids[i] >= 0) records[static_cast<std::size_t>(i)] = static_cast<long>(record_of(ids[i]));
+  if (files.size() <= 1) {
+    const std::size_t f = files.empty() ? 0 : *files.begin();
+    if (f < files_.size()) {
+      files_[f]->read_arrays(records.data(), ok, n, cells, chunk, into);
+    } else {
+      for (int i = 0; i < n; ++i) ok[i] = false;
+    }
+    return;
+  }
+  whole_.resize(static_cast<std::size_t>(n));
+  std::vector<const float*> values(static_cast<std::size_t>(n), nullptr);
+  for (int i = 0; i < n; ++i) {
+    const std::size_t k = static_cast<std::size_t>(i);
+    ok[i] = false;
+    if (ids[i] < 0 || file_of(ids[i]) >= files_.size()) continue;
+    float* out = into != nullptr ? into[i] : nullptr;
+    if (out == nullptr) {
+      whole_[k].resize(static_cast<std::size_t>(cells));
+      out = whole_[k].data();
+    }
+    ok[i] = files_[file_of(ids[i])]->read_array(record_of(ids[i]), cells, out);
+    if (ok[i]) values[k] = out;
+  }
+  chunk(0, values.data(), cells);
+}
+
 }  // namespace oxu

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -174,6 +175,46 @@ class BudgetResultFile {
   // Checks that record r is an array of `cells` values that the file holds whole, from what the
   // walk read of it; reported when it is not.
   bool open_array(std::size_t r, int64_t cells);
+};
+
+// The budget files of one model (MODFLOW-2005 models often save one per package), read as one:
+// a record is named by an id that holds its file and its place in that file.
+class BudgetFileSet {
+ public:
+  // Files beyond this count are not added.
+  static constexpr long kMostFiles = 1 << 12;
+
+  // Adds a file that was walked (scan); its records get ids from then on.
+  void add(std::shared_ptr<BudgetResultFile> file);
+  std::size_t size() const { return files_.size(); }
+  BudgetResultFile& file(std::size_t k) { return *files_[k]; }
+  const BudgetResultFile& file(std::size_t k) const { return *files_[k]; }
+
+  static long id(std::size_t file, std::size_t record) {
+    return static_cast<long>(record) * kMostFiles + static_cast<long>(file);
+  }
+  static std::size_t file_of(long id) { return static_cast<std::size_t>(id % kMostFiles); }
+  static std::size_t record_of(long id) { return static_cast<std::size_t>(id / kMostFiles); }
+  const BudgetRecord& record(long id) const { return files_[file_of(id)]->records()[record_of(id)]; }
+  const std::string& name(long id) const { return files_[file_of(id)]->name(); }
+
+  // As BudgetResultFile's, for the record of `id`.
+  bool read(long id, bin::BudgetHeader& header, bin::BudgetBody& body);
+  bool read_array(long id, int64_t cells, float* out);
+  // As BudgetResultFile::read_arrays, for records of any of the files (-1: none). Records of
+  // one file are read side by side in chunks; records of several files are read whole, one
+  // after the other, and `chunk` sees them once.
+  void read_arrays(const long* ids, bool* ok, int n, int64_t cells, const BudgetResultFile::Chunks& chunk,
+                   float* const* into = nullptr);
+  bin::BudgetBody& scratch() { return scratch_; }
+
+  // Kept for the caller: whether it said which time steps the files hold no records of.
+  bool steps_without_records_told = false;
+
+ private:
+  std::vector<std::shared_ptr<BudgetResultFile>> files_;
+  bin::BudgetBody scratch_;
+  std::vector<std::vector<float>> whole_;  // records read whole, when they lie in several files
 };
 
 }  // namespace oxu

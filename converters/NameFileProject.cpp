@@ -71,7 +71,7 @@ bool ConverterFactory::read_name_file(
 
 void ConverterFactory::parseNAM() {
   std::printf("Generic parseNAM\t\t\t\t\t\t\t\t\t\t\t\t\t\r");
-  int head_rank = -1, budget_rank = -1;  // how the files taken so far were told
+  int head_rank = -1;  // how the head file taken so far was told
   read_name_file([&](const String& type, int u, const String& name, const SkFile& path) {
     // Messages name the file as it is on disk (as the name file spells it when it is not there).
     const char* full = path.DiskPath();
@@ -86,25 +86,79 @@ void ConverterFactory::parseNAM() {
       if (!set_unit_stream(u, oxu::OpenModelFile(path, false, &why)))
         oxu::Reporter::console().error("Error opening file [%s]%s\n", full, oxu::ReasonText(why).c_str());
     } else if (strcasecmp(type.c_str(), "DATA(BINARY)") == 0) {
-      FILE* stream = oxu::OpenModelFile(path, true);
+      FILE* stream = oxu::OpenModelFile(path, true, &why);
       const oxu::ResultFileGuess kind = oxu::ClassifyResultFile(name, stream);
-      if (kind.kind == oxu::ResultKind::Head) report_second_result_file("head", head_unit, u, kind.rank >= head_rank);
-      if (kind.kind == oxu::ResultKind::Budget)
-        report_second_result_file("budget", budget_unit, u, kind.rank >= budget_rank);
-      if (kind.kind == oxu::ResultKind::Head && kind.rank >= head_rank) {
+      // A head file that cannot be opened never takes the place of one that can.
+      const bool opened_head = head_unit != -1 && unit_stream(head_unit) != nullptr;
+      if (kind.kind == oxu::ResultKind::Head && stream == nullptr && opened_head) {
+        oxu::Reporter::console().error("Error opening [%s]%s, head data not used.\n", full,
+                                       oxu::ReasonText(why).c_str());
+      } else if (kind.kind == oxu::ResultKind::Head && kind.rank >= head_rank) {
+        report_second_result_file("head", head_unit, u, true);
         head_unit = u;
         head_rank = kind.rank;
-      } else if (kind.kind == oxu::ResultKind::Budget && kind.rank >= budget_rank) {
-        budget_unit = u;
-        budget_rank = kind.rank;
+        set_unit_stream(u, stream);
+      } else if (kind.kind == oxu::ResultKind::Budget) {
+        take_budget_file(u, kind.rank, stream, full, why);
       } else {
+        if (kind.kind == oxu::ResultKind::Head) report_second_result_file("head", head_unit, u, false);
         report_skipped_result_file(kind, full);
+        set_unit_stream(u, stream);
       }
-      set_unit_stream(u, stream);
     } else {
+      note_formatted_head_file(type, name, path);
       set_unit_stream(u, oxu::OpenModelFile(path, false));
     }
   });
+}
+
+void ConverterFactory::take_budget_file(int unit, int rank, FILE* stream, const char* path, const std::string& why) {
+  budget_ranks[unit] = rank;
+  if (stream == nullptr) {
+    oxu::Reporter::console().error("Error opening [%s]%s, cell by cell flow data not used.\n", path,
+                                   oxu::ReasonText(why).c_str());
+    return;
+  }
+  for (int taken : budget_units) {
+    if (unit_name(taken) != unit_name(unit) || taken == unit) continue;
+    report_second_result_file("budget", taken, unit, false);
+    std::fclose(stream);
+    return;
+  }
+  if (!set_unit_stream(unit, stream)) return;
+  budget_units.erase(std::remove(budget_units.begin(), budget_units.end(), unit), budget_units.end());
+  budget_units.push_back(unit);
+  // The file told a budget by the surest way is read first (the first listed among equals).
+  if (budget_unit == -1 || unit == budget_unit || budget_ranks[budget_unit] < rank) budget_unit = unit;
+}
+
+void ConverterFactory::note_formatted_head_file(const String& type, const String& name, const SkFile& path) {
+  if (strcasecmp(type.c_str(), "DATA") != 0 || !formatted_head_file.empty()) return;
+  const int dot = name.ReverseFind('.');
+  const String extension = dot < 0 ? String() : name.Mid(dot + 1, name.GetLength());
+  bool heads = false;
+  for (const char* known : {"hds", "hed", "ufh", "fhd"}) heads = heads || strcasecmp(extension.c_str(), known) == 0;
+  if (!heads) {
+    // A formatted head record begins KSTP KPER PERTIM TOTIM "HEAD".
+    SkFileReader reader;
+    if (oxu::NotRegularFile(path.DiskPath()).empty() && reader.Open(path.DiskPath()) &&
+        reader.ReadLine("\r\n\t ,", false, true, false) >= 5)
+      heads = reader.GetWord(4) == "HEAD";
+    reader.Close();
+  }
+  if (heads) formatted_head_file = path.DiskPath();
+}
+
+void ConverterFactory::report_no_head_file(const char* road) {
+  if (!formatted_head_file.empty()) {
+    oxu::Reporter::console().error(
+        "%s The head file [%s] is listed as DATA, a formatted (text) file; only binary "
+        "head files (DATA(BINARY)) are read; no time step is written.\n",
+        road, formatted_head_file.c_str());
+    return;
+  }
+  oxu::Reporter::console().error("%s The name file [%s] lists no head file; no time step is written.\n", road,
+                                 nam_file.DiskPath());
 }
 
 void ConverterFactory::report_second_result_file(const char* what, int taken, int unit, bool replaces) {
@@ -143,9 +197,7 @@ void ConverterFactory::parsePROJECT() {
     out_head_cells = false;
     // The time steps come from the head file: without it there is no step to write.
     if (nam_file.GetFilePath().GetLength() > 0) {
-      if (head_unit == -1)
-        oxu::Reporter::console().error("MODFLOW:: The name file [%s] lists no head file; no time step is written.\n",
-                                       nam_file.DiskPath());
+      if (head_unit == -1) report_no_head_file("MODFLOW::");
       else
         oxu::Reporter::console().error("MODFLOW:: Head file [%s] cannot be opened%s; no time step is written.\n",
                                        unit_name(head_unit).c_str(),
@@ -163,7 +215,12 @@ void ConverterFactory::parsePROJECT() {
     } else {
       parseCCF_datapos();
     }
+    tell_budget_steps_without_heads();
   } else {
+    // A budget file that could not be opened was said as the name file was read.
+    if (out_ccf_cells && budget_ranks.empty() && nam_file.GetFilePath().GetLength() > 0)
+      oxu::Reporter::console().status("MODFLOW:: The name file [%s] lists no budget file; no face flows are written.\n",
+                                      nam_file.DiskPath());
     out_ccf_cells = false;
     out_flow_data = false;
   }
@@ -186,6 +243,7 @@ void ConverterFactory::scan_result_files(FILE* budget) {
     }
   }
   parseHED_datapos();
+  tell_budget_steps_without_heads();
 }
 
 void ConverterFactory::open_concentration_files() {

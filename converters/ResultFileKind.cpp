@@ -24,11 +24,14 @@ bool Printable(const unsigned char* text) {
 // The kind of the first record in the bytes read: a head record (two step numbers, two times,
 // "HEAD" or "DRAWDOWN", three sizes) or a budget record (two step numbers, a label, three
 // sizes), with or without record markers, in single or double precision.
-ResultKind KindOfFirstRecord(const unsigned char* b, std::size_t n) {
+// With `grid` (NCOL, NROW, NLAY), a budget record must be of that grid.
+ResultKind KindOfFirstRecord(const unsigned char* b, std::size_t n, const int32_t* grid = nullptr) {
   auto steps = [&](std::size_t at) { return at + 8 <= n && IntAt(b + at) >= 1 && IntAt(b + at + 4) >= 1; };
   auto sizes = [&](std::size_t at, bool layers_any_sign) {
     if (at + 12 > n) return false;
     const int32_t ncol = IntAt(b + at), nrow = IntAt(b + at + 4), third = IntAt(b + at + 8);
+    if (grid != nullptr && layers_any_sign)
+      return ncol == grid[0] && nrow == grid[1] && (third == grid[2] || third == -grid[2]);
     return ncol >= 1 && nrow >= 1 && (layers_any_sign ? third != 0 : third >= 1);
   };
   for (const int marker : {0, 4}) {
@@ -51,6 +54,15 @@ ResultKind KindOfFirstRecord(const unsigned char* b, std::size_t n) {
   return ResultKind::Other;
 }
 
+// Reads up to `size` bytes from the start of the stream and puts it back at its start.
+std::size_t FirstBytes(FILE* stream, unsigned char* bytes, std::size_t size) {
+  std::fseek(stream, 0, SEEK_SET);
+  const std::size_t n = std::fread(bytes, 1, size, stream);
+  std::clearerr(stream);
+  std::fseek(stream, 0, SEEK_SET);
+  return n;
+}
+
 }  // namespace
 
 ResultFileGuess ClassifyResultFile(const String& name, FILE* stream) {
@@ -67,11 +79,16 @@ ResultFileGuess ClassifyResultFile(const String& name, FILE* stream) {
     if (strcasecmp(e, known) == 0) return {ResultKind::Budget, 1};
   if (stream == nullptr) return {};
   unsigned char first[64] = {};
-  std::fseek(stream, 0, SEEK_SET);
-  const std::size_t n = std::fread(first, 1, sizeof first, stream);
-  std::clearerr(stream);
-  std::fseek(stream, 0, SEEK_SET);
+  const std::size_t n = FirstBytes(stream, first, sizeof first);
   return {KindOfFirstRecord(first, n), 0};
+}
+
+bool IsBudgetOfGrid(FILE* stream, int ncol, int nrow, int nlay) {
+  if (stream == nullptr || nlay < 1) return false;
+  unsigned char first[64] = {};
+  const std::size_t n = FirstBytes(stream, first, sizeof first);
+  const int32_t grid[3] = {ncol, nrow, nlay};
+  return KindOfFirstRecord(first, n, grid) == ResultKind::Budget;
 }
 
 }  // namespace oxu

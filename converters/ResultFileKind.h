@@ -21,4 +21,8 @@ struct ResultFileGuess {
 // left at its start.
 ResultFileGuess ClassifyResultFile(const String& name, FILE* stream);
 
+// True when the first record of `stream` is a cell-by-cell budget record of a grid of ncol x nrow
+// x nlay cells (in any of the forms ClassifyResultFile knows). The stream is left at its start.
+bool IsBudgetOfGrid(FILE* stream, int ncol, int nrow, int nlay);
+
 }  // namespace oxu

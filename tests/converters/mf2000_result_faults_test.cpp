@@ -232,7 +232,7 @@ TEST(Mf2000ResultFaults, NoHeadFileNoSuccess) {
   m.nam_lines = "DATA(BINARY) 31 model.cbb\n";
   WriteBytes(m.dir / "model.cbb", Budget());
   const std::string out = m.convert("");
-  EXPECT_TRUE(has(out, "no head file was found; no time step is written.\n")) << out;
+  EXPECT_TRUE(has(out, "model.nam] lists no head file; no time step is written.\n")) << out;
   EXPECT_FALSE(has(out, "Project written to OXU file formats.")) << out;
   EXPECT_TRUE(has(out, "Project not written to OXU file formats: no time step to write.\n")) << out;
 
@@ -242,19 +242,20 @@ TEST(Mf2000ResultFaults, NoHeadFileNoSuccess) {
   gone.nam_lines = "DATA(BINARY) 30 gone.hds\n";
   const std::string unopened = gone.convert("");
   EXPECT_TRUE(has(unopened, "gone.hds], head data not used.\n")) << unopened;
-  EXPECT_FALSE(has(unopened, "no head file was found")) << unopened;
+  EXPECT_FALSE(has(unopened, "lists no head file")) << unopened;
   EXPECT_FALSE(has(unopened, "Project written to OXU file formats.")) << unopened;
 
   // An empty head file is named, and nothing is said to be written either.
   Column empty;
   const std::string said = empty.convert();
   EXPECT_TRUE(has(said, "] is empty\n")) << said;
-  EXPECT_TRUE(has(said, "the head file holds no time step to write.\n")) << said;
+  EXPECT_TRUE(has(said, "model.hds] holds no time step to write.\n")) << said;
   EXPECT_FALSE(has(said, "Project written to OXU file formats.")) << said;
 }
 
-// A link file that is cut, or holds fewer steps than the model, costs its own data only: the
-// head steps are all written.
+// A link file that is cut costs its own data only: the head steps are all written. One whose
+// last step has no records (the run's flows saved at fewer steps) is no damage: the step without
+// flows is said in a status line.
 TEST(Mf2000ResultFaults, DamagedLinkFileKeepsTheHeads) {
   auto link = [](int steps) {
     BinaryWriter w(false, false);
@@ -268,11 +269,15 @@ TEST(Mf2000ResultFaults, DamagedLinkFileKeepsTheHeads) {
   struct Case {
     const char* what;
     std::string bytes;
+    const char* said;
   };
   const std::string sound = link(2);
   const Case cases[] = {
-      {"cut in its first record", sound.substr(0, sound.size() - 2 * (16 + 20 + 12) + 6)},
-      {"fewer steps than the heads", link(1)},
+      {"cut in its first record", sound.substr(0, sound.size() - 2 * (16 + 20 + 12) + 6),
+       "the model's 1 stress periods of 2 steps are kept"},
+      {"fewer steps than the heads", link(1),
+       "model.bud] holds no flows of 1 of the 2 time steps (stress period 1, time step 2); their flow sections are "
+       "written without rows\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -284,7 +289,8 @@ TEST(Mf2000ResultFaults, DamagedLinkFileKeepsTheHeads) {
     m.step(2, 2.0, {81.0f, 51.0f, 31.0f});
     WriteBytes(m.dir / "model.bud", c.bytes);
     const std::string out = m.convert();
-    EXPECT_TRUE(has(out, "the model's 1 stress periods of 2 steps are kept")) << out;
+    EXPECT_TRUE(has(out, c.said)) << out;
+    EXPECT_EQ(has(out, "are kept"), c.bytes != link(1)) << out;
     EXPECT_EQ(m.cells("1_000"), (std::vector<double>{80.0, 50.0, 30.0})) << out;
     EXPECT_EQ(m.cells("2_000"), (std::vector<double>{81.0, 51.0, 31.0})) << out;
   }

@@ -242,28 +242,37 @@ TEST(ModflowBudget, TermsOfEachStep) {
   }
 }
 
-TEST(ModflowBudget, FullFormRecordsNoTerm) {
+// The full form (every term a labelled 3-D array: positive NLAY, MODFLOW-96's default) is read
+// as the compact one: faces and storage cell by cell, a list term as its cells whose value is not
+// 0, an areal term as the first layer from the top that holds it.
+TEST(ModflowBudget, FullFormRecordsEveryTerm) {
   TempDir dir;
   BinaryWriter w(false, false);
-  for (const char* label : {"STORAGE", "FLOW RIGHT FACE", "CONSTANT HEAD"}) {
-    w.put_int(1);
-    w.put_int(1);
-    w.put_label(label);
-    w.put_int(2);
-    w.put_int(1);
-    w.put_int(2);
-    for (int n = 0; n < 4; ++n) w.put_float(1.0f);
+  const std::vector<std::pair<const char*, std::vector<float>>> records = {
+      {"FLOW RIGHT FACE", {1, 2, 3, 4}}, {"FLOW FRONT FACE", {5, 6, 7, 8}}, {"FLOW LOWER FACE", {9, 10, 0, 0}},
+      {"STORAGE", {-1, 0, 0, 2}},        {"CONSTANT HEAD", {0, 3, 0, 0}},   {"WELLS", {0, 0, 0, -7}},
+      {"RECHARGE", {0, 0.5f, 0.25f, 0}},
+  };
+  for (const auto& [label, values] : records) {
+    w.full_budget_header(1, 1, label, 2, 1, 2);
+    for (float v : values) w.put_float(v);
   }
   WriteBytes(dir / "full.cbb", w.str());
   ConverterProbe f;
   fixture_grid(f);
-  f.out_ccf_cells = false;
   open_budget(f, dir / "full.cbb");
   testing::internal::CaptureStdout();
   f.parseCCF_datapos();
-  testing::internal::GetCapturedStdout();
-  EXPECT_FALSE(f.out_ccf_cells || f.has_storage || f.has_constant_head);
-  for (const long r : f.budget_record_of) EXPECT_EQ(r, -1);
+  f.current_time = 1.0;
+  f.parseCCF_data();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.find("skipped"), std::string::npos) << out;
+  EXPECT_TRUE(f.out_ccf_cells && f.has_storage && f.has_constant_head && f.has_wells && f.has_recharge);
+  EXPECT_EQ(all(f.face_flows), (std::vector<float>{1, -5, 9, 2, -6, 10, 3, -7, 0, 4, -8, 0}));
+  EXPECT_EQ(std::vector<float>(f.storage.data, f.storage.data + f.storage.size), (std::vector<float>{-1, 0, 0, 2}));
+  EXPECT_EQ(all(f.constant_head), (std::vector<float>{1, 0, 0, 3}));
+  EXPECT_EQ(all(f.wells), (std::vector<float>{1, 0, 1, -7}));
+  EXPECT_EQ(all(f.recharge), (std::vector<float>{1, 0.25f, 0, 0.5f}));
 }
 
 TEST(ModflowBudget, TruncatedFilesFailCleanly) {

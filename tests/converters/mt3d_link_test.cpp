@@ -414,4 +414,75 @@ TEST(Mt3dLink, HostileCountsAreRefused) {
   EXPECT_TRUE(has(none.scan(), " file not found\n"));
 }
 
+// A model of three stress periods of 1, 10 and 1 time steps (step times 1 to 12): its link file
+// is checked period by period. A complete file, and one whose last steps have no records (the run's
+// flows saved at fewer steps), are no damage: the steps written without flows are said in one
+// status line. A period with more steps than the model gives it is.
+TEST(Mt3dLink, StepsCheckedPeriodByPeriod) {
+  const int nstp[3] = {1, 10, 1};
+  struct Case {
+    const char* what;
+    int last_period, last_step;  // the last step the file holds records of
+    int extra;                   // a step of period 2 beyond the model's, or 0
+    const char* said;            // an error of the scan, or none
+  };
+  const Case cases[] = {
+      {"complete", 3, 1, 0, nullptr},
+      {"last step without records", 2, 10, 0, nullptr},
+      {"last two periods cut short", 2, 4, 0, nullptr},
+      {"more steps than the model", 3, 1, 11,
+       "holds 11 time steps of stress period 2, which the model gives 10; the model's 3 stress periods of 12 steps are "
+       "kept.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    BinaryWriter w(false, false);
+    w.link_header("MT3D4.00.00", 21, 3);
+    auto step = [&](int kper, int kstp) {
+      w.link_record(kper, kstp, 2, 1, 1, "QXX");
+      w.put_float(static_cast<float>(kper));
+      w.put_float(static_cast<float>(kstp));
+    };
+    for (int p = 1; p <= 3; ++p)
+      for (int j = 1; j <= nstp[p - 1]; ++j)
+        if (p < c.last_period || (p == c.last_period && j <= c.last_step)) step(p, j);
+    if (c.extra > 0) step(2, c.extra);
+    WriteBytes(dir / "m.ftl", w.str());
+
+    LinkProbe f(1, 2, 1);
+    f.nper = 3;
+    f.total_steps = 12;
+    double t = 0.0;
+    f.step_times.SetDimensions(3, 10, 1, 1, -1.0);
+    for (int p = 0; p < 3; ++p) {
+      f.periods[p] = StressPeriod{1.0, nstp[p]};
+      for (int j = 0; j < nstp[p]; ++j) f.step_times(p, j, 0, 0) = t += 1.0;
+    }
+    f.open_link(dir / "m.ftl");
+    std::string out = f.scan();
+    EXPECT_EQ(has(out, "MT3D link file ["), c.said != nullptr) << out;
+    if (c.said != nullptr) {
+      EXPECT_TRUE(has(out, c.said)) << out;
+    }
+    EXPECT_EQ(f.nper, 3);
+    f.index_step_times();
+    f.capture = false;
+    testing::internal::CaptureStdout();
+    for (double time = 1.0; time <= 12.0; time += 1.0) f.read(time);
+    out = testing::internal::GetCapturedStdout();
+    // Period 2, step 10 (time 11) and period 3, step 1 (time 12) read their own records.
+    if (c.last_period == 3) {
+      f.read(11.0);
+      EXPECT_EQ(f.list(f.face_flows), (std::vector<float>{2, 0, 0, 10, 0, 0}));
+      f.read(12.0);
+      EXPECT_EQ(f.list(f.face_flows), (std::vector<float>{3, 0, 0, 1, 0, 0}));
+    }
+    const int without = c.last_period == 3 ? 0 : 12 - 1 - c.last_step;
+    const std::string said = "holds no flows of " + std::to_string(without) + " of the 12 time steps";
+    EXPECT_EQ(has(out, said.c_str()), without > 0) << out;
+    EXPECT_EQ(out.find("holds no flows"), out.rfind("holds no flows")) << out;
+  }
+}
+
 }  // namespace

@@ -1,0 +1,326 @@
+// The result files a MODFLOW name file lists, on the plain and the MODFLOW-2000 roads: every
+// budget file is read (a model saves one per package), each term from the file that holds it;
+// files that cannot be opened, or hold no budget of the model, are said and never taken; budget
+// steps without heads, a model without a budget file, and head files that are not binary are said
+// for what they are.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "converters/ClassRoads.h"
+#include "converters/HookCapture.h"
+#include "converters/ModflowPackageFixtures.h"
+#include "converters/PlainModflowReader.h"
+#include "converters/ProjectConverters.h"
+#include "converters/TestData.h"
+#include "foundation/TempDir.h"
+#include "tools/ModflowBinaryFixtures.h"
+
+namespace {
+
+using oxu::fixtures::BinaryWriter;
+
+bool has(const std::string& out, const std::string& text) { return out.find(text) != std::string::npos; }
+
+std::size_t count(const std::string& out, const std::string& text) {
+  std::size_t n = 0;
+  for (auto at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++n;
+  return n;
+}
+
+// A converter of either road whose project pass and per-step budget reads the test drives.
+template <class Base>
+class Probe : public Base {
+ public:
+  std::string parse(const std::string& nam) {
+    this->project_file.SetFile(nam.c_str());
+    testing::internal::CaptureStdout();
+    this->parsePROJECT();
+    return testing::internal::GetCapturedStdout();
+  }
+  std::string step(double time) {
+    this->current_time = time;
+    testing::internal::CaptureStdout();
+    this->parseCCF_data();
+    return testing::internal::GetCapturedStdout();
+  }
+  std::vector<float> list(const SkArray<float>& a) const {
+    return a.data == nullptr ? std::vector<float>{} : std::vector<float>(a.data, a.data + a.count());
+  }
+};
+
+// The grid of both roads: 2 layers of 3 rows of 2 columns; two stress periods of 5 and 3 steps.
+constexpr int kCells = 12;
+
+// Writes the packages of `road` into `dir` and returns the name file's package lines.
+std::string Packages(Road road, const TempDir& dir) {
+  if (road == kGeneric) {
+    WriteBytes(dir / "m.bas", kBas);
+    WriteBytes(dir / "m.bcf", kBcf);
+    return "BAS 1 m.bas\nBCF 11 m.bcf\n";
+  }
+  WriteBytes(dir / "m.dis",
+             "2 3 2 2 4 2\n0 0\nCONSTANT 1\nCONSTANT 1\nCONSTANT 100\nCONSTANT 50\nCONSTANT 0\n"
+             "10. 5 1.2 TR\n20. 3 1. TR\n");
+  WriteBytes(dir / "m.ba6", "FREE\nCONSTANT 1\nCONSTANT 1\n999.99\n");
+  return "DIS 10 m.dis\nBAS6 11 m.ba6\n";
+}
+
+// Heads of the steps listed (stress period, time step), at times 1, 2, ...
+std::string Heads(const std::vector<std::pair<int, int>>& steps) {
+  BinaryWriter w(false, false);
+  double t = 0.0;
+  for (const auto& [kper, kstp] : steps) {
+    t += 1.0;
+    for (int l = 1; l <= 2; ++l) w.head_record(kstp, kper, t, t, 2, 3, l, 10.0f * l);
+  }
+  return w.str();
+}
+
+// A compact 3-D record of the grid, value n of it base + n.
+void Array(BinaryWriter& w, int kper, int kstp, const char* label, float base) {
+  w.budget_header(kstp, kper, label, 2, 3, 2, 1);
+  for (int n = 0; n < kCells; ++n) w.put_float(base + n);
+}
+
+// A compact list record (type 5) of one cell with one value.
+void List(BinaryWriter& w, int kper, int kstp, const char* label, int icell, float value) {
+  w.budget_header(kstp, kper, label, 2, 3, 2, 5);
+  w.put_int(1);
+  w.put_int(1);
+  w.put_int(icell);
+  w.put_float(value);
+}
+
+// Output files of a hydrograph package: a count, a time unit, then 20-character labels; its
+// first bytes pass for a budget record of no grid.
+std::string HydrographFile() {
+  BinaryWriter w(false, false);
+  w.put_int(3);
+  w.put_int(4);
+  for (const char* label : {"TIME", "HDI001  HEAD  1", "HDI002  HEAD  2", "HDI003  HEAD  3"}) w.put_label(label, 20);
+  for (float v : {1.0f, 10.0f, 11.0f, 12.0f}) w.put_float(v);
+  return w.str();
+}
+
+// A model that saves its budget in two files (faces and storage in m.cbb, the wells and one face
+// in m.wel.out, told a budget by its first record; a term in both), lists a budget that is
+// missing and the output of a hydrograph package, and saves budgets at a step it saves no heads
+// of.
+TEST(NameFileBudgets, EveryListedBudgetIsRead) {
+  for (const Road road : {kGeneric, kMf2000}) {
+    SCOPED_TRACE(road);
+    TempDir dir;
+    const std::string nam = dir / "m.nam";
+    WriteBytes(nam, Packages(road, dir) +
+                        "DATA(BINARY) 30 m.hds\nDATA(BINARY) 40 gone.cbc\nDATA(BINARY) 41 m.cbb\n"
+                        "DATA(BINARY) 42 m.hyd.bin\nDATA(BINARY) 43 m.wel.out\n");
+    WriteBytes(dir / "m.hds", Heads({{1, 1}, {2, 3}}));
+    BinaryWriter flow(false, false), wells(false, false);
+    for (const auto& [kper, kstp, base] : {std::tuple{1, 1, 1.0f}, {2, 1, 100.0f}, {2, 3, 200.0f}}) {
+      Array(flow, kper, kstp, "FLOW RIGHT FACE", base);
+      Array(flow, kper, kstp, "STORAGE", -base);
+      List(wells, kper, kstp, "WELLS", 7, -base);
+      // One face from the other file: the faces of a step are read from both.
+      Array(wells, kper, kstp, "FLOW LOWER FACE", 2 * base);
+    }
+    // The same term in both files: said once, the later file's taken.
+    List(flow, 2, 3, "WELLS", 8, 9.0f);
+    WriteBytes(dir / "m.cbb", flow.str());
+    WriteBytes(dir / "m.wel.out", wells.str());
+    WriteBytes(dir / "m.hyd.bin", HydrographFile());
+
+    HookCapture hooks;
+    const auto convert = [&](auto& f) {
+      f.out_ccf_cells = f.out_flow_data = f.out_head_cells = true;
+      std::string out = f.parse(nam);
+      EXPECT_EQ(f.budget_units.size(), 3u) << out;
+      out += f.step(1.0);
+      EXPECT_EQ(f.list(f.face_flows).size(), static_cast<std::size_t>(kCells * 3));
+      EXPECT_EQ(f.face_flows.data[0], 1.0f);
+      EXPECT_EQ(f.face_flows.data[3 * 11], 12.0f);
+      EXPECT_EQ(f.face_flows.data[3 * 11 + 2], 13.0f);
+      EXPECT_EQ(f.storage.data[11], 10.0f);
+      EXPECT_EQ(f.list(f.wells), (std::vector<float>{0, 0, 1, -1.0f}));
+      out += f.step(2.0);
+      EXPECT_EQ(f.face_flows.data[0], 200.0f);
+      EXPECT_EQ(f.face_flows.data[2], 400.0f);
+      EXPECT_EQ(f.list(f.wells), (std::vector<float>{0, 0, 1, -200.0f}));
+      EXPECT_EQ(f.storage.data[0], -200.0f);
+      return out;
+    };
+    std::string out;
+    if (road == kGeneric) {
+      Probe<ConverterFactory> f;
+      out = convert(f);
+    } else {
+      Probe<MODFLOW2000_Converter> f;
+      out = convert(f);
+    }
+    const std::string gone = "Error opening [" + (dir / "gone.cbc") + "], cell by cell flow data not used.\n";
+    EXPECT_TRUE(has(out, gone)) << out;
+    EXPECT_FALSE(has(out, "second budget file")) << out;
+    EXPECT_TRUE(has(out, "m.hyd.bin] is neither a head nor a budget file of this model; file skipped.\n")) << out;
+    EXPECT_EQ(count(out, "both hold"), 1u) << out;
+    EXPECT_TRUE(has(out, "m.cbb] and [" + (dir / "m.wel.out") +
+                             "] both hold \"WELLS\" of stress period 2, time step 3; the record of [" +
+                             (dir / "m.wel.out") + "] is converted\n"))
+        << out;
+    // Budgets of stress period 2, time step 1 have no heads: one status line, not an error.
+    const std::string unread = "Budget files [" + (dir / "m.cbb") + "], [" + (dir / "m.wel.out") +
+                               "] hold flows of 1 time step that the head file holds no heads of (stress period 2, "
+                               "time step 1); it is not converted\n";
+    EXPECT_EQ(count(out, unread), 1u) << out;
+    for (const std::string& e : HookCapture::errors()) EXPECT_FALSE(has(e, "no heads of")) << e;
+    EXPECT_FALSE(has(out, "face flows")) << out;
+  }
+}
+
+// A listed budget that is a folder or a pipe is said with its path and why on the plain road, as
+// on the others; the model then has no face flows, which is not said again.
+TEST(NameFileBudgets, UnreadableBudgetSaidOnThePlainRoad) {
+  for (const char* kind : {"folder", "named pipe"}) {
+    SCOPED_TRACE(kind);
+    TempDir dir;
+    WriteBytes(dir / "m.nam", Packages(kGeneric, dir) + "DATA(BINARY) 30 m.hds\nDATA(BINARY) 31 m.cbb\n");
+    WriteBytes(dir / "m.hds", Heads({{1, 1}}));
+    if (std::string(kind) == "folder") std::filesystem::create_directory(dir / "m.cbb");
+    else ASSERT_EQ(::mkfifo((dir / "m.cbb").c_str(), 0600), 0);
+    HookCapture hooks;
+    Probe<ConverterFactory> f;
+    f.out_ccf_cells = f.out_flow_data = true;
+    const std::string out = f.parse(dir / "m.nam");
+    const std::string said = "Error opening [" + (dir / "m.cbb") + "]: it is a " + kind;
+    EXPECT_TRUE(has(out, said)) << out;
+    EXPECT_TRUE(has(out, "cell by cell flow data not used.\n")) << out;
+    EXPECT_EQ(HookCapture::errors().size(), 1u);
+    EXPECT_FALSE(has(out, "lists no budget file")) << out;
+    EXPECT_FALSE(f.out_ccf_cells || f.out_flow_data);
+  }
+}
+
+// Without a budget file both roads write no face-flow column and say so once, as a status line.
+TEST(NameFileBudgets, NoBudgetFileWritesNoFaceFlows) {
+  for (const Road road : {kGeneric, kMf2000}) {
+    SCOPED_TRACE(road);
+    TempDir dir;
+    WriteBytes(dir / "m.nam", Packages(road, dir) + "DATA(BINARY) 30 m.hds\n");
+    WriteBytes(dir / "m.hds", Heads({{1, 1}}));
+    //            elev geo  headN ccf top  bot  mat  por  headC flow mt3d
+    int flags[] = {0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0};
+    HookCapture hooks;
+    const std::string out = RunClassRoad(road, dir / "m.nam", flags);
+    EXPECT_EQ(count(out, "m.nam] lists no budget file; no face flows are written.\n"), 1u) << out;
+    EXPECT_TRUE(HookCapture::errors().empty()) << HookCapture::errors().front();
+    EXPECT_TRUE(has(out, "Project written to OXU file formats.\n")) << out;
+    const auto lines = ReadLines(dir / "modflow/mod_m_1_000.eff");
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return has(l, "\"CCF\""); }), 0);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return has(l, "\"Head\""); }), 1);
+  }
+}
+
+// The MODFLOW-2005 example in `dir`: its budget under the name the name file gives it (an
+// extension of no known kind, told by its first record) and its formatted heads under theirs.
+std::string Test1tr(const TempDir& dir) {
+  for (const auto& e : std::filesystem::directory_iterator(ModflowData("mf2005-test1tr/")))
+    std::filesystem::copy_file(e.path(), dir / e.path().filename().string());
+  std::filesystem::copy_file(dir / "test1tr.gitcbc", dir / "test1tr.et");
+  std::filesystem::copy_file(dir / "test1tr.githds", dir / "test1tr.hds");
+  return dir / "test1tr.nam";
+}
+
+// Head files that cannot give a time step are said for what they are, with their paths: the
+// example's formatted head file (DATA), and a name file that lists no head file at all.
+TEST(NameFileBudgets, HeadFilesThatAreNotBinaryAreNamed) {
+  struct Case {
+    const char* what;
+    const char* from;  // the example's head line, replaced by `to`
+    const char* to;
+    const char* said;  // after the project folder
+  };
+  const Case cases[] = {
+      {"formatted", "", "",
+       "test1tr.hds] is listed as DATA, a formatted (text) file; only binary head files "
+       "(DATA(BINARY)) are read; no time step is written.\n"},
+      {"formatted under another name", "DATA                 58 test1tr.hds", "DATA 58 heads.txt",
+       "heads.txt] is listed as DATA, a formatted (text) file"},
+      {"none", "DATA                 58 test1tr.hds", "",
+       "test1tr.nam] lists no head file; no time step is written.\n"},
+  };
+  for (const Road road : {kGeneric, kMf2000}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << road << " " << c.what);
+      TempDir dir;
+      const std::string nam = Test1tr(dir);
+      std::filesystem::copy_file(dir / "test1tr.githds", dir / "heads.txt");
+      if (*c.from != '\0') Replace(nam, c.from, c.to);
+      int flags[] = {0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0};
+      HookCapture hooks;
+      const std::string out = RunClassRoad(road, nam, flags);
+      EXPECT_TRUE(has(out, dir / c.said)) << out;
+      EXPECT_TRUE(has(out, "Project not written to OXU file formats: no time step to write.\n")) << out;
+    }
+  }
+}
+
+// The example with its heads written in binary: its one head step (stress period 1, time step
+// 50) takes the face flows of its own budget, and the 29 other steps its budget holds are named
+// in one status line.
+TEST(NameFileBudgets, RealBudgetStepsWithoutHeads) {
+  TempDir dir;
+  const std::string nam = Test1tr(dir);
+  std::istringstream text(ReadBytes(dir / "test1tr.githds"));
+  int kstp = 0, kper = 0, ncol = 0, nrow = 0, ilay = 0;
+  double pertim = 0, totim = 0;
+  std::string label;
+  ASSERT_TRUE(text >> kstp >> kper >> pertim >> totim >> label >> ncol >> nrow >> ilay);
+  text.ignore(1000, '\n');
+  BinaryWriter heads(false, false);
+  heads.begin();
+  heads.put_int(kstp);
+  heads.put_int(kper);
+  heads.put_float(static_cast<float>(pertim));
+  heads.put_float(static_cast<float>(totim));
+  heads.put_label("            HEAD");
+  for (int v : {ncol, nrow, ilay}) heads.put_int(v);
+  for (int n = 0; n < ncol * nrow; ++n) {
+    double h = 0;
+    ASSERT_TRUE(text >> h);
+    heads.put_float(static_cast<float>(h));
+  }
+  WriteBytes(dir / "test1tr.hds", heads.str());
+  Replace(nam, "DATA                 58", "DATA(BINARY)         58");
+
+  const auto terms = plain::ReadBudget(dir / "test1tr.et");
+  std::vector<std::pair<int, int>> steps;
+  for (const auto& t : terms)
+    if (std::find(steps.begin(), steps.end(), std::pair{t.kper, t.kstp}) == steps.end())
+      steps.emplace_back(t.kper, t.kstp);
+  ASSERT_EQ(steps.size(), 30u);
+  ASSERT_NE(std::find(steps.begin(), steps.end(), std::pair{1, 50}), steps.end());
+  HookCapture hooks;
+  Probe<MODFLOW2000_Converter> f;
+  f.out_ccf_cells = f.out_flow_data = f.out_head_cells = true;
+  std::string out = f.parse(nam);
+  EXPECT_EQ(count(out,
+                  "test1tr.et] holds flows of 29 time steps that the head file holds no heads of (stress period "
+                  "1, time step 1; "),
+            1u)
+      << out;
+  EXPECT_TRUE(has(out, "; and 23 more); they are not converted\n")) << out;
+  out += f.step(static_cast<float>(totim));
+  for (const std::string& e : HookCapture::errors()) EXPECT_FALSE(has(e, "time step")) << e;
+  for (const auto& t : terms) {
+    if (t.kper != 1 || t.kstp != 50 || (t.label != "FLOW RIGHT FACE" && t.label != "FLOW FRONT FACE")) continue;
+    const int s = t.label == "FLOW RIGHT FACE" ? 0 : 1;
+    for (int n = 0; n < ncol * nrow; ++n) ASSERT_EQ(f.face_flows.data[n * 3 + s], t.values[n] * (s == 0 ? 1 : -1)) << n;
+  }
+}
+
+}  // namespace
