@@ -15,10 +15,18 @@ void GMS_Converter::parsePROJECT() {
     return;
   }
   mfs_file = project_file;
+  // A model file that cannot be read is said, and nothing is converted: no grid, or no cells.
+  model_unread_ = false;
   parseMFS();
-  parseMFN();
-  parseDIS();
-  parseBA6();
+  if (!model_unread_) parseMFN();
+  if (!model_unread_) {
+    parseDIS();
+    parseBA6();
+  }
+  if (model_unread_) {
+    nothing_to_convert = true;
+    return;
+  }
   parsePOR();
 
   if (!oxu::gms::OpenResultFiles(*this)) {
@@ -30,20 +38,20 @@ void GMS_Converter::parsePROJECT() {
 
 void GMS_Converter::parseMFS() {
   std::printf("GMS_Converter parseMFS\t\t\t\t\t\t\t\t\t\t\t\t\r");
-  oxu::gms::ReadModelSuperfile(*this);
+  if (!oxu::gms::ReadModelSuperfile(*this)) model_unread_ = true;
 }
 
 void GMS_Converter::parseMFN() {
   std::printf("GMS_Converter parseMFN\t\t\t\t\t\t\t\t\t\t\t\t\r");
-  oxu::gms::ReadModelNameFile(*this);
+  if (!oxu::gms::ReadModelNameFile(*this)) model_unread_ = true;
 }
 
 void GMS_Converter::parseDIS() {
   std::printf("GMS_Converter parseDIS\n");
-  oxu::gms::ReadModelDis(*this, oxu::gms::GridRules{}, true);
+  if (!oxu::gms::ReadModelDis(*this, oxu::gms::GridRules{}, true)) model_unread_ = true;
 }
 
 void GMS_Converter::parseBA6() {
   std::printf("GMS_Converter parseBA6\n");
-  oxu::gms::ReadModelBas6(*this, oxu::gms::GridRules{});
+  if (!oxu::gms::ReadModelBas6(*this, oxu::gms::GridRules{})) model_unread_ = true;
 }

@@ -74,7 +74,7 @@ DisStage ReadDis(const SkFile& dis, const GridRules& rules, DisGrid& g) {
   g.hdf5_failed = false;
   SkFileReader reader;
   if (!oxu::OpenModelReader(reader, dis.DiskPath())) {
-    if (t.dis_open_failed != nullptr) report.error("%s", t.dis_open_failed);
+    if (t.dis_open_failed != nullptr) report.error("%s", UnusableText(t.dis_open_failed, dis).c_str());
     return g.reached;
   }
   g.reached = DisStage::kOpened;
@@ -228,7 +228,7 @@ BasResult ReadBas6(const SkFile& bas, const GridRules& rules, const BasGrid& gri
   const GridTexts& t = rules.texts;
   SkFileReader reader;
   if (!oxu::OpenModelReader(reader, bas.DiskPath())) {
-    if (t.bas_open_failed != nullptr) report.error("%s", t.bas_open_failed);
+    if (t.bas_open_failed != nullptr) report.error("%s", UnusableText(t.bas_open_failed, bas).c_str());
     return BasResult::kNotOpened;
   }
   InputDamage damage(bas.DiskPath(), report);

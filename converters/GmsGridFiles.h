@@ -20,15 +20,16 @@ struct GridTexts {
   // Names the kind in the readers' own messages (a grid too large to convert, an HDF5 array
   // that cannot be read).
   const char* kind = "MODFLOW";
-  const char* dis_open_failed = "DIS file not detected.\n";  // null: silent
+  // The file cannot be read: told with its path and why (null: silent).
+  const char* dis_open_failed = "DIS file not detected.\n";
   // "%s" is the current line.
   const char* heading_error = "MODFLOW : Write_File - Error reading translation coordinates! \n%s\n";
   const char* column_error = "MODFLOW : Write_File - Error reading column coordinates! \n%s\n";
   const char* row_error = "MODFLOW : Write_File - Error reading row coordinates! \n%s\n";
   // "%s" is the word that could not be read (empty).
   const char* elevation_error = "MODFLOW : Write_File - Error reading cell elevation! \n%s\n";
-  const char* bas_open_failed = nullptr;                   // null: silent
-  const char* bas_other_word = "Error reading ba6 file\n";  // null: silent
+  const char* bas_open_failed = "BA6 file not detected.\n";  // as dis_open_failed
+  const char* bas_other_word = "Error reading ba6 file\n";   // null: silent
   // "%d" the line number, "%s" the current line.
   const char* status_error = "MODFLOW : Write_File - Error reading cell status on line %d!\n%s\n";
   // The file ends before its last stress period ("%d" the number of periods; null: silent, the

@@ -92,8 +92,13 @@ void GMS_HDF5_Converter::parsePROJECT() {
   }
 
   grid_unread_ = false;
+  // A superfile or name file that cannot be read is said, and nothing is converted.
   parseMFS();
-  parseMFN();
+  if (!grid_unread_) parseMFN();
+  if (grid_unread_) {
+    nothing_to_convert = true;
+    return;
+  }
   parseDIS();
   parseBA6();
   // A grid whose arrays could not all be read (said by the readers) is not converted.
@@ -151,12 +156,12 @@ void GMS_HDF5_Converter::parsePROJECT() {
 
 void GMS_HDF5_Converter::parseMFS() {
   std::printf("GMS_HDF5_Converter parseMFS\t\t\t\t\t\t\t\t\t\t\t\r");
-  oxu::gms::ReadModelSuperfile(*this);
+  if (!oxu::gms::ReadModelSuperfile(*this)) grid_unread_ = true;
 }
 
 void GMS_HDF5_Converter::parseMFN() {
   std::printf("GMS_HDF5_Converter parseMFN\t\t\t\t\t\t\t\t\t\t\t\r");
-  oxu::gms::ReadModelNameFile(*this);
+  if (!oxu::gms::ReadModelNameFile(*this)) grid_unread_ = true;
 }
 
 void GMS_HDF5_Converter::parseDIS() {

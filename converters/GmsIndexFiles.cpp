@@ -16,13 +16,18 @@ int NextLine(SkFileReader& reader) { return oxu::read_model_line(reader); }
 
 ReadResult ReadSuperfile(const SkFile& superfile, const SuperfileRules& rules, SuperfileValues& v) {
   const Reporter& report = *rules.report;
+  // A superfile that is named is told with its path and why it cannot be read.
+  const bool named = superfile.GetFilePath().GetLength() > 0;
+  auto tell = [&](const char* message) {
+    report.error("%s", named ? UnusableText(message, superfile).c_str() : message);
+  };
   if (rules.missing != nullptr && !superfile.FileExists()) {
-    report.error("%s", rules.missing);
+    tell(rules.missing);
     return ReadResult::kMissing;
   }
   SkFileReader reader;
   if (!oxu::OpenModelReader(reader, superfile.DiskPath())) {
-    if (rules.open_failed != nullptr) report.error("%s", rules.open_failed);
+    if (rules.open_failed != nullptr) tell(rules.open_failed);
     return ReadResult::kOpenFailed;
   }
   const String folder = oxu::DiskFolder(superfile);
@@ -103,10 +108,25 @@ bool ReadNameFile(const SkFile& name_file, const NameFileRules& rules, NameFileE
     return false;
   }
   SkFileReader reader;
-  // A name file that cannot be opened reads as an empty one.
-  if (!oxu::OpenModelReader(reader, name_file.DiskPath())) return true;
+  if (!oxu::OpenModelReader(reader, name_file.DiskPath())) {
+    rules.report->error("%s", UnusableText(rules.open_failed, name_file).c_str());
+    return false;
+  }
   const String folder = oxu::DiskFolder(name_file);
   const String binary_folder = rules.binary_folder.GetLength() > 0 ? rules.binary_folder : folder;
+  // A package or result file named again is told: the last line wins.
+  const std::string listed = name_file.DiskPath();
+  bool seen[4] = {};  // DIS, BAS6, head and budget file named by this file
+  auto name = [&](int kind, SkFile& entry, const SkFile& file, const char* what) {
+    if (seen[kind] && std::string(entry.DiskPath()) == file.DiskPath())
+      rules.report->error("MODFLOW : The name file [%s] lists the %s file [%s] twice; it is read once.\n",
+                          listed.c_str(), what, file.DiskPath());
+    else if (seen[kind])
+      rules.report->error("MODFLOW : The name file [%s] lists a second %s file: [%s] is read, [%s] is not.\n",
+                          listed.c_str(), what, file.DiskPath(), entry.DiskPath());
+    seen[kind] = true;
+    entry = file;
+  };
   // The unit number of each line read is told when it is no number.
   InputDamage damage(name_file.DiskPath(), *rules.report);
   while (NextLine(reader) >= 0) {
@@ -118,14 +138,14 @@ bool ReadNameFile(const SkFile& name_file, const NameFileRules& rules, NameFileE
       read_number(reader, 1, unit, damage);
     }
     if (key == "DIS") {
-      entries.dis_file = ResolveModelPath(folder, reader.GetWord(2).c_str());
+      name(0, entries.dis_file, ResolveModelPath(folder, reader.GetWord(2).c_str()), "DIS");
     } else if (key == "BAS6") {
-      entries.bas6_file = ResolveModelPath(folder, reader.GetWord(2).c_str());
+      name(1, entries.bas6_file, ResolveModelPath(folder, reader.GetWord(2).c_str()), "BAS6");
     } else if (key == "DATA(BINARY)" && rules.binary_files) {
       const SkFile file = ResolveModelPath(binary_folder, reader.GetWord(2).c_str());
       const String extension = file.GetFileExtension();
-      if (extension == "hed") entries.heads_file = file;
-      if (extension == "ccf") entries.budget_file = file;
+      if (extension == "hed") name(2, entries.heads_file, file, "head");
+      if (extension == "ccf") name(3, entries.budget_file, file, "budget");
     }
   }
   reader.Close();

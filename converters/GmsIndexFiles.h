@@ -70,12 +70,15 @@ struct NameFileRules {
   // The message for a missing name file ends with the file's path (or says the superfile names
   // none).
   bool name_missing = false;
+  // The name file is there but cannot be read (a folder, a pipe): told with its path and why.
+  const char* open_failed = "MODFLOW : Error opening (*.mfn) file.\n";
   bool binary_files = true;  // read "DATA(BINARY)" lines
   // The folder the binary files are named relative to; empty: the name file's own folder.
   String binary_folder;
 };
 
-// False only when the name file does not exist (reported).
+// False when the name file does not exist or cannot be read (reported). A DIS, BAS6, head or
+// budget file listed again is told; the last one listed is taken.
 bool ReadNameFile(const SkFile& name_file, const NameFileRules& rules, NameFileEntries& entries);
 
 }  // namespace oxu::gms

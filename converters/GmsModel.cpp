@@ -24,7 +24,7 @@ void CopyPlacement(const From& f, To& t) {
 
 }  // namespace
 
-void ReadModelSuperfile(ConverterFactory& m) {
+bool ReadModelSuperfile(ConverterFactory& m) {
   SuperfileRules rules;
   rules.missing = "MODFLOW:: No mfs file detected.\n";
   rules.open_failed = "MODFLOW:: Error opening MFS file.\n";
@@ -32,26 +32,31 @@ void ReadModelSuperfile(ConverterFactory& m) {
   v.name_file = m.mfn_file;
   CopyPlacement(m, v);
   v.material_ids.assign(m.material_ids.data, m.material_ids.data + std::max(0, m.material_ids.size));
-  ReadSuperfile(m.mfs_file, rules, v);
+  const ReadResult read = ReadSuperfile(m.mfs_file, rules, v);
   m.mfn_file = v.name_file;
   CopyPlacement(v, m);
   const int n = static_cast<int>(std::min<std::size_t>(v.material_ids.size(), 1u << 30));
   if (n != m.material_ids.size) m.material_ids.set_size(n, 0);
   for (int i = 0; i < n && i < m.material_ids.size; ++i) m.material_ids.data[i] = v.material_ids[i];
+  return read != ReadResult::kMissing && read != ReadResult::kOpenFailed;
 }
 
-void ReadModelNameFile(ConverterFactory& m) {
+bool ReadModelNameFile(ConverterFactory& m) {
   NameFileEntries e{m.dis_file, m.ba6_file, m.hed_file, m.ccf_file};
-  ReadNameFile(m.mfn_file, NameFileRules{}, e);
+  NameFileRules rules;
+  rules.name_missing = true;  // told with its path
+  const bool read = ReadNameFile(m.mfn_file, rules, e);
   m.dis_file = e.dis_file;
   m.ba6_file = e.bas6_file;
   m.hed_file = e.heads_file;
   m.ccf_file = e.budget_file;
+  return read;
 }
 
 bool ReadModelDis(ConverterFactory& m, const GridRules& rules, bool size_step_times) {
   DisGrid g;
   const DisStage stage = ReadDis(m.dis_file, rules, g);
+  if (stage == DisStage::kNotOpened) return false;
   if (stage < DisStage::kHeading) return true;
   m.nlay = g.nlay, m.nrow = g.nrow, m.ncol = g.ncol, m.nper = g.nper;
   if (stage < DisStage::kColumns) return true;
@@ -87,7 +92,7 @@ bool ReadModelBas6(ConverterFactory& m, const GridRules& rules) {
   };
   BasStatus out;
   const BasResult result = ReadBas6(m.ba6_file, rules, grid, out);
-  if (result == BasResult::kNotOpened) return true;
+  if (result == BasResult::kNotOpened) return false;
   m.origin_z = 0.0;
   m.hnoflo_read = out.has_no_flow;
   m.hnoflo = out.no_flow;

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 namespace oxu {
@@ -82,6 +84,34 @@ std::string NotRegularFile(const char* path) {
   struct stat st;
   if (path == nullptr || ::stat(path, &st) != 0) return std::string();
   return kind_text(st.st_mode);
+}
+
+std::string UnusableCause(const char* path) {
+  struct stat st;
+  if (path == nullptr || *path == '\0') return "no file is named";
+  if (::stat(path, &st) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? std::string("it does not exist")
+                                               : std::string("it cannot be read: ") + std::strerror(errno);
+  const std::string kind = kind_text(st.st_mode);
+  if (!kind.empty()) return kind;
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return std::string("it cannot be opened: ") + std::strerror(errno);
+  ::close(fd);
+  return std::string();
+}
+
+std::string CauseText(const std::string& why, const char* path) {
+  const std::string cause = why.empty() ? UnusableCause(path) : why;
+  return ": " + (cause.empty() ? std::string("it cannot be read") : cause);
+}
+
+std::string UnusableText(const char* message, const SkFile& file) {
+  std::string text = message != nullptr ? message : "";
+  while (!text.empty() && (text.back() == '\n' || text.back() == '.')) text.pop_back();
+  if (file.GetFilePath().GetLength() == 0) return text + ": the name file lists none.\n";
+  std::string why = UnusableCause(file.DiskPath());
+  if (why.empty()) why = "it cannot be read";
+  return text + " [" + file.DiskPath() + "]: " + why + ".\n";
 }
 
 bool OpenModelReader(SkFileReader& reader, const char* path, std::string* why) {

@@ -26,6 +26,17 @@ FILE* OpenModelPath(const char* path, bool binary, std::string* why = nullptr);
 // The same test for a model file read through another reader, before it opens it: "" when `path`
 // is a regular file or nothing is there, else what it is, as OpenModelFile says it.
 std::string NotRegularFile(const char* path);
+// Why the model file at `path` cannot be read: "it does not exist", what it is when it is no
+// regular file ("it is a folder, not a regular file"), or why it cannot be opened; "" when it can
+// be opened ("no file is named" for an empty path).
+std::string UnusableCause(const char* path);
+// A message of a model file that cannot be read: `message` without its closing point and line
+// end, then " [<path on disk>]: <cause>.\n", or ": the name file lists none.\n" for a file
+// that is not named.
+std::string UnusableText(const char* message, const SkFile& file);
+// ": " and why the model file at `path` could not be opened: `why` as OpenModelFile gave it, or
+// else UnusableCause (it does not exist, say).
+std::string CauseText(const std::string& why, const char* path);
 // ": " and `why` for a message that names a file that could not be opened, or "" when `why` is
 // empty.
 inline std::string ReasonText(const std::string& why) { return why.empty() ? why : ": " + why; }

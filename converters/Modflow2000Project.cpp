@@ -94,13 +94,14 @@ void MODFLOW2000_Converter::parseNAM() {
     auto open = [&](bool binary, const char* message, bool read) {
       if (set_unit_stream(unit, oxu::OpenModelFile(path, binary, &why))) return;
       // A file that is there but no regular file (a pipe, a device, a folder) is said for any package.
-      if (read || !why.empty()) oxu::Reporter::console().error(message, full, oxu::ReasonText(why).c_str());
+      if (read || !why.empty()) oxu::Reporter::console().error(message, full, oxu::CauseText(why, full).c_str());
       else std::printf(message, full, oxu::ReasonText(why).c_str());
     };
     if (strcasecmp(type.c_str(), "BAS6") == 0) {
       bas_unit = unit;
       open(false, "Error opening [%s]%s, BA6 data not used.\n", true);
     } else if (strcasecmp(type.c_str(), "DIS") == 0) {
+      report_second_result_file("DIS", dis_unit, unit, true);  // the last one listed is read
       dis_unit = unit;
       open(false, "Error opening [%s]%s, DIS data not used.\n", true);
     } else if (strcasecmp(type.c_str(), "DATA(BINARY)") == 0) {
@@ -124,7 +125,7 @@ void MODFLOW2000_Converter::parseNAM() {
           head_rank = kind.rank;
           if (!set_unit_stream(unit, stream))
             oxu::Reporter::console().error("Error opening [%s]%s, head data not used.\n", full,
-                                           oxu::ReasonText(why).c_str());
+                                           oxu::CauseText(why, full).c_str());
           if (!hed) longest = length;
         } else {
           report_second_result_file("head", head_unit, unit, false);

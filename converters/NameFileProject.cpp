@@ -79,12 +79,12 @@ void ConverterFactory::parseNAM() {
     if (strcasecmp(type.c_str(), "BAS") == 0) {
       bas_unit = u;
       if (!set_unit_stream(u, oxu::OpenModelFile(path, false, &why)))
-        oxu::Reporter::console().error("Error opening file [%s]%s\n", full, oxu::ReasonText(why).c_str());
+        oxu::Reporter::console().error("Error opening file [%s]%s\n", full, oxu::CauseText(why, full).c_str());
     } else if (strcasecmp(type.c_str(), "BCF") == 0) {
       bcf_unit = u;
       std::printf("found bcf [%s]\n", full);
       if (!set_unit_stream(u, oxu::OpenModelFile(path, false, &why)))
-        oxu::Reporter::console().error("Error opening file [%s]%s\n", full, oxu::ReasonText(why).c_str());
+        oxu::Reporter::console().error("Error opening file [%s]%s\n", full, oxu::CauseText(why, full).c_str());
     } else if (strcasecmp(type.c_str(), "DATA(BINARY)") == 0) {
       FILE* stream = oxu::OpenModelFile(path, true, &why);
       const oxu::ResultFileGuess kind = oxu::ClassifyResultFile(name, stream);
@@ -201,7 +201,7 @@ void ConverterFactory::parsePROJECT() {
       else
         oxu::Reporter::console().error("MODFLOW:: Head file [%s] cannot be opened%s; no time step is written.\n",
                                        unit_name(head_unit).c_str(),
-                                       oxu::ReasonText(oxu::NotRegularFile(unit_name(head_unit).c_str())).c_str());
+                                       oxu::CauseText("", unit_name(head_unit).c_str()).c_str());
       nothing_to_convert = true;
     }
   }

@@ -24,6 +24,11 @@ class GMS_Converter : public ConverterFactory {
   virtual void parseMFS();
   virtual void parseMFN();
   virtual void parseDIS();
+
+ private:
+  // A file of the model could not be read (said): the superfile, the name file, the
+  // discretisation or the basic package file. Nothing is converted.
+  bool model_unread_ = false;
 };
 
 // A GMS HDF5 project: the data set "Name File" of its first MODFLOW model lists the superfile
@@ -46,7 +51,8 @@ class GMS_HDF5_Converter : public ConverterFactory {
   virtual void parseDIS();
 
  private:
-  // Set by parseDIS or parseBA6 when an HDF5 array of the grid could not be read.
+  // Set when the superfile, the name file, the discretisation or the basic package file, or an
+  // HDF5 array of the grid, could not be read (said).
   bool grid_unread_ = false;
   // The result file of an entry of unit_files (0 budget, 1 heads) for the shared readers.
   ResultPass result_pass(int entry, const char* trace);

@@ -64,7 +64,7 @@ void Visual_MODFLOW_Converter::parseDIS() {
   std::printf("Visual_MODFLOW_Converter parseVMG\t\t\t\t\t\t\t\t\t\r");
   SkFileReader reader;
   if (!dis_file.FileExists() || !oxu::OpenModelReader(reader, dis_file.DiskPath())) {
-    oxu::Reporter::console().error("VMG file not detected.\n");
+    oxu::Reporter::console().error("%s", oxu::UnusableText("VMG file not detected.\n", dis_file).c_str());
     return;
   }
   const std::string pathText = dis_file.DiskPath();
@@ -230,6 +230,12 @@ void Visual_MODFLOW_Converter::parseHED_datapos() {
     step_times.SetDimensions(0, 0, 0, 0, -1.0);
   }
   if (f == nullptr) return;
+  // Without a flow file (said) the model gives no steps.
+  const bool flows = budget_unit >= 0 && budget_unit < unit_files.size && unit_files.data[budget_unit] != nullptr;
+  if (!table && !flows) {
+    index_step_times();
+    return;
+  }
   if (!table) {
     oxu::Reporter::console().error(
         "Visual_MODFLOW_Converter : parseHED_datapos - The head file [%s] is not read: "

@@ -43,9 +43,14 @@ void Visual_MODFLOW_Converter::parsePROJECT() {
   ccf_file = companion("flo");
   std::string flowWhy, headWhy;  // what keeps a file from being read as a model file
   unit_files.data[budget_unit] = ccf_file.FileExists() ? oxu::OpenModelFile(ccf_file, true, &flowWhy) : nullptr;
-  if (!flowWhy.empty())
-    oxu::Reporter::console().error("Visual_MODFLOW_Converter : parsePROJECT - The flow file [%s] is not read: %s.\n",
-                                   ccf_file.DiskPath(), flowWhy.c_str());
+  // The time steps come from the flow file: without it there is none to write.
+  if (unit_files.data[budget_unit] == nullptr) {
+    if (flowWhy.empty()) flowWhy = oxu::UnusableCause(ccf_file.DiskPath());
+    oxu::Reporter::console().error(
+        "Visual_MODFLOW_Converter : parsePROJECT - The flow file [%s] is not read: %s; "
+        "the model gives no time steps.\n",
+        ccf_file.DiskPath(), flowWhy.empty() ? "it cannot be opened" : flowWhy.c_str());
+  }
   head_unit = 1;
   hed_file = companion("hds");
   unit_files.data[head_unit] = hed_file.FileExists() ? oxu::OpenModelFile(hed_file, true, &headWhy) : nullptr;
@@ -76,10 +81,11 @@ void Visual_MODFLOW_Converter::parsePROJECT() {
 
   const SkFile settings = companion("vmf");
   SkFileReader reader;
-  const std::string settingsWhy = oxu::NotRegularFile(settings.DiskPath());
+  std::string settingsWhy = oxu::NotRegularFile(settings.DiskPath());
   if (!settings.FileExists() || !settingsWhy.empty() || !reader.Open(settings.DiskPath())) {
-    oxu::Reporter::console().error("Error opening *.vmf: [%s]%s\n", settings.DiskPath(),
-                                   oxu::ReasonText(settingsWhy).c_str());
+    if (settingsWhy.empty()) settingsWhy = oxu::UnusableCause(settings.DiskPath());
+    oxu::Reporter::console().error("Error opening *.vmf: [%s]: %s\n", settings.DiskPath(),
+                                   settingsWhy.empty() ? "it cannot be read" : settingsWhy.c_str());
     return;
   }
   mt3d_ref_time.valid = false;

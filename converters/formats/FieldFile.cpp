@@ -85,9 +85,9 @@ FieldFileWriter& FieldFileWriter::structured_2d(int ni, int nj, std::string_view
 }
 
 std::string mt3d_step_file_name(std::string_view title, double time, bool compressed) {
-  std::string text;
-  append_lf(text, time);
-  return mt3d_step_file_name(title, text, compressed);
+  // The name keeps the "%lf" text of the time whatever its size.
+  char text[kMaxLf];
+  return mt3d_step_file_name(title, std::string_view(text, format_lf(text, time)), compressed);
 }
 
 std::string mt3d_step_file_name(std::string_view title, std::string_view time_text, bool compressed) {

@@ -1,7 +1,8 @@
-// format_lf_run(): the "%lf" text of a run of values. On processors with AVX-512 eight values are
-// worked out side by side (the split into the whole part and the rounded millionths, and their
-// digits), and only their bytes are put in place one value at a time; values outside the common
-// range (4 <= |value| < 10^8) take format_lf().
+// format_lf_run(): the texts of a run of values (format_value()). On processors with AVX-512 eight
+// values are worked out side by side (the split into the whole part and the rounded millionths,
+// and their digits), and only their bytes are put in place one value at a time; values outside the
+// common range (4 <= |value| < 10^8), the small ones written in exponent form among them, take
+// format_value().
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -18,7 +19,7 @@ namespace {
 
 char* run_one_by_one(char* dst, const double* values, std::size_t n, std::uint32_t tail, int tailLength) {
   for (std::size_t i = 0; i < n; ++i) {
-    dst = format_lf(dst, values[i]);
+    dst = format_value(dst, values[i]);
     std::memcpy(dst, &tail, 4);
     dst += tailLength;
   }

@@ -1,5 +1,12 @@
-// The "%lf" text of a double as printf writes it in the "C" locale, and the digits of whole
-// numbers: inline, as every value of a converted file goes through them.
+// The text of a value in a converted file and the "%lf" text of a double, as printf writes them
+// in the "C" locale, and the digits of whole numbers: inline, as every value of a converted file
+// goes through them.
+//
+// A value is written as "%lf" (six decimals), except where "%lf" would keep fewer than six of its
+// significant digits: a value that is not zero and below 0.1 in size is written as "%e"
+// (1.234000e-05, seven significant digits). Every value then keeps at least six significant
+// digits, a model's values a million times smaller keep the same digits, every other value keeps
+// the bytes "%lf" gives, and C's strtod and atof, and the system's own readers, read both forms.
 #pragma once
 
 #include <array>
@@ -95,18 +102,20 @@ inline __attribute__((always_inline)) char* whole_and_decimals(char* end, std::u
 
 // format_lf() for the values outside 4 <= |value| < 2^44.
 char* format_lf_other(char* dst, double value);
+// format_value() for the values outside 4 <= |value| < 2^44.
+char* format_value_other(char* dst, double value);
+// Writes value as printf("%e") writes it in the "C" locale into dst (room for kMaxLf bytes), for
+// a value that is not zero and below 1 in size; returns the end of the text.
+char* format_small_e(char* dst, double value);
 
-// Writes value as printf("%lf") writes it in the "C" locale into dst (room for kMaxLf bytes);
-// returns the end of the text.
-inline char* format_lf(char* dst, double value) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  const int exp = static_cast<int>((bits >> 52) & 0x7ff);
-  if (exp < 1023 + 2 || exp >= 1023 + 44) return format_lf_other(dst, value);
-  // 4 <= |value| < 2^44: value = m / 2^shift with 9 <= shift <= 50. The whole part and the
-  // fraction split exactly, and the fraction in millionths, f * 10^6 / 2^shift =
-  // f * 15625 / 2^(shift - 6), fits 64 bits. Rounded to nearest, ties to even, as printf
-  // rounds, without a branch: the rounding goes either way as often as not.
+namespace digits {
+
+// "%lf" of a value of 4 <= |value| < 2^44, whose bits and biased exponent are given.
+inline __attribute__((always_inline)) char* common_lf(char* dst, std::uint64_t bits, int exp) {
+  // value = m / 2^shift with 9 <= shift <= 50. The whole part and the fraction split exactly,
+  // and the fraction in millionths, f * 10^6 / 2^shift = f * 15625 / 2^(shift - 6), fits 64
+  // bits. Rounded to nearest, ties to even, as printf rounds, without a branch: the rounding
+  // goes either way as often as not.
   *dst = '-';
   char* end = dst + (bits >> 63);
   const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
@@ -118,10 +127,42 @@ inline char* format_lf(char* dst, double value) {
   const std::uint64_t rem = p & ((std::uint64_t{1} << s) - 1), half = std::uint64_t{1} << (s - 1);
   decimals += static_cast<std::uint64_t>(rem > half) | (static_cast<std::uint64_t>(rem == half) & decimals);
   if (decimals == 1000000) ++whole, decimals = 0;
-  return digits::whole_and_decimals(end, whole, static_cast<std::uint32_t>(decimals));
+  return whole_and_decimals(end, whole, static_cast<std::uint32_t>(decimals));
 }
 
-// Writes each of values[0, n) as format_lf() does, each followed by the first `tailLength` (1 to
+}  // namespace digits
+
+// Writes value as printf("%lf") writes it in the "C" locale into dst (room for kMaxLf bytes);
+// returns the end of the text. For texts that must keep that form whatever the value (names made
+// of a time); values in files take format_value().
+inline char* format_lf(char* dst, double value) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  const int exp = static_cast<int>((bits >> 52) & 0x7ff);
+  if (exp < 1023 + 2 || exp >= 1023 + 44) return format_lf_other(dst, value);
+  return digits::common_lf(dst, bits, exp);
+}
+
+// True when a value is written in exponent form: not zero, and below 0.1 in size (NaN is not).
+inline bool written_as_e(double value) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  // The size's bits, less one: zero (either sign) wraps to the top.
+  constexpr std::uint64_t kTenth = 0x3FB999999999999AULL;  // the bits of 0.1
+  return (bits & ~(std::uint64_t{1} << 63)) - 1 < kTenth - 1;
+}
+
+// Writes the text of a value in a converted file (see above) into dst (room for kMaxLf bytes);
+// returns the end of the text.
+inline char* format_value(char* dst, double value) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  const int exp = static_cast<int>((bits >> 52) & 0x7ff);
+  if (exp < 1023 + 2 || exp >= 1023 + 44) return format_value_other(dst, value);
+  return digits::common_lf(dst, bits, exp);
+}
+
+// Writes each of values[0, n) as format_value() does, each followed by the first `tailLength` (1 to
 // 4) bytes of `tail`; returns the end of the text. Room is needed for kMaxLfRun bytes a value, or
 // kShortLfRun when no value is 10^16 or more in size, infinite or NaN. Runs of values are
 // formatted several at a time where the processor can.

@@ -96,7 +96,7 @@ char* format_lf_other(char* dst, double value) {
 
 void append_lf(std::string& out, double value) {
   char tmp[kMaxLf];
-  out.append(tmp, format_lf(tmp, value));
+  out.append(tmp, format_value(tmp, value));
 }
 
 void append_d(std::string& out, int value) {
@@ -164,7 +164,7 @@ struct TextOut::Block {
     for (std::size_t i = 0; i < count; ++i) {
       const std::size_t at = numbers[i].at;
       std::memcpy(o, t + from, at - from);
-      o = format_lf(o + (at - from), numbers[i].value);
+      o = format_value(o + (at - from), numbers[i].value);
       from = at;
     }
     std::memcpy(o, t + from, length - from);

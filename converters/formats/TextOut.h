@@ -1,9 +1,11 @@
 // TextOut: the output stream of every converted text file. Lines are collected in memory and handed
 // to a StagedFile in large blocks, plain or as one gzip member at level 9 deflated on several
 // threads (ParallelGzip); every line ends in CR LF. Numbers are appended in the exact forms of the
-// C conversions "%lf" (fixed, six decimals) and "%d", without going through printf.
+// C conversions "%d" and "%lf" (fixed, six decimals), the values that "%lf" would cut (not zero,
+// below 0.1 in size) as "%e" (format_value(), NumberText.h), without going through printf. The
+// "lf" in the names below stands for that value form.
 //
-// "%lf" numbers are kept as values in the block and turned into text when the block is handed
+// Values are kept as values in the block and turned into text when the block is handed
 // on. A file larger than a few blocks is then formatted by worker threads, block by block, while
 // a writer thread writes (or compresses) the finished blocks in their order; the number of blocks
 // in flight is bounded, and the bytes are the same whatever the number of threads.
@@ -27,7 +29,8 @@
 
 namespace oxu::formats {
 
-// Appends value as printf("%lf") writes it in the "C" locale.
+// Appends the text of a value in a converted file: as printf("%lf") writes it in the "C" locale,
+// or as "%e" where "%lf" would cut its digits (format_value()).
 void append_lf(std::string& out, double value);
 // Appends value as printf("%d") writes it.
 void append_d(std::string& out, int value);
@@ -117,7 +120,7 @@ class TextOut {
       // A text in memory (a part of ranges(), say) is made on a thread of its own: its numbers
       // are formatted at once.
       room(kMaxLf);
-      pos_ = static_cast<std::size_t>(format_lf(buf() + pos_, v) - buf());
+      pos_ = static_cast<std::size_t>(format_value(buf() + pos_, v) - buf());
       return *this;
     }
     if (count_ == kNumbers) flush();
@@ -185,7 +188,7 @@ class TextOut {
   TextOut& lf_then(double v, char c, int n) {
     if (!memory_) return n == 1 ? lf(v).blank() : lf(v).end();
     room(kMaxLf + 2);
-    char* end = format_lf(buf() + pos_, v);
+    char* end = format_value(buf() + pos_, v);
     end[0] = c, end[1] = '\n';
     pos_ = static_cast<std::size_t>(end + n - buf());
     return *this;

@@ -206,7 +206,7 @@ TEST(DamagedModels, EachDamageNamesItsFileAndTheLastLineIsTrue) {
       {"MODFLOW-96 head file deleted",
        kGeneric,
        [](const TempDir& d) { return P7(d, [](const TempDir& dir) { std::filesystem::remove(dir / "p7.ufh"); }); },
-       {{"Head file [", "p7.UFH] cannot be opened; no time step is written."}},
+       {{"Head file [", "p7.UFH] cannot be opened: it does not exist; no time step is written."}},
        kNoStep},
       {"MODFLOW-96 name file without its head line",
        kGeneric,
@@ -217,8 +217,10 @@ TEST(DamagedModels, EachDamageNamesItsFileAndTheLastLineIsTrue) {
        kNoStep},
       {"MODFLOW-2000 head file deleted",
        kMf2000,
-       [](const TempDir& d) { return Zeroth(d, [](const TempDir& dir) { std::filesystem::remove(dir / "zeroth.HED"); }); },
-       {{"Error opening [", "ZEROTH.hed], head data not used."}},
+       [](const TempDir& d) {
+         return Zeroth(d, [](const TempDir& dir) { std::filesystem::remove(dir / "zeroth.HED"); });
+       },
+       {{"Error opening [", "ZEROTH.hed]: it does not exist, head data not used."}},
        kNoStep},
       {"MODFLOW-96 head file empty",
        kGeneric,
@@ -646,3 +648,92 @@ TEST(DamagedModels, PlainRoadStepRecordedTwiceAtAnotherTime) {
 }
 
 }  // namespace
+
+// Every companion file a road reads, made unusable (removed, or a folder or a named pipe in its
+// place), is told through the hook with its path (as the model names it when it is missing, as
+// it is on disk otherwise) and why it cannot be read, in one message; the run ends with a last
+// line that says the set is not whole.
+TEST(DamagedModels, UnusableCompanionsAreToldWithTheirPathAndCause) {
+  enum How { kMissing, kFolder, kPipe };
+  const std::string kAbsent = "it does not exist";
+  const struct Companion {
+    const char* what;
+    Road road;
+    std::function<std::string(const TempDir&)> make;  // the sound model; its project file
+    std::string file;                                 // on disk, in the model's folder
+    std::string named;                                // as the model names it: the path told when it is missing
+    std::string missing;                              // the cause told of a missing file
+    std::string last;                                 // the last line
+  } companions[] = {
+      // The plain road (a MODFLOW-96 name file).
+      {"BAS", kGeneric, [](const TempDir& d) { return P7(d); }, "p7.bas", "p7.BAS", kAbsent, kNoStep},
+      {"BCF", kGeneric, [](const TempDir& d) { return P7(d); }, "p7.bcf", "p7.BCF", kAbsent,
+       "Project not written to OXU file formats: see the errors above.\n"},
+      {"head", kGeneric, [](const TempDir& d) { return P7(d); }, "p7.ufh", "p7.UFH", kAbsent, kNoStep},
+      // The MODFLOW-2000 road.
+      {"BA6", kMf2000, [](const TempDir& d) { return Zeroth(d); }, "zeroth.ba6", "ZEROTH.ba6", kAbsent, kPartly},
+      {"DIS", kMf2000, [](const TempDir& d) { return Zeroth(d); }, "zeroth.dis", "ZEROTH.dis", kAbsent, kNoStep},
+      {"head", kMf2000, [](const TempDir& d) { return Zeroth(d); }, "zeroth.HED", "ZEROTH.hed", kAbsent, kNoStep},
+      // The Visual MODFLOW road: the companions of the grid file, and the grid file itself.
+      {".vmf", kVmf, [](const TempDir& d) { return Vmf(d); }, "Model.vmf", "Model.vmf", kAbsent, kNoStep},
+      {".flo (link)", kVmf, [](const TempDir& d) { return Vmf(d); }, "Model.flo", "Model.flo", kAbsent, kNoStep},
+      {"head", kVmf, [](const TempDir& d) { return Vmf(d); }, "Model.hds", "Model.hds", "is not there", kNoStep},
+      // The GMS road (a text project, its superfile the project file).
+      {".mfn", kGms, [](const TempDir& d) { return GmsText(d); }, "site.mfn", "site.mfn", "does not exist", kNoStep},
+      {"DIS", kGms, [](const TempDir& d) { return GmsText(d); }, "site.dis", "site.dis", kAbsent, kNoStep},
+      {"BA6", kGms, [](const TempDir& d) { return GmsText(d); }, "site.ba6", "site.ba6", kAbsent, kNoStep},
+      {"head", kGms, [](const TempDir& d) { return GmsText(d); }, "site.hed", "site.hed", "file not found", kNoStep},
+      {"budget", kGms, [](const TempDir& d) { return GmsText(d); }, "site.ccf", "site.ccf", "file not found", kPartly},
+  };
+  for (const Companion& c : companions) {
+    for (const How how : {kMissing, kFolder, kPipe}) {
+      SCOPED_TRACE(std::string(c.what) + " of road " + std::to_string(c.road) +
+                   (how == kMissing  ? ", missing"
+                    : how == kFolder ? ", a folder"
+                                     : ", a named pipe"));
+      TempDir dir;
+      const auto [out, errors] = RunIn(dir, c.road, [&](const TempDir& d) {
+        const std::string project = c.make(d);
+        const std::string path = d / c.file;
+        std::filesystem::remove_all(path);
+        if (how == kFolder) std::filesystem::create_directory(path);
+        if (how == kPipe) {
+          EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+        }
+        return project;
+      });
+      const std::string path = dir / (how == kMissing ? c.named : c.file);
+      const std::string cause = how == kMissing  ? c.missing
+                                : how == kFolder ? "it is a folder, not a regular file"
+                                                 : "it is a named pipe, not a regular file";
+      EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
+                              [&](const std::string& e) {
+                                return e.find(path) != std::string::npos && e.find(cause) != std::string::npos;
+                              }))
+          << path << " " << cause << "\n"
+          << testing::PrintToString(errors);
+      EXPECT_TRUE(out.size() >= c.last.size() && out.compare(out.size() - c.last.size(), c.last.size(), c.last) == 0)
+          << out;
+    }
+  }
+  // A Visual MODFLOW grid file that is a folder or a named pipe.
+  for (const How how : {kFolder, kPipe}) {
+    TempDir dir;
+    const std::string grid = dir / "Model.vmg";
+    const auto [out, errors] = RunIn(dir, kVmf, [&](const TempDir& d) {
+      Vmf(d);
+      std::filesystem::remove(grid);
+      if (how == kFolder) std::filesystem::create_directory(grid);
+      if (how == kPipe) {
+        EXPECT_EQ(::mkfifo(grid.c_str(), 0600), 0);
+      }
+      return grid;
+    });
+    const std::string said =
+        "VMG file not detected [" + grid + "]: it is " + (how == kFolder ? "a folder" : "a named pipe");
+    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [&](const std::string& e) {
+      return e.find(said) != std::string::npos;
+    })) << testing::PrintToString(errors);
+    EXPECT_EQ(out.find("Project written to OXU file formats.\n"), std::string::npos) << out;
+  }
+}

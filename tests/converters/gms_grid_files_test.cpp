@@ -113,7 +113,8 @@ TEST(GmsDis, FailuresStopWhereTheyHappen) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(ReadDis(SkFile((d.dir / "none.dis").c_str()), GridRules{}, d.grid), DisStage::kNotOpened);
   EXPECT_EQ(ReadDis(SkFile((d.dir / "none.dis").c_str()), silent, d.grid), DisStage::kNotOpened);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "DIS file not detected.\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "DIS file not detected [" + d.dir / "none.dis" + "]: it does not exist.\n");
 }
 
 struct Bas {

@@ -88,7 +88,8 @@ TEST(GmsSuperfile, MissingAndUnopenedFiles) {
   // Without a missing-file message the open fails, silently unless the rules name a message.
   rules.missing = nullptr;
   EXPECT_EQ(ReadSuperfile(SkFile((dir / "none.mfs").c_str()), rules, v), ReadResult::kOpenFailed);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "MODFLOW:: No mfs file detected.\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "MODFLOW:: No mfs file detected [" + dir / "none.mfs" + "]: it does not exist.\n");
 }
 
 // The project library's builder: DMAT sets the first id; the MT3D grid reader: only NAME, IJK

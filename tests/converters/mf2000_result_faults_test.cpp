@@ -241,7 +241,7 @@ TEST(Mf2000ResultFaults, NoHeadFileNoSuccess) {
   gone.flags[3] = 1;
   gone.nam_lines = "DATA(BINARY) 30 gone.hds\n";
   const std::string unopened = gone.convert("");
-  EXPECT_TRUE(has(unopened, "gone.hds], head data not used.\n")) << unopened;
+  EXPECT_TRUE(has(unopened, "gone.hds]: it does not exist, head data not used.\n")) << unopened;
   EXPECT_FALSE(has(unopened, "lists no head file")) << unopened;
   EXPECT_FALSE(has(unopened, "Project written to OXU file formats.")) << unopened;
 

@@ -15,6 +15,7 @@
 
 #include "converters/AutomationDate.h"
 #include "converters/ModelFixture.h"
+#include "converters/ValueText.h"
 #include "foundation/ParallelTasks.h"
 #include "project/ProjectTestUtil.h"
 #include "converters/formats/StagedFile.h"
@@ -304,7 +305,6 @@ TEST(ModelOutput, NodeLinesOfEverySheetAreTheNodesOwnValues) {
     oxu::NodeMesh mesh;
     ASSERT_TRUE(mesh.build(m.cell_grid()));
     const oxu::GridTransform move(m.rot_z, m.origin_x, m.origin_y, 0.0);
-    char text[400];
     for (double t : {1.0, 2.0}) {
       std::vector<std::string> heads, coordinates, elevations;
       mesh.for_each_active_node([&](int, int, int r, int c, long long node) {
@@ -314,14 +314,11 @@ TEST(ModelOutput, NodeLinesOfEverySheetAreTheNodesOwnValues) {
           const double h = cell % 17 == 0 ? -999.0 : 60.0 + (cell % 23) * 0.375 + t;
           if (h != -999.0) sum += h * mesh.weights(node)[p];
         }
-        std::snprintf(text, sizeof text, "%lf", sum);
-        heads.push_back(text);
+        heads.push_back(ValueText(sum));
         double x = m.col_edges[c], y = m.row_edges[r], z = mesh.z(node);
         move.apply(x, y, z);
-        std::snprintf(text, sizeof text, "%lf %lf %lf", x, y, z);
-        coordinates.push_back(text);
-        std::snprintf(text, sizeof text, "%lf", z);
-        elevations.push_back(text);
+        coordinates.push_back(ValueText(x) + " " + ValueText(y) + " " + ValueText(z));
+        elevations.push_back(ValueText(z));
       });
       ASSERT_GT(heads.size(), 100u);
       const auto lines = Lines(ReadAll(m.modflow(t == 1.0 ? "mod_site_1_000.eff" : "mod_site_2_000.eff")));

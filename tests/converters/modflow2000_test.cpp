@@ -132,7 +132,7 @@ TEST(Modflow2000, NameFileUnits) {
   Mf2kProbe f;
   const std::string out = f.nam(dir / "m.nam");
   EXPECT_TRUE(has(out, "Error opening [")) << out;
-  EXPECT_TRUE(has(out, "missing.ba6], BA6 data not used.\n")) << out;
+  EXPECT_TRUE(has(out, "missing.ba6]: it does not exist, BA6 data not used.\n")) << out;
   EXPECT_EQ(f.bas_unit, 1);
   EXPECT_EQ(f.dis_unit, 2);
   EXPECT_NE(f.unit_files[2], nullptr);

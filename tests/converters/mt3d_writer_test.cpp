@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -42,13 +43,13 @@ class Mt3dModel : public ModelFixture {
     mt3d_nodes = nodes;
     return ConverterFactory::write_MT3D(xyz, conn, compressed, nodes, weights, grid);
   }
-  // A concentration file per species: at time t every cell n holds base + 10 * step + n.
-  void species(const std::vector<float>& bases, const std::vector<float>& times) {
+  // A concentration file per species: at time t every cell n holds (base + 10 * step + n) * scale.
+  void species(const std::vector<float>& bases, const std::vector<float>& times, float scale = 1.0f) {
     for (std::size_t s = 0; s < bases.size(); ++s) {
       BinaryWriter w(false, false);
       for (std::size_t k = 0; k < times.size(); ++k) {
         std::vector<float> v;
-        for (int n = 0; n < 4; ++n) v.push_back(bases[s] + 10.0f * k + n);
+        for (int n = 0; n < 4; ++n) v.push_back((bases[s] + 10.0f * k + n) * scale);
         w.conc_record(static_cast<int>(k) + 1, 1, 1, times[k], 2, 2, 1, v);
       }
       const std::string path = dir / ('s' + std::to_string(s) + ".ucn");
@@ -149,6 +150,43 @@ TEST(Mt3dWriter, StepsOfTimesAlikeGetFilesOfTheirOwn) {
     std::snprintf(cell, sizeof cell, "%f ", 1.0 + 10.0 * static_cast<double>(2 * k));
     EXPECT_EQ(field[field.size() - 2], cell);
   }
+}
+
+// The significant digits of a number's text: its digits from the first that is not 0, without
+// the sign, the point and the exponent.
+std::string SignificantDigits(const std::string& text) {
+  std::string digits;
+  for (char c : text.substr(0, text.find('e')))
+    if (std::isdigit(static_cast<unsigned char>(c)) && (c != '0' || !digits.empty())) digits += c;
+  return digits;
+}
+
+// Concentrations a million times smaller (a model in kg/m3 rather than mg/L) are written with
+// the same significant digits, in exponent form; nothing else of the files differs.
+TEST(Mt3dWriter, ValuesAMillionTimesSmallerKeepTheirDigits) {
+  Mt3dModel mg, kg;
+  mg.species({0.123456f, 7.654321f}, {1.0f, 2.0f});
+  kg.species({0.123456f, 7.654321f}, {1.0f, 2.0f}, 1e-6f);
+  mg.run();
+  kg.run();
+  int compared = 0;
+  for (const char* name : {"mt3d_site_1_000000.eff", "mt3d_site_2_000000.eff"}) {
+    SCOPED_TRACE(name);
+    const auto a = ReadLines(mg.mt3d(name)), b = ReadLines(kg.mt3d(name));
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      std::istringstream wa(a[i]), wb(b[i]);
+      std::string x, y;
+      while (wa >> x && wb >> y) {
+        if (x == y) continue;
+        EXPECT_NE(y.find("e-"), std::string::npos) << y;
+        EXPECT_EQ(SignificantDigits(y).substr(0, 6), SignificantDigits(x).substr(0, 6)) << x << " " << y;
+        ++compared;
+      }
+    }
+  }
+  // Every node and cell value of both species at both steps.
+  EXPECT_EQ(compared, 2 * 2 * (kg.mt3d_nodes + 3));
 }
 
 }  // namespace

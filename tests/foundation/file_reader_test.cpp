@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "converters/formats/SideFiles.h"
+#include "converters/formats/TextOut.h"
 #include "foundation/CNumber.h"
 #include "foundation/SkInputFile.h"
 #include "foundation/TempDir.h"
@@ -175,6 +178,47 @@ TEST_F(ReaderTest, PlainAndGzipCopiesReadAlike) {
       EXPECT_GT(lines, 3000);
       EXPECT_EQ(plain.CurrentLineNumber(), 3007);  // the last line has no line feed
     }
+  }
+}
+
+// The values of the converted files as their writers write them ("%lf", and "%e" for the small
+// ones), plain and compressed, read back by the reader's number words, the chemistry values and
+// the C library: every value to its six significant digits.
+TEST_F(ReaderTest, WrittenValuesOfBothFormsReadBack) {
+  const std::vector<double> values = {0.0,       -0.0,   1.234e-5, -1.234567e-7, 1e-30,      4.9e-324,
+                                      0.0999999, 0.1,    0.5,      -0.25,        123.456789, -7.5e5,
+                                      1e20,      2.5e-3, -3e-12,   0.07654321,   98.7654321};
+  for (const bool compressed : {false, true}) {
+    SCOPED_TRACE(compressed ? "compressed" : "plain");
+    const std::string file = dir / (compressed ? "values.nd" : "values.dwr");
+    {
+      oxu::formats::TextOut out;
+      ASSERT_TRUE(out.open(file, compressed));
+      oxu::formats::write_value_file(out, "# values", values);
+      ASSERT_TRUE(out.close());
+    }
+    SkFileReader in;
+    ASSERT_TRUE(in.Open(file.c_str()));
+    bool exponents = false;
+    for (const double v : values) {
+      ASSERT_EQ(in.ReadLine(kDelims, true, true, false), 1);
+      const std::string word = in.GetWord(0).c_str();
+      exponents = exponents || word.find("e-") != std::string::npos;
+      // "%lf" keeps six decimals, the exponent form seven significant digits.
+      const bool small = v != 0.0 && std::fabs(v) < 0.1;
+      EXPECT_EQ(word.find('e') != std::string::npos, small) << word;
+      const double tolerance = small ? std::fabs(v) * 5.01e-7 : 5.01e-7;
+      double read = 1.0;
+      ASSERT_TRUE(in.WordToDouble(0, read));
+      EXPECT_NEAR(read, v, tolerance) << word;
+      double chem = 0.0;
+      int flag = 0;
+      ASSERT_TRUE(in.WordToChemValue(0, 0.5, -1.0, chem, flag));
+      EXPECT_NEAR(chem, v, tolerance) << word;
+      EXPECT_NEAR(std::strtod(word.c_str(), nullptr), v, tolerance) << word;
+    }
+    EXPECT_TRUE(exponents);
+    EXPECT_EQ(in.ReadLine(kDelims, true, true, false), -1);
   }
 }
 

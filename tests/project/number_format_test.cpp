@@ -1,4 +1,5 @@
-// The "%lf" and "%d" forms of the writers against the C library's printf.
+// The value and "%d" forms of the writers against the C library's printf: values as "%lf", those
+// that "%lf" would cut (not zero, below 0.1 in size) as "%e"; names of times as "%lf" alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,17 +13,21 @@
 
 #include "converters/formats/NumberText.h"
 #include "converters/formats/TextOut.h"
+#include "converters/ValueText.h"
 
 using oxu::formats::append_d;
 using oxu::formats::append_lf;
 
 namespace {
 
-std::string viaPrintf(double v) {
+std::string viaPrintf(double v, const char* form) {
   char buf[400];
-  const int n = std::snprintf(buf, sizeof buf, "%lf", v);
+  const int n = std::snprintf(buf, sizeof buf, form, v);
   return std::string(buf, static_cast<std::size_t>(n));
 }
+
+// The text of a value in a written file, by printf.
+std::string viaPrintf(double v) { return ValueText(v); }
 
 std::string viaAppend(double v) {
   std::string s;
@@ -30,56 +35,42 @@ std::string viaAppend(double v) {
   return s;
 }
 
+// The "%lf" text alone.
+std::string viaFormatLf(double v) {
+  char buf[oxu::formats::kMaxLf];
+  return std::string(buf, oxu::formats::format_lf(buf, v));
+}
+
 }  // namespace
 
 TEST(NumberFormat, SpecialValuesMatchPrintf) {
-  const double cases[] = {0.0,
-                          -0.0,
-                          1.5,
-                          -0.25,
-                          -0.0000001,
-                          0.0000005,
-                          0.0000015,
-                          0.0000025,
-                          0.0078125,
-                          0.0234375,
-                          -0.0078125,
-                          0.9999995,
-                          0.99999949999999,
-                          9007199254740991.5,
-                          9007199254740992.0,
-                          2.5e-7,
-                          1e20,
+  const double cases[] = {0.0, -0.0, 1.5, -0.25, -0.0000001, 0.0000005, 0.0000015, 0.0000025, 0.0078125, 0.0234375,
+                          -0.0078125, 0.9999995, 0.99999949999999, 9007199254740991.5, 9007199254740992.0, 2.5e-7, 1e20,
                           12345678.9,
                           // Either side of 4 and of 2^44, where the integer and fixed-point
                           // paths meet, and whole parts either side of 1000.
-                          3.9999995,
-                          3.99999949999999,
-                          4.0,
-                          4.0000005,
-                          -4.0000025,
-                          255.9999995,
-                          999.9999995,
-                          999.9999994999,
-                          1000.0000005,
-                          999999.9999995,
-                          -1000000.25,
-                          123456789.125,
-                          999999999.9999995,
-                          1000000000.5,
-                          17592186044415.999,
-                          17592186044416.0,
-                          17592186044416.5,
-                          std::numeric_limits<double>::max(),
-                          -std::numeric_limits<double>::max(),
-                          std::numeric_limits<double>::min(),
-                          std::numeric_limits<double>::denorm_min(),
-                          std::numeric_limits<double>::infinity(),
-                          -std::numeric_limits<double>::infinity(),
-                          std::numeric_limits<double>::quiet_NaN(),
-                          -std::numeric_limits<double>::quiet_NaN()};
-  for (double v : cases) EXPECT_EQ(viaAppend(v), viaPrintf(v)) << v;
-  EXPECT_EQ(viaAppend(-0.0000001), "-0.000000");
+                          3.9999995, 3.99999949999999, 4.0, 4.0000005, -4.0000025, 255.9999995, 999.9999995,
+                          999.9999994999, 1000.0000005, 999999.9999995, -1000000.25, 123456789.125, 999999999.9999995,
+                          1000000000.5, 17592186044415.999, 17592186044416.0, 17592186044416.5,
+                          // Below 0.1: each side of a power of ten, halfway between two
+                          // seventh digits, and tiny ones either side of 1e-26.
+                          0.09999999, 0.0999999951, 0.00099999995, 1.0000005e-3, 1.0000015e-3, 0.0001220703125, -0.0625,
+                          1e-7, 3.0517578125e-05, 1.1754943508222875e-38, 1e-26, 9.9999995e-27, 1.234567e-30,
+                          std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
+                          std::numeric_limits<double>::min(), std::numeric_limits<double>::denorm_min(),
+                          std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                          std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN()};
+  for (double v : cases) {
+    EXPECT_EQ(viaAppend(v), viaPrintf(v)) << v;
+    EXPECT_EQ(viaFormatLf(v), viaPrintf(v, "%lf")) << v;
+  }
+  EXPECT_EQ(viaAppend(-0.0000001), "-1.000000e-07");
+  EXPECT_EQ(viaFormatLf(-0.0000001), "-0.000000");
+  EXPECT_EQ(viaAppend(-0.0), "-0.000000");
+  EXPECT_EQ(viaAppend(0.1), "0.100000");
+  EXPECT_EQ(viaAppend(std::nextafter(0.1, 0.0)), "1.000000e-01");
+  EXPECT_EQ(viaAppend(1.234e-5), "1.234000e-05");
+  EXPECT_EQ(viaAppend(std::numeric_limits<double>::denorm_min()), "4.940656e-324");
   EXPECT_EQ(viaAppend(1e20), "100000000000000000000.000000");
 }
 
@@ -97,6 +88,10 @@ TEST(NumberFormat, MillionRandomDoublesMatchPrintf) {
       // Any bit pattern: huge, tiny, subnormal, infinite and NaN values.
       const std::uint64_t bits = rng();
       std::memcpy(&v, &bits, sizeof v);
+    } else if (i % 8 == 3) {
+      // Any value below 0.1, subnormal ones too: every power of ten of the exponent form.
+      const std::uint64_t bits = (rng() % (std::uint64_t{1020} << 52)) | (rng() & (std::uint64_t{1} << 63));
+      std::memcpy(&v, &bits, sizeof v);
     } else if (i % 8 == 1) {
       // Values on and next to the rounding boundaries of the sixth decimal.
       v = (static_cast<double>(static_cast<std::int64_t>(rng() % 20000000)) + 0.5) / 1e6;
@@ -105,9 +100,10 @@ TEST(NumberFormat, MillionRandomDoublesMatchPrintf) {
       v = mantissa(rng) * std::pow(10.0, exponent(rng));
     }
     const std::string a = viaAppend(v), b = viaPrintf(v);
-    if (a != b) {
+    const std::string lf = viaFormatLf(v), lfWant = viaPrintf(v, "%lf");
+    if (a != b || lf != lfWant) {
       ++mismatches;
-      ADD_FAILURE() << "bits of " << b << ": " << a;
+      ADD_FAILURE() << "bits of " << b << ": " << a << "; " << lfWant << ": " << lf;
     }
   }
   EXPECT_EQ(mismatches, 0);
@@ -170,13 +166,37 @@ TEST_P(NumberRuns, MatchPrintfInEveryLane) {
   // Runs of values formatted several at a time: every kind of value in every place of a run,
   // runs shorter and longer than the processor's batch, and tails of one to three bytes.
   std::mt19937_64 rng(20261215);
-  std::vector<double> values = {4.0, -4.0, 3.9999995, 4.0000005, 255.9999995, 999.9999995, 1000.0000005, 4.0078125,
-                                4.0234375, -4.0078125, 99999999.9999995, 99999999.0000005, 100000000.5,
-                                17592186044415.999, 17592186044416.0, 0.0, -0.0, 0.5, 1e-7,
-                                std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(),
-                                1e300, 12345678.25, -7654321.875};
-  for (int i = 0; i < 20000; ++i) {
-    switch (i % 5) {
+  std::vector<double> values = {4.0,
+                                -4.0,
+                                3.9999995,
+                                4.0000005,
+                                255.9999995,
+                                999.9999995,
+                                1000.0000005,
+                                4.0078125,
+                                4.0234375,
+                                -4.0078125,
+                                99999999.9999995,
+                                99999999.0000005,
+                                100000000.5,
+                                17592186044415.999,
+                                17592186044416.0,
+                                0.0,
+                                -0.0,
+                                0.5,
+                                1e-7,
+                                std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN(),
+                                1e300,
+                                12345678.25,
+                                -7654321.875};
+  for (int i = 0; i < 24000; ++i) {
+    switch (i % 6) {
+      case 4:  // concentrations and flows below 0.1, written in exponent form
+        values.push_back(
+            std::ldexp(static_cast<double>(rng() % (std::uint64_t{1} << 53)), -60 - static_cast<int>(rng() % 60)) *
+            (rng() % 2 ? 1.0 : -1.0));
+        break;
       case 0:  // heads and coordinates: a few digits before the point
         values.push_back(std::ldexp(static_cast<double>(rng() % (std::uint64_t{1} << 40)), -static_cast<int>(rng() % 40)));
         break;

@@ -51,10 +51,10 @@ TEST(ScatterCsv, TextAndHdf5Layouts) {
   ScatterSet set{xyz, {"conc"}, values, "ft", "mg/L"};
   EXPECT_EQ(Written(dir, [&](TextOut& o) { write_scatter_csv(o, ScatterLayout::Text, set); }),
             CrLf({"# GMStoOXU generated .csv file", "X,Y,Z,@@conc ", "Elevation ft", "2 1 mg/L",
-                  "1.000000 2.000000 3.000000 0.500000", "4.000000 5.000000 6.000000 -0.000000"}));
+                  "1.000000 2.000000 3.000000 0.500000", "4.000000 5.000000 6.000000 -1.000000e-07"}));
   EXPECT_EQ(Written(dir, [&](TextOut& o) { write_scatter_csv(o, ScatterLayout::Hdf5, set); }),
             CrLf({"# GMStoOXU generated .csv file", "X,Y,Z,@@\"conc\" ", "Elevation ft", "2 1 mg/L ",
-                  "1.000000 2.000000 3.000000 0.500000 ", "4.000000 5.000000 6.000000 -0.000000 "}));
+                  "1.000000 2.000000 3.000000 0.500000 ", "4.000000 5.000000 6.000000 -1.000000e-07 "}));
   ScatterSet none{xyz, {}, {}, "", ""};
   EXPECT_EQ(Written(dir, [&](TextOut& o) { write_scatter_csv(o, ScatterLayout::Hdf5, none); }),
             CrLf({"# GMStoOXU generated .csv file", "X,Y,Z,@@", "Elevation ", "2 1 ", "1.000000 2.000000 3.000000 ",

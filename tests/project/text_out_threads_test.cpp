@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "foundation/ParallelTasks.h"
+#include "converters/ValueText.h"
 #include "project/ProjectTestUtil.h"
 
 using oxu::formats::TextOut;
@@ -69,8 +70,8 @@ std::string expected_rows(int rows, bool wide) {
   char buf[1024];
   for (int r = 0; r < rows; ++r) {
     if (wide && r % 500 == 0) s += std::string(3000, 'x') + "\r\n";
-    std::snprintf(buf, sizeof buf, "%lf %lf %d %lf\r\n", value_of(r), r * 0.5, r, -value_of(r + 1));
-    s += buf;
+    s += ValueText(value_of(r)) + " " + ValueText(r * 0.5) + " " + std::to_string(r) + " " +
+         ValueText(-value_of(r + 1)) + "\r\n";
     if (r % 1000 == 0) {
       std::snprintf(buf, sizeof buf, "STEP %d\r\n", r / 1000);
       s += buf;
@@ -179,13 +180,10 @@ TEST(TextOutThreads, TwoFilesMadeTogetherComeOutInOrder) {
   TempDir dir;
   constexpr int kRows = 6000;
   std::string rows_a, rows_b;
-  char buf[1024];
   for (int i = 0; i < kRows; ++i) {
-    std::snprintf(buf, sizeof buf, "%lf %d\r\n", value_of(i), i);
-    rows_a += buf;
+    rows_a += ValueText(value_of(i)) + " " + std::to_string(i) + "\r\n";
     if (i % 3 != 0) {  // the second file has no row for every third item
-      std::snprintf(buf, sizeof buf, "%lf\r\n", -value_of(i + 7));
-      rows_b += buf;
+      rows_b += ValueText(-value_of(i + 7)) + "\r\n";
     }
   }
   struct Case {
