@@ -342,13 +342,14 @@ std::uint32_t ScriptClockValue(double stored) {
   return static_cast<std::uint32_t>(static_cast<unsigned long long>(static_cast<long long>(std::clamp(stored, -9.0e18, 9.0e18))));
 }
 
-// The main window's place for a message of this block: where the block's POSITION and SIZE put
-// it, else where the window is now (a window manager may have moved or resized it), held to the
-// screen as the window layer holds it.
+// The view's place for a message of this block: in the main window where the block's POSITION and
+// SIZE put it, else where the window is now (a window manager may have moved or resized it), held
+// to the screen as the window layer holds it.
 static QRect message_window(const ObjectHandle& setKDV, bool placed) {
+  const ObjectHandle player = setKDV.child("viewer_macro", true, true);
   QRect place = window_rect(setKDV);
-  if (!placed) ShellPlaceNow(path_handle(setKDV.child("viewer_macro", true, true), "ViewUI.Shell"), place);
-  return held_window_place(place);
+  if (!placed) ShellPlaceNow(path_handle(player, "ViewUI.Shell"), place);
+  return ViewPlaceIn(player, held_window_place(place));
 }
 
 void TellIfModelOutOfView(const ObjectHandle& setKDV) {
