@@ -22,7 +22,7 @@ int OXUflash_message(OMobj_id id, int mask, int seq) {
   const int width = h.get_int("width"), height = h.get_int("height");
   QPoint at(h.get_int("x"), h.get_int("y"));
   QRect now;
-  if (ShellPlaceNow(h.child("shell", true, true), now)) at = CentredOn(ViewPlaceIn(h.parent(), now), width, height);
+  if (ShellPlaceNow(h.child("shell", true, true), now)) at = CentredOnView(h.parent(), now, width, height);
   if (pFlashMessage != nullptr) pFlashMessage(at.x(), at.y(), width, height, duration, message.c_str());
   return 1;
 }

@@ -28,7 +28,11 @@ bool ShellPlaceNow(const ObjectHandle& shell, QRect& place) {
   return true;
 }
 
-QRect ViewPlaceIn(const ObjectHandle& player, const QRect& window) {
+namespace {
+
+// The place of the 3-D view inside the main window whose client area is at `window`: the window
+// less the left panel and the button bar as the network places the view in the window's panel.
+QRect view_place_in(const ObjectHandle& player, const QRect& window) {
   ObjectHandle view = path_handle(player, "Iscene.View.ViewUI.ViewWindow");
   ObjectHandle panel = path_handle(player, "ViewUI.Panel");
   for (const char* name : {"x", "y", "width", "height"})
@@ -39,6 +43,18 @@ QRect ViewPlaceIn(const ObjectHandle& player, const QRect& window) {
   const int bottom = panel.get_int("clientHeight") - (y + view.get_int("height"));
   const QRect place = window.adjusted(std::max(x, 0), std::max(y, 0), -std::max(right, 0), -std::max(bottom, 0));
   return place.width() > 0 && place.height() > 0 ? place : window;
+}
+
+}  // namespace
+
+QPoint CentredOnView(const ObjectHandle& player, const QRect& window, int width, int height) {
+  QPoint at = CentredOn(view_place_in(player, window), width, height);
+  const auto into = [](int v, long long low, long long size, int extent) {
+    return static_cast<int>(std::clamp<long long>(v, low, std::max(low, low + size - extent)));
+  };
+  at.setX(into(at.x(), window.x(), window.width(), width));
+  at.setY(into(at.y(), window.y(), window.height(), height));
+  return at;
 }
 
 QPoint CentredOn(const QRect& window, int width, int height) {
