@@ -5,6 +5,8 @@
 # printed before and after.
 # Usage: bench/player_idle.sh [build folder] [windows] [seconds to wait before the first]
 #   (a release build is the fair one; the example's script ends well within the wait)
+#   OXU_BENCH_WM=/usr/bin/openbox runs that window manager on the display (it gives the player's
+#   window the keyboard, as a desktop does).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$root/build/release}
@@ -23,9 +25,17 @@ command -v Xvfb >/dev/null || { echo "Xvfb is not installed" >&2; exit 2; }
 work=$(mktemp -d)
 pid=""
 xvfb=""
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; [ -n "$xvfb" ] && kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
+wm=""
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; [ -n "$wm" ] && kill "$wm" 2>/dev/null; [ -n "$xvfb" ] && kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
 source "$root/bench/virtual_display.sh"
 start_virtual_display "$work" "$probe" || exit 1
+if [ -n "${OXU_BENCH_WM:-}" ]; then
+  "$OXU_BENCH_WM" >/dev/null 2>&1 &
+  wm=$!
+  for _ in $(seq 200); do [ "$("$probe" wm 2>/dev/null)" = 1 ] && break; sleep 0.05; done
+  [ "$("$probe" wm 2>/dev/null)" = 1 ] || { echo "the window manager did not start" >&2; exit 1; }
+  echo "window manager: $OXU_BENCH_WM"
+fi
 # The player keeps its settings and temporary files apart from the user's.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work" TMPDIR="$work"
 mkdir -p "$HOME"

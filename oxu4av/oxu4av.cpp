@@ -56,12 +56,29 @@ void civil_from_days(long z, int& y, int& m, int& d) {
   y = static_cast<int>(yoe + era * 400 + (m <= 2));
 }
 
+// The application's main window (marked with the property "oxu_main_window") when its place on
+// the screen holds `point`, else null.
+QWidget* main_window_at(const QPoint& point) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->property("oxu_main_window").toBool() && w->geometry().contains(point)) return w;
+  return nullptr;
+}
+
 // The flash window: a text that goes by itself when its time is up, or at once by a click on it
 // or by Esc (the keyboard stays with the window that has it; Esc goes on to do its own work there).
+// Over the application's main window it is shown inside that window, so that it moves with it and
+// stays under the dialogs that stand above it; elsewhere it is a window of its own, above all.
 class FlashWindow : public QLabel {
  public:
-  explicit FlashWindow(const QString& text) : QLabel(text) {
-    setWindowFlags(Qt::ToolTip | Qt::WindowStaysOnTopHint);
+  FlashWindow(const QString& text, QWidget* inside) : QLabel(text, inside) {
+    if (inside == nullptr) {
+      setWindowFlags(Qt::ToolTip | Qt::WindowStaysOnTopHint);
+    } else {
+      setFrameShape(QFrame::Box);
+      setAutoFillBackground(true);
+      setBackgroundRole(QPalette::ToolTipBase);
+      setForegroundRole(QPalette::ToolTipText);
+    }
     setAlignment(Qt::AlignCenter);
     setWordWrap(true);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -164,10 +181,13 @@ OXU4AV_EXPORT int FlashMessage(int x, int y, int width, int height, int millisec
   // One flash at a time: a new one takes the place of the one still shown.
   static QPointer<FlashWindow> shown;
   if (!shown.isNull()) shown->close();
-  auto* label = new FlashWindow(QString::fromUtf8(text ? text : ""));
+  const QRect place(x, y, width, height);
+  QWidget* inside = main_window_at(place.center());
+  auto* label = new FlashWindow(QString::fromUtf8(text ? text : ""), inside);
   shown = label;
-  label->setGeometry(x, y, width, height);
+  label->setGeometry(inside != nullptr ? place.translated(-inside->geometry().topLeft()) : place);
   label->show();
+  label->raise();
   QTimer::singleShot(std::clamp(milliseconds, 0, kLongestFlashMs), label, &QWidget::close);
   return 1;
 }

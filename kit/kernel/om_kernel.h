@@ -155,6 +155,9 @@ class Kernel {
 
   // Sequence numbers, contexts, methods.
   uint64_t seq() const { return seq_; }
+  // Numbers the changes from now on as if `n` changes had been made (so that a test reaches the
+  // numbers past 32 bits).
+  void skip_changes(uint64_t n) { seq_ += n; }
   void push_ctx() { ++ctx_depth_; }
   // `inner` marks the end of a context that a module opened (OMpop_ctx): when it closes inside a
   // running method, the methods its writes queued run at once (see flush_inner).

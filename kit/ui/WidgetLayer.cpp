@@ -148,6 +148,8 @@ class WidgetLayer::KeyboardBack : public QObject {
     QWidget* main = layer_.main_window();
     if (type == QEvent::Show) {
       keep_above(window, main);
+      std::erase_if(shown_, [window](const QPointer<QWidget>& w) { return w.isNull() || w == window; });
+      shown_.emplace_back(window);
       return false;
     }
     // Only a modal dialog or the window of the application that had the keyboard last: one that
@@ -195,6 +197,18 @@ class WidgetLayer::KeyboardBack : public QObject {
 
   const WidgetLayer& layer_;
   QPointer<QWidget> last_active_;
+  std::vector<QPointer<QWidget>> shown_;  // the windows of the application, in the order last shown
+
+ public:
+  // The dialog window (not modal) of the application shown last that stands open, else null.
+  QWidget* last_dialog() const {
+    QWidget* main = layer_.main_window();
+    for (auto it = shown_.rbegin(); it != shown_.rend(); ++it) {
+      QWidget* w = *it;
+      if (w != nullptr && w != main && w->isVisible() && w->windowType() == Qt::Dialog && !w->isModal()) return w;
+    }
+    return nullptr;
+  }
 };
 
 QWidget* WidgetLayer::main_window() const { return main_ != nullptr ? main_->widget : nullptr; }
@@ -218,34 +232,47 @@ class WidgetLayer::OutsideEvents : public QObject {
 
 // Esc while a drop-down list (or another popup) is open closes that popup only: the window's own
 // Esc (which closes a dialog or leaves full screen) waits for the next press. (Qt closes a list
-// on Esc before it looks for the window's shortcut, which then takes the same key.)
-class WidgetLayer::ListsFirst : public QObject {
+// on Esc before it looks for the window's shortcut, which then takes the same key.) Esc in the
+// main window closes the player's dialog window shown last that stands open (without a window
+// manager the main window may have the keyboard while dialogs stand above it); only with none
+// open does the main window's own Esc act.
+class WidgetLayer::EscapeFirst : public QObject {
+ public:
+  explicit EscapeFirst(const WidgetLayer& layer) : layer_(layer) {}
+
  protected:
-  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+  bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::ShortcutOverride) return false;
     auto* key = static_cast<QKeyEvent*>(event);
-    QWidget* popup = QApplication::activePopupWidget();
-    if (popup == nullptr || !key->matches(QKeySequence::Cancel)) return false;
-    popup->close();
+    if (!key->matches(QKeySequence::Cancel)) return false;
+    QWidget* close = QApplication::activePopupWidget();
+    if (close == nullptr && watched->isWidgetType() && layer_.main_window() != nullptr &&
+        static_cast<QWidget*>(watched)->window() == layer_.main_window())
+      close = layer_.keyboard_back_->last_dialog();
+    if (close == nullptr) return false;
+    close->close();
     key->accept();
     return true;
   }
+
+ private:
+  const WidgetLayer& layer_;
 };
 
 WidgetLayer::WidgetLayer()
     : own_keys_(std::make_unique<OwnKeys>()),
       keyboard_back_(std::make_unique<KeyboardBack>(*this)),
       outside_events_(std::make_unique<OutsideEvents>(all_due_)),
-      lists_first_(std::make_unique<ListsFirst>()) {
+      escape_first_(std::make_unique<EscapeFirst>(*this)) {
   if (QCoreApplication::instance() != nullptr) {
     QCoreApplication::instance()->installEventFilter(keyboard_back_.get());
     QCoreApplication::instance()->installEventFilter(outside_events_.get());
-    QCoreApplication::instance()->installEventFilter(lists_first_.get());
+    QCoreApplication::instance()->installEventFilter(escape_first_.get());
   }
 }
 WidgetLayer::~WidgetLayer() {
   if (QCoreApplication::instance() != nullptr) {
-    QCoreApplication::instance()->removeEventFilter(lists_first_.get());
+    QCoreApplication::instance()->removeEventFilter(escape_first_.get());
     QCoreApplication::instance()->removeEventFilter(outside_events_.get());
     QCoreApplication::instance()->removeEventFilter(keyboard_back_.get());
   }

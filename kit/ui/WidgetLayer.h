@@ -15,7 +15,8 @@
 // user, or 2, towards) and the keyboard by a click on it. The first shell is the main window;
 // every window is fitted to the screen (its size within the screen, then moved as far as it must
 // be to lie on it), and every other window (shell or information dialog) is a dialog transient
-// for it that Esc closes; the information dialog also closes by its button and Enter. A button
+// for it that Esc closes; the information dialog also closes by its button and Enter. Esc in the
+// main window closes the application's dialog window shown last that stands open, if any. A button
 // that shows a window closes it when pressed again while it is shown. A shell's int `minWidth`
 // and `minHeight` (when it has them) are its least client size.
 // Keys: buttons and toggles take no focus by a click; sliders, dials, lists, menus and fields keep
@@ -70,7 +71,7 @@ class WidgetLayer : public QObject {
   class OwnKeys;
   class KeyboardBack;
   class OutsideEvents;
-  class ListsFirst;
+  class EscapeFirst;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -103,7 +104,7 @@ class WidgetLayer : public QObject {
   std::unique_ptr<OwnKeys> own_keys_;
   std::unique_ptr<KeyboardBack> keyboard_back_;
   std::unique_ptr<OutsideEvents> outside_events_;
-  std::unique_ptr<ListsFirst> lists_first_;
+  std::unique_ptr<EscapeFirst> escape_first_;
 };
 
 }  // namespace kitui

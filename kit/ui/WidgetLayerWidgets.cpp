@@ -83,6 +83,8 @@ void WidgetLayer::make(Bound& b) {
       w->setAttribute(Qt::WA_AlwaysShowToolTips);
       // The window modules reach the shell's window through its handle.
       OMset_ptr_val(OMfind_str_subobj(id, "handle.window", 0), w, 0);
+      // The main window is marked so that the helper library shows its flash messages inside it.
+      if (&b == main_) w->setProperty("oxu_main_window", true);
       // Esc closes a dialog, also where no window manager gives it a frame to close it by.
       if (&b != main_) {
         auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), w);

@@ -17,11 +17,12 @@ int OXUflash_message(OMobj_id id, int mask, int seq) {
   // Whole milliseconds toward zero; a duration beyond what an int holds is cut to it.
   const double ms = std::trunc(seconds * 1000.0);
   const int duration = std::isnan(ms) ? 0 : ms >= 2147483647.0 ? 2147483647 : ms <= -2147483648.0 ? -2147483647 - 1 : static_cast<int>(ms);
-  // Centred on the main window where it is now; where it has none, where the module's values say.
+  // Centred on the 3-D view of the main window where it is now; without a window, where the
+  // module's values say.
   const int width = h.get_int("width"), height = h.get_int("height");
   QPoint at(h.get_int("x"), h.get_int("y"));
   QRect now;
-  if (ShellPlaceNow(h.child("shell", true, true), now)) at = CentredOn(now, width, height);
+  if (ShellPlaceNow(h.child("shell", true, true), now)) at = CentredOnView(h.parent(), now, width, height);
   if (pFlashMessage != nullptr) pFlashMessage(at.x(), at.y(), width, height, duration, message.c_str());
   return 1;
 }

@@ -202,9 +202,10 @@ int LoadTAVO(OMobj_id id, int mask, int seq) {
     const std::string text = std::string("The model file \"") + file.c_str() + "\" could not be opened.\n\n" + reason +
                              (shown.length() > 0 ? std::string("\n\nThe model on show stays open.") : std::string());
     FileRefused(reason);
-    platform::message_box(text.c_str(), "Tavo Model Player");
+    // The name of the model on show is back (in the file name field too) before the box is up.
     g_putting_back = true;
     h.set_string("filename", shown.c_str());
+    platform::message_box(text.c_str(), "Tavo Model Player");
     return 0;
   }
 

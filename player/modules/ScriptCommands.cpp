@@ -342,20 +342,21 @@ std::uint32_t ScriptClockValue(double stored) {
   return static_cast<std::uint32_t>(static_cast<unsigned long long>(static_cast<long long>(std::clamp(stored, -9.0e18, 9.0e18))));
 }
 
-// The main window's place for a message of this block: where the block's POSITION and SIZE put
-// it, else where the window is now (a window manager may have moved or resized it), held to the
-// screen as the window layer holds it.
-static QRect message_window(const ObjectHandle& setKDV, bool placed) {
+// Where a message of this block goes: centred on the view of the main window where the block's
+// POSITION and SIZE put it, else where the window is now (a window manager may have moved or
+// resized it), held to the screen as the window layer holds it.
+static QPoint message_place(const ObjectHandle& setKDV, bool placed) {
+  const ObjectHandle player = setKDV.child("viewer_macro", true, true);
   QRect place = window_rect(setKDV);
-  if (!placed) ShellPlaceNow(path_handle(setKDV.child("viewer_macro", true, true), "ViewUI.Shell"), place);
-  return held_window_place(place);
+  if (!placed) ShellPlaceNow(path_handle(player, "ViewUI.Shell"), place);
+  return CentredOnView(player, held_window_place(place), 400, 100);
 }
 
 void TellIfModelOutOfView(const ObjectHandle& setKDV) {
   if (ModelInView(setKDV.child("viewer_macro", true, true))) return;
   static const char* const kLine = "The model is out of view: Top View brings it back.";
   ConsolePrintf("%s\n", kLine);
-  const QPoint at = CentredOn(message_window(setKDV, false), 400, 100);
+  const QPoint at = message_place(setKDV, false);
   if (pFlashMessage != nullptr) pFlashMessage(at.x(), at.y(), 400, 100, 5000, kLine);
 }
 
@@ -380,7 +381,7 @@ void ApplyKDVInstantCommands(ObjectHandle& setKDV, const String& text, int scene
   }
   OMpop_ctx(setKDV.object);
   OMpush_ctx(setKDV.object, 0, 0, 0);
-  const QPoint message = CentredOn(message_window(setKDV, placed), 400, 100);
+  const QPoint message = message_place(setKDV, placed);
 
   if (applyAll && command_words(block, "SET_BGCOL", 3, w) && numbers("SET_BGCOL", w, 0, 3, v)) {
     // Each part of the colour from 0 to 1.

@@ -1,5 +1,7 @@
 #include "player/modules/ScriptLists.h"
 
+#include <string>
+
 #include "foundation/TextHelpers.h"
 #include "platform/MessageBox.h"
 #include "player/modules/ModelTrailer.h"
@@ -94,6 +96,12 @@ int handle_kdv_play(OMobj_id id, int mask, int seq) {
       ObjectArray<String>& other = useStd != 0 ? files : stdFiles;
       at = index_in(other);
       if (at >= 0) h.set_int("use_std", useStd != 0 ? 0 : 1);
+    }
+    // A script of neither list is described by its own name and notes.
+    if (at < 0) {
+      String name, note;
+      ReadKDVScriptInfo(playing, name, note);
+      h.set_string("outside_notes", (std::string(name.c_str()) + " (from outside the lists)\n" + note.c_str()).c_str());
     }
     if (h.get_int("selected") != at) h.set_int("selected", at);
   }

@@ -22,9 +22,9 @@ namespace {
 
 enum RunOption { kOnce = 0, kCycle = 1, kBounce = 2 };
 
-// The scene count of a script's first run: SCENE_COUNT, held to 0 .. kMaxScenes; one that is no
-// number, or a count of another number of values, gives no scenes, said once.
-int scene_count(const String& text) {
+// The scene count of a script: SCENE_COUNT, held to 0 .. kMaxScenes, 0 without one; -1 when its
+// value is no number or not one value, with what is wrong in `wrong`.
+int scene_count(const String& text, std::string& wrong) {
   Sk1DArray<String> words;
   const int n = KDVCommand(text, "SCENE_COUNT", words);
   if (n < 0) return 0;
@@ -32,15 +32,15 @@ int scene_count(const String& text) {
   if (n == 1 && KDVNumber(words[0], count)) return std::clamp(KDVIntOf(count), 0, kMaxScenes);
   String value;
   FindKDVKey(text, "SCENE_COUNT", value);
-  SayScriptLine(std::string("SCENE_COUNT: \"") + KDVShownValue(n == 1 ? words[0] : value).c_str() +
-                (n == 1 ? std::string("\" is no number") : "\" " + KDVValueCountText(n, 1)) +
-                "; the script has no scenes");
-  return 0;
+  wrong = std::string("its SCENE_COUNT \"") + KDVShownValue(n == 1 ? words[0] : value).c_str() +
+          (n == 1 ? std::string("\" is no number") : "\" " + KDVValueCountText(n, 1));
+  return -1;
 }
 
 // The normalised text of a script handed to the player, or false with the reason it cannot be
-// played: a file that cannot be opened or read, or one with neither an INIT block nor a
-// SCENE_COUNT (nothing of it would play). An empty name is an empty script.
+// played: a file that cannot be opened or read, or one that holds nothing to play (neither an
+// INIT block nor a SCENE_COUNT, a SCENE_COUNT that is refused, or no scenes and no INIT block).
+// An empty name is an empty script.
 bool read_script(const String& file, String& text, std::string& reason) {
   text = String();
   if (file.length() == 0) return true;
@@ -49,9 +49,23 @@ bool read_script(const String& file, String& text, std::string& reason) {
   ::close(fd);
   text = NormaliseKDVText(ReadStringFromFile(file.c_str()));
   String value;
-  if (FindKDVBlock(text, 0, value) || FindKDVKey(text, "SCENE_COUNT", value)) return true;
-  reason = "It holds no view script: neither an INIT block nor a SCENE_COUNT.";
-  return false;
+  const bool init = FindKDVBlock(text, 0, value);
+  const bool counted = FindKDVKey(text, "SCENE_COUNT", value);
+  if (!init && !counted) {
+    reason = "It holds no view script: neither an INIT block nor a SCENE_COUNT.";
+    return false;
+  }
+  std::string wrong;
+  const int count = scene_count(text, wrong);
+  if (count < 0) {
+    reason = "It holds no scenes to play: " + wrong + ".";
+    return false;
+  }
+  if (count == 0 && !init) {
+    reason = "It holds nothing to play: its SCENE_COUNT is 0 and it has no INIT block.";
+    return false;
+  }
+  return true;
 }
 
 // A step whose wait the user's input ended: the next run takes it up again (the input has had its
@@ -156,10 +170,15 @@ bool play_run(OMobj_id id, int mask, int seq) {
   if (audioStart != 0 && kdv.get_int("enable_audio") != 0 && kdv.get_float("volume") != 0.0 && now >= audioStart) {
     kdv.set_float("audio_start", 0.0);
     const String track = kdv.get_filename("soundtrack");
-    // Without a sound output the audio is off, and its toggle shows it.
-    if (!PlaySoundtrack(track.c_str(), kdv.get_float("audio_begin"), kdv.get_float("audio_end"), kdv.get_float("volume"),
-                        "PLAY_AUDIO"))
+    // Without a sound output the audio is off for this session, and its toggle shows it; the
+    // settings file keeps the user's choice.
+    if (!PlaySoundtrack(track.c_str(), kdv.get_float("audio_begin"), kdv.get_float("audio_end"),
+                        kdv.get_float("volume"), "PLAY_AUDIO")) {
+      OMpush_ctx(kdv.object, 0, 0, 0);
+      kdv.set_int("no_sound_output", 1);
       kdv.set_int("enable_audio", 0);
+      OMpop_ctx(kdv.object);
+    }
   }
 
   const std::uint32_t pauseUntil = ScriptClockValue(kdv.get_float("pause_until"));
@@ -172,7 +191,8 @@ bool play_run(OMobj_id id, int mask, int seq) {
   FlyPathList* paths = nullptr;
   int count;
   if (lengths.size() == 0) {
-    count = scene_count(text);
+    std::string wrong;  // a refused count does not get this far: the script is refused at its load
+    count = std::max(scene_count(text, wrong), 0);
     lengths.resize(count);
     paths = new FlyPathList(count, nullptr);
     SetKDVPaths(h, paths);

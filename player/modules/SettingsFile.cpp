@@ -184,7 +184,8 @@ void write_from_module(const SkFile& file, const ObjectHandle& h) {
   const int run = h.get_int("run_option");
   set(playback, "Run", run == 0 ? "Once" : run == 1 ? "Cycle" : "Bounce");
   pugi::xml_node audio = s.add("Audio");
-  set(audio, "Enable", true_false(h.get_int("enable_audio") != 0));
+  // Sound that this session turned off for want of an output is still the user's choice.
+  set(audio, "Enable", true_false(h.get_int("enable_audio") != 0 || h.get_int("audio_no_output") != 0));
   set(audio, "Volume", g_text(h.get_float("volume")));
   save_keeping(file, s);
 }

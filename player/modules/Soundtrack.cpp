@@ -106,5 +106,7 @@ void StopSoundtrack() {
 int SetVolume(OMobj_id id, int mask, int seq) {
   ObjectHandle h(id, mask, seq);
   SetSoundtrackVolume(h.get_float("volume"));
+  // Sound turned on again (by the user or the settings) is no longer off for want of an output.
+  if (h.get_int("enable") != 0 && h.get_int("no_output") != 0) h.set_int("no_output", 0);
   return 1;
 }

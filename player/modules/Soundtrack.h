@@ -17,5 +17,6 @@ void StopSoundtrack();
 // The media-control device type of a sound file, by its extension.
 const char* SoundtrackDeviceType(const char* path);
 
-// The update method of SystemInformation.VolumeInfo.HandleAudio: passes its volume on.
+// The update method of SystemInformation.VolumeInfo.HandleAudio: passes its volume on, and clears
+// `no_output` (sound off for want of an output) once `enable` is on again.
 int SetVolume(OMobj_id id, int mask, int seq);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/Display.h"
+#include "player/modules/ModulePaths.h"
 #include "player/modules/ObjectHandle.h"
 
 QWidget* live_shell_window(void* window) {
@@ -25,6 +26,35 @@ bool ShellPlaceNow(const ObjectHandle& shell, QRect& place) {
   if (w == nullptr || !w->isVisible()) return false;
   place = w->geometry();
   return true;
+}
+
+namespace {
+
+// The place of the 3-D view inside the main window whose client area is at `window`: the window
+// less the left panel and the button bar as the network places the view in the window's panel.
+QRect view_place_in(const ObjectHandle& player, const QRect& window) {
+  ObjectHandle view = path_handle(player, "Iscene.View.ViewUI.ViewWindow");
+  ObjectHandle panel = path_handle(player, "ViewUI.Panel");
+  for (const char* name : {"x", "y", "width", "height"})
+    if (!view.has_value(name)) return window;
+  if (!panel.has_value("width") || !panel.has_value("clientHeight")) return window;
+  const int x = view.get_int("x"), y = view.get_int("y");
+  const int right = panel.get_int("width") - (x + view.get_int("width"));
+  const int bottom = panel.get_int("clientHeight") - (y + view.get_int("height"));
+  const QRect place = window.adjusted(std::max(x, 0), std::max(y, 0), -std::max(right, 0), -std::max(bottom, 0));
+  return place.width() > 0 && place.height() > 0 ? place : window;
+}
+
+}  // namespace
+
+QPoint CentredOnView(const ObjectHandle& player, const QRect& window, int width, int height) {
+  QPoint at = CentredOn(view_place_in(player, window), width, height);
+  const auto into = [](int v, long long low, long long size, int extent) {
+    return static_cast<int>(std::clamp<long long>(v, low, std::max(low, low + size - extent)));
+  };
+  at.setX(into(at.x(), window.x(), window.width(), width));
+  at.setY(into(at.y(), window.y(), window.height(), height));
+  return at;
 }
 
 QPoint CentredOn(const QRect& window, int width, int height) {

@@ -29,6 +29,11 @@ QWidget* live_shell_window(void* window);
 // it (a window manager may have moved or resized it since the shell's values were written). False,
 // and `place` left alone, when the shell has no shown window.
 bool ShellPlaceNow(const ObjectHandle& shell, QRect& place);
+// The top left corner of a box of width x height centred on the 3-D view of the main window whose
+// client area is at `window` (the window less the room the network below `player` gives the left
+// panel and the button bar), moved only as far as it must be to lie in the window where the window
+// has the room; centred on the window where the network has no view.
+QPoint CentredOnView(const ObjectHandle& player, const QRect& window, int width, int height);
 // The top left corner of a box of width x height centred on `window` (at its left or top edge
 // when the box is the larger).
 QPoint CentredOn(const QRect& window, int width, int height);

@@ -193,7 +193,11 @@ const char* const kNetworkControlPanel = R"NET(
         width = script_frame.width - 14;
         height = switch(((script_frame.height - y - 2) > 100) + 1, 100, script_frame.height - y - 2);
         outputOnly = 1; multiLine = 1;
-        text = switch(control_panelUI.use_std + 1, geom_player.LoadFile.notes_KDV, geom_player.LoadFile.std_notes_KDV)[control_panelUI.selectedScript];
+        // The selected script's notes; with none selected (a script from outside the lists
+        // plays), that script's name and notes.
+        text = switch((control_panelUI.selectedScript < 0) + 1,
+                      switch(control_panelUI.use_std + 1, geom_player.LoadFile.notes_KDV, geom_player.LoadFile.std_notes_KDV)[control_panelUI.selectedScript],
+                      control_panelUI.Handle_KDV_Play.outside_notes);
         bgcolor = Colors.ActiveTextColor.background;
       };
       UIframe script_frame {
@@ -261,6 +265,7 @@ const char* const kNetworkControlPanel = R"NET(
         int hide_akd;
         string add_file;
         string out_file = Animator.filename;
+        string+nonotify outside_notes;
         int+nonotify trigger_add;
         int+nonotify trigger_akd;
         method+notify_val+notify_inst handle_kdv_play = "handle_kdv_play";

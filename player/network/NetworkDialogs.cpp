@@ -4,10 +4,14 @@
 // Playback_TAVO.
 const char* const kNetworkDialogs = R"NET(
     macro configureUI {
+      // Its bottom stands above the main window's button bar where the screen has room (the main
+      // window's view ends at 0.8 of the display's height).
       UIshell shell {
-        x = UIdisplay.width * 0.51 - 310; y = UIdisplay.height * 0.57; width = 310; height = 400;
+        x = UIdisplay.width * 0.51 - 310; width = 310; height = 400;
+        int y_above_bar = UIdisplay.height * 0.8 - height - 10;
+        y = switch((y_above_bar < UIdisplay.height * 0.57) + 1, UIdisplay.height * 0.57, switch((y_above_bar > 0) + 1, 0, y_above_bar));
         visible => control_panelUI.config_settings.do;
-        title = name_of(Playback_TAVO);
+        title = "Tavo Model Player: Settings";
       };
       UIpanel panel { parent => shell; x = 0; y = 0; width = shell.clientWidth; height = shell.clientHeight; bgcolor = Colors.ToolAreaColor.background; };
       UIoptionMenu renderer_options { parent => panel; x = 5; y = 5; width = 290; height = 24; title = "Default Renderer     "; strings = {"Software", "OpenGL"}; selectedItem => config_options.renderer; };
@@ -63,6 +67,7 @@ const char* const kNetworkDialogs = R"NET(
         int+nonotify run_option = control_panelUI.RunOption_KDV.selectedItem;
         double+nonotify delay = control_panelUI.delay.value;
         int+nonotify enable_audio = Application.SystemInformation.VolumeInfo.HandleAudio.enable;
+        int+nonotify audio_no_output = Application.SystemInformation.VolumeInfo.HandleAudio.no_output;
         float+nonotify volume = Application.SystemInformation.VolumeInfo.HandleAudio.volume;
         int+nonotify output_start_x;
         int+nonotify output_start_y;
@@ -100,7 +105,7 @@ R"NET(
         // As high as its tallest page (the view's general settings) needs.
         x = 691; y = 89; width = 345; height = 275;
         visible = control_panelUI.view_settings_toggle.set;
-        title = name_of(Playback_TAVO) + ": " + "Advanced Settings";
+        title = "Tavo Model Player: Advanced Settings";
       };
       UIpanel advanced_panel { parent => edit_shell; x = 0; y = 0; width = edit_shell.width; height = edit_shell.height; bgcolor = Colors.ToolAreaColor.background; };
       UIframe advanced_frm { parent => advanced_panel; x = 2; y = 2; width = advanced_panel.width - 4; height = advanced_panel.height - 4; };

@@ -141,6 +141,9 @@ library UTIL_METHODS {
       float volume = 0.8;
       module HandleAudio {
         int enable = 1;
+        // 1 while the sound is off because this session found no sound output: the user's
+        // choice is still on.
+        int+nonotify no_output = 0;
         float volume = VolumeInfo.volume;
         int increase;
         int decrease;

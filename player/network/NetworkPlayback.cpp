@@ -128,6 +128,7 @@ const char* const kNetworkPlayback = R"NET(
           float from_z = Uscene_editor.Camera_Editor.GDcamera_edit.from_z;
           string soundtrack = Animator.soundtrack;
           int enable_audio = Application.SystemInformation.VolumeInfo.HandleAudio.enable;
+          int no_sound_output = Application.SystemInformation.VolumeInfo.HandleAudio.no_output;
           float volume = Application.SystemInformation.VolumeInfo.HandleAudio.volume;
         };
         method+notify_val OXUloadKDV = "OXUloadKDV";

@@ -273,12 +273,11 @@ TEST_F(Api, TheTreeAndFullWidthChangeNumbers) {
   EXPECT_EQ(OMchanged_after(at("G.n"), now), 0);
   const std::uint64_t later = OMget_change_number();
   EXPECT_EQ(OMchanged_after(g, later), 0);
-  // The same change as numbered 2^32 changes later (as the kernel numbers it: in the value and
-  // the groups around it).
-  uruzuzu::Kernel& k = uruzuzu::Kernel::get();
-  k.obj(at("G.made.v"))->seq += std::uint64_t{1} << 32;
-  for (uruzuzu::Object* o = k.obj(at("G.made.v")); o != nullptr; o = o->parent != 0 ? k.obj(o->parent) : nullptr)
-    o->tree_seq += std::uint64_t{1} << 32;
+  // A change numbered 2^32 + 2^31 changes after `later`: the int numbers have come round and take
+  // it for an older one, the whole numbers do not.
+  uruzuzu::Kernel::get().skip_changes(later + (std::uint64_t{3} << 31) - OMget_change_number() - 1);
+  ASSERT_EQ(OMset_int_val(at("G.made.v"), 4), 1);
+  EXPECT_GE(OMget_change_number(), later + (std::uint64_t{3} << 31));
   EXPECT_EQ(OMchanged_after(g, later), 1);
   EXPECT_EQ(OMchanged(g, static_cast<int>(static_cast<std::uint32_t>(later))), 0) << "the int numbers come round";
 }

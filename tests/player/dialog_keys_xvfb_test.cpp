@@ -16,8 +16,8 @@
 
 namespace {
 
-const char* const kSettings = "Playback_TAVO";
-const char* const kAdvanced = "Playback_TAVO: Advanced Settings";
+const char* const kSettings = "Tavo Model Player: Settings";
+const char* const kAdvanced = "Tavo Model Player: Advanced Settings";
 const char* const kSave = "Choose .PNG or .BMP File:";
 
 class DialogKeysXvfb : public xvfb::Display {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBrowser>
@@ -12,6 +13,7 @@
 #include <sstream>
 
 #include "foundation/TextHelpers.h"
+#include "kit/ui/WidgetLayer.h"
 #include "model_files.h"
 #include "platform/HelpViewer.h"
 #include "player/shell/Oxu4AVBinding.h"
@@ -48,6 +50,41 @@ TEST_F(PlayerNet, FlashMessageIsCentredOnTheMainShellForItsSeconds) {
   sets(kFlash + "message", "Not shown");
   EXPECT_EQ(flashes(), (std::vector<std::string>{"400,350 400x100 1000 Saved", "400,350 400x100 1500 Again",
                                                   "400,350 400x100 0 Brief"}));
+  pFlashMessage = nullptr;
+}
+
+// Over the main window the flash shows inside it, centred on the 3-D view (right of the open left
+// panel, above the button bar): it moves with the window, and the About box, a window of its own,
+// stays above it.
+TEST_F(PlayerNet, AFlashShowsInsideTheMainWindowCentredOnTheView) {
+  OffscreenApp();
+  ASSERT_EQ(BindOxu4AV(std::string(OXU_BUILD_DIR) + "/lib/liboxu4av.so"), 1);
+  const std::string P = "Application.Playback_TAVO.";
+  kitui::WidgetLayer ui;
+  ui.build(OMinst_obj, std::string(OXU_BUILD_DIR) + "/runtime/pixmaps");
+  seti(P + "ViewUI.Shell.width", 1000);
+  seti(P + "ViewUI.Shell.height", 700);
+  seti(P + "ViewUI.FlipbookControls.info_KDV.set", 1);
+  seti(P + "ViewUI.Shell.visible", 1);
+  seti(P + "control_panelUI.about_btn.do", 1);
+  ui.sync();
+  QApplication::processEvents();
+  ui.sync();
+  QWidget* main = ui.widget_of((P + "ViewUI.Shell").c_str());
+  QWidget* view = ui.widget_of((P + "Iscene.View.ViewUI.ViewWindow").c_str());
+  ASSERT_TRUE(main != nullptr && view != nullptr && view->isVisible());
+  sets(kFlash + "message", "Saved");
+  QLabel* shown = nullptr;
+  for (QLabel* label : main->findChildren<QLabel*>())
+    if (label->isVisible() && label->text() == "Saved") shown = label;
+  ASSERT_NE(shown, nullptr) << "the flash is inside the main window";
+  const QRect place(view->mapTo(main, QPoint(0, 0)), view->size());
+  EXPECT_GT(place.left(), 250) << "the left panel is open";
+  EXPECT_LE((shown->geometry().center() - place.center()).manhattanLength(), 2);
+  QWidget* about = ui.widget_of((P + "aboutUI.about_info").c_str());
+  ASSERT_NE(about, nullptr);
+  EXPECT_TRUE(about->isVisible() && about->isWindow());
+  shown->close();
   pFlashMessage = nullptr;
 }
 

@@ -10,11 +10,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "dialogs/modal_driver.h"
 #include "foundation/String.h"
 #include "foundation/TextHelpers.h"
 #include "model_files.h"
 #include "player/modules/ModelLoader.h"
 #include "player/modules/ModelTrailer.h"
+#include "platform/MessageBox.h"
 #include "player/shell/Oxu4AVBinding.h"
 #include "player_fixture.h"
 #include "process_util.h"
@@ -232,6 +234,27 @@ TEST_F(Loader, AFileThatCannotBePlayedIsReportedAndTheModelOnShowStays) {
   // The same good file opens again after a refused one.
   load(dir.file("other.kd", modelfiles::model("KDNAME Other\n")));
   EXPECT_EQ(gets(kLoad + ".name"), "Other");
+}
+
+// While the box that refuses a file is up, the loader's file name (which the control panel's file
+// name field shows) names the model on show again, not the refused file.
+TEST_F(Loader, WhileARefusalIsShownTheFileNameNamesTheModelOnShow) {
+  const std::string good = full_model(modelfiles::wav(100));
+  load(good);
+  ModalDriver driver;
+  platform::close_message_boxes_unshown(false);
+  std::string during;
+  driver.then([&](QWidget* box) {
+    during = gets(kLoad + ".filename");
+    box->close();
+  });
+  testing::internal::CaptureStderr();
+  load(dir.path() + "/missing.kd");
+  testing::internal::GetCapturedStderr();
+  platform::close_message_boxes_unshown(true);
+  EXPECT_EQ(during, good);
+  EXPECT_EQ(driver.unanswered(), 0);
+  EXPECT_EQ(gets(kLoad + ".filename"), good);
 }
 
 TEST_F(Loader, ScriptNamesAndFilesComeFromTheTrailerButStayInTheFolder) {

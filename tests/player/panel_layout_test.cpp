@@ -411,6 +411,30 @@ TEST_F(PanelLayout, TheAboutBoxFitsItsText) {
   ui->sync();
 }
 
+// The settings window opens with its bottom above the main window's button bar wherever the
+// display has the room, at the top of the display where it has not; on a display tall enough for
+// both it keeps its own place at 0.57 of the display's height.
+TEST_F(PanelLayout, TheSettingsWindowOpensAboveTheButtonBar) {
+  const struct {
+    int display, y;  // y: the settings window's, -1 where it is above the bar
+  } cases[] = {{480, 0}, {768, -1}, {1024, -1}, {1080, -1}, {2160, 1231}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.display);
+    seti("UIdisplay.height", c.display);
+    // The main window where the network places it, and its button bar.
+    seti(P + "ViewUI.Shell.y", c.display / 10);
+    seti(P + "ViewUI.Shell.height", c.display * 7 / 10 + geti(P + "bottom_panel_height"));
+    const int bar = geti(P + "ViewUI.Shell.y") + geti(P + "ViewUI.Shell.height") - geti(P + "bottom_panel_height");
+    const int y = geti(P + "configureUI.shell.y");
+    if (c.y >= 0) {
+      EXPECT_EQ(y, c.y);
+    } else {
+      EXPECT_LE(y + geti(P + "configureUI.shell.height"), bar);
+    }
+    EXPECT_GE(y, 0);
+  }
+}
+
 // The about box and the settings and advanced settings windows stay where they are
 // placed when they fit the screen and are moved only as far as they must be when they do not.
 TEST_F(PanelLayout, DialogsAreMovedOnlyAsFarAsTheScreenNeeds) {

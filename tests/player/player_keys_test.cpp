@@ -81,6 +81,40 @@ TEST_F(Keys, FullScreenOpenSaveHelpAndQuit) {
   EXPECT_EQ(geti(P + "ViewUI.Shell.visible"), 0) << "quitting closes the main window";
 }
 
+// Esc in the main window closes the player's windows that stand open above it, the one shown
+// last first (without a window manager the main window may have the keyboard while they stand
+// open); with none open it leaves full screen.
+TEST_F(Keys, EscInTheMainWindowClosesTheWindowsAboveItLastShownFirst) {
+  seti(P + "window_fullscreen", 1);
+  seti(P + "control_panelUI.about_btn.do", 1);
+  ui->sync();
+  seti(P + "control_panelUI.config_settings.do", 1);
+  ui->sync();
+  QWidget* about = ui->widget_of((P + "aboutUI.about_info").c_str());
+  QWidget* settings = ui->widget_of((P + "configureUI.shell").c_str());
+  ASSERT_TRUE(about != nullptr && settings != nullptr);
+  ASSERT_TRUE(about->isVisible() && settings->isVisible());
+  QApplication::processEvents();  // the windows take the keyboard as they are shown
+  shell->activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == shell; }));
+  const auto esc = [&] {
+    QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : shell, Qt::Key_Escape);
+    ui->sync();
+  };
+  esc();
+  EXPECT_FALSE(settings->isVisible());
+  EXPECT_TRUE(about->isVisible());
+  EXPECT_EQ(geti(P + "window_fullscreen"), 1);
+  shell->activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == shell; }));
+  esc();
+  EXPECT_FALSE(about->isVisible());
+  EXPECT_EQ(geti(P + "control_panelUI.about_btn.do"), 0);
+  EXPECT_EQ(geti(P + "window_fullscreen"), 1);
+  esc();
+  EXPECT_EQ(geti(P + "window_fullscreen"), 0) << "with no window open, Esc leaves full screen";
+}
+
 TEST_F(Keys, ArrowsStepTheStatesAndSpacePlaysAndStops) {
   modelfiles::TempDir dir;
   const std::string model = dir.file("site.kd", modelfiles::model(

@@ -115,7 +115,7 @@ TEST_F(ScriptLists, AnAddedScriptJoinsTheModelsListAndIsSelected) {
 
 // A script handed to the player from elsewhere (the Open dialog passes one on as the file the
 // player loads) is the one the list marks: in the list that holds it, shown; none when neither
-// list holds it.
+// list holds it, and then the description is that script's own.
 TEST_F(ScriptLists, TheListMarksTheScriptThatPlaysWhereverItCameFrom) {
   const std::string marked = P + "control_panelUI.script_list.selectedItem";
   seti(P + "control_panelUI.use_std", 1);
@@ -123,7 +123,7 @@ TEST_F(ScriptLists, TheListMarksTheScriptThatPlaysWhereverItCameFrom) {
   const struct {
     std::string file;
     int use_std, selected;
-  } cases[] = {{dir.file("elsewhere.kdv", "SCENE_COUNT 1\n"), 1, -1},
+  } cases[] = {{dir.file("elsewhere.kdv", "NAME Tour\nNOTES\nAround the site.\nNOTES_END\nSCENE_COUNT 1\n"), 1, -1},
                {model[1], 0, 1},
                {standard[2], 1, 2},
                {standard[0], 1, 0}};
@@ -132,8 +132,14 @@ TEST_F(ScriptLists, TheListMarksTheScriptThatPlaysWhereverItCameFrom) {
     EXPECT_EQ(geti(P + "control_panelUI.use_std"), c.use_std) << c.file;
     EXPECT_EQ(geti(P + "control_panelUI.selectedScript"), c.selected) << c.file;
     EXPECT_EQ(geti(marked), c.selected) << c.file;
+    if (c.selected < 0) {
+      EXPECT_EQ(
+          gets(P + "control_panelUI.script_notes.text").rfind("Tour (from outside the lists)\nAround the site.\n", 0),
+          0u);
+    }
   }
-  // The list's own Play marks what it plays, as it did.
+  EXPECT_EQ(gets(P + "control_panelUI.script_notes.text"), "") << "a listed script's own notes";
+  // Play Script marks the entry it plays.
   seti(P + "control_panelUI.selectedScript", 1);
   seti(H + "play", 1);
   EXPECT_EQ(gets(kScript), standard[1]);

@@ -4,7 +4,9 @@
 // (model frame, camera turns, fly-through), and the script text and paths it keeps between runs.
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -192,6 +194,13 @@ TEST_F(Scripts, AScriptThatCannotBePlayedIsRefusedAndWhatPlaysGoesOn) {
       {"empty", dir.file("empty.kdv", ""), "The file is empty."},
       {"junk", dir.file("junk.kdv", std::string("\x7f\x01" "ELF\0\x02 SCENE_1\n", 16)),
        "It holds no view script: neither an INIT block nor a SCENE_COUNT."},
+      {"a count that is no number",
+       dir.file("many.kdv", "INIT\nSET_FRAME 1\nINIT_END\nSCENE_COUNT many\nSCENE_1\nSCENE_1_END\n"),
+       "It holds no scenes to play: its SCENE_COUNT \"many\" is no number."},
+      {"a count of two values", dir.file("two.kdv", "SCENE_COUNT 1 2\nSCENE_1\nSCENE_1_END\n"),
+       "It holds no scenes to play: its SCENE_COUNT \"1 2\" holds 2 values where 1 is asked for."},
+      {"no scenes and no INIT block", dir.file("none.kdv", "SCENE_COUNT 0\nSCENE_1\nSCENE_1_END\n"),
+       "It holds nothing to play: its SCENE_COUNT is 0 and it has no INIT block."},
   };
   for (const auto& c : cases) {
     const int step = geti(K + "cur_frame");
@@ -242,7 +251,9 @@ TEST_F(Scripts, StopPauseAndResume) {
   EXPECT_EQ(geti(K + "hasFilePtr"), 0);
 }
 
-TEST_F(Scripts, InstantCommandsPlaceTheWindowSetTheSceneAndFlashAMessageOnTheWindowsMiddle) {
+// The message is centred on the 3-D view of the window as the block places it: the window less
+// the button bar (39 pixels) at its bottom.
+TEST_F(Scripts, InstantCommandsPlaceTheWindowSetTheSceneAndFlashAMessageOnTheViewsMiddle) {
   play("INIT\nPOSITION 100 50\nSIZE 300 200\nSET_BGCOL 0.25 0.5 1\nFULLSCREEN 1\nAUTOHIDE 1\nSET_FRAME 4\n"
        "SET_DELAY 0.5\nPERSPECTIVE\nSHOW_MESSAGE 'Two words' 2.5\nINIT_END\n");
   EXPECT_EQ(geti(P + "ViewUI.Shell.x"), 100);
@@ -259,7 +270,7 @@ TEST_F(Scripts, InstantCommandsPlaceTheWindowSetTheSceneAndFlashAMessageOnTheWin
   EXPECT_DOUBLE_EQ(getr(P + "Uscene_editor.Camera_Editor.GDcamera_edit.fov"), 45.0) << "without an angle it keeps its own";
   setr(S + "delay", 0.0);
   play("SCENE_COUNT 1\nSCENE_1\nSIZE 601 401\nSHOW_MESSAGE Done 2\nSCENE_1_END\n", "m.kdv");
-  EXPECT_EQ(g_flashes, (V{"100,100 400x100 2500 Two words", "200,200 400x100 2000 Done"}));
+  EXPECT_EQ(g_flashes, (V{"100,80 400x100 2500 Two words", "200,181 400x100 2000 Done"}));
 }
 
 TEST_F(Scripts, SetFrameIsOneBasedAndSetViewTurnsTheModel) {
@@ -477,8 +488,8 @@ TEST_F(Scripts, ScheduledSoundStartsOnceAudioIsOnAndTheClockHasComeAndNeverWitho
   }
 }
 
-// A sound that finds no sound output turns the audio off: "Enable Audio" shows unticked, and the
-// console says why once. With an output the toggle stays ticked.
+// A sound that finds no sound output turns the audio off for the session: "Enable Audio" shows
+// unticked, and the console says why once. With an output the toggle stays ticked.
 TEST_F(Scripts, ASoundWithoutASoundOutputTurnsTheAudioOff) {
   const std::string toggle = P + "control_panelUI.audio_toggle.set";
   const std::string script = "SCENE_COUNT 1\nSCENE_1\nNUMBER_OF_FRAMES 9\nPLAY_AUDIO 0 0 1\nSCENE_1_END\n";
@@ -498,11 +509,23 @@ TEST_F(Scripts, ASoundWithoutASoundOutputTurnsTheAudioOff) {
   EXPECT_FALSE(platform::sound_state().open);
   EXPECT_EQ(geti(toggle), 0);
   EXPECT_EQ(geti("Application.SystemInformation.VolumeInfo.HandleAudio.enable"), 0);
+  // The settings written now keep what the user chose (sound on), not this session's state;
+  // sound the user turns off is written off.
+  const auto written_audio = [&] {
+    seti(P + "configureUI.config_options.accept", 1);
+    std::ifstream in(std::string(std::getenv("XDG_CONFIG_HOME")) + "/Selkora/TAVO Player/configuration.xml");
+    const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto at = xml.find("<Audio ");
+    return at == std::string::npos ? xml : xml.substr(at, xml.find(" Volume", at) - at);
+  };
+  EXPECT_EQ(written_audio(), "<Audio Enable=\"true\"");
   // Ticked again: the sound plays once an output is there.
   seti(toggle, 1);
   EXPECT_EQ(sound("dummy", "again.kdv"), "");
   EXPECT_TRUE(platform::sound_state().playing);
   EXPECT_EQ(geti(toggle), 1);
+  seti(toggle, 0);
+  EXPECT_EQ(written_audio(), "<Audio Enable=\"false\"");
   setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
 

@@ -130,7 +130,7 @@ TEST_F(Widgets, HiddenWindowsAreMadeWhenFirstShown) {
   QWidget* shell = w(edit);
   ASSERT_NE(shell, nullptr);
   EXPECT_TRUE(shell->isVisible());
-  EXPECT_EQ(shell->windowTitle().toStdString(), "Playback_TAVO: Advanced Settings");
+  EXPECT_EQ(shell->windowTitle().toStdString(), "Tavo Model Player: Advanced Settings");
   EXPECT_NE(w("Application.Playback_TAVO.Uscene_editor.advanced_radio"), nullptr);
   EXPECT_FALSE(ui->made(at(config))) << "only the window shown is made";
   EXPECT_TRUE(ui->made(at("Application.Playback_TAVO.Uscene_editor.View_Editor.IUI.General.IUI.aspect_option")));

@@ -119,9 +119,10 @@ int flash_at(int x, int y, int w, int h, int, const char* text) {
 }
 
 // A window manager moves and resizes the main window without its values changing: a flash message
-// is centred on the window where it is now, from the network's module and from a view script; a
-// script's own POSITION and SIZE place the window, and so its message.
-TEST_F(Windows, FlashMessagesAreCentredOnTheWindowWhereItIsNow) {
+// is centred on the 3-D view of the window where it is now (the window less the button bar, 39
+// pixels, at its bottom), from the network's module and from a view script; a script's own
+// POSITION and SIZE place the window, and so its message.
+TEST_F(Windows, FlashMessagesAreCentredOnTheViewWhereTheWindowIsNow) {
   flashes().clear();
   pFlashMessage = &flash_at;
   modelfiles::TempDir dir("moved");
@@ -133,7 +134,8 @@ TEST_F(Windows, FlashMessagesAreCentredOnTheWindowWhereItIsNow) {
   sets(kPlayback + "Animator.filename", dir.file("moved.kdv", "INIT\nSHOW_MESSAGE Moved 2\nINIT_END\n"));
   sets(kPlayback + "Animator.filename", dir.file("sized.kdv", "INIT\nPOSITION 10 20\nSIZE 500 300\nSHOW_MESSAGE Sized 2\nINIT_END\n"));
   pFlashMessage = nullptr;
-  EXPECT_EQ(flashes(), (std::vector<std::string>{"250,270 400x100 Saved", "250,270 400x100 Moved", "60,120 400x100 Sized"}));
+  EXPECT_EQ(flashes(),
+            (std::vector<std::string>{"250,250 400x100 Saved", "250,250 400x100 Moved", "60,100 400x100 Sized"}));
 }
 
 TEST_F(PlayerNet, WindowModulesWithoutAWindowAnswerZero) {
