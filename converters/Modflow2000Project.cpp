@@ -35,8 +35,7 @@ void MODFLOW2000_Converter::parsePROJECT() {
   // The log lies beside the project as it is on disk.
   const std::string logPath = oxu::FolderOf(project_file.DiskPath()) + "/conversion_log.txt";
   log_file = std::fopen(logPath.c_str(), "w");
-  if (log_file != nullptr)
-    std::printf("printed to [%s]\n", logPath.c_str());
+  if (log_file != nullptr) std::printf("printed to [%s]\n", logPath.c_str());
   else
     oxu::Reporter::console().error("MODFLOW2000_Converter : cannot create the conversion log [%s]: %s\n",
                                    logPath.c_str(), std::strerror(errno));
@@ -140,11 +139,14 @@ void MODFLOW2000_Converter::parseNAM() {
           std::printf("Error opening [%s]%s, data not used.\n", full, oxu::ReasonText(why).c_str());
       }
     } else {
-      // The flow package: its HDRY and layer types tell dry cells from confined heads.
+      // The flow package: its HDRY and layer types tell dry cells from confined heads, so one that
+      // cannot be opened is told.
+      bool flow_package = false;
       for (const char* flow : {"BCF6", "LPF", "UPW"})
-        if (strcasecmp(type.c_str(), flow) == 0) flow_unit = unit, flow_type = flow;
+        if (strcasecmp(type.c_str(), flow) == 0) flow_unit = unit, flow_type = flow, flow_package = true;
       note_formatted_head_file(type, name, path);
-      open(false, "Error opening [%s]%s, data not used.\n", false);
+      if (flow_package) open(false, "Error opening [%s]%s, flow package data not used.\n", true);
+      else open(false, "Error opening [%s]%s, data not used.\n", false);
     }
   });
 }

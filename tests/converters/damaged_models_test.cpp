@@ -661,7 +661,7 @@ TEST(DamagedModels, UnusableCompanionsAreToldWithTheirPathAndCause) {
     Road road;
     std::function<std::string(const TempDir&)> make;  // the sound model; its project file
     std::string file;                                 // on disk, in the model's folder
-    std::string named;                                // as the model names it: the path told when it is missing
+    std::string named;  // as the model names it: the path told when it is missing ("": the model's folder)
     std::string missing;                              // the cause told of a missing file
     std::string last;                                 // the last line
   } companions[] = {
@@ -674,6 +674,11 @@ TEST(DamagedModels, UnusableCompanionsAreToldWithTheirPathAndCause) {
       {"BA6", kMf2000, [](const TempDir& d) { return Zeroth(d); }, "zeroth.ba6", "ZEROTH.ba6", kAbsent, kPartly},
       {"DIS", kMf2000, [](const TempDir& d) { return Zeroth(d); }, "zeroth.dis", "ZEROTH.dis", kAbsent, kNoStep},
       {"head", kMf2000, [](const TempDir& d) { return Zeroth(d); }, "zeroth.HED", "ZEROTH.hed", kAbsent, kNoStep},
+      {"BCF6", kMf2000, [](const TempDir& d) { return Zeroth(d); }, "zeroth.bc6", "ZEROTH.bc6", kAbsent, kPartly},
+      // A missing concentration file is told by the names looked for, in the model's folder.
+      {"concentration", kMf2000, [](const TempDir& d) { return Zeroth(d); }, "MT3D001.UCN", "",
+       "Concentration data not found: no file [z0mf2k1.ucn], [z0mf2k.001.ucn], [z0mf2k001.ucn] or [MT3D001.UCN] in",
+       kPartly},
       // The Visual MODFLOW road: the companions of the grid file, and the grid file itself.
       {".vmf", kVmf, [](const TempDir& d) { return Vmf(d); }, "Model.vmf", "Model.vmf", kAbsent, kNoStep},
       {".flo (link)", kVmf, [](const TempDir& d) { return Vmf(d); }, "Model.flo", "Model.flo", kAbsent, kNoStep},
@@ -702,7 +707,7 @@ TEST(DamagedModels, UnusableCompanionsAreToldWithTheirPathAndCause) {
         }
         return project;
       });
-      const std::string path = dir / (how == kMissing ? c.named : c.file);
+      const std::string path = how != kMissing ? dir / c.file : c.named.empty() ? dir.path() : dir / c.named;
       const std::string cause = how == kMissing  ? c.missing
                                 : how == kFolder ? "it is a folder, not a regular file"
                                                  : "it is a named pipe, not a regular file";
