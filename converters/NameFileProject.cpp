@@ -116,7 +116,7 @@ void ConverterFactory::take_budget_file(int unit, int rank, FILE* stream, const 
   budget_ranks[unit] = rank;
   if (stream == nullptr) {
     oxu::Reporter::console().error("Error opening [%s]%s, cell by cell flow data not used.\n", path,
-                                   oxu::ReasonText(why).c_str());
+                                   oxu::CauseText(why, path).c_str());
     return;
   }
   for (int taken : budget_units) {

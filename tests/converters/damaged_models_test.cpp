@@ -649,6 +649,13 @@ TEST(DamagedModels, PlainRoadStepRecordedTwiceAtAnotherTime) {
 
 }  // namespace
 
+// A change to a model that lists `file` as one more binary result file of its name file `nam`.
+std::function<void(const TempDir&)> ListedBeside(const std::string& nam, const std::string& file) {
+  return [nam, file](const TempDir& dir) {
+    WriteBytes(dir / nam, ReadBytes(dir / nam) + "DATA(BINARY) 50 " + file + "\n");
+  };
+}
+
 // Every companion file a road reads, made unusable (removed, or a folder or a named pipe in its
 // place), is told through the hook with its path (as the model names it when it is missing, as
 // it is on disk otherwise) and why it cannot be read, in one message; the run ends with a last
@@ -670,11 +677,15 @@ TEST(DamagedModels, UnusableCompanionsAreToldWithTheirPathAndCause) {
       {"BCF", kGeneric, [](const TempDir& d) { return P7(d); }, "p7.bcf", "p7.BCF", kAbsent,
        "Project not written to OXU file formats: see the errors above.\n"},
       {"head", kGeneric, [](const TempDir& d) { return P7(d); }, "p7.ufh", "p7.UFH", kAbsent, kNoStep},
+      {"budget", kGeneric, [](const TempDir& d) { return P7(d, ListedBeside("p7mf.nam", "p7.cbc")); }, "p7.cbc",
+       "p7.cbc", kAbsent, kPartly},
       // The MODFLOW-2000 road.
       {"BA6", kMf2000, [](const TempDir& d) { return Zeroth(d); }, "zeroth.ba6", "ZEROTH.ba6", kAbsent, kPartly},
       {"DIS", kMf2000, [](const TempDir& d) { return Zeroth(d); }, "zeroth.dis", "ZEROTH.dis", kAbsent, kNoStep},
       {"head", kMf2000, [](const TempDir& d) { return Zeroth(d); }, "zeroth.HED", "ZEROTH.hed", kAbsent, kNoStep},
       {"BCF6", kMf2000, [](const TempDir& d) { return Zeroth(d); }, "zeroth.bc6", "ZEROTH.bc6", kAbsent, kPartly},
+      {"budget", kMf2000, [](const TempDir& d) { return Zeroth(d, ListedBeside("z0mf2k.nam", "zeroth.cbc")); },
+       "zeroth.cbc", "zeroth.cbc", kAbsent, kPartly},
       // A missing concentration file is told by the names looked for, in the model's folder.
       {"concentration", kMf2000, [](const TempDir& d) { return Zeroth(d); }, "MT3D001.UCN", "",
        "Concentration data not found: no file [z0mf2k1.ucn], [z0mf2k.001.ucn], [z0mf2k001.ucn] or [MT3D001.UCN] in",

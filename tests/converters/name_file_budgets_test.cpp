@@ -163,7 +163,8 @@ TEST(NameFileBudgets, EveryListedBudgetIsRead) {
       Probe<MODFLOW2000_Converter> f;
       out = convert(f);
     }
-    const std::string gone = "Error opening [" + (dir / "gone.cbc") + "], cell by cell flow data not used.\n";
+    const std::string gone =
+        "Error opening [" + (dir / "gone.cbc") + "]: it does not exist, cell by cell flow data not used.\n";
     EXPECT_TRUE(has(out, gone)) << out;
     EXPECT_FALSE(has(out, "second budget file")) << out;
     EXPECT_TRUE(has(out, "m.hyd.bin] is neither a head nor a budget file of this model; file skipped.\n")) << out;
