@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "converters/ShownText.h"
+
 namespace oxu {
 
 // What a surface of the layer stack rests on.
@@ -55,16 +57,7 @@ inline std::string LayersNotGiven(const std::vector<char>& source) {
   std::vector<int> layers;
   for (std::size_t k = 0; k + 1 < source.size(); ++k)
     if (source[k] != kSurfaceGiven || source[k + 1] != kSurfaceGiven) layers.push_back(static_cast<int>(k) + 1);
-  std::string text;
-  for (std::size_t a = 0; a < layers.size();) {
-    std::size_t b = a;
-    while (b + 1 < layers.size() && layers[b + 1] == layers[b] + 1) ++b;
-    if (!text.empty()) text += ", ";
-    text += std::to_string(layers[a]);
-    if (b > a) text += "-" + std::to_string(layers[b]);
-    a = b + 1;
-  }
-  return text;
+  return number_ranges(layers);
 }
 
 }  // namespace oxu

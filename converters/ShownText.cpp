@@ -52,4 +52,17 @@ std::string shown_word(std::string_view word, std::size_t most) { return shown_t
 
 std::string printable_text(std::string_view text) { return shown_text(text, std::string_view::npos, true); }
 
+std::string number_ranges(const std::vector<int>& numbers) {
+  std::string text;
+  for (std::size_t a = 0; a < numbers.size();) {
+    std::size_t b = a;
+    while (b + 1 < numbers.size() && numbers[b + 1] == numbers[b] + 1) ++b;
+    if (!text.empty()) text += ", ";
+    text += std::to_string(numbers[a]);
+    if (b > a) text += "-" + std::to_string(numbers[b]);
+    a = b + 1;
+  }
+  return text;
+}
+
 }  // namespace oxu

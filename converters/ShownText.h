@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace oxu {
 
@@ -16,5 +17,8 @@ std::string shown_word(std::string_view word, std::size_t most = 40);
 // UTF-8 characters as they are, every other byte (a control character, bytes of a binary file)
 // as "\xNN".
 std::string printable_text(std::string_view text);
+
+// Numbers in increasing order as ranges, for messages: "3", "3-5", "2, 4-6".
+std::string number_ranges(const std::vector<int>& numbers);
 
 }  // namespace oxu

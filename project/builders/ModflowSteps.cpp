@@ -13,6 +13,7 @@
 
 #include "converters/HeadRules.h"
 #include "converters/ModelPath.h"
+#include "converters/ShownText.h"
 #include "project/builders/BuilderSupport.h"
 #include "project/builders/ModflowRun.h"
 
@@ -22,20 +23,6 @@ namespace {
 
 // An array with no elements.
 void Empty(SkArray<double>& a) { a.SetDimensions(0, 1, 1, 1, 0.0); }
-
-// Step numbers in increasing order as ranges: "3", "3-5", "2, 4-6".
-std::string StepRanges(const std::vector<int>& steps) {
-  std::string text;
-  for (std::size_t i = 0; i < steps.size();) {
-    std::size_t j = i;
-    while (j + 1 < steps.size() && steps[j + 1] == steps[j] + 1) ++j;
-    if (!text.empty()) text += ", ";
-    text += std::to_string(steps[i]);
-    if (j > i) text += "-" + std::to_string(steps[j]);
-    i = j + 1;
-  }
-  return text;
-}
 
 }  // namespace
 
@@ -244,7 +231,7 @@ bool MODFLOWbuilder::Run::write_steps() {
     report_status("The budget file %s holds no flows of its own at %s %s: their flow sections are written "
                   "without rows.\n",
                   named_.budget_file.DiskPath(), unflowed_steps.size() == 1 ? "step" : "steps",
-                  StepRanges(unflowed_steps).c_str());
+                  oxu::number_ranges(unflowed_steps).c_str());
   // The flow-data file first: when it could not take every step's block, the conversion ends at
   // the first step it lacks.
   if (!finish_lists()) return false;
