@@ -467,8 +467,8 @@ int run_window(int argc, char** argv, const CommandWords& words, const std::stri
     instance->SetExitNote([] {
       std::fprintf(stderr,
                    "oxu_ikv: another process holds the lock of the player's hand-over block (a start of the player "
-                   "stopped with Ctrl+Z, say); the player ends once it can tell a later start that its file was "
-                   "opened, so that the start does not open it again\n");
+                   "stopped with Ctrl+Z, say); the player leaves its answers beside the lines it took and ends: their "
+                   "starts learn them once the lock is free, and do not open their files again\n");
     });
   // A termination request gives back the lines not opened yet, then closes every open dialog and
   // message box and then the main window, which ends the player as the user's close does. One

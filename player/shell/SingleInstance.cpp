@@ -42,8 +42,8 @@ struct SingleInstanceData::Queue {
   std::uint64_t answers;       // how often its listener looked
   struct Slot {
     std::uint64_t number;
-    std::uint64_t claimed;
-    char text[kLineSize];
+    std::uint64_t claimed;  // a Claim
+    char text[kLineSize];   // the line; for an answer left without the lock, the reason of a refusal
   } slots[kLines];
   struct Result {
     std::uint64_t number;
@@ -55,6 +55,10 @@ struct SingleInstanceData::Queue {
 const std::size_t SingleInstanceData::kBlockSize = sizeof(SingleInstanceData::Queue);
 
 namespace {
+// Who holds a line. A player that ends while another process holds the lock leaves its answer in
+// the slot (the only field it writes without the lock, atomically, after the slot's text).
+enum Claim : std::uint64_t { kUnclaimed = 0, kClaimed = 1, kLeftOpened = 2, kLeftRefused = 3 };
+std::uint64_t claim_of(const std::uint64_t& claimed) { return __atomic_load_n(&claimed, __ATOMIC_ACQUIRE); }
 constexpr std::uint64_t kQueueMark = 0x6f78752d71756575ull;  // "oxu-queu"
 // The revision of the queue's layout: a new one whenever Queue changes, so that the names change
 // with it (the size alone may stay).
@@ -121,6 +125,7 @@ class SingleInstanceData::Locked {
       q->mark = kQueueMark;
       q->head = q->tail = 1;
     }
+    SingleInstanceData::settle(q);
     queue = q;
   }
   ~Locked() {
@@ -140,6 +145,51 @@ class SingleInstanceData::Locked {
 
 void SingleInstanceData::advance(Queue* q) {
   while (q->head < q->tail && q->slots[q->head % kLines].number != q->head) ++q->head;
+}
+
+namespace {
+// The answer for line `number`: opened, or refused and why.
+template <typename Result>
+void record(Result& result, std::uint64_t number, const std::string& refusal, std::size_t size) {
+  const std::string reason = fitted(refusal, size);
+  std::memset(result.reason, 0, size);
+  std::memcpy(result.reason, reason.data(), reason.size());
+  result.refused = refusal.empty() ? 0 : 1;
+  result.number = number;
+}
+}  // namespace
+
+void SingleInstanceData::settle(Queue* q) {
+  bool left = false;
+  for (std::uint64_t n = q->head; n < q->tail; ++n) {
+    Queue::Slot& slot = q->slots[n % kLines];
+    const std::uint64_t claim = claim_of(slot.claimed);
+    if (slot.number != n || (claim != kLeftOpened && claim != kLeftRefused)) continue;
+    const std::string reason =
+        claim == kLeftRefused ? std::string(slot.text, strnlen(slot.text, kLineSize)) : std::string();
+    record(q->results[n % kResults], n, claim == kLeftRefused && reason.empty() ? "no reason given" : reason,
+           kLineSize);
+    __atomic_store_n(&slot.claimed, kUnclaimed, __ATOMIC_RELAXED);
+    slot.number = 0;
+    left = true;
+  }
+  if (left) advance(q);
+}
+
+bool SingleInstanceData::LeaveAnswer(std::uint64_t number, const std::string& refusal) {
+  if (!block_.valid() || number == 0) return false;
+  auto* q = reinterpret_cast<Queue*>(block_.data());
+  Queue::Slot& slot = q->slots[number % kLines];
+  // No other process touches a line claimed by this one while it lives: the check holds until the
+  // answer is in place.
+  if (__atomic_load_n(&slot.number, __ATOMIC_ACQUIRE) != number || claim_of(slot.claimed) != kClaimed) return false;
+  if (!refusal.empty()) {
+    const std::string reason = fitted(refusal, kLineSize);
+    std::memset(slot.text, 0, kLineSize);
+    std::memcpy(slot.text, reason.data(), reason.size());
+  }
+  __atomic_store_n(&slot.claimed, refusal.empty() ? kLeftOpened : kLeftRefused, __ATOMIC_RELEASE);
+  return true;
 }
 
 std::uint64_t SingleInstanceData::Write(const std::string& text, std::chrono::milliseconds patience) {
@@ -165,9 +215,9 @@ bool SingleInstanceData::Read(std::string& text, std::uint64_t& number, std::chr
   if (q == nullptr || q->state != static_cast<std::uint64_t>(State::kOpen)) return false;
   for (std::uint64_t n = q->head; n < q->tail; ++n) {
     Queue::Slot& slot = q->slots[n % kLines];
-    if (slot.number == n && slot.claimed == 0) {
+    if (slot.number == n && claim_of(slot.claimed) == kUnclaimed) {
       text.assign(slot.text, strnlen(slot.text, kLineSize));
-      slot.claimed = 1;
+      slot.claimed = kClaimed;
       number = n;
       return true;
     }
@@ -181,12 +231,7 @@ bool SingleInstanceData::Confirm(std::uint64_t number, const std::string& refusa
   if (q == nullptr) return false;
   Queue::Slot& slot = q->slots[number % kLines];
   if (number != 0 && slot.number == number) {
-    Queue::Result& result = q->results[number % kResults];
-    const std::string reason = fitted(refusal, kLineSize);
-    std::memset(result.reason, 0, kLineSize);
-    std::memcpy(result.reason, reason.data(), reason.size());
-    result.refused = refusal.empty() ? 0 : 1;
-    result.number = number;
+    record(q->results[number % kResults], number, refusal, kLineSize);
     slot.number = 0;
   }
   advance(q);
@@ -206,9 +251,10 @@ SingleInstanceData::Status SingleInstanceData::StatusOf(std::uint64_t number, st
     const Queue::Slot& slot = q->slots[number % kLines];
     status = {Line::kDone, static_cast<State>(q->state), 0, q->answers, q->player, true, false, Result::kUnknown, {}};
     player_start = q->player_start;
-    if (number >= q->head && slot.number == number) status.line = slot.claimed != 0 ? Line::kClaimed : Line::kWaiting;
+    if (number >= q->head && slot.number == number)
+      status.line = claim_of(slot.claimed) != kUnclaimed ? Line::kClaimed : Line::kWaiting;
     for (std::uint64_t n = q->head; n < q->tail; ++n)
-      if (q->slots[n % kLines].number == n && q->slots[n % kLines].claimed == 0) ++status.waiting;
+      if (q->slots[n % kLines].number == n && claim_of(q->slots[n % kLines].claimed) == kUnclaimed) ++status.waiting;
     const Queue::Result& result = q->results[number % kResults];
     if (status.line == Line::kDone && number != 0 && result.number == number) {
       status.result = result.refused != 0 ? Result::kRefused : Result::kOpened;
@@ -225,7 +271,9 @@ bool SingleInstanceData::Withdraw(std::uint64_t number, bool claimed, std::chron
   Queue* q = locked.queue;
   if (q == nullptr) return false;
   Queue::Slot& slot = q->slots[number % kLines];
-  const bool waiting = number != 0 && q->head <= number && slot.number == number && (claimed || slot.claimed == 0);
+  const std::uint64_t claim = claim_of(slot.claimed);
+  const bool waiting =
+      number != 0 && q->head <= number && slot.number == number && (claimed ? claim <= kClaimed : claim == kUnclaimed);
   if (waiting) slot.number = 0;
   advance(q);
   return waiting;
@@ -242,7 +290,8 @@ bool SingleInstanceData::SetState(State state, std::chrono::milliseconds patienc
     q->player = static_cast<std::uint64_t>(getpid());
     q->player_start = process_start(q->player);
   }
-  for (Queue::Slot& slot : q->slots) slot.claimed = 0;
+  for (Queue::Slot& slot : q->slots)
+    if (claim_of(slot.claimed) == kClaimed) slot.claimed = kUnclaimed;
   return true;
 }
 
@@ -560,6 +609,13 @@ void SingleInstance::DoOrLeave(const Pending& work) {
   event_->signal();
 }
 
+void SingleInstance::LeaveAnswers() {
+  std::lock_guard<std::mutex> guard(pending_lock_);
+  for (const Pending& work : pending_)
+    if (work.number != 0) data_->LeaveAnswer(work.number, work.refusal);
+  pending_.clear();
+}
+
 bool SingleInstance::ConfirmsPending() {
   std::lock_guard<std::mutex> guard(pending_lock_);
   return std::any_of(pending_.begin(), pending_.end(), [](const Pending& work) { return work.number != 0; });
@@ -659,11 +715,10 @@ SingleInstance::~SingleInstance() {
     exit_cleanup::remove(at_exit_);
     UnlinkNames();
     // A line whose file was opened is never given back (its start would open it again): its
-    // confirm is waited for as long as it takes.
+    // answer is left in its slot, for the next holder of the lock to hand on.
     if (!done && ConfirmsPending()) {
       if (exit_note_) exit_note_();
-      while (!RunPending(std::chrono::milliseconds(1000)) && ConfirmsPending()) {
-      }
+      LeaveAnswers();
     }
   }
 }

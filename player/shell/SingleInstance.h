@@ -97,6 +97,11 @@ class SingleInstanceData {
   bool SetState(State state, std::chrono::milliseconds patience = kPatience);
   // The player's listener has looked at the queue (it answers).
   bool Answer(std::chrono::milliseconds patience = kPatience);
+  // Line `number`, claimed by this process, has been opened (`refusal` empty) or refused, and the
+  // lock cannot be had (another process holds it): the answer is left in the line's slot without
+  // the lock, for whoever takes the lock next to turn it into the line's answer. False when the
+  // line is not claimed.
+  bool LeaveAnswer(std::uint64_t number, const std::string& refusal);
   bool valid() const { return block_.valid(); }
   bool current() const { return block_.current(); }
   const std::string& refusal() const { return block_.refusal(); }
@@ -108,6 +113,8 @@ class SingleInstanceData {
   class Locked;
   // Moves the queue's head past the lines that are done.
   static void advance(Queue* q);
+  // Turns the answers left without the lock into the answers of their lines.
+  static void settle(Queue* q);
 
   platform::SharedBlock block_;
   // The threads of this process that share the block take it before its lock.
@@ -116,7 +123,7 @@ class SingleInstanceData {
 
 // How long a later start waits for a running player that takes no line, and for one that is still
 // starting, and how often it tells a wait that lasts; how long a player that ends waits for the
-// block before it says why it does not end yet (it has a start to tell that its file was opened).
+// block before it leaves its answers without the lock and ends.
 struct HandOverLimits {
   std::chrono::milliseconds hand_over{5000};
   std::chrono::milliseconds start{30000};
@@ -206,8 +213,8 @@ class SingleInstance {
   // lines still claimed then go back to their starts as the process ends).
   // Confirm with a `refusal` tells the line's start that its file could not be opened, and why.
   // Once the process ends, a line confirmed is never given back: a player whose confirms wait for
-  // the block longer than the exit limit says so through the exit note and waits on, without limit
-  // (its names are gone then: the next start does not wait for it).
+  // the block longer than the exit limit says so through the exit note, leaves its answers in
+  // their lines' slots without the lock and ends; the next holder of the lock hands them on.
   void Open();
   bool Take(std::string& line, std::uint64_t& number);
   void Confirm(std::uint64_t number, const std::string& refusal = std::string());
@@ -245,6 +252,8 @@ class SingleInstance {
   // The listener does the work left to it, in order, each with `patience`; true when none is left.
   bool RunPending(std::chrono::milliseconds patience);
   bool ConfirmsPending();
+  // The confirms still pending, left in their lines' slots without the lock.
+  void LeaveAnswers();
   // What the end of a line that is done tells its start (kTaken, kNotOpened, or kUnchecked when
   // its answer is no longer known); sets refusal_ for the last two.
   HandOverResult Finished(const SingleInstanceData::Status& status);

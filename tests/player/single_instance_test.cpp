@@ -860,29 +860,50 @@ TEST(SingleInstance, AnEndedPlayersProcessIsNeverNamed) {
 }
 
 // A player that ends while another process holds the block past the exit limit: a line it has
-// opened is not given back (its start would open the file again). The player says so and waits
-// on, its names gone at once; its start ends handed over once the block is free.
-TEST(SingleInstance, AnOpenedLineIsNeverGivenBackAtExit) {
-  ShorterLimits limits(200, 20000, 60000, 300);
-  auto player = std::make_unique<KeepingPlayer>();
-  ASSERT_TRUE(player->created);
-  const std::string id = player->id;
-  LaterStart later(id, "\"/bin/oxu_ikv\" /m/a.kd");
-  ASSERT_TRUE(player->inbox.wait_for(1));
-  platform::SharedBlock elsewhere(SingleInstanceData::ObjectName(id, "Data-Mapping-File"),
-                                  SingleInstanceData::kBlockSize);
-  ASSERT_EQ(elsewhere.lock(), platform::SharedBlock::Lock::kHeld);
-  std::atomic<bool> noted{false};
-  player->first.SetExitNote([&noted] { noted = true; });
-  player->first.Confirm(player->inbox.number(0));  // left to the listener: the block is held
-  auto ended = std::async(std::launch::async, [&player] { player.reset(); });
-  EXPECT_TRUE(eventually([&] { return noted.load(); })) << "said once the exit limit has passed";
-  EXPECT_TRUE(names_of(id).empty()) << "the next start need not wait for it";
-  EXPECT_EQ(ended.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout) << "it waits on";
-  EXPECT_FALSE(later.done());
-  elsewhere.unlock();
-  ended.wait();
-  EXPECT_EQ(later.outcome(), SingleInstance::Outcome::kHandedOver);
+// opened (or refused) is never given back, since its start would open the file again. The player
+// says so, leaves its answer beside the line without the lock and ends at once. Its start learns
+// the answer once the block is free, and a player started meanwhile never takes the line.
+TEST(SingleInstance, AnAnsweredLineIsNeverGivenBackAtExit) {
+  struct Case {
+    const char* refusal;
+    SingleInstance::Outcome outcome;
+  };
+  for (const Case& c :
+       {Case{"", SingleInstance::Outcome::kHandedOver},
+        Case{"could not open the file /m/a.kd: it is cut short", SingleInstance::Outcome::kNotOpened}}) {
+    SCOPED_TRACE(c.refusal);
+    ShorterLimits limits(200, 20000, 60000, 300);
+    auto player = std::make_unique<KeepingPlayer>();
+    ASSERT_TRUE(player->created);
+    const std::string id = player->id;
+    LaterStart later(id, "\"/bin/oxu_ikv\" /m/a.kd");
+    ASSERT_TRUE(player->inbox.wait_for(1));
+    platform::SharedBlock elsewhere(SingleInstanceData::ObjectName(id, "Data-Mapping-File"),
+                                    SingleInstanceData::kBlockSize);
+    ASSERT_EQ(elsewhere.lock(), platform::SharedBlock::Lock::kHeld);
+    std::atomic<bool> noted{false};
+    player->first.SetExitNote([&noted] { noted = true; });
+    player->first.Confirm(player->inbox.number(0), c.refusal);  // left to the listener: the block is held
+    player.reset();
+    EXPECT_TRUE(noted.load()) << "said once the exit limit had passed";
+    EXPECT_TRUE(names_of(id).empty()) << "the next start need not wait for it";
+    EXPECT_FALSE(later.done());
+    // The next player, started while the block is still held, waits for it; the block is let go
+    // once that player holds its lock (its names are there again).
+    Inbox next_inbox;
+    SingleInstance next;
+    auto next_created = std::async(std::launch::async, [&] {
+      if (!next.Create(id, "\"/bin/oxu_ikv\"", next_inbox.sink(next))) return false;
+      next.Open();
+      return true;
+    });
+    EXPECT_TRUE(eventually([&] { return !names_of(id).empty(); }));
+    elsewhere.unlock();
+    ASSERT_TRUE(next_created.get());
+    EXPECT_EQ(later.outcome(), c.outcome);
+    EXPECT_EQ(later.refusal(), c.refusal);
+    EXPECT_TRUE(next_inbox.lines.empty()) << "the answered line is never taken again";
+  }
 }
 
 // A start that waited for room in a full queue when its player closed becomes the player, and does
