@@ -11,6 +11,7 @@
 
 #include "converters/ConverterFactory.h"
 #include "converters/LayerSurfaces.h"
+#include "converters/FortranFormat.h"
 #include "converters/InputDamage.h"
 #include "converters/ModelPath.h"
 #include "converters/ModflowLimits.h"
@@ -152,17 +153,23 @@ void ConverterFactory::parseBCF() {
   const int steady = fields[0];
   const int wetting = fields[3];
 
-  // Layer types, as many lines as they take; a two-digit code is averaging x 10 + type.
+  // Layer types, as many lines as they take; a two-digit code is averaging x 10 + type. A model
+  // in free format gives them as words, any other in fields of two columns, 40 to a line.
   std::vector<int> types;
-  while (static_cast<int>(types.size()) < nlay) {
-    String line;
-    const int end = read_word(f, line, true, false, false, 0);
-    for (const std::string& w : oxu::SplitRecordWords(line)) {
-      if (static_cast<int>(types.size()) < nlay)
-        types.push_back(
-            oxu::WordInt(w, damage, "BCF : LAYCON of layer " + std::to_string(types.size() + 1)) % 10);
+  if (free_format) {
+    while (static_cast<int>(types.size()) < nlay) {
+      String line;
+      const int end = read_word(f, line, true, false, false, 0);
+      for (const std::string& w : oxu::SplitRecordWords(line)) {
+        if (static_cast<int>(types.size()) < nlay)
+          types.push_back(oxu::WordInt(w, damage, "BCF : LAYCON of layer " + std::to_string(types.size() + 1)) % 10);
+      }
+      if (end == 0 || end == oxu::kWordCut) break;
     }
-    if (end == 0 || end == oxu::kWordCut) break;
+  } else {
+    Sk1DArray<double> codes(nlay, 0.0);
+    read_fields(f, codes, oxu::LayerCodeFields(), 1.0, 0, stream_name(f), "LAYCON");
+    for (int k = 0; k < nlay; ++k) types.push_back(static_cast<int>(codes.data[k]) % 10);
   }
   types.resize(static_cast<std::size_t>(nlay), 0);
   // Layers of type 1 and 3 can go dry; types 0 and 2 stay confined (their heads below the bottom
@@ -276,8 +283,8 @@ void ConverterFactory::read_cell_edges(FILE* file, int n, Sk1DArray<double>& edg
   }
 }
 
-int ConverterFactory::read_stress_periods(const std::function<std::vector<std::string>()>& record,
-                                          const char* package, const std::string& file) {
+int ConverterFactory::read_stress_periods(const std::function<std::vector<std::string>()>& record, const char* package,
+                                          const std::string& file) {
   // The table grows as the periods' lines arrive: NPER alone sizes nothing, so a file that
   // declares more periods than it holds ends at its last one.
   std::vector<StressPeriod> read;

@@ -318,4 +318,14 @@ FortranFormat::Read FortranFormat::read(FILE* file, double* out, int count, doub
   }
 }
 
+const FortranFormat& LayerCodeFields() {
+  static const FortranFormat format = [] {
+    FortranFormat f;
+    std::string why;
+    f.parse("(40I2)", why);
+    return f;
+  }();
+  return format;
+}
+
 }  // namespace oxu

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "converters/FortranFormat.h"
 #include "converters/ModflowLimits.h"
 #include "converters/ProjectConverters.h"
 #include "converters/Reporter.h"
@@ -212,7 +213,21 @@ void ConverterFactory::read_flow_package_terms() {
   if (!read) return;
   // Item 2: one layer type per layer, on as many lines as they take. A BCF6 code is the
   // averaging times 10 plus the type; types 1 and 3 can go dry. LPF and UPW: any LAYTYP but 0.
+  // BCF6 outside free format gives them in fields of two columns, 40 to a line.
   std::vector<char> can_dry;
+  if (flow_type == "BCF6" && !free_format) {
+    std::vector<double> codes(static_cast<std::size_t>(nlay), 0.0);
+    int done = 0;
+    bool bad = false;
+    if (oxu::LayerCodeFields().read(f, codes.data(), nlay, 1.0, done, [&bad](const auto&) { bad = true; }) ==
+            oxu::FortranFormat::Read::kEnd ||
+        bad)
+      return;
+    for (const double code : codes) {
+      const int type = static_cast<int>(code) % 10;
+      can_dry.push_back(type == 1 || type == 3);
+    }
+  }
   while (static_cast<int>(can_dry.size()) < nlay) {
     const std::vector<std::string> words = next();
     if (words.empty()) return;

@@ -27,6 +27,7 @@ bool has(const std::string& out, const char* text) { return out.find(text) != st
 class Mf2kProbe : public MODFLOW2000_Converter {
  public:
   using ConverterFactory::index_step_times;
+  using ConverterFactory::read_flow_package_terms;
   using ConverterFactory::set_unit_stream;
 
   template <class F>
@@ -265,8 +266,9 @@ TEST(Modflow2000, DeclaredPeriodsBeyondTheFile) {
   for (const char* nper : {"2000000000", "9999999", "2"}) {
     SCOPED_TRACE(nper);
     TempDir dir;
-    WriteBytes(dir / "m.dis", std::string("1 1 1 ") + nper + " 4 2\n0\nCONSTANT 1\nCONSTANT 1\nCONSTANT 1\n"
-                              "CONSTANT 0\n10.0 2 1.0 TR\n");
+    WriteBytes(dir / "m.dis", std::string("1 1 1 ") + nper +
+                                  " 4 2\n0\nCONSTANT 1\nCONSTANT 1\nCONSTANT 1\n"
+                                  "CONSTANT 0\n10.0 2 1.0 TR\n");
     Mf2kProbe f;
     f.dis_unit = 2;
     f.set_unit_stream(2, std::fopen((dir / "m.dis").c_str(), "r"));
@@ -351,6 +353,37 @@ TEST(Modflow2000, HeadsAndDryCells) {
   }
 }
 
+// The layer types of the flow package as the model's own run read them: BCF6 outside free format
+// in fields of two columns (touching codes, a tens digit for the averaging), every other spelling
+// by words.
+TEST(Modflow2000, FlowPackageLayerTypesAsTheRunReadsThem) {
+  struct Case {
+    const char* type;
+    bool free;
+    const char* text;
+    std::vector<char> can_dry;
+  };
+  for (const Case& c :
+       {Case{"BCF6", false, "         0      -1.0\n0103 2\n", {1, 1, 0}},
+        Case{"BCF6", false, "         0      -1.0\n 1 0 3 (3I2)\n", {1, 0, 1}},
+        Case{"BCF6", false, "         0      -1.0\n1\n", {1, 0, 0}}, Case{"BCF6", true, "0 -1.0\n11 0 3\n", {1, 0, 1}},
+        Case{"LPF", false, "0 -1.0 0\n1 0 3\n", {1, 0, 1}}}) {
+    SCOPED_TRACE(c.text);
+    TempDir dir;
+    WriteBytes(dir / "m.flow", c.text);
+    Mf2kProbe f;
+    f.nlay = 3;
+    f.flow_type = c.type;
+    f.free_format = c.free;
+    f.flow_unit = 11;
+    f.set_unit_stream(11, std::fopen((dir / "m.flow").c_str(), "rb"));
+    f.read_flow_package_terms();
+    EXPECT_TRUE(f.hdry_read);
+    EXPECT_EQ(f.hdry, -1.0);
+    EXPECT_EQ(f.layer_can_dry, c.can_dry);
+  }
+}
+
 // A budget of a 2 x 2 x 2 grid, one step, in one of three forms.
 enum class Form { Compact, Full, CompactDouble };
 
@@ -429,8 +462,8 @@ TEST(Modflow2000, BudgetInEveryForm) {
     Mf2kProbe f;
     budget_model(f, MemoryStream(budget_file(form)));
     std::string out = f.quiet([&] { f.parseCCF_datapos(); });
-    EXPECT_TRUE(f.has_storage && f.has_constant_head && f.has_wells && f.has_drains && f.has_recharge &&
-                f.has_et && f.has_river_leakage && f.has_head_dep_bounds)
+    EXPECT_TRUE(f.has_storage && f.has_constant_head && f.has_wells && f.has_drains && f.has_recharge && f.has_et &&
+                f.has_river_leakage && f.has_head_dep_bounds)
         << out;
     out += f.quiet([&] { f.parseCCF_data(); });
     EXPECT_FALSE(has(out, "skipped")) << out;
@@ -546,10 +579,12 @@ namespace {
 // heads and face flows in the step's field file, every flow-data section in the flow data.
 TEST(Modflow2000, GeneratedProjectConvertedWhole) {
   TempDir dir;
-  WriteBytes(dir / "model.nam", "LIST 6 model.lst\nDIS 10 model.dis\nBAS6 11 model.ba6\n"
-                                "DATA(BINARY) 30 model.hds\nDATA(BINARY) 31 model.cbb\n");
-  WriteBytes(dir / "model.dis", "2 2 2 1 4 2\n0 0\nCONSTANT 10\nCONSTANT 10\nCONSTANT 100\nCONSTANT 50\n"
-                                "CONSTANT 0\n1.0 1 1.0 SS\n");
+  WriteBytes(dir / "model.nam",
+             "LIST 6 model.lst\nDIS 10 model.dis\nBAS6 11 model.ba6\n"
+             "DATA(BINARY) 30 model.hds\nDATA(BINARY) 31 model.cbb\n");
+  WriteBytes(dir / "model.dis",
+             "2 2 2 1 4 2\n0 0\nCONSTANT 10\nCONSTANT 10\nCONSTANT 100\nCONSTANT 50\n"
+             "CONSTANT 0\n1.0 1 1.0 SS\n");
   WriteBytes(dir / "model.ba6", "FREE\nCONSTANT 1\nCONSTANT 1\n-999.0\n");
   BinaryWriter heads(false, false);
   heads.head_record(1, 1, 1.0, 1.0, 2, 2, 1, 60.0f);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -47,6 +48,11 @@ struct RealModel {
   int dryTaken;      // "a dry cell takes the head below (the model's bottom in the bottom layer)"
   int confinedKept;  // heads below their bottom in a confined layer, kept as the model wrote them
   std::vector<HeadPatch> patches;
+  // Another spelling of one of its text files that its run reads the same: the file, a line of
+  // it, and that line as respelled.
+  const char* respelled = nullptr;
+  const char* line = nullptr;
+  const char* respelling = nullptr;
 };
 
 // A row is shown by its name.
@@ -84,6 +90,12 @@ const std::vector<RealModel>& Models() {
       // the run: HDRY 1e30 in place of the no-flow head.
       {"mf96_p08_hdry", "mf96-mt3d-p08", "p8mf.nam", kGeneric, {}, "p8.ufh", nullptr,
        "111111000000000000000000000", 1e30, -999.0, 87, 0, {{0, 30, 1e30f}, {1, 30, 1e30f}, {4, 45, 1e30f}}},
+      // The p8 model with its layer codes in touching fields of two columns, which its run reads
+      // as it reads them apart.
+      {"mf96_p08_layer_codes_touching", "mf96-mt3d-p08", "p8mf.nam", kGeneric, {}, "p8.ufh", nullptr,
+       "111111000000000000000000000", 1e30, -999.0, 87, 0, {}, "p8.bcf",
+       " 1 3 3 3 3 3 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0",
+       "010303030303000000000000000000000000000000000000000000"},
   };
   // clang-format on
   return rows;
@@ -148,6 +160,12 @@ TEST_P(RealModels, WrittenHeadsAndConcentrationsAreTheModels) {
     EXPECT_FALSE(fs::exists(dir / ("modflow/mod_" + fs::path(m.nameFile).stem().string() + ".tcf"))) << out;
     EXPECT_NE(LastLine(out), "Project written to OXU file formats.") << out;
     return;
+  }
+  if (m.respelled != nullptr) {
+    std::string text = ReadBytes(dir / m.respelled);
+    const std::size_t at = text.find(m.line);
+    ASSERT_NE(at, std::string::npos) << m.respelled;
+    WriteBytes(dir / m.respelled, text.replace(at, std::strlen(m.line), m.respelling));
   }
   const std::string headPath = dir / m.headFile;
   if (!m.patches.empty()) {
