@@ -123,6 +123,23 @@ class ConverterFactory {
   // confirm it), opened or not.
   std::vector<int> budget_units;
   std::map<int, int> budget_ranks;
+  // The MT3D flow-transport link file the name file gives (-1: none opened): a binary file named
+  // "*.ftl" or holding the link tag, the file of a MODFLOW-96 "LMT" line, or the output file of
+  // the LMT package that an "LMT6" line lists. It is read as the budget when no cell-by-cell
+  // budget file can be opened. `link_listed`: some link file was given, opened or not.
+  int link_unit = -1;
+  bool link_listed = false;
+  // The link file that an LMT package gives, opened once the whole name file is read (its units
+  // are then known): its path, the unit the package gives it, whether the package names it (or
+  // it is the default name), and the package. Empty path: none.
+  struct PackageLinkFile {
+    SkFile file;
+    int unit = 333;
+    bool named = false;
+    bool read = false;  // the package could be read
+    std::string package;
+  };
+  PackageLinkFile package_link;
   // A head file the name file lists as formatted text (DATA), which is not read: named when no
   // binary head file is found.
   std::string formatted_head_file;
@@ -362,6 +379,15 @@ class ConverterFactory {
   // (by `rank`) into budget_units: one that could not be opened (`stream` null) is said with its
   // path and why (as OpenModelFile gives it); a file listed twice is read once.
   void take_budget_file(int unit, int rank, FILE* stream, const char* path, const std::string& why);
+  // Takes the flow-transport link file of `unit` as the link file (a second one is said and not
+  // read); one that could not be opened (`stream` null) is said with its path and why.
+  void take_link_file(int unit, FILE* stream, const char* path, const std::string& why);
+  // Reads a name-file line of the link package ("LMT", "LMT6", ...): the link file itself, or the
+  // LMT package that names it (noted in package_link). False for a line of another type.
+  bool read_link_line(const String& type, int unit, const String& name, const SkFile& path);
+  // Once the name file is read: opens the link file of package_link, and makes the link file the
+  // budget file when no budget file could be opened.
+  void finish_link_file();
   // Says that the head file holds no heads of the step (stress period i, time step j, from 0).
   void report_step_without_heads(int i, int j);
   // True when the budget table holds a record of some term for the step whose first slot entry

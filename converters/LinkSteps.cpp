@@ -323,6 +323,8 @@ void ConverterFactory::parseMT3D_CCF_data() {
       return;
     }
     for (int n = 0; n < plane; ++n) {
+      // A column where no cell takes the term (none active) is written with layer 0 and rate 0.
+      if (layers[n] == 0 && values[n] == 0.0f) layers[n] = 1;
       if (layers[n] < 1 || layers[n] > nlay) {
         oxu::Reporter::console().error(
             "MT3D link file [%s]: %s of stress period %d, time step %d names layer %d of %d; term skipped\n",

@@ -49,9 +49,9 @@ void MODFLOW2000_Converter::parsePROJECT() {
   FILE* budget = budget_unit == -1 ? nullptr : unit_stream(budget_unit);
   scan_result_files(budget);
   // Without a budget file there are no face flows: no column is written for them, as on the plain
-  // road (a budget file that could not be opened was said as the name file was read).
+  // road (a budget or link file that could not be opened was said as the name file was read).
   if (budget == nullptr) {
-    if (out_ccf_cells && budget_ranks.empty())
+    if (out_ccf_cells && budget_ranks.empty() && !link_listed)
       oxu::Reporter::console().status(
           "MODFLOW2000_Converter : the name file [%s] lists no budget file; no face "
           "flows are written.\n",
@@ -103,6 +103,8 @@ void MODFLOW2000_Converter::parseNAM() {
       report_second_result_file("DIS", dis_unit, unit, true);  // the last one listed is read
       dis_unit = unit;
       open(false, "Error opening [%s]%s, DIS data not used.\n", true);
+    } else if (read_link_line(type, unit, name, path)) {
+      // The link file, or the LMT package that names it.
     } else if (strcasecmp(type.c_str(), "DATA(BINARY)") == 0) {
       FILE* stream = oxu::OpenModelFile(path, true, &why);
       const oxu::ResultFileGuess kind = oxu::ClassifyResultFile(name, stream);
@@ -113,7 +115,9 @@ void MODFLOW2000_Converter::parseNAM() {
       const bool hed = dot >= 0 && strcasecmp(name.Mid(dot + 1, name.GetLength()).c_str(), "hed") == 0;
       // A head file that cannot be opened never takes the place of one that can.
       const bool opened_head = head_unit != -1 && unit_stream(head_unit) != nullptr;
-      if (kind.kind == oxu::ResultKind::Head && stream == nullptr && opened_head) {
+      if (kind.kind == oxu::ResultKind::Link) {
+        take_link_file(unit, stream, full, why);
+      } else if (kind.kind == oxu::ResultKind::Head && stream == nullptr && opened_head) {
         oxu::Reporter::console().error("Error opening [%s]%s, head data not used.\n", full,
                                        oxu::ReasonText(why).c_str());
       } else if (kind.kind == oxu::ResultKind::Head && kind.rank >= head_rank) {
@@ -149,4 +153,5 @@ void MODFLOW2000_Converter::parseNAM() {
       else open(false, "Error opening [%s]%s, data not used.\n", false);
     }
   });
+  finish_link_file();
 }

@@ -85,12 +85,16 @@ void ConverterFactory::parseNAM() {
       std::printf("found bcf [%s]\n", full);
       if (!set_unit_stream(u, oxu::OpenModelFile(path, false, &why)))
         oxu::Reporter::console().error("Error opening file [%s]%s\n", full, oxu::CauseText(why, full).c_str());
+    } else if (read_link_line(type, u, name, path)) {
+      // The link file, or the LMT package that names it.
     } else if (strcasecmp(type.c_str(), "DATA(BINARY)") == 0) {
       FILE* stream = oxu::OpenModelFile(path, true, &why);
       const oxu::ResultFileGuess kind = oxu::ClassifyResultFile(name, stream);
       // A head file that cannot be opened never takes the place of one that can.
       const bool opened_head = head_unit != -1 && unit_stream(head_unit) != nullptr;
-      if (kind.kind == oxu::ResultKind::Head && stream == nullptr && opened_head) {
+      if (kind.kind == oxu::ResultKind::Link) {
+        take_link_file(u, stream, full, why);
+      } else if (kind.kind == oxu::ResultKind::Head && stream == nullptr && opened_head) {
         oxu::Reporter::console().error("Error opening [%s]%s, head data not used.\n", full,
                                        oxu::ReasonText(why).c_str());
       } else if (kind.kind == oxu::ResultKind::Head && kind.rank >= head_rank) {
@@ -110,6 +114,7 @@ void ConverterFactory::parseNAM() {
       set_unit_stream(u, oxu::OpenModelFile(path, false));
     }
   });
+  finish_link_file();
 }
 
 void ConverterFactory::take_budget_file(int unit, int rank, FILE* stream, const char* path, const std::string& why) {
@@ -217,8 +222,8 @@ void ConverterFactory::parsePROJECT() {
     }
     tell_budget_steps_without_heads();
   } else {
-    // A budget file that could not be opened was said as the name file was read.
-    if (out_ccf_cells && budget_ranks.empty() && nam_file.GetFilePath().GetLength() > 0)
+    // A budget (or link) file that could not be opened was said as the name file was read.
+    if (out_ccf_cells && budget_ranks.empty() && !link_listed && nam_file.GetFilePath().GetLength() > 0)
       oxu::Reporter::console().status("MODFLOW:: The name file [%s] lists no budget file; no face flows are written.\n",
                                       nam_file.DiskPath());
     out_ccf_cells = false;

@@ -63,11 +63,17 @@ std::size_t FirstBytes(FILE* stream, unsigned char* bytes, std::size_t size) {
   return n;
 }
 
+String ExtensionOf(const String& name) {
+  const int dot = name.ReverseFind('.');
+  return dot < 0 ? name : name.Mid(dot + 1, name.GetLength());
+}
+
 }  // namespace
 
+bool NamesLinkFile(const String& name) { return strcasecmp(ExtensionOf(name).c_str(), "ftl") == 0; }
+
 ResultFileGuess ClassifyResultFile(const String& name, FILE* stream) {
-  const int dot = name.ReverseFind('.');
-  const String extension = dot < 0 ? name : name.Mid(dot + 1, name.GetLength());
+  const String extension = ExtensionOf(name);
   const char* e = extension.c_str();
   for (const char* known : {"hds", "hed"})
     if (std::strcmp(e, known) == 0) return {ResultKind::Head, 2};
@@ -77,7 +83,10 @@ ResultFileGuess ClassifyResultFile(const String& name, FILE* stream) {
     if (strcasecmp(e, known) == 0) return {ResultKind::Head, 1};
   for (const char* known : {"cbb", "bud", "cbc"})
     if (strcasecmp(e, known) == 0) return {ResultKind::Budget, 1};
+  if (NamesLinkFile(name)) return {ResultKind::Link, 1};
   if (stream == nullptr) return {};
+  std::fseek(stream, 0, SEEK_SET);
+  if (bin::IsLinkFile(stream)) return {ResultKind::Link, 0};
   unsigned char first[64] = {};
   const std::size_t n = FirstBytes(stream, first, sizeof first);
   return {KindOfFirstRecord(first, n), 0};

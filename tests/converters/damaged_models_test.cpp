@@ -679,6 +679,10 @@ TEST(DamagedModels, UnusableCompanionsAreToldWithTheirPathAndCause) {
       {"head", kGeneric, [](const TempDir& d) { return P7(d); }, "p7.ufh", "p7.UFH", kAbsent, kNoStep},
       {"budget", kGeneric, [](const TempDir& d) { return P7(d, ListedBeside("p7mf.nam", "p7.cbc")); }, "p7.cbc",
        "p7.cbc", kAbsent, kPartly},
+      // The flow-transport link file: on the example's LMT line, and listed as one more file.
+      {"link (LMT line)", kGeneric, [](const TempDir& d) { return P7(d); }, "p7.ftl", "p7.FTL", kAbsent, kPartly},
+      {"link (listed)", kGeneric, [](const TempDir& d) { return P7(d, ListedBeside("p7mf.nam", "more.ftl")); },
+       "more.ftl", "more.ftl", kAbsent, kPartly},
       // The MODFLOW-2000 road.
       {"BA6", kMf2000, [](const TempDir& d) { return Zeroth(d); }, "zeroth.ba6", "ZEROTH.ba6", kAbsent, kPartly},
       {"DIS", kMf2000, [](const TempDir& d) { return Zeroth(d); }, "zeroth.dis", "ZEROTH.dis", kAbsent, kNoStep},
@@ -686,6 +690,18 @@ TEST(DamagedModels, UnusableCompanionsAreToldWithTheirPathAndCause) {
       {"BCF6", kMf2000, [](const TempDir& d) { return Zeroth(d); }, "zeroth.bc6", "ZEROTH.bc6", kAbsent, kPartly},
       {"budget", kMf2000, [](const TempDir& d) { return Zeroth(d, ListedBeside("z0mf2k.nam", "zeroth.cbc")); },
        "zeroth.cbc", "zeroth.cbc", kAbsent, kPartly},
+      // The LMT package, the link file it names, and a link file listed as one more file.
+      {"LMT package", kMf2000, [](const TempDir& d) { return Zeroth(d); }, "zeroth.lmt", "ZEROTH.lmt", kAbsent,
+       kPartly},
+      {"link (LMT package)", kMf2000,
+       [](const TempDir& d) {
+         return Zeroth(d, [](const TempDir& dir) {
+           Replace(dir / "zeroth.lmt", "OUTPUT_FILE_NAME", "OUTPUT_FILE_NAME zeroth.ftl");
+         });
+       },
+       "zeroth.ftl", "zeroth.ftl", kAbsent, kPartly},
+      {"link (listed)", kMf2000, [](const TempDir& d) { return Zeroth(d, ListedBeside("z0mf2k.nam", "zeroth.ftl")); },
+       "zeroth.ftl", "zeroth.ftl", kAbsent, kPartly},
       // A missing concentration file is told by the names looked for, in the model's folder.
       {"concentration", kMf2000, [](const TempDir& d) { return Zeroth(d); }, "MT3D001.UCN", "",
        "Concentration data not found: no file [z0mf2k1.ucn], [z0mf2k.001.ucn], [z0mf2k001.ucn] or [MT3D001.UCN] in",

@@ -31,16 +31,17 @@ TEST(ModflowEndToEnd, RealModflow96Example) {
   Converter().create_converter(f, project, 0, nullptr, false, flags, false, 0, 0, 0, 0);
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("Project written to OXU file formats.\n"), std::string::npos) << out;
-  // No budget file: the flow outputs are switched off.
-  EXPECT_FALSE(f.out_ccf_cells);
-  EXPECT_FALSE(f.out_flow_data);
+  // No budget file: the flows come from the link file of the name file's LMT line.
+  EXPECT_EQ(f.mt3d_link, 1);
+  EXPECT_TRUE(f.out_ccf_cells);
+  EXPECT_TRUE(f.out_flow_data);
 
   const auto tcf = ReadLines(dir / "modflow/mod_p7mf.tcf");
   ASSERT_EQ(tcf.size(), 1u);
   EXPECT_NE(tcf[0].find(", mod_p7mf_1_000.eff, -1"), std::string::npos) << tcf[0];
 
   // One line per active cell after CELL_DATA_START, written with six decimals: the heads of the
-  // file, layer by layer, the rows from the last.
+  // file first, layer by layer, the rows from the last.
   const auto field = ReadLines(dir / "modflow/mod_p7mf_1_000.eff");
   const auto start = std::find(field.begin(), field.end(), "CELL_DATA_START");
   ASSERT_NE(start, field.end());

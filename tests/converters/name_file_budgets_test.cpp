@@ -2,7 +2,8 @@
 // budget file is read (a model saves one per package), each term from the file that holds it;
 // files that cannot be opened, or hold no budget of the model, are said and never taken; budget
 // steps without heads, a model without a budget file, and head files that are not binary are said
-// for what they are.
+// for what they are. A flow-transport link file the name file gives (listed, on an LMT line or
+// by the LMT package) is read when no budget file is.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -48,6 +49,12 @@ class Probe : public Base {
     this->current_time = time;
     testing::internal::CaptureStdout();
     this->parseCCF_data();
+    return testing::internal::GetCapturedStdout();
+  }
+  std::string link_step(double time) {
+    this->current_time = time;
+    testing::internal::CaptureStdout();
+    this->parseMT3D_CCF_data();
     return testing::internal::GetCapturedStdout();
   }
   std::vector<float> list(const SkArray<float>& a) const {
@@ -223,6 +230,105 @@ TEST(NameFileBudgets, NoBudgetFileWritesNoFaceFlows) {
     const auto lines = ReadLines(dir / "modflow/mod_m_1_000.eff");
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return has(l, "\"CCF\""); }), 0);
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return has(l, "\"Head\""); }), 1);
+  }
+}
+
+// A flow-transport link file of the grid with one step (stress period 1, time step 1) whose
+// right-face flows are base, base + 1, ...
+std::string LinkFile(float base) {
+  BinaryWriter w(false, false);
+  w.link_header("MT3D4.00.00", 21, 2);
+  w.link_record(1, 1, 2, 3, 2, "QXX");
+  for (int n = 0; n < kCells; ++n) w.put_float(base + n);
+  return w.str();
+}
+
+// Every way a name file gives its link file, on the road that reads it: the link file is taken
+// as the budget (unless a budget file is there) and its step read; what is said of it.
+TEST(NameFileBudgets, LinkFileGivenByTheNameFile) {
+  const std::string link = LinkFile(5.0f);
+  BinaryWriter cbb(false, false);
+  Array(cbb, 1, 1, "FLOW RIGHT FACE", 1.0f);
+  const struct Case {
+    const char* what;
+    Road road;
+    const char* lines;  // after the packages and the head file
+    std::vector<std::pair<const char*, std::string>> files;
+    const char* read;   // the file read as the budget
+    float first_face;   // its first right-face flow (1: the budget file's, 5: the link file's)
+    const char* error;  // the one error said, after the folder ("": none)
+  } cases[] = {
+      {"MODFLOW-96 LMT line (named in capitals)", kGeneric, "LMT 32 m.FTL\n", {{"m.ftl", link}}, "m.ftl", 5.0f, ""},
+      {"listed, extension in any case", kMf2000, "DATA(BINARY) 32 m.Ftl\n", {{"m.Ftl", link}}, "m.Ftl", 5.0f, ""},
+      {"listed, told by its tag", kGeneric, "DATA(BINARY) 32 m.out\n", {{"m.out", link}}, "m.out", 5.0f, ""},
+      {"LMT package naming it",
+       kMf2000,
+       "LMT6 14 m.lmt\n",
+       {{"m.lmt", "# link package\nOUTPUT_FILE_NAME flows.ftl\noutput_file_unit 40\n"}, {"flows.ftl", link}},
+       "flows.ftl",
+       5.0f,
+       ""},
+      {"LMT package naming none: the default name",
+       kMf2000,
+       "LMT6 14 m.lmt\n",
+       {{"m.lmt", "OUTPUT_FILE_NAME\nOUTPUT_FILE_HEADER standard\n"}, {"m.ftl", link}},
+       "m.ftl",
+       5.0f,
+       ""},
+      {"LMT package missing: the default name",
+       kMf2000,
+       "LMT6 14 m.lmt\n",
+       {{"m.ftl", link}},
+       "m.ftl",
+       5.0f,
+       "m.lmt]: it does not exist, LMT package data not used.\n"},
+      {"beside a budget file",
+       kGeneric,
+       "DATA(BINARY) 31 m.cbb\nLMT 32 m.ftl\n",
+       {{"m.cbb", cbb.str()}, {"m.ftl", link}},
+       "m.cbb",
+       1.0f,
+       ""},
+      {"two link files",
+       kGeneric,
+       "LMT 32 m.ftl\nDATA(BINARY) 33 n.ftl\n",
+       {{"m.ftl", link}, {"n.ftl", LinkFile(7.0f)}},
+       "m.ftl",
+       5.0f,
+       "m.ftl] is converted, ["},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string nam = dir / "m.nam";
+    WriteBytes(nam, Packages(c.road, dir) + "DATA(BINARY) 30 m.hds\n" + c.lines);
+    WriteBytes(dir / "m.hds", Heads({{1, 1}}));
+    for (const auto& [name, bytes] : c.files) WriteBytes(dir / name, bytes);
+    HookCapture hooks;
+    const auto check = [&](auto& f) {
+      f.out_ccf_cells = f.out_flow_data = f.out_head_cells = true;
+      std::string out = f.parse(nam);
+      ASSERT_NE(f.budget_unit, -1) << out;
+      EXPECT_EQ(f.unit_paths[f.budget_unit], dir / c.read) << out;
+      EXPECT_EQ(f.mt3d_link, c.first_face == 1.0f ? 0 : 1);
+      out += f.mt3d_link == 1 ? f.link_step(1.0) : f.step(1.0);
+      ASSERT_EQ(f.list(f.face_flows).size(), static_cast<std::size_t>(kCells * 3)) << out;
+      EXPECT_EQ(f.face_flows.data[0], c.first_face);
+    };
+    if (c.road == kGeneric) {
+      Probe<ConverterFactory> f;
+      check(f);
+    } else {
+      Probe<MODFLOW2000_Converter> f;
+      check(f);
+    }
+    const auto& errors = HookCapture::errors();
+    if (*c.error == '\0') {
+      EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+    } else {
+      ASSERT_EQ(errors.size(), 1u) << testing::PrintToString(errors);
+      EXPECT_TRUE(has(errors[0], dir / c.error)) << errors[0];
+    }
   }
 }
 

@@ -180,8 +180,12 @@ TEST_P(RealModels, WrittenHeadsAndConcentrationsAreTheModels) {
   int nlay = 0, nrow = 0, ncol = 0;
   std::vector<int> status;      // by (layer * nrow + row) * ncol + column
   std::vector<double> bottoms;  // the same, the bottom of the cell's layer
+  // The MODFLOW-2000 road writes the face flows of a budget or link file it finds whatever the
+  // choice: three columns after the head.
+  bool flows = false;
   const std::string out = Convert(m.road, dir / m.nameFile, flags, [&](ConverterFactory& f) {
     nlay = f.nlay, nrow = f.nrow, ncol = f.ncol;
+    flows = f.out_ccf_cells;
     const int plane = nrow * ncol;
     if (f.ibound.count() != plane * nlay || f.elevations.count() != plane * (nlay + 1)) return;
     for (int l = 0; l < nlay; ++l)
@@ -260,7 +264,7 @@ TEST_P(RealModels, WrittenHeadsAndConcentrationsAreTheModels) {
           if (status[k] != 0) lo = std::min(lo, expected[k]), hi = std::max(hi, expected[k]);
           if (status[k] != 1) continue;
           ASSERT_LT(row, cells.size());
-          ASSERT_EQ(cells[row].size(), 1u);
+          ASSERT_EQ(cells[row].size(), flows ? 4u : 1u);
           EXPECT_TRUE(real::Matches(cells[row][0], expected[k]))
               << "layer " << l + 1 << " row " << r + 1 << " column " << c + 1 << ": written " << cells[row][0].value
               << ", the model's " << step[static_cast<std::size_t>(l)].values[static_cast<std::size_t>(r * ncol + c)]
