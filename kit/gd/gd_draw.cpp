@@ -389,6 +389,18 @@ void collect_view(GDview* view, std::vector<DrawItem>& out) {
   out.insert(out.end(), transparent.begin(), transparent.end());
 }
 
+bool text_corner(const GDprim& p, const float* mvp, int w, int h, float out[3]) {
+  float in[4] = {p.verts[0] + p.label_offset[0], p.verts[1] + p.label_offset[1], p.verts[2] + p.label_offset[2], 1};
+  float clip[4];
+  for (int c = 0; c < 4; ++c) clip[c] = in[0] * mvp[c] + in[1] * mvp[4 + c] + in[2] * mvp[8 + c] + in[3] * mvp[12 + c];
+  if (!(clip[3] > 0) || !std::isfinite(clip[0]) || !std::isfinite(clip[1]) || !(std::fabs(clip[2]) <= clip[3]))
+    return false;
+  out[0] = (clip[0] / clip[3] * 0.5f + 0.5f) * float(w);
+  out[1] = (clip[1] / clip[3] * 0.5f + 0.5f) * float(h);
+  out[2] = clip[2] / clip[3] * 0.5f + 0.5f;
+  return std::isfinite(out[0]) && std::isfinite(out[1]);
+}
+
 bool per_vertex_transparency(const GDprim& p) { return p.trans && p.nverts > 0 && p.trans_n >= p.nverts; }
 
 namespace {

@@ -74,6 +74,14 @@ struct DrawItem {
 // The primitives the walk would draw, opaque first (for picking and the recording renderer).
 void collect_view(GDview* view, std::vector<DrawItem>& out);
 
+// Where a text record's string is drawn: the window position of its lower left corner (its
+// position plus `label_offset`, through `mvp`, object to clip coordinates in the row-vector
+// convention) in a viewport of w x h pixels: x and y in pixels from the view's lower left corner,
+// z the depth from 0 (near plane) to 1 (far plane). A corner beside the view is placed all the
+// same, since its string may reach into the view. False when the corner lies behind the eye or
+// beyond the near or far plane (the model is cut there as well), or is no finite point.
+bool text_corner(const GDprim& prim, const float* mvp, int w, int h, float out[3]);
+
 // Effective transparency of a primitive drawn with `props` (0 when opaque).
 float prim_transparency(const GDprim& prim, const GDprops& props);
 

@@ -31,12 +31,17 @@ bool GLFuncs::load(void* (*get)(const char*, void*), void* ctx) {
 namespace {
 const GLushort kStipple[4] = {0xFFFF, 0x00FF, 0x3333, 0x27FF};
 
+// out = a . b (4 x 4, row-vector convention).
+void multiply(const float* a, const float* b, float* out) {
+  MATmat4_multiply(reinterpret_cast<const float(*)[4]>(a), reinterpret_cast<const float(*)[4]>(b),
+                   reinterpret_cast<float(*)[4]>(out));
+}
+
 // True when model . view (row-vector convention) keeps the lengths of directions: the rows of
 // its upper 3 x 3 are orthonormal (within float rounding).
 bool keeps_lengths(const float* model, const float* view) {
   float m[16];
-  MATmat4_multiply(reinterpret_cast<const float(*)[4]>(model), reinterpret_cast<const float(*)[4]>(view),
-                   reinterpret_cast<float(*)[4]>(m));
+  multiply(model, view, m);
   for (int i = 0; i < 3; ++i)
     for (int j = i; j < 3; ++j) {
       float d = m[4 * i] * m[4 * j] + m[4 * i + 1] * m[4 * j + 1] + m[4 * i + 2] * m[4 * j + 2];
@@ -490,8 +495,7 @@ void GLRenderer::draw_volume(const GDprim& p, const DrawState& st) {
   gl_.DepthMask(GL_FALSE);
   // The object axis along which eye depth changes most; slices are drawn towards the viewer.
   float mv[16];
-  MATmat4_multiply(reinterpret_cast<const float(*)[4]>(st.model), reinterpret_cast<const float(*)[4]>(setup_.view),
-                   reinterpret_cast<float(*)[4]>(mv));
+  multiply(st.model, setup_.view, mv);
   int axis = 0;
   for (int a = 1; a < 3; ++a)
     if (std::fabs(mv[a * 4 + 2]) > std::fabs(mv[axis * 4 + 2])) axis = a;
@@ -531,11 +535,26 @@ void GLRenderer::draw_text(const GDprim& p, const DrawState& st) {
     gl_.End();
     return;
   }
-  gl_.RasterPos3fv(pos);
+  // The corner is placed in window coordinates: a raster position set through the matrices is
+  // refused whole when the corner lies beside the view, and the string would vanish although
+  // part of it reaches into the view. Pixels beyond the view's edges are cut there.
+  float mv[16], mvp[16], win[3];
+  multiply(st.model, setup_.view, mv);
+  multiply(mv, setup_.proj, mvp);
+  if (!text_corner(p, mvp, setup_.width, setup_.height, win)) return;
+  if (win[0] >= float(setup_.width) || win[1] >= float(setup_.height) || win[0] + float(img.width) <= 0 ||
+      win[1] + float(img.height) <= 0)
+    return;
+  gl_.WindowPos3f(win[0], win[1], win[2]);
+  // Only the glyphs' pixels are drawn: the rest of the string's rectangle keeps what lies behind
+  // it and writes no depth that would hide what is drawn after it.
+  gl_.Enable(GL_ALPHA_TEST);
+  gl_.AlphaFunc(GL_GREATER, 0.0f);
   gl_.Enable(GL_BLEND);
   gl_.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   gl_.DrawPixels(img.width, img.height, GL_RGBA, GL_UNSIGNED_BYTE, img.rgba.data());
   gl_.Disable(GL_BLEND);
+  gl_.Disable(GL_ALPHA_TEST);
 }
 
 void GLRenderer::draw(const GDprim& p, const DrawState& st) {

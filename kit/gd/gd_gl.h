@@ -71,7 +71,8 @@ namespace gd {
   X(void, ReadPixels, (GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*))           \
   X(void, Finish, ())                                                                    \
   X(void, GetIntegerv, (GLenum, GLint*))                                                 \
-  X(void, RasterPos3fv, (const GLfloat*))                                                \
+  X(void, WindowPos3f, (GLfloat, GLfloat, GLfloat))                                      \
+  X(void, AlphaFunc, (GLenum, GLfloat))                                                  \
   X(void, DrawPixels, (GLsizei, GLsizei, GLenum, GLenum, const void*))                  \
   X(void, GenFramebuffers, (GLsizei, GLuint*))                                           \
   X(void, DeleteFramebuffers, (GLsizei, const GLuint*))                                  \

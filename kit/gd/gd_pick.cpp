@@ -116,14 +116,14 @@ void pick_volume(Best& best, const gd::DrawItem& it, const Ray& r) {
 }
 
 // Text is hit inside the rectangle its string covers on the screen (12 pixels high, its lower
-// left corner at the position plus the label offset), or within 3 pixels of that corner when it
-// is drawn as a point; its depth is the corner's.
+// left corner at the position plus the label offset, placed as the renderers place it), or within
+// 3 pixels of that corner when it is drawn as a point; its depth is the corner's.
 void pick_text(Best& best, const gd::DrawItem& it, const Ray& r, const float* mvp, float px, float py, int w, int h) {
   const GDprim& p = *it.prim;
   float pos[3] = {p.verts[0] + p.label_offset[0], p.verts[1] + p.label_offset[1], p.verts[2] + p.label_offset[2]};
-  if (!std::isfinite(pos[0]) || !std::isfinite(pos[1]) || !std::isfinite(pos[2])) return;
-  float sx, sy;
-  if (!project(pos, mvp, w, h, sx, sy)) return;
+  float win[3];
+  if (!gd::text_corner(p, mvp, w, h, win)) return;
+  float sx = win[0], sy = float(h) - win[1];
   // Left of or below the corner (beyond the point's 3 pixels) nothing of the text lies.
   if (px < sx - 3 || py > sy + 3) return;
   std::string text(static_cast<const char*>(p.data), strnlen(static_cast<const char*>(p.data), size_t(p.data_n)));

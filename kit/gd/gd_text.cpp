@@ -87,32 +87,52 @@ bool rasterise_text(const std::string& text, const char* font, int pixels, const
   if (text.empty()) return false;
   FT_Face face = fonts().face(font && *font ? font : "sans-serif");
   if (!face || FT_Set_Pixel_Sizes(face, 0, FT_UInt(std::clamp(pixels, 4, 256))) != 0) return false;
-  std::vector<unsigned> cps = code_points(text);
-  // Width from the advances; height from the face's ascender and descender.
-  long width = 2;
-  for (unsigned cp : cps)
-    if (FT_Load_Char(face, cp, FT_LOAD_DEFAULT) == 0) width += face->glyph->advance.x >> 6;
-  int asc = int(face->size->metrics.ascender >> 6), desc = int(-(face->size->metrics.descender >> 6));
-  int height = asc + desc;
-  if (width <= 2 || width > 4096 || height <= 0 || height > 1024) return false;
-  std::vector<unsigned char> cover(std::size_t(width) * std::size_t(height), 0);  // top row first
-  long pen = 1;
-  for (unsigned cp : cps) {
+  // The glyphs along the baseline from pen position 0, each kept with its place; the picture spans
+  // the advances with one pixel either side and the face's ascender and descender, grown to every
+  // glyph's ink (a first glyph that reaches left of its pen, a last one past its advance, marks
+  // above the ascender), so that no glyph is cut.
+  struct Glyph {
+    long x, top;  // left column and top row of the bitmap, from the pen's start on the baseline
+    unsigned width, rows;
+    std::vector<unsigned char> cover;
+  };
+  std::vector<Glyph> glyphs;
+  long pen = 0;
+  long left = -1, ink_right = 0, above = long(face->size->metrics.ascender >> 6),
+       below = long(-(face->size->metrics.descender >> 6));
+  for (unsigned cp : code_points(text)) {
     if (FT_Load_Char(face, cp, FT_LOAD_RENDER) != 0) continue;
     const FT_GlyphSlot g = face->glyph;
     const FT_Bitmap& bm = g->bitmap;
+    Glyph gl{pen + g->bitmap_left, g->bitmap_top, bm.width, bm.rows, {}};
+    gl.cover.resize(std::size_t(bm.width) * bm.rows);
     for (unsigned r = 0; r < bm.rows; ++r)
-      for (unsigned c = 0; c < bm.width; ++c) {
-        long x = pen + g->bitmap_left + long(c), y = asc - g->bitmap_top + long(r);
-        if (x < 0 || x >= width || y < 0 || y >= height) continue;
-        unsigned char v = bm.buffer[long(r) * bm.pitch + long(c)];
-        unsigned char& dst = cover[std::size_t(y) * std::size_t(width) + std::size_t(x)];
-        dst = std::max(dst, v);
-      }
+      for (unsigned c = 0; c < bm.width; ++c)
+        gl.cover[std::size_t(r) * bm.width + c] = bm.buffer[long(r) * bm.pitch + long(c)];
     pen += g->advance.x >> 6;
+    if (bm.width > 0 && bm.rows > 0) {
+      left = std::min(left, gl.x - 1);
+      ink_right = std::max(ink_right, gl.x + long(bm.width) + 1);
+      above = std::max(above, gl.top);
+      below = std::max(below, long(bm.rows) - gl.top);
+    }
+    if (pen > 4096) return false;
+    glyphs.push_back(std::move(gl));
   }
+  long width = std::max(pen + 1, ink_right) - left;
+  long height = above + below;
+  if (pen <= 0 || width > 4096 || height <= 0 || height > 1024) return false;
+  std::vector<unsigned char> cover(std::size_t(width) * std::size_t(height), 0);  // top row first
+  for (const Glyph& g : glyphs)
+    for (unsigned r = 0; r < g.rows; ++r)
+      for (unsigned c = 0; c < g.width; ++c) {
+        long x = g.x - left + long(c), y = above - g.top + long(r);
+        if (x < 0 || x >= width || y < 0 || y >= height) continue;
+        unsigned char& dst = cover[std::size_t(y) * std::size_t(width) + std::size_t(x)];
+        dst = std::max(dst, g.cover[std::size_t(r) * g.width + c]);
+      }
   out.width = int(width);
-  out.height = height;
+  out.height = int(height);
   out.rgba.resize(std::size_t(width) * std::size_t(height) * 4);
   unsigned char col[3];
   for (int k = 0; k < 3; ++k) col[k] = static_cast<unsigned char>(std::lround(std::clamp(rgb[k], 0.0f, 1.0f) * 255));

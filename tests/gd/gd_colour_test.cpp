@@ -141,3 +141,17 @@ TEST(GdText, RasterisedWithoutAnApplicationObject) {
   EXPECT_FALSE(gd::rasterise_text("", "", 12, white, img));
   EXPECT_FALSE(gd::rasterise_text(std::string(3000, 'W'), "", 12, white, img));
 }
+
+TEST(GdText, NoGlyphIsCutAtTheEndsOfItsString) {
+  // In the serif face some glyphs reach left of their pen ("J", "j") or past their advance ("f"):
+  // at the ends of a string they keep all their ink, as they do between spaces.
+  const float white[3] = {1, 1, 1};
+  auto ink = [&](const std::string& text) {
+    gd::TextImage img;
+    EXPECT_TRUE(gd::rasterise_text(text, "serif", 12, white, img)) << text;
+    long sum = 0;
+    for (std::size_t i = 3; i < img.rgba.size(); i += 4) sum += img.rgba[i];
+    return sum;
+  };
+  for (const char* text : {"J", "j", "f", "jeff"}) EXPECT_EQ(ink(text), ink(std::string(" ") + text + " ")) << text;
+}

@@ -2,6 +2,7 @@
 // holds the objects, and primitive records filled from vectors.
 #pragma once
 
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
@@ -129,5 +130,43 @@ struct Scene {
     return add(object_with(pr.cache, props), frame);
   }
 };
+
+// A turn as the view's controls make one: azimuth about y, then elevation about x, then roll
+// about z (degrees), as a matrix in the row-vector convention.
+inline std::vector<float> turn_matrix(float azimuth, float elevation, float roll) {
+  auto rot = [](int axis, float deg) {
+    float a = deg * 3.14159265f / 180.0f, c = std::cos(a), s = std::sin(a);
+    int i = (axis + 1) % 3, j = (axis + 2) % 3;
+    std::vector<float> m = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    m[4 * i + i] = c, m[4 * i + j] = s, m[4 * j + i] = -s, m[4 * j + j] = c;
+    return m;
+  };
+  auto mul = [](const std::vector<float>& a, const std::vector<float>& b) {
+    std::vector<float> m(16, 0.0f);
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 4; ++c)
+        for (int k = 0; k < 4; ++k) m[4 * r + c] += a[4 * r + k] * b[4 * k + c];
+    return m;
+  };
+  return mul(mul(rot(1, azimuth), rot(0, elevation)), rot(2, roll));
+}
+
+// Adds an object with a label `text` in `color` whose object is turned by `turn` (a rotation,
+// row-vector convention) and whose lower left corner then lies at the world point `at`: the
+// label's own position is `at` turned back.
+inline GDobject* add_label(Scene& s, const char* text, const float at[3], const std::vector<float>& turn,
+                           const float color[3]) {
+  float pos[3];
+  for (int j = 0; j < 3; ++j) pos[j] = at[0] * turn[4 * j] + at[1] * turn[4 * j + 1] + at[2] * turn[4 * j + 2];
+  Prim pr = make_prim(GD_PRIM_TEXT, {pos[0], pos[1], pos[2]});
+  std::vector<char> str(text, text + std::strlen(text) + 1);
+  pr.prim->data = arena_copy(pr.cache, str);
+  pr.prim->data_n = int(str.size());
+  GDobject* o = s.add(pr, props_color(color[0], color[1], color[2]));
+  o->xform = GDxform_alloc(OMnull_obj);
+  GDxform_ref_inc(o->xform);
+  GDxform_set_matrix(o->xform, turn.data());
+  return o;
+}
 
 }  // namespace gdtest

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QWindow>
+#include <algorithm>
 #include <cstdlib>
 
 #include "gd/gd_golden.h"
@@ -86,6 +87,32 @@ TEST_P(GdWindow, OpenGLDrawsLikeTheSoftwareRenderer) {
 
 INSTANTIATE_TEST_SUITE_P(Scenes, GdWindow, ::testing::ValuesIn(picture_scenes()),
                          [](const ::testing::TestParamInfo<NamedScene>& info) { return std::string(info.param.name); });
+
+// A turned label whose corner lies left of the view keeps the part of its string inside the
+// view in the window's OpenGL too.
+TEST(GdWindowLabel, ACornerBesideTheViewStillShowsTheStringInIt) {
+  if (!have_display()) GTEST_SKIP() << "no display";
+  app();
+  for (int perspec : {0, 1}) {
+    SCOPED_TRACE(perspec ? "perspective" : "orthographic");
+    Scene s;
+    s.camera->perspec = perspec;
+    const float at[3] = {-5.9f, 0.5f, 0}, white[3] = {1, 1, 1};
+    add_label(s, "WWWWWW", at, turn_matrix(150, 20, 30), white);
+    s.view->renderer = GD_RENDERER_OPENGL;
+    gd::ViewWindow w(s.view);
+    QImage gl = show_and_grab(w);
+    ASSERT_EQ(w.renderer_in_use(), GD_RENDERER_OPENGL);
+    int lit = 0, min_x = 64;
+    for (int y = 0; y < gl.height(); ++y)
+      for (int x = 0; x < gl.width(); ++x)
+        if (qGreen(gl.pixel(x, y)) > 100) ++lit, min_x = std::min(min_x, x);
+    EXPECT_GT(lit, 30) << "the string vanished with its corner";
+    EXPECT_LE(min_x, 1);
+    QImage soft = gd::SoftwareRenderer::shared()->render_image(s.view, 64, 64);
+    EXPECT_TRUE(compare_images(gl, soft, 24, 0.03).empty());
+  }
+}
 
 TEST(GdWindowSwitch, RendererSwitchesWhileRunning) {
   if (!have_display()) GTEST_SKIP() << "no display";
