@@ -254,21 +254,8 @@ FortranFormat::Read FortranFormat::read(FILE* file, double* out, int count, doub
   bool cut = false;
   // The next record of the file: false at its end.
   auto next_record = [&]() {
-    line.clear();
-    bool any = false;
-    for (int c; file != nullptr && (c = std::getc(file)) != EOF;) {
-      any = true;
-      if (c == '\n') break;
-      if (c == '\r') {
-        const int next = std::getc(file);
-        if (next != '\n' && next != EOF) std::ungetc(next, file);
-        break;
-      }
-      if (line.size() < static_cast<std::size_t>(kMaxLineLength)) line += static_cast<char>(c);
-      else cut = true;
-    }
     ++record;
-    return any;
+    return ReadRecord(file, line, &cut);
   };
   auto finish = [&] { return cut ? Read::kLineCut : Read::kDone; };
   if (count <= 0) return Read::kDone;
@@ -326,6 +313,26 @@ const FortranFormat& LayerCodeFields() {
     return f;
   }();
   return format;
+}
+
+bool ReadRecord(FILE* file, std::string& line, bool* cut) {
+  line.clear();
+  bool any = false;
+  for (int c; file != nullptr && (c = std::getc(file)) != EOF;) {
+    any = true;
+    if (c == '\n') break;
+    if (c == '\r') {
+      const int next = std::getc(file);
+      if (next != '\n' && next != EOF) std::ungetc(next, file);
+      break;
+    }
+    if (line.size() < static_cast<std::size_t>(kMaxLineLength)) {
+      line += static_cast<char>(c);
+    } else if (cut != nullptr) {
+      *cut = true;
+    }
+  }
+  return any;
 }
 
 }  // namespace oxu

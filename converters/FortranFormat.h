@@ -55,6 +55,10 @@ class FortranFormat {
   std::string text_;
 };
 
+// Reads the next record (line) of `file` into `line`, its end (LF, CR LF or CR) left out; a
+// record longer than the longest line is cut there and `cut` set. False at the file's end.
+bool ReadRecord(FILE* file, std::string& line, bool* cut = nullptr);
+
 // The format of the block-centred flow package's layer codes outside free format: "(40I2)".
 const FortranFormat& LayerCodeFields();
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "converters/ModelPath.h"
 #include "converters/ModflowLimits.h"
 #include "converters/Reporter.h"
+#include "converters/TransportInactive.h"
 #include "converters/formats/FieldFile.h"
 #include "converters/formats/SideFiles.h"
 #include "converters/formats/StagedFile.h"
@@ -27,12 +29,35 @@ bool ConverterFactory::write_MT3D(SkFile& xyz, SkFile& conn, bool compress, int 
     return true;
   }
   const long long plane = static_cast<long long>(nrow) * ncol;
-  if (!oxu::GridSizeAcceptable(nlay, nrow, ncol) || ibound.data == nullptr || ibound.ni < plane ||
-      ibound.nv < nlay || nodes.data == nullptr || nodes.ni != ncol + 1 || nodes.nj != nrow + 1 ||
-      nodes.nk != 2 * nlay || nodes.nv != 4) {
+  if (!oxu::GridSizeAcceptable(nlay, nrow, ncol) || ibound.data == nullptr || ibound.ni < plane || ibound.nv < nlay ||
+      nodes.data == nullptr || nodes.ni != ncol + 1 || nodes.nj != nrow + 1 || nodes.nk != 2 * nlay || nodes.nv != 4) {
     oxu::Reporter::console().error("MT3D : Write_File - No grid to write concentrations for.\n");
     return false;
   }
+  // The concentration MT3D gives cells that take no part in transport (inactive, or dry in the
+  // flow model): no value of a cell, so written as 0 and left out of the node values. Without the
+  // package only markers beyond 1e29 are known as such.
+  double cinact = 0.0;
+  bool cinactKnown = false;
+  {
+    const SkFile btn = oxu::FindTransportPackage(oxu::DiskFolder(project_file), project_file.GetFileTitle());
+    std::string why;
+    FILE* f = btn.FileExists() ? oxu::OpenModelFile(btn, false, &why) : nullptr;
+    if (f != nullptr) {
+      cinactKnown = oxu::ReadTransportInactive(f, nlay, nrow, ncol, cinact, why);
+      std::fclose(f);
+    }
+    if (btn.FileExists() && !cinactKnown)
+      tell_status(
+          "MT3D : Write_File - [%s] gives no CINACT (%s); only concentrations beyond 1e29 are taken for "
+          "cells without transport\n",
+          btn.DiskPath(), why.empty() ? "it cannot be opened" : why.c_str());
+  }
+  const float inactive = static_cast<float>(cinact);
+  auto without_transport = [&](double v) {
+    return std::fabs(v) > 1e29 || (cinactKnown && cinact != 0.0 && static_cast<float>(v) == inactive);
+  };
+  long long markers = 0;
   const std::string folder = oxu::FolderOf(project_file.DiskPath()) + "/mt3d";
   ::mkdir(folder.c_str(), 0777);  // an existing folder is no failure
   const std::string title = project_file.GetFileTitle().c_str();
@@ -137,19 +162,31 @@ bool ConverterFactory::write_MT3D(SkFile& xyz, SkFile& conn, bool compress, int 
     for (std::size_t n = 0; n < nodeOrder.size(); ++n) {
       const int node = static_cast<int>(nodeOrder[n]);
       const int pairs = node < map.total_nodes() ? map.result_size(node) : 0;
-      for (std::size_t s = 0; s < ns; ++s) nodeValues[n * ns + s] = 0.0;
-      for (int p = 0; p < pairs; ++p) {
-        int cell = 0;
-        double weight = 0.0;
-        map.result(node, p, cell, weight);
-        if (cell < 0 || cell >= cells) continue;
-        for (std::size_t s = 0; s < ns; ++s)
-          nodeValues[n * ns + s] += weight * conc.data[s * static_cast<std::size_t>(cells) + cell];
+      // The weighted mean of the node's cells with transport: the shares of cells without it go to
+      // the others (a node with none of them is 0).
+      for (std::size_t s = 0; s < ns; ++s) {
+        double sum = 0.0, all = 0.0, kept = 0.0;
+        for (int p = 0; p < pairs; ++p) {
+          int cell = 0;
+          double weight = 0.0;
+          map.result(node, p, cell, weight);
+          if (cell < 0 || cell >= cells) continue;
+          const double v = conc.data[s * static_cast<std::size_t>(cells) + cell];
+          all += weight;
+          if (without_transport(v)) continue;
+          kept += weight;
+          sum += weight * v;
+        }
+        nodeValues[n * ns + s] = kept == all ? sum : (kept != 0.0 ? sum * (all / kept) : 0.0);
       }
     }
     for (std::size_t k = 0; k < cellOrder.size(); ++k)
-      for (std::size_t s = 0; s < ns; ++s)
-        cellValues[k * ns + s] = conc.data[s * static_cast<std::size_t>(cells) + cellOrder[k]];
+      for (std::size_t s = 0; s < ns; ++s) {
+        const double v = conc.data[s * static_cast<std::size_t>(cells) + cellOrder[k]];
+        const bool marker = without_transport(v);
+        markers += marker && active[k] != 0;
+        cellValues[k * ns + s] = marker ? 0.0 : v;
+      }
     file.nodeValues = nodeValues;
     file.cellValues = cellValues;
     oxu::formats::write_mt3d_step(out, file);
@@ -160,6 +197,11 @@ bool ConverterFactory::write_MT3D(SkFile& xyz, SkFile& conn, bool compress, int 
     }
     oxu::formats::write_time_control_step(tcf, date.c_str(), name);
   }
+  if (markers > 0)
+    tell_status(
+        "MT3D : Write_File - %lld concentrations of cells without transport (CINACT %g or beyond 1e29) "
+        "written as 0 and left out of the node values\n",
+        markers, cinactKnown ? cinact : 1e30);
   // Concentrations that ended at a damaged file (said): the steps before it stand, named.
   if (concentration_failed) allWritten = false;
   const std::string written = tcf.name();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "converters/MemoryStream.h"
 #include "converters/PlainModflowReader.h"
 #include "converters/SpeciesFile.h"
+#include "converters/TransportInactive.h"
 #include "converters/TestData.h"
 #include "foundation/TempDir.h"
 #include "tools/ModflowBinaryFixtures.h"
@@ -264,6 +266,75 @@ TEST(Mt3dSpeciesFile, BuilderRules) {
   EXPECT_EQ(oxu::ReadSpeciesFile(SkFile((dir / "none.mts").c_str()), rules, file, oxu::Reporter::hooks()),
             oxu::SpeciesFileResult::CannotOpen);
   EXPECT_EQ(HookCapture::errors()[1], "MT3D : Write_File - Error opening .mts file [none.mts]\n");
+}
+
+}  // namespace
+
+namespace {
+
+// CINACT of a basic transport package of a 1 x 2 x 3 grid, its arrays given in every way MT3D
+// reads them; a package cut short, of another grid, or with a damaged array gives no CINACT.
+TEST(TransportInactive, ReadPastTheArraysAsMt3dReadsThem) {
+  const std::string head =
+      "heading 1\nheading 2\n         1         2         3         1         1         1\n"
+      " DAY   M   G\n T T T F T\n 1\n";
+  const std::string constant = "         0       10.\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    bool read;
+    double cinact;
+  };
+  const std::vector<Case> cases = {
+      {"constants", head + std::string(7, ' ') + "\n", false, 0.0},
+      {"every array constant",
+       head + constant + constant + constant + constant + constant + constant + constant + "  -999.5     0.01\n", true,
+       -999.5},
+      {"rows by a format, free values with repeats, blocks, zones",
+       head + "       100        1.(3F4.0)                  1\n   1   2   3\n" +     // DELR
+           "       103        1.\n2*5.\n" +                                          // DELC
+           "       101        1.\n2\n1 1 1 3 7.\n2 2 1 3 8.\n" +                     // HTOP
+           "       102        1.(3I1)                    1\n2\n1. 2.\n121\n212\n" +  // DZ
+           "       103        1.\n6*0.3 / values after the end\n" + constant + constant + "1e30\n",
+       true, 1e30},
+      {"two species",
+       std::string("a\nb\n         1         2         3         1         2         2\nDAY\nT\n 1\n") + constant +
+           constant + constant + constant + constant + constant + constant + constant + "     -1.0\n",
+       true, -1.0},
+      {"another grid", "a\nb\n         1         3         3         1\nDAY\nT\n 1\n", false, 0.0},
+      {"cut inside an array", head + constant + "       103        1.\n5.\n", false, 0.0},
+      {"a bad repeat count", head + constant + "       103        1.\nx*5. 5.\n", false, 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteBytes(dir / "m.btn", c.text);
+    FILE* f = std::fopen((dir / "m.btn").c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    double cinact = 0.0;
+    std::string why;
+    EXPECT_EQ(oxu::ReadTransportInactive(f, 1, 2, 3, cinact, why), c.read) << why;
+    std::fclose(f);
+    if (c.read) {
+      EXPECT_EQ(cinact, c.cinact);
+    } else {
+      EXPECT_FALSE(why.empty());
+    }
+  }
+}
+
+// The package is the one an MT3D name file beside the model lists, else the one named after it.
+TEST(TransportInactive, PackageFoundByTheNameFileOrTheTitle) {
+  TempDir dir;
+  WriteBytes(dir / "model.btn", "x");
+  EXPECT_EQ(oxu::FindTransportPackage(dir.path().c_str(), "model").GetFileName(), String("model.btn"));
+  WriteBytes(dir / "flow.nam", "BAS 1 model.bas\n");
+  WriteBytes(dir / "transport.NAM", "LIST 16 t.out\nbtn 1 Sub\\Other.BTN\n");
+  std::filesystem::create_directory(dir / "Sub");
+  WriteBytes(dir / "Sub/Other.BTN", "x");
+  const SkFile found = oxu::FindTransportPackage(dir.path().c_str(), "model");
+  EXPECT_TRUE(found.FileExists());
+  EXPECT_EQ(std::string(found.DiskPath()), dir / "Sub/Other.BTN");
 }
 
 }  // namespace

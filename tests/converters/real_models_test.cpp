@@ -40,6 +40,10 @@ struct RealModel {
   std::map<std::string, std::string> renames;  // a file as kept here -> the name the name file gives
   const char* headFile;                        // the model's own binary heads (after renames); null: saved as text
   const char* concFile;                        // its own MT3D concentrations; null: MT3D did not run
+  // CINACT of its basic transport package, and how many concentrations of active cells (summed over
+  // the steps) hold it: "written as 0 and left out of the node values".
+  double cinact;
+  int withoutTransport;
   // The model's terms as its flow and basic packages give them: per layer '1' for a layer that can
   // go dry (BCF LAYCON 1 or 3, LPF LAYTYP not 0), '0' for a confined one; HDRY; HNOFLO.
   const char* canDry;
@@ -62,37 +66,37 @@ struct RealModel {
 const std::vector<RealModel>& Models() {
   // clang-format off
   static const std::vector<RealModel> rows = {
-      {"mf96_p07", "mf96-mt3d-p07", "p7mf.nam", kGeneric, {}, "p7.ufh", "MT3D001.UCN",
+      {"mf96_p07", "mf96-mt3d-p07", "p7mf.nam", kGeneric, {}, "p7.ufh", "MT3D001.UCN", 999.99, 0,
        "00000000", 0.0, 999.99, 0, 0, {}},
-      {"mf96_p08", "mf96-mt3d-p08", "p8mf.nam", kGeneric, {}, "p8.ufh", "MT3D001.UCN",
+      {"mf96_p08", "mf96-mt3d-p08", "p8mf.nam", kGeneric, {}, "p8.ufh", "MT3D001.UCN", -999.0, 435,
        "111111000000000000000000000", 1e30, -999.0, 87, 0, {}},
-      {"mf96_p10", "mf96-mt3d-p10", "p10mf.nam", kGeneric, {}, "p10.ufh", "MT3D001.UCN",
+      {"mf96_p10", "mf96-mt3d-p10", "p10mf.nam", kGeneric, {}, "p10.ufh", "MT3D001.UCN", -999.0, 0,
        "0000", 0.0, -999.0, 0, 0, {}},
-      {"mf2k_zeroth", "mf2k-mt3d-zeroth", "z0mf2k.nam", kMf2000, {}, "zeroth.HED", "MT3D001.UCN",
+      {"mf2k_zeroth", "mf2k-mt3d-zeroth", "z0mf2k.nam", kMf2000, {}, "zeroth.HED", "MT3D001.UCN", -999.99, 0,
        "0", 0.0, 999.99, 0, 0, {}},
-      {"mf2k_hsstest", "mf2k-mt3d-hsstest", "hsstest_mf2k.nam", kMf2000, {}, "hsstest.UFH", "MT3D001.UCN",
+      {"mf2k_hsstest", "mf2k-mt3d-hsstest", "hsstest_mf2k.nam", kMf2000, {}, "hsstest.UFH", "MT3D001.UCN", -999.0, 0,
        "0", 0.0, 999.99, 0, 1395, {}},
       // Its heads saved as text (HEAD SAVE FORMAT): none are converted.
       {"mf2005_test1tr", "mf2005-test1tr", "test1tr.nam", kMf2000,
-       {{"test1tr.githds", "test1tr.hds"}, {"test1tr.gitcbc", "test1tr.cbc"}}, nullptr, nullptr,
+       {{"test1tr.githds", "test1tr.hds"}, {"test1tr.gitcbc", "test1tr.cbc"}}, nullptr, nullptr, 0.0, 0,
        "1", 0.0, 6999.0, 0, 0, {}},
       {"mf2005_freyberg", "freyberg-mf2005", "freyberg.nam", kMf2000, {{"freyberg.githds", "freyberg.hds"}},
-       "freyberg.hds", nullptr, "1", -1e30, 999.0, 0, 0, {}},
+       "freyberg.hds", nullptr, 0.0, 0, "1", -1e30, 999.0, 0, 0, {}},
       // The same model with three cells gone dry, as MODFLOW writes them: HDRY (-1e30) in place of
       // the head. A single layer: the dry cells take the model's bottom.
       {"mf2005_freyberg_dry", "freyberg-mf2005", "freyberg.nam", kMf2000, {{"freyberg.githds", "freyberg.hds"}},
-       "freyberg.hds", nullptr, "1", -1e30, 999.0, 3, 0, {{0, 45, -1e30f}, {0, 46, -1e30f}, {0, 85, -1e30f}}},
+       "freyberg.hds", nullptr, 0.0, 0, "1", -1e30, 999.0, 3, 0, {{0, 45, -1e30f}, {0, 46, -1e30f}, {0, 85, -1e30f}}},
       // A confined model whose head file marks two cells with 1e30 (the default HDRY of BCF6): a
       // marker, never a head, also in a confined layer.
-      {"mf2k_zeroth_marked", "mf2k-mt3d-zeroth", "z0mf2k.nam", kMf2000, {}, "zeroth.HED", nullptr,
+      {"mf2k_zeroth_marked", "mf2k-mt3d-zeroth", "z0mf2k.nam", kMf2000, {}, "zeroth.HED", nullptr, 0.0, 0,
        "0", 0.0, 999.99, 2, 0, {{0, 10, 1e30f}, {0, 11, 1e30f}}},
       // The p8 model with some of its dry cells written as MODFLOW-96 writes cells that go dry during
       // the run: HDRY 1e30 in place of the no-flow head.
-      {"mf96_p08_hdry", "mf96-mt3d-p08", "p8mf.nam", kGeneric, {}, "p8.ufh", nullptr,
+      {"mf96_p08_hdry", "mf96-mt3d-p08", "p8mf.nam", kGeneric, {}, "p8.ufh", nullptr, 0.0, 0,
        "111111000000000000000000000", 1e30, -999.0, 87, 0, {{0, 30, 1e30f}, {1, 30, 1e30f}, {4, 45, 1e30f}}},
       // The p8 model with its layer codes in touching fields of two columns, which its run reads
       // as it reads them apart.
-      {"mf96_p08_layer_codes_touching", "mf96-mt3d-p08", "p8mf.nam", kGeneric, {}, "p8.ufh", nullptr,
+      {"mf96_p08_layer_codes_touching", "mf96-mt3d-p08", "p8mf.nam", kGeneric, {}, "p8.ufh", nullptr, 0.0, 0,
        "111111000000000000000000000", 1e30, -999.0, 87, 0, {}, "p8.bcf",
        " 1 3 3 3 3 3 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0",
        "010303030303000000000000000000000000000000000000000000"},
@@ -287,10 +291,14 @@ TEST_P(RealModels, WrittenHeadsAndConcentrationsAreTheModels) {
   EXPECT_EQ(confinedKept, m.confinedKept) << "heads below their bottom kept in confined layers";
 
   if (m.concFile == nullptr) return;
-  // Concentrations: each transport step of the model's file, in order, in its step file.
+  // Concentrations: each transport step of the model's file, in order, in its step file. A cell
+  // without transport (CINACT, or a marker beyond 1e29) has no concentration: it is written as 0 and
+  // its share of a node goes to the node's other cells.
   const auto ownConc = real::Steps(real::ReadArrayRecords(dir / m.concFile), nlay);
   const std::vector<std::string> mt3d = ReadLines(dir / ("mt3d/mt3d_" + title + ".tcf"));
   ASSERT_EQ(mt3d.size(), ownConc.size());
+  auto without_transport = [&](float v) { return std::fabs(v) > 1e29f || v == static_cast<float>(m.cinact); };
+  int withoutTransport = 0;
   for (std::size_t s = 0; s < ownConc.size(); ++s) {
     SCOPED_TRACE("transport step " + std::to_string(s + 1));
     const std::string name = mt3d[s].substr(mt3d[s].find(", ") + 2, mt3d[s].rfind(", ") - mt3d[s].find(", ") - 2);
@@ -301,8 +309,9 @@ TEST_P(RealModels, WrittenHeadsAndConcentrationsAreTheModels) {
       for (int r = nrow - 1; r >= 0; --r)
         for (int c = 0; c < ncol; ++c, ++row) {
           const std::size_t k = static_cast<std::size_t>(l) * plane + r * ncol + c;
-          const double own = ownConc[s][static_cast<std::size_t>(l)].values[static_cast<std::size_t>(r * ncol + c)];
-          if (status[k] != 0) lo = std::min(lo, own), hi = std::max(hi, own);
+          const float own = ownConc[s][static_cast<std::size_t>(l)].values[static_cast<std::size_t>(r * ncol + c)];
+          const bool marker = without_transport(own);
+          if (status[k] != 0 && !marker) lo = std::min<double>(lo, own), hi = std::max<double>(hi, own);
           ASSERT_LT(row, cells.size());
           // An inactive cell writes an empty line.
           if (status[k] != 1) {
@@ -310,17 +319,23 @@ TEST_P(RealModels, WrittenHeadsAndConcentrationsAreTheModels) {
             continue;
           }
           ASSERT_EQ(cells[row].size(), 1u);
-          EXPECT_TRUE(real::Matches(cells[row][0], own))
+          withoutTransport += marker;
+          EXPECT_TRUE(real::Matches(cells[row][0], marker ? 0.0 : own))
               << "layer " << l + 1 << " row " << r + 1 << " column " << c + 1 << ": written " << cells[row][0].value
               << ", the model's " << own;
         }
     EXPECT_EQ(row, cells.size());
     for (const auto& node : real::SectionRows(dir / ("mt3d/" + name), "NODE_DATA_START")) {
       ASSERT_EQ(node.size(), 1u);
-      EXPECT_GE(node[0].value, lo - node[0].half_unit - 1e-6 * std::fabs(lo));
-      EXPECT_LE(node[0].value, hi + node[0].half_unit + 1e-6 * std::fabs(hi));
+      EXPECT_GE(node[0].value, std::min(lo, 0.0) - node[0].half_unit - 1e-6 * std::fabs(lo));
+      EXPECT_LE(node[0].value, std::max(hi, 0.0) + node[0].half_unit + 1e-6 * std::fabs(hi));
     }
   }
+  EXPECT_EQ(withoutTransport, m.withoutTransport) << "concentrations written as 0 and left out of the node values";
+  EXPECT_EQ(Holding(HookCapture::statuses(),
+                    std::to_string(m.withoutTransport) + " concentrations of cells without transport")
+                .size(),
+            m.withoutTransport > 0 ? 1u : 0u);
 }
 
 // Where the flow package is not read, a head below its cell's bottom is a dry cell in every
