@@ -2,7 +2,8 @@
 # The player standing idle on a virtual display with the example model on show, after its view
 # script: the processor time it takes (all its threads) over windows of 20 seconds.
 # Goal: at most 0.05 % of one core in every window on a quiet machine. The machine's load is
-# printed before and after.
+# printed before and after, and how often the main thread woke in each window (the network's
+# file timer ticks twice a second; nothing else wakes an idle player).
 # Usage: bench/player_idle.sh [build folder] [windows] [seconds to wait before the first]
 #   (a release build is the fair one; the example's script ends well within the wait)
 #   OXU_BENCH_WM=/usr/bin/openbox runs that window manager on the display (it gives the player's
@@ -47,14 +48,19 @@ pid=$!
 sleep "$settle"
 # cpu_ns: the processor time of all the player's threads so far, in nanoseconds.
 cpu_ns() { cat /proc/"$pid"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f\n", s }'; }
+# wakes: how often the main thread has gone to sleep and woken again so far.
+wakes() { awk '/^voluntary_ctxt_switches/ { print $2 }' /proc/"$pid"/status; }
 worst=0
 for i in $(seq "$windows"); do
   kill -0 "$pid" 2>/dev/null || { echo "the player ended" >&2; exit 1; }
   before=$(cpu_ns)
+  woken=$(wakes)
   sleep "$seconds"
   after=$(cpu_ns)
+  woken=$(($(wakes) - woken))
   share=$(awk -v d=$((after - before)) -v s=$seconds 'BEGIN { printf "%.3f", d / (s * 1e7) }')
-  printf 'window %d: %d ms of processor time in %d s, %s %% of a core\n' "$i" $(((after - before) / 1000000)) "$seconds" "$share"
+  printf 'window %d: %d ms of processor time in %d s, %s %% of a core; the main thread woke %d times\n' "$i" \
+    $(((after - before) / 1000000)) "$seconds" "$share" "$woken"
   worst=$(awk -v a="$worst" -v b="$share" 'BEGIN { print (b > a) ? b : a }')
 done
 printf 'idle with the example on show: at most %s %% of a core (goal: at most 0.05)\n' "$worst"

@@ -94,6 +94,11 @@ int OMchanged(OMobj_id id, int seq);
 // (a value, or any value or method inside a group, at any depth) changed after `change`, else 0.
 uint64_t OMget_change_number(void);
 int OMchanged_after(OMobj_id id, uint64_t change);
+// Watching: OMwatch_changes marks `id` (1 on success); OMget_watched_change_number gives the
+// number of the newest change inside any watched object, at any depth (0: none since they were
+// watched), so that whether any of many objects changed after a number is one comparison.
+int OMwatch_changes(OMobj_id id);
+uint64_t OMget_watched_change_number(void);
 
 // Scalars.
 int OMget_data_type(OMobj_id id, int* type);

@@ -275,6 +275,15 @@ int OMchanged_after(OMobj_id id, uint64_t change) {
   return ix && K().changed_after(ix, change) ? 1 : 0;
 }
 
+int OMwatch_changes(OMobj_id id) {
+  ObjIx ix = ix_of(id);
+  if (!ix) return 0;
+  K().watch(ix);
+  return 1;
+}
+
+uint64_t OMget_watched_change_number(void) { return K().watched_seq(); }
+
 int OMget_data_type(OMobj_id id, int* type) {
   Object* o = value_obj(id);
   if (!o || !type) return 0;

@@ -716,9 +716,12 @@ void Kernel::settle(std::vector<OmError>* report, bool notify) {
 
 void Kernel::note_change(Object& o) {
   o.seq = seq_;
-  // Up to the first group that has this number already: the groups above it have it too.
-  for (Object* p = &o; p != nullptr && p->tree_seq < seq_; p = p->parent != 0 ? obj(p->parent) : nullptr)
+  // Up to the first group that has this number already: the groups above it have it too (and a
+  // watched one among them has noted it).
+  for (Object* p = &o; p != nullptr && p->tree_seq < seq_; p = p->parent != 0 ? obj(p->parent) : nullptr) {
     p->tree_seq = seq_;
+    if (p->watched) watched_seq_ = seq_;
+  }
 }
 
 void Kernel::touched(ObjIx ix) {

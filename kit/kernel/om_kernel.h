@@ -51,6 +51,7 @@ struct Object {
   bool pending = false;           // link not computed yet
   uint64_t seq = 0;
   uint64_t tree_seq = 0;          // the newest seq of the object and of everything inside it
+  bool watched = false;           // its changes (at any depth) are noted with the kernel at once
   uint64_t mark = 0;              // visit stamp of propagation and searches
 
   // Methods.
@@ -169,6 +170,10 @@ class Kernel {
   // asks no walk (every change leaves its number with the groups around it).
   bool changed_since(ObjIx ix, uint64_t seq) const;
   bool changed_after(ObjIx ix, uint64_t seq) const;
+  // Watched objects: the newest change inside any of them (at any depth) is kept, so that whether
+  // any of many objects changed asks nothing of each (0: none changed since they were watched).
+  void watch(ObjIx ix) { obj(ix)->watched = true; }
+  uint64_t watched_seq() const { return watched_seq_; }
   // While a network text is restored, the groups it makes run no value methods (they get their
   // at-instance run at its end); begin_restore answers the previous state for end_restore.
   uint64_t begin_restore() {
@@ -222,6 +227,7 @@ class Kernel {
 
   std::vector<std::unique_ptr<Object>> objs_;
   uint64_t seq_ = 1;
+  uint64_t watched_seq_ = 0;
   uint64_t stamp_ = 0;
   uint64_t flush_stamp_ = 0;
   int ctx_depth_ = 0;

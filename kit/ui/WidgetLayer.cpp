@@ -322,6 +322,7 @@ void WidgetLayer::build(OMobj_id root, const std::string& pixmaps) {
       b->id = id;
       b->kind = kind;
       by_id[key_of(id)] = b.get();
+      OMwatch_changes(id);
       bound_.push_back(std::move(b));
     }
     if (OMget_num_subobjs(id, &n) != 1) continue;
@@ -373,6 +374,7 @@ void WidgetLayer::build(OMobj_id root, const std::string& pixmaps) {
   std::stable_sort(by_depth.begin(), by_depth.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
   for (auto& [depth, b] : by_depth) order_.push_back(b);
   pending_ = order_;
+  all_due_ = true;
   for (auto& b : bound_)
     if (b->kind == Kind::Shell) {
       main_ = b.get();

@@ -101,6 +101,10 @@ class WidgetLayer : public QObject {
   std::size_t made_ = 0;  // widgets made so far
   std::uint64_t layer_changes_ = 0;  // widgets made or opened so far
   std::vector<Bound*> pending_;  // the widgets still to be made or opened, parents first
+  // The kernel's change number when the last sync began its last round: a sync with no change
+  // inside a widget object after it, no event and no edit has nothing to do.
+  std::uint64_t synced_ = 0;
+  bool edits_ = false;  // some text or number field may hold an edit
   std::unique_ptr<OwnKeys> own_keys_;
   std::unique_ptr<KeyboardBack> keyboard_back_;
   std::unique_ptr<OutsideEvents> outside_events_;

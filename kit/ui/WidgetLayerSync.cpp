@@ -30,9 +30,14 @@ void WidgetLayer::wrote() {
 
 void WidgetLayer::sync() {
   if (syncing_) return;
+  // Nothing inside a widget object changed since the last sync (the network's timers tick while
+  // the player stands idle and change none of them), nothing came from outside and no field
+  // holds an edit: no widget is to be looked at.
+  if (!all_due_ && !edits_ && OMget_watched_change_number() <= synced_) return;
   // Placing shells resizes them; their new client sizes are written after the pass and the
   // widgets placed again (a few rounds at most).
   for (int round = 0; round < 4; ++round) {
+    synced_ = OMget_change_number();
     const std::size_t made = made_;
     make_due();
     // Every widget after an event from outside or a user's write, and when widgets were made;
@@ -63,11 +68,16 @@ void WidgetLayer::sync() {
     // An edit lives only while its field has the keyboard and is shown and active: one that the
     // network's changes cut short (the field, its panel or its window made inactive or hidden)
     // was never confirmed and goes; the field shows the network's value.
-    for (auto& b : bound_)
-      if (b->edited && !holds_edit(b->widget)) {
-        b->edited = false;
-        apply(*b);
+    if (edits_) {
+      edits_ = false;
+      for (auto& b : bound_) {
+        if (b->edited && !holds_edit(b->widget)) {
+          b->edited = false;
+          apply(*b);
+        }
+        edits_ = edits_ || b->edited;
       }
+    }
     syncing_ = false;
     bool again = false;
     for (auto& b : bound_) {

@@ -207,7 +207,7 @@ void WidgetLayer::make(Bound& b) {
         // What the user typed is written on Enter and when the field is left; a field left
         // without an edit writes nothing (it shows the network's text all along).
         Bound* at = &b;
-        QObject::connect(t, &QLineEdit::textEdited, this, [at] { at->edited = true; });
+        QObject::connect(t, &QLineEdit::textEdited, this, [this, at] { at->edited = edits_ = true; });
         QObject::connect(t, &QLineEdit::editingFinished, this, [this, id, t, at] {
           if (!keep_edit(*at)) return;
           OMset_name_str_val(id, OMstr_to_name("text"), t->text().toUtf8().constData());
@@ -225,7 +225,7 @@ void WidgetLayer::make(Bound& b) {
       // As a text field: an edit (typed, or stepped by the keys or the wheel) is written on Enter
       // and when the field is left; the network's value is shown whenever there is none.
       Bound* at = &b;
-      f->edited = [at] { at->edited = true; };
+      f->edited = [this, at] { at->edited = edits_ = true; };
       QObject::connect(f, &QDoubleSpinBox::editingFinished, this, [this, id, f, at] {
         if (!keep_edit(*at)) return;
         OMset_name_real_val(id, OMstr_to_name("value"), f->value());

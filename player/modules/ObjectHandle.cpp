@@ -2,7 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
+#include <cstring>
 
 #include "foundation/TextHelpers.h"
 #include "player/modules/Console.h"
@@ -188,13 +188,15 @@ void ObjectHandle::get_string(const char* sub, char* buffer, int size) const {
 }
 
 namespace {
-// Reads at most 8192 characters of a text value; false when it cannot be read.
+// Reads at most 8191 characters of a text value; false when it cannot be read. The value is
+// copied at its own length (the file router reads its texts on every tick of its timer).
 bool read_text(OMobj_id id, String& out) {
-  std::vector<char> buffer(8193, '\0');
-  char* p = buffer.data();
-  if (OMget_str_val(id, &p, 8192) != 1) return false;
-  buffer[8192] = '\0';
-  out = buffer.data();
+  constexpr std::size_t kMaxChars = 8191;
+  char* text = nullptr;
+  if (OMget_str_val(id, &text, 0) != 1 || text == nullptr) return false;
+  if (std::strlen(text) > kMaxChars) text[kMaxChars] = '\0';
+  out = text;
+  std::free(text);
   return true;
 }
 }  // namespace

@@ -78,6 +78,9 @@ class KernelPump {
  public:
   KernelPump(QApplication& app, kitui::WidgetLayer& ui) : app_(app), ui_(ui) {
     timer_.setSingleShot(true);
+    // On time, never early: a coarse timer may fire some milliseconds before the kernel's timer
+    // is due, and the process would wake a second time for it at every tick.
+    timer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer_, &QTimer::timeout, [this] { run(); });
     uruzuzu::EventLoop::get().set_wakeup([this] {
       QMetaObject::invokeMethod(

@@ -282,6 +282,34 @@ TEST_F(Api, TheTreeAndFullWidthChangeNumbers) {
   EXPECT_EQ(OMchanged(g, static_cast<int>(static_cast<std::uint32_t>(later))), 0) << "the int numbers come round";
 }
 
+// Watched objects: the kernel keeps the number of the newest change inside any of them, at any
+// depth and also through a link that reads a value elsewhere; changes elsewhere leave it alone.
+TEST_F(Api, TheNewestChangeInsideWatchedObjects) {
+  restore(R"(
+    group W { group inner { int v = 1; }; int linked => Elsewhere.t; };
+    group V { int u = 0; };
+    group Elsewhere { int t = 0; int other = 0; };
+  )");
+  ASSERT_EQ(OMwatch_changes(at("W")), 1);
+  ASSERT_EQ(OMwatch_changes(at("V")), 1);
+  EXPECT_EQ(OMwatch_changes(OMnull_obj), 0);
+  const std::uint64_t start = OMget_watched_change_number();
+  ASSERT_EQ(OMset_int_val(at("Elsewhere.other"), 5), 1);
+  EXPECT_EQ(OMget_watched_change_number(), start) << "a change outside every watched object";
+  const struct {
+    const char* value;
+    const char* where;
+  } writes[] = {{"W.inner.v", "a value in a group inside one"},
+                {"Elsewhere.t", "a value that a link inside one reads"},
+                {"V.u", "a value of the other one"}};
+  for (const auto& w : writes) {
+    const std::uint64_t before = OMget_watched_change_number();
+    ASSERT_EQ(OMset_int_val(at(w.value), geti(w.value) + 1), 1) << w.value;
+    EXPECT_GT(OMget_watched_change_number(), before) << w.where;
+    EXPECT_EQ(OMget_watched_change_number(), OMget_change_number()) << w.where;
+  }
+}
+
 TEST_F(Api, ProgressReportsAndStopRequests) {
   std::vector<std::pair<int, std::string>> seen;
   uruzuzu::set_status_handler([&](int p, const char* label) { seen.emplace_back(p, label ? label : "-"); });

@@ -58,6 +58,7 @@ void click(QWidget* to, QPoint at) {
 const char* const kNet = R"(
 double number = 1.0;
 string name = "first.kd";
+int ticks = 0;
 UIshell win { x = 200; y = 150; width = 420; height = 320; visible = 1; };
 UIpanel panel { parent => win; x = 0; y = 0; width = 420; height = 320; };
 UIfield elev { parent => panel; x = 10; y = 10; width = 60; height = 20; decimalPoints = 1; value => number; };
@@ -407,6 +408,18 @@ TEST_F(WidgetValues, ASyncFollowsChangedValuesAndEverythingAfterAnEventFromOutsi
   click(w("win"), QPoint(400, 300));
   ui->sync();
   EXPECT_EQ(first->geometry(), QRect(5, 7, 100, 24)) << "after the user's click";
+
+  // Syncs after changes that no widget reads (a timer's ticks) leave every widget alone; the
+  // next change of a widget's value is still seen.
+  first->move(60, 60);
+  for (int tick = 1; tick <= 3; ++tick) {
+    OMset_int_val(kt::at("ticks"), tick);
+    ui->sync();
+  }
+  EXPECT_EQ(first->geometry(), QRect(60, 60, 100, 24));
+  OMset_real_val(kt::at("dialVal"), 75.0);
+  ui->sync();
+  EXPECT_EQ(pointer_direction(w("knob")), 270);
 }
 
 TEST_F(WidgetValues, TheInformationDialogShowsItsTitleAndClosesByItsButtonEscAndEnter) {
