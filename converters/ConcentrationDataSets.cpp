@@ -10,6 +10,7 @@
 
 #include "converters/GmsCardFile.h"
 #include "converters/ProjectConverters.h"
+#include "converters/TransportInactive.h"
 
 namespace oxu {
 
@@ -71,9 +72,17 @@ int GMS_HDF5_Converter::parseConcentration(SkArray<double>& conc, float& time) {
       if (next == Next::Unknown) continue;
       if (card.id == 210) return end_of_data();
       if (card.id != 200) continue;
-      if (card.statuses && !file.read_statuses(cells, nullptr)) return damaged();
+      // A cell the data set marks inactive has no concentration.
+      std::vector<unsigned char> active;
+      if (card.statuses) {
+        active.assign(static_cast<std::size_t>(cells), 1);
+        if (!file.read_statuses(cells, active.data())) return damaged();
+      }
       time = static_cast<float>(card.value);
-      if (!file.read_values(conc.data + static_cast<std::size_t>(s) * conc.ni, cells)) return damaged();
+      double* values = conc.data + static_cast<std::size_t>(s) * conc.ni;
+      if (!file.read_values(values, cells)) return damaged();
+      for (std::size_t c = 0; c < active.size(); ++c)
+        if (active[c] == 0) values[c] = oxu::kInactiveConcentration;
       break;
     }
   }

@@ -37,26 +37,10 @@ bool ConverterFactory::write_MT3D(SkFile& xyz, SkFile& conn, bool compress, int 
   // The concentration MT3D gives cells that take no part in transport (inactive, or dry in the
   // flow model): no value of a cell, so written as 0 and left out of the node values. Without the
   // package only markers beyond 1e29 are known as such.
-  double cinact = 0.0;
-  bool cinactKnown = false;
-  {
-    const SkFile btn = oxu::FindTransportPackage(oxu::DiskFolder(project_file), project_file.GetFileTitle());
-    std::string why;
-    FILE* f = btn.FileExists() ? oxu::OpenModelFile(btn, false, &why) : nullptr;
-    if (f != nullptr) {
-      cinactKnown = oxu::ReadTransportInactive(f, nlay, nrow, ncol, cinact, why);
-      std::fclose(f);
-    }
-    if (btn.FileExists() && !cinactKnown)
-      tell_status(
-          "MT3D : Write_File - [%s] gives no CINACT (%s); only concentrations beyond 1e29 are taken for "
-          "cells without transport\n",
-          btn.DiskPath(), why.empty() ? "it cannot be opened" : why.c_str());
-  }
-  const float inactive = static_cast<float>(cinact);
-  auto without_transport = [&](double v) {
-    return std::fabs(v) > 1e29 || (cinactKnown && cinact != 0.0 && static_cast<float>(v) == inactive);
-  };
+  std::string unread;
+  const oxu::TransportMarkers without_transport =
+      oxu::TransportMarkersOf(oxu::DiskFolder(project_file), project_file.GetFileTitle(), nlay, nrow, ncol, unread);
+  if (!unread.empty()) tell_status("MT3D : Write_File - %s\n", unread.c_str());
   long long markers = 0;
   const std::string folder = oxu::FolderOf(project_file.DiskPath()) + "/mt3d";
   ::mkdir(folder.c_str(), 0777);  // an existing folder is no failure
@@ -199,9 +183,9 @@ bool ConverterFactory::write_MT3D(SkFile& xyz, SkFile& conn, bool compress, int 
   }
   if (markers > 0)
     tell_status(
-        "MT3D : Write_File - %lld concentrations of cells without transport (CINACT %g or beyond 1e29) "
-        "written as 0 and left out of the node values\n",
-        markers, cinactKnown ? cinact : 1e30);
+        "MT3D : Write_File - %lld concentrations of cells without transport (%s) written as 0 and left "
+        "out of the node values\n",
+        markers, without_transport.text().c_str());
   // Concentrations that ended at a damaged file (said): the steps before it stand, named.
   if (concentration_failed) allWritten = false;
   const std::string written = tcf.name();

@@ -97,8 +97,8 @@ class NodeMesh {
   std::size_t bytes() const {
     return col_edges_.capacity() * sizeof(double) + row_edges_.capacity() * sizeof(double) +
            counts_.capacity() * sizeof(int) + number_.capacity() * sizeof(int) + z_.capacity() * sizeof(double) +
-           group_start_.capacity() * sizeof(std::int64_t) +
-           mask_.capacity() + weights_.capacity() * sizeof(double) + level_rows_;
+           group_start_.capacity() * sizeof(std::int64_t) + mask_.capacity() + weights_.capacity() * sizeof(double) +
+           level_rows_;
   }
 
   // Node (c, r, sheet k): k = 2L top, 2L + 1 bottom of layer L. Its index among all nodes,
@@ -147,20 +147,20 @@ class NodeMesh {
   // The same for the node at (r, c) of a level.
   template <class Value, class Skip>
   double weighted_at(int level, int r, int c, Value value, Skip skip) const {
-    const std::size_t row = level_row(level, r);
-    unsigned mask = mask_[row * static_cast<std::size_t>(ncol_ + 1) + static_cast<std::size_t>(c)];
-    if (mask == 0) return 0.0;
-    const double* w = weights_.data() + weight_start(row, c);
-    const long long base = (static_cast<long long>(level) * nrow_ + r) * ncol_ + c;
-    const long long layerCells = static_cast<long long>(nrow_) * ncol_;
-    const long long step[8] = {0, -ncol_, -1, -ncol_ - 1, -layerCells, -layerCells - ncol_, -layerCells - 1,
-                               -layerCells - ncol_ - 1};
-    double sum = 0.0;
-    for (; mask != 0; mask &= mask - 1, ++w) {
-      const double v = value(static_cast<int>(base + step[std::countr_zero(mask)]));
-      if (!skip(v)) sum += v * *w;
-    }
-    return sum;
+    double all = 0.0, kept = 0.0;
+    return sum_at(level, r, c, value, skip, all, kept);
+  }
+  // The weighted mean of a per-cell value over the node's cells for which skip(value) does not
+  // hold: the weights of the others go to them (0 when every cell is skipped).
+  template <class Value, class Skip>
+  double weighted_kept(long long node, Value value, Skip skip) const {
+    const std::size_t k = static_cast<std::size_t>(node / sheet_size());
+    const std::size_t rest = static_cast<std::size_t>(node) - k * sheet_size();
+    const int r = static_cast<int>(rest / static_cast<std::size_t>(ncol_ + 1));
+    double all = 0.0, kept = 0.0;
+    const double sum = sum_at(level_of_sheet(static_cast<int>(k)), r, static_cast<int>(rest) - r * (ncol_ + 1), value,
+                              skip, all, kept);
+    return kept == all ? sum : (kept != 0.0 ? sum * (all / kept) : 0.0);
   }
 
   // Calls f(c, sum) for the nodes c = 0 .. ncol of a level row in turn, sum being what
@@ -239,6 +239,28 @@ class NodeMesh {
   bool results(Results& out) const;
 
  private:
+  // The weighted sum of weighted_at(), with the node's whole weight and that of its cells not
+  // skipped.
+  template <class Value, class Skip>
+  double sum_at(int level, int r, int c, Value value, Skip skip, double& all, double& kept) const {
+    const std::size_t row = level_row(level, r);
+    unsigned mask = mask_[row * static_cast<std::size_t>(ncol_ + 1) + static_cast<std::size_t>(c)];
+    if (mask == 0) return 0.0;
+    const double* w = weights_.data() + weight_start(row, c);
+    const long long base = (static_cast<long long>(level) * nrow_ + r) * ncol_ + c;
+    const long long layerCells = static_cast<long long>(nrow_) * ncol_;
+    const long long step[8] = {
+        0, -ncol_, -1, -ncol_ - 1, -layerCells, -layerCells - ncol_, -layerCells - 1, -layerCells - ncol_ - 1};
+    double sum = 0.0;
+    for (; mask != 0; mask &= mask - 1, ++w) {
+      const double v = value(static_cast<int>(base + step[std::countr_zero(mask)]));
+      all += *w;
+      if (skip(v)) continue;
+      kept += *w;
+      sum += v * *w;
+    }
+    return sum;
+  }
   std::size_t place(int layer, int r, int c) const {
     return (static_cast<std::size_t>(layer) * static_cast<std::size_t>(nrow_ + 1) + static_cast<std::size_t>(r)) *
                static_cast<std::size_t>(ncol_ + 1) +
@@ -249,7 +271,8 @@ class NodeMesh {
   std::size_t level_place(int level, int r, int c) const { return place(level, r, c); }
   std::size_t level_node(long long node) const {
     const std::size_t k = static_cast<std::size_t>(node) / sheet_size();
-    return static_cast<std::size_t>(node) + (static_cast<std::size_t>(level_of_sheet(static_cast<int>(k))) - k) * sheet_size();
+    return static_cast<std::size_t>(node) +
+           (static_cast<std::size_t>(level_of_sheet(static_cast<int>(k))) - k) * sheet_size();
   }
   std::size_t level_row(int level, int r) const {
     return static_cast<std::size_t>(level) * static_cast<std::size_t>(nrow_ + 1) + static_cast<std::size_t>(r);
@@ -257,12 +280,14 @@ class NodeMesh {
   // Where the weights of node c of a level row begin: where those of its group of eight begin,
   // plus the cells of the nodes before it in the group.
   std::size_t weight_start(std::size_t row, int c) const {
-    const std::uint8_t* group = mask_.data() + row * static_cast<std::size_t>(ncol_ + 1) + static_cast<std::size_t>(c & ~7);
+    const std::uint8_t* group =
+        mask_.data() + row * static_cast<std::size_t>(ncol_ + 1) + static_cast<std::size_t>(c & ~7);
     std::size_t before = 0;
     if constexpr (std::endian::native == std::endian::little) {
       std::uint64_t masks;
       std::memcpy(&masks, group, sizeof masks);  // mask_ has room behind its last group
-      before = (c & 7) == 0 ? 0 : static_cast<std::size_t>(count_bits(masks & (~std::uint64_t{0} >> (64 - 8 * (c & 7)))));
+      before =
+          (c & 7) == 0 ? 0 : static_cast<std::size_t>(count_bits(masks & (~std::uint64_t{0} >> (64 - 8 * (c & 7)))));
     } else {
       for (int k = 0; k < (c & 7); ++k) before += static_cast<std::size_t>(count_bits(group[k]));
     }
@@ -282,7 +307,7 @@ class NodeMesh {
   std::vector<double> col_edges_, row_edges_;
   std::vector<int> counts_;
   long long active_total_ = 0;
-  LargeVector<int> number_;     // per (layer, node row, node column)
+  LargeVector<int> number_;  // per (layer, node row, node column)
   // Per level node, (level, node row, node column): its elevation and the cells it weighs (bit b:
   // cell b of the order (r, c), (r - 1, c), (r, c - 1), (r - 1, c - 1) in the layer below the
   // level, then the same in the layer above); eight bytes of room follow the last mask.
@@ -295,7 +320,7 @@ class NodeMesh {
   // Per level row: 0 not worked out, 1 being worked out, 2 done (elevations and weights).
   std::unique_ptr<std::atomic<std::uint8_t>[]> made_;
   std::size_t level_rows_ = 0;
-  CellGrid grid_;                // the grid of weights worked out later
+  CellGrid grid_;  // the grid of weights worked out later
 };
 
 // The transform from grid to world coordinates: a counter-clockwise rotation about z by

@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -199,6 +200,34 @@ SkFile FindTransportPackage(const String& folder, const String& title) {
   String name;
   name.Format("%s.btn", title.c_str());
   return ResolveModelPath(folder, name.c_str());
+}
+
+bool TransportMarkers::operator()(double v) const {
+  return std::fabs(v) > 1e29 || (known && cinact != 0.0 && static_cast<float>(v) == static_cast<float>(cinact));
+}
+
+std::string TransportMarkers::text() const {
+  char value[64] = "";
+  if (known && cinact != 0.0) std::snprintf(value, sizeof value, "CINACT %g, ", cinact);
+  return std::string(value) + "a marker beyond 1e29 or a cell marked inactive";
+}
+
+TransportMarkers TransportMarkersOf(const String& folder, const String& title, int nlay, int nrow, int ncol,
+                                    std::string& unread) {
+  TransportMarkers markers;
+  unread.clear();
+  const SkFile btn = FindTransportPackage(folder, title);
+  if (!btn.FileExists()) return markers;
+  std::string why;
+  FILE* f = OpenModelFile(btn, false, &why);
+  if (f != nullptr) {
+    markers.known = ReadTransportInactive(f, nlay, nrow, ncol, markers.cinact, why);
+    std::fclose(f);
+  }
+  if (!markers.known)
+    unread = "[" + std::string(btn.DiskPath()) + "] gives no CINACT (" + (why.empty() ? "it cannot be opened" : why) +
+             "); only concentrations beyond 1e29 are taken for cells without transport";
+  return markers;
 }
 
 }  // namespace oxu

@@ -20,4 +20,22 @@ SkFile FindTransportPackage(const String& folder, const String& title);
 // grid or cannot be read that far.
 bool ReadTransportInactive(FILE* file, int nlay, int nrow, int ncol, double& cinact, std::string& why);
 
+// What stands for a cell without transport (inactive, or dry in the flow model) among the
+// concentrations of a model: its CINACT (unless 0, which cannot be told from a concentration of 0)
+// and any marker beyond 1e29. Such a cell has no concentration.
+struct TransportMarkers {
+  bool known = false;
+  double cinact = 0.0;
+  bool operator()(double v) const;
+  // What is taken for such a cell, for messages ("CINACT -999, a marker beyond 1e29 or a cell
+  // marked inactive").
+  std::string text() const;
+};
+// The markers of the model in `folder` titled `title` (FindTransportPackage), of a grid of nlay x
+// nrow x ncol cells. `unread` tells a package that is there but cannot be read ("" otherwise).
+TransportMarkers TransportMarkersOf(const String& folder, const String& title, int nlay, int nrow, int ncol,
+                                    std::string& unread);
+// The marker a reader gives the value of a cell that its data set marks inactive.
+constexpr double kInactiveConcentration = 1e30;
+
 }  // namespace oxu

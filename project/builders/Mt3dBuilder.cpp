@@ -15,6 +15,7 @@
 #include "converters/ModelPath.h"
 #include "converters/NodeMesh.h"
 #include "converters/SpeciesFile.h"
+#include "converters/TransportInactive.h"
 #include "project/Builders.h"
 #include "project/GMStoOXU.h"
 #include "project/ProjectLines.h"
@@ -93,6 +94,10 @@ class Mt3dRun {
   oxu::formats::TextOut tcf_;
   oxu::formats::Mt3dStepFile layout_;
   std::vector<std::vector<double>> conc_;  // per species, per cell (empty: all 0)
+  // What stands for a cell without transport, and how many such values of active cells were
+  // written as 0.
+  oxu::TransportMarkers markers_;
+  long long markerCount_ = 0;
   oxu::formats::StepTimeTexts timeTexts_{6};  // output times that print alike take names apart
 };
 
@@ -139,6 +144,10 @@ bool Mt3dRun::run(const SkFile& superfile, const SkFile& speciesFile) {
   speciesTitle_ = speciesFile.GetFileTitle().c_str();
 
   tcfName_ = oxu::LowerCase(std::string("MT3D_") + c_.project_file.GetFileTitle().c_str() + ".tcf");
+  std::string unread;
+  markers_ = oxu::TransportMarkersOf(oxu::DiskFolder(speciesFile), speciesFile.GetFileTitle(), grid_.nlay(),
+                                     grid_.nrow(), grid_.ncol(), unread);
+  if (!unread.empty()) report_status("MT3D : Write_File - %s\n", unread.c_str());
 
   // The time-control file is written with the first output time. From then on every failure
   // closes it first, naming the output times written before it; before then a failure leaves
@@ -174,6 +183,11 @@ bool Mt3dRun::run(const SkFile& superfile, const SkFile& speciesFile) {
     report_error("MT3D : Write_File - No output time (card 200) in %s: %s\n", path.c_str(),
                  tcf_.is_open() ? "its concentrations written as 0" : "nothing converted");
   // No output time was written: there is no time-control file to write.
+  if (markerCount_ > 0)
+    report_status(
+        "MT3D : Write_File - %lld concentrations of cells without transport (%s) written as 0 and left "
+        "out of the node values\n",
+        markerCount_, markers_.text().c_str());
   if (!tcf_.is_open()) return false;
   const std::string tcfShown = tcf_.name();
   if (!oxu::builders::close_output(tcf_, "MT3D")) return false;
@@ -218,7 +232,8 @@ bool Mt3dRun::write_output_time(double time) {
   out.line("NODE_DATA_START");
   mesh_.for_each_active_node([&](int, int, int, int, long long node) {
     for (std::size_t s = 0; s < nspec; ++s)
-      out.lf(mesh_.weighted(node, [&](int cell) { return concentration(s, cell); }, [](double) { return false; }))
+      out.lf(mesh_.weighted_kept(
+                 node, [&](int cell) { return concentration(s, cell); }, markers_))
           .blank();
     out.end();
   });
@@ -230,7 +245,12 @@ bool Mt3dRun::write_output_time(double time) {
       for (int c = 0; c < ncol; ++c) {
         if (grid_.status(l, r, c) == 1) {
           const std::size_t cell = (static_cast<std::size_t>(l) * nrow + r) * ncol + c;
-          for (std::size_t s = 0; s < nspec; ++s) out.lf(concentration(s, static_cast<long long>(cell))).blank();
+          for (std::size_t s = 0; s < nspec; ++s) {
+            const double v = concentration(s, static_cast<long long>(cell));
+            const bool marker = markers_(v);
+            markerCount_ += marker;
+            out.lf(marker ? 0.0 : v).blank();
+          }
         }
         out.end();
       }

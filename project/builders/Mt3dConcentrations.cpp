@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "converters/HostHooks.h"
+#include "converters/TransportInactive.h"
 #include "project/builders/BuilderSupport.h"
 
 namespace oxu::mt3d {
@@ -74,27 +76,19 @@ Pass Concentrations::pass(long long cells, std::vector<std::vector<double>>& con
         file.close();
         result.ended = true;
         continue;
-      case cards::Next::Failed:
-        result.failed = true;
-        return result;
+      case cards::Next::Failed: result.failed = true; return result;
       case cards::Next::Unknown:
         // Said by the reader; what follows cannot be told apart from values.
         stopped_[s] = true;
         file.close();
         result.ended = true;
         continue;
-      case cards::Next::Card:
-        break;
+      case cards::Next::Card: break;
     }
     switch (card.spec->data) {
-      case cards::CardData::RealSize:
-        real_size_ = card.number, real_set_ = true;
-        break;
-      case cards::CardData::FlagSize:
-        flag_size_ = card.number, flag_set_ = true;
-        break;
-      default:
-        break;
+      case cards::CardData::RealSize: real_size_ = card.number, real_set_ = true; break;
+      case cards::CardData::FlagSize: flag_size_ = card.number, flag_set_ = true; break;
+      default: break;
     }
     if (card.id == 210) {
       file.close();
@@ -103,9 +97,16 @@ Pass Concentrations::pass(long long cells, std::vector<std::vector<double>>& con
     }
     if (card.spec->data != cards::CardData::Step) continue;
 
-    if (card.statuses && !file.read_statuses(cells, nullptr)) {
-      result.failed = true;
-      return result;
+    // A cell the data set marks inactive has no concentration.
+    std::vector<unsigned char> active;
+    if (card.statuses) {
+      // A file too short for them fails the read as it is, without room made for them.
+      const bool room = file.bytes_left() >= cells;
+      if (room) active.assign(static_cast<std::size_t>(cells), 1);
+      if (!file.read_statuses(cells, room ? active.data() : nullptr)) {
+        result.failed = true;
+        return result;
+      }
     }
     // The row is sized to the values the file can still hold, so that a short file costs no
     // more memory than its own bytes.
@@ -118,14 +119,17 @@ Pass Concentrations::pass(long long cells, std::vector<std::vector<double>>& con
       result.failed = true;
       return result;
     }
+    for (std::size_t c = 0; c < active.size(); ++c)
+      if (active[c] == 0) row[c] = oxu::kInactiveConcentration;
     ++steps_[s];
     // The values of a file of another grid run on past this grid's cells into numbers that are
     // no card.
     int32_t following = 0;
     if (file.peek_card(following) && cards::find_card(cards::mt3d_cards(), following) == nullptr) {
-      report_error("MT3D : Write File - Invalid Card [%d] found in %s after the values of time %f: the file is of "
-                   "another grid; reading stopped, that time not converted\n",
-                   following, file.label().c_str(), card.value);
+      report_error(
+          "MT3D : Write File - Invalid Card [%d] found in %s after the values of time %f: the file is of "
+          "another grid; reading stopped, that time not converted\n",
+          following, file.label().c_str(), card.value);
       // The species after it are read on: their values of this time are sound, and the time
       // is left out all the same.
       stopped_[s] = true;

@@ -45,11 +45,11 @@ class ConFile {
     real_ = real_size, flag_ = flag_size;
     return *this;
   }
-  // Card 200: statuses (all 1) when `statuses`, then the values.
-  ConFile& step(double time, const std::vector<double>& values, bool statuses = false) {
+  // Card 200: statuses when `statuses` (all 1 but the cell `inactive`), then the values.
+  ConFile& step(double time, const std::vector<double>& values, bool statuses = false, int inactive = -1) {
     i32(200).sized(statuses ? 1 : 0, flag_, false).sized(time, real_, true);
     if (statuses)
-      for (std::size_t n = 0; n < values.size(); ++n) sized(1, flag_, false);
+      for (std::size_t n = 0; n < values.size(); ++n) sized(static_cast<int>(n) == inactive ? 0 : 1, flag_, false);
     for (double v : values) sized(v, real_, true);
     return *this;
   }
@@ -98,12 +98,8 @@ TEST(GmsConcentration, StepsInEveryForm) {
   const int forms[][2] = {{4, 1}, {4, 2}, {4, 4}, {8, 1}, {8, 2}, {8, 4}};
   for (const auto& form : forms) {
     SCOPED_TRACE(testing::Message() << "reals " << form[0] << ", flags " << form[1]);
-    Reader r({ConFile()
-                  .header(form[0], form[1], 3)
-                  .step(0.5, {1.5, 2.5, 3.5}, true)
-                  .step(10.0, {4, 5, 6})
-                  .i32(210)
-                  .str()});
+    Reader r(
+        {ConFile().header(form[0], form[1], 3).step(0.5, {1.5, 2.5, 3.5}, true).step(10.0, {4, 5, 6}).i32(210).str()});
     std::string said;
     EXPECT_EQ(r.call(&said), 1);
     EXPECT_EQ(said, "");
@@ -117,6 +113,16 @@ TEST(GmsConcentration, StepsInEveryForm) {
     EXPECT_EQ(r.f.conc_files.data[0], nullptr);
     EXPECT_EQ(r.call(), 0);
   }
+}
+
+// A cell the data set marks inactive has no concentration: it reads as a marker beyond 1e29,
+// which the writer turns into 0 and leaves out of the node values.
+TEST(GmsConcentration, CellMarkedInactiveHasNoConcentration) {
+  Reader r({ConFile().header(4, 1, 3).step(1.0, {1, 2, 3}, true, 1).step(2.0, {4, 5, 6}, true).str()});
+  ASSERT_EQ(r.call(), 1);
+  EXPECT_EQ(r.column(0), (std::vector<double>{1, 1e30, 3}));
+  ASSERT_EQ(r.call(), 1);
+  EXPECT_EQ(r.column(0), (std::vector<double>{4, 5, 6}));
 }
 
 // Species stay in step: each call fills one column per species, and the time is the last
@@ -194,8 +200,7 @@ TEST(GmsConcentration, NothingToRead) {
 
 // A file cut at every length is read as far as it holds whole steps, and every call ends.
 TEST(GmsConcentration, FileCutAtEveryLength) {
-  const std::string whole =
-      ConFile().header(8, 2, 3).step(1.0, {1, 2, 3}, true).step(2.0, {4, 5, 6}).i32(210).str();
+  const std::string whole = ConFile().header(8, 2, 3).step(1.0, {1, 2, 3}, true).step(2.0, {4, 5, 6}).i32(210).str();
   testing::internal::CaptureStdout();
   for (std::size_t size = 4; size <= whole.size(); ++size) {
     SCOPED_TRACE(size);

@@ -29,8 +29,7 @@ namespace fs = std::filesystem;
 const char* const kDis =
     "# DIS\n3 2 3 1 4 2\n0 0 0\nINTERNAL 1.0 (FREE) -1\n10 20 30\nINTERNAL 1.0 (FREE) -1\n5 5\n"
     "CONSTANT 100\nCONSTANT 90\nCONSTANT 80\nCONSTANT 70\n365.0 1 1.0 TR\n";
-const char* const kBas =
-    "# BAS6\nFREE\nINTERNAL 1 (FREE) 0\n1 -1 0\n1 1 1\nCONSTANT 0\nCONSTANT 1\n";
+const char* const kBas = "# BAS6\nFREE\nINTERNAL 1 (FREE) 0\n1 -1 0\n1 1 1\nCONSTANT 0\nCONSTANT 1\n";
 
 using gmsfix::CardWriter;
 
@@ -42,11 +41,13 @@ CardWriter Header(int realSize = 4, int flagSize = 1) {
   return w;
 }
 
-// A card 200 with 18 values from f(cell), with or without cell statuses (1-byte flags).
-CardWriter& Step(CardWriter& w, double time, const std::function<double(int)>& f, bool statuses = false) {
+// A card 200 with 18 values from f(cell), with or without cell statuses (1-byte flags; the cell
+// `inactive` marked 0, the others 1).
+CardWriter& Step(CardWriter& w, double time, const std::function<double(int)>& f, bool statuses = false,
+                 int inactive = -1) {
   w.i32(200).flag(statuses ? 1 : 0).real(time);
   if (statuses)
-    for (int i = 0; i < 18; ++i) w.flag(1);
+    for (int i = 0; i < 18; ++i) w.flag(i == inactive ? 0 : 1);
   for (int i = 0; i < 18; ++i) w.real(f(i));
   return w;
 }
@@ -79,7 +80,8 @@ struct Mt3dProject {
     // Species 1: the cell number at 1.0, the cell number + 100 at 2.0 (with statuses); no end card.
     CardWriter a = Header();
     Step(a, 1.0, [](int i) { return i; });
-    Step(a, 2.0, [](int i) { return i + 100; }, true);
+    Step(
+        a, 2.0, [](int i) { return i + 100; }, true);
     WriteBytes(dir / "plume001.con", a.str());
     // Species 2: 7 everywhere at 1.5 and 2.5, then the end card.
     CardWriter b = Header();
@@ -103,8 +105,7 @@ struct Mt3dProject {
   std::string file(const std::string& name) const { return ReadAll(out + "/" + name); }
   std::vector<std::string> written() const {
     std::vector<std::string> names;
-    for (const auto& e : fs::recursive_directory_iterator(out))
-      names.push_back(fs::relative(e.path(), out).string());
+    for (const auto& e : fs::recursive_directory_iterator(out)) names.push_back(fs::relative(e.path(), out).string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -136,25 +137,24 @@ TEST(Mt3dBuilder, TwoSpeciesSideBySide) {
   const std::vector<std::string> lines = Lines(eff);
   // Active node places per sheet: 11 of 12 in layer 0 (the corner beside the inactive cell is
   // off), none in layer 1, 12 in layer 2; two sheets a layer.
-  const std::vector<std::string> head{
-      "# GMStoOXU generated MT3D concentration field file",
-      "DEFINITION Mesh+Node_Data+Cell_Data",
-      "NSPACE 3",
-      "NNODES 46",
-      "NUM_NODE_DATA 4",
-      "NUM_CELL_DATA 2",
-      "NCELL_SETS 3",
-      "NODES FILE \"node_coordinates.xyz\" ROW 2 X 1 Y 2 Z 3",
-      "NODE_DATA_DEF 0 \"salt\" \"Linear_\" IN_FILE ",
-      "NODE_DATA_DEF 1 \"dye\" \"Linear_\" IN_FILE ",
-      "NODE_DATA_DEF 2 \"Geo_Layer\" \"Linear_\" FILE \"geo_layers.nd\" ROW 2 COLS 1",
-      "NODE_DATA_DEF 3 \"Elevation\" \"Linear_\" FILE \"elevations.nd\" ROW 2 COLS 1",
-      "CELL_SET_DEF 0 5 Hex \"Layer_0\" FILE \"connectivity.conn\" ROW 2",
-      "CELL_SET_DEF 1 0 Hex \"Layer_1\" FILE \"connectivity.conn\" ROW 7",
-      "CELL_SET_DEF 2 6 Hex \"Layer_2\" FILE \"connectivity.conn\" ROW 7",
-      "CELL_DATA_DEF 0 \"salt\" \"Linear_\" IN_FILE ",
-      "CELL_DATA_DEF 1 \"dye\" \"Linear_\" IN_FILE ",
-      "NODE_DATA_START"};
+  const std::vector<std::string> head{"# GMStoOXU generated MT3D concentration field file",
+                                      "DEFINITION Mesh+Node_Data+Cell_Data",
+                                      "NSPACE 3",
+                                      "NNODES 46",
+                                      "NUM_NODE_DATA 4",
+                                      "NUM_CELL_DATA 2",
+                                      "NCELL_SETS 3",
+                                      "NODES FILE \"node_coordinates.xyz\" ROW 2 X 1 Y 2 Z 3",
+                                      "NODE_DATA_DEF 0 \"salt\" \"Linear_\" IN_FILE ",
+                                      "NODE_DATA_DEF 1 \"dye\" \"Linear_\" IN_FILE ",
+                                      "NODE_DATA_DEF 2 \"Geo_Layer\" \"Linear_\" FILE \"geo_layers.nd\" ROW 2 COLS 1",
+                                      "NODE_DATA_DEF 3 \"Elevation\" \"Linear_\" FILE \"elevations.nd\" ROW 2 COLS 1",
+                                      "CELL_SET_DEF 0 5 Hex \"Layer_0\" FILE \"connectivity.conn\" ROW 2",
+                                      "CELL_SET_DEF 1 0 Hex \"Layer_1\" FILE \"connectivity.conn\" ROW 7",
+                                      "CELL_SET_DEF 2 6 Hex \"Layer_2\" FILE \"connectivity.conn\" ROW 7",
+                                      "CELL_DATA_DEF 0 \"salt\" \"Linear_\" IN_FILE ",
+                                      "CELL_DATA_DEF 1 \"dye\" \"Linear_\" IN_FILE ",
+                                      "NODE_DATA_START"};
   ASSERT_EQ(lines.size(), head.size() + 46 + 1 + 18);
   EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + head.size()), head);
   // Node lines: the first node of layer 0 (node row 2, column 0) touches cell (1, 0) alone; so
@@ -178,6 +178,43 @@ TEST(Mt3dBuilder, TwoSpeciesSideBySide) {
   ASSERT_EQ(second.size(), lines.size());
   EXPECT_EQ(second[nodes], "103.000000 7.000000 ");
   EXPECT_EQ(second[cells], "103.000000 7.000000 ");
+}
+
+// A cell without transport has no concentration: one its data set marks inactive, or one that
+// holds a marker beyond 1e29, is written as 0, and a node takes the mean of its other cells.
+TEST(Mt3dBuilder, CellsWithoutTransportAreWrittenAsZero) {
+  HookCapture hooks;
+  Mt3dProject p;
+  CardWriter a = Header();
+  Step(a, 1.0, [](int i) { return i; });
+  Step(
+      a, 2.0, [](int i) { return i + 100; }, true, 3);
+  WriteBytes(p.dir / "plume001.con", a.str());
+  CardWriter b = Header();
+  Step(b, 1.5, [](int) { return 7; });
+  Step(b, 2.5, [](int i) { return i == 4 ? 1e30 : 7.0; });
+  b.i32(210);
+  WriteBytes(p.dir / "plume002.con", b.str());
+  ASSERT_TRUE(p.convert()) << ::testing::PrintToString(hooks.errors());
+  const std::vector<std::string> first = Lines(p.file("mt3d_plume_1_500000.eff"));
+  const std::vector<std::string> second = Lines(p.file("mt3d_plume_2_500000.eff"));
+  ASSERT_EQ(second.size(), first.size());
+  const std::size_t nodes = std::find(second.begin(), second.end(), "NODE_DATA_START") - second.begin() + 1;
+  const std::size_t cells = std::find(second.begin(), second.end(), "CELL_DATA_START") - second.begin() + 1;
+  // Layer 0's cells 3, 4, 5, 0, 1: cell 3 marked inactive for species 1, cell 4 a marker of
+  // species 2.
+  EXPECT_EQ(std::vector<std::string>(second.begin() + cells, second.begin() + cells + 5),
+            (std::vector<std::string>{"0.000000 7.000000 ", "104.000000 0.000000 ", "105.000000 7.000000 ",
+                                      "100.000000 7.000000 ", "101.000000 7.000000 "}));
+  // The first node touches cell 3 alone; the second cells 3 and 4 (weights 0.3 and 0.7).
+  EXPECT_EQ(second[nodes], "0.000000 7.000000 ");
+  EXPECT_EQ(second[nodes + 1], "104.000000 7.000000 ");
+  EXPECT_EQ(first[nodes + 1], "3.700000 7.000000 ");
+  for (std::size_t n = nodes; n < cells - 1; ++n) EXPECT_EQ(second[n].find("e+"), std::string::npos) << second[n];
+  EXPECT_TRUE(Has(hooks.statuses(),
+                  "MT3D : Write_File - 2 concentrations of cells without transport (a marker beyond 1e29 or a cell "
+                  "marked inactive) written as 0 and left out of the node values\n"))
+      << ::testing::PrintToString(hooks.statuses());
 }
 
 // Output times that print alike at six decimals, and two of one time: each gets a file of its
@@ -239,12 +276,13 @@ TEST(Mt3dBuilder, NamesFoldersAndUnits) {
     const char* units;
     int realSize, flagSize;
     bool compress, subfolders;
-    const char* field;    // the name in the time-control file: the name on disk
-    const char* onDisk;   // below the destination
+    const char* field;      // the name in the time-control file: the name on disk
+    const char* onDisk;     // below the destination
     int day, hour, minute;  // the date of time 3.5
   } cases[] = {
       {"Plume.mts", "plume", "d", 4, 1, false, false, "mt3d_plume_3_500000.eff", "mt3d_plume_3_500000.eff", 4, 12, 0},
-      {"Plume.mts", "plume", "h", 8, 2, true, true, "mt3d_plume_3_500000.efz", "mt3d/mt3d_plume_3_500000.efz", 1, 3, 30},
+      {"Plume.mts", "plume", "h", 8, 2, true, true, "mt3d_plume_3_500000.efz", "mt3d/mt3d_plume_3_500000.efz", 1, 3,
+       30},
       {"site.north.mts", "site.north", "d", 4, 4, false, false, "mt3d_site_north_3_500000.eff",
        "mt3d_site_north_3_500000.eff", 4, 12, 0},
   };
@@ -256,7 +294,8 @@ TEST(Mt3dBuilder, NamesFoldersAndUnits) {
     p.c.use_subfolders = k.subfolders;
     p.species(k.mts, std::string("SPC salt\nREFTIME 0 0 2000 1 1 0 0 0\nUNITS 0 ") + k.units + "\n");
     CardWriter w = Header(k.realSize, k.flagSize);
-    Step(w, 3.5, [](int) { return 1; }, true);
+    Step(
+        w, 3.5, [](int) { return 1; }, true);
     WriteBytes(p.dir / (std::string(k.title) + "001.con"), w.i32(210).str());
     ASSERT_TRUE(p.convert()) << ::testing::PrintToString(hooks.errors());
     const std::string tcf = k.subfolders ? "mt3d/mt3d_proj.tcf" : "mt3d_proj.tcf";
@@ -291,8 +330,8 @@ TEST(Mt3dBuilder, NothingToConvert) {
   p.c.mt3d_builder.add_file((p.dir / "absent.mts").c_str());
   EXPECT_FALSE(p.convert());
   EXPECT_EQ(hooks.statuses().back(), "Converting MT3D data into the TCF file format.\n\n");
-  EXPECT_EQ(hooks.errors(), std::vector<std::string>{"MT3D : Write_File - Error opening .mts file [" + (p.dir / "absent.mts") +
-                                                     "]: No such file or directory\n"});
+  EXPECT_EQ(hooks.errors(), std::vector<std::string>{"MT3D : Write_File - Error opening .mts file [" +
+                                                     (p.dir / "absent.mts") + "]: No such file or directory\n"});
   EXPECT_TRUE(p.written().empty());
 }
 
@@ -306,10 +345,11 @@ TEST(Mt3dBuilder, UnknownCardStopsTheReading) {
   Step(w, 1.0, [](int) { return 1; });
   WriteBytes(p.dir / "plume001.con", w.i32(210).str());
   ASSERT_TRUE(p.convert());
-  EXPECT_EQ(hooks.errors(),
-            std::vector<std::string>{"MT3D : Write File - Invalid Card [999] found in plume001.con: reading stopped\n"});
-  EXPECT_EQ(p.written(), (std::vector<std::string>{"connectivity.conn", "elevations.nd", "geo_layers.nd",
-                                                   "mt3d_plume_1_500000.eff", "mt3d_proj.tcf", "node_coordinates.xyz"}));
+  EXPECT_EQ(hooks.errors(), std::vector<std::string>{
+                                "MT3D : Write File - Invalid Card [999] found in plume001.con: reading stopped\n"});
+  EXPECT_EQ(p.written(),
+            (std::vector<std::string>{"connectivity.conn", "elevations.nd", "geo_layers.nd", "mt3d_plume_1_500000.eff",
+                                      "mt3d_proj.tcf", "node_coordinates.xyz"}));
   // At 1.5 species 1 had no output time: its concentrations are 0.
   EXPECT_EQ(Lines(p.file("mt3d_plume_1_500000.eff")).back(), "0.000000 7.000000 ");
 }
@@ -478,11 +518,10 @@ TEST(Mt3dBuilder, Hdf5ProjectModelFiles) {
   p.c.hdf5_group = group.get();
   ASSERT_TRUE(p.convert()) << ::testing::PrintToString(hooks.errors());
   EXPECT_TRUE(Has(hooks.statuses(), "Doing mt3d solution"));
-  EXPECT_EQ(p.written(),
-            (std::vector<std::string>{"general", "general/connectivity.conn", "general/elevations.nd",
-                                      "general/geo_layers.nd", "general/node_coordinates.xyz", "mt3d",
-                                      "mt3d/mt3d_plume_1_500000.eff", "mt3d/mt3d_plume_2_500000.eff",
-                                      "mt3d/mt3d_proj.tcf"}));
+  EXPECT_EQ(p.written(), (std::vector<std::string>{"general", "general/connectivity.conn", "general/elevations.nd",
+                                                   "general/geo_layers.nd", "general/node_coordinates.xyz", "mt3d",
+                                                   "mt3d/mt3d_plume_1_500000.eff", "mt3d/mt3d_plume_2_500000.eff",
+                                                   "mt3d/mt3d_proj.tcf"}));
 
   p.c.hdf5_group = empty.get();
   EXPECT_FALSE(p.convert());
