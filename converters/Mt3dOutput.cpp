@@ -13,6 +13,7 @@
 #include "converters/ConverterFactory.h"
 #include "converters/ModelPath.h"
 #include "converters/ModflowLimits.h"
+#include "converters/NodeMesh.h"
 #include "converters/Reporter.h"
 #include "converters/TransportInactive.h"
 #include "converters/formats/FieldFile.h"
@@ -161,7 +162,7 @@ bool ConverterFactory::write_MT3D(SkFile& xyz, SkFile& conn, bool compress, int 
           kept += weight;
           sum += weight * v;
         }
-        nodeValues[n * ns + s] = kept == all ? sum : (kept != 0.0 ? sum * (all / kept) : 0.0);
+        nodeValues[n * ns + s] = oxu::KeptMean(sum, all, kept);
       }
     }
     for (std::size_t k = 0; k < cellOrder.size(); ++k)

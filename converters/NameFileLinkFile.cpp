@@ -150,6 +150,7 @@ void ConverterFactory::finish_link_file() {
     budget_unit = link_unit;
     return;
   }
-  std::printf("MODFLOW:: [%s] is a flow-transport link file beside the budget file [%s]; the budget file is read.\n",
-              unit_name(link_unit).c_str(), unit_name(budget_unit).c_str());
+  oxu::Reporter::console().status(
+      "MODFLOW:: [%s] is a flow-transport link file beside the budget file [%s]; the budget file is read.\n",
+      unit_name(link_unit).c_str(), unit_name(budget_unit).c_str());
 }

@@ -73,6 +73,13 @@ inline int count_bits(std::uint64_t v) {
   return static_cast<int>((v * 0x0101010101010101u) >> 56);
 }
 
+// The weighted mean of the cells kept, from the sum over them of value x weight, the weight of
+// all the node's cells and that of the cells kept: the weights of the others go to them (0 when
+// none is kept). With every cell kept it is the sum itself.
+inline double KeptMean(double sum, double all, double kept) {
+  return kept == all ? sum : (kept != 0.0 ? sum * (all / kept) : 0.0);
+}
+
 class NodeMesh {
  public:
   // Builds everything; false with `error` set when the grid cannot be meshed (nothing built).
@@ -160,7 +167,7 @@ class NodeMesh {
     double all = 0.0, kept = 0.0;
     const double sum = sum_at(level_of_sheet(static_cast<int>(k)), r, static_cast<int>(rest) - r * (ncol_ + 1), value,
                               skip, all, kept);
-    return kept == all ? sum : (kept != 0.0 ? sum * (all / kept) : 0.0);
+    return KeptMean(sum, all, kept);
   }
 
   // Calls f(c, sum) for the nodes c = 0 .. ncol of a level row in turn, sum being what
