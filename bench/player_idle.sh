@@ -2,8 +2,8 @@
 # The player standing idle on a virtual display with the example model on show, after its view
 # script: the processor time it takes (all its threads) over windows of 20 seconds.
 # Goal: at most 0.05 % of one core in every window on a quiet machine. The machine's load is
-# printed before and after, and how often the main thread woke in each window (the network's
-# file timer ticks twice a second; nothing else wakes an idle player).
+# printed before and after, and how often the main thread woke in each window (an idle player
+# sleeps through the network's file timer; Qt's font cache may wake it early on).
 # Usage: bench/player_idle.sh [build folder] [windows] [seconds to wait before the first]
 #   (a release build is the fair one; the example's script ends well within the wait)
 #   OXU_BENCH_WM=/usr/bin/openbox runs that window manager on the display (it gives the player's

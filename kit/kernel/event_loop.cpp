@@ -27,11 +27,24 @@ void EventLoop::use_manual_clock(int64_t start_ms) {
 int EventLoop::add_timer(int64_t interval_ms, Task task) {
   if (interval_ms < 1) interval_ms = 1;
   int id = next_id_++;
-  timers_[id] = Timer{interval_ms, now_ms() + interval_ms, std::move(task)};
+  timers_[id] = Timer{interval_ms, now_ms() + interval_ms, std::move(task), nullptr};
+  wake();
   return id;
 }
 
 void EventLoop::remove_timer(int id) { timers_.erase(id); }
+
+void EventLoop::set_timer_needed(int id, std::function<bool()> needed) {
+  auto it = timers_.find(id);
+  if (it != timers_.end()) it->second.needed = std::move(needed);
+}
+
+int64_t EventLoop::next_awaited_due() const {
+  int64_t next = INT64_MAX;
+  for (auto& [id, t] : timers_)
+    if (t.due < next && (!t.needed || t.needed())) next = t.due;
+  return next;
+}
 
 void EventLoop::add_idle(Task task) { idle_.push_back(std::move(task)); }
 
@@ -145,8 +158,8 @@ int64_t EventLoop::ms_until_due() {
     if (draws_done()) return 0;
     next = draw_wait_since_ + kDrawWaitMs;
   }
-  if (timers_.empty() && next == INT64_MAX) return -1;
-  for (auto& [id, t] : timers_) next = std::min(next, t.due);
+  next = std::min(next, next_awaited_due());
+  if (next == INT64_MAX) return -1;
   return std::max<int64_t>(0, next - now_ms());
 }
 

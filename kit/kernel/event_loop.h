@@ -19,8 +19,13 @@ class EventLoop {
   static EventLoop& get();
 
   // Timers: `task` runs every `interval_ms` (at least 1) from now. Returns an id above 0.
+  // Adding a timer wakes an outer loop, which may be waiting for nothing.
   int add_timer(int64_t interval_ms, Task task);
   void remove_timer(int id);
+  // A timer whose ticks only matter while `needed` answers true (null: always): while it answers
+  // false, ms_until_due() and run() do not wait for the timer, and it runs only in the passes
+  // that something else brings about.
+  void set_timer_needed(int id, std::function<bool()> needed);
   // Idle work: runs once, in the next idle pass (after due timers and requests).
   void add_idle(Task task);
   // Work that waits for the windows to show what changed: runs in the first pass after every
@@ -67,8 +72,11 @@ class EventLoop {
     int64_t interval;
     int64_t due;
     Task task;
+    std::function<bool()> needed;
   };
   int run_due_timers();
+  // The due time of the earliest timer that the loop waits for, INT64_MAX when none.
+  int64_t next_awaited_due() const;
   int run_idle();
   int run_posted();
   bool draws_done();

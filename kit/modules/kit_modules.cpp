@@ -9,6 +9,7 @@
 #include "kit/kernel/om.h"
 #include "kit/kernel/om_kernel.h"
 #include "kit/kernel/om_lang.h"
+#include "kit/modules/kit_modules.h"
 
 namespace uruzuzu {
 
@@ -78,6 +79,12 @@ std::unordered_map<int32_t, int>& timers() {
   return t;
 }
 
+// What each timer's ticks wait for, by timer object (timer_wakes_only_when).
+std::unordered_map<int32_t, std::function<bool()>>& timer_needs() {
+  static std::unordered_map<int32_t, std::function<bool()>> n;
+  return n;
+}
+
 void stop_timer(OMobj_id id) {
   auto it = timers().find(id.obj_id);
   if (it == timers().end()) return;
@@ -105,12 +112,18 @@ int timer_update(OMobj_id id, int mask, int seq) {
   stop_timer(id);
   int active = int_of(id, "Active", 0);
   int step = int_of(id, "TimeStep", 0);
-  if (active && step > 0) timers()[id.obj_id] = EventLoop::get().add_timer(step, [id] { tick(id); });
+  if (active && step > 0) {
+    const int timer = EventLoop::get().add_timer(step, [id] { tick(id); });
+    timers()[id.obj_id] = timer;
+    if (auto need = timer_needs().find(id.obj_id); need != timer_needs().end())
+      EventLoop::get().set_timer_needed(timer, need->second);
+  }
   return 1;
 }
 
 int timer_remove(OMobj_id id, int, int) {
   stop_timer(id);
+  timer_needs().erase(id.obj_id);
   return 1;
 }
 
@@ -237,6 +250,16 @@ int parse_v(OMobj_id id, int mask, int seq) {
 }
 
 }  // namespace
+
+void timer_wakes_only_when(OMobj_id timer, std::function<bool()> needed) {
+  if (needed) {
+    timer_needs()[timer.obj_id] = needed;
+  } else {
+    timer_needs().erase(timer.obj_id);
+  }
+  if (auto it = timers().find(timer.obj_id); it != timers().end())
+    EventLoop::get().set_timer_needed(it->second, std::move(needed));
+}
 
 void kit_modules_init() {
   OMadd_named_func(&timer_update, OMstr_to_name("KITtimer_update"));

@@ -78,6 +78,14 @@ int OXUhandleKDsystem(OMobj_id id, int mask, int seq) {
   return 1;
 }
 
+bool FileRouterHasWork(OMobj_id router) {
+  const ObjectHandle h(router, 0, 0);  // quiet
+  if (h.get_bool("inActivate")) return true;
+  for (const char* pending : {"inTitle", "inFile", "inKDV", "inAKD"})
+    if (h.get_string(pending).length() > 0) return true;
+  return false;
+}
+
 int Exiter(OMobj_id id, int, int) {
   OMobj_id active = OMfind_subobj(id, OMstr_to_name("active"), 1);
   int value = 0;

@@ -30,12 +30,14 @@
 #include "kit/kernel/event_loop.h"
 #include "kit/kernel/om.h"
 #include "kit/kernel/om_kernel.h"
+#include "kit/modules/kit_modules.h"
 #include "kit/ui/WidgetLayer.h"
 #include "platform/Display.h"
 #include "player/modules/Console.h"
 #include "player/modules/DialogOwner.h"
 #include "player/modules/ExtractFolder.h"
 #include "player/modules/HoldThread.h"
+#include "player/modules/PlayerMethods.h"
 #include "player/modules/SystemInformation.h"
 #include "player/shell/CommandLine.h"
 #include "player/shell/ExitCleanup.h"
@@ -542,6 +544,11 @@ int run_window(int argc, char** argv, const CommandWords& words, const std::stri
     taker.ui = &ui;
     SetDialogOwnerLookup([&ui](OMobj_id id) { return ui.widget_of(id); });
     KernelPump pump(app, ui);
+    // The network's file timer ticks for the file router alone: while the router has nothing to
+    // pass on, the player sleeps through its ticks (what hands a file over wakes the loop).
+    if (OMobj_id router = OMfind_str_subobj(OMinst_obj, "Application.OXUhandleKDsystem", 0); !OMis_null_obj(router))
+      uruzuzu::timer_wakes_only_when(OMfind_str_subobj(OMinst_obj, "Application.timer", 0),
+                                     [router] { return FileRouterHasWork(router); });
     ui.set_after_write([&pump] { pump.run(); });
     InstallPlayerKeys(ui.widget_of(shell), [&pump] { pump.run(); });
     set_hold_show_network([&ui] { ui.sync(); });

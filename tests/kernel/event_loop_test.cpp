@@ -66,4 +66,29 @@ TEST_F(Loop, RequestsFromOtherThreadsRunOnTheLoopThread) {
   for (auto id : ran_on) EXPECT_EQ(id, loop_thread);
 }
 
+TEST_F(Loop, ATimerNotNeededIsNotWaitedForButRunsInPassesThatComeAnyway) {
+  int woken = 0;
+  loop.set_wakeup([&] { ++woken; });
+  int ticks = 0;
+  bool needed = false;
+  const int quiet = loop.add_timer(500, [&] { ++ticks; });
+  EXPECT_EQ(woken, 1) << "a new timer wakes an outer loop that may wait for nothing";
+  loop.set_timer_needed(quiet, [&] { return needed; });
+  EXPECT_EQ(loop.ms_until_due(), -1) << "nothing else is planned: the loop waits without a time limit";
+  // Another timer sets the wait; the quiet one runs in a pass once it is due.
+  const int other = loop.add_timer(700, [] {});
+  EXPECT_EQ(loop.ms_until_due(), 700);
+  loop.advance(700);
+  EXPECT_EQ(ticks, 1);
+  loop.remove_timer(other);
+  // Needed again: its next tick is waited for.
+  needed = true;
+  EXPECT_EQ(loop.ms_until_due(), 300);
+  loop.advance(300);
+  EXPECT_EQ(ticks, 2);
+  needed = false;
+  loop.set_timer_needed(quiet, nullptr);
+  EXPECT_EQ(loop.ms_until_due(), 500) << "without a condition every tick is waited for";
+}
+
 }  // namespace

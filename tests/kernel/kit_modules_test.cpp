@@ -1,5 +1,6 @@
 // The kit utility modules on the manual clock: timer, loop, copy_on_change and the parse_v
 // texts of the player's network.
+#include "kit/modules/kit_modules.h"
 #include "om_fixture.h"
 
 namespace kt {
@@ -51,6 +52,28 @@ TEST_F(Modules, TimerTicksEveryStepWhileActive) {
   loop.advance(100);
   EXPECT_EQ(runs(), (std::vector<std::string>{"router:1", "router:1"}));
   EXPECT_DOUBLE_EQ(getr("Application.router.tick"), 1.0);
+}
+
+TEST_F(Modules, ATimerWakesTheLoopOnlyWhileItsTicksAreNeeded) {
+  restore("group Application { timer timer { TimeStep = 500; Active = 1; }; };");
+  EventLoop& loop = EventLoop::get();
+  bool needed = false;
+  uruzuzu::timer_wakes_only_when(at("Application.timer"), [&] { return needed; });
+  EXPECT_EQ(loop.ms_until_due(), -1);
+  needed = true;
+  EXPECT_EQ(loop.ms_until_due(), 500);
+  // A restarted timer keeps the condition.
+  needed = false;
+  OMset_int_val(at("Application.timer.TimeStep"), 200);
+  EXPECT_EQ(loop.ms_until_due(), -1);
+  needed = true;
+  EXPECT_EQ(loop.ms_until_due(), 200);
+  // Ticks that are not waited for still come when the clock passes them.
+  needed = false;
+  loop.advance(400);
+  EXPECT_DOUBLE_EQ(getr("Application.timer.Val"), 2.0);
+  uruzuzu::timer_wakes_only_when(at("Application.timer"), nullptr);
+  EXPECT_EQ(loop.ms_until_due(), 200);
 }
 
 TEST_F(Modules, LoopStepsOncePerPassWhileRunning) {

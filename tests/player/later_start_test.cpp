@@ -13,8 +13,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +29,22 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Whether the main thread of `pid` waits for events longer than `ms` milliseconds, or without a
+// time limit (x86-64 system call numbers; false while it runs).
+bool waits_longer_than(pid_t pid, int ms) {
+  std::istringstream in(slurp("/proc/" + std::to_string(pid) + "/syscall"));
+  long call = -1;
+  std::string fds, count, limit;
+  if (!(in >> call >> fds >> count >> limit)) return false;
+  const unsigned long long value = std::stoull(limit, nullptr, 16);
+  if (call == 7) {  // poll(fds, count, milliseconds or -1)
+    const int32_t wait = static_cast<int32_t>(value);
+    return wait == -1 || wait > ms;
+  }
+  if (call == 271) return value == 0;  // ppoll(fds, count, no time, ...)
+  return false;
+}
 
 std::size_t count_of(const std::string& text, const std::string& part) {
   std::size_t n = 0;
@@ -182,6 +200,28 @@ TEST_F(LaterStarts, TheRunningPlayerOpensTheFileByItsAbsolutePath) {
   EXPECT_EQ(wait_exit(next, 60), 2);
   EXPECT_TRUE(wait_for_text(first.out, "Setting KD file to [" + root + "/next.kd]", 30));
   EXPECT_EQ(count_of(slurp(first.out), "Setting KD file to ["), opened + 1) << slurp(first.out);
+  kill(first.pid, SIGTERM);
+  EXPECT_EQ(wait_exit(first, 60), 1);
+}
+
+// Idle, the player does not wake for the network's file timer, which only matters while a file,
+// title or raise request waits for the router: its main thread waits longer than the timer's half
+// second (Qt's own font cache may keep a timer of some seconds for a while). A later start wakes
+// it and its file is opened at once.
+TEST_F(LaterStarts, AnIdlePlayerSleepsThroughTheFileTimerAndStillTakesTheNextFile) {
+#if !defined(__x86_64__)
+  GTEST_SKIP() << "reads the main thread's system call by its x86-64 number";
+#endif
+  Child first = first_player(display, "first");
+  if (slurp("/proc/" + std::to_string(first.pid) + "/syscall").empty())
+    GTEST_SKIP() << "this user may not read another process's system call";
+  EXPECT_TRUE(wait_until([&] { return waits_longer_than(first.pid, 1000); }, 60))
+      << slurp("/proc/" + std::to_string(first.pid) + "/syscall");
+  const std::string next = tmp.file("next.kd", modelfiles::model("KDNAME Next\n"));
+  Child later = start({next}, "later", display);
+  EXPECT_EQ(wait_exit(later, 60), 0) << slurp(later.err);
+  EXPECT_TRUE(wait_for_text(first.out, "Setting KD file to [" + next + "]", 30)) << slurp(first.out);
+  EXPECT_TRUE(wait_until([&] { return waits_longer_than(first.pid, 1000); }, 60)) << "idle again";
   kill(first.pid, SIGTERM);
   EXPECT_EQ(wait_exit(first, 60), 1);
 }
