@@ -40,9 +40,12 @@ void EventLoop::set_timer_needed(int id, std::function<bool()> needed) {
 }
 
 int64_t EventLoop::next_awaited_due() const {
+  // Conditions are asked only of timers due before every unconditional one.
   int64_t next = INT64_MAX;
   for (auto& [id, t] : timers_)
-    if (t.due < next && (!t.needed || t.needed())) next = t.due;
+    if (!t.needed) next = std::min(next, t.due);
+  for (auto& [id, t] : timers_)
+    if (t.needed && t.due < next && t.needed()) next = t.due;
   return next;
 }
 
