@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bench/bench_util.h"
-#include "converters/BinaryRecords.h"
+#include "converters/modflow/BinaryRecords.h"
 
 namespace {
 

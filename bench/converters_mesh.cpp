@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "converters/ConverterFactory.h"
-#include "converters/NodeMesh.h"
+#include "converters/output/NodeMesh.h"
 #include "foundation/ParallelTasks.h"
 #include "converters/formats/TextOut.h"
 #include "bench/bench_util.h"

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "converters/Hdf5.h"
+#include "converters/gms/Hdf5.h"
 #include "converters/InputDamage.h"
 #include "converters/ModelText.h"
 #include "converters/ModelPath.h"

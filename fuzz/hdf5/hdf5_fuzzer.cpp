@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "converters/Converter.h"
-#include "converters/Hdf5.h"
+#include "converters/gms/Hdf5.h"
 #include "converters/ProjectConverters.h"
 #include "fuzz/common/ProjectRun.h"
 #include "tools/hdf5/h5_text.h"

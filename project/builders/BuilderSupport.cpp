@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "converters/Hdf5.h"
+#include "converters/gms/Hdf5.h"
 #include "converters/HostHooks.h"
 #include "converters/InputDamage.h"
 #include "foundation/CNumber.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "converters/Hdf5.h"
+#include "converters/gms/Hdf5.h"
 #include "converters/InputDamage.h"
 #include "converters/ModelText.h"
 #include "project/GMStoOXU.h"

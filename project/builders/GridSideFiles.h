@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "converters/NodeMesh.h"
+#include "converters/output/NodeMesh.h"
 #include "converters/formats/TextOut.h"
 
 namespace oxu::builders {

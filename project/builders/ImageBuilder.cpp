@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "converters/Hdf5.h"
+#include "converters/gms/Hdf5.h"
 #include "converters/InputDamage.h"
 #include "foundation/GeoRef.h"
 #include "converters/ModelPath.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "converters/GmsIndexFiles.h"
+#include "converters/gms/GmsIndexFiles.h"
 #include "foundation/Sk4X4Matrix.h"
 #include "foundation/SkArray.h"
 #include "foundation/SkFile.h"

@@ -2,7 +2,7 @@
 // the discretisation and basic package files, and the mesh built from them.
 #include <vector>
 
-#include "converters/Hdf5.h"
+#include "converters/gms/Hdf5.h"
 #include "converters/ModelPath.h"
 #include "project/ProjectLines.h"
 #include "project/builders/BuilderSupport.h"

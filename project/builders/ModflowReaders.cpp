@@ -8,13 +8,13 @@
 #include <cstdio>
 #include <iterator>
 
-#include "converters/BudgetTerms.h"
-#include "converters/HeadRules.h"
+#include "converters/modflow/BudgetTerms.h"
+#include "converters/modflow/HeadRules.h"
 #include "converters/ModelPath.h"
-#include "converters/ModflowLimits.h"
-#include "converters/ModflowResultFiles.h"
-#include "converters/NodeMesh.h"
-#include "converters/PorosityReader.h"
+#include "converters/modflow/ModflowLimits.h"
+#include "converters/modflow/ModflowResultFiles.h"
+#include "converters/output/NodeMesh.h"
+#include "converters/mt3d/PorosityReader.h"
 #include "foundation/Sk4X4Matrix.h"
 #include "converters/ModelText.h"
 #include "foundation/SkFileReader.h"

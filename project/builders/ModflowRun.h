@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "converters/GmsGridFiles.h"
-#include "converters/NodeMesh.h"
+#include "converters/gms/GmsGridFiles.h"
+#include "converters/output/NodeMesh.h"
 #include "converters/HostHooks.h"
 #include "converters/formats/FieldFile.h"
 #include "converters/formats/SideFiles.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "converters/HeadRules.h"
+#include "converters/modflow/HeadRules.h"
 #include "converters/ModelPath.h"
 #include "converters/ShownText.h"
 #include "project/builders/BuilderSupport.h"

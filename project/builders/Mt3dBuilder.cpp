@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "converters/Hdf5.h"
+#include "converters/gms/Hdf5.h"
 #include "converters/ModelPath.h"
-#include "converters/NodeMesh.h"
-#include "converters/SpeciesFile.h"
-#include "converters/TransportInactive.h"
+#include "converters/output/NodeMesh.h"
+#include "converters/mt3d/SpeciesFile.h"
+#include "converters/mt3d/TransportInactive.h"
 #include "project/Builders.h"
 #include "project/GMStoOXU.h"
 #include "project/ProjectLines.h"

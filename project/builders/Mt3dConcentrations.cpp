@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "converters/HostHooks.h"
-#include "converters/TransportInactive.h"
+#include "converters/mt3d/TransportInactive.h"
 #include "project/builders/BuilderSupport.h"
 
 namespace oxu::mt3d {

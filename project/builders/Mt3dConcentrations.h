@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "converters/GmsCardFile.h"
+#include "converters/gms/GmsCardFile.h"
 #include "converters/InputDamage.h"
 #include "foundation/SkFile.h"
 

@@ -1,6 +1,6 @@
 #include "project/builders/Mt3dGrid.h"
 
-#include "converters/GmsIndexFiles.h"
+#include "converters/gms/GmsIndexFiles.h"
 #include "project/GMStoOXU.h"
 #include "converters/HostHooks.h"
 #include "converters/Reporter.h"

@@ -3,8 +3,8 @@
 // the MT3D builder's own messages and reading rules; then the node mesh over it.
 #pragma once
 
-#include "converters/GmsGridFiles.h"
-#include "converters/NodeMesh.h"
+#include "converters/gms/GmsGridFiles.h"
+#include "converters/output/NodeMesh.h"
 #include "foundation/SkFile.h"
 
 class GMStoOXU;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "converters/Hdf5.h"
+#include "converters/gms/Hdf5.h"
 #include "converters/InputDamage.h"
 #include "converters/ModelText.h"
 #include "project/Builders.h"

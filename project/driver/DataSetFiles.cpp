@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "converters/GmsCardFile.h"
+#include "converters/gms/GmsCardFile.h"
 #include "converters/InputDamage.h"
 #include "converters/ModelText.h"
 #include "converters/ShownText.h"

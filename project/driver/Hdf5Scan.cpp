@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "converters/Hdf5.h"
+#include "converters/gms/Hdf5.h"
 #include "converters/ModelPath.h"
 #include "converters/ShownText.h"
 #include "project/ProjectLines.h"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "converters/Hdf5.h"
+#include "converters/gms/Hdf5.h"
 #include "converters/InputDamage.h"
 #include "converters/ModelText.h"
 #include "converters/formats/StagedFile.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "converters/ConverterFactory.h"
-#include "converters/NodeMesh.h"
+#include "converters/output/NodeMesh.h"
 #include "foundation/TempDir.h"
 
 class ModelFixture : public ConverterFactory {

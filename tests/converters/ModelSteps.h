@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "converters/ModflowResultFiles.h"
+#include "converters/modflow/ModflowResultFiles.h"
 #include "converters/TestData.h"
 #include "foundation/TempDir.h"
 #include "tools/ModflowBinaryFixtures.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "converters/ModflowResultFiles.h"
+#include "converters/modflow/ModflowResultFiles.h"
 #include "foundation/ParallelTasks.h"
 #include "foundation/TempDir.h"
 #include "tools/ModflowBinaryFixtures.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "converters/BinaryRecords.h"
+#include "converters/modflow/BinaryRecords.h"
 #include "converters/HookCapture.h"
 #include "converters/TestData.h"
 #include "tools/ModflowBinaryFixtures.h"

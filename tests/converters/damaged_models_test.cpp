@@ -20,7 +20,7 @@
 #include "converters/HookCapture.h"
 #include "converters/HostLocale.h"
 #include "converters/ModelSteps.h"
-#include "converters/ModflowResultFiles.h"
+#include "converters/modflow/ModflowResultFiles.h"
 #include "converters/ProjectConverters.h"
 #include "converters/TestData.h"
 #include "converters/VisualModflowFixture.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "converters/GmsGridFiles.h"
+#include "converters/gms/GmsGridFiles.h"
 #include "converters/HookCapture.h"
 #include "foundation/TempDir.h"
 #include "tools/hdf5/h5_fixture.h"

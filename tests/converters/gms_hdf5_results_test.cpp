@@ -8,7 +8,7 @@
 #include <string>
 
 #include "converters/GmsProjectRun.h"
-#include "converters/Hdf5.h"
+#include "converters/gms/Hdf5.h"
 #include "converters/ProjectConverters.h"
 #include "converters/TestData.h"
 #include "foundation/TempDir.h"

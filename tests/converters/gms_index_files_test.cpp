@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "converters/GmsIndexFiles.h"
+#include "converters/gms/GmsIndexFiles.h"
 #include "foundation/TempDir.h"
 
 using namespace oxu::gms;

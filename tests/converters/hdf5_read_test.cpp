@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "converters/Hdf5.h"
+#include "converters/gms/Hdf5.h"
 #include "foundation/TempDir.h"
 #include "tools/hdf5/h5_fixture.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "converters/ConverterProbe.h"
-#include "converters/ModflowResultFiles.h"
+#include "converters/modflow/ModflowResultFiles.h"
 #include "foundation/TempDir.h"
 #include "tools/ModflowBinaryFixtures.h"
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "converters/NodeMesh.h"
+#include "converters/output/NodeMesh.h"
 #include "converters/Results.h"
 #include "converters/ModelFixture.h"
 #include "converters/ConverterProbe.h"

@@ -5,7 +5,7 @@
 
 #include "converters/ConverterProbe.h"
 #include "converters/HookCapture.h"
-#include "converters/PorosityReader.h"
+#include "converters/mt3d/PorosityReader.h"
 #include "foundation/TempDir.h"
 
 namespace {

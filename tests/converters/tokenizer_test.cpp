@@ -7,7 +7,7 @@
 
 #include "converters/ConverterProbe.h"
 #include "converters/HookCapture.h"
-#include "converters/RecordWords.h"
+#include "converters/modflow/RecordWords.h"
 #include "converters/TestData.h"
 #include "foundation/SkFileReader.h"
 #include "foundation/TempDir.h"

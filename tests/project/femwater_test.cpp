@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "converters/Hdf5.h"
+#include "converters/gms/Hdf5.h"
 #include "converters/HookCapture.h"
 #include "tools/hdf5/h5_fixture.h"
 #include "project/GMStoOXU.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "converters/GmsCardFile.h"
+#include "converters/gms/GmsCardFile.h"
 #include "converters/HookCapture.h"
 #include "project/ProjectTestUtil.h"
 #include "tools/project/GmsDataSetFixture.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "SurfaceBuildersTestUtil.h"
-#include "converters/Hdf5.h"
+#include "converters/gms/Hdf5.h"
 #include "tools/hdf5/h5_fixture.h"
 
 namespace {

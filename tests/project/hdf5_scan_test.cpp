@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "converters/Hdf5.h"
+#include "converters/gms/Hdf5.h"
 #include "converters/HookCapture.h"
 #include "project/GMStoOXU.h"
 #include "project/ProjectSite.h"

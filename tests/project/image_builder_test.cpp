@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "converters/Hdf5.h"
+#include "converters/gms/Hdf5.h"
 #include "converters/HookCapture.h"
 #include "project/GMStoOXU.h"
 #include "project/OutputName.h"

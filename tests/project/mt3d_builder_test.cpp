@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "converters/AutomationDate.h"
-#include "converters/Hdf5.h"
+#include "converters/gms/Hdf5.h"
 #include "converters/HookCapture.h"
 #include "project/GMStoOXU.h"
 #include "project/ProjectTestUtil.h"
