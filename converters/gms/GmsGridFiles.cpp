@@ -3,6 +3,7 @@
 #include <string>
 
 #include "converters/gms/Hdf5.h"
+#include "converters/modflow/FortranFormat.h"
 #include "converters/InputDamage.h"
 #include "converters/ModelPath.h"
 #include "converters/modflow/ModflowLimits.h"
@@ -63,6 +64,54 @@ bool ReadWhole(SkFileReader& reader, int i, int& value, InputDamage& damage, boo
   if (read != IntegerWord::kWhole && read != IntegerWord::kBeyond)
     damage.not_a_number(word.c_str(), reader.CurrentLineNumber(), value);
   return true;
+}
+
+// How the values of an INTERNAL array stand: by words (a blank format, "(FREE)", "*"), or by
+// the fields of the format of its control line (the reader's current line). A binary array, or
+// a format of no numbers (read by words), is told.
+enum class ArrayForm { kWords, kFields, kBinary };
+ArrayForm FormOf(SkFileReader& reader, FortranFormat& format, const std::string& what, const std::string& file,
+                 InputDamage& damage) {
+  const std::string line = reader.CurrentLine().c_str();
+  const std::size_t paren = line.find('(');
+  std::string why;
+  switch (format.parse(paren == std::string::npos ? std::string_view() : std::string_view(line).substr(paren), why)) {
+    case FortranFormat::Kind::kFields: return ArrayForm::kFields;
+    case FortranFormat::Kind::kBinary:
+      damage.add("binary array", "the array of " + what + " at line " + std::to_string(reader.CurrentLineNumber()) +
+                                     " of [" + file + "] is binary (" + oxu::shown_word(format.text()) +
+                                     "), which is not read as text; its values are read as 0");
+      return ArrayForm::kBinary;
+    case FortranFormat::Kind::kBad:
+      damage.add("format", "the format '" + oxu::shown_word(format.text()) + "' of " + what + " at line " +
+                               std::to_string(reader.CurrentLineNumber()) + " of [" + file +
+                               "] is no format of numbers (" + why + "); the values read as words");
+      return ArrayForm::kWords;
+    case FortranFormat::Kind::kWords: break;
+  }
+  return ArrayForm::kWords;
+}
+
+// Reads `columns` values of one row of an INTERNAL array under `format` (one READ) from the
+// reader's next lines, as they stand (not trimmed). A field that is no number reads 0 and is
+// told; false when the file ends first.
+bool ReadRowFields(SkFileReader& reader, const FortranFormat& format, int columns, double* out,
+                   const std::string& what, const std::string& file, InputDamage& damage) {
+  const FortranFormat::RecordSource source = [&reader](std::string& line, bool&) {
+    if (reader.ReadLine(oxu::model_text_delimiters(), false, false, false) < 0) return false;
+    line = reader.CurrentLine().c_str();
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    return true;
+  };
+  int done = 0;
+  const FortranFormat::Read read =
+      format.read(source, out, columns, 1.0, done, [&](const FortranFormat::BadField& f) {
+        damage.add("not a number", "field '" + oxu::shown_word(f.field) + "' of " + what + " at line " +
+                                       std::to_string(reader.CurrentLineNumber()) + ", column " +
+                                       std::to_string(f.column) + " of [" + file + "] is no number under " +
+                                       oxu::shown_word(format.text()) + "; read as 0");
+      });
+  return read != FortranFormat::Read::kEnd;
 }
 
 }  // namespace
@@ -153,7 +202,17 @@ DisStage ReadDis(const SkFile& dis, const GridRules& rules, DisGrid& g) {
       if (!ReadHdf5Layer(reader, folder, rules, plane, &values, nullptr)) g.hdf5_failed = true;
       for (std::size_t i = 0; i < values.size(); ++i) at(i) = values[i];
     } else if (control == "INTERNAL") {
-      for (int r = 0; r < g.nrow; ++r) {
+      const std::string what = "surface " + std::to_string(s + 1);
+      FortranFormat format;
+      const ArrayForm form = FormOf(reader, format, what, dis.DiskPath(), damage);
+      std::vector<double> row(static_cast<std::size_t>(g.ncol));
+      for (int r = 0; r < g.nrow && form != ArrayForm::kBinary; ++r) {
+        if (form == ArrayForm::kFields) {
+          if (!ReadRowFields(reader, format, g.ncol, row.data(), what, dis.DiskPath(), damage))
+            return fail(t.elevation_error, "");
+          for (int c = 0; c < g.ncol; ++c) at(static_cast<std::size_t>(r) * g.ncol + c) = row[c];
+          continue;
+        }
         NextLine(reader);
         for (int c = 0; c < g.ncol; ++c)
           if (!read_number(reader, c, at(static_cast<std::size_t>(r) * g.ncol + c), damage))
@@ -296,7 +355,16 @@ BasResult ReadBas6(const SkFile& bas, const GridRules& rules, const BasGrid& gri
           settle(r, c, l, i < values.size() ? values[i] : 0);
         }
     } else if (control == "INTERNAL") {
-      for (int r = 0; r < nrow; ++r) {
+      const std::string what = "layer " + std::to_string(l + 1);
+      FortranFormat format;
+      const ArrayForm form = FormOf(reader, format, what, bas.DiskPath(), damage);
+      std::vector<double> row(static_cast<std::size_t>(ncol));
+      for (int r = 0; r < nrow && form != ArrayForm::kBinary; ++r) {
+        if (form == ArrayForm::kFields) {
+          if (!ReadRowFields(reader, format, ncol, row.data(), what, bas.DiskPath(), damage)) return fail();
+          for (int c = 0; c < ncol; ++c) settle(r, c, l, ValueInt(row[c]));
+          continue;
+        }
         NextLine(reader);
         for (int c = 0; c < ncol; ++c) {
           int v = 0;

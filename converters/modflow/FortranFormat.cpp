@@ -17,10 +17,13 @@ namespace {
 constexpr int kMostSteps = 65536;
 constexpr int kMostWidth = 4096;
 constexpr int kMostCount = 100000000;
+// Groups nest no deeper than this (compilers take far fewer); a deeper format is refused.
+constexpr int kMostDepth = 64;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// The format's items, upper case, without blanks; reads one parenthesised list.
+// The format's items, upper case, without blanks, between its outer parentheses: read in one
+// pass with a stack of the groups open, so that no nesting runs the reader out of its stack.
 class Parser {
  public:
   explicit Parser(std::string text) : s_(std::move(text)) {}
@@ -31,19 +34,38 @@ class Parser {
     int op, repeat, width, decimals;
   };
 
-  // The list up to its closing parenthesis (or, at the top, to the end) into `out`; at the top
-  // level `last_group` gets where the expansion of the last group begins.
-  bool parse_list(std::size_t depth, std::vector<Step>& out, std::size_t* last_group) {
+  // The items into `out`; `last_group` gets where the expansion of the last group of the top
+  // level begins (0 without one).
+  bool parse(std::vector<Step>& out, std::size_t& last_group) {
+    struct Open {
+      std::size_t start;  // its first step in `out`
+      int repeat;
+    };
+    std::vector<Open> open;
+    last_group = 0;
     while (i_ < s_.size()) {
       const char c = s_[i_];
-      if (c == ',' || c == ':') {
+      if (c == ',') {
         ++i_;
         continue;
       }
-      if (c == ')') {
-        if (depth == 0) return fail("a ')' without its '('");
+      if (c == ':') {
         ++i_;
-        return true;
+        out.push_back({kColon, 1, 0, 0});
+        continue;
+      }
+      if (c == ')') {
+        if (open.empty()) return fail("a ')' without its '('");
+        ++i_;
+        const Open group = open.back();
+        open.pop_back();
+        const std::size_t size = out.size() - group.start;
+        if (static_cast<long long>(size) * group.repeat + static_cast<long long>(group.start) > kMostSteps)
+          return fail("too many items");
+        const std::vector<Step> body(out.begin() + static_cast<std::ptrdiff_t>(group.start), out.end());
+        for (int k = 1; k < group.repeat; ++k) out.insert(out.end(), body.begin(), body.end());
+        if (open.empty()) last_group = group.start;
+        continue;
       }
       bool negative = false;
       if (c == '-' || c == '+') {
@@ -62,15 +84,11 @@ class Parser {
       if (negative || n == 0) return fail("a repeat count of 0 or below");
       const int repeat = n < 0 ? 1 : n;
       switch (d) {
-        case '(': {
-          std::vector<Step> group;
-          if (!parse_list(depth + 1, group, nullptr)) return false;
-          if (last_group != nullptr) *last_group = out.size();
-          if (static_cast<long long>(group.size()) * repeat + static_cast<long long>(out.size()) > kMostSteps)
-            return fail("too many items");
-          for (int k = 0; k < repeat; ++k) out.insert(out.end(), group.begin(), group.end());
+        case '(':
+          if (open.size() >= static_cast<std::size_t>(kMostDepth))
+            return fail("groups nested deeper than " + std::to_string(kMostDepth));
+          open.push_back({out.size(), repeat});
           break;
-        }
         case '/': out.push_back({kRecord, repeat, 0, 0}); break;
         case 'X': out.push_back({kSkip, 1, repeat, 0}); break;
         case 'T': {
@@ -117,11 +135,11 @@ class Parser {
       }
       if (out.size() > static_cast<std::size_t>(kMostSteps)) return fail("too many items");
     }
-    if (depth > 0) return fail("a '(' without its ')'");
+    if (!open.empty()) return fail("a '(' without its ')'");
     return true;
   }
 
-  enum { kInteger, kReal, kSkip, kBack, kTab, kRecord, kScale, kBlanks };
+  enum { kInteger, kReal, kSkip, kBack, kTab, kRecord, kScale, kBlanks, kColon };
 
  private:
   // The digits at the position: their value, -1 when there are none, -2 when too large.
@@ -172,10 +190,11 @@ FortranFormat::Kind FortranFormat::parse(std::string_view text, std::string& why
     if (c != ' ' && c != '\t') items += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   }
   if (items == "FREE") return Kind::kWords;
+  if (items == "BINARY") return Kind::kBinary;
   Parser parser(items);
   std::vector<Parser::Step> steps;
-  std::size_t last_group = 0;  // the start without a group
-  if (!parser.parse_list(0, steps, &last_group)) {
+  std::size_t last_group = 0;
+  if (!parser.parse(steps, last_group)) {
     why = parser.why;
     return Kind::kBad;
   }
@@ -248,6 +267,12 @@ bool ReadFortranField(std::string_view field, bool integer, int decimals, int sc
 
 FortranFormat::Read FortranFormat::read(FILE* file, double* out, int count, double multiplier, int& done,
                                         const std::function<void(const BadField&)>& bad) const {
+  return read([file](std::string& line, bool& cut) { return ReadRecord(file, line, &cut); }, out, count, multiplier,
+              done, bad);
+}
+
+FortranFormat::Read FortranFormat::read(const RecordSource& records, double* out, int count, double multiplier,
+                                        int& done, const std::function<void(const BadField&)>& bad) const {
   done = 0;
   std::string line;
   long record = 0;
@@ -255,7 +280,7 @@ FortranFormat::Read FortranFormat::read(FILE* file, double* out, int count, doub
   // The next record of the file: false at its end.
   auto next_record = [&]() {
     ++record;
-    return ReadRecord(file, line, &cut);
+    return records(line, cut);
   };
   auto finish = [&] { return cut ? Read::kLineCut : Read::kDone; };
   if (count <= 0) return Read::kDone;
@@ -263,8 +288,11 @@ FortranFormat::Read FortranFormat::read(FILE* file, double* out, int count, doub
   std::size_t pos = 0;
   int scale = 0;
   bool blanks_zero = false;
+  // As a Fortran READ: once the list is read, the format goes on to its next field of data, a
+  // ':' or its end and stops there (a '/' before them still ends its record).
   for (std::size_t s = 0;; ++s) {
     if (s == steps_.size()) {
+      if (done == count) return finish();
       // Out of fields with values still to read: a new record, the format again from its last
       // group.
       if (!next_record()) return Read::kEnd;
@@ -275,8 +303,8 @@ FortranFormat::Read FortranFormat::read(FILE* file, double* out, int count, doub
     switch (step.op) {
       case Op::kInteger:
       case Op::kReal:
-        if (done == count) return finish();
-        for (int k = 0; k < step.repeat && done < count; ++k) {
+        for (int k = 0; k < step.repeat; ++k) {
+          if (done == count) return finish();
           const std::string_view field = pos < line.size() ? std::string_view(line).substr(pos, step.width) : "";
           double v = 0.0;
           if (!ReadFortranField(field, step.op == Op::kInteger, step.decimals, scale, blanks_zero, v)) {
@@ -286,6 +314,9 @@ FortranFormat::Read FortranFormat::read(FILE* file, double* out, int count, doub
           out[done++] = v * multiplier;
           pos += static_cast<std::size_t>(step.width);
         }
+        break;
+      case Op::kColon:
+        if (done == count) return finish();
         break;
       case Op::kSkip: pos += static_cast<std::size_t>(step.width); break;
       case Op::kBack:
@@ -301,7 +332,6 @@ FortranFormat::Read FortranFormat::read(FILE* file, double* out, int count, doub
       case Op::kScale: scale = step.width; break;
       case Op::kBlanks: blanks_zero = step.decimals != 0; break;
     }
-    if (done == count && s + 1 == steps_.size()) return finish();
   }
 }
 

@@ -17,7 +17,9 @@ class FortranFormat {
   enum class Kind {
     kWords,   // no widths: "(FREE)", "*", a blank text, or one that is no format (a label)
     kFields,  // a format of numeric fields
-    kBad,     // a text in parentheses that is no format of numbers ("(10A4)", "(BINARY)", "(I)")
+    kBinary,  // "(BINARY)": the values are unformatted, no text
+    kBad,     // a text in parentheses that is no format of numbers ("(10A4)", "(I)", groups nested
+              // too deep)
   };
   // Reads the format text (as it stands in the control record; what follows its closing
   // parenthesis is ignored). kBad gives the reason in `why`.
@@ -33,17 +35,24 @@ class FortranFormat {
   };
   // How a read of values ended.
   enum class Read { kDone, kEnd, kLineCut };
-  // Reads `count` values from `file` as one READ statement with this format: from the start of
-  // the next record (line), the format used again from its last group (or its start) on a new
-  // record when it runs out of fields, and the rest of the last record passed over. Each value
-  // is multiplied by `multiplier`. A field that is no number reads 0 and is given to `bad`.
-  // kEnd: the file ended after `done` values; kLineCut: a record longer than the longest line
-  // was cut (its values read as far as they stood).
+  // The records of a read: fills `line` with the next record, its end left out, and sets `cut`
+  // when it was longer than the longest line; false at the end of the file.
+  using RecordSource = std::function<bool(std::string& line, bool& cut)>;
+  // Reads `count` values as one READ statement with this format: from the start of the next
+  // record, the format used again from its last group (or its start) on a new record when it
+  // runs out of fields; once the values are read the format stops at its next field, ':' or
+  // end, and the rest of the last record is passed over. Each value is multiplied by
+  // `multiplier`. A field that is no number reads 0 and is given to `bad`. kEnd: the records
+  // ended after `done` values; kLineCut: a record longer than the longest line was cut (its
+  // values read as far as they stood).
+  Read read(const RecordSource& records, double* out, int count, double multiplier, int& done,
+            const std::function<void(const BadField&)>& bad) const;
+  // The same from the records (lines) of `file`.
   Read read(FILE* file, double* out, int count, double multiplier, int& done,
             const std::function<void(const BadField&)>& bad) const;
 
  private:
-  enum class Op : unsigned char { kInteger, kReal, kSkip, kBack, kTab, kRecord, kScale, kBlanks };
+  enum class Op : unsigned char { kInteger, kReal, kSkip, kBack, kTab, kRecord, kScale, kBlanks, kColon };
   struct Step {
     Op op;
     int repeat;    // data fields: how many; kRecord: how many records end

@@ -340,6 +340,10 @@ void ConverterFactory::parse_record(FILE* file, Sk1DArray<double>& values, const
       read_fields(stream, values, fields, scale(multiplier), row_length, dataFile, arrayName);
       return;
     }
+    if (kind == oxu::FortranFormat::Kind::kBinary) {
+      zeros("binary array", "the values are binary (" + oxu::shown_word(fields.text()) + "), which is not read as text");
+      return;
+    }
     if (kind == oxu::FortranFormat::Kind::kBad)
       told("format", "the format '" + oxu::shown_word(fields.text()) + "' is no format of numbers (" + why +
                          "); the values read as words");
@@ -354,6 +358,14 @@ void ConverterFactory::parse_record(FILE* file, Sk1DArray<double>& values, const
     return true;
   };
   auto word = [&](std::size_t i) { return i < words.size() ? words[i].text : std::string(); };
+  // The format of a keyword record: glued to its multiplier (word i), or the text from the word
+  // after it ("" when there is none).
+  auto format_after = [&](std::size_t i) {
+    if (i >= words.size()) return std::string();
+    const std::size_t paren = line.find('(', words[i].begin);
+    if (paren < words[i].end) return line.substr(paren);
+    return i + 1 < words.size() ? line.substr(words[i + 1].begin) : std::string();
+  };
   // The array filled with the constant `value` (cut at its format; blank: 0).
   auto constant = [&](const std::string& value, const std::string& rest) {
     std::printf("%d\t", String(value.c_str()).Find("("));
@@ -387,7 +399,7 @@ void ConverterFactory::parse_record(FILE* file, Sk1DArray<double>& values, const
       return;
     }
     FILE* stream = unit_stream(unit);
-    read_from(stream, multiplier_of(word(2)), "unit " + std::to_string(unit), stream_name(stream));
+    read_from(stream, multiplier_of(word(2)), "unit " + std::to_string(unit), stream_name(stream), format_after(2));
     return;
   }
   if (first == "OPEN/CLOSE") {
@@ -396,13 +408,14 @@ void ConverterFactory::parse_record(FILE* file, Sk1DArray<double>& values, const
     std::string why;
     FILE* stream = oxu::OpenModelFile(path, false, &why);
     const std::string pathText = path.DiskPath();
-    read_from(stream, multiplier, "file [" + pathText + "]" + (why.empty() ? "" : " (" + why + ")"), pathText);
+    read_from(stream, multiplier, "file [" + pathText + "]" + (why.empty() ? "" : " (" + why + ")"), pathText,
+              format_after(2));
     if (stream != nullptr) std::fclose(stream);
     return;
   }
   if (first == "INTERNAL") {
     std::printf("%s\t%s\n", oxu::printable_text(word(1)).c_str(), oxu::printable_text(rest_after(1)).c_str());
-    read_from(file, multiplier_of(word(1)), "the array file", recordFile);
+    read_from(file, multiplier_of(word(1)), "the array file", recordFile, format_after(1));
     return;
   }
 

@@ -4,9 +4,11 @@
 #include "converters/InputDamage.h"
 #include "converters/ModelPath.h"
 #include "converters/modflow/ModflowLimits.h"
+#include "converters/mt3d/TransportInactive.h"
 #include "converters/ModelText.h"
 #include "foundation/SkFileReader.h"
 
+#include <cstdio>
 #include <string>
 
 namespace oxu {
@@ -14,19 +16,6 @@ namespace oxu {
 namespace {
 
 bool next_line(SkFileReader& reader) { return oxu::read_model_line(reader) >= 0; }
-
-// The current line is an array's control line: passes over the array (its `count` values when
-// it is listed) and leaves the next array's control line current. False at the end of the file.
-bool pass_array(SkFileReader& reader, long long count) {
-  if (reader.GetWord(0) == "0") return next_line(reader);
-  if (!next_line(reader)) return false;
-  long long passed = 0;
-  while (passed < count) {
-    passed += reader.WordsFound();
-    if (!next_line(reader)) return false;
-  }
-  return true;
-}
 
 // Reads the porosity arrays of all layers, the current line being the first control line. An
 // array that ends with the file is reported; the cells it did not reach keep their values.
@@ -65,12 +54,52 @@ void read_arrays(SkFileReader& reader, int nrow, int ncol, int nlay, double* val
   }
 }
 
+// PRSITY of every layer from the basic transport package `transport`, its arrays read as MT3D
+// reads them (opened on the unit an MT3D name file in `folder` gives it, if any).
+bool ReadTransportPorosity(const SkFile& transport, const String& folder, int nrow, int ncol, int nlay,
+                           double* values, const Reporter& reporter) {
+  int unit = -1;
+  const SkFile listed = FindTransportPackage(folder, transport.GetFileTitle(), &unit);
+  if (std::string(listed.DiskPath()) != transport.DiskPath()) unit = -1;
+  std::string why;
+  FILE* f = OpenModelFile(transport, false, &why);
+  if (f == nullptr) {
+    reporter.error("MODFLOW::read_POR error opening .mts file\n");
+    return false;
+  }
+  TransportRecords records(f, unit);
+  const long long plane = static_cast<long long>(nrow) * ncol;
+  int species = 1;
+  // DELR, DELC, HTOP and DZ of every layer, then PRSITY of every layer.
+  bool read = records.heading(nlay, nrow, ncol, species, why) && records.array(1, ncol, "DELR", nullptr, why) &&
+              records.array(1, nrow, "DELC", nullptr, why) && records.array(nrow, ncol, "HTOP", nullptr, why);
+  for (int k = 0; k < nlay && read; ++k) read = records.array(nrow, ncol, "DZ", nullptr, why);
+  if (!read) {
+    std::fclose(f);
+    reporter.error("MODFLOW::read_POR basic transport file ends before its porosity arrays\n");
+    return false;
+  }
+  for (int k = 0; k < nlay; ++k) {
+    bool elsewhere = false;
+    if (!records.array(nrow, ncol, "PRSITY", values + plane * k, why, &elsewhere)) {
+      reporter.error("MODFLOW::read_POR porosity array of layer %d cannot be read from [%s]: %s\n", k + 1,
+                     transport.DiskPath(), why.c_str());
+      break;
+    }
+    if (elsewhere)
+      reporter.error("MODFLOW::read_POR porosity array of layer %d of [%s] stands in a file of another unit, which "
+                     "is not read\n",
+                     k + 1, transport.DiskPath());
+  }
+  std::fclose(f);
+  return true;
+}
+
 }  // namespace
 
 bool ReadPorosity(const SkFile& source, int nrow, int ncol, int nlay, double* values, const Reporter& reporter) {
   if (values == nullptr || !GridSizeAcceptable(nlay, nrow, ncol)) return false;
   SkFileReader reader;
-  std::string read = source.DiskPath();  // the file the arrays are read from
   if (source.GetFileExtension() == "mts") {
     if (!OpenModelReader(reader, source.DiskPath())) {
       reporter.error("MODFLOW::read_POR error opening .mts file\n");
@@ -85,34 +114,23 @@ bool ReadPorosity(const SkFile& source, int nrow, int ncol, int nlay, double* va
     }
     reader.Close();
     const SkFile transport = ResolveModelPath(DiskFolder(source), btn.c_str());
-    if (btn.GetLength() == 0 || !OpenModelReader(reader, transport.DiskPath())) {
+    if (btn.GetLength() == 0 || !transport.FileExists()) {
       reporter.error("MODFLOW::read_POR error opening .mts file\n");
       return false;
     }
-    read = transport.DiskPath();
-    for (int l = 0; l < 7; ++l) next_line(reader);
-    const long long plane = static_cast<long long>(nrow) * ncol;
-    const long long counts[3] = {ncol, nrow, plane};
-    for (int a = 0; a < nlay + 3; ++a) {
-      if (!pass_array(reader, a < 3 ? counts[a] : plane)) {
-        reporter.error("MODFLOW::read_POR basic transport file ends before its porosity arrays\n");
-        reader.Close();
-        return false;
-      }
-    }
-  } else {
-    if (OpenModelReader(reader, source.DiskPath())) {
-      while (next_line(reader) && reader.GetWord(0) != "POROSITY") {
-      }
-    }
-    if (!reader.isOpened() || reader.isEOF() || !next_line(reader)) {
-      reporter.error("MODFLOW::read_POR no porosity values found in .ptk file\n");
-      reader.Close();
-      return false;
+    return ReadTransportPorosity(transport, DiskFolder(source), nrow, ncol, nlay, values, reporter);
+  }
+  if (OpenModelReader(reader, source.DiskPath())) {
+    while (next_line(reader) && reader.GetWord(0) != "POROSITY") {
     }
   }
+  if (!reader.isOpened() || reader.isEOF() || !next_line(reader)) {
+    reporter.error("MODFLOW::read_POR no porosity values found in .ptk file\n");
+    reader.Close();
+    return false;
+  }
   // Words where numbers stand read as their number prefix and are told.
-  InputDamage damage(read, reporter);
+  InputDamage damage(source.DiskPath(), reporter);
   read_arrays(reader, nrow, ncol, nlay, values, reporter, damage);
   reader.Close();
   return true;

@@ -21,28 +21,58 @@
 namespace oxu {
 namespace {
 
-// Records of the package, one at a time.
-class Records {
- public:
-  explicit Records(FILE* file) : file_(file) {}
-  bool next(std::string& line) { return ReadRecord(file_, line); }
-  FILE* file() const { return file_; }
-
- private:
-  FILE* file_;
-};
-
 // One field of a fixed-column record (blank past the record's end).
 std::string_view Field(const std::string& line, std::size_t at, std::size_t width) {
   return at < line.size() ? std::string_view(line).substr(at, width) : std::string_view();
 }
 
-// Passes over `count` values of a list-directed read: words apart by blanks or commas, "r*v"
-// standing for r values, "/" ending the read; the rest of its last record is passed over.
-bool PassListed(Records& records, long long count, std::string& why) {
+// The items of an MT3D array control record: IREAD (I10), CNSTNT (F10) and FMTIN (A20) by their
+// columns, or, where the columns hold no such items, by words (the format glued to the constant
+// or the word after it).
+struct ArrayControl {
+  int iread = 0;
+  double constant = 0.0;
+  std::string format;
+};
+
+bool ReadControl(const std::string& line, ArrayControl& control) {
+  double code = 0.0, constant = 0.0;
+  if (ReadFortranField(Field(line, 0, 10), true, 0, 0, false, code) &&
+      ReadFortranField(Field(line, 10, 10), false, 0, 0, false, constant)) {
+    control.iread = ValueInt(code);
+    control.constant = constant;
+    control.format = std::string(Field(line, 20, 20));
+    return true;
+  }
+  const std::vector<std::string> words = SplitRecordWords(line.c_str());
+  if (words.empty() || read_integer_word(words[0].c_str(), control.iread) != IntegerWord::kWhole) return false;
+  control.constant = 0.0;
+  control.format.clear();
+  if (words.size() > 1) {
+    const std::size_t paren = words[1].find('(');
+    if (!words[1].empty() && paren != 0 && !WordDouble(words[1].substr(0, paren), control.constant)) return false;
+    const std::size_t at = line.find('(');
+    if (at != std::string::npos) control.format = line.substr(at);
+    else if (words.size() > 2) control.format = words[2];
+  }
+  return true;
+}
+
+}  // namespace
+
+bool TransportRecords::next(std::string& line) {
+  bool cut = false;
+  return ReadRecord(file_, line, &cut);
+}
+
+// Values of a list-directed read: words apart by blanks or commas, "r*v" standing for r values
+// ("r*" for r null values, which leave theirs as they were), "/" ending the read; the rest of its
+// last record is passed over.
+bool TransportRecords::listed(double* values, long long count, double multiplier, std::string& why) {
   std::string line;
-  while (count > 0) {
-    if (!records.next(line)) {
+  long long at = 0;
+  while (at < count) {
+    if (!next(line)) {
       why = "it ends inside an array";
       return false;
     }
@@ -50,6 +80,7 @@ bool PassListed(Records& records, long long count, std::string& why) {
       if (word[0] == '/') return true;
       const std::size_t star = word.find('*');
       long long copies = 1;
+      std::string value = word;
       if (star != std::string::npos) {
         char* stop = nullptr;
         copies = std::strtoll(word.c_str(), &stop, 10);
@@ -57,53 +88,86 @@ bool PassListed(Records& records, long long count, std::string& why) {
           why = "its value '" + word + "' is no repeat count";
           return false;
         }
+        value = word.substr(star + 1);
       }
-      count -= copies;
-      if (count <= 0) break;
+      double number = 0.0;
+      const bool given = !value.empty();
+      // A value that is no number fails a read of the values; passed over, it is no matter.
+      if (given && !WordDouble(value, number) && values != nullptr) {
+        why = "its value '" + word + "' is no number";
+        return false;
+      }
+      for (long long k = 0; k < copies && at < count; ++k, ++at)
+        if (values != nullptr && given) values[at] = number * multiplier;
+      if (at >= count) break;
     }
   }
   return true;
 }
 
-// Passes over one array of `rows` x `columns` values as MT3D reads it: its control record
-// (IREAD I10, CNSTNT F10, FMTIN A20, IPRN I10), then the values that stand in this file: none for
-// a constant (0) or another unit, each row by FMTIN (100), blocks (101), zones and their row
-// indicators (102), or all values in free format (103).
-bool PassArray(Records& records, int rows, int columns, const char* name, std::string& why) {
-  std::string control;
-  if (!records.next(control)) {
+// Rows of `columns` values, each row one READ under `format` (list-directed where the format
+// reads words).
+bool TransportRecords::rows(const std::string& format, int nrows, int columns, double* values, double multiplier,
+                            const char* name, std::string& why) {
+  FortranFormat fields;
+  std::string bad;
+  switch (fields.parse(format, bad)) {
+    case FortranFormat::Kind::kFields: break;
+    case FortranFormat::Kind::kBinary:
+      why = std::string("the array ") + name + " is binary (" + fields.text() + "), which is not read as text";
+      return false;
+    default: return listed(values, 1LL * nrows * columns, multiplier, why);
+  }
+  std::vector<double> row(static_cast<std::size_t>(columns));
+  const FortranFormat::RecordSource source = [this](std::string& line, bool& cut) {
+    return ReadRecord(file_, line, &cut);
+  };
+  for (int r = 0; r < nrows; ++r) {
+    int done = 0;
+    bool damaged = false;
+    if (fields.read(source, row.data(), columns, multiplier, done, [&](const FortranFormat::BadField&) {
+          damaged = true;
+        }) == FortranFormat::Read::kEnd) {
+      why = std::string("it ends inside the array ") + name;
+      return false;
+    }
+    // A field that is no number fails a read of the values; passed over, it is no matter.
+    if (damaged && values != nullptr) {
+      why = std::string("the array ") + name + " holds a field that is no number under " + fields.text();
+      return false;
+    }
+    if (values != nullptr) std::copy(row.begin(), row.end(), values + static_cast<std::size_t>(r) * columns);
+  }
+  return true;
+}
+
+bool TransportRecords::array(int nrows, int columns, const char* name, double* values, std::string& why,
+                             bool* elsewhere) {
+  if (elsewhere != nullptr) *elsewhere = false;
+  std::string line;
+  if (!next(line)) {
     why = std::string("it ends before the array ") + name;
     return false;
   }
-  double code = 0.0;
-  if (!ReadFortranField(Field(control, 0, 10), true, 0, 0, false, code)) {
+  ArrayControl control;
+  if (!ReadControl(line, control)) {
     why = std::string("the array control record of ") + name + " holds no reading code";
     return false;
   }
-  const int iread = static_cast<int>(code);
-  const std::string format(Field(control, 20, 20));
-  auto rows_by_format = [&](int count) {
-    FortranFormat fields;
-    std::string bad;
-    if (fields.parse(format, bad) != FortranFormat::Kind::kFields)
-      return PassListed(records, 1LL * count * columns, why);
-    std::vector<double> row(static_cast<std::size_t>(columns));
-    for (int r = 0; r < count; ++r) {
-      int done = 0;
-      if (fields.read(records.file(), row.data(), columns, 1.0, done, nullptr) == FortranFormat::Read::kEnd) {
-        why = std::string("it ends inside the array ") + name;
-        return false;
-      }
-    }
-    return true;
-  };
-  std::string line;
+  const long long cells = 1LL * nrows * columns;
+  // A multiplier of 0 leaves the values as they stand.
+  const double multiplier = control.constant == 0.0 ? 1.0 : control.constant;
+  // The file's own unit: the values follow as under 100.
+  const int iread = control.iread == unit_ && unit_ > 0 ? 100 : control.iread;
   switch (iread) {
-    case 100: return rows_by_format(rows);
-    case 103: return PassListed(records, 1LL * rows * columns, why);
+    case 0:
+      if (values != nullptr) std::fill(values, values + cells, control.constant);
+      return true;
+    case 100: return this->rows(control.format, nrows, columns, values, multiplier, name, why);
+    case 103: return listed(values, cells, multiplier, why);
     case 101:
     case 102: {
-      if (!records.next(line)) break;
+      if (!next(line)) break;
       double number = 0.0;
       const std::vector<std::string> words = SplitRecordWords(line.c_str());
       if (words.empty() || !WordDouble(words[0], number) || number < 0 || number > 1e6) {
@@ -111,55 +175,90 @@ bool PassArray(Records& records, int rows, int columns, const char* name, std::s
         return false;
       }
       const long long n = static_cast<long long>(number);
+      std::vector<double> items(static_cast<std::size_t>(iread == 101 ? 5 * n : n));
       // Blocks: I1 I2 J1 J2 and a value each; zones: their values, then the zone of every cell.
-      if (iread == 101) return PassListed(records, 5 * n, why);
-      return PassListed(records, n, why) && rows_by_format(rows);
+      if (!listed(items.data(), static_cast<long long>(items.size()), 1.0, why)) return false;
+      if (iread == 101) {
+        for (long long b = 0; b < n && values != nullptr; ++b) {
+          const double* block = items.data() + 5 * b;
+          for (int r = std::max(1, ValueInt(block[0])); r <= std::min(nrows, ValueInt(block[1])); ++r)
+            for (int c = std::max(1, ValueInt(block[2])); c <= std::min(columns, ValueInt(block[3])); ++c)
+              values[static_cast<std::size_t>(r - 1) * columns + (c - 1)] = block[4] * multiplier;
+        }
+        return true;
+      }
+      std::vector<double> zones(static_cast<std::size_t>(cells));
+      if (!this->rows(control.format, nrows, columns, zones.data(), 1.0, name, why)) return false;
+      for (long long i = 0; i < cells && values != nullptr; ++i) {
+        const int zone = ValueInt(zones[static_cast<std::size_t>(i)]);
+        values[i] = zone >= 1 && zone <= n ? items[static_cast<std::size_t>(zone - 1)] * multiplier : 0.0;
+      }
+      return true;
     }
-    default: return true;  // a constant, or values in a file of their own
+    default:
+      // Values in a file of their own.
+      if (elsewhere != nullptr) *elsewhere = true;
+      return true;
   }
   why = std::string("it ends inside the array ") + name;
   return false;
 }
 
-}  // namespace
-
-bool ReadTransportInactive(FILE* file, int nlay, int nrow, int ncol, double& cinact, std::string& why) {
-  Records records(file);
+bool TransportRecords::heading(int nlay, int nrow, int ncol, int& species, std::string& why) {
   std::string line;
-  // Two heading lines, then NLAY NROW NCOL NPER NCOMP MCOMP (6I10).
-  if (!records.next(line) || !records.next(line) || !records.next(line)) {
+  // Two heading lines, then NLAY NROW NCOL NPER NCOMP MCOMP (6I10, or words).
+  if (!next(line) || !next(line) || !next(line)) {
     why = "it ends before its sizes";
     return false;
   }
   double sizes[5] = {};
-  for (int i = 0; i < 5; ++i)
-    if (!ReadFortranField(Field(line, static_cast<std::size_t>(i) * 10, 10), true, 0, 0, false, sizes[i])) {
+  bool fixed = true;
+  for (int i = 0; i < 5 && fixed; ++i)
+    fixed = ReadFortranField(Field(line, static_cast<std::size_t>(i) * 10, 10), true, 0, 0, false, sizes[i]);
+  if (!fixed || sizes[0] != nlay || sizes[1] != nrow || sizes[2] != ncol) {
+    const std::vector<std::string> words = SplitRecordWords(line.c_str());
+    bool listed = words.size() >= 3;
+    for (std::size_t i = 0; i < 5 && listed; ++i) {
+      int n = 0;
+      listed = i >= words.size() || read_integer_word(words[i].c_str(), n) == IntegerWord::kWhole;
+      sizes[i] = i < words.size() ? n : 0;
+    }
+    if (!listed && !fixed) {
       why = "its sizes are no numbers";
       return false;
     }
+  }
   if (sizes[0] != nlay || sizes[1] != nrow || sizes[2] != ncol) {
     why = "its grid is not the model's";
     return false;
   }
-  const int species = std::clamp(static_cast<int>(sizes[4]), 1, 1000);
+  species = std::clamp(static_cast<int>(sizes[4]), 1, 1000);
   // Units, the transport options, the layer types (40I2).
   for (int i = 0; i < 2 + (nlay + 39) / 40; ++i)
-    if (!records.next(line)) {
+    if (!next(line)) {
       why = "it ends before its arrays";
       return false;
     }
+  return true;
+}
+
+bool ReadTransportInactive(FILE* file, int nlay, int nrow, int ncol, double& cinact, std::string& why, int unit) {
+  TransportRecords records(file, unit);
+  int species = 1;
+  if (!records.heading(nlay, nrow, ncol, species, why)) return false;
   // DELR, DELC, HTOP, then DZ, PRSITY and ICBUND of every layer and SCONC of every layer of every
   // species.
-  if (!PassArray(records, 1, ncol, "DELR", why) || !PassArray(records, 1, nrow, "DELC", why) ||
-      !PassArray(records, nrow, ncol, "HTOP", why))
+  if (!records.array(1, ncol, "DELR", nullptr, why) || !records.array(1, nrow, "DELC", nullptr, why) ||
+      !records.array(nrow, ncol, "HTOP", nullptr, why))
     return false;
   for (const char* name : {"DZ", "PRSITY", "ICBUND"})
     for (int k = 0; k < nlay; ++k)
-      if (!PassArray(records, nrow, ncol, name, why)) return false;
+      if (!records.array(nrow, ncol, name, nullptr, why)) return false;
   for (int s = 0; s < species; ++s)
     for (int k = 0; k < nlay; ++k)
-      if (!PassArray(records, nrow, ncol, "SCONC", why)) return false;
+      if (!records.array(nrow, ncol, "SCONC", nullptr, why)) return false;
   // CINACT THKMIN (2F10).
+  std::string line;
   if (!records.next(line)) {
     why = "it ends before CINACT";
     return false;
@@ -171,7 +270,8 @@ bool ReadTransportInactive(FILE* file, int nlay, int nrow, int ncol, double& cin
   return true;
 }
 
-SkFile FindTransportPackage(const String& folder, const String& title) {
+SkFile FindTransportPackage(const String& folder, const String& title, int* unit) {
+  if (unit != nullptr) *unit = -1;
   // The BTN line of an MT3D name file beside the model (the first in name order).
   std::vector<std::string> names;
   if (DIR* dir = ::opendir(folder.c_str())) {
@@ -186,12 +286,15 @@ SkFile FindTransportPackage(const String& folder, const String& title) {
     const SkFile nam = ResolveModelPath(folder, name.c_str());
     FILE* f = OpenModelFile(nam, false);
     if (f == nullptr) continue;
-    Records records(f);
     std::string line;
     std::string btn;
-    for (int i = 0; i < 1000 && btn.empty() && records.next(line); ++i) {
+    for (int i = 0; i < 1000 && btn.empty() && ReadRecord(f, line); ++i) {
       const std::vector<std::string> words = SplitRecordWords(line.c_str());
-      if (words.size() >= 3 && strcasecmp(words[0].c_str(), "BTN") == 0) btn = words[2];
+      if (words.size() >= 3 && strcasecmp(words[0].c_str(), "BTN") == 0) {
+        btn = words[2];
+        int n = 0;
+        if (unit != nullptr && read_integer_word(words[1].c_str(), n) == IntegerWord::kWhole) *unit = n;
+      }
     }
     std::fclose(f);
     if (!btn.empty()) return ResolveModelPath(DiskFolder(nam), btn.c_str());
@@ -216,12 +319,13 @@ TransportMarkers TransportMarkersOf(const String& folder, const String& title, i
                                     std::string& unread) {
   TransportMarkers markers;
   unread.clear();
-  const SkFile btn = FindTransportPackage(folder, title);
+  int unit = -1;
+  const SkFile btn = FindTransportPackage(folder, title, &unit);
   if (!btn.FileExists()) return markers;
   std::string why;
   FILE* f = OpenModelFile(btn, false, &why);
   if (f != nullptr) {
-    markers.known = ReadTransportInactive(f, nlay, nrow, ncol, markers.cinact, why);
+    markers.known = ReadTransportInactive(f, nlay, nrow, ncol, markers.cinact, why, unit);
     std::fclose(f);
   }
   if (!markers.known)

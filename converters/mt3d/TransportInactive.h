@@ -12,13 +12,39 @@ namespace oxu {
 
 // The basic transport package of the model in `folder` titled `title`: the file on the BTN line of
 // an MT3D name file beside it (the first name file in name order that has one), else
-// "<title>.btn". It may not exist.
-SkFile FindTransportPackage(const String& folder, const String& title);
+// "<title>.btn". It may not exist. `unit` gets the unit the name file opens it on (-1: none).
+SkFile FindTransportPackage(const String& folder, const String& title, int* unit = nullptr);
 
-// Reads CINACT from the basic transport package `file` of a grid of nlay x nrow x ncol cells,
-// passing over its arrays as MT3D reads them. False, with why, when the package is not of that
-// grid or cannot be read that far.
-bool ReadTransportInactive(FILE* file, int nlay, int nrow, int ncol, double& cinact, std::string& why);
+// The records of a basic transport package opened on `unit` (-1: not known), read as MT3D reads
+// them.
+class TransportRecords {
+ public:
+  TransportRecords(FILE* file, int unit) : file_(file), unit_(unit) {}
+  // The next record (line); false at the end of the file.
+  bool next(std::string& line);
+  // The heading lines, the sizes (which must be nlay x nrow x ncol; `species` gets NCOMP), the
+  // units, options and layer types: the next record is the first array's control record.
+  bool heading(int nlay, int nrow, int ncol, int& species, std::string& why);
+  // One array of nrows x columns values with its control record (IREAD, CNSTNT, FMTIN): a
+  // constant (0), rows under FMTIN (100, or the package's own unit), blocks (101), zones with
+  // the zone of each cell under FMTIN (102), all values list-directed (103); any other unit
+  // holds the values in a file of its own (`elsewhere` set, the values left as they are). The
+  // values into `values` (null: passed over). False, with why, when the array cannot be read.
+  bool array(int nrows, int columns, const char* name, double* values, std::string& why, bool* elsewhere = nullptr);
+
+ private:
+  bool listed(double* values, long long count, double multiplier, std::string& why);
+  bool rows(const std::string& format, int nrows, int columns, double* values, double multiplier, const char* name,
+            std::string& why);
+  FILE* file_;
+  int unit_;
+};
+
+// Reads CINACT from the basic transport package `file` (opened on `unit`, -1: not known) of a
+// grid of nlay x nrow x ncol cells, passing over its arrays as MT3D reads them. False, with why,
+// when the package is not of that grid or cannot be read that far.
+bool ReadTransportInactive(FILE* file, int nlay, int nrow, int ncol, double& cinact, std::string& why,
+                           int unit = -1);
 
 // What stands for a cell without transport (inactive, or dry in the flow model) among the
 // concentrations of a model: its CINACT (unless 0, which cannot be told from a concentration of 0)

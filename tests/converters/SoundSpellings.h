@@ -54,6 +54,11 @@ struct Model {
   // something of them. A spelling left out changes nothing of them (line ends they have
   // already, a form they do not take, a file they do not have).
   std::vector<std::string> takes = {};
+  // The files whose INTERNAL arrays (each of `cells` values in rows of `ncol`) the array spellings
+  // respell, and the units the name file opens them on.
+  std::vector<std::string> arrayFiles = {};
+  std::vector<int> arrayUnits = {};
+  int cells = 0, ncol = 0;
 };
 
 inline const std::vector<Model>& Models() {
@@ -98,7 +103,12 @@ inline const std::vector<Model>& Models() {
        {"zeroth.dis", "zeroth.ba6"},
        nullptr,
        {"BlanksAtLineEnds", "BlanksAtLineEndsCrLf", "LfLineEnds", "TabsBetweenValues", "CommentsAfterValues",
-        "DExponents", "LowerCaseFileTypes", "DecimalCommaLocale", "EnGbLocale"}},
+        "DExponents", "LowerCaseFileTypes", "DecimalCommaLocale", "EnGbLocale", "ArraysUnderLabelledFields",
+        "ArraysInOpenCloseFiles", "ArraysOnExternalUnits", "ArraysInFixedRecords"},
+       {"zeroth.ba6"},
+       {1},
+       101,
+       101},
       {"Modflow2000Budget",
        kMf2000,
        [](const TempDir& dir) {
@@ -117,7 +127,12 @@ inline const std::vector<Model>& Models() {
          WriteBytes(dir / "test1tr.cbc", b.kept([](std::size_t, std::size_t step) { return step % 2 == 0; }));
        },
        {"BlanksAtLineEnds", "BlanksAtLineEndsCrLf", "CrLf", "LfLineEnds", "TabsBetweenValues", "CommentsAfterValues",
-        "DExponents", "LowerCaseFileTypes", "DecimalCommaLocale", "EnGbLocale", "BudgetsAtEveryOtherStep"}},
+        "DExponents", "LowerCaseFileTypes", "DecimalCommaLocale", "EnGbLocale", "BudgetsAtEveryOtherStep",
+        "ArraysUnderLabelledFields", "ArraysInOpenCloseFiles", "ArraysOnExternalUnits", "ArraysInFixedRecords"},
+       {"test1tr.dis", "test1tr.ba6"},
+       {8, 75},
+       150,
+       10},
       {"GmsSuperfile",
        kGms,
        [](const TempDir& dir) {
@@ -352,6 +367,179 @@ inline std::string LowerCaseFileTypes(const std::string& text) {
   });
 }
 
+// ---- arrays respelled under formats ------------------------------------------------------------
+
+// An INTERNAL array of a model file: its multiplier word and its values as the file writes them.
+struct ArrayWords {
+  std::string multiplier;
+  std::vector<std::string> words;
+  bool integer = true;  // every value a whole number without point or exponent
+};
+
+// Each INTERNAL array of `text` (its control record and the lines of its `cells` values) replaced
+// by what `spell` writes for it (lines, each ended by "\n"; the file's line ends kept). `index`
+// counts the arrays over every file respelled.
+inline std::string EachInternalArray(const std::string& text, int cells, int& index,
+                                     const std::function<std::string(const ArrayWords&, int index)>& spell) {
+  const bool crlf = text.find("\r\n") != std::string::npos;
+  std::vector<std::string> lines;
+  EachLine(text, [&](const std::string& line) {
+    lines.push_back(line);
+    return line;
+  });
+  auto words_of = [](const std::string& line) {
+    std::vector<std::string> words;
+    std::size_t at = 0;
+    while ((at = line.find_first_not_of(" \t,", at)) != std::string::npos) {
+      const std::size_t end = std::min(line.find_first_of(" \t,", at), line.size());
+      words.push_back(line.substr(at, end - at));
+      at = end;
+    }
+    return words;
+  };
+  std::string out;
+  for (std::size_t l = 0; l < lines.size(); ++l) {
+    const std::vector<std::string> control = words_of(lines[l]);
+    if (control.empty() || control[0] != "INTERNAL") {
+      out += lines[l] + (crlf ? "\r\n" : "\n");
+      continue;
+    }
+    ArrayWords array;
+    array.multiplier = control.size() > 1 ? control[1].substr(0, control[1].find('(')) : "1.0";
+    while (static_cast<int>(array.words.size()) < cells && ++l < lines.size())
+      for (const std::string& w : words_of(lines[l])) array.words.push_back(w);
+    for (const std::string& w : array.words)
+      array.integer = array.integer && w.find_first_not_of("+-0123456789") == std::string::npos;
+    std::string spelled = spell(array, index++);
+    if (crlf) spelled = CrLf(spelled);
+    out += spelled;
+  }
+  return out;
+}
+
+// A value word moved one place to the left of its point ("1092.9" as "10929.", "-1" as "-10"),
+// read back under a scale factor of 1P; a word with an exponent is kept (the factor leaves it).
+inline std::string ScaledUp(const std::string& word) {
+  if (word.find_first_of("EeDd") != std::string::npos) return word;
+  const std::size_t point = word.find('.');
+  if (point == std::string::npos) return word + "0";
+  std::string out = word;
+  if (point + 1 < out.size()) std::swap(out[point], out[point + 1]);
+  else out.insert(point, "0");
+  return out;
+}
+
+// A value word without its point where it has at most `d` decimals ("1092.9" as "109290" for
+// d = 2), read back under F<w>.<d>; any other word kept.
+inline std::string WithoutPoint(const std::string& word, int d) {
+  const std::size_t point = word.find('.');
+  if (word.find_first_of("EeDd") != std::string::npos) return word;
+  if (point == std::string::npos) return word + std::string(d, '0');
+  const std::string decimals = word.substr(point + 1);
+  if (static_cast<int>(decimals.size()) > d) return word;
+  return word.substr(0, point) + decimals + std::string(d - decimals.size(), '0');
+}
+
+// The values in records of `per` fields of width `width` (right-aligned), each row of `ncol`
+// values from a new record, each record after `label(row)` when given.
+inline std::string FieldRecords(const std::vector<std::string>& words, int ncol, int per, std::size_t width,
+                                const std::function<std::string(int row)>& label = nullptr) {
+  std::string out;
+  for (std::size_t at = 0; at < words.size(); at += static_cast<std::size_t>(ncol)) {
+    const std::size_t end = std::min(words.size(), at + static_cast<std::size_t>(ncol));
+    for (std::size_t r = at; r < end; r += static_cast<std::size_t>(per)) {
+      if (label) out += label(static_cast<int>(at / static_cast<std::size_t>(ncol)) + 1);
+      for (std::size_t i = r; i < std::min(end, r + static_cast<std::size_t>(per)); ++i)
+        out += std::string(width > words[i].size() ? width - words[i].size() : 0, ' ') + words[i];
+      out += "\n";
+    }
+  }
+  return out;
+}
+
+inline std::size_t Widest(const std::vector<std::string>& words) {
+  std::size_t w = 1;
+  for (const std::string& word : words) w = std::max(w, word.size());
+  return w;
+}
+
+// Where an array stands: the folder (where a spelling may write files of its own), the model,
+// the unit of its file and its number among the arrays respelled.
+struct ArrayPlace {
+  const fs::path& dir;
+  const Model& model;
+  int unit;
+  int index;
+};
+
+// Respells the model's INTERNAL arrays with `spell` (its text for an array).
+inline std::function<bool(const fs::path&, const Model&)> Arrays(std::string (*spell)(const ArrayPlace&,
+                                                                                      const ArrayWords&)) {
+  return [spell](const fs::path& dir, const Model& m) {
+    int index = 0;
+    for (std::size_t f = 0; f < m.arrayFiles.size(); ++f)
+      Respell(dir, {m.arrayFiles[f]}, [&](const std::string& text) {
+        return EachInternalArray(text, m.cells, index, [&](const ArrayWords& a, int k) {
+          return spell(ArrayPlace{dir, m, m.arrayUnits[f], k}, a);
+        });
+      });
+    return index > 0;
+  };
+}
+
+// Rows behind a label passed over by T or X, seven fields to a record and the format used again
+// on the next, fields that touch (a negative value's sign against its neighbour).
+inline std::string LabelledFields(const ArrayPlace& at, const ArrayWords& a) {
+  const std::size_t w = Widest(a.words);
+  const std::string format = a.integer ? "(T8,7I" + std::to_string(w) + ")" : "(7X,7F" + std::to_string(w) + ".0)";
+  char label[16];
+  return "INTERNAL " + a.multiplier + " " + format + " -1\n" +
+         FieldRecords(a.words, at.model.ncol, 7, w, [&](int row) {
+           std::snprintf(label, sizeof label, "ROW%03d ", row % 1000);
+           return std::string(label);
+         });
+}
+
+// Each row one record in a file of its own, the format stopping at ':' before its '/'; reals
+// written without their points under F<w>.2.
+inline std::string OpenCloseFields(const ArrayPlace& at, const ArrayWords& a) {
+  std::vector<std::string> words = a.words;
+  if (!a.integer)
+    for (std::string& w : words) w = WithoutPoint(w, 2);
+  const std::size_t w = Widest(words) + 1;
+  const std::string file = "array" + std::to_string(at.index + 1) + ".txt";
+  WriteBytes(at.dir / file, FieldRecords(words, at.model.ncol, at.model.ncol, w));
+  return "OPEN/CLOSE " + file + " " + a.multiplier + " (" + std::to_string(at.model.ncol) + (a.integer ? "I" : "F") +
+         std::to_string(w) + (a.integer ? "" : ".2") + ":/) -1\n";
+}
+
+// On the unit of the array's own file (the values follow the record), ten fields to a record;
+// reals moved a place to the left of their points under 1P.
+inline std::string ExternalFields(const ArrayPlace& at, const ArrayWords& a) {
+  std::vector<std::string> words = a.words;
+  if (!a.integer)
+    for (std::string& w : words) w = ScaledUp(w);
+  const std::size_t w = Widest(words) + 1;
+  return "EXTERNAL " + std::to_string(at.unit) + " " + a.multiplier + " (" +
+         (a.integer ? "10I" + std::to_string(w) : "1P10F" + std::to_string(w) + ".0") + ") -1\n" +
+         FieldRecords(words, at.model.ncol, 10, w);
+}
+
+// A fixed-format record (locator, multiplier, format, print code by their columns, or by words
+// where the multiplier takes more than its ten) on the unit of the array's own file; blanks after
+// a field's first digit read as zeros.
+inline std::string FixedRecordFields(const ArrayPlace& at, const ArrayWords& a) {
+  const std::size_t w = Widest(a.words);
+  const std::string format =
+      "(BZ,8" + std::string(a.integer ? "I" : "F") + std::to_string(w) + (a.integer ? "" : ".0") + ")";
+  char record[128];
+  if (a.multiplier.size() <= 10)
+    std::snprintf(record, sizeof record, "%10d%10s %-19s%10d\n", at.unit, a.multiplier.c_str(), format.c_str(), -1);
+  else
+    std::snprintf(record, sizeof record, "%d %s %s -1\n", at.unit, a.multiplier.c_str(), format.c_str());
+  return record + FieldRecords(a.words, at.model.ncol, 8, w);
+}
+
 // ---- the spellings ------------------------------------------------------------------------------
 
 // A sound spelling: how it respells a model in its folder, and what its run may differ in.
@@ -540,6 +728,10 @@ inline const std::vector<Spelling>& Spellings() {
          return m.thinBudget != nullptr;
        },
        ThinnedBudgetFlows, nullptr, " holds no flows of "},
+      {"ArraysUnderLabelledFields", Arrays(LabelledFields)},
+      {"ArraysInOpenCloseFiles", Arrays(OpenCloseFields)},
+      {"ArraysOnExternalUnits", Arrays(ExternalFields)},
+      {"ArraysInFixedRecords", Arrays(FixedRecordFields)},
   };
   return spellings;
 }

@@ -117,6 +117,23 @@ TEST(GmsDis, FailuresStopWhereTheyHappen) {
             "DIS file not detected [" + d.dir / "none.dis" + "]: it does not exist.\n");
 }
 
+// INTERNAL arrays under the format of their control line: each row one read of its fields.
+TEST(GmsDis, InternalArraysUnderTheirFormats) {
+  Dis d;
+  ASSERT_EQ(d.read(std::string(kHead) +
+                   "CONSTANT 100\nINTERNAL 1.0 (4F5.1) -1\n   10   20   30   40\n   50   60   70   80\n"
+                   "   90  100  110  120\nINTERNAL 1.0 (T4,2I3) -1\nR1   1  2\nR1   3  4\nR2   5  6\nR2   7  8\n"
+                   "R3   9 10\nR3  11 12\n10.0 1 1.0 SS\n20.0 5 1.0 TR\n30.0 3 1.0 TR\n"),
+            DisStage::kComplete)
+      << d.out;
+  EXPECT_EQ(d.out, "");
+  for (int i = 0; i < 12; ++i) {
+    EXPECT_EQ(d.elev(i, 1), i + 1.0);
+    EXPECT_EQ(d.elev(i, 2), i + 1.0);
+  }
+  EXPECT_EQ(d.grid.total_steps, 9);
+}
+
 struct Bas {
   TempDir dir;
   std::vector<double> cols{0, 10, 20, 30}, rows{20, 10, 0};
@@ -166,6 +183,24 @@ TEST(GmsBas6, StatusRulesAndCounts) {
   for (int r = 0; r < 2; ++r)
     for (int c = 0; c < 3; ++c) EXPECT_EQ(b.at(r, c, 0), c == 1 ? 1 : 2) << r << " " << c;
   EXPECT_EQ(b.status.active, (std::vector<int>{2, 0}));
+}
+
+// The same statuses under a format of fields (a label passed over by T, fields that touch); a
+// binary array is told and its cells read as inactive.
+TEST(GmsBas6, InternalArraysUnderTheirFormats) {
+  Bas b;
+  ASSERT_EQ(b.read("FREE\nINTERNAL 1 (T3,3I2) -1\nR1 1-1 5\nR2 0 1-2\nCONSTANT 1\n-999\n"), BasResult::kDone);
+  EXPECT_EQ(b.out, "");
+  EXPECT_EQ(b.at(0, 1, 0), 1);
+  EXPECT_EQ(b.at(0, 2, 0), 5);
+  EXPECT_EQ(b.at(1, 2, 0), -2);
+  EXPECT_EQ(b.status.active, (std::vector<int>{3, 6}));
+  GridRules silent;
+  silent.texts.bas_other_word = nullptr;
+  ASSERT_EQ(b.read("FREE\nINTERNAL 1 (BINARY) -1\nCONSTANT 1\n", silent), BasResult::kDone);
+  EXPECT_EQ(b.out, "the array of layer 1 at line 2 of [" + b.dir / "m.ba6" +
+                       "] is binary ((BINARY)), which is not read as text; its values are read as 0\n");
+  EXPECT_EQ(b.status.active, (std::vector<int>{0, 6}));
 }
 
 TEST(GmsBas6, FailuresAndOtherControlWords) {

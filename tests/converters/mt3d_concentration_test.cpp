@@ -284,7 +284,13 @@ TEST(TransportInactive, ReadPastTheArraysAsMt3dReadsThem) {
     std::string text;
     bool read;
     double cinact;
+    int unit = -1;  // the unit the package is opened on (-1: not known)
   };
+  // Arrays inline on the package's own unit (31), read under their formats as under 100; the
+  // control record by its columns or by its words.
+  const std::string own = "        31        1.(3F4.0)                  1\n   1   2   3\n" +  // DELR
+                          std::string("31 1 (2F4.0) -1\n   5   5\n") +                        // DELC
+                          "        31        2.(3X,3F4.0)\nR1    1   2   3\nR2    4   5   6\n";  // HTOP
   const std::vector<Case> cases = {
       {"constants", head + std::string(7, ' ') + "\n", false, 0.0},
       {"every array constant",
@@ -304,6 +310,11 @@ TEST(TransportInactive, ReadPastTheArraysAsMt3dReadsThem) {
       {"another grid", "a\nb\n         1         3         3         1\nDAY\nT\n 1\n", false, 0.0},
       {"cut inside an array", head + constant + "       103        1.\n5.\n", false, 0.0},
       {"a bad repeat count", head + constant + "       103        1.\nx*5. 5.\n", false, 0.0},
+      {"arrays on the package's own unit", head + own + constant + constant + constant + constant + "    -999.0\n",
+       true, -999.0, 31},
+      {"arrays on another unit", head + "        32        1.(3F4.0)\n" + constant + constant + constant + constant +
+       constant + constant + "     -77.0\n", true, -77.0, 31},
+      {"a binary array on the package's unit", head + "        31        1.(BINARY)\n", false, 0.0, 31},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -313,7 +324,7 @@ TEST(TransportInactive, ReadPastTheArraysAsMt3dReadsThem) {
     ASSERT_NE(f, nullptr);
     double cinact = 0.0;
     std::string why;
-    EXPECT_EQ(oxu::ReadTransportInactive(f, 1, 2, 3, cinact, why), c.read) << why;
+    EXPECT_EQ(oxu::ReadTransportInactive(f, 1, 2, 3, cinact, why, c.unit), c.read) << why;
     std::fclose(f);
     if (c.read) {
       EXPECT_EQ(cinact, c.cinact);
@@ -332,8 +343,10 @@ TEST(TransportInactive, PackageFoundByTheNameFileOrTheTitle) {
   WriteBytes(dir / "transport.NAM", "LIST 16 t.out\nbtn 1 Sub\\Other.BTN\n");
   std::filesystem::create_directory(dir / "Sub");
   WriteBytes(dir / "Sub/Other.BTN", "x");
-  const SkFile found = oxu::FindTransportPackage(dir.path().c_str(), "model");
+  int unit = 0;
+  const SkFile found = oxu::FindTransportPackage(dir.path().c_str(), "model", &unit);
   EXPECT_TRUE(found.FileExists());
+  EXPECT_EQ(unit, 1);
   EXPECT_EQ(std::string(found.DiskPath()), dir / "Sub/Other.BTN");
 }
 

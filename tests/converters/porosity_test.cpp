@@ -44,12 +44,34 @@ struct Case {
 };
 
 TEST(Porosity, SourcesAndTheirFailures) {
-  const std::string btn = "t1\nt2\n1 2 12 3 1\nD M\nT F F F F\n0 0 0\n" + std::string("1 1.0 (12F6.0)\n") +
-                          numbers(1, 10) + numbers(1, 2) + "0 5.0\n0 100.0\n1 1.0\n" + numbers(1, 12) +
-                          numbers(1, 12) + "0 1.0\n0 1.0\n" + kArrays;
+  // A basic transport package as MT3D reads it: DELR in fields, DELC and HTOP constant, DZ listed
+  // and constant, then the porosities listed (103) and constant.
+  const std::string head = "t1\nt2\n         3         2        12         3         1\n D M\n T F F F F\n 0 0 0\n";
+  std::string row;
+  for (int c = 1; c <= 12; ++c) row += "   " + std::to_string(c) + (c < 10 ? ".0" : ".");
+  const std::string arrays = "       100       1.0(12F6.0)\n" + row + "\n         0       5.0\n         0     100.0\n" +
+                             "       103       1.0\n24*1.0\n         0       1.0\n         0       1.0\n";
+  const std::string porosities = "       103       1.0\n" + numbers(1, 12) + numbers(21, 10) + numbers(31, 2) +
+                                 "         0      0.25\n         0       0.3\n";
+  const std::string btn = head + arrays + porosities;
+  // The same with the arrays inline on the package's own unit (31, as its MT3D name file says),
+  // rows of fields that touch.
+  std::string inline_rows;
+  for (int r = 0; r < 2; ++r) {
+    inline_rows += "R" + std::to_string(r + 1) + " ";
+    for (int c = 0; c < 12; ++c) inline_rows += "-" + std::to_string(100 * (r + 1) + 10 + c);
+    inline_rows += "\n";
+  }
+  const std::string own = head + arrays + "        31      -0.1(T4,12F4.1)  -1\n" + inline_rows +
+                          "         0      0.25\n         0       0.3\n";
   const Case cases[] = {
       {"porosity file", {{"model.ptk", "header\nPOROSITY\n" + kArrays}}, true, "", true},
       {"species file", {{"model.mts", "MIX 1\nBTN model.btn\n"}, {"model.btn", btn}}, true, "", true},
+      {"species file, arrays on the package's unit",
+       {{"model.mts", "MIX 1\nBTN model.btn\n"}, {"model.btn", own}, {"mt.nam", "BTN 31 model.btn\n"}},
+       true,
+       "",
+       false},
       {"POROSITY on the last line", {{"model.ptk", "header\nPOROSITY\n"}}, false,
        "MODFLOW::read_POR no porosity values found in .ptk file\n", false},
       {"no POROSITY line", {{"model.ptk", "header\n0 0.3\n"}}, false,
@@ -79,6 +101,13 @@ TEST(Porosity, SourcesAndTheirFailures) {
     }
     if (c.values) {
       EXPECT_EQ(values, expected());
+    }
+    // Layer 1 of the inline spelling: fields of one implied decimal, times -0.1.
+    if (c.files.size() > 1 && c.files[1].second == own) {
+      for (int r = 0; r < kRows; ++r)
+        for (int col = 0; col < kCols; ++col)
+          EXPECT_NEAR(values[r * kCols + col], (100 * (r + 1) + 10 + col) / 100.0, 1e-12) << r << " " << col;
+      EXPECT_EQ(values[kRows * kCols], 0.25);
     }
   }
 }

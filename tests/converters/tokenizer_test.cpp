@@ -118,6 +118,7 @@ TEST(Tokenizer, ControlRecordTable) {
   WriteBytes(dir / "ext.dat", "1 2 3\n");
   WriteBytes(dir / "Values.DAT", "4 5\r\n6\r\n");
   WriteBytes(dir / "a#b.dat", "7 8 9\n");
+  WriteBytes(dir / "fields.dat", "    5000    5100    5200\n");
   const struct {
     const char* text;
     int unit;  // unit 30 holds "   10   20   30\n" when not 0
@@ -173,7 +174,31 @@ TEST(Tokenizer, ControlRecordTable) {
       {"        30        3.(10F5.0)   1\nnext", 30, {30.0, 60.0, 90.0}, "next"},
       {"        30         0(10F5.0)   1\nnext", 30, {10.0, 20.0, 30.0}, "next"},
       {"INTERNAL 1.0 (FREE) 0\n7 8\n9\nnext", 0, {7.0, 8.0, 9.0}, "next"},
-      {"INTERNAL 0 (20I4) 2\r\n  -1   1 \r\n  1\r\nnext", 0, {-1.0, 1.0, 1.0}, "next"},
+      // Keyword records read their values under their formats as the fixed records do: a blank
+      // field is 0, and what stands after the last value's field on its line is passed over.
+      {"INTERNAL 0 (20I4) 2\r\n  -1   1 \r\n  1\r\nnext", 0, {-1.0, 1.0, 0.0}, "1"},
+      {"INTERNAL 1.0 (3F8.2) -1\n    5000    5100    5200\nnext", 0, {50.0, 51.0, 52.0}, "next"},
+      {"INTERNAL 1.0 (T4,3I2) -1\nR9  1 0-1\nnext", 0, {1.0, 0.0, -1.0}, "next"},
+      {"INTERNAL 1.0 (3X, 3I2) -1\n12x 1 0-1\nnext", 0, {1.0, 0.0, -1.0}, "next"},
+      {"INTERNAL 2.0(3F8.3) -1\n-123.456-234.567   1.000\nnext", 0, {-246.912, -469.134, 2.0}, "next"},
+      {"INTERNAL 1 (5I1) -1\n11011\nnext", 0, {1.0, 1.0, 0.0}, "next"},
+      {"INTERNAL 1.0 * -1\n7 8\n9\nnext", 0, {7.0, 8.0, 9.0}, "next"},
+      {"EXTERNAL 30 1.0 (3F5.1) 1\nnext", 30, {1.0, 2.0, 3.0}, "next"},
+      {"EXTERNAL 30 1.0 (1P3E5.0) 1\nnext", 30, {1.0, 2.0, 3.0}, "next"},
+      {"OPEN/CLOSE fields.dat 1.0 (3F8.2) -1\nnext", 0, {50.0, 51.0, 52.0}, "next"},
+      {"OPEN/CLOSE fields.dat 1.0 (FREE) -1\nnext", 0, {5000.0, 5100.0, 5200.0}, "next"},
+      // The format stops at ':' and at its next field once the values are read: a '/' after
+      // them swallows no record.
+      {"INTERNAL 1.0 (3I2:/) -1\n 1 2 3\nnext", 0, {1.0, 2.0, 3.0}, "next"},
+      {"INTERNAL 1.0 (2I2/) -1\n 1 2\n\n 3\nnext", 0, {1.0, 2.0, 3.0}, "next"},
+      {"INTERNAL 1.0 (5I2/) -1\n 1 2 3\nnext", 0, {1.0, 2.0, 3.0}, "next"},
+      // A binary array is told and not read as text.
+      {"EXTERNAL 30 1.0 (BINARY) -1\nnext",
+       30,
+       {0.0, 0.0, 0.0},
+       "next",
+       "the array: the values are binary ((BINARY)), which is not read as text; the array reads as zeros"},
+      {"OPEN/CLOSE ext.dat 1.0 (binary) -1\nnext", 0, {0.0, 0.0, 0.0}, "next", "binary"},
       {"INTERNAL 0.5\n1,,2\nnext", 0, {0.5, 0.0, 1.0}, "next"},
       {"constant 4.0\nnext", 0, {0.0, 0.0, 0.0}, "next", "the control record begins with 'constant'"},
       {"INTERNAL 1.0\n1 2",
@@ -210,6 +235,9 @@ TEST(Tokenizer, ControlRecordTable) {
 // (locator 1) as a Fortran READ of each row reads them.
 TEST(Tokenizer, FortranFormatTable) {
   TempDir dir;
+  const std::string deep = std::string(66, '(') + "I2" + std::string(66, ')');
+  // A control record of 20,000 nested groups (40 KB).
+  const std::string deepest = std::string(10000, '(') + "I2" + std::string(10000, ')');
   const struct {
     const char* format;
     const char* lines;  // the values' lines, then "next"
@@ -256,6 +284,15 @@ TEST(Tokenizer, FortranFormatTable) {
        "the format '(10A4)' is no format of numbers ('A' is no field of numbers); the values read as words"},
       {"(3X)", "1 2 3\n", 0, {1, 2, 3}, "the format '(3X)' is no format of numbers (holds no field of numbers)"},
       {"(3I2)", " 1 2 3\n", 0, {1, 2, 3, 0}, "] ends after 3 of the 4 values of the array; the rest read as zeros"},
+      // Once the values are read the format stops at its next field or ':': a '/' before them
+      // ends its record, one after them is not reached.
+      {"(3I2/)", " 1 2 3\n\n 4 5\n", 0, {1, 2, 3, 4, 5}},
+      {"(3I2:/)", " 1 2 3\n", 0, {1, 2, 3}},
+      {"(3I2:/)", " 1 2 3\n 4 5 6\n", 3, {1, 2, 3, 4, 5, 6}},
+      {"(I2/I2)", " 1\n 2\n", 0, {1, 2}},
+      // Groups nested deeper than any format needs are refused, whatever their depth.
+      {deep.c_str(), "1 2\n", 0, {1, 2}, "(groups nested deeper than 64); the values read as words"},
+      {deepest.c_str(), "1 2\n", 0, {1, 2}, "(groups nested deeper than 64); the values read as words"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.format);
@@ -274,6 +311,66 @@ TEST(Tokenizer, FortranFormatTable) {
     probe.tell_input_damage();
     ExpectToldOnly(c.said);
   }
+}
+
+// One array of two rows spelled under every record kind and every form of format reads what its
+// "(FREE)" spelling reads, and leaves the file at the record after it.
+TEST(Tokenizer, OneArrayUnderEveryRecordKindAndForm) {
+  TempDir dir;
+  const std::string words = "1.5 -2.25 300\n0 7 -0.125\n";
+  const std::string fields = "   1.500  -2.250 300.000\n   0.000   7.000  -0.125\n";
+  const std::string deep = "(" + std::string(70, '(') + "F8.3" + std::string(70, ')') + ")";
+  const struct {
+    std::string record;  // the control record and what follows it in the record's file
+    std::string unit;    // the file of unit 30 ("" : none)
+    std::string file;    // the file "array.txt" ("" : none)
+    const char* said = "";
+  } cases[] = {
+      {"INTERNAL 1.0 (FREE) -1\n" + words, "", ""},
+      {"INTERNAL 1.0 * -1\n" + words, "", ""},
+      {"INTERNAL 1.0\n" + words, "", ""},
+      {"INTERNAL 1.0 (3F8.3) -1\n" + fields, "", ""},
+      {"INTERNAL 1.0 (3F8.3:/) -1\n" + fields, "", ""},
+      {"INTERNAL 1.0 (10F8.3/) -1\n" + fields, "", ""},
+      {"INTERNAL 1.0 (3F8.3/) -1\n   1.500  -2.250 300.000\n\n   0.000   7.000  -0.125\n\n", "", ""},
+      {"INTERNAL 1.0 (2F8.3) -1\n   1.500  -2.250\n 300.000\n   0.000   7.000\n  -0.125\n", "", ""},
+      {"INTERNAL 1.0 (T6,3F8.3) -1\nROW 1   1.500  -2.250 300.000\nROW 2   0.000   7.000  -0.125\n", "", ""},
+      {"INTERNAL 1.0 (5X,3F8.3) -1\nROW 1   1.500  -2.250 300.000\nROW 2   0.000   7.000  -0.125\n", "", ""},
+      {"INTERNAL 1.0 (1P3F8.0) -1\n      15  -22.5   3000.\n       0     70.  -1.25 \n", "", ""},
+      {"INTERNAL 0.5 (3F8.3) -1\n    3000   -4500  600000\n       0   14000    -250\n", "", ""},
+      {"INTERNAL 1.0 (3F6.3) -1\n 1.500-2.250300.00\n 0.000 7.000-0.125\n", "", ""},
+      {"INTERNAL 1.0 (BN,3E8.2) -1\n 1.50E 0-2.25E+0 3.00E02\n    0.00 7.00E+0-1.25E-1\n", "", ""},
+      {"INTERNAL 1.0 (2(F8.3)F8.3) -1\n" + fields, "", ""},
+      {"EXTERNAL 30 1.0 (3F8.3) -1\n", fields, ""},
+      {"EXTERNAL 30 1.0 (FREE) -1\n", words, ""},
+      {"OPEN/CLOSE array.txt 1.0 (3F8.3) -1\n", "", fields},
+      {"OPEN/CLOSE array.txt 1.0 (FREE) -1\n", "", words},
+      {"        30       1.0(3F8.3)                   -1\n", fields, ""},
+      {"        30       1.0(FREE)                    -1\n", words, ""},
+      {"         1       1.0(T6,3F8.3)                -1\nROW 1   1.500  -2.250 300.000\nROW 2   0.000   7.000  -0.125\n",
+       "", ""},
+      {"INTERNAL 1.0 " + deep + " -1\n" + words, "", "", "(groups nested deeper than 64); the values read as words"},
+  };
+  std::vector<double> free;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.record);
+    ConverterProbe probe;
+    probe.project_file.SetFile((dir / "model.nam").c_str());
+    if (!c.unit.empty()) probe.unit_files[30] = open_text(dir, "unit.dat", c.unit);
+    if (!c.file.empty()) WriteBytes(dir / "array.txt", c.file);
+    FILE* f = open_text(dir, "rec.txt", c.record + "next\n");
+    probe.unit_files[1] = f;
+    const std::vector<double> values = record(probe, f, 6, 3);
+    if (free.empty()) free = values;
+    for (std::size_t i = 0; i < values.size(); ++i) EXPECT_NEAR(values[i], free[i], 1e-12) << "value " << i + 1;
+    String word;
+    probe.read_word(f, word, false, true, false, 0);
+    EXPECT_EQ(std::string(word.c_str()), "next");
+    HookCapture hooks;
+    probe.tell_input_damage();
+    ExpectToldOnly(c.said);
+  }
+  EXPECT_EQ(free, (std::vector<double>{1.5, -2.25, 300.0, 0.0, 7.0, -0.125}));
 }
 
 TEST(Tokenizer, MissingStreamsAndConstantsAreReported) {
@@ -371,7 +468,8 @@ TEST(Tokenizer, ArraysOfRealPackageFiles) {
        7,
        8,
        {{150, 0.002, 0.0, 0.1376}, {150, 1, 1, 150}, {150, 1e-6, 1e-6, 1.5e-4}, {150, 0.2, 0.0, 17.3}}},
-      {"mf2005-test1tr/test1tr.ba6", 75, 3, {{150, 1, 0, 116}}},
+      // Each row one read: (20I4) over rows of ten values.
+      {"mf2005-test1tr/test1tr.ba6", 75, 3, {{150, 1, 0, 116, 10}}},
       {"mf2k-mt3d-zeroth/zeroth.ba6", 1, 3, {{101, -1, -1, 97}}},
       {"mf96-mt3d-p07/p7.bas", 1, 5, {{315, -1, -1, 255}}},
       {"mf96-mt3d-p07/p7.bcf",
