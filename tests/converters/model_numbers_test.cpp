@@ -109,7 +109,8 @@ const std::vector<Row>& Rows() {
        kMf2000,
        [](const TempDir& d) {
          return Mf2000(d, [](const TempDir& dir) {
-           std::string ba6 = ReadBytes(dir / "zeroth.ba6");
+           // Tabs move values out of their fields: the array is read by words, as "(FREE)" says.
+           std::string ba6 = ReplaceAll(ReadBytes(dir / "zeroth.ba6"), "(20I4)", "(FREE)");
            ba6 = ReplaceAll(ReplaceAll(ba6, "   1", "\t1"), "  -1", "\t-1");
            ba6 = ReplaceAll(ba6, "1\n", "1\t\n");
            ba6 = ReplaceAll(ba6, "IBOUND layer   1\n", "IBOUND layer   1\n\t\n \t \n");
