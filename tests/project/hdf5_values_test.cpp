@@ -53,11 +53,12 @@ void Solutions(h5fix::File& f, const std::string& folder, const std::vector<std:
   m.nrow = 2, m.ncol = 2;
   ASSERT_NE(oxu::fixtures::WriteModflowModel(m), "");
   WriteBytes(folder + "/Plume.mts", "SPC salt\nREFTIME 0 0 2000 1 1 0 0 0\nUNITS 0 d\nBTN plume.btn\n");
-  // The basic transport file: six heading lines, column and row widths, top and thickness, then
-  // the porosities.
+  // The basic transport file: two heading lines, the sizes, units, options and layer types,
+  // column and row widths, top and thickness, then the porosities.
   WriteBytes(folder + "/plume.btn",
-             "h1\nh2\nh3\nh4\nh5\nh6\n1 1.0 (FREE)\n10 10\n1 1.0 (FREE)\n20 20\n0 100\n0 10\n"
-             "1 1.0 (FREE)\n0.1 0.2\n0.3 0.4\n");
+             "h1\nh2\n         1         2         2         1         1\n d m g\n T F F F F\n 0\n"
+             "       103       1.0\n10 10\n       103       1.0\n20 20\n         0     100.0\n         0      10.0\n"
+             "       103       1.0\n0.1 0.2\n0.3 0.4\n");
   WriteBytes(folder + "/plume001.con", ConcentrationFile(4));
   f.strings("Solutions/Solution Type", types);
   f.strings("Model Files/Model Files", files, 64);

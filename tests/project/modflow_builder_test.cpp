@@ -333,11 +333,11 @@ TEST(ModflowBuilder, PorosityFromThePromptOrTheTransportFile) {
     t.model.nrow = 2, t.model.ncol = 3;
     EXPECT_NE(oxu::fixtures::WriteModflowModel(t.model), "");
     WriteBytes(t.dir / "model.mts", "MT3D\nBTN model.btn\n");
-    WriteBytes(t.dir / "model.btn", "h1\nh2\nh3\nh4\nh5\nh6\n"
-                                    "1 1.0 (FREE)\n10 10 10\n"   // column widths
-                                    "1 1.0 (FREE)\n20 20\n"      // row widths
-                                    "0 100\n0 10\n"              // top, thickness
-                                    "1 1.0 (FREE)\n0.1 0.2 0.3\n0.4 0.5 0.6\n");
+    WriteBytes(t.dir / "model.btn", "h1\nh2\n         1         2         3         1         1\n d m g\n T F\n 0\n"
+                                    "       103       1.0\n10 10 10\n"                   // column widths
+                                    "       103       1.0\n20 20\n"                      // row widths
+                                    "         0     100.0\n         0      10.0\n"      // top, thickness
+                                    "       103       1.0\n0.1 0.2 0.3\n0.4 0.5 0.6\n");
     EXPECT_TRUE(oxu::fixtures::WriteModflowTextProject(t.dir / "site.gpr", {"model.mfs", "model.mts"}));
     EXPECT_TRUE(t.run(t.dir / "site.gpr"));
     GMS_SetPromptFunc(nullptr);
