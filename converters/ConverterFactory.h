@@ -161,6 +161,14 @@ class ConverterFactory {
   // The head of no-flow cells (HNOFLO) when the basic package gave one.
   bool hnoflo_read = false;
   double hnoflo = 0.0;
+  // 1 for each cell whose IBOUND is below 0 (a constant head, which never goes dry), laid out
+  // like ibound; empty when the basic package gave none.
+  std::vector<char> fixed_head_cells;
+  void mark_fixed_head(long long cell) {
+    if (fixed_head_cells.empty()) fixed_head_cells.assign(static_cast<std::size_t>(nrow) * ncol * nlay, 0);
+    if (cell >= 0 && static_cast<std::size_t>(cell) < fixed_head_cells.size())
+      fixed_head_cells[static_cast<std::size_t>(cell)] = 1;
+  }
   // The model's packages are in free format (the basic package's FREE option): an array control
   // record that is not a keyword record is read by words first, by its columns otherwise.
   bool free_format = false;
@@ -172,6 +180,8 @@ class ConverterFactory {
   // The unit of the flow package a MODFLOW-2000 name file lists, and its file type.
   int flow_unit = -1;
   std::string flow_type;
+  // The flow package a GMS name file lists (of type flow_type).
+  SkFile flow_file;
   // Heads the dry-cell rule replaced in this run while the flow package's layer types were not
   // known (said once, at the end of the run).
   long heads_replaced_blind = 0;
@@ -281,6 +291,9 @@ class ConverterFactory {
   // Reads HDRY and the layer types of a MODFLOW-2000 flow package (BCF6, LPF or UPW) from unit
   // flow_unit into hdry and layer_can_dry; a package that cannot be read leaves them unknown.
   void read_flow_package_terms();
+  // The lines of `f` one after another (each without its line end), for the line readers of
+  // the packages; false at the end of the file.
+  std::function<bool(std::string&)> file_lines(FILE* f);
   // Reads one array of n cell widths (DELR or DELC) into n + 1 edges: from 0.0 upward, or, from
   // the far end, from the last edge (0.0) back to the first.
   void read_cell_edges(FILE* file, int n, Sk1DArray<double>& edges, bool from_far_end, const char* array = nullptr);

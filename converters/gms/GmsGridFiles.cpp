@@ -1,11 +1,13 @@
 #include "converters/gms/GmsGridFiles.h"
 
+#include <cstdio>
 #include <string>
 
 #include "converters/gms/Hdf5.h"
 #include "converters/modflow/FortranFormat.h"
 #include "converters/InputDamage.h"
 #include "converters/ModelPath.h"
+#include "converters/modflow/LayerSurfaces.h"
 #include "converters/modflow/ModflowLimits.h"
 #include "converters/ModelText.h"
 #include "converters/modflow/RecordWords.h"
@@ -166,8 +168,26 @@ DisStage ReadDis(const SkFile& dis, const GridRules& rules, DisGrid& g) {
   g.reached = DisStage::kHeading;
   if (rules.after_heading) rules.after_heading(g.nlay, g.nrow, g.ncol);
 
+  // The confining-bed flags (LAYCBD), one per layer: a layer flagged above the bottom one has a
+  // bed below it, whose bottom array follows the layer's own. MODFLOW takes the bottom layer's
+  // flag as 0.
+  NextLine(reader);
+  std::vector<char> bed_below(static_cast<std::size_t>(g.nlay), 0);
+  g.bed_layers.clear();
+  g.bottom_bed_flag = false;
+  for (int l = 0; l < g.nlay && l < reader.WordsFound(); ++l) {
+    int flag = 0;
+    read_number(reader, l, flag, damage);
+    if (flag == 0) continue;
+    if (l + 1 == g.nlay) {
+      g.bottom_bed_flag = true;
+    } else {
+      bed_below[static_cast<std::size_t>(l)] = 1;
+      g.bed_layers.push_back(l + 1);
+    }
+  }
   // Column widths: the third line, all on it.
-  for (int i = 0; i < 3; ++i) NextLine(reader);
+  for (int i = 0; i < 2; ++i) NextLine(reader);
   std::vector<double> widths(static_cast<std::size_t>(g.ncol));
   for (int c = 0; c < g.ncol; ++c)
     if (!read_number(reader, c, widths[c], damage)) return fail(t.column_error, reader.CurrentLine().c_str());
@@ -193,11 +213,11 @@ DisStage ReadDis(const SkFile& dis, const GridRules& rules, DisGrid& g) {
   g.periods.clear();  // grown as the periods' lines arrive
   g.reached = DisStage::kSized;
   const String folder = oxu::DiskFolder(dis);
-  std::vector<double> values;
-  for (int s = 0; s < surfaces; ++s) {
+  std::vector<double> values, bed;
+  // Reads the next array into at(cell): false after a failure (reported).
+  auto read_array = [&](const std::function<double&(std::size_t)>& at, const std::string& what) {
     const int got = NextLine(reader);
     const String control = reader.GetWord(0);
-    auto at = [&](std::size_t cell) -> double& { return g.elevations[cell * surfaces + s]; };
     if (control == "HDF5" && rules.hdf5_arrays) {
       if (!ReadHdf5Layer(reader, folder, rules, plane, &values, nullptr)) g.hdf5_failed = true;
       for (std::size_t i = 0; i < values.size(); ++i) at(i) = values[i];
@@ -215,17 +235,34 @@ DisStage ReadDis(const SkFile& dis, const GridRules& rules, DisGrid& g) {
         }
         NextLine(reader);
         for (int c = 0; c < g.ncol; ++c)
-          if (!read_number(reader, c, at(static_cast<std::size_t>(r) * g.ncol + c), damage))
-            return fail(t.elevation_error, reader.GetWord(c).c_str());
+          if (!read_number(reader, c, at(static_cast<std::size_t>(r) * g.ncol + c), damage)) {
+            fail(t.elevation_error, reader.GetWord(c).c_str());
+            return false;
+          }
       }
     } else if (control == "CONSTANT") {
       double value = 0.0;
-      if (!read_number(reader, 1, value, damage)) return fail(t.elevation_error, reader.GetWord(1).c_str());
+      if (!read_number(reader, 1, value, damage)) {
+        fail(t.elevation_error, reader.GetWord(1).c_str());
+        return false;
+      }
       for (std::size_t i = 0; i < plane; ++i) at(i) = value;
     } else {
       // The surface stays at 0: a record of no known form, or the file's end, is damage.
-      damage.add("surface record", UnknownRecord(got, reader, "surface " + std::to_string(s + 1), dis.DiskPath(),
-                                                 "elevations are read as 0"));
+      damage.add("surface record", UnknownRecord(got, reader, what, dis.DiskPath(), "elevations are read as 0"));
+    }
+    return true;
+  };
+  for (int s = 0; s < surfaces; ++s) {
+    if (!read_array([&](std::size_t cell) -> double& { return g.elevations[cell * surfaces + s]; },
+                    "surface " + std::to_string(s + 1)))
+      return g.reached;
+    // The bottom of a confining bed below this layer: read past (the mesh has no surface for it).
+    if (s > 0 && bed_below[static_cast<std::size_t>(s - 1)]) {
+      bed.assign(plane, 0.0);
+      if (!read_array([&](std::size_t cell) -> double& { return bed[cell]; },
+                      "the confining bed below layer " + std::to_string(s)))
+        return g.reached;
     }
   }
   // A surface whose array could not be read would place the grid on a zero surface: the later
@@ -316,7 +353,12 @@ BasResult ReadBas6(const SkFile& bas, const GridRules& rules, const BasGrid& gri
   Sk4X4Matrix transform;
   transform.ZRotDeg(grid.rot_z);
   transform.Translate(grid.origin_x, grid.origin_y, 0.0);
+  out.fixed_head.clear();
   auto settle = [&](int r, int c, int l, int v) {
+    if (v < 0) {
+      if (out.fixed_head.empty()) out.fixed_head.assign(plane * nlay, 0);
+      out.fixed_head[(static_cast<std::size_t>(r) * ncol + c) * nlay + l] = 1;
+    }
     if (v == -1) v = 1;
     if (v != 0) {
       double x = (*grid.col_edges)[c], y = (*grid.row_edges)[r], z = 0.0;
@@ -329,6 +371,7 @@ BasResult ReadBas6(const SkFile& bas, const GridRules& rules, const BasGrid& gri
 
   int words = NextLine(reader);
   while (words >= 0 && reader.GetWord(0) != "FREE") words = NextLine(reader);
+  out.free_format = words >= 0;
   if (words < 0 && t.bas_no_free != nullptr) {
     report.error(t.bas_no_free, bas.DiskPath());
     reader.Close();
@@ -403,6 +446,44 @@ BasResult ReadBas6(const SkFile& bas, const GridRules& rules, const BasGrid& gri
   }
   reader.Close();
   return BasResult::kDone;
+}
+
+void TellConfiningBeds(const DisGrid& grid, const SkFile& dis, const std::function<void(const std::string&)>& tell) {
+  const std::string named = std::string("DIS [") + dis.DiskPath() + "]: ";
+  if (grid.bottom_bed_flag)
+    tell(named + "LAYCBD of the bottom layer " + std::to_string(grid.nlay) +
+         " is not 0; taken as 0, as MODFLOW takes it (no confining bed lies below the model).\n");
+  if (!grid.bed_layers.empty()) tell(named + ConfiningBedNote(grid.bed_layers));
+}
+
+bool ReadFlowTerms(const SkFile& file, const std::string& type, int nlay, bool free_format, const Reporter& report,
+                   FlowPackageTerms& terms, std::string& why) {
+  why.clear();
+  terms = FlowPackageTerms{};
+  FlowPackage package = FlowPackage::kBcf6;
+  if (file.GetFilePath().GetLength() == 0 || !FlowPackageOfType(type, package)) return false;
+  FILE* f = OpenModelFile(file, false, &why);
+  if (f == nullptr) {
+    if (why.empty()) why = "it cannot be opened";
+    return false;
+  }
+  // Lines with their columns as the file has them: CR LF, CR and LF each end one.
+  auto next_line = [f](std::string& line) {
+    line.clear();
+    int c = std::fgetc(f);
+    if (c == EOF) return false;
+    for (; c != EOF && c != '\n' && c != '\r'; c = std::fgetc(f))
+      if (line.size() < static_cast<std::size_t>(kMaxLineLength)) line += static_cast<char>(c);
+    if (c == '\r') {
+      c = std::fgetc(f);
+      if (c != '\n' && c != EOF) std::ungetc(c, f);
+    }
+    return true;
+  };
+  InputDamage damage(file.DiskPath(), report);
+  terms = ReadFlowPackageTerms(package, nlay, free_format, next_line, damage);
+  std::fclose(f);
+  return true;
 }
 
 }  // namespace oxu::gms

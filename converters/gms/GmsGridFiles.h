@@ -9,8 +9,10 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
+#include "converters/modflow/FlowPackageTerms.h"
 #include "foundation/SkFile.h"
 #include "converters/Reporter.h"
 
@@ -76,10 +78,19 @@ struct DisGrid {
   int most_steps = 0;
   double total_length = 0.0;  // the sum of the period lengths
   bool hdf5_failed = false;   // an HDF5 surface array could not be read (reported)
+  // The layers (from 1) with a confining bed below them (LAYCBD): each bed's bottom array is read
+  // past, and the bed drawn as part of the layer below; whether the bottom layer was flagged
+  // (MODFLOW takes that flag as 0).
+  std::vector<int> bed_layers;
+  bool bottom_bed_flag = false;
   DisStage reached = DisStage::kNotOpened;
 };
 
 DisStage ReadDis(const SkFile& dis, const GridRules& rules, DisGrid& grid);
+
+// Hands `tell` the status lines of the confining beds of `grid` (read from `dis`): one naming the
+// layers with a bed below them, one for a flag on the bottom layer; nothing without them.
+void TellConfiningBeds(const DisGrid& grid, const SkFile& dis, const std::function<void(const std::string&)>& tell);
 
 // The grid the basic package file is read for, and how cell corners are placed and cropped.
 struct BasGrid {
@@ -94,10 +105,14 @@ struct BasGrid {
 struct BasStatus {
   std::vector<int> status;  // cell (r * ncol + c) * nlay + layer
   std::vector<int> active;  // per layer, cells of status 1
+  // 1 for each cell whose status was read below 0 (a constant head), laid out like `status`;
+  // empty when there is none.
+  std::vector<char> fixed_head;
   bool hdf5_failed = false;  // an HDF5 status array could not be read (reported)
   // HNOFLO, the head of no-flow cells, when the line after the statuses holds a number.
   bool has_no_flow = false;
   double no_flow = 0.0;
+  bool free_format = false;  // the file has its "FREE" line
 };
 
 enum class BasResult { kNotOpened, kStopped, kDone };
@@ -108,5 +123,12 @@ enum class BasResult { kNotOpened, kStopped, kDone };
 // cannot be read stops the file once every layer is read (kStopped, said). HNOFLO is read from
 // the line after the last layer.
 BasResult ReadBas6(const SkFile& bas, const GridRules& rules, const BasGrid& grid, BasStatus& out);
+
+// Reads item 1 and the layer types of the flow package `file` of name-file type `type` (BCF6,
+// LPF, UPW or BCF) for `nlay` layers, as the model's run reads them (ReadFlowPackageTerms).
+// False when there is no such package, or it cannot be opened (`why` then says why); damage met
+// in it is told through `report`.
+bool ReadFlowTerms(const SkFile& file, const std::string& type, int nlay, bool free_format, const Reporter& report,
+                   FlowPackageTerms& terms, std::string& why);
 
 }  // namespace oxu::gms

@@ -1,6 +1,7 @@
 #include "converters/gms/GmsIndexFiles.h"
 
 #include "converters/InputDamage.h"
+#include "converters/modflow/FlowPackageTerms.h"
 #include "converters/ModelPath.h"
 #include "converters/ModelText.h"
 #include "foundation/SkFileReader.h"
@@ -141,6 +142,9 @@ bool ReadNameFile(const SkFile& name_file, const NameFileRules& rules, NameFileE
       name(0, entries.dis_file, ResolveModelPath(folder, reader.GetWord(2).c_str()), "DIS");
     } else if (key == "BAS6") {
       name(1, entries.bas6_file, ResolveModelPath(folder, reader.GetWord(2).c_str()), "BAS6");
+    } else if (oxu::FlowPackage package; oxu::FlowPackageOfType(key.c_str(), package)) {
+      entries.flow_file = ResolveModelPath(folder, reader.GetWord(2).c_str());
+      entries.flow_type = key.c_str();
     } else if (key == "DATA(BINARY)" && rules.binary_files) {
       const SkFile file = ResolveModelPath(binary_folder, reader.GetWord(2).c_str());
       const String extension = file.GetFileExtension();

@@ -1,10 +1,11 @@
 // The two index files of a GMS MODFLOW model: the superfile (".mfs": name file, grid placement,
 // axis directions, reference time, units, materials) and the GMS name file (".mfn": the
-// discretisation, basic package, head and budget files). One reader of each serves the model
+// discretisation, basic package, flow package, head and budget files). One reader of each serves the model
 // converters and the project conversion library; what differs between them (messages, the
 // channel they go to, which keywords are read and how) is given by the caller.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "converters/AutomationDate.h"
@@ -62,6 +63,8 @@ struct NameFileEntries {
   SkFile bas6_file;
   SkFile heads_file;   // "DATA(BINARY)" with extension "hed"
   SkFile budget_file;  // "DATA(BINARY)" with extension "ccf"
+  SkFile flow_file;    // the flow package: "BCF6", "LPF", "UPW" or "BCF"
+  std::string flow_type;
 };
 
 struct NameFileRules {

@@ -42,7 +42,7 @@ bool ReadModelSuperfile(ConverterFactory& m) {
 }
 
 bool ReadModelNameFile(ConverterFactory& m) {
-  NameFileEntries e{m.dis_file, m.ba6_file, m.hed_file, m.ccf_file};
+  NameFileEntries e{m.dis_file, m.ba6_file, m.hed_file, m.ccf_file, m.flow_file, m.flow_type};
   NameFileRules rules;
   rules.name_missing = true;  // told with its path
   const bool read = ReadNameFile(m.mfn_file, rules, e);
@@ -50,6 +50,8 @@ bool ReadModelNameFile(ConverterFactory& m) {
   m.ba6_file = e.bas6_file;
   m.hed_file = e.heads_file;
   m.ccf_file = e.budget_file;
+  m.flow_file = e.flow_file;
+  m.flow_type = e.flow_type;
   return read;
 }
 
@@ -59,6 +61,7 @@ bool ReadModelDis(ConverterFactory& m, const GridRules& rules, bool size_step_ti
   if (stage == DisStage::kNotOpened) return false;
   if (stage < DisStage::kHeading) return true;
   m.nlay = g.nlay, m.nrow = g.nrow, m.ncol = g.ncol, m.nper = g.nper;
+  TellConfiningBeds(g, m.dis_file, [&m](const std::string& line) { m.tell_status("%s", line.c_str()); });
   if (stage < DisStage::kColumns) return true;
   if (m.col_edges.set_size(static_cast<int>(g.col_edges.size()), 0.0))
     std::copy(g.col_edges.begin(), g.col_edges.end(), m.col_edges.data);
@@ -95,6 +98,22 @@ bool ReadModelBas6(ConverterFactory& m, const GridRules& rules) {
   if (result == BasResult::kNotOpened) return false;
   m.origin_z = 0.0;
   m.hnoflo_read = out.has_no_flow;
+  m.fixed_head_cells = out.fixed_head;
+  // The flow package's item 1 and layer types, for the dry rule of the heads.
+  m.layer_can_dry.clear();
+  m.hdry_read = false;
+  FlowPackageTerms terms;
+  std::string why;
+  if (ReadFlowTerms(m.flow_file, m.flow_type, m.nlay, out.free_format, *rules.report, terms, why)) {
+    if (terms.complete) {
+      m.layer_can_dry = terms.can_dry;
+      m.hdry = terms.hdry;
+      m.hdry_read = true;
+    }
+  } else if (!why.empty()) {
+    m.tell_status("MODFLOW : The %s file [%s] cannot be read: %s; its layer types are not known.\n",
+                  m.flow_type.c_str(), m.flow_file.DiskPath(), why.c_str());
+  }
   m.hnoflo = out.no_flow;
   if (m.active_per_layer.set_size(static_cast<int>(out.active.size()), 0))
     std::copy(out.active.begin(), out.active.end(), m.active_per_layer.data);

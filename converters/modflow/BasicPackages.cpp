@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "converters/ConverterFactory.h"
+#include "converters/modflow/FlowPackageTerms.h"
 #include "converters/modflow/LayerSurfaces.h"
-#include "converters/modflow/FortranFormat.h"
 #include "converters/InputDamage.h"
 #include "converters/ModelPath.h"
 #include "converters/modflow/ModflowLimits.h"
@@ -94,11 +94,13 @@ void ConverterFactory::parseBA6() {
   oxu::Allocated(ibound.SetDimensions(plane, 1, 1, nlay, 0) && active_per_layer.resize(nlay, 0));
   Sk1DArray<double> values(plane, 0.0);
   oxu::Allocated(values.size == plane);
+  fixed_head_cells.clear();
   for (int k = 0; k < nlay; ++k) {
     oxu::PassBlankLines(f);
     parse_record(f, values, ("IBOUND of layer " + std::to_string(k + 1)).c_str(), ncol);
     for (int i = 0; i < plane; ++i) {
       int status = oxu::ValueInt(values.data[i]);
+      if (status < 0) mark_fixed_head(i * nlay + k);
       if (status == -1) status = 1;
       ibound.data[i * nlay + k] = status;
       if (status == 1) ++active_per_layer.data[k];
@@ -129,53 +131,18 @@ void ConverterFactory::parseBCF() {
     return;
   }
 
-  // First line: seven fields of ten characters. A line that ends early leaves the remaining
-  // fields empty (MODFLOW-88 wrote two).
-  // ISS and IWDFLG are the two whole-number fields the converter needs; a blank field reads 0.
-  oxu::InputDamage& damage = damage_in(stream_name(f));
-  static const char* const names[7] = {"ISS", "IBCFCB", "HDRY", "IWDFLG", "WETFCT", "IWETIT", "IHDWET"};
-  int fields[7] = {};
-  int last = 1;
-  for (int i = 0; i < 7 && last == 1; ++i) {
-    String field;
-    last = read_word(f, field, false, false, true, 10);
-    if (i == 0 || i == 3) fields[i] = oxu::WordInt(field.c_str(), damage, std::string("BCF : ") + names[i]);
-    // The head MODFLOW gives cells that go dry; a blank field reads 0, as Fortran reads it.
-    if (i == 2) {
-      hdry = 0.0;
-      hdry_read = field.GetLength() == 0 || oxu::WordDouble(field.c_str(), hdry);
-    }
-  }
-  if (last == 1) {
-    String rest;
-    read_word(f, rest, true, false, false, 0);
-  }
-  const int steady = fields[0];
-  const int wetting = fields[3];
-
-  // Layer types, as many lines as they take; a two-digit code is averaging x 10 + type. A model
-  // in free format gives them as words, any other in fields of two columns, 40 to a line.
-  std::vector<int> types;
-  if (free_format) {
-    while (static_cast<int>(types.size()) < nlay) {
-      String line;
-      const int end = read_word(f, line, true, false, false, 0);
-      for (const std::string& w : oxu::SplitRecordWords(line)) {
-        if (static_cast<int>(types.size()) < nlay)
-          types.push_back(oxu::WordInt(w, damage, "BCF : LAYCON of layer " + std::to_string(types.size() + 1)) % 10);
-      }
-      if (end == 0 || end == oxu::kWordCut) break;
-    }
-  } else {
-    Sk1DArray<double> codes(nlay, 0.0);
-    read_fields(f, codes, oxu::LayerCodeFields(), 1.0, 0, stream_name(f), "LAYCON");
-    for (int k = 0; k < nlay; ++k) types.push_back(static_cast<int>(codes.data[k]) % 10);
-  }
-  types.resize(static_cast<std::size_t>(nlay), 0);
+  // Item 1 and the layer types, read as the model's run reads them (by columns outside free
+  // format). ISS and IWDFLG decide which arrays follow.
+  const oxu::FlowPackageTerms terms = oxu::ReadFlowPackageTerms(oxu::FlowPackage::kBcf, nlay, free_format,
+                                                                file_lines(f), damage_in(stream_name(f)));
+  hdry = terms.hdry;
+  hdry_read = terms.item1;
+  const int steady = terms.iss;
+  const int wetting = terms.iwdflg;
+  const std::vector<int>& types = terms.layer_types;
   // Layers of type 1 and 3 can go dry; types 0 and 2 stay confined (their heads below the bottom
   // are heads).
-  layer_can_dry.assign(static_cast<std::size_t>(nlay), 0);
-  for (int k = 0; k < nlay; ++k) layer_can_dry[static_cast<std::size_t>(k)] = types[k] == 1 || types[k] == 3;
+  layer_can_dry = terms.can_dry;
 
   Sk1DArray<double> values(nlay, 0.0);
   oxu::PassBlankLines(f);

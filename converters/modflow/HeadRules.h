@@ -3,7 +3,8 @@
 // dry cell takes a head from the cells below it. A cell is dry as the model's flow package says
 // (its HDRY, the no-flow head, or a head below the bottom in a layer that can go dry; a confined
 // layer keeps a head below its bottom); where the package was not read, a head below the bottom
-// makes a dry cell in every layer. A marker beyond 1e29 is never a head.
+// makes a dry cell in every layer. A constant-head cell is never dry; a marker beyond 1e29 is
+// never a head.
 #pragma once
 
 #include <cmath>
@@ -35,12 +36,21 @@ struct HeadCellRules {
   bool has_dry_head = false;
   float dry_head = 0.0f;
 
-  // Whether `head`, read for a cell of `layer` whose bottom is `bottom`, marks a dry cell.
-  bool dry(int layer, float head, double bottom) const {
+  // 1 for a constant-head cell (IBOUND below 0), laid out like `status` (null: none): its head
+  // is the model's, at HDRY, at the no-flow head or below its bottom alike.
+  const char* fixed_head = nullptr;
+
+  // Whether `head`, read for cell `cell2d` of `layer` whose bottom is `bottom`, marks a dry cell.
+  bool dry(int layer, std::size_t cell2d, float head, double bottom) const {
     if (IsMarker(head)) return true;
+    if (fixed(layer, cell2d)) return false;
     if (can_dry == nullptr) return static_cast<double>(head) < bottom;
     if (can_dry[layer] == 0) return false;
     return (has_dry_head && head == dry_head) || (has_no_flow && head == no_flow) || static_cast<double>(head) < bottom;
+  }
+
+  bool fixed(int layer, std::size_t cell2d) const {
+    return fixed_head != nullptr && fixed_head[cell2d * static_cast<std::size_t>(nlay) + layer] != 0;
   }
 
   // A cell whose head may stand in for a dry cell above it.

@@ -204,10 +204,11 @@ void ConverterFactory::parseHED_data() {
         }
         // Without the flow package's terms a head above 100000 is a dry cell too, first given a head
         // below its bottom.
+        if (rules.fixed(layer, static_cast<std::size_t>(n)) && !oxu::IsMarker(value)) continue;
         if (rules.can_dry == nullptr && value > 100000.0f) {
           out[n] = static_cast<float>(b - 10.0);
           low.push_back(n);
-        } else if (rules.dry(layer, value, b)) {
+        } else if (rules.dry(layer, static_cast<std::size_t>(n), value, b)) {
           low.push_back(n);
         }
       }
@@ -242,6 +243,7 @@ oxu::HeadCellRules ConverterFactory::head_cell_rules() const {
   rules.nlay = nlay;
   const long long cells = static_cast<long long>(nrow) * ncol * nlay;
   if (ibound.data != nullptr && ibound.nv == nlay && ibound.count() == cells) rules.status = ibound.data;
+  if (fixed_head_cells.size() == static_cast<std::size_t>(cells) && cells > 0) rules.fixed_head = fixed_head_cells.data();
   rules.has_no_flow = hnoflo_read;
   rules.no_flow = static_cast<float>(hnoflo);
   if (nlay > 0 && layer_can_dry.size() == static_cast<std::size_t>(nlay)) {

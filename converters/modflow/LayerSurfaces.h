@@ -52,6 +52,17 @@ inline void DrawMissingSurfaces(double* elev, std::size_t plane, int surfaces, c
   }
 }
 
+// The status line of a model with confining beds (LAYCBD) below `layers` (from 1, above the bottom
+// one): the mesh gives two neighbouring layers one surface, so a bed between them cannot be shown
+// and is drawn as part of the layer below it. Empty without beds.
+inline std::string ConfiningBedNote(const std::vector<int>& layers) {
+  if (layers.empty()) return std::string();
+  const std::string named = number_ranges(layers);
+  return std::string("a confining bed (LAYCBD) lies below layer") +
+         (named.find_first_of(",-") == std::string::npos ? " " : "s ") + named +
+         "; the mesh gives neighbouring layers one surface, so each bed is drawn as part of the layer below it\n";
+}
+
 // The layers (from 1) with a surface not given, as "1, 7-27"; empty when every layer has both.
 inline std::string LayersNotGiven(const std::vector<char>& source) {
   std::vector<int> layers;

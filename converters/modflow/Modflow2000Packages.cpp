@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "converters/modflow/FortranFormat.h"
+#include "converters/modflow/FlowPackageTerms.h"
+#include "converters/modflow/LayerSurfaces.h"
 #include "converters/modflow/ModflowLimits.h"
 #include "converters/ProjectConverters.h"
 #include "converters/Reporter.h"
@@ -91,12 +92,18 @@ void MODFLOW2000_Converter::parseDIS() {
   // No confining bed lies below the model: MODFLOW takes the bottom layer's flag as 0, and so
   // does this reader, so that no bottom array is read from the stress periods' lines.
   if (!laycbd.empty() && laycbd.back() != 0) {
-    oxu::Reporter::console().error(
+    tell_status(
         "DIS [%s]: LAYCBD of the bottom layer %d is %d; taken as 0, as MODFLOW takes it "
         "(no confining bed lies below the model).\n",
         stream_name(f).c_str(), nlay, laycbd.back());
     laycbd.back() = 0;
   }
+  // A bed between two layers is drawn as part of the layer below it (whose top is the bottom of
+  // the layer above); heads still go dry against each layer's own bottom.
+  std::vector<int> beds;
+  for (int k = 0; k + 1 < nlay; ++k)
+    if (laycbd[static_cast<std::size_t>(k)] != 0) beds.push_back(k + 1);
+  if (!beds.empty()) tell_status("DIS [%s]: %s", stream_name(f).c_str(), oxu::ConfiningBedNote(beds).c_str());
 
   read_cell_edges(f, ncol, col_edges, false, "DELR");
   // With the y axis reversed the rows are measured from the far end: row 0 lies at the largest y.
@@ -159,6 +166,7 @@ void MODFLOW2000_Converter::parseBA6() {
 
   Sk1DArray<double> values(static_cast<int>(plane), 0.0);
   oxu::Allocated(values.size == plane);
+  fixed_head_cells.clear();
   for (int l = 0; l < nlay; ++l) {
     oxu::PassBlankLines(f);
     parse_record(f, values, ("IBOUND of layer " + std::to_string(l + 1)).c_str(), ncol);
@@ -166,6 +174,7 @@ void MODFLOW2000_Converter::parseBA6() {
       for (int c = 0; c < ncol; ++c) {
         const int i = r * ncol + c;
         int status = oxu::ValueInt(values.data[i]);
+        if (status < 0) mark_fixed_head(i * nlay + l);
         if (status == -1) status = 1;
         if (status != 0) {
           double x = col_edges.data[c], y = row_edges.data[r], z = 0.0;
@@ -185,61 +194,23 @@ void ConverterFactory::read_flow_package_terms() {
   layer_can_dry.clear();
   hdry_read = false;
   FILE* f = flow_unit == -1 ? nullptr : unit_stream(flow_unit);
-  if (f == nullptr || nlay < 1 || std::fseek(f, 0, SEEK_SET) != 0) return;
-  // The next line that holds words, and its words ("#" starts a comment).
-  String line;
-  auto next = [&]() {
-    for (;;) {
-      const int end = read_word(f, line, true, false, false, 0);
-      std::vector<std::string> words = oxu::SplitRecordWords(line);
-      if (!words.empty() || end == 0 || end == oxu::kWordCut) return words;
-    }
-  };
-  // Item 1: the budget unit, then HDRY. BCF6 may give them in columns of ten (I10, F10) with no
-  // blank between them; every other spelling is read by words.
-  const std::vector<std::string> first = next();
-  double dry = 0.0;
-  bool read = false;
-  const std::string text = line.c_str();
-  if (flow_type == "BCF6" && text.size() >= 20) {
-    int unit = 0;
-    const std::vector<std::string> unitWords = oxu::SplitRecordWords(text.substr(0, 10).c_str());
-    const std::vector<std::string> dryWords = oxu::SplitRecordWords(text.substr(10, 10).c_str());
-    read = unitWords.size() == 1 && dryWords.size() == 1 &&
-           oxu::read_integer_word(unitWords[0].c_str(), unit) == oxu::IntegerWord::kWhole &&
-           oxu::WordDouble(dryWords[0], dry);
-  }
-  if (!read) read = oxu::WordDouble(oxu::WordOf(first, 1), dry);
-  if (!read) return;
-  // Item 2: one layer type per layer, on as many lines as they take. A BCF6 code is the
-  // averaging times 10 plus the type; types 1 and 3 can go dry. LPF and UPW: any LAYTYP but 0.
-  // BCF6 outside free format gives them in fields of two columns, 40 to a line.
-  std::vector<char> can_dry;
-  if (flow_type == "BCF6" && !free_format) {
-    std::vector<double> codes(static_cast<std::size_t>(nlay), 0.0);
-    int done = 0;
-    bool bad = false;
-    if (oxu::LayerCodeFields().read(f, codes.data(), nlay, 1.0, done, [&bad](const auto&) { bad = true; }) ==
-            oxu::FortranFormat::Read::kEnd ||
-        bad)
-      return;
-    for (const double code : codes) {
-      const int type = static_cast<int>(code) % 10;
-      can_dry.push_back(type == 1 || type == 3);
-    }
-  }
-  while (static_cast<int>(can_dry.size()) < nlay) {
-    const std::vector<std::string> words = next();
-    if (words.empty()) return;
-    for (const std::string& w : words) {
-      int code = 0;
-      if (static_cast<int>(can_dry.size()) == nlay) break;
-      if (oxu::read_integer_word(w.c_str(), code) != oxu::IntegerWord::kWhole) return;
-      const int type = code % 10;
-      can_dry.push_back(flow_type == "BCF6" ? (type == 1 || type == 3) : code != 0);
-    }
-  }
-  hdry = dry;
+  oxu::FlowPackage package = oxu::FlowPackage::kBcf6;
+  if (f == nullptr || nlay < 1 || !oxu::FlowPackageOfType(flow_type, package) || std::fseek(f, 0, SEEK_SET) != 0)
+    return;
+  const oxu::FlowPackageTerms terms =
+      oxu::ReadFlowPackageTerms(package, nlay, free_format, file_lines(f), damage_in(stream_name(f)));
+  if (!terms.complete) return;
+  hdry = terms.hdry;
   hdry_read = true;
-  layer_can_dry = std::move(can_dry);
+  layer_can_dry = terms.can_dry;
+}
+
+std::function<bool(std::string&)> ConverterFactory::file_lines(FILE* f) {
+  return [this, f](std::string& line) {
+    String text;
+    const int end = read_word(f, text, true, false, false, 0);
+    if (end == 0 && text.GetLength() == 0) return false;
+    line = text.c_str();
+    return true;
+  };
 }

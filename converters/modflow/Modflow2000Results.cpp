@@ -106,7 +106,7 @@ void ConverterFactory::modflow2000_head_data(const ResultPass& pass) {
       const double b = elevation(n, h.ilay);
       if (values[n] == -888.0f) {
         out[n] = static_cast<float>(b);
-      } else if (rules.dry(l, values[n], b)) {
+      } else if (rules.dry(l, static_cast<std::size_t>(n), values[n], b)) {
         dry.push_back(l * plane + n);
       }
     }

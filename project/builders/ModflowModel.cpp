@@ -134,6 +134,7 @@ bool MODFLOWbuilder::Run::read_grid() {
   };
   if (!readable(named_.dis_file, "discretisation file")) return false;
   if (oxu::gms::ReadDis(named_.dis_file, rules, grid_) != oxu::gms::DisStage::kComplete) return false;
+  oxu::gms::TellConfiningBeds(grid_, named_.dis_file, [](const std::string& line) { report_status("%s", line.c_str()); });
   b_.nlayers = grid_.nlay, b_.nrows = grid_.nrow, b_.ncols = grid_.ncol;
 
   oxu::gms::BasGrid bas_grid;

@@ -155,6 +155,50 @@ struct Bas {
   int at(int r, int c, int l) const { return status.status[(r * 3 + c) * 2 + l]; }
 };
 
+// A confining bed below layer 1 (LAYCBD 1) has a bottom array of its own after the layer's: it is
+// read past, and told; the bottom layer's flag is taken as 0, as MODFLOW takes it.
+TEST(GmsDis, ConfiningBedBottomsArePassedOver) {
+  Dis d;
+  ASSERT_EQ(d.read("# DIS\n2 3 4 1 4 2\n1 1\nINTERNAL 1.0 (FREE) -1\n10 20 30 40\nINTERNAL 1.0 (FREE) -1\n5 6 7\n"
+                   "CONSTANT 150\nCONSTANT 100\nCONSTANT 90\nCONSTANT 40\n10.0 1 1.0 SS\n"),
+            DisStage::kComplete)
+      << d.out;
+  for (int i = 0; i < 12; ++i) {
+    EXPECT_EQ(d.elev(i, 0), 150.0);
+    EXPECT_EQ(d.elev(i, 1), 100.0);
+    EXPECT_EQ(d.elev(i, 2), 40.0);
+  }
+  ASSERT_EQ(d.grid.periods.size(), 1u);
+  EXPECT_EQ(d.grid.periods[0].length, 10.0);
+  EXPECT_EQ(d.grid.bed_layers, (std::vector<int>{1}));
+  EXPECT_TRUE(d.grid.bottom_bed_flag);
+  std::vector<std::string> told;
+  TellConfiningBeds(d.grid, SkFile((d.dir / "m.dis").c_str()), [&](const std::string& s) { told.push_back(s); });
+  const std::string named = "DIS [" + d.dir / "m.dis" + "]: ";
+  EXPECT_EQ(told, (std::vector<std::string>{
+                      named + "LAYCBD of the bottom layer 2 is not 0; taken as 0, as MODFLOW takes it (no confining "
+                              "bed lies below the model).\n",
+                      named + "a confining bed (LAYCBD) lies below layer 1; the mesh gives neighbouring layers one "
+                              "surface, so each bed is drawn as part of the layer below it\n"}));
+}
+
+// The flow package a GMS model lists gives the layers that can go dry (the GMS files are in free
+// format); one that cannot be opened says why.
+TEST(GmsFlowPackage, TermsOfTheListedPackage) {
+  TempDir dir;
+  WriteBytes(dir / "m.lpf", "# LPF\n50 -888.0 0 THICKSTRT\n-1 1 0\n");
+  oxu::FlowPackageTerms terms;
+  std::string why;
+  ASSERT_TRUE(ReadFlowTerms(SkFile((dir / "m.lpf").c_str()), "LPF", 3, true, oxu::Reporter::console(), terms, why));
+  EXPECT_TRUE(terms.complete);
+  EXPECT_EQ(terms.hdry, -888.0);
+  EXPECT_EQ(terms.can_dry, (std::vector<char>{0, 1, 0}));
+  EXPECT_FALSE(ReadFlowTerms(SkFile((dir / "none.lpf").c_str()), "LPF", 3, true, oxu::Reporter::console(), terms, why));
+  EXPECT_FALSE(why.empty());
+  EXPECT_FALSE(ReadFlowTerms(SkFile((dir / "m.lpf").c_str()), "HUF2", 3, true, oxu::Reporter::console(), terms, why));
+  EXPECT_TRUE(why.empty());
+}
+
 TEST(GmsBas6, StatusRulesAndCounts) {
   Bas b;
   ASSERT_EQ(b.read("# BAS6\nFREE\nINTERNAL 1 (FREE) -1\n1 -1 5\n0 1 -2\nCONSTANT 1\n-999\n"), BasResult::kDone);

@@ -337,10 +337,14 @@ TEST(Modflow2000, HeadsAndDryCells) {
     std::vector<char> can_dry;
     double hdry;
     std::vector<float> first, second;
+    std::vector<char> fixed = {};  // constant-head cells (IBOUND < 0)
   };
   for (const Terms& t : {Terms{{1, 0, 1}, -1.0, {12.0f, 5.0f, 4.0f}, {10.0f, 7.0f, 7.0f}},
                          Terms{{1, 0, 1}, 12.0, {5.0f, 5.0f, 4.0f}, {10.0f, 7.0f, 7.0f}},
-                         Terms{{0, 0, 0}, 12.0, {12.0f, 5.0f, 3.0f}, {10.0f, 7.0f, 7.0f}}}) {
+                         Terms{{0, 0, 0}, 12.0, {12.0f, 5.0f, 3.0f}, {10.0f, 7.0f, 7.0f}},
+                         // A constant head at HDRY or below its bottom is the model's head.
+                         Terms{{1, 0, 1}, 12.0, {12.0f, 5.0f, 3.0f}, {10.0f, 7.0f, 7.0f}, {1, 0, 1}}}) {
+    f.fixed_head_cells = t.fixed;
     f.layer_can_dry = t.can_dry;
     f.hdry_read = true;
     f.hdry = t.hdry;
@@ -353,21 +357,41 @@ TEST(Modflow2000, HeadsAndDryCells) {
   }
 }
 
-// The layer types of the flow package as the model's own run read them: BCF6 outside free format
-// in fields of two columns (touching codes, a tens digit for the averaging), every other spelling
-// by words.
-TEST(Modflow2000, FlowPackageLayerTypesAsTheRunReadsThem) {
+// Item 1 and the layer types of the flow package as the model's own run reads them: BCF6
+// outside free format in columns (fields of ten, then of two: touching codes, a tens digit for
+// the averaging, a blank field 0, text after the values a label), every other spelling by words;
+// LPF's THICKSTRT makes a negative LAYTYP confined. An empty can_dry: the terms are not known.
+TEST(Modflow2000, FlowPackageItemOneAsTheRunReadsIt) {
   struct Case {
     const char* type;
     bool free;
     const char* text;
+    double hdry;
     std::vector<char> can_dry;
   };
-  for (const Case& c :
-       {Case{"BCF6", false, "         0      -1.0\n0103 2\n", {1, 1, 0}},
-        Case{"BCF6", false, "         0      -1.0\n 1 0 3 (3I2)\n", {1, 0, 1}},
-        Case{"BCF6", false, "         0      -1.0\n1\n", {1, 0, 0}}, Case{"BCF6", true, "0 -1.0\n11 0 3\n", {1, 0, 1}},
-        Case{"LPF", false, "0 -1.0 0\n1 0 3\n", {1, 0, 1}}}) {
+  for (const Case& c : {
+           Case{"BCF6", false, "         0      -1.0\n0103 2\n", -1.0, {1, 1, 0}},
+           Case{"BCF6", false, "         0      -1.0\n 1 0 3 (3I2)\n", -1.0, {1, 0, 1}},
+           Case{"BCF6", false, "         0      -1.0\n1\n", -1.0, {1, 0, 0}},
+           Case{"BCF6", true, "0 -1.0\n11 0 3\n", -1.0, {1, 0, 1}},
+           // A blank HDRY field is 0, never the IWDFLG after it.
+           Case{"BCF6", false, "         0                   1       1.0         1         1\n 1 1 0\n", 0.0, {1, 1, 0}},
+           // A short line: the fields it lacks are blank.
+           Case{"BCF6", false, "        50\n 3 0 1\n", 0.0, {1, 0, 1}},
+           // Its listing: HDRY 0, wetting not active (hsstest).
+           Case{"BCF6", false,
+                "         0  0.00E+00         0  0.00E+00         0         0  IBCFCB,HDRY,IWDFLG,WETFCT,IWETIT,IHDWET\n"
+                " 0 1 3\n",
+                0.0, {0, 1, 1}},
+           Case{"BCF6", false, "         0    -1E30 */IBCFCB\n 1 1 1\n", -1e30, {1, 1, 1}},
+           Case{"BCF6", true, "0 -1E30 0 1.0 1 0 IBCFCB,HDRY\n1\n0 3\n", -1e30, {1, 0, 1}},
+           Case{"BCF6", false, "         0      -1.0\n 1 x 3\n", 0.0, {}},
+           Case{"LPF", false, "0 -1.0 0\n1 0 3\n", -1.0, {1, 0, 1}},
+           Case{"LPF", false, "# LPF\n 50  -1.000000e+030 0\n-1\n1 0\n", -1e30, {1, 1, 0}},
+           Case{"LPF", true, "50 -1E30 0 STORAGECOEFFICIENT THICKSTRT\n-1 1 0\n", -1e30, {0, 1, 0}},
+           Case{"LPF", false, "50 -1E30 0\n1 0\n", 0.0, {}},
+           Case{"UPW", true, "50 -999 0 1\n-1 0 1\n", -999.0, {1, 0, 1}},
+       }) {
     SCOPED_TRACE(c.text);
     TempDir dir;
     WriteBytes(dir / "m.flow", c.text);
@@ -377,9 +401,11 @@ TEST(Modflow2000, FlowPackageLayerTypesAsTheRunReadsThem) {
     f.free_format = c.free;
     f.flow_unit = 11;
     f.set_unit_stream(11, std::fopen((dir / "m.flow").c_str(), "rb"));
-    f.read_flow_package_terms();
-    EXPECT_TRUE(f.hdry_read);
-    EXPECT_EQ(f.hdry, -1.0);
+    f.quiet([&] { f.read_flow_package_terms(); });
+    EXPECT_EQ(f.hdry_read, !c.can_dry.empty());
+    if (!c.can_dry.empty()) {
+      EXPECT_EQ(f.hdry, c.hdry);
+    }
     EXPECT_EQ(f.layer_can_dry, c.can_dry);
   }
 }

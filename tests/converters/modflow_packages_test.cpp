@@ -100,6 +100,66 @@ TEST(ModflowPackages, NameFileBasicAndFlowPackages) {
   EXPECT_FALSE(f.out_ccf_cells);
 }
 
+// Item 1 of the BCF package on the plain road, as the model's run reads it: by columns (a
+// MODFLOW-88 line of two fields, a label after the values, a blank HDRY field: HDRY 1e30 as the
+// listings print it) outside free format, by words in a free-format model. IWDFLG decides
+// whether wetting arrays follow: read wrong, every later array shifts and the bottoms with them.
+TEST(ModflowPackages, FlowPackageItemOneAsTheRunReadsIt) {
+  const std::string wetdry = "         0        2.                                  WETDRY\r\n";
+  auto fixed = [&](const std::string& item1, bool wetting) {
+    std::string bcf = kBcf;
+    bcf.replace(0, bcf.find('\r'), item1);
+    if (!wetting) return bcf;
+    // Each layer's wetting array follows its last one (VCONT of layer 1, TOP of layer 2).
+    bcf.insert(bcf.find("         0        5.                                  HY-2"), wetdry);
+    return bcf + wetdry;
+  };
+  const std::string free_bas =
+      "heading one\nheading two\n2 3 2 2 4\nFREE\n0 0\nINTERNAL 1 (FREE) 3\n-1 1\n3 0\n1 1\nCONSTANT 1\n999.99\n"
+      "CONSTANT 0\nCONSTANT 0\n10. 5 1.2\n20. 3 1.\n";
+  const std::string free_arrays =
+      "CONSTANT 1.\nINTERNAL 1 (FREE) 3\n1. 2.\nINTERNAL 1 (FREE) 3\n1. 2. 3.\nCONSTANT 5.\nCONSTANT 10.\n"
+      "CONSTANT .1\nCONSTANT 2.\nCONSTANT 5.\nCONSTANT 0.\nCONSTANT 50.\nCONSTANT 2.\n";
+  struct Case {
+    std::string bas, bcf;
+    double hdry;
+  };
+  for (const Case& c : {
+           Case{kBas, kBcf, 1e30},
+           Case{kBas, fixed("         1         0      ISS,IBCFBD", false), 1e30},
+           Case{kBas, fixed("         1         0                     */ISS,IBCFCB", false), 1e30},
+           Case{kBas, fixed("         1         0                   1       1.0         1         1", true), 1e30},
+           Case{kBas, fixed("         1         0    -1E+30         1", true), -1e30},
+           Case{free_bas, "1 0 -1E30 1 1.0 1 0\n11 13\n" + free_arrays, -1e30},
+       }) {
+    SCOPED_TRACE(c.bcf.substr(0, c.bcf.find('\n')));
+    TempDir dir;
+    WriteBytes(dir / "model.bas", c.bas);
+    WriteBytes(dir / "model.bcf", c.bcf);
+    WriteBytes(dir / "model.nam", "BAS 1 model.bas\nBCF 11 model.bcf\n");
+    HookCapture hooks;
+    {
+      ConverterProbe f;
+      f.project_file.SetFile((dir / "model.nam").c_str());
+      testing::internal::CaptureStdout();
+      f.parsePROJECT();
+      f.tell_input_damage();
+      const std::string out = testing::internal::GetCapturedStdout();
+      EXPECT_EQ(f.hdry, c.hdry);
+      EXPECT_EQ(f.layer_can_dry, (std::vector<char>{1, 1}));
+      EXPECT_EQ(edges(f.col_edges), (std::vector<double>{0, 1, 3})) << out;
+      EXPECT_EQ(edges(f.row_edges), (std::vector<double>{6, 5, 3, 0}));
+      for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(f.elevations(i, 0, 0, 0), 110.0);
+        EXPECT_EQ(f.elevations(i, 0, 0, 1), 10.0);
+        EXPECT_EQ(f.elevations(i, 0, 0, 2), 0.0);
+      }
+    }
+    // Nothing of the flow package is told (the model has no head file, which is).
+    for (const std::string& e : HookCapture::errors()) EXPECT_EQ(e.find("BCF"), std::string::npos) << e;
+  }
+}
+
 // A budget file that starts with the link tag in any case is a flow-transport link file; without
 // a head file both head outputs are switched off.
 TEST(ModflowPackages, LinkTagAndMissingHeadFile) {

@@ -66,12 +66,13 @@ struct RealModel {
 const std::vector<RealModel>& Models() {
   // clang-format off
   static const std::vector<RealModel> rows = {
+      // HDRY as the MODFLOW-96 listings print it for a blank field (and a label after the values).
       {"mf96_p07", "mf96-mt3d-p07", "p7mf.nam", kGeneric, {}, "p7.ufh", "MT3D001.UCN", 999.99, 0,
-       "00000000", 0.0, 999.99, 0, 0, {}},
+       "00000000", 1e30, 999.99, 0, 0, {}},
       {"mf96_p08", "mf96-mt3d-p08", "p8mf.nam", kGeneric, {}, "p8.ufh", "MT3D001.UCN", -999.0, 435,
-       "111111000000000000000000000", 1e30, -999.0, 87, 0, {}},
+       "111111000000000000000000000", 1e30, -999.0, 82, 0, {}},
       {"mf96_p10", "mf96-mt3d-p10", "p10mf.nam", kGeneric, {}, "p10.ufh", "MT3D001.UCN", -999.0, 0,
-       "0000", 0.0, -999.0, 0, 0, {}},
+       "0000", 1e30, -999.0, 0, 0, {}},
       {"mf2k_zeroth", "mf2k-mt3d-zeroth", "z0mf2k.nam", kMf2000, {}, "zeroth.HED", "MT3D001.UCN", -999.99, 0,
        "0", 0.0, 999.99, 0, 0, {}},
       {"mf2k_hsstest", "mf2k-mt3d-hsstest", "hsstest_mf2k.nam", kMf2000, {}, "hsstest.UFH", "MT3D001.UCN", -999.0, 0,
@@ -93,11 +94,11 @@ const std::vector<RealModel>& Models() {
       // The p8 model with some of its dry cells written as MODFLOW-96 writes cells that go dry during
       // the run: HDRY 1e30 in place of the no-flow head.
       {"mf96_p08_hdry", "mf96-mt3d-p08", "p8mf.nam", kGeneric, {}, "p8.ufh", nullptr, 0.0, 0,
-       "111111000000000000000000000", 1e30, -999.0, 87, 0, {{0, 30, 1e30f}, {1, 30, 1e30f}, {4, 45, 1e30f}}},
+       "111111000000000000000000000", 1e30, -999.0, 82, 0, {{0, 30, 1e30f}, {1, 30, 1e30f}, {4, 45, 1e30f}}},
       // The p8 model with its layer codes in touching fields of two columns, which its run reads
       // as it reads them apart.
       {"mf96_p08_layer_codes_touching", "mf96-mt3d-p08", "p8mf.nam", kGeneric, {}, "p8.ufh", nullptr, 0.0, 0,
-       "111111000000000000000000000", 1e30, -999.0, 87, 0, {}, "p8.bcf",
+       "111111000000000000000000000", 1e30, -999.0, 82, 0, {}, "p8.bcf",
        " 1 3 3 3 3 3 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0",
        "010303030303000000000000000000000000000000000000000000"},
   };
@@ -184,6 +185,7 @@ TEST_P(RealModels, WrittenHeadsAndConcentrationsAreTheModels) {
   int nlay = 0, nrow = 0, ncol = 0;
   std::vector<int> status;      // by (layer * nrow + row) * ncol + column
   std::vector<double> bottoms;  // the same, the bottom of the cell's layer
+  std::vector<char> fixed;      // the same, 1 for a constant-head cell (IBOUND below 0)
   // The MODFLOW-2000 road writes the face flows of a budget or link file it finds whatever the
   // choice: three columns after the head.
   bool flows = false;
@@ -196,6 +198,8 @@ TEST_P(RealModels, WrittenHeadsAndConcentrationsAreTheModels) {
       for (int n = 0; n < plane; ++n) {
         status.push_back(f.ibound.data[n * nlay + l]);
         bottoms.push_back(f.elevations.data[n * (nlay + 1) + l + 1]);
+        const std::size_t at = static_cast<std::size_t>(n) * nlay + l;
+        fixed.push_back(at < f.fixed_head_cells.size() ? f.fixed_head_cells[at] : 0);
       }
   });
   SCOPED_TRACE(out);
@@ -234,7 +238,8 @@ TEST_P(RealModels, WrittenHeadsAndConcentrationsAreTheModels) {
       for (int n = 0; n < plane; ++n) {
         const float v = step[static_cast<std::size_t>(l)].values[static_cast<std::size_t>(n)];
         const double bottom = bottoms[cell(l, n)];
-        const bool convertible = m.canDry[l] == '1';
+        // A constant head is never dry.
+        const bool convertible = m.canDry[l] == '1' && !fixed[cell(l, n)];
         const bool dry =
             std::fabs(v) > 1e29 ||
             (convertible && (v == static_cast<float>(m.hdry) || v == static_cast<float>(m.hnoflo) || v < bottom));
@@ -250,7 +255,7 @@ TEST_P(RealModels, WrittenHeadsAndConcentrationsAreTheModels) {
               break;
             }
           taken[cell(l, n)] = 1;
-        } else if (v < bottom) {
+        } else if (v < bottom && m.canDry[l] == '0') {
           ++confinedKept;  // a confined layer keeps a head below its bottom
         }
         expected[cell(l, n)] = e;
@@ -339,8 +344,8 @@ TEST_P(RealModels, WrittenHeadsAndConcentrationsAreTheModels) {
 }
 
 // Where the flow package is not read, a head below its cell's bottom is a dry cell in every
-// layer: the confined model's 1395 heads below its bottom take the model's bottom, and one status
-// line says how many.
+// layer: the confined model's 1364 heads below its bottom take the model's bottom (its 31 constant
+// heads below it are kept: a constant head never goes dry), and one status line says how many.
 TEST(RealModelRules, FlowPackageNotReadTellsTheHeadsItReplaced) {
   TempDir dir;
   CopyModel("mf2k-mt3d-hsstest", dir);
@@ -351,9 +356,9 @@ TEST(RealModelRules, FlowPackageNotReadTellsTheHeadsItReplaced) {
   const std::string out = Convert(kMf2000, dir / "hsstest_mf2k.nam", flags, [](ConverterFactory&) {});
   const auto said = Holding(HookCapture::statuses(), "flow package's layer types were not read");
   ASSERT_EQ(said.size(), 1u) << out;
-  EXPECT_NE(said[0].find(" 1395 heads "), std::string::npos) << said[0];
+  EXPECT_NE(said[0].find(" 1364 heads "), std::string::npos) << said[0];
   const auto cells = real::SectionRows(dir / "modflow/mod_hsstest_mf2k_365_000.eff", "CELL_DATA_START");
-  EXPECT_EQ(std::count_if(cells.begin(), cells.end(), [](const auto& row) { return row.at(0).value == 0.0; }), 1395);
+  EXPECT_EQ(std::count_if(cells.begin(), cells.end(), [](const auto& row) { return row.at(0).value == 0.0; }), 1364);
 }
 
 // MODFLOW-96 BCF gives no bottom for LAYCON 0 and 2 and no top for 0 and 1: such layers are named
