@@ -169,6 +169,9 @@ int OMbase_init(void);
 int OMfinish_init(void);
 int OMmain_loop(int handle);  // runs the event loop until OMexit; answers the exit code
 void OMexit(int code);
+// Ends the object manager: the whole network goes, its removal methods run first (they free what
+// modules and views hold); the next call into the kernel starts an empty one.
+void OMreset(void);
 
 // Kit arrays: zeroed blocks of `count` elements of `type` (released with ARRfree_f).
 void* ARRalloc_f(void* reserved, int type, std::size_t count, const char* what);

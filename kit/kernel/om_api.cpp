@@ -569,5 +569,6 @@ int OMfinish_init(void) { return 1; }
 
 int OMmain_loop(int /*handle*/) { return uruzuzu::EventLoop::get().run(); }
 void OMexit(int code) { uruzuzu::EventLoop::get().exit(code); }
+void OMreset(void) { uruzuzu::Kernel::reset(); }
 
 }  // extern "C"

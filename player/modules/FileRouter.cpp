@@ -20,12 +20,41 @@ void write_pushed(const ObjectHandle& h, const char* sub, const String& text) {
   OMpop_ctx(h.object);
 }
 
+// The kinds of file the router moves, in the order it moves them (one per run): the Application
+// value it reads (by the router's name for it), the value of the module that opens it, and what
+// it prints.
+struct Road {
+  const char* application;  // the Application value a hand-over writes (file_value_for)
+  const char* pending;
+  const char* out;
+  const char* kind;  // as the router prints it
+  bool starts;       // the journal is started once its name has moved
+};
+constexpr Road kRoads[] = {
+    {"filename", "inFile", "outFile", "KD", false},
+    {"_kdv_file", "inKDV", "outKDV", "KDV", false},
+    {"akd_file", "inAKD", "outAKD", "AKD", true},
+};
+
 // The router's pending value for a file of the kind its name tells.
 const char* pending_value_for(const char* file) {
   const char* value = file_value_for(file);
-  if (std::strcmp(value, "_kdv_file") == 0) return "inKDV";
-  if (std::strcmp(value, "akd_file") == 0) return "inAKD";
-  return "inFile";
+  for (const Road& road : kRoads)
+    if (std::strcmp(value, road.application) == 0) return road.pending;
+  return kRoads[0].pending;
+}
+
+// Moves the file pending on `road`, if any, to its module; true when one moved.
+bool move_file(const ObjectHandle& h, const Road& road) {
+  const String file = h.get_string(road.pending);
+  if (file.length() == 0) return false;
+  ConsolePrintf("Setting %s file to [%s]\n", road.kind, terminal_text(file.c_str()).c_str());
+  h.set_string(road.pending, "");
+  FileRouterMovingFile(file.c_str());
+  write_pushed(h, road.out, file);
+  if (road.starts) h.set_int("startAKD", 1);
+  FileRouterMovedFile();
+  return true;
 }
 
 }  // namespace
@@ -35,7 +64,12 @@ int OXUhandleKDsystem(OMobj_id id, int mask, int seq) {
   // The Open dialog writes the chosen file's folder and name together once it is accepted.
   if (h.changed("chosenFolder") && h.get_int("chosen") != 0) {
     const String chosen = h.get_string("chosenFile");
-    if (chosen.length() > 0) h.set_string(pending_value_for(chosen.c_str()), chosen.c_str());
+    if (chosen.length() > 0) {
+      const char* pending = pending_value_for(chosen.c_str());
+      // A file waiting there gives way to the user's choice: it is never opened.
+      if (const String waiting = h.get_string(pending); waiting.length() > 0) FileRouterReplacing(waiting.c_str());
+      h.set_string(pending, chosen.c_str());
+    }
   }
   int visible = 0;
   if (OMget_name_int_val(id, OMstr_to_name("visible"), &visible) != 1 || visible == 0) return 1;
@@ -48,41 +82,17 @@ int OXUhandleKDsystem(OMobj_id id, int mask, int seq) {
     h.set_string("inTitle", "");
     write_pushed(h, "outTitle", title);
   }
-  String file = h.get_string("inFile");
-  if (file.length() > 0) {
-    ConsolePrintf("Setting KD file to [%s]\n", file.c_str());
-    h.set_string("inFile", "");
-    FileRouterMovingFile(file.c_str());
-    write_pushed(h, "outFile", file);
-    FileRouterMovedFile();
-    return 1;
-  }
-  file = h.get_string("inKDV");
-  if (file.length() > 0) {
-    ConsolePrintf("Setting KDV file to [%s]\n", file.c_str());
-    h.set_string("inKDV", "");
-    FileRouterMovingFile(file.c_str());
-    write_pushed(h, "outKDV", file);
-    FileRouterMovedFile();
-    return 1;
-  }
-  file = h.get_string("inAKD");
-  if (file.length() > 0) {
-    ConsolePrintf("Setting AKD file to [%s]\n", file.c_str());
-    h.set_string("inAKD", "");
-    FileRouterMovingFile(file.c_str());
-    write_pushed(h, "outAKD", file);
-    h.set_int("startAKD", 1);
-    FileRouterMovedFile();
-  }
+  for (const Road& road : kRoads)
+    if (move_file(h, road)) break;
   return 1;
 }
 
 bool FileRouterHasWork(OMobj_id router) {
   const ObjectHandle h(router, 0, 0);  // quiet
   if (h.get_bool("inActivate")) return true;
-  for (const char* pending : {"inTitle", "inFile", "inKDV", "inAKD"})
-    if (h.get_string(pending).length() > 0) return true;
+  if (h.get_string("inTitle").length() > 0) return true;
+  for (const Road& road : kRoads)
+    if (h.get_string(road.pending).length() > 0) return true;
   return false;
 }
 

@@ -203,7 +203,7 @@ int start_new(const ObjectHandle& h, int ne) {
   std::string why;
   FILE* f = open_journal(name, why);
   if (f == nullptr) {
-    FileRefused(why);
+    FileRefused(name, why);
     why = std::string("Unable to open specified journal file.  Aborting.\n\n\"") + name + "\": " + why;
     if (why.back() != '.') why += '.';
     return report_in_step(h, ne, why.c_str());

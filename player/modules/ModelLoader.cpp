@@ -201,7 +201,7 @@ int LoadTAVO(OMobj_id id, int mask, int seq) {
   if (file.length() >= 3 && !CheckModelFile(file.c_str(), reason)) {
     const std::string text = std::string("The model file \"") + file.c_str() + "\" could not be opened.\n\n" + reason +
                              (shown.length() > 0 ? std::string("\n\nThe model on show stays open.") : std::string());
-    FileRefused(reason);
+    FileRefused(file.c_str(), reason);
     // The name of the model on show is back (in the file name field too) before the box is up.
     g_putting_back = true;
     h.set_string("filename", shown.c_str());

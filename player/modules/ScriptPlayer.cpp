@@ -100,7 +100,7 @@ void refuse_script(const ObjectHandle& setKDV, const String& file, const std::st
   const bool model = path_handle(viewer, "geom_player.georepParam").get_string("filename").length() > 0;
   const std::string text = std::string("The view script \"") + file.c_str() + "\" could not be opened.\n\n" + reason +
                            (model ? "\n\nThe model on show stays open." : "");
-  FileRefused(reason);
+  FileRefused(file.c_str(), reason);
   platform::message_box(text.c_str(), "Tavo Model Player");
 }
 

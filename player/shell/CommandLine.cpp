@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 CommandWords read_command_words(const std::vector<std::string>& argv) {
@@ -115,6 +116,27 @@ std::string forwarded_file(const std::string& line) {
   }
   if (start < line.size() && (line[start] == ' ' || line[start] == '\t')) ++start;
   return start < line.size() ? line.substr(start) : std::string();
+}
+
+std::string terminal_text(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  char escape[16];
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0u;
+    if (c < 0x20 || c == 0x7f) {
+      std::snprintf(escape, sizeof escape, "\\x%02x", c);
+      out += escape;
+    } else if (c == 0xc2 && next >= 0x80 && next <= 0x9f) {
+      std::snprintf(escape, sizeof escape, "\\u%04x", next);
+      out += escape;
+      ++i;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
 }
 
 void KeptFile::follow(const std::string& modelOnShow) {

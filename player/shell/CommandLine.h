@@ -50,6 +50,12 @@ std::string forwarded_file(const std::string& line);
 // characters of the path in any case; the path itself is opened as given.
 const char* file_value_for(const std::string& path);
 
+// `text` as it may reach a terminal: every control character (C0, DEL, and C1 written in UTF-8)
+// shown as an escape (\x1b, \u009b) rather than sent, so that a text from elsewhere (the shared
+// block, a file name) cannot move the cursor, recolour or retitle the terminal. The rest, UTF-8
+// included, stays as it is.
+std::string terminal_text(const std::string& text);
+
 // The file a later start without a file sends again: the last file named, or the model on show
 // when one was opened since (by the Open dialog, a script or any other way).
 class KeptFile {

@@ -29,7 +29,6 @@
 #include "kit/kernel/err.h"
 #include "kit/kernel/event_loop.h"
 #include "kit/kernel/om.h"
-#include "kit/kernel/om_kernel.h"
 #include "kit/modules/kit_modules.h"
 #include "kit/ui/WidgetLayer.h"
 #include "platform/Display.h"
@@ -225,15 +224,10 @@ void made() {
 
 }  // namespace qt_messages
 
-// A wait as the start's messages give it: whole seconds, tenths below ten.
+// A wait as the start's messages give it: seconds and tenths, however long.
 std::string seconds_text(std::chrono::milliseconds waited) {
   char text[48];
-  const double seconds = static_cast<double>(waited.count()) / 1000.0;
-  if (seconds < 10.0) {
-    std::snprintf(text, sizeof text, "%.1f seconds", seconds);
-  } else {
-    std::snprintf(text, sizeof text, "%.0f seconds", seconds);
-  }
+  std::snprintf(text, sizeof text, "%.1f seconds", static_cast<double>(waited.count()) / 1000.0);
   return text;
 }
 
@@ -301,6 +295,19 @@ std::string process_text(std::uint64_t pid) {
   return pid != 0 ? " (process " + std::to_string(pid) + ")" : std::string();
 }
 
+// What holds a player that has files in hand, as a start tells it (a parenthesis, "" when the
+// player said nothing of it).
+const char* doing_text(PlayerDoing doing) {
+  switch (doing) {
+    case PlayerDoing::kDialog: return " (a dialog or message box of it is open)";
+    case PlayerDoing::kOpening: return " (it is opening another file)";
+    case PlayerDoing::kHeld: return " (a view script or a delay of it holds it for a timed step)";
+    case PlayerDoing::kEarlierFiles: return " (it opens the files handed over before first)";
+    case PlayerDoing::kNothingKnown: break;
+  }
+  return "";
+}
+
 // A wait of a later start that lasts, as the start tells it (`what` names its file).
 void say_wait(const StartNote& note, const std::string& what) {
   const std::string waited = seconds_text(note.waited);
@@ -315,26 +322,27 @@ void say_wait(const StartNote& note, const std::string& what) {
       break;
     case StartWait::kInHand:
       std::fprintf(stderr,
-                   "oxu_ikv: the player that is running has taken over %s and opens it as soon as it can (a dialog of "
-                   "it is open, say); this start waits until then (%s so far; Ctrl+C stops it, and the file may "
-                   "still open)\n",
-                   what.c_str(), waited.c_str());
+                   "oxu_ikv: the player that is running has taken over %s and opens it as soon as it can%s; this "
+                   "start waits until then (%s so far; Ctrl+C stops it, and the file may still open)\n",
+                   what.c_str(), doing_text(note.doing), waited.c_str());
       break;
     case StartWait::kNotAnswering:
       std::fprintf(stderr,
-                   "oxu_ikv: the player that is running%s does not answer (its window is busy, reading a large model "
-                   "say, or the player is stopped or hangs); this start has waited %s to hand over %s; Ctrl+C stops "
-                   "it, %s\n",
-                   player.c_str(), waited.c_str(), what.c_str(),
+                   "oxu_ikv: the player that is running%s does not answer (%s); this start has waited %s to hand "
+                   "over %s; Ctrl+C stops it, %s\n",
+                   player.c_str(),
+                   note.doing == PlayerDoing::kOpening ? "its window is busy opening a file"
+                                                       : "its window is busy, or the player is stopped or hangs",
+                   waited.c_str(), what.c_str(),
                    note.in_hand ? "and the player, which has the file in hand, may still open it"
                                 : "and nothing is handed over then");
       break;
     case StartWait::kQueueFull:
       std::fprintf(stderr,
                    "oxu_ikv: the player that is running has %zu files in hand and takes no more until it has opened "
-                   "one (a dialog of it is open, or it is reading a large model); this start has waited %s to hand "
-                   "over %s; Ctrl+C stops it, and nothing is handed over then\n",
-                   SingleInstanceData::kLines, waited.c_str(), what.c_str());
+                   "one%s; this start has waited %s to hand over %s; Ctrl+C stops it, and nothing is handed over "
+                   "then\n",
+                   SingleInstanceData::kLines, doing_text(note.doing), waited.c_str(), what.c_str());
       break;
     case StartWait::kBlockBusy:
       std::fprintf(stderr,
@@ -346,7 +354,9 @@ void say_wait(const StartNote& note, const std::string& what) {
   }
 }
 
-// `text` with its line breaks and runs of blanks as single blanks, and no blank at either end.
+// `text` with its line breaks and runs of blanks as single blanks, no blank at either end, and
+// every other control character escaped: a text read from the shared block (any process of the
+// user may have written it) never drives the terminal.
 std::string one_line(const std::string& text) {
   std::string out;
   for (char c : text) {
@@ -355,7 +365,7 @@ std::string one_line(const std::string& text) {
     out += blank ? ' ' : c;
   }
   while (!out.empty() && out.back() == ' ') out.pop_back();
-  return out;
+  return terminal_text(out);
 }
 
 // What a start that did not become the player says; its exit code, or -1 when it runs as a player
@@ -393,7 +403,7 @@ int start_outcome(const SingleInstance& instance, const std::string& handed, con
       return 2;
     case SingleInstance::Outcome::kUnchecked:
       std::fprintf(stderr, "oxu_ikv: cannot tell whether the player that is running opened %s (%s); this start ends\n",
-                   what.c_str(), instance.refusal().c_str());
+                   what.c_str(), one_line(instance.refusal()).c_str());
       return 2;
     case SingleInstance::Outcome::kStopped:
       std::fprintf(stderr, "oxu_ikv: stopped before the player that is running took over %s: nothing was handed over\n",
@@ -411,7 +421,7 @@ int start_outcome(const SingleInstance& instance, const std::string& handed, con
   std::fprintf(stderr,
                "oxu_ikv: cannot reach or become the single player of this display (%s); this player runs on its own, "
                "as with -newwindow\n",
-               instance.refusal().c_str());
+               terminal_text(instance.refusal()).c_str());
   return -1;
 }
 
@@ -426,7 +436,7 @@ std::unique_ptr<SingleInstance> hand_over_or_become(const CommandWords& words, c
   auto instance = std::make_unique<SingleInstance>();
   const std::string handed = hand_over_line(words.program, file, folder);
   const std::string named = forwarded_file(handed);
-  const std::string what = named.empty() ? std::string("this start") : "the file " + named;
+  const std::string what = named.empty() ? std::string("this start") : "the file " + terminal_text(named);
   StartHooks hooks;
   hooks.note = [&what](const StartNote& note) { say_wait(note, what); };
   hooks.stopped = [] { return TerminationRequested(); };
@@ -445,29 +455,214 @@ std::unique_ptr<SingleInstance> hand_over_or_become(const CommandWords& words, c
   return instance;
 }
 
+// How the player closes. A player that cannot start, or is closing, opens no more hand-overs, and
+// then gives back the lines it has taken and not opened, in one step on the kernel's thread (where
+// the file router runs): the hand-overs not opened yet are taken back first (one its module has
+// now counts as opened), and the starts waiting become the next player. A termination request
+// gives those lines back, then closes every open dialog and message box and then the main
+// window, which ends the player as the user's close does; one that comes before the window exists
+// is acted on once it does.
+class Closing {
+ public:
+  Closing(std::unique_ptr<SingleInstance>& instance, Taker& taker, HandOverQueue& hand_overs)
+      : instance_(instance), taker_(taker), hand_overs_(hand_overs) {}
+  void give_back() {
+    hand_overs_.take_back();
+    taker_.instance.store(nullptr);
+    if (instance_) instance_->Close();
+  }
+  void terminate() {
+    give_back();
+    close_modal_widgets();
+    if (close_window_) {
+      close_window_();
+    } else {
+      pending_ = true;
+    }
+  }
+  // The main window exists: how to close it. A termination that came before is acted on now.
+  void window_made(std::function<void()> close, QApplication& app) {
+    close_window_ = std::move(close);
+    if (pending_)
+      QMetaObject::invokeMethod(
+          &app, [this] { terminate(); }, Qt::QueuedConnection);
+  }
+  void window_gone() { close_window_ = nullptr; }
+  bool pending() const { return pending_; }
+
+ private:
+  std::unique_ptr<SingleInstance>& instance_;
+  Taker& taker_;
+  HandOverQueue& hand_overs_;
+  std::function<void()> close_window_;
+  bool pending_ = false;
+};
+
+// The kit started with its network; the file named on the command line waits in the network,
+// and the file router moves it once the main window is shown.
+KitArguments start_network(const CommandWords& words, const std::string& folder, KeptFile& kept) {
+  KitArguments kit = build_kit_arguments(words, quoted_program_path(words.program), folder);
+  StartKit(kit.arguments);
+  if (kit.file_named) {
+    kept.name(kit.file, ModelOnShow());
+    std::string named = kit.file;
+    OpenCommandLineFile(named);
+  }
+  return kit;
+}
+
+// The network and what the loop holds go, with the network's removal methods (they free what the
+// modules and views hold).
+void end_network() {
+  OMreset();
+  uruzuzu::EventLoop::get().reset();
+}
+
+// The widgets of the network, made with the 3-D view in its place in the main window. The view
+// goes in as the place is made, before the window is first shown, so that the window is made for
+// OpenGL from the start (an OpenGL view added to a shown window makes it again). With a file
+// named, its renderer is made now too, before the file is read. Answers the view's place (null
+// without a view).
+std::unique_ptr<ViewPlace> build_widgets(kitui::WidgetLayer& ui, bool file_named) {
+  std::unique_ptr<ViewPlace> view_place;
+  OMobj_id view_id = OMfind_str_subobj(OMinst_obj, "Application.Playback_TAVO.Iscene.View.View", 0);
+  auto* view = static_cast<GDview*>(GDget_local(view_id, GDview_init));
+  OMobj_id place_id = OMfind_str_subobj(OMinst_obj, "Application.Playback_TAVO.Iscene.View.ViewUI.ViewWindow", 0);
+  auto fill_place = [&view_place, view, file_named](QWidget* place) {
+    auto* layout = new QVBoxLayout(place);
+    layout->setContentsMargins(0, 0, 0, 0);
+    view_place = std::make_unique<ViewPlace>(view, place);
+    if (file_named) view_place->realise();
+    layout->addWidget(view_place.get());
+    view_place->show();
+  };
+  ui.set_on_made([&](OMobj_id id, QWidget* place) {
+    if (view != nullptr && !view_place && OMequal_objs(id, place_id)) fill_place(place);
+  });
+  ui.build(OMinst_obj, ProgramFolder() + "/../runtime/pixmaps");
+  ui.set_on_made(nullptr);
+  if (QWidget* place = ui.widget_of(place_id); place && view && !view_place) fill_place(place);
+  return view_place;
+}
+
+// What wakes the kernel's loop from the windows: the network's file timer ticks for the file
+// router alone (while the router has nothing to pass on, the player sleeps through its ticks: what
+// hands a file over wakes the loop), a widget's write, the player's keys; and what a hold of the
+// loop shows of the network.
+void connect_loop(kitui::WidgetLayer& ui, KernelPump& pump, QWidget* main_window) {
+  if (OMobj_id router = OMfind_str_subobj(OMinst_obj, "Application.OXUhandleKDsystem", 0); !OMis_null_obj(router))
+    uruzuzu::timer_wakes_only_when(OMfind_str_subobj(OMinst_obj, "Application.timer", 0),
+                                   [router] { return FileRouterHasWork(router); });
+  ui.set_after_write([&pump] { pump.run(); });
+  InstallPlayerKeys(main_window, [&pump] { pump.run(); });
+  set_hold_show_network([&ui] { ui.sync(); });
+}
+
+// What holds the player while later starts wait for a line in its hands, as its window's thread
+// sees it: a modal dialog or message box, the loop held for a timed step, the hand-overs before.
+PlayerDoing window_doing(const HandOverQueue& hand_overs) {
+  if (QApplication::activeModalWidget() != nullptr || oxudialogs::OpenModalDialogs() > 0) return PlayerDoing::kDialog;
+  if (FileRouterOpening()) return PlayerDoing::kOpening;
+  if (uruzuzu::EventLoop::get().held()) return PlayerDoing::kHeld;
+  if (hand_overs.waiting() > 0) return PlayerDoing::kEarlierFiles;
+  return PlayerDoing::kNothingKnown;
+}
+
+// The lines of later starts are taken from the loop's first pass on. The player answers the starts
+// while this thread runs what its listener posts (also in a dialog's loop), and notes then what
+// holds it; a file being opened is told also while this thread runs nothing else (a large model is
+// read).
+void start_taking(SingleInstance& instance, Taker& taker, QApplication& app, const HandOverQueue& hand_overs) {
+  taker.instance.store(&instance);
+  instance.Open();
+  struct Seen {
+    std::atomic<PlayerDoing> doing{PlayerDoing::kNothingKnown};
+    std::atomic<std::int64_t> at{0};
+  };
+  auto seen = std::make_shared<Seen>();
+  const auto now_ms = [] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  };
+  instance.SetWindowThread(
+      [&app, &hand_overs, seen, now_ms](std::function<void()> work) {
+        QMetaObject::invokeMethod(
+            &app,
+            [work = std::move(work), &hand_overs, seen, now_ms] {
+              seen->doing.store(window_doing(hand_overs));
+              seen->at.store(now_ms());
+              work();
+            },
+            Qt::QueuedConnection);
+      },
+      [seen, now_ms] {
+        // What this thread saw holds while it answers; a file being opened holds it as it stands.
+        constexpr std::int64_t kFresh = 3000;
+        const PlayerDoing doing = now_ms() - seen->at.load() < kFresh ? seen->doing.load() : PlayerDoing::kNothingKnown;
+        if (doing != PlayerDoing::kDialog && FileRouterOpening()) return PlayerDoing::kOpening;
+        return doing;
+      });
+}
+
+// The main window and the loop, from the network's widgets until the window closes. `instance`
+// (null for a player without one) starts taking lines once the main window is up.
+void run_main_window(QApplication& app, bool file_named, std::unique_ptr<SingleInstance>& instance, Taker& taker,
+                     HandOverQueue& hand_overs, Closing& closing) {
+  kitui::WidgetLayer ui;
+  std::unique_ptr<ViewPlace> view_place = build_widgets(ui, file_named);
+  OMobj_id shell = OMfind_str_subobj(OMinst_obj, "Application.Playback_TAVO.ViewUI.Shell", 0);
+  // The main window (shown as its widgets were made) is on screen before the network goes on: the
+  // model's first picture is then drawn as soon as it is read, and the steps of a view script that
+  // follow wait for it. User input waits meanwhile.
+  ExposeWait(ui.widget_of(shell)).run(500);
+  taker.ui = &ui;
+  SetDialogOwnerLookup([&ui](OMobj_id id) { return ui.widget_of(id); });
+  KernelPump pump(app, ui);
+  connect_loop(ui, pump, ui.widget_of(shell));
+  closing.window_made(
+      [&ui, &pump, shell] {
+        if (QWidget* w = ui.widget_of(shell); w != nullptr && w->isVisible()) {
+          w->close();
+        } else {
+          uruzuzu::EventLoop::get().exit(0);
+          pump.run();
+        }
+      },
+      app);
+  if (instance && !closing.pending()) start_taking(*instance, taker, app, hand_overs);
+  // The main window is shown once the network is instanced (its widgets were made with it). The
+  // file router runs on this change and moves a file named on the command line at once, rather
+  // than on its timer's first tick.
+  if (!uruzuzu::EventLoop::get().exiting()) {  // not closed while it came on screen
+    OMset_name_int_val(shell, OMstr_to_name("visible"), 1);
+    ui.sync();
+  }
+  pump.run();
+  if (!uruzuzu::EventLoop::get().exiting()) app.exec();
+  // No forwarded line reaches a network that is going away: the lines taken and not yet sent go
+  // back to their starts.
+  closing.give_back();
+  instance.reset();
+  taker.ui = nullptr;
+  closing.window_gone();
+  set_hold_show_network(nullptr);
+  SetDialogOwnerLookup(nullptr);
+  view_place.reset();  // before its view
+}
+
 // The player's windows and the kernel's loop, on Qt: runs until the player closes and answers
 // its exit code. `instance` (null for a player without one) starts taking lines once the main
 // window is up.
 int run_window(int argc, char** argv, const CommandWords& words, const std::string& folder,
                std::unique_ptr<SingleInstance> instance, Taker& taker, KeptFile& kept, HandOverQueue& hand_overs) {
   RemoveStaleExtractFolders();
-
-  const std::string quoted = quoted_program_path(words.program);
   // Without a run-time folder of the user's, a private one for this player (before Qt looks).
   const PrivateRuntimeFolder runtime_folder;
   qt_messages::install();
   QApplication app(argc, argv);
   qt_messages::made();
   platform::release_display_check();  // Qt holds the display now
-  // A player that cannot start, or is closing, opens no more hand-overs, and then gives back the
-  // lines it has taken and not opened, in one step on this thread (where the file router runs):
-  // the hand-overs not opened yet are taken back first (one its module has now counts as opened),
-  // and the starts waiting become the next player.
-  const auto close_instance = [&instance, &taker, &hand_overs] {
-    hand_overs.take_back();
-    taker.instance.store(nullptr);
-    if (instance) instance->Close();
-  };
+  Closing closing(instance, taker, hand_overs);
   if (instance)
     instance->SetExitNote([] {
       std::fprintf(stderr,
@@ -475,126 +670,22 @@ int run_window(int argc, char** argv, const CommandWords& words, const std::stri
                    "stopped with Ctrl+Z, say); the player leaves its answers beside the lines it took and ends: their "
                    "starts learn them once the lock is free, and do not open their files again\n");
     });
-  // A termination request gives back the lines not opened yet, then closes every open dialog and
-  // message box and then the main window, which ends the player as the user's close does. One
-  // that comes before the window exists is acted on once it does.
-  std::function<void()> close_player;
-  bool close_pending = false;
-  std::function<void()> on_termination = [&close_player, &close_pending, &close_instance] {
-    close_instance();
-    close_modal_widgets();
-    if (close_player) {
-      close_player();
-    } else {
-      close_pending = true;
-    }
-  };
-  TermSignals term(on_termination);
-  LoadOxu4AV(close_instance);
-
-  KitArguments kit = build_kit_arguments(words, quoted, folder);
-  StartKit(kit.arguments);
-  // The file named on the command line waits in the network; the file router moves it when the
-  // main window is shown (below).
-  if (kit.file_named) {
-    kept.name(kit.file, ModelOnShow());
-    std::string named = kit.file;
-    OpenCommandLineFile(named);
-  }
+  TermSignals term([&closing] { closing.terminate(); });
+  LoadOxu4AV([&closing] { closing.give_back(); });
+  const KitArguments kit = start_network(words, folder, kept);
   // The 3-D view needs OpenGL in its window or, failing that, the software renderer.
   if (!gd::ViewWindow::can_draw()) {
     std::fprintf(stderr,
                  "oxu_ikv: cannot show 3-D views: no OpenGL context can be made for a window here and the software "
                  "renderer cannot start\n");
-    close_instance();
-    uruzuzu::Kernel::reset();
-    uruzuzu::EventLoop::get().reset();
+    closing.give_back();
+    end_network();
     return 2;
   }
-  int code = 1;
-  {
-    kitui::WidgetLayer ui;
-    // The 3-D view fills its place in the main window. It goes in as the place is made, before
-    // the window is first shown, so that the window is made for OpenGL from the start (an OpenGL
-    // view added to a shown window makes it again). With a file named, its renderer is made now
-    // too, before the file is read.
-    std::unique_ptr<ViewPlace> view_place;
-    OMobj_id view_id = OMfind_str_subobj(OMinst_obj, "Application.Playback_TAVO.Iscene.View.View", 0);
-    auto* view = static_cast<GDview*>(GDget_local(view_id, GDview_init));
-    OMobj_id place_id = OMfind_str_subobj(OMinst_obj, "Application.Playback_TAVO.Iscene.View.ViewUI.ViewWindow", 0);
-    auto fill_place = [&view_place, view, &kit](QWidget* place) {
-      auto* layout = new QVBoxLayout(place);
-      layout->setContentsMargins(0, 0, 0, 0);
-      view_place = std::make_unique<ViewPlace>(view, place);
-      if (kit.file_named) view_place->realise();
-      layout->addWidget(view_place.get());
-      view_place->show();
-    };
-    ui.set_on_made([&](OMobj_id id, QWidget* place) {
-      if (view != nullptr && !view_place && OMequal_objs(id, place_id)) fill_place(place);
-    });
-    ui.build(OMinst_obj, ProgramFolder() + "/../runtime/pixmaps");
-    ui.set_on_made(nullptr);
-    if (QWidget* place = ui.widget_of(place_id); place && view && !view_place) fill_place(place);
-    OMobj_id shell = OMfind_str_subobj(OMinst_obj, "Application.Playback_TAVO.ViewUI.Shell", 0);
-    // The main window (shown as its widgets were made) is on screen before the network goes on:
-    // the model's first picture is then drawn as soon as it is read, and the steps of a view
-    // script that follow wait for it. User input waits meanwhile.
-    ExposeWait(ui.widget_of(shell)).run(500);
-    taker.ui = &ui;
-    SetDialogOwnerLookup([&ui](OMobj_id id) { return ui.widget_of(id); });
-    KernelPump pump(app, ui);
-    // The network's file timer ticks for the file router alone: while the router has nothing to
-    // pass on, the player sleeps through its ticks (what hands a file over wakes the loop).
-    if (OMobj_id router = OMfind_str_subobj(OMinst_obj, "Application.OXUhandleKDsystem", 0); !OMis_null_obj(router))
-      uruzuzu::timer_wakes_only_when(OMfind_str_subobj(OMinst_obj, "Application.timer", 0),
-                                     [router] { return FileRouterHasWork(router); });
-    ui.set_after_write([&pump] { pump.run(); });
-    InstallPlayerKeys(ui.widget_of(shell), [&pump] { pump.run(); });
-    set_hold_show_network([&ui] { ui.sync(); });
-    close_player = [&ui, &pump, shell] {
-      if (QWidget* w = ui.widget_of(shell); w != nullptr && w->isVisible()) {
-        w->close();
-      } else {
-        uruzuzu::EventLoop::get().exit(0);
-        pump.run();
-      }
-    };
-    if (close_pending) QMetaObject::invokeMethod(&app, on_termination, Qt::QueuedConnection);
-    // The lines of later starts are taken from the loop's first pass on.
-    if (instance && !close_pending) {
-      taker.instance.store(instance.get());
-      instance->Open();
-      // The player answers the starts while this thread runs what its listener posts (also in a
-      // dialog's loop).
-      instance->SetWindowThread([&app](std::function<void()> work) {
-        QMetaObject::invokeMethod(&app, std::move(work), Qt::QueuedConnection);
-      });
-    }
-    // The main window is shown once the network is instanced (its widgets were made with it). The
-    // file router runs on this change and moves a file named on the command line at once, rather
-    // than on its timer's first tick.
-    if (!uruzuzu::EventLoop::get().exiting()) {  // not closed while it came on screen
-      OMset_name_int_val(shell, OMstr_to_name("visible"), 1);
-      ui.sync();
-    }
-    pump.run();
-    if (!uruzuzu::EventLoop::get().exiting()) app.exec();
-    // No forwarded line reaches a network that is going away: the lines taken and not yet sent go
-    // back to their starts.
-    close_instance();
-    instance.reset();
-    taker.ui = nullptr;
-    close_player = nullptr;
-    set_hold_show_network(nullptr);
-    SetDialogOwnerLookup(nullptr);
-    view_place.reset();  // before its view
-  }
-  // The network goes with its removal methods (they free what the modules and views hold).
-  uruzuzu::Kernel::reset();
-  uruzuzu::EventLoop::get().reset();
+  run_main_window(app, kit.file_named, instance, taker, hand_overs, closing);
+  end_network();
   ERRset_handler(nullptr);
-  return code;
+  return 1;
 }
 
 }  // namespace

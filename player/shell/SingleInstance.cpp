@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "player/shell/ExitCleanup.h"
 
@@ -26,280 +27,6 @@ std::string new_uuid_string() {
   std::snprintf(text, sizeof text, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0], b[1],
                 b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
   return text;
-}
-
-// The shared block: lines are numbered from 1 in the order they were added; the slot of line n is
-// n modulo kLines and holds n while the line waits or is claimed (0 once done or withdrawn). The
-// answer for a line done is kept in result n modulo kResults until a later line's takes its place.
-// Whatever the block holds is checked before use: it is shared with every process of the user.
-struct SingleInstanceData::Queue {
-  std::uint64_t mark;
-  std::uint64_t head;          // the oldest line not done yet
-  std::uint64_t tail;          // the number the next line gets
-  std::uint64_t state;         // a State
-  std::uint64_t player;        // the player's process
-  std::uint64_t player_start;  // and when it started (clock ticks after boot)
-  std::uint64_t answers;       // how often its listener looked
-  struct Slot {
-    std::uint64_t number;
-    std::uint64_t claimed;  // a Claim
-    char text[kLineSize];   // the line; for an answer left without the lock, the reason of a refusal
-  } slots[kLines];
-  struct Result {
-    std::uint64_t number;
-    std::uint64_t refused;
-    char reason[kLineSize];
-  } results[kResults];
-};
-
-const std::size_t SingleInstanceData::kBlockSize = sizeof(SingleInstanceData::Queue);
-
-namespace {
-// Who holds a line. A player that ends while another process holds the lock leaves its answer in
-// the slot (the only field it writes without the lock, atomically, after the slot's text).
-enum Claim : std::uint64_t { kUnclaimed = 0, kClaimed = 1, kLeftOpened = 2, kLeftRefused = 3 };
-std::uint64_t claim_of(const std::uint64_t& claimed) { return __atomic_load_n(&claimed, __ATOMIC_ACQUIRE); }
-constexpr std::uint64_t kQueueMark = 0x6f78752d71756575ull;  // "oxu-queu"
-// The revision of the queue's layout: a new one whenever Queue changes, so that the names change
-// with it (the size alone may stay).
-constexpr int kQueueRevision = 4;
-// Line numbers stay far below the point where they would wrap.
-constexpr std::uint64_t kNumberLimit = 1ull << 62;
-
-// When process `pid` started (clock ticks after boot; field 22 of its stat), 0 when there is no
-// such process: with its number, it names one process for good.
-std::uint64_t process_start(std::uint64_t pid) {
-  if (pid == 0 || pid > 0x7fffffffu) return 0;
-  std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "re");
-  if (f == nullptr) return 0;
-  char text[1024];
-  const std::size_t n = std::fread(text, 1, sizeof text - 1, f);
-  std::fclose(f);
-  text[n] = '\0';
-  const char* at = std::strrchr(text, ')');  // the name may hold blanks and parentheses
-  if (at == nullptr) return 0;
-  // Fields 3 to 21 come before the start time.
-  for (int field = 2; field < 22 && at != nullptr; ++field) at = std::strchr(at + 1, ' ');
-  return at != nullptr ? std::strtoull(at + 1, nullptr, 10) : 0;
-}
-
-// `text` cut to fit a slot of the block with its NUL, never inside a character of several bytes.
-std::string fitted(const std::string& text, std::size_t size) {
-  if (text.size() < size) return text;
-  std::size_t end = size - 1;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return text.substr(0, end);
-}
-}  // namespace
-
-std::string SingleInstanceData::ObjectName(const std::string& id, const std::string& object) {
-  return id + "-v" + std::to_string(kQueueRevision) + "." + std::to_string(kBlockSize) + "-" + object;
-}
-
-SingleInstanceData::SingleInstanceData(const std::string& id)
-    : block_(ObjectName(id, "Data-Mapping-File"), kBlockSize) {}
-
-// The queue held for one call: this process's mutex, then the block's lock, each waited for at
-// most the call's patience; the queue is laid out anew when it is not one (a new block, or one of
-// another layout). queue is null when either was not had (busy when held elsewhere too long).
-class SingleInstanceData::Locked {
- public:
-  Locked(SingleInstanceData& data, std::chrono::milliseconds patience) : data_(data) {
-    if (!data.block_.valid()) return;
-    const auto until = std::chrono::steady_clock::now() + patience;
-    owns_ = patience.count() <= 0 ? data.threads_.try_lock() : data.threads_.try_lock_until(until);
-    if (!owns_) {
-      busy = true;
-      return;
-    }
-    const auto left =
-        std::max(std::chrono::milliseconds(0),
-                 std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()));
-    const platform::SharedBlock::Lock lock = data.block_.lock(left);
-    busy = lock == platform::SharedBlock::Lock::kBusy;
-    if (lock != platform::SharedBlock::Lock::kHeld) return;
-    auto* q = reinterpret_cast<Queue*>(data.block_.data());
-    if (q->mark != kQueueMark || q->head == 0 || q->head > q->tail || q->tail - q->head > kLines ||
-        q->tail >= kNumberLimit || q->state > static_cast<std::uint64_t>(State::kClosed)) {
-      std::memset(data.block_.data(), 0, kBlockSize);
-      q->mark = kQueueMark;
-      q->head = q->tail = 1;
-    }
-    SingleInstanceData::settle(q);
-    queue = q;
-  }
-  ~Locked() {
-    if (queue != nullptr) data_.block_.unlock();
-    if (owns_) data_.threads_.unlock();
-  }
-  Locked(const Locked&) = delete;
-  Locked& operator=(const Locked&) = delete;
-
-  Queue* queue = nullptr;
-  bool busy = false;
-
- private:
-  SingleInstanceData& data_;
-  bool owns_ = false;
-};
-
-void SingleInstanceData::advance(Queue* q) {
-  while (q->head < q->tail && q->slots[q->head % kLines].number != q->head) ++q->head;
-}
-
-namespace {
-// The answer for line `number`: opened, or refused and why.
-template <typename Result>
-void record(Result& result, std::uint64_t number, const std::string& refusal, std::size_t size) {
-  const std::string reason = fitted(refusal, size);
-  std::memset(result.reason, 0, size);
-  std::memcpy(result.reason, reason.data(), reason.size());
-  result.refused = refusal.empty() ? 0 : 1;
-  result.number = number;
-}
-}  // namespace
-
-void SingleInstanceData::settle(Queue* q) {
-  bool left = false;
-  for (std::uint64_t n = q->head; n < q->tail; ++n) {
-    Queue::Slot& slot = q->slots[n % kLines];
-    const std::uint64_t claim = claim_of(slot.claimed);
-    if (slot.number != n || (claim != kLeftOpened && claim != kLeftRefused)) continue;
-    const std::string reason =
-        claim == kLeftRefused ? std::string(slot.text, strnlen(slot.text, kLineSize)) : std::string();
-    record(q->results[n % kResults], n, claim == kLeftRefused && reason.empty() ? "no reason given" : reason,
-           kLineSize);
-    __atomic_store_n(&slot.claimed, kUnclaimed, __ATOMIC_RELAXED);
-    slot.number = 0;
-    left = true;
-  }
-  if (left) advance(q);
-}
-
-bool SingleInstanceData::LeaveAnswer(std::uint64_t number, const std::string& refusal) {
-  if (!block_.valid() || number == 0) return false;
-  auto* q = reinterpret_cast<Queue*>(block_.data());
-  Queue::Slot& slot = q->slots[number % kLines];
-  // No other process touches a line claimed by this one while it lives: the check holds until the
-  // answer is in place.
-  if (__atomic_load_n(&slot.number, __ATOMIC_ACQUIRE) != number || claim_of(slot.claimed) != kClaimed) return false;
-  if (!refusal.empty()) {
-    const std::string reason = fitted(refusal, kLineSize);
-    std::memset(slot.text, 0, kLineSize);
-    std::memcpy(slot.text, reason.data(), reason.size());
-  }
-  __atomic_store_n(&slot.claimed, refusal.empty() ? kLeftOpened : kLeftRefused, __ATOMIC_RELEASE);
-  return true;
-}
-
-std::uint64_t SingleInstanceData::Write(const std::string& text, std::chrono::milliseconds patience) {
-  if (text.size() >= kLineSize || text.find('\0') != std::string::npos) return 0;
-  Locked locked(*this, patience);
-  Queue* q = locked.queue;
-  if (q == nullptr) return 0;
-  std::uint64_t number = 0;
-  if (q->tail - q->head < kLines && q->state != static_cast<std::uint64_t>(State::kClosed)) {
-    number = q->tail++;
-    Queue::Slot& slot = q->slots[number % kLines];
-    std::memset(slot.text, 0, kLineSize);
-    std::memcpy(slot.text, text.data(), text.size());
-    slot.claimed = 0;
-    slot.number = number;
-  }
-  return number;
-}
-
-bool SingleInstanceData::Read(std::string& text, std::uint64_t& number, std::chrono::milliseconds patience) {
-  Locked locked(*this, patience);
-  Queue* q = locked.queue;
-  if (q == nullptr || q->state != static_cast<std::uint64_t>(State::kOpen)) return false;
-  for (std::uint64_t n = q->head; n < q->tail; ++n) {
-    Queue::Slot& slot = q->slots[n % kLines];
-    if (slot.number == n && claim_of(slot.claimed) == kUnclaimed) {
-      text.assign(slot.text, strnlen(slot.text, kLineSize));
-      slot.claimed = kClaimed;
-      number = n;
-      return true;
-    }
-  }
-  return false;
-}
-
-bool SingleInstanceData::Confirm(std::uint64_t number, const std::string& refusal, std::chrono::milliseconds patience) {
-  Locked locked(*this, patience);
-  Queue* q = locked.queue;
-  if (q == nullptr) return false;
-  Queue::Slot& slot = q->slots[number % kLines];
-  if (number != 0 && slot.number == number) {
-    record(q->results[number % kResults], number, refusal, kLineSize);
-    slot.number = 0;
-  }
-  advance(q);
-  return true;
-}
-
-SingleInstanceData::Status SingleInstanceData::StatusOf(std::uint64_t number, std::chrono::milliseconds patience) {
-  Status status{Line::kWaiting, State::kClosed, 0, 0, 0, false, false, Result::kUnknown, {}};
-  std::uint64_t player_start = 0;
-  {
-    Locked locked(*this, patience);
-    const Queue* q = locked.queue;
-    if (q == nullptr) {
-      status.busy = locked.busy;
-      return status;
-    }
-    const Queue::Slot& slot = q->slots[number % kLines];
-    status = {Line::kDone, static_cast<State>(q->state), 0, q->answers, q->player, true, false, Result::kUnknown, {}};
-    player_start = q->player_start;
-    if (number >= q->head && slot.number == number)
-      status.line = claim_of(slot.claimed) != kUnclaimed ? Line::kClaimed : Line::kWaiting;
-    for (std::uint64_t n = q->head; n < q->tail; ++n)
-      if (q->slots[n % kLines].number == n && claim_of(q->slots[n % kLines].claimed) == kUnclaimed) ++status.waiting;
-    const Queue::Result& result = q->results[number % kResults];
-    if (status.line == Line::kDone && number != 0 && result.number == number) {
-      status.result = result.refused != 0 ? Result::kRefused : Result::kOpened;
-      status.refusal.assign(result.reason, strnlen(result.reason, kLineSize));
-    }
-  }
-  // A player that has ended is not named: its number may be another process's by now.
-  if (status.player != 0 && (player_start == 0 || process_start(status.player) != player_start)) status.player = 0;
-  return status;
-}
-
-bool SingleInstanceData::Withdraw(std::uint64_t number, bool claimed, std::chrono::milliseconds patience) {
-  Locked locked(*this, patience);
-  Queue* q = locked.queue;
-  if (q == nullptr) return false;
-  Queue::Slot& slot = q->slots[number % kLines];
-  const std::uint64_t claim = claim_of(slot.claimed);
-  const bool waiting =
-      number != 0 && q->head <= number && slot.number == number && (claimed ? claim <= kClaimed : claim == kUnclaimed);
-  if (waiting) slot.number = 0;
-  advance(q);
-  return waiting;
-}
-
-bool SingleInstanceData::SetState(State state, std::chrono::milliseconds patience) {
-  Locked locked(*this, patience);
-  Queue* q = locked.queue;
-  if (q == nullptr) return false;
-  // Lines claimed until now go back: claimed by this player when it closes, or by one before it
-  // (that ended without closing) when it starts.
-  q->state = static_cast<std::uint64_t>(state);
-  if (state == State::kStarting) {
-    q->player = static_cast<std::uint64_t>(getpid());
-    q->player_start = process_start(q->player);
-  }
-  for (Queue::Slot& slot : q->slots)
-    if (claim_of(slot.claimed) == kClaimed) slot.claimed = kUnclaimed;
-  return true;
-}
-
-bool SingleInstanceData::Answer(std::chrono::milliseconds patience) {
-  Locked locked(*this, patience);
-  if (locked.queue == nullptr) return false;
-  ++locked.queue->answers;
-  return true;
 }
 
 namespace {
@@ -326,16 +53,17 @@ class WaitNotes {
   using Clock = std::chrono::steady_clock;
   WaitNotes(const HandOverLimits& limits, const std::function<void(const StartNote&)>& say, Clock::time_point started)
       : limits_(limits), say_(say), started_(started) {}
-  void say(StartWait wait, bool in_hand, std::uint64_t player) {
+  void say(StartWait wait, bool in_hand, std::uint64_t player, PlayerDoing doing = PlayerDoing::kNothingKnown) {
     const auto now = Clock::now();
     if (!say_ || now < started_ + limits_.hand_over) return;
-    const bool changed = !said_ || wait != last_ || in_hand != in_hand_;
+    const bool changed = !said_ || wait != last_ || in_hand != in_hand_ || doing != doing_;
     if (said_ && now < said_at_ + (changed ? limits_.hand_over : limits_.notes)) return;
     said_ = true;
     last_ = wait;
     in_hand_ = in_hand;
+    doing_ = doing;
     said_at_ = now;
-    say_({wait, std::chrono::duration_cast<std::chrono::milliseconds>(now - started_), player, in_hand});
+    say_({wait, std::chrono::duration_cast<std::chrono::milliseconds>(now - started_), player, in_hand, doing});
   }
 
  private:
@@ -345,6 +73,7 @@ class WaitNotes {
   bool said_ = false;
   StartWait last_ = StartWait::kInHand;
   bool in_hand_ = false;
+  PlayerDoing doing_ = PlayerDoing::kNothingKnown;
   Clock::time_point said_at_;
 };
 
@@ -361,10 +90,10 @@ bool SingleInstance::Create(const std::string& id, const std::string& commandLin
   // Another try a moment later, while the start limit lasts: a closing player's names are being
   // removed, or made anew by the next start.
   const auto again = [&] {
+    if (Clock::now() >= started + limits_.start || stopped()) return false;
     event_.reset();
     data_.reset();
     lock_.reset();
-    if (Clock::now() >= started + limits_.start || stopped()) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return true;
   };
@@ -426,6 +155,7 @@ bool SingleInstance::Create(const std::string& id, const std::string& commandLin
   }
   waited_ = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
   if (outcome_ != Outcome::kFirst) {
+    if (outcome_ != Outcome::kRefused) LeaveNoNames();
     event_.reset();
     data_.reset();
     lock_.reset();
@@ -456,51 +186,53 @@ bool SingleInstance::Create(const std::string& id, const std::string& commandLin
   return true;
 }
 
-SingleInstance::HandOverResult SingleInstance::HandOver(const std::string& commandLine, const StartHooks& hooks) {
+// One later start's wait for the player: what it has seen of the player, and what it says of a
+// wait that lasts.
+class SingleInstance::Wait {
+ public:
   using Clock = std::chrono::steady_clock;
-  using State = SingleInstanceData::State;
   using Status = SingleInstanceData::Status;
-  using Line = SingleInstanceData::Line;
-  const auto started = Clock::now();
-  const auto stopped = [&hooks] { return hooks.stopped && hooks.stopped(); };
-  // A player still starting gets the longer limit; one that has every line in hand has no limit
-  // (it opens them once it can: a dialog of it may be open, or it reads large models).
-  const auto limit = [this](const Status& status) {
-    return status.state == State::kStarting ? limits_.start : limits_.hand_over;
-  };
-  // The player has ended when its lock can be taken; this start then holds it and becomes the
-  // player, if the names still lead to what it opened.
-  const auto player_ended = [this] { return lock_->try_take(); };
+  using State = SingleInstanceData::State;
+  Wait(SingleInstance& in, const StartHooks& hooks)
+      : in_(in), hooks_(hooks), notes_(in.limits_, hooks.note, Clock::now()) {}
+
+  bool stopped() const { return hooks_.stopped && hooks_.stopped(); }
   // The names are checked now and then: a closing player removes them.
-  auto next_look = Clock::now() + std::chrono::milliseconds(100);
-  const auto names_gone = [this, &next_look] {
-    if (Clock::now() < next_look) return false;
-    next_look = Clock::now() + std::chrono::milliseconds(100);
-    return !NamesCurrent();
-  };
-  // Whether the player answers: its listener is woken now and then and counts each look while
-  // its window's thread runs; one that has not looked for the hand-over limit does not answer (it
-  // is busy, stopped or hangs).
-  std::uint64_t answers = 0;
-  auto answered_at = Clock::now(), next_wake = Clock::now();
-  const auto answering = [&](const Status& status) {
+  bool names_gone() {
+    if (Clock::now() < next_look_) return false;
+    next_look_ = Clock::now() + std::chrono::milliseconds(100);
+    return !in_.NamesCurrent();
+  }
+  // Whether the player answers: its listener is woken now and then and counts each look while its
+  // window's thread runs; one that has not looked for the hand-over limit does not answer (it is
+  // busy, stopped or hangs).
+  bool answering(const Status& status) {
     const auto now = Clock::now();
-    if (status.player != 0) player_ = status.player;
-    if (status.answers != answers) {
-      answers = status.answers;
-      answered_at = now;
+    if (status.player != 0) in_.player_ = status.player;
+    if (status.answers != answers_) {
+      answers_ = status.answers;
+      answered_at_ = now;
     }
-    if (now >= next_wake) {
-      event_->signal();
-      next_wake = now + std::max(std::chrono::milliseconds(20), limits_.hand_over / 4);
+    if (now >= next_wake_) {
+      in_.event_->signal();
+      next_wake_ = now + std::max(std::chrono::milliseconds(20), in_.limits_.hand_over / 4);
     }
-    return now < answered_at + limits_.hand_over;
-  };
-  WaitNotes notes(limits_, hooks.note, started);
-  // What the start waits for, as it stands, when the wait can last longer than the hand-over
+    return now < answered_at_ + in_.limits_.hand_over;
+  }
+  // The player has everything of this start in hand (its line, or the whole queue while this start
+  // waits for room): such a wait has no limit (it opens them once it can).
+  void in_hand_now() { quiet_since_ = Clock::now(); }
+  // Whether any other wait has lasted its limit: the longer one for a player still starting.
+  bool late(const Status& status) const {
+    const auto limit = status.state == State::kStarting ? in_.limits_.start : in_.limits_.hand_over;
+    return Clock::now() >= quiet_since_ + limit;
+  }
+  // The line is in the block: its wait starts now.
+  void line_written() { quiet_since_ = answered_at_ = Clock::now(); }
+  // Says what the start waits for, as it stands, when the wait can last longer than the hand-over
   // limit: a player still starting, a line in the player's hands, a queue whose lines are all in
   // its hands. Any other wait ends at that limit, and its end is said.
-  const auto say = [&](const Status& status, bool answers_now, bool in_hand, bool all_in_hand) {
+  void say(const Status& status, bool answers_now, bool in_hand, bool all_in_hand) {
     if (status.state != State::kStarting && !in_hand && !all_in_hand) return;
     StartWait wait = StartWait::kQueueFull;
     if (!answers_now) {
@@ -510,78 +242,128 @@ SingleInstance::HandOverResult SingleInstance::HandOver(const std::string& comma
     } else if (in_hand) {
       wait = StartWait::kInHand;
     }
-    notes.say(wait, in_hand, status.player);
-  };
-  // The queue has room for the starts of a burst; a full one is waited on like a line of its own.
-  auto quiet_since = Clock::now();
-  std::uint64_t number = 0;
-  while ((number = data_->Write(commandLine)) == 0) {
-    if (stopped()) return HandOverResult::kStopped;
-    const Status status = data_->StatusOf(0);
-    if (player_ended()) return NamesCurrent() ? HandOverResult::kBecame : HandOverResult::kClosed;
-    if (status.busy) {
-      notes.say(StartWait::kBlockBusy, false, 0);
-      continue;
-    }
-    if (!status.known) {
-      refusal_ = data_->refusal();
-      return HandOverResult::kUnchecked;
-    }
-    if (status.state == State::kClosed) return HandOverResult::kClosed;
-    if (names_gone()) return HandOverResult::kClosed;
-    const bool answers_now = answering(status);
-    if (status.waiting == 0) quiet_since = Clock::now();  // all in the player's hands
-    say(status, answers_now, false, status.waiting == 0);
-    if (Clock::now() >= quiet_since + limit(status))
-      return answers_now ? HandOverResult::kNotTaken : HandOverResult::kNotAnswering;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    notes_.say(wait, in_hand, status.player, status.doing);
   }
+  void say_block_busy() { notes_.say(StartWait::kBlockBusy, false, 0); }
+
+ private:
+  SingleInstance& in_;
+  const StartHooks& hooks_;
+  WaitNotes notes_;
+  Clock::time_point next_look_ = Clock::now() + std::chrono::milliseconds(100);
+  std::uint64_t answers_ = 0;
+  Clock::time_point answered_at_ = Clock::now(), next_wake_ = Clock::now(), quiet_since_ = Clock::now();
+};
+
+SingleInstance::HandOverResult SingleInstance::HandOver(const std::string& commandLine, const StartHooks& hooks) {
+  Wait wait(*this, hooks);
+  std::uint64_t number = 0;
+  if (const auto ended = AddLine(commandLine, wait, number)) return *ended;
   line_written_ = true;
   event_->signal();
-  quiet_since = Clock::now();
-  answered_at = Clock::now();
+  wait.line_written();
   for (;;) {
-    if (stopped()) {
-      // Taken back while it waits; once claimed, the player may still open it.
-      if (data_->Withdraw(number)) return HandOverResult::kStopped;
-      const Status status = data_->StatusOf(number);
-      return status.known && status.line == Line::kDone ? Finished(status) : HandOverResult::kStoppedInHand;
-    }
-    const Status status = data_->StatusOf(number);
+    if (wait.stopped()) return Stopped(number);
+    const SingleInstanceData::Status status = data_->StatusOf(number);
     bool answers_now = true;
-    if (status.busy) {
-      notes.say(StartWait::kBlockBusy, false, 0);
-    } else if (!status.known) {
-      refusal_ = data_->refusal();
-      return HandOverResult::kUnchecked;
-    } else if (status.line == Line::kDone) {
-      return Finished(status);
-    } else {
-      answers_now = answering(status);
-      const bool in_hand = status.line == Line::kClaimed;
-      if (in_hand) quiet_since = Clock::now();
-      say(status, answers_now, in_hand, false);
-    }
-    if (player_ended()) {
-      // Whatever the ended player had in hand is taken back.
-      if (NamesCurrent() && data_->Withdraw(number, true)) return HandOverResult::kBecame;
-      if (data_->Withdraw(number)) return HandOverResult::kClosed;
-      // A removed lock, and the line in the hands of the player that made the names anew: the
-      // lock the name leads to now is the one to watch.
-      lock_ = std::make_unique<platform::InstanceLock>(lock_name_);
-      if (!lock_->valid()) return HandOverResult::kClosed;
-      // No player lives at all: the line is taken back, and this start starts again.
-      if (lock_->held() && lock_->current() && data_->Withdraw(number, true)) return HandOverResult::kClosed;
-    } else if (names_gone() && data_->Withdraw(number)) {
-      return HandOverResult::kClosed;
-    }
-    const bool closed = status.known && status.state == State::kClosed;
-    if (status.known && (closed || Clock::now() >= quiet_since + limit(status)) && data_->Withdraw(number)) {
-      if (closed) return HandOverResult::kClosed;
-      return answers_now ? HandOverResult::kNotTaken : HandOverResult::kNotAnswering;
-    }
+    if (const auto ended = LookAtLine(status, wait, answers_now)) return *ended;
+    if (const auto ended = PlayerGone(number, wait)) return *ended;
+    if (const auto ended = GiveUp(number, status, wait, answers_now)) return *ended;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+}
+
+std::optional<SingleInstance::HandOverResult> SingleInstance::AddLine(const std::string& commandLine, Wait& wait,
+                                                                      std::uint64_t& number) {
+  // The queue has room for the starts of a burst; a full one is waited on like a line of its own.
+  while ((number = data_->Write(commandLine)) == 0) {
+    if (wait.stopped()) return HandOverResult::kStopped;
+    const SingleInstanceData::Status status = data_->StatusOf(0);
+    // The player has ended when its lock can be taken; this start then holds it and becomes the
+    // player, if the names still lead to what it opened.
+    if (lock_->try_take()) return NamesCurrent() ? HandOverResult::kBecame : HandOverResult::kClosed;
+    if (status.busy) {
+      wait.say_block_busy();
+      continue;
+    }
+    if (!status.known) return Unchecked();
+    if (status.state == SingleInstanceData::State::kClosed || wait.names_gone()) return HandOverResult::kClosed;
+    const bool answers_now = wait.answering(status);
+    if (status.waiting == 0) wait.in_hand_now();  // all in the player's hands
+    wait.say(status, answers_now, false, status.waiting == 0);
+    if (wait.late(status)) return answers_now ? HandOverResult::kNotTaken : HandOverResult::kNotAnswering;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return std::nullopt;
+}
+
+std::optional<SingleInstance::HandOverResult> SingleInstance::LookAtLine(const SingleInstanceData::Status& status,
+                                                                         Wait& wait, bool& answers_now) {
+  if (status.busy) {
+    wait.say_block_busy();
+  } else if (!status.known) {
+    return Unchecked();
+  } else if (status.line == SingleInstanceData::Line::kDone) {
+    return Finished(status);
+  } else {
+    answers_now = wait.answering(status);
+    const bool in_hand = status.line == SingleInstanceData::Line::kClaimed;
+    if (in_hand) wait.in_hand_now();
+    wait.say(status, answers_now, in_hand, false);
+  }
+  return std::nullopt;
+}
+
+std::optional<SingleInstance::HandOverResult> SingleInstance::PlayerGone(std::uint64_t number, Wait& wait) {
+  if (!lock_->try_take()) {
+    // A closing player removes the names: a line it never took is taken back.
+    if (wait.names_gone() && data_->Withdraw(number)) return HandOverResult::kClosed;
+    return std::nullopt;
+  }
+  // The player has ended: whatever it had in hand is taken back.
+  if (NamesCurrent() && data_->Withdraw(number, true)) return HandOverResult::kBecame;
+  if (data_->Withdraw(number)) return HandOverResult::kClosed;
+  // A removed lock, and the line in the hands of the player that made the names anew: the lock the
+  // name leads to now is the one to watch.
+  lock_ = std::make_unique<platform::InstanceLock>(lock_name_);
+  if (!lock_->valid()) return HandOverResult::kClosed;
+  // No player lives at all: the line is taken back, and this start starts again.
+  if (lock_->held() && lock_->current() && data_->Withdraw(number, true)) return HandOverResult::kClosed;
+  return std::nullopt;
+}
+
+std::optional<SingleInstance::HandOverResult> SingleInstance::GiveUp(std::uint64_t number,
+                                                                     const SingleInstanceData::Status& status,
+                                                                     const Wait& wait, bool answers_now) {
+  if (!status.known) return std::nullopt;
+  const bool closed = status.state == SingleInstanceData::State::kClosed;
+  if (!(closed || wait.late(status)) || !data_->Withdraw(number)) return std::nullopt;
+  if (closed) return HandOverResult::kClosed;
+  return answers_now ? HandOverResult::kNotTaken : HandOverResult::kNotAnswering;
+}
+
+SingleInstance::HandOverResult SingleInstance::Stopped(std::uint64_t number) {
+  // Taken back while it waits; once claimed, the player may still open it.
+  if (data_->Withdraw(number)) return HandOverResult::kStopped;
+  const SingleInstanceData::Status status = data_->StatusOf(number);
+  return status.known && status.line == SingleInstanceData::Line::kDone ? Finished(status)
+                                                                        : HandOverResult::kStoppedInHand;
+}
+
+SingleInstance::HandOverResult SingleInstance::Unchecked() {
+  refusal_ = data_->refusal();
+  return HandOverResult::kUnchecked;
+}
+
+void SingleInstance::LeaveNoNames() {
+  // Whoever holds the lock owns the names. A later start that ends while no player holds it (the
+  // player ended meanwhile, and this start took its lock or made it anew) leaves nothing behind:
+  // the names go, and a start that waits meanwhile makes them anew.
+  if (!lock_ || !lock_->valid() || !lock_->held()) lock_ = std::make_unique<platform::InstanceLock>(lock_name_);
+  if (!lock_->valid() || !lock_->held() || !lock_->current()) return;
+  if (event_ && event_->valid() && event_->current()) event_->unlink();
+  if (data_ && data_->valid() && data_->current()) data_->unlink();
+  lock_->unlink();
 }
 
 SingleInstance::HandOverResult SingleInstance::Finished(const SingleInstanceData::Status& status) {
@@ -644,7 +426,7 @@ void SingleInstance::Listen() {
     bool done = RunPending(SingleInstanceData::kPatience);
     if (woken || look_again_.load()) {
       look_again_.store(false);
-      if (WindowAlive() && !data_->Answer()) done = false;
+      if (!data_->Answer(WindowAlive(), Doing())) done = false;
       AskWindow();
       if (wake_) wake_();
     }
@@ -659,9 +441,11 @@ std::int64_t steady_ms() {
 }
 }  // namespace
 
-void SingleInstance::SetWindowThread(std::function<void(std::function<void()>)> post) {
+void SingleInstance::SetWindowThread(std::function<void(std::function<void()>)> post,
+                                     std::function<PlayerDoing()> doing) {
   std::lock_guard<std::mutex> guard(window_lock_);
   post_ = std::move(post);
+  doing_ = std::move(doing);
   window_stamp_->store(steady_ms());
 }
 
@@ -672,6 +456,11 @@ bool SingleInstance::WindowAlive() {
   // hand-over limit: a thread that ran none of it for that long is held.
   const std::int64_t fresh = std::max<std::int64_t>(limits_.hand_over.count(), 1000);
   return steady_ms() - window_stamp_->load() < fresh;
+}
+
+PlayerDoing SingleInstance::Doing() {
+  std::lock_guard<std::mutex> guard(window_lock_);
+  return doing_ ? doing_() : PlayerDoing::kNothingKnown;
 }
 
 void SingleInstance::AskWindow() {

@@ -24,102 +24,17 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "platform/NamedObjects.h"
+#include "player/shell/SingleInstanceData.h"
 
 // The fixed instance id; -newwindow uses a fresh UUID instead.
 extern const char* const kPlayerInstanceId;
 // A new random UUID in its usual text form.
 std::string new_uuid_string();
-
-class SingleInstanceData {
- public:
-  // Lines the queue holds at once, and the room of each (with its NUL).
-  static constexpr std::size_t kLines = 16;
-  static constexpr std::size_t kLineSize = 256;
-  // The answers kept for the starts of the lines done last (opened, or why not).
-  static constexpr std::size_t kResults = 32;
-  // The size of the shared block.
-  static const std::size_t kBlockSize;
-  enum class State : std::uint64_t { kStarting = 0, kOpen = 1, kClosed = 2 };
-  enum class Line { kWaiting, kClaimed, kDone };
-  // What became of a line that is done: opened, refused (its file cannot be opened), or no longer
-  // known (its answer was overwritten, or the line was withdrawn).
-  enum class Result { kOpened, kRefused, kUnknown };
-  struct Status {
-    Line line;
-    State state;
-    // Lines in the queue that wait to be claimed.
-    std::size_t waiting;
-    // How often the player's listener has looked at the queue: it answers while this grows.
-    std::uint64_t answers;
-    // The process of the player that set the queue up (0 when not known, or when that process has
-    // ended: the number is never that of another process).
-    std::uint64_t player;
-    // False when the block could not be read (its lock failed, or was held elsewhere too long:
-    // `busy`): nothing else holds then.
-    bool known;
-    bool busy;
-    // For a line done: what became of it, and why a refused one's file cannot be opened.
-    Result result = Result::kUnknown;
-    std::string refusal;
-  };
-  // How long a call waits while another process holds the block's lock, unless told otherwise;
-  // with no patience (0) a call tries once. A call that gives up does nothing and answers as for
-  // an unknown block (0, false).
-  static constexpr std::chrono::milliseconds kPatience{200};
-
-  // The name of the instance's object `object` ("Event", "Data-Mapping-File", "Instance-Lock")
-  // for `id`: it carries the layout of the block, so that a build of another layout never opens
-  // this build's objects (it runs an instance of its own).
-  static std::string ObjectName(const std::string& id, const std::string& object);
-
-  explicit SingleInstanceData(const std::string& id);
-  // Adds `text` when it is shorter than 256 characters, the queue has room and is not closed;
-  // answers the line's number (never 0), or 0 when it was not added.
-  std::uint64_t Write(const std::string& text, std::chrono::milliseconds patience = kPatience);
-  // Claims the oldest waiting line into `text` and `number`; false when there is none, the queue
-  // is not open, or the lock was not taken. A claimed line can no longer be withdrawn.
-  bool Read(std::string& text, std::uint64_t& number, std::chrono::milliseconds patience = kPatience);
-  // Line `number`, claimed, has been opened (`refusal` empty) or its file cannot be (why, cut to
-  // 255 bytes): it is done, and its start is told. False when the lock was not taken.
-  bool Confirm(std::uint64_t number, const std::string& refusal = std::string(),
-               std::chrono::milliseconds patience = kPatience);
-  // Where line `number` is, and the queue's state.
-  Status StatusOf(std::uint64_t number, std::chrono::milliseconds patience = kPatience);
-  // Withdraws line `number` when it waits (not claimed), or also when claimed with `claimed` (its
-  // claimer has ended); true when it was withdrawn.
-  bool Withdraw(std::uint64_t number, bool claimed = false, std::chrono::milliseconds patience = kPatience);
-  // Sets the queue's state; every claimed line goes back to waiting. Starting records the calling
-  // process as the queue's player. False when the lock was not taken.
-  bool SetState(State state, std::chrono::milliseconds patience = kPatience);
-  // The player's listener has looked at the queue (it answers).
-  bool Answer(std::chrono::milliseconds patience = kPatience);
-  // Line `number`, claimed by this process, has been opened (`refusal` empty) or refused, and the
-  // lock cannot be had (another process holds it): the answer is left in the line's slot without
-  // the lock, for whoever takes the lock next to turn it into the line's answer. False when the
-  // line is not claimed.
-  bool LeaveAnswer(std::uint64_t number, const std::string& refusal);
-  bool valid() const { return block_.valid(); }
-  bool current() const { return block_.current(); }
-  const std::string& refusal() const { return block_.refusal(); }
-  void unlink() { block_.unlink(); }
-  bool created() const { return block_.created(); }
-
- private:
-  struct Queue;
-  class Locked;
-  // Moves the queue's head past the lines that are done.
-  static void advance(Queue* q);
-  // Turns the answers left without the lock into the answers of their lines.
-  static void settle(Queue* q);
-
-  platform::SharedBlock block_;
-  // The threads of this process that share the block take it before its lock.
-  std::timed_mutex threads_;
-};
 
 // How long a later start waits for a running player that takes no line, and for one that is still
 // starting, and how often it tells a wait that lasts; how long a player that ends waits for the
@@ -147,6 +62,7 @@ struct StartNote {
   std::chrono::milliseconds waited;
   std::uint64_t player;  // the player's process, 0 when not known
   bool in_hand;          // the player has this start's line in hand
+  PlayerDoing doing;     // what holds a player that answers, as far as it said
 };
 // What a start is told by its caller: where to say a wait that lasts, and whether it is asked to stop.
 struct StartHooks {
@@ -223,7 +139,9 @@ class SingleInstance {
   // How the listener reaches the window's thread (`post` runs a function there, in its event loop
   // or a dialog's): from now on the player answers the starts only while that thread has run what
   // the listener posted lately. Without it the player answers whenever its listener runs.
-  void SetWindowThread(std::function<void(std::function<void()>)> post);
+  // `doing` (optional, called on the listener thread) tells what holds the player: the starts that
+  // wait for a line in its hands learn it with each look of the listener.
+  void SetWindowThread(std::function<void(std::function<void()>)> post, std::function<PlayerDoing()> doing = {});
 
  private:
   enum class HandOverResult {
@@ -240,6 +158,23 @@ class SingleInstance {
   void Listen();
   // A later start: adds the line, wakes the first start and waits until it has opened the line.
   HandOverResult HandOver(const std::string& commandLine, const StartHooks& hooks);
+  // The steps of that wait. Each answers how the hand-over ended, or nothing while it goes on.
+  class Wait;
+  // Adds the line (`number`), waiting for room while the player has every line in hand.
+  std::optional<HandOverResult> AddLine(const std::string& commandLine, Wait& wait, std::uint64_t& number);
+  // Where the line is: done (its answer), in hand, waiting; says a wait that lasts.
+  std::optional<HandOverResult> LookAtLine(const SingleInstanceData::Status& status, Wait& wait, bool& answers_now);
+  // The player has ended or is closing: the line is taken back (the start may become the player).
+  std::optional<HandOverResult> PlayerGone(std::uint64_t number, Wait& wait);
+  // A line not taken in time, or by a player that closed, is withdrawn.
+  std::optional<HandOverResult> GiveUp(std::uint64_t number, const SingleInstanceData::Status& status, const Wait& wait,
+                                       bool answers_now);
+  // The start is asked to stop: the line is taken back unless the player has it in hand.
+  HandOverResult Stopped(std::uint64_t number);
+  // The block can no longer be read (refusal_ says why).
+  HandOverResult Unchecked();
+  // A later start that ends holding the lock (no player runs) removes the names it holds.
+  void LeaveNoNames();
   // A confirmed line (number) or a state for the queue, done at once or left to the listener.
   struct Pending {
     std::uint64_t number;
@@ -257,8 +192,10 @@ class SingleInstance {
   // What the end of a line that is done tells its start (kTaken, kNotOpened, or kUnchecked when
   // its answer is no longer known); sets refusal_ for the last two.
   HandOverResult Finished(const SingleInstanceData::Status& status);
-  // Whether the window's thread has run what the listener posted lately; asks it again.
+  // Whether the window's thread has run what the listener posted lately; asks it again. What
+  // holds the player.
   bool WindowAlive();
+  PlayerDoing Doing();
   void AskWindow();
   // Whether the lock, block and event opened are those the names lead to now.
   bool NamesCurrent() const;
@@ -278,6 +215,7 @@ class SingleInstance {
   std::function<void()> exit_note_;
   std::mutex window_lock_;
   std::function<void(std::function<void()>)> post_;
+  std::function<PlayerDoing()> doing_;
   // When the window's thread last ran what the listener posted (steady clock, milliseconds).
   std::shared_ptr<std::atomic<std::int64_t>> window_stamp_ = std::make_shared<std::atomic<std::int64_t>>(0);
   std::chrono::milliseconds waited_{0};

@@ -2,12 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "foundation/SkFile.h"
+#include "foundation/TextHelpers.h"
 #include "kit/kernel/event_loop.h"
 
 #include "kit/gd/gd_modules.h"
@@ -117,16 +119,38 @@ bool network_busy() {
 }
 }  // namespace
 
+namespace {
+// The file router moves a file to its module now (written on the kernel's thread).
+std::atomic<bool> g_router_moving{false};
+// What a start is told of a hand-over whose file another took the place of.
+constexpr char kReplacedByChoice[] =
+    "the file chosen in the player's Open dialog took its place before the player came to open it";
+constexpr char kReplaced[] = "another file took its place before the player came to open it";
+
+// Whether a module's file is the one the router moved (the module may have resolved its name).
+bool same_file(const std::string& module_file, const std::string& moved) {
+  return module_file == moved || module_file == MakeFilename(moved.c_str()).c_str();
+}
+}  // namespace
+
 void FileRouterMovingFile(const std::string& file) {
+  g_router_moving.store(true);
   if (auto queue = running_queue().lock()) queue->moving(file);
 }
 
 void FileRouterMovedFile() {
+  g_router_moving.store(false);
   if (auto queue = running_queue().lock()) queue->moved();
 }
 
-void FileRefused(const std::string& reason) {
-  if (auto queue = running_queue().lock()) queue->refused(reason);
+bool FileRouterOpening() { return g_router_moving.load(); }
+
+void FileRouterReplacing(const std::string& file) {
+  if (auto queue = running_queue().lock()) queue->replacing(file);
+}
+
+void FileRefused(const std::string& file, const std::string& reason) {
+  if (auto queue = running_queue().lock()) queue->refused(file, reason);
 }
 
 void HandOverQueue::add(const std::string& file, Done done) {
@@ -136,21 +160,33 @@ void HandOverQueue::add(const std::string& file, Done done) {
   feed();
 }
 
+bool HandOverQueue::value_holds_sent() const {
+  const std::string path = std::string("Application.") + file_value_for(sent_);
+  return string_value(path.c_str()) == sent_;
+}
+
+void HandOverQueue::answer(const std::string& refusal) {
+  Done done = std::move(in_network_);
+  in_network_ = nullptr;
+  moving_ = false;
+  if (done) done(refusal);
+}
+
 void HandOverQueue::take_back() {
   closed_ = true;
   waiting_.clear();
   if (in_network_) {
-    Done done = std::move(in_network_);
-    in_network_ = nullptr;
     if (moving_) {
-      done("");  // its module has it: opened
+      answer("");  // its module has it: opened
     } else {
-      // Still waiting in the network: the router will not move it.
-      const std::string path = std::string("Application.") + file_value_for(sent_);
-      if (string_value(path.c_str()) == sent_) {
+      // Still waiting in the network: the router will not move it, and its line goes back. A file
+      // that took its place in the value (a choice in the Open dialog) is not the hand-over's: it
+      // stays.
+      if (value_holds_sent()) {
         OMobj_id app = OMfind_subobj(OMinst_obj, OMstr_to_name("Application"), 0);
         OMset_name_str_val(app, OMstr_to_name(file_value_for(sent_)), "");
       }
+      in_network_ = nullptr;
     }
   }
   moving_ = false;
@@ -162,21 +198,26 @@ void HandOverQueue::take_back() {
 
 void HandOverQueue::moving(const std::string& file) { moving_ = in_network_ && file == sent_; }
 
-void HandOverQueue::refused(const std::string& reason) {
-  if (!moving_ || !in_network_) return;
-  moving_ = false;
-  Done done = std::move(in_network_);
-  in_network_ = nullptr;
-  done(reason.empty() ? std::string("it cannot be opened") : reason);
+void HandOverQueue::refused(const std::string& file, const std::string& reason) {
+  if (!moving_ || !in_network_ || !same_file(file, sent_)) return;
+  answer(reason.empty() ? std::string("it cannot be opened") : reason);
+}
+
+void HandOverQueue::replacing(const std::string& file) {
+  if (in_network_ && !moving_ && file == sent_) answer(kReplacedByChoice);
 }
 
 void HandOverQueue::moved() {
-  moving_ = false;
-  if (in_network_ && !network_busy()) {
-    Done done = std::move(in_network_);
-    in_network_ = nullptr;
-    done("");
+  if (in_network_) {
+    if (moving_) {
+      answer("");  // its module took the file
+    } else if (!value_holds_sent()) {
+      // The router moved another file, and the hand-over's is no longer in its value: it never
+      // reaches its module.
+      answer(kReplaced);
+    }
   }
+  moving_ = false;
   // Called inside the router's run: the next file goes to the network from the loop.
   if (!in_network_ && !waiting_.empty())
     uruzuzu::EventLoop::get().post([self = weak_from_this()] {
@@ -187,8 +228,9 @@ void HandOverQueue::moved() {
 void HandOverQueue::feed() {
   if (closed_) return;
   while (!network_busy()) {
-    // The file in the network went on (moved); the next can go.
-    if (in_network_) moved();
+    // The file in the network is gone from its value without the router telling: it never reached
+    // its module.
+    if (in_network_) answer(kReplaced);
     if (waiting_.empty()) break;
     HandOver next = std::move(waiting_.front());
     waiting_.pop_front();

@@ -1,6 +1,9 @@
 // The file router moves one pending name per run (each tick of the 500 ms timer and each change
 // of the main window's visibility), in the order model file, view script, journal, and only while
-// the main window is shown; the exit module ends the loop when the main window closes.
+// the main window is shown; the exit module ends the loop when the main window closes. A hand-over
+// is answered for its own file: opened once the router moved it to its module and the module took
+// it, refused when its module refused it or another file took its place; taken back unanswered
+// when the player closes before its file reached its module.
 #include <memory>
 #include <sstream>
 #include <string>
@@ -199,6 +202,127 @@ TEST_F(Router, HandOversTakenBackAreNeitherMovedNorAnswered) {
   EXPECT_EQ(gets(kScript, ""), "");
   EXPECT_EQ(answered, 0);
   EXPECT_EQ(queue->waiting(), 0u);
+}
+
+// A model handed over whose default view script cannot be played opens: its hand-over is answered
+// as opened, and the script's refusal is the user's message box, not the hand-over's answer. A
+// script handed over that cannot be played is refused for that hand-over.
+TEST_F(Router, AHandOverIsAnsweredForItsOwnFileNotForAFileItBringsAlong) {
+  close_dialogs_unshown();
+  modelfiles::TempDir dir{"own"};
+  const std::string model =
+      dir.file("tour.kd", modelfiles::model("KDNAME Tour\nKDV_START\nNAME Tour\nDEFAULT\nSCENE_COUNT abc\nKDV_END\n"));
+  const std::string script = dir.file("bad.kdv", "KDV_START\nNAME Bad\nSCENE_COUNT abc\nKDV_END\n");
+  seti(kShellVisible, 1);
+  auto queue = std::make_shared<HandOverQueue>(std::make_shared<KeptFile>());
+  std::vector<std::string> answers;
+  for (const std::string& file : {model, script})
+    queue->add(file, [&answers](const std::string& refusal) { answers.push_back(refusal); });
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 6 && answers.size() < 2; ++i) {
+    tick();
+    uruzuzu::EventLoop::get().process();
+  }
+  testing::internal::GetCapturedStdout();
+  const std::string boxes = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(answers.size(), 2u) << boxes;
+  EXPECT_EQ(answers[0], "") << "the model opened";
+  EXPECT_NE(answers[1], "") << "the script handed over was refused";
+  EXPECT_EQ(gets("Application.Playback_TAVO.geom_player.georepParam.filename"), model);
+  std::size_t said = 0;
+  for (std::size_t at = boxes.find("could not be opened"); at != std::string::npos;
+       at = boxes.find("could not be opened", at + 1))
+    ++said;
+  EXPECT_EQ(said, 2u) << "both scripts said in a box:\n" << boxes;
+}
+
+// A hand-over whose file waits in the network when another file takes its place there (the Open
+// dialog's choice, or another writer while a second file waits) never reaches its module: it is
+// refused, not answered as opened, and the file that took its place is moved.
+TEST_F(Router, AHandOverWhoseFileAnotherTookThePlaceOfIsRefused) {
+  close_dialogs_unshown();  // none of the files is there
+  const struct {
+    const char* what;
+    bool chosen;       // through the Open dialog, else written over by another writer
+    const char* said;  // part of the refusal
+  } cases[] = {
+      {"the Open dialog's choice", true, "the file chosen in the player's Open dialog took its place"},
+      {"another writer, a script waiting too", false, "another file took its place"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    seti(kShellVisible, 0);
+    auto queue = std::make_shared<HandOverQueue>(std::make_shared<KeptFile>());
+    std::vector<std::string> answers;
+    queue->add("/m/handed.kd", [&answers](const std::string& refusal) { answers.push_back(refusal); });
+    ASSERT_EQ(gets(kApp + "filename"), "/m/handed.kd");
+    if (c.chosen) {
+      sets("Application.OXUhandleKDsystem.chosenFile", "/m/chosen.kd");
+      seti("Application.OXUhandleKDsystem.chosen", 1);
+      sets("Application.OXUhandleKDsystem.chosenFolder", "/m");
+    } else {
+      sets(kApp + "filename", "/m/chosen.kd");
+      sets(kApp + "_kdv_file", "/m/waiting.kdv");
+    }
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    seti(kShellVisible, 1);
+    for (int i = 0; i < 3; ++i) tick();
+    testing::internal::GetCapturedStderr();
+    const std::string moved = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(answers.size(), 1u) << moved;
+    EXPECT_NE(answers[0].find(c.said), std::string::npos) << answers[0];
+    EXPECT_NE(moved.find("Setting KD file to [/m/chosen.kd]"), std::string::npos) << moved;
+    EXPECT_EQ(moved.find("/m/handed.kd"), std::string::npos) << moved;
+  }
+}
+
+// A player that closes takes back every hand-over its module does not have yet, and answers none
+// of them: their lines go back to their starts. One waiting in the network is taken out of it,
+// unless another file took its place there (that file stays, and is not the hand-over's); one
+// whose file its module has right now is opened, and answered so.
+TEST_F(Router, TakingBackGivesBackEveryHandOverItsModuleDoesNotHave) {
+  const struct {
+    const char* what;
+    int added;
+    const char* over;  // written over the hand-over's value before the close ("" for nothing)
+    bool moving;       // the close comes while the router moves the hand-over's file
+    std::vector<std::string> answers;
+    const char* left;  // the model value after the close
+  } cases[] = {
+      {"nothing handed over", 0, "", false, {}, ""},
+      {"one in the network, one waiting", 2, "", false, {}, ""},
+      {"one in the network that another file took the place of", 1, "/m/other.kd", false, {}, "/m/other.kd"},
+      {"one its module has", 1, "", true, {""}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    seti(kShellVisible, 0);
+    sets(kApp + "filename", "");
+    auto queue = std::make_shared<HandOverQueue>(std::make_shared<KeptFile>());
+    std::vector<std::string> answers;
+    const auto note = [&answers](const std::string& refusal) { answers.push_back(refusal); };
+    for (int i = 0; i < c.added; ++i) queue->add("/m/" + std::to_string(i) + ".kd", note);
+    if (*c.over != '\0') sets(kApp + "filename", c.over);
+    if (c.moving) {
+      sets(kApp + "filename", "");  // the router took it out as it moves it on
+      queue->moving("/m/0.kd");
+    }
+    queue->take_back();
+    EXPECT_EQ(answers, c.answers);
+    EXPECT_EQ(gets(kApp + "filename"), c.left);
+    EXPECT_EQ(queue->waiting(), 0u);
+    EXPECT_FALSE(queue->in_network());
+    // Nothing moves or is answered later, and hand-overs that come later are dropped.
+    queue->add("/m/later.kd", note);
+    sets(kApp + "filename", "");
+    testing::internal::CaptureStdout();
+    seti(kShellVisible, 1);
+    for (int i = 0; i < 3; ++i) tick();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(answers, c.answers);
+  }
 }
 
 }  // namespace

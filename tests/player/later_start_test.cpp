@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -31,12 +33,16 @@ namespace fs = std::filesystem;
 namespace {
 
 // Whether the main thread of `pid` waits for events longer than `ms` milliseconds, or without a
-// time limit (x86-64 system call numbers; false while it runs).
+// time limit (x86-64 system call numbers; false while it runs). A wait with a time limit that a
+// tracer or a stop interrupted goes on as restart_syscall, whose arguments no longer tell the
+// limit: it counts as the wait it goes on.
 bool waits_longer_than(pid_t pid, int ms) {
   std::istringstream in(slurp("/proc/" + std::to_string(pid) + "/syscall"));
   long call = -1;
+  if (!(in >> call)) return false;
+  if (call == 219) return true;  // restart_syscall
   std::string fds, count, limit;
-  if (!(in >> call >> fds >> count >> limit)) return false;
+  if (!(in >> fds >> count >> limit)) return false;
   const unsigned long long value = std::stoull(limit, nullptr, 16);
   if (call == 7) {  // poll(fds, count, milliseconds or -1)
     const int32_t wait = static_cast<int32_t>(value);
@@ -44,6 +50,16 @@ bool waits_longer_than(pid_t pid, int ms) {
   }
   if (call == 271) return value == 0;  // ppoll(fds, count, no time, ...)
   return false;
+}
+
+// Stops `pid` (a child of this test) and waits until it stands still: a stop lands on each of its
+// threads only as that thread next runs, and one woken meanwhile (its listener, by a later start)
+// would still take a line.
+void stop_child(pid_t pid) {
+  ASSERT_EQ(kill(pid, SIGSTOP), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+  ASSERT_TRUE(WIFSTOPPED(status));
 }
 
 std::size_t count_of(const std::string& text, const std::string& part) {
@@ -355,7 +371,7 @@ TEST_F(LaterStarts, ABurstOfLaterStartsHandsOverEachFileOnce) {
 // waited, and ends with an error; its file is not opened when the player goes on.
 TEST_F(LaterStarts, AHandOverToAPlayerThatDoesNotAnswerIsSaidAndWithdrawn) {
   Child first = first_player(display, "first");
-  ASSERT_EQ(kill(first.pid, SIGSTOP), 0);
+  ASSERT_NO_FATAL_FAILURE(stop_child(first.pid));
   const std::string late = tmp.path() + "/late.kd";
   // The test build's limit, made short; the program itself knows no such variable: it waits its
   // own 5 seconds whatever the environment says.
@@ -409,12 +425,27 @@ TEST_F(LaterStarts, AHandedOverFileThatCannotBeOpenedIsSaidByItsStart) {
   EXPECT_EQ(wait_exit(first, 60), 1);
 }
 
+// A handed-over model that opens, whose default view script the player refuses (its box says so):
+// the start is told that its file opened and ends with exit code 0.
+TEST_F(LaterStarts, AModelWhoseDefaultScriptIsRefusedIsHandedOverAsOpened) {
+  Child first = first_player(display, "first");
+  const std::string model =
+      tmp.file("tour.kd", modelfiles::model("KDNAME Tour\nKDV_START\nNAME Tour\nDEFAULT\nSCENE_COUNT abc\nKDV_END\n"));
+  Child later = start({model}, "later", display);
+  EXPECT_EQ(wait_exit(later, 60), 0) << slurp(later.err);
+  EXPECT_EQ(slurp(later.err), "");
+  EXPECT_TRUE(wait_for_text(first.out, "Setting KD file to [" + model + "]", 60)) << slurp(first.out);
+  EXPECT_TRUE(wait_for_text(first.err, "could not be opened", 60)) << "the script's box: " << slurp(first.err);
+  kill(first.pid, SIGTERM);
+  EXPECT_EQ(wait_exit(first, 60), 1);
+}
+
 // A player killed while a later start's line waits in the block (stopped first, so that it surely
 // takes nothing): the start takes the line back, says that it is the player now, and opens the
 // file once; nothing of the killed player is left.
 TEST_F(LaterStarts, AStartWhosePlayerIsKilledBecomesThePlayerAndSaysSo) {
   Child first = first_player(display, "first");
-  ASSERT_EQ(kill(first.pid, SIGSTOP), 0);
+  ASSERT_NO_FATAL_FAILURE(stop_child(first.pid));
   const std::string b = tmp.file("b.kd", modelfiles::model("KDNAME B\n"));
   Child later = start({"-showconsole", b}, "later", display);
   ASSERT_TRUE(wait_until([&] { return slurp(block_file(display)).find(b) != std::string::npos; }, 60));
@@ -437,7 +468,7 @@ TEST_F(LaterStarts, AStartWhosePlayerIsKilledBecomesThePlayerAndSaysSo) {
 // player, going on, never opens that file.
 TEST_F(LaterStarts, AStartStoppedWhileItsLineWaitsTakesItBack) {
   Child first = first_player(display, "first");
-  ASSERT_EQ(kill(first.pid, SIGSTOP), 0);
+  ASSERT_NO_FATAL_FAILURE(stop_child(first.pid));
   const std::string late = tmp.path() + "/late.kd";
   Child later = start({late}, "late", display);
   ASSERT_TRUE(wait_until([&] { return slurp(block_file(display)).find(late) != std::string::npos; }, 60));
@@ -504,6 +535,66 @@ TEST_F(LaterStarts, APlayerEndedDuringAHandOverOpensTheFileOnce) {
     EXPECT_EQ(said.find("cannot tell"), std::string::npos) << said;
     EXPECT_EQ(scope_objects(scope), std::vector<std::string>{}) << "left in /dev/shm";
   }
+}
+
+// A player in a child process of this test, on `display`, that refuses every line it is handed
+// with `reason`; it ends, removing its names, once `stop` (the write end of its pipe) is closed.
+pid_t refusing_player(const std::string& display, const std::string& reason, int& stop) {
+  int ready[2], quit[2];
+  if (pipe(ready) != 0 || pipe(quit) != 0) return -1;
+  const pid_t child = fork();
+  if (child != 0) {
+    close(ready[1]);
+    close(quit[0]);
+    char ok = 0;
+    const bool started = child > 0 && read(ready[0], &ok, 1) == 1 && ok == '1';
+    close(ready[0]);
+    stop = quit[1];
+    return started ? child : -1;
+  }
+  close(ready[0]);
+  close(quit[1]);
+  setenv("WAYLAND_DISPLAY", display.c_str(), 1);
+  unsetenv("DISPLAY");
+  {
+    SingleInstance first;
+    const bool made = first.Create(kPlayerInstanceId, "\"p\"", [&first, &reason] {
+      std::string line;
+      std::uint64_t number = 0;
+      while (first.Take(line, number)) first.Confirm(number, reason);
+    });
+    first.Open();
+    const char ok = made ? '1' : '0';
+    if (write(ready[1], &ok, 1) != 1) _exit(2);
+    char byte = 0;
+    while (read(quit[0], &byte, 1) > 0) {
+    }
+  }
+  _exit(0);
+}
+
+// A reason read from the hand-over block (any process of the user can write it) and a file name
+// reach the terminal with their control characters escaped: they never move the cursor, clear the
+// screen or retitle the terminal.
+TEST_F(LaterStarts, ControlCharactersFromTheBlockNeverReachTheTerminal) {
+  const std::string reason =
+      "bad\x1b]0;owned\x07 \x1b[2Jfile\xc2\x9b"
+      "31m, caf\xc3\xa9";
+  int stop = -1;
+  const pid_t player = refusing_player(display, reason, stop);
+  ASSERT_GT(player, 0);
+  const std::string file = tmp.path() + "/x\x1b[31m.kd";
+  Child later = start({file}, "later", display);
+  EXPECT_EQ(wait_exit(later, 60), 2);
+  const std::string said = slurp(later.err);
+  for (const char* raw : {"\x1b", "\x07", "\xc2\x9b"}) EXPECT_EQ(said.find(raw), std::string::npos) << said;
+  EXPECT_EQ(said, "oxu_ikv: the player that is running could not open the file " + tmp.path() +
+                      "/x\\x1b[31m.kd: bad\\x1b]0;owned\\x07 \\x1b[2Jfile\\u009b31m, caf\xc3\xa9\n");
+  close(stop);
+  int status = 0;
+  EXPECT_EQ(waitpid(player, &status, 0), player);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(scope_objects(display), std::vector<std::string>{}) << "left in /dev/shm";
 }
 
 // After a hand-over of a missing file, a start without a file brings the model on show forward

@@ -57,6 +57,15 @@ struct Inbox {
     std::unique_lock<std::mutex> g(m);
     return cv.wait_for(g, std::chrono::seconds(10), [&] { return lines.size() >= n; });
   }
+  // The lines taken so far (the listener adds to them on its thread).
+  std::vector<std::string> taken() {
+    std::lock_guard<std::mutex> g(m);
+    return lines;
+  }
+  std::size_t count() {
+    std::lock_guard<std::mutex> g(m);
+    return lines.size();
+  }
   // The number of the i-th line taken (0 when there is none yet).
   std::uint64_t number(std::size_t i) {
     std::lock_guard<std::mutex> g(m);
@@ -188,7 +197,7 @@ TEST(SingleInstance, LaterStartsForwardTheirLineAndEnd) {
     EXPECT_FALSE(second.Create(id, "\"/bin/oxu_ikv\" /m/a.kd", nullptr));
   }
   ASSERT_TRUE(inbox.wait_for(1));
-  EXPECT_EQ(inbox.lines[0], "\"/bin/oxu_ikv\" /m/a.kd");
+  EXPECT_EQ(inbox.taken()[0], "\"/bin/oxu_ikv\" /m/a.kd");
   {
     // A line of 256 characters or more is refused by the later start itself: it wakes no one.
     SingleInstance third;
@@ -199,7 +208,7 @@ TEST(SingleInstance, LaterStartsForwardTheirLineAndEnd) {
     EXPECT_FALSE(fourth.line_too_long());
   }
   ASSERT_TRUE(inbox.wait_for(2));
-  EXPECT_EQ(inbox.lines[1], std::string(255, 'y')) << "nothing came between";
+  EXPECT_EQ(inbox.taken()[1], std::string(255, 'y')) << "nothing came between";
   // Another id runs side by side.
   SingleInstance other;
   EXPECT_TRUE(other.Create("test-" + new_uuid_string(), "x", nullptr, true));
@@ -451,7 +460,7 @@ TEST(SingleInstance, ABurstOfLaterStartsIsHandedOverOnceEach) {
   for (auto& t : starts) t.join();
   EXPECT_EQ(results, std::vector<int>(kStarts, 0)) << "each handed over and taken";
   ASSERT_TRUE(inbox.wait_for(kStarts));
-  std::vector<std::string> lines = inbox.lines, want;
+  std::vector<std::string> lines = inbox.taken(), want;
   for (int i = 0; i < kStarts; ++i) want.push_back("\"/bin/oxu_ikv\" /m/" + std::to_string(i) + ".kd");
   std::sort(lines.begin(), lines.end());
   std::sort(want.begin(), want.end());
@@ -517,6 +526,12 @@ TEST(SingleInstance, ALineNotTakenInTimeIsWithdrawn) {
       child = first_instance_in_a_child(id, true);
       ASSERT_GT(child, 0);
       ASSERT_EQ(kill(child, SIGSTOP), 0);
+      // A stop lands on each thread of the child as it is next scheduled: its listener, woken by
+      // the later start below before that, would still take and open the line. The child is
+      // stopped once the system reports it so, all its threads then stand still.
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+      ASSERT_TRUE(WIFSTOPPED(status));
     } else {
       listening.emplace();
       ASSERT_TRUE(listening->Create(id, "\"/bin/oxu_ikv\"", nullptr));
@@ -587,7 +602,7 @@ TEST(SingleInstance, AKilledFirstInstanceDoesNotStopTheNextStart) {
   Inbox inbox;
   SingleInstance next;
   EXPECT_TRUE(next.Create(id, "next", inbox.sink(next), true)) << "the lock died with its holder";
-  EXPECT_TRUE(inbox.lines.empty()) << "signals left by the dead instance are dropped";
+  EXPECT_EQ(inbox.count(), 0u) << "signals left by the dead instance are dropped";
 }
 
 // A player that has the line in hand (claimed: its kernel's thread is held by a dialog, say) is
@@ -807,12 +822,21 @@ TEST(SingleInstance, EachWaitSaysWhatItWaitsFor) {
   const struct {
     const char* what;
     bool open, window_runs;
+    PlayerDoing doing;  // what holds the player, as it tells
     StartWait said;
     SingleInstance::Outcome stopped;
   } cases[] = {
-      {"still starting", false, true, StartWait::kStarting, SingleInstance::Outcome::kStopped},
-      {"in hand", true, true, StartWait::kInHand, SingleInstance::Outcome::kStoppedInHand},
-      {"window held", true, false, StartWait::kNotAnswering, SingleInstance::Outcome::kStoppedInHand},
+      {"still starting", false, true, PlayerDoing::kNothingKnown, StartWait::kStarting,
+       SingleInstance::Outcome::kStopped},
+      {"in hand", true, true, PlayerDoing::kNothingKnown, StartWait::kInHand, SingleInstance::Outcome::kStoppedInHand},
+      {"in hand, a dialog open", true, true, PlayerDoing::kDialog, StartWait::kInHand,
+       SingleInstance::Outcome::kStoppedInHand},
+      {"in hand, files before it", true, true, PlayerDoing::kEarlierFiles, StartWait::kInHand,
+       SingleInstance::Outcome::kStoppedInHand},
+      {"window held", true, false, PlayerDoing::kNothingKnown, StartWait::kNotAnswering,
+       SingleInstance::Outcome::kStoppedInHand},
+      {"window held opening a file", true, false, PlayerDoing::kOpening, StartWait::kNotAnswering,
+       SingleInstance::Outcome::kStoppedInHand},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -820,13 +844,14 @@ TEST(SingleInstance, EachWaitSaysWhatItWaitsFor) {
     ASSERT_TRUE(player.created);
     WindowThread window;
     window.runs = c.window_runs;
-    if (c.open) player.first.SetWindowThread(window.post());
+    if (c.open) player.first.SetWindowThread(window.post(), [doing = c.doing] { return doing; });
     StartWatch watch;
     LaterStart later(player.id, "\"/bin/oxu_ikv\" /m/a.kd", watch.hooks());
     EXPECT_TRUE(watch.wait_for(c.said, 2)) << "said again after its interval";
     for (const StartNote& note : watch.all()) {
       if (note.wait == c.said) {
         EXPECT_EQ(note.player, static_cast<std::uint64_t>(getpid()));
+        EXPECT_EQ(note.doing, c.doing);
       }
     }
     watch.stop = true;
@@ -862,16 +887,20 @@ TEST(SingleInstance, AnEndedPlayersProcessIsNeverNamed) {
 // A player that ends while another process holds the block past the exit limit: a line it has
 // opened (or refused) is never given back, since its start would open the file again. The player
 // says so, leaves its answer beside the line without the lock and ends at once. Its start learns
-// the answer once the block is free, and a player started meanwhile never takes the line.
+// the answer once the block is free, and a player started meanwhile never takes the line. With no
+// player started meanwhile, the start (which held the player's lock anew while it waited) leaves
+// nothing in the names' folder.
 TEST(SingleInstance, AnAnsweredLineIsNeverGivenBackAtExit) {
   struct Case {
     const char* refusal;
     SingleInstance::Outcome outcome;
+    bool next_player;
   };
   for (const Case& c :
-       {Case{"", SingleInstance::Outcome::kHandedOver},
-        Case{"could not open the file /m/a.kd: it is cut short", SingleInstance::Outcome::kNotOpened}}) {
-    SCOPED_TRACE(c.refusal);
+       {Case{"", SingleInstance::Outcome::kHandedOver, true},
+        Case{"could not open the file /m/a.kd: it is cut short", SingleInstance::Outcome::kNotOpened, true},
+        Case{"", SingleInstance::Outcome::kHandedOver, false}}) {
+    SCOPED_TRACE(std::string(c.refusal) + (c.next_player ? ", next player" : ", no next player"));
     ShorterLimits limits(200, 20000, 60000, 300);
     auto player = std::make_unique<KeepingPlayer>();
     ASSERT_TRUE(player->created);
@@ -888,6 +917,12 @@ TEST(SingleInstance, AnAnsweredLineIsNeverGivenBackAtExit) {
     EXPECT_TRUE(noted.load()) << "said once the exit limit had passed";
     EXPECT_TRUE(names_of(id).empty()) << "the next start need not wait for it";
     EXPECT_FALSE(later.done());
+    if (!c.next_player) {
+      elsewhere.unlock();
+      EXPECT_EQ(later.outcome(), c.outcome);
+      EXPECT_EQ(names_of(id), std::vector<std::string>{}) << "left by the start";
+      continue;
+    }
     // The next player, started while the block is still held, waits for it; the block is let go
     // once that player holds its lock (its names are there again).
     Inbox next_inbox;
@@ -902,7 +937,7 @@ TEST(SingleInstance, AnAnsweredLineIsNeverGivenBackAtExit) {
     ASSERT_TRUE(next_created.get());
     EXPECT_EQ(later.outcome(), c.outcome);
     EXPECT_EQ(later.refusal(), c.refusal);
-    EXPECT_TRUE(next_inbox.lines.empty()) << "the answered line is never taken again";
+    EXPECT_EQ(next_inbox.count(), 0u) << "the answered line is never taken again";
   }
 }
 
