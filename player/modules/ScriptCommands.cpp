@@ -5,7 +5,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <string_view>
 #include <string>
 
 #include <QGuiApplication>
@@ -133,9 +132,8 @@ void set_view(const ObjectHandle& setKDV, double azimuth, double elevation, doub
   RestoreSelectedObject(viewer, previous);
 }
 
-// Whether a view's scale shows the model: at 0 or below it shows nothing at all (the empty view
-// a small scale held to the panel's least would not explain), and the command is passed over,
-// said once.
+// Whether the scale of a panel's view (SET_VIEW, ROTATE) shows the model: at 0 or below it shows
+// nothing at all, and the command is passed over, said once.
 bool scale_shows(const char* command, const std::string& which, double scale) {
   if (scale > 0.0) return true;
   char value[32];
@@ -146,13 +144,11 @@ bool scale_shows(const char* command, const std::string& which, double scale) {
 }
 
 // The pose of 11 numbers, its rotation made a unit quaternion; false (said once) when one is no
-// number, the rotation is none (a quaternion of length 0 or beyond any number) or the scale
-// shows nothing.
+// number or the rotation is none (a quaternion of length 0 or beyond any number). (A pose's scale
+// is held to the model's room as its placement is: HoldScriptPose.)
 bool pose_of(const char* command, Sk1DArray<String>& words, int first, ViewPose& pose) {
   double d[11];
   if (!numbers(command, words, first, 11, d)) return false;
-  const char* which = first > 0 ? "end pose's " : std::string_view(command) == "ROTATE_Q" ? "start pose's " : "";
-  if (!scale_shows(command, which, d[10])) return false;
   const double length = std::sqrt(d[6] * d[6] + d[7] * d[7] + d[8] * d[8] + d[9] * d[9]);
   if (!(length > 0.0) || !std::isfinite(length)) {
     SayScriptLine(std::string(command) + ": the rotation's quaternion has no length that turns; the command is passed over");

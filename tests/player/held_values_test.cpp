@@ -307,8 +307,6 @@ TEST_F(HeldValues, ScriptValuesAreHeldToTheirRangesOrRefusedWithOneLine) {
        "10 1", "SET_VIEW: the scale 0 shows nothing of the model; the command is passed over"},
       {"INIT\nSET_VIEW 10 20 2 0\nINIT_END\nSCENE_COUNT 1\nSCENE_1\nNUMBER_OF_FRAMES 3\nROTATE 10 20 2 0 40 20 -1 0 0\nSCENE_1_END\n", [] { return QString("%1 %2").arg(getr(P + "Az_El.aziVal")).arg(getr(P + "Az_El.scaleVal")).toStdString(); },
        "10 2", "ROTATE: the end scale -1 shows nothing of the model; the command is passed over"},
-      {"INIT\nSET_VIEW 10 20 1 0\nSET_VIEW_Q 0 0 0 0 0 0 0 0 0 1 0\nINIT_END\n", [] { return QString("%1 %2").arg(getr(P + "Az_El.aziVal")).arg(getr(P + "Az_El.scaleVal")).toStdString(); },
-       "10 1", "SET_VIEW_Q: the scale 0 shows nothing of the model; the command is passed over"},
       {"INIT\nSHOW_MESSAGE 'x' 1e300\nINIT_END\n", flashed, "3600000 on the screen",
        "SHOW_MESSAGE: 1e+300 is out of its range; held to 3600"},
       // The window itself is held on the screen: the message is centred on it there.
