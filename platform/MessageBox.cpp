@@ -2,15 +2,14 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <cstdio>
 #include <string>
-#include <utility>
 
 namespace platform {
 
 namespace {
 bool unshown = false;
-bool unprinted = false;  // the next box is not printed
 
 // The box's text as one line: its lines and paragraphs joined by a blank.
 std::string one_line(const char* text) {
@@ -28,14 +27,23 @@ std::string one_line(const char* text) {
 
 void close_message_boxes_unshown(bool on) { unshown = on; }
 
-void unprinted_message_box(const char* text, const char* caption) {
-  unprinted = true;
-  message_box(text, caption);
+void notice_box(const char* text, const char* caption) {
+  if (unshown || qobject_cast<QApplication*>(QApplication::instance()) == nullptr) return;
+  static QPointer<QMessageBox> shown;
+  if (shown) shown->close();
+  auto* box = new QMessageBox(QMessageBox::NoIcon, QString::fromUtf8(caption), QString::fromUtf8(text), QMessageBox::Ok);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::NonModal);
+  box->setWindowFlags(box->windowFlags() | Qt::WindowStaysOnTopHint);
+  box->show();
+  box->raise();
+  box->activateWindow();
+  shown = box;
 }
 
 void message_box(const char* text, const char* caption) {
   // Also on standard error, one line for each box.
-  if (!std::exchange(unprinted, false)) std::fprintf(stderr, "%s: %s\n", caption, one_line(text).c_str());
+  std::fprintf(stderr, "%s: %s\n", caption, one_line(text).c_str());
   if (unshown || QApplication::instance() == nullptr) return;
   QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(caption), QString::fromUtf8(text), QMessageBox::Ok);
   box.setWindowFlags(box.windowFlags() | Qt::WindowStaysOnTopHint);

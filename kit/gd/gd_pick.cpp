@@ -215,6 +215,16 @@ OMobj_id sub(OMobj_id id, const char* name) { return OMfind_str_subobj(id, name,
 
 extern "C" {
 
+int GDview_pick_at_ratio(GDview* view, int w, int h, double ratio, int x, int y, GDpick_result* out) {
+  if (!(ratio > 0) || !std::isfinite(ratio) || ratio > 64) ratio = 1;
+  const int dw = int(w * ratio), dh = int(h * ratio);
+  // The drawn pixel under the middle of the window's pixel.
+  const auto drawn = [ratio](int at, int size) {
+    return std::clamp(int(std::floor((double(at) + 0.5) * ratio)), std::min(0, at), std::max(size - 1, at));
+  };
+  return GDview_pick(view, dw, dh, drawn(x, dw), drawn(y, dh), out);
+}
+
 int GDview_pick(GDview* view, int w, int h, int x, int y, GDpick_result* out) {
   if (!out) return 0;
   std::memset(out, 0, sizeof *out);

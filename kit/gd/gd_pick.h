@@ -23,6 +23,13 @@ struct GDpick_result {
 // hit; *out is filled either way (npicked 0 when nothing).
 int GDview_pick(GDview* view, int width, int height, int x, int y, GDpick_result* out);
 
+// The same pick in a window whose picture is drawn at `ratio` device pixels for each of the
+// window's own (a screen's device pixel ratio; not above 0 or not finite counts as 1): the size
+// and (x, y) are in the window's own pixels, and the pick is made in the pixels the picture was
+// drawn in (int(width * ratio) x int(height * ratio)), so that it finds what the picture shows
+// there: a label as large as its string was drawn, a point within 3 of the picture's pixels.
+int GDview_pick_at_ratio(GDview* view, int width, int height, double ratio, int x, int y, GDpick_result* out);
+
 // Writes a result into a network pick_info group: `npicked`, and in the group that element 0
 // of `pick_data` refers to: `verti`, `primi`, `point[3]`, `objxform[16]`, `topxform[16]` and the
 // reference `field_id` (to the picked object's network object). Values missing in the network

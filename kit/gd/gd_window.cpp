@@ -135,7 +135,10 @@ void ViewWindow::paintEvent(QPaintEvent*) {
 
 int ViewWindow::pick_at(int x, int y) {
   GDpick_result r;
-  int hit = GDview_pick(view_, width(), height(), x, y, &r);
+  // Picked in the pixels the picture was drawn in: the window's OpenGL draws in the screen's
+  // device pixels, the software renderer in the window's own.
+  const qreal ratio = gl_visible_ && gl_ ? gl_->devicePixelRatioF() : 1.0;
+  int hit = GDview_pick_at_ratio(view_, width(), height(), ratio, x, y, &r);
   if (!OMis_null_obj(pick_info_))
     GDpick_write(pick_info_, &r);
   else

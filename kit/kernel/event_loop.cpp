@@ -137,7 +137,10 @@ int EventLoop::run_idle() {
 }
 
 int EventLoop::process() {
-  if (holds_ > 0) return 0;
+  // A pass asked for from inside a task of this loop (the nested loop of a modal dialog or
+  // message box that a module shows) runs nothing: the loop waits until that task has returned.
+  if (holds_ > 0 || running_ > 0) return 0;
+  TaskScope task;
   // Work that waited for the windows joins this pass's idle work once they have drawn.
   if (!after_draw_.empty() && draws_done()) {
     for (Task& t : after_draw_) idle_.push_back(std::move(t));
@@ -150,7 +153,9 @@ int EventLoop::process() {
 }
 
 int64_t EventLoop::ms_until_due() {
-  if (holds_ > 0) return -1;
+  // Inside one of its own tasks the loop plans no wait: the pass that ran the task plans it when
+  // the task has returned.
+  if (holds_ > 0 || running_ > 0) return -1;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!posted_.empty()) return 0;
@@ -169,7 +174,7 @@ int64_t EventLoop::ms_until_due() {
 int EventLoop::advance(int64_t ms) {
   int ran = 0;
   int64_t target = manual_now_ + std::max<int64_t>(0, ms);
-  if (holds_ > 0) {
+  if (holds_ > 0 || running_ > 0) {
     manual_now_ = target;
     return 0;
   }
@@ -180,7 +185,7 @@ int EventLoop::advance(int64_t ms) {
     manual_now_ = std::max(manual_now_, next);
     ran += process();
   }
-  manual_now_ = target;
+  manual_now_ = std::max(manual_now_, target);  // (a task may have moved the clock further)
   ran += process();
   return ran;
 }
@@ -203,6 +208,13 @@ int EventLoop::run() {
 }
 
 void EventLoop::hold() { ++holds_; }
+
+EventLoop::TaskScope::TaskScope() { ++get().running_; }
+
+EventLoop::TaskScope::~TaskScope() {
+  EventLoop& loop = get();
+  if (loop.running_ > 0) --loop.running_;  // (a reset inside the task set it to 0)
+}
 
 void EventLoop::release() {
   if (holds_ == 0 || --holds_ > 0) return;
@@ -230,6 +242,7 @@ void EventLoop::reset() {
   exiting_ = false;
   exit_code_ = 0;
   holds_ = 0;
+  running_ = 0;
 }
 
 namespace {

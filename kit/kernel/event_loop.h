@@ -51,6 +51,20 @@ class EventLoop {
   void exit(int code);
   bool exiting() const { return exiting_; }
 
+  // Inside a task of the loop (a timer, request, idle or after-draw task) and inside every
+  // method the object manager runs (also one that a window's input brought about outside the
+  // loop), the loop is held as well: a modal dialog or message box that a module shows runs an
+  // outer loop of its own, whose passes run nothing and plan no wait, so that a box costs no
+  // more than an idle player; the work due meanwhile runs in the pass after the task returned.
+  class TaskScope {
+   public:
+    TaskScope();
+    ~TaskScope();
+    TaskScope(const TaskScope&) = delete;
+    TaskScope& operator=(const TaskScope&) = delete;
+  };
+  bool running() const { return running_ > 0; }
+
   // Holds the loop while the kernel's thread is busy in one long call (a delay, a modal dialog)
   // that keeps the windows painting: while held, process() and advance() run nothing and
   // ms_until_due() answers -1; releasing the last hold wakes the outer loop. Holds nest.
@@ -97,6 +111,7 @@ class EventLoop {
   bool exiting_ = false;
   int exit_code_ = 0;
   int holds_ = 0;
+  int running_ = 0;  // passes of process() on the call stack
 };
 
 // Progress reports of OMstatus_check: a handler (the player's status bar) and a stop request.

@@ -7,6 +7,7 @@
 #include <queue>
 
 #include "kit/kernel/err.h"
+#include "kit/kernel/event_loop.h"
 
 namespace uruzuzu {
 
@@ -283,7 +284,10 @@ void Kernel::remove(ObjIx ix) {
         ObjIx caller = current_method_;
         current_method_ = c;
         m->running = true;
-        f(id_of(*it), OM_EVENT_DEINST, static_cast<int>(m->last_run));
+        {
+          EventLoop::TaskScope task;
+          f(id_of(*it), OM_EVENT_DEINST, static_cast<int>(m->last_run));
+        }
         if (Object* again = obj(c)) again->running = false;
         current_method_ = caller;
         --ctx_depth_;
@@ -824,7 +828,10 @@ void Kernel::call_method(Object& m, ObjIx method, ObjIx group, OMmethod_func f, 
   ObjIx caller = current_method_;
   current_method_ = method;
   m.running = true;
-  f(id_of(group), mask, static_cast<int>(static_cast<uint32_t>(previous)));
+  {
+    EventLoop::TaskScope task;
+    f(id_of(group), mask, static_cast<int>(static_cast<uint32_t>(previous)));
+  }
   current_method_ = caller;
   if (Object* again = obj(method)) {
     again->running = false;

@@ -144,7 +144,8 @@ int OXUSaveTAVOToImage(OMobj_id id, int mask, int seq) {
     text.Format("File Written [%s]", path.c_str());
     ConsolePrintf("Done.: %s\n", text.c_str());
     KeepPictureFolder(std::filesystem::absolute(path.c_str(), error).parent_path().string());
-    platform::unprinted_message_box(text.c_str(), "Done.");
+    // The box does not wait for its OK: files handed over meanwhile open at once.
+    platform::notice_box(text.c_str(), "Done.");
   }
   return 1;
 }

@@ -23,6 +23,7 @@
 #include "player/modules/ModelView.h"
 #include "player/modules/ModulePaths.h"
 #include "player/modules/ScriptHolds.h"
+#include "player/modules/SettingsFile.h"
 #include "player/modules/ViewPose.h"
 #include "player/modules/ViewScript.h"
 #include "player/modules/WindowModules.h"
@@ -131,8 +132,20 @@ void set_view(const ObjectHandle& setKDV, double azimuth, double elevation, doub
   RestoreSelectedObject(viewer, previous);
 }
 
+// Whether the scale of a panel's view (SET_VIEW, ROTATE) shows the model: at 0 or below it shows
+// nothing at all, and the command is passed over, said once.
+bool scale_shows(const char* command, const std::string& which, double scale) {
+  if (scale > 0.0) return true;
+  char value[32];
+  std::snprintf(value, sizeof value, "%g", scale);
+  SayScriptLine(std::string(command) + ": the " + which + "scale " + value +
+                " shows nothing of the model; the command is passed over");
+  return false;
+}
+
 // The pose of 11 numbers, its rotation made a unit quaternion; false (said once) when one is no
-// number or the rotation is none (a quaternion of length 0 or beyond any number).
+// number or the rotation is none (a quaternion of length 0 or beyond any number). (A pose's scale
+// is held to the model's room as its placement is: HoldScriptPose.)
 bool pose_of(const char* command, Sk1DArray<String>& words, int first, ViewPose& pose) {
   double d[11];
   if (!numbers(command, words, first, 11, d)) return false;
@@ -380,6 +393,10 @@ void ApplyKDVInstantCommands(ObjectHandle& setKDV, const String& text, int scene
     placed = true;
   }
   OMpop_ctx(setKDV.object);
+  // What the script set for its play is no default of the user's (the settings dialog's Write).
+  if (placed)
+    NoteScriptSetting(ScriptSetting::kWindowPlace, {setKDV.get_float("shell_x"), setKDV.get_float("shell_y"),
+                                                    setKDV.get_float("shell_width"), setKDV.get_float("shell_height")});
   OMpush_ctx(setKDV.object, 0, 0, 0);
   const QPoint message = message_place(setKDV, placed);
 
@@ -388,6 +405,8 @@ void ApplyKDVInstantCommands(ObjectHandle& setKDV, const String& text, int scene
     setKDV.set_float("bg_red", HoldScriptValue("SET_BGCOL", "red", v[0], 0.0, 1.0));
     setKDV.set_float("bg_green", HoldScriptValue("SET_BGCOL", "green", v[1], 0.0, 1.0));
     setKDV.set_float("bg_blue", HoldScriptValue("SET_BGCOL", "blue", v[2], 0.0, 1.0));
+    NoteScriptSetting(ScriptSetting::kBackground,
+                      {setKDV.get_float("bg_red"), setKDV.get_float("bg_green"), setKDV.get_float("bg_blue")});
   }
   if (applyAll && command_number(block, "FULLSCREEN", v[0]))
     setKDV.set_int("window_fullscreen", KDVIntOf(v[0]));
@@ -399,11 +418,13 @@ void ApplyKDVInstantCommands(ObjectHandle& setKDV, const String& text, int scene
     else
       setKDV.set_int("cur_frame", KDVIntOf(HoldScriptValue("SET_FRAME", std::trunc(v[0]), 1.0, states)) - 1);
   }
-  if (command_number(block, "SET_DELAY", v[0]))
+  if (command_number(block, "SET_DELAY", v[0])) {
     setKDV.set_float("delay", HoldScriptValue("SET_DELAY", v[0], kDelayMin, kDelayMax));
+    NoteScriptSetting(ScriptSetting::kDelay, {setKDV.get_float("delay")});
+  }
   if (applyAll && command_number(block, "AUTOHIDE", v[0]))
     setKDV.set_int("autohide", KDVIntOf(v[0]));
-  if (command_words(block, "SET_VIEW", 4, w) && numbers("SET_VIEW", w, 0, 4, v)) {
+  if (command_words(block, "SET_VIEW", 4, w) && numbers("SET_VIEW", w, 0, 4, v) && scale_shows("SET_VIEW", "", v[2])) {
     HoldScriptView("SET_VIEW", "", v);
     set_view(setKDV, v[0], v[1], v[2], v[3]);
   }
@@ -488,7 +509,8 @@ bool StepKDVTimedCommands(const ObjectHandle& setKDV, const String& text, int& s
   frame_command(setKDV, block, step, t, backwards, runOption);
 
   Sk1DArray<String> w;
-  if (command_words(block, "ROTATE", 9, w) && numbers("ROTATE", w, 0, 9, v)) {
+  if (command_words(block, "ROTATE", 9, w) && numbers("ROTATE", w, 0, 9, v) && scale_shows("ROTATE", "start ", v[2]) &&
+      scale_shows("ROTATE", "end ", v[6])) {
     const bool cosine = KDVIntOf(v[8]) != 0;
     HoldScriptView("ROTATE", "start ", v);
     HoldScriptView("ROTATE", "end ", v + 4);

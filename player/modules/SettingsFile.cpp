@@ -6,10 +6,12 @@
 
 #include <QMessageBox>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <pugixml.hpp>
@@ -133,13 +135,49 @@ void set(pugi::xml_node node, const char* name, const std::string& value) {
 // folder of the last picture saved. A write of the settings keeps it.
 constexpr const char* kKeptElements[] = {"Pictures"};
 
-void save_keeping(const SkFile& file, Settings& s) {
-  pugi::xml_document old;
-  load_settings(file, old);
+void save_keeping(const SkFile& file, Settings& s, const pugi::xml_document& old) {
   const pugi::xml_node settings = old.child("Configuration").child("Settings");
   for (const char* element : kKeptElements)
     if (const pugi::xml_node kept = settings.child(element)) s.settings.append_copy(kept);
   save_settings(file, s.doc);
+}
+
+void save_keeping(const SkFile& file, Settings& s) {
+  pugi::xml_document old;
+  load_settings(file, old);
+  save_keeping(file, s, old);
+}
+
+// ---- values a script set
+
+struct NotedSetting {
+  uint64_t change = 0;  // the kernel's change number when the script set them; 0: never
+  std::vector<double> values;
+};
+
+std::array<NotedSetting, 3>& noted_settings() {
+  static std::array<NotedSetting, 3> noted;
+  return noted;
+}
+
+// Whether the module's values `names` still hold what a script set as `which`: none of them
+// changed since, or they hold the script's values again.
+bool set_by_script(const ObjectHandle& h, ScriptSetting which, std::initializer_list<const char*> names) {
+  const NotedSetting& noted = noted_settings()[static_cast<std::size_t>(which)];
+  if (noted.change == 0) return false;
+  bool changed = false;
+  std::vector<double> now;
+  for (const char* name : names) {
+    changed = changed || OMchanged_after(h.child(name).object, noted.change) != 0;
+    now.push_back(h.get_float(name));
+  }
+  return !changed || now == noted.values;
+}
+
+// The attribute as the old file holds it, else `fallback` (the default).
+std::string old_value(const pugi::xml_document& old, const char* element, const char* name, const char* fallback) {
+  const pugi::xml_attribute a = old.child("Configuration").child("Settings").child(element).attribute(name);
+  return a ? std::string(a.value()) : std::string(fallback);
 }
 
 void write_defaults(const SkFile& file) {
@@ -162,32 +200,43 @@ void write_defaults(const SkFile& file) {
   save_keeping(file, s);
 }
 
+// The dialog's values; what a script set and the user left is written as the old file holds it.
 void write_from_module(const SkFile& file, const ObjectHandle& h) {
+  pugi::xml_document old;
+  load_settings(file, old);
+  const bool scriptDelay = set_by_script(h, ScriptSetting::kDelay, {"delay"});
+  const bool scriptBackground =
+      set_by_script(h, ScriptSetting::kBackground, {"background_red", "background_green", "background_blue"});
+  const bool scriptPlace = set_by_script(h, ScriptSetting::kWindowPlace, {"start_x", "start_y", "start_w", "start_h"});
   Settings s;
   // Renderer 0 is the software renderer and 1 OpenGL, as the dialog's menu and the view have
   // them, so that the file applied later selects the renderer that was accepted.
   set(s.add("View"), "Renderer", h.get_int("renderer") == 0 ? "Software" : "OpenGL");
   pugi::xml_node background = s.add("Background");
-  set(background, "Red", g_text(h.get_float("background_red")));
-  set(background, "Blue", g_text(h.get_float("background_blue")));
-  set(background, "Green", g_text(h.get_float("background_green")));
+  for (const auto& [attr, value] : {std::pair{"Red", "background_red"}, {"Blue", "background_blue"}, {"Green", "background_green"}})
+    set(background, attr, scriptBackground ? old_value(old, "Background", attr, "0") : g_text(h.get_float(value)));
   pugi::xml_node window = s.add("Window");
   set(window, "ShowInfo", true_false(h.get_int("show_info") != 0));
   set(window, "Topmost", true_false(h.get_int("topmost") != 0));
   const int placement = h.get_int("window_settings");
   set(window, "FullScreen", true_false(placement == 1));
   set(window, "SetPosition", true_false(placement != 0 && placement != 1));
-  for (const auto& [attr, value] : {std::pair{"X", "start_x"}, {"Y", "start_y"}, {"Width", "start_w"}, {"Height", "start_h"}})
-    set(window, attr, std::to_string(h.get_int(value)));
+  const struct {
+    const char* attr;
+    const char* value;
+    const char* fallback;
+  } place[] = {{"X", "start_x", "0"}, {"Y", "start_y", "0"}, {"Width", "start_w", "640"}, {"Height", "start_h", "480"}};
+  for (const auto& p : place)
+    set(window, p.attr, scriptPlace ? old_value(old, "Window", p.attr, p.fallback) : std::to_string(h.get_int(p.value)));
   pugi::xml_node playback = s.add("Playback");
-  set(playback, "Delay", g_text(h.get_float("delay")));
+  set(playback, "Delay", scriptDelay ? old_value(old, "Playback", "Delay", "0") : g_text(h.get_float("delay")));
   const int run = h.get_int("run_option");
   set(playback, "Run", run == 0 ? "Once" : run == 1 ? "Cycle" : "Bounce");
   pugi::xml_node audio = s.add("Audio");
   // Sound that this session turned off for want of an output is still the user's choice.
   set(audio, "Enable", true_false(h.get_int("enable_audio") != 0 || h.get_int("audio_no_output") != 0));
   set(audio, "Volume", g_text(h.get_float("volume")));
-  save_keeping(file, s);
+  save_keeping(file, s, old);
 }
 
 void set_int_pushed(const ObjectHandle& h, const char* sub, int value) {
@@ -285,6 +334,8 @@ void ConfigurationToCommands(const SkFile& file, const ObjectHandle& h) {
 
 int Configure_XML_TAVO(OMobj_id id, int mask, int seq) {
   ObjectHandle h(id, mask, seq);  // quiet
+  // A new network knows nothing a script set.
+  if (mask & OM_EVENT_INST) noted_settings() = {};
   const bool accept = h.changed("accept") != 0;
   bool reset = h.changed("reset") != 0;
   SkFile file;
@@ -332,4 +383,10 @@ void KeepPictureFolder(const std::string& folder) {
   if (!pictures.attribute("Folder")) pictures.append_attribute("Folder");
   pictures.attribute("Folder").set_value(folder.c_str());
   save_settings(file, doc);
+}
+
+void NoteScriptSetting(ScriptSetting which, std::initializer_list<double> values) {
+  NotedSetting& noted = noted_settings()[static_cast<std::size_t>(which)];
+  noted.change = OMget_change_number();
+  noted.values.assign(values.begin(), values.end());
 }

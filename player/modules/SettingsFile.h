@@ -4,6 +4,7 @@
 // folder of the last picture saved, which the player keeps there by itself.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 #include "foundation/SkFile.h"
@@ -30,3 +31,11 @@ std::string LastPictureFolder();
 // Keeps `folder` (absolute) as the folder of the last picture saved; the settings the dialog
 // writes stay as they are (the defaults, when there is no file yet).
 void KeepPictureFolder(const std::string& folder);
+
+// What a view script sets for its play that the settings dialog also shows as the user's
+// defaults: the step delay, the view's background colour, the main window's place and size.
+enum class ScriptSetting { kDelay, kBackground, kWindowPlace };
+// Notes that a script has just set `which` to `values` (as the network holds them now). Until the
+// user changes them, "Write Settings to Config" writes what the settings file holds for them (the
+// defaults when it holds nothing), not the script's values.
+void NoteScriptSetting(ScriptSetting which, std::initializer_list<double> values);

@@ -1,6 +1,7 @@
 #include "player/modules/SystemDialogs.h"
 
 #include <QColorDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QTreeView>
@@ -100,6 +101,20 @@ bool write_names(const ObjectHandle& dlg, const QStringList& chosen, bool severa
   return true;
 }
 
+// The file list names the player's own kinds of file as the player does (a model file is gzip
+// data inside, which the system's file types would name it after); every other file as the
+// system names it. (The list asks from a thread of its own.)
+class PlayerFileKinds : public QFileIconProvider {
+ public:
+  QString type(const QFileInfo& info) const override {
+    if (!info.isDir()) {
+      const QString kind = PlayerFileKind(info.fileName());
+      if (!kind.isEmpty()) return kind;
+    }
+    return QFileIconProvider::type(info);
+  }
+};
+
 double clamped_unit(double x) { return std::isfinite(x) ? std::clamp(x, 0.0, 1.0) : 0.0; }
 
 }  // namespace
@@ -182,6 +197,16 @@ void OXUFileDialog::accept() {
   QFileDialog::accept();
 }
 
+QString PlayerFileKind(const QString& name) {
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  if (dot < 0) return QString();
+  const QString extension = name.mid(dot + 1).toLower();
+  if (extension == QLatin1String("kd")) return QStringLiteral("TAVO model");
+  if (extension == QLatin1String("kdv")) return QStringLiteral("View script");
+  if (extension == QLatin1String("akd")) return QStringLiteral("Journal");
+  return QString();
+}
+
 String FileDialogFilter(const String& pattern, String& directory) {
   String filter = pattern;
   if (!ends_with(pattern, "\"") && !ends_with(pattern, "||")) {
@@ -237,8 +262,10 @@ int FileDialogUpdate(OMobj_id id, int mask, int seq) {
   QString folder;
   int result;
   {
+    PlayerFileKinds kinds;  // (outlives the dialog)
     OXUFileDialog dialog(UIparent_cwnd(id));
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setIconProvider(&kinds);
     dialog.setOption(QFileDialog::HideNameFilterDetails, true);
     dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     // Open dialogs take typed names of files that do not exist; several files must exist.

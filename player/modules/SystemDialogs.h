@@ -6,6 +6,8 @@
 #include "foundation/String.h"
 #include "kit/kernel/om.h"
 
+#include <QString>
+
 class QWidget;
 
 int FileDialogUpdate(OMobj_id id, int mask, int seq);
@@ -19,6 +21,10 @@ int SkDialogRemove(OMobj_id id, int mask, int seq);
 // file-name part, and its folder part (path variables resolved), when it has one, goes to
 // `directory`.
 String FileDialogFilter(const String& pattern, String& directory);
+
+// What the file dialogs' list calls a file of the player's own kinds, by its extension in any
+// case: "TAVO model" (.kd), "View script" (.kdv), "Journal" (.akd); empty for any other.
+QString PlayerFileKind(const QString& name);
 
 // Hue, saturation and value (0 .. 1) of a colour. With `ask` set, a hue of 0 brings a question
 // (owned by `owner`) whether to make it 1.0.

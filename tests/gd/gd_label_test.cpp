@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "gd/gd_scene.h"
@@ -114,4 +115,38 @@ TEST(GdLabel, TheRectangleAroundItsGlyphsHidesNothingDrawnAfterIt) {
     for (int x = 8; x < 56; ++x)
       if (qRed(img.pixel(x, y)) < 100) ++background;
   EXPECT_EQ(background, 0);
+}
+
+// A window on a screen of several device pixels to each of its own draws its picture in device
+// pixels (a label's string 12 of them high): a click in the window's own pixels finds the label
+// where its string was drawn, and nothing beside it, at any pixel ratio.
+TEST(GdLabel, PickingFindsTheStringWhereItWasDrawnAtAnyPixelRatio) {
+  for (double ratio : {1.0, 1.5, 2.0, 3.0}) {
+    SCOPED_TRACE("pixel ratio " + std::to_string(ratio));
+    Scene s;
+    const float at[3] = {-3, 0, 0};
+    GDobject* label = add_label(s, "WWW", at, turn_matrix(0, 0, 0), kWhite);
+    const int drawn = int(64 * ratio);
+    gd::SoftwareRenderer* renderer = gd::SoftwareRenderer::shared();
+    ASSERT_NE(renderer, nullptr);
+    const Lit l = lit_pixels(renderer->render_image(s.view, drawn, drawn));
+    ASSERT_GT(l.n, 10);
+    // The drawn string's extent in the window's own pixels.
+    const auto own = [ratio](int device) { return int(std::floor((device + 0.5) / ratio)); };
+    const int left = own(l.min_x), right = own(l.max_x), top = own(l.min_y), bottom = own(l.max_y);
+    GDpick_result r;
+    ASSERT_EQ(GDview_pick_at_ratio(s.view, 64, 64, ratio, (left + right) / 2, (top + bottom) / 2, &r), 1);
+    EXPECT_EQ(r.object, label);
+    // Beside the string's rectangle (the font's own room above and after the glyphs aside):
+    // nothing, where a rectangle measured in the window's own pixels would reach at a ratio of 2.
+    EXPECT_EQ(GDview_pick_at_ratio(s.view, 64, 64, ratio, right + 4, (top + bottom) / 2, &r), 0);
+    EXPECT_EQ(GDview_pick_at_ratio(s.view, 64, 64, ratio, (left + right) / 2, top - 4, &r), 0);
+  }
+  // A ratio that is none counts as 1.
+  Scene s;
+  const float at[3] = {-3, 0, 0};
+  add_label(s, "WWW", at, turn_matrix(0, 0, 0), kWhite);
+  GDpick_result one, none;
+  for (int x : {10, 14, 22, 40})
+    EXPECT_EQ(GDview_pick_at_ratio(s.view, 64, 64, std::nan(""), x, 28, &none), GDview_pick(s.view, 64, 64, x, 28, &one)) << x;
 }

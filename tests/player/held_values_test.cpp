@@ -302,6 +302,11 @@ TEST_F(HeldValues, ScriptValuesAreHeldToTheirRangesOrRefusedWithOneLine) {
        "10", "SET_VIEW: \"12abc\" is no number; the command is passed over"},
       {"INIT\nSET_VIEW 10 20 1 0\nINIT_END\nSCENE_COUNT 1\nSCENE_1\nSET_VIEW 30 20 1\nSCENE_1_END\n", [] { return QString::number(getr(P + "Az_El.aziVal")).toStdString(); },
        "10", "SET_VIEW: \"30 20 1\" holds 3 values where 4 are asked for; the command is passed over"},
+      // A scale of 0 or below shows nothing of the model: the view stays where it was.
+      {"INIT\nSET_VIEW 10 20 1 0\nINIT_END\nSCENE_COUNT 1\nSCENE_1\nSET_VIEW 30 20 0 0\nSCENE_1_END\n", [] { return QString("%1 %2").arg(getr(P + "Az_El.aziVal")).arg(getr(P + "Az_El.scaleVal")).toStdString(); },
+       "10 1", "SET_VIEW: the scale 0 shows nothing of the model; the command is passed over"},
+      {"INIT\nSET_VIEW 10 20 2 0\nINIT_END\nSCENE_COUNT 1\nSCENE_1\nNUMBER_OF_FRAMES 3\nROTATE 10 20 2 0 40 20 -1 0 0\nSCENE_1_END\n", [] { return QString("%1 %2").arg(getr(P + "Az_El.aziVal")).arg(getr(P + "Az_El.scaleVal")).toStdString(); },
+       "10 2", "ROTATE: the end scale -1 shows nothing of the model; the command is passed over"},
       {"INIT\nSHOW_MESSAGE 'x' 1e300\nINIT_END\n", flashed, "3600000 on the screen",
        "SHOW_MESSAGE: 1e+300 is out of its range; held to 3600"},
       // The window itself is held on the screen: the message is centred on it there.

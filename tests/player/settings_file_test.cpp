@@ -3,9 +3,12 @@
 #include <sys/stat.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
 #include <QMessageBox>
 #include <QPushButton>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,8 +17,11 @@
 #include <vector>
 
 #include "dialogs/modal_driver.h"
+#include "kit/ui/WidgetLayer.h"
 #include "model_files.h"
+#include "player/modules/ScriptCommands.h"
 #include "player/modules/SettingsFile.h"
+#include "player/shell/Startup.h"
 #include "player_fixture.h"
 
 namespace {
@@ -344,6 +350,111 @@ TEST(SettingsPath, FoldersAreMadeInTheUsersSettingsFolder) {
   EXPECT_FALSE(file.FileExists());
   setenv("HOME", oldHome.c_str(), 1);
   setenv("XDG_CONFIG_HOME", old.c_str(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+std::uint32_t fake_now() { return 1000; }
+void fake_sleep(unsigned) {}
+
+// What a view script set for its play (the example tour's SET_DELAY 0.05, a background, the
+// window's place) is no default of the user's: Write Settings to Config keeps what the file held
+// for it, until the user sets a value of their own.
+TEST_F(Settings, ValuesAScriptSetAreNotWrittenAsTheUsersDefaults) {
+  modelfiles::TempDir dir("script settings");
+  SetScriptClock(&fake_now, &fake_sleep);
+  const std::string mine = settings_xml(
+      "<View Renderer=\"OpenGL\"/><Background Red=\"0.1\" Blue=\"0.3\" Green=\"0.2\"/>"
+      "<Window ShowInfo=\"false\" Topmost=\"false\" FullScreen=\"false\" SetPosition=\"true\" X=\"10\" Y=\"20\" "
+      "Width=\"700\" Height=\"500\"/><Playback Delay=\"0.3\" Run=\"Once\"/><Audio Enable=\"true\" Volume=\"0.5\"/>");
+  write_file(settings_path(), mine);
+  plain_run();
+  int scripts = 0;
+  const auto play = [&](const std::string& text) {
+    sets(kPlayback + "Animator.filename", dir.file("tour" + std::to_string(++scripts) + ".kdv", text));
+    for (int i = 0; i < 20 && geti(kPlayback + "Animator.PlayKDV.isPlaying") == 1; ++i) uruzuzu::EventLoop::get().process();
+  };
+  play("INIT\nSET_DELAY 0.05\nSET_BGCOL 1 1 1\nPOSITION 50 60\nSIZE 800 600\nINIT_END\n");
+  ASSERT_NEAR(getr(kModule + ".delay"), 0.05, 1e-9) << "the script's delay plays";
+  ASSERT_NEAR(getr(kModule + ".background_green"), 1.0, 1e-6);
+  ASSERT_EQ(geti(kModule + ".start_w"), 800);
+  // The value of an attribute of an element of the file, as written.
+  const auto written = [](const std::string& element, const std::string& attribute) {
+    const std::string text = slurp(settings_path());
+    const std::size_t at = text.find("<" + element + " ");
+    const std::size_t value = at == std::string::npos ? at : text.find(" " + attribute + "=\"", at);
+    if (value == std::string::npos || value > text.find('>', at)) return std::string("<none>");
+    const std::size_t from = value + attribute.size() + 3;
+    return text.substr(from, text.find('"', from) - from);
+  };
+  seti(kModule + ".accept", 1);
+  EXPECT_EQ(written("Playback", "Delay"), "0.3");
+  EXPECT_EQ(written("Background", "Green"), "0.2");
+  EXPECT_EQ(written("Window", "X"), "10");
+  EXPECT_EQ(written("Window", "Width"), "700");
+  EXPECT_EQ(written("Audio", "Volume"), "0.5") << "what no script set is written as the dialog shows it";
+
+  // The user's own delay and window size are theirs, also after a script set them; the script's
+  // background stays unwritten.
+  setr(kPlayback + "control_panelUI.delay.value", 1.25);
+  seti(kPlayback + "ViewUI.Shell.width", 900);
+  seti(kModule + ".accept", 1);
+  EXPECT_EQ(written("Playback", "Delay"), "1.25");
+  EXPECT_EQ(written("Window", "Width"), "900");
+  EXPECT_EQ(written("Background", "Green"), "0.2");
+
+  // Without a file of the user's, the defaults stand for what a script set.
+  fs::remove(settings_path());
+  plain_run();  // writes and applies the defaults
+  play("INIT\nSET_DELAY 0.05\nINIT_END\n");
+  ASSERT_NEAR(getr(kModule + ".delay"), 0.05, 1e-9);
+  seti(kModule + ".accept", 1);
+  EXPECT_EQ(written("Playback", "Delay"), "0");
+  SetScriptClock(nullptr, nullptr);
+}
+
+// "Show Info by default", written as ticked, shows ticked in the settings dialog after models were
+// handed over, and a second Write keeps it.
+TEST_F(Settings, TheDialogShowsTheInfoChoiceTheFileHoldsAfterHandOvers) {
+  OffscreenApp();
+  modelfiles::TempDir dir("show info");
+  kitui::WidgetLayer ui;
+  ui.build(OMinst_obj, std::string(OXU_BUILD_DIR) + "/runtime/pixmaps");
+  const auto sync = [&ui] {
+    ui.sync();
+    QApplication::processEvents();
+    ui.sync();
+  };
+  const std::string info = kPlayback + "configureUI.info_toggle";
+  const auto toggle = [&] { return qobject_cast<QCheckBox*>(ui.widget_of(info.c_str())); };
+  const std::string shown = kPlayback + "control_panelUI.config_settings.do";
+  seti(shown, 1);
+  sync();
+  ASSERT_NE(toggle(), nullptr);
+  ASSERT_FALSE(toggle()->isChecked()) << "the defaults";
+  toggle()->click();  // the user ticks it, writes and closes the dialog
+  seti(kModule + ".accept", 1);
+  ASSERT_NE(slurp(settings_path()).find("ShowInfo=\"true\""), std::string::npos);
+  seti(shown, 0);
+  sync();
+  for (int i = 0; i < 3; ++i) {
+    std::string model = dir.file("model" + std::to_string(i) + ".kd", modelfiles::model(""));
+    OpenCommandLineFile(model);
+    for (int k = 0; k < 4; ++k) {
+      uruzuzu::EventLoop::get().advance(500);
+      sync();
+    }
+    ASSERT_EQ(gets(kPlayback + "geom_player.georepParam.filename"), model);
+  }
+  seti(shown, 1);
+  sync();
+  ASSERT_NE(toggle(), nullptr);
+  EXPECT_TRUE(toggle()->isChecked()) << "the dialog shows what the file holds";
+  EXPECT_EQ(geti(kModule + ".show_info"), 1);
+  seti(kModule + ".accept", 1);
+  EXPECT_NE(slurp(settings_path()).find("ShowInfo=\"true\""), std::string::npos) << "a second Write keeps it";
 }
 
 }  // namespace

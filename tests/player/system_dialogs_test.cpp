@@ -8,6 +8,7 @@
 #include <QDialogButtonBox>
 #include <QTest>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QTreeView>
 #include <QLineEdit>
@@ -44,6 +45,22 @@ class SystemDialogs : public PlayerNet {
   std::unique_ptr<ModalDriver> driver;
 };
 
+// Closes the notice that a saved picture brings ("Done."), which does not hold the player: shown
+// on top and not modal. Answers its text ("" when none is shown).
+std::string close_notice() {
+  std::string text;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    if (box == nullptr || !box->isVisible() || box->windowTitle() != QLatin1String("Done.")) continue;
+    EXPECT_EQ(box->windowModality(), Qt::NonModal);
+    EXPECT_TRUE(box->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(text.empty()) << "one notice at a time";
+    text = box->text().toStdString();
+    box->close();
+  }
+  return text;
+}
+
 TEST(FileDialogFilter, PatternsBecomeFiltersAndGiveTheirFolders) {
   struct Case {
     const char* pattern;
@@ -64,9 +81,20 @@ TEST(FileDialogFilter, PatternsBecomeFiltersAndGiveTheirFolders) {
   }
 }
 
+TEST(PlayerFileKind, NamesThePlayersOwnFilesByTheirExtensionInAnyCase) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"harbour.kd", "TAVO model"}, {"HARBOUR.KD", "TAVO model"}, {"tour.kdv", "View script"},
+      {"steps.Akd", "Journal"},     {"harbour.kd.gz", ""},        {"kd", ""},
+      {"notes.txt", ""},            {".kd", "TAVO model"},
+  };
+  for (const auto& [name, kind] : cases) EXPECT_EQ(PlayerFileKind(QString::fromUtf8(name)).toStdString(), kind) << name;
+}
+
 TEST_F(SystemDialogs, OpenButtonChoosesAModelThatLoadsAndCancelKeepsIt) {
   modelfiles::TempDir dir;
   const std::string model = dir.file("Harbour.kd", modelfiles::model(""));
+  dir.file("tour.kdv", "SCENE_COUNT 0\n");
+  dir.file("steps.akd", "\n");
   seti(P + "ViewUI.Shell.visible", 1);
   driver->then([&](QWidget* w) {
     auto* d = As<QFileDialog>(w);
@@ -77,6 +105,16 @@ TEST_F(SystemDialogs, OpenButtonChoosesAModelThatLoadsAndCancelKeepsIt) {
     EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptOpen);
     EXPECT_EQ(d->defaultSuffix(), "kd");
     EXPECT_EQ(geti(kOpen + "valid"), 1);
+    // The detailed list names the player's files after their kind, not after the gzip data
+    // inside a model file.
+    d->setViewMode(QFileDialog::Detail);
+    d->setDirectory(QString::fromStdString(dir.path()));
+    auto* files = d->findChild<QFileSystemModel*>();
+    ASSERT_NE(files, nullptr);
+    for (const auto& [name, kind] : {std::pair{"Harbour.kd", "TAVO model"}, {"tour.kdv", "View script"}, {"steps.akd", "Journal"}}) {
+      const QString path = QString::fromStdString(dir.path() + "/" + name);
+      QTRY_COMPARE(files->type(files->index(path)), QString::fromUtf8(kind));
+    }
     TypeAndAccept(w, QString::fromStdString(model));
   });
   seti(P + "ViewUI.FlipbookControls.OpenPlay_KDV.do", 1);
@@ -186,13 +224,16 @@ TEST_F(SystemDialogs, PictureButtonAsksWhereToSaveBeforeOverwriting) {
     }
     TypeAndAccept(w, QString::fromStdString(picture));
   });
-  driver->then([](QWidget* w) {  // the picture output says where it wrote
-    ASSERT_NE(As<QMessageBox>(w), nullptr);
-    As<QDialog>(w)->reject();
-  });
   seti(P + "ViewUI.FlipbookControls.screen_capture_btn.do", 1);
   EXPECT_EQ(geti(P + "WriteToImage.dialog.ok"), 1);
   EXPECT_EQ(gets(P + "WriteToImage.filename"), picture);
+  // The picture output says where it wrote in a box that does not wait: a file handed over while
+  // it is up opens at once.
+  bool handed_over = false;
+  uruzuzu::EventLoop::get().post([&] { handed_over = true; });
+  uruzuzu::EventLoop::get().process();
+  EXPECT_TRUE(handed_over);
+  EXPECT_EQ(close_notice(), "File Written [" + picture + "]");
   driver->then([&](QWidget* w) {
     EXPECT_EQ(As<QFileDialog>(w)->directory().absolutePath().toStdString(), dir.path());
     As<QDialog>(w)->reject();
@@ -217,8 +258,8 @@ TEST_F(SystemDialogs, ThePictureTypeChosenInTheDialogIsTheTypeWritten) {
   modelfiles::TempDir dir;
   set_shell_size(64, 80);
   // A first picture: the dialog starts in its folder.
-  driver->then([](QWidget* w) { As<QDialog>(w)->reject(); });
   sets(P + "WriteToImage.filename", dir.path() + "/first.png");
+  ASSERT_EQ(close_notice(), "File Written [" + dir.path() + "/first.png]");
   ASSERT_EQ(driver->unanswered(), 0);
   // The file's first bytes tell its format.
   auto format_of = [](const std::string& path) {
@@ -242,7 +283,6 @@ TEST_F(SystemDialogs, ThePictureTypeChosenInTheDialogIsTheTypeWritten) {
   // (Each name begins with a letter no file there begins with: the name box offers no completion.)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
-    std::string message;
     driver->then([&](QWidget* w) {
       auto* d = As<QFileDialog>(w);
       ASSERT_NE(d, nullptr);
@@ -277,14 +317,10 @@ TEST_F(SystemDialogs, ThePictureTypeChosenInTheDialogIsTheTypeWritten) {
       // asks then is seen by the next action.
       QMetaObject::invokeMethod(save, [save] { QTest::mouseClick(save, Qt::LeftButton); }, Qt::QueuedConnection);
     });
-    driver->then([&](QWidget* w) {  // where it wrote
-      if (auto* box = As<QMessageBox>(w)) message = box->text().toStdString();
-      As<QDialog>(w)->reject();
-    });
     seti(P + "ViewUI.FlipbookControls.screen_capture_btn.do", 1);
     const std::string path = dir.path() + "/" + c.saved;
     EXPECT_EQ(gets(P + "WriteToImage.filename"), path);
-    EXPECT_EQ(message, "File Written [" + path + "]");
+    EXPECT_EQ(close_notice(), "File Written [" + path + "]");
     EXPECT_EQ(format_of(path), c.format);
     EXPECT_EQ(driver->unanswered(), 0);
   }
