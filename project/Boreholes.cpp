@@ -9,6 +9,8 @@
 #include "converters/gms/Hdf5.h"
 #include "converters/InputDamage.h"
 #include "converters/ModelText.h"
+#include "converters/ShownText.h"
+#include "foundation/CNumber.h"
 #include "foundation/SkFileReader.h"
 #include "project/Builders.h"
 #include "project/GMStoOXU.h"
@@ -39,6 +41,15 @@ std::string number_text(double v) {
 // Most points, boreholes and names read from one HDF5 group.
 constexpr std::uint64_t kMaxHdf5Points = 1u << 26;
 
+// What a refusal of a whole-number word adds: ": no whole number" for a word that is there and
+// spells something else (a fraction, text, text after its number); "" for a missing word, a
+// number past int and a whole number.
+const char* no_whole_number(const std::string& word, oxu::IntegerWord read) {
+  const bool other = read == oxu::IntegerWord::kFraction || read == oxu::IntegerWord::kUnderflow ||
+                     read == oxu::IntegerWord::kTrailing || read == oxu::IntegerWord::kNone;
+  return other && !word.empty() ? ": no whole number" : "";
+}
+
 }  // namespace
 
 bool BOREbuilder::Parse_Mat(SkFile file) {
@@ -53,9 +64,12 @@ bool BOREbuilder::Parse_Mat(SkFile file) {
   while (read_model_line(in) >= 0) {
     if (model_word(in, 0) != "MN") continue;
     Material m;
-    if (!oxu::read_number(in, 1, m.number, damage)) {
-      report_error("Bore : Parse_Mat - Material number error [%s] in file [%s].\n", model_word(in, 1).c_str(),
-                   file.DiskPath());
+    // A material number is a whole number: any other word is refused as the file spells it.
+    const std::string number = model_word(in, 1);
+    const oxu::IntegerWord read = oxu::read_integer_word(number.c_str(), m.number);
+    if (read != oxu::IntegerWord::kWhole) {
+      report_error("Bore : Parse_Mat - Material number error [%s] in file [%s]%s.\n",
+                   oxu::shown_word(number).c_str(), file.DiskPath(), no_whole_number(number, read));
       return false;
     }
     m.name = underscored(model_word(in, 2)).c_str();
@@ -232,12 +246,13 @@ bool BOREbuilder::write_text() {
       break;
     }
     const int contLine = in.CurrentLineNumber();
-    // A count that is not all number is told as such: the rows after it are part of that.
-    const bool countSound = oxu::is_number(model_word(in, 1).c_str());
+    // The count is a whole number, 0 or more: any other word is refused as the file spells it.
+    const std::string spelled = model_word(in, 1);
     int count = 0;
-    if (!oxu::read_number(in, 1, count, damage) || count < 0 || oxu::builders::beyond_int(in, 1)) {
-      report_error("Bore : Write_file - Error reading CONT [%s] at line %d of %s\n", model_word(in, 1).c_str(), contLine,
-                   named.c_str());
+    const oxu::IntegerWord read = oxu::read_integer_word(spelled.c_str(), count);
+    if (read != oxu::IntegerWord::kWhole || count < 0) {
+      report_error("Bore : Write_file - Error reading CONT [%s] at line %d of %s%s\n", oxu::shown_word(spelled).c_str(),
+                   contLine, named.c_str(), no_whole_number(spelled, read));
       return false;
     }
     // Contacts are added as their lines arrive, so a count larger than the file holds allocates
@@ -262,8 +277,7 @@ bool BOREbuilder::write_text() {
     // Lines of numbers after the counted contacts, up to the next line that starts with a word,
     // are contacts the count leaves out.
     oxu::builders::SurplusRows surplus(damage, "contact lines");
-    if (countSound)
-      surplus.expect(count, "CONT " + std::to_string(count) + " at line " + std::to_string(contLine));
+    surplus.expect(count, "CONT " + std::to_string(count) + " at line " + std::to_string(contLine));
     n = read_model_line(in);
     while (n >= 0 && model_word(in, 0) != "BEGH") {
       surplus.take(model_word(in, 0));

@@ -50,7 +50,10 @@ int GMS_HDF5_Converter::parseConcentration(SkArray<double>& conc, float& time) {
     if (entry.fp != f || entry.cards == nullptr) {
       entry.fp = f;
       entry.cards = std::make_unique<oxu::cards::GmsCardFile>(oxu::cards::concentration_rules());
-      entry.cards->attach(f, "species " + std::to_string(s + 1));
+      // Values that are no numbers are read as 0 and told naming the file.
+      const std::size_t k = static_cast<std::size_t>(s);
+      entry.cards->attach(f, k < conc_paths.size() && !conc_paths[k].empty() ? conc_paths[k]
+                                                                             : "species " + std::to_string(s + 1));
     }
     oxu::cards::GmsCardFile& file = *entry.cards;
     auto end_of_data = [&] {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "converters/ModelPath.h"
+#include "converters/ShownText.h"
 
 namespace oxu::cards {
 
@@ -51,11 +52,16 @@ double decode(const unsigned char* b, int size, bool real) {
 
 constexpr int64_t kChunk = 1 << 16;
 
+// Every card table of the system names a data set with card 190 and ends it with card 210.
+constexpr int32_t kNameCard = 190;
+constexpr int32_t kEndCard = 210;
+
 }  // namespace
 
 bool GmsCardFile::open(const char* path, std::string label) {
   close();
   label_ = std::move(label);
+  path_ = path != nullptr ? path : "";
   fp_ = OpenModelPath(path, true);  // only a regular file, never waiting on a pipe
   if (fp_ == nullptr) return false;
   owned_ = true;
@@ -66,6 +72,7 @@ bool GmsCardFile::open(const char* path, std::string label) {
 bool GmsCardFile::attach(FILE* fp, std::string label) {
   close();
   label_ = std::move(label);
+  path_ = label_;
   if (fp == nullptr) return false;
   fp_ = fp;
   owned_ = false;
@@ -73,7 +80,24 @@ bool GmsCardFile::attach(FILE* fp, std::string label) {
   return true;
 }
 
+void GmsCardFile::tell_nonfinite() {
+  values_odd_.tell(*rules_.reporter, values_odd_where_);
+  set_name_.clear();
+  set_steps_ = 0;
+}
+
+NonFiniteValues GmsCardFile::take_nonfinite() {
+  NonFiniteValues taken = values_odd_;
+  values_odd_.clear();
+  return taken;
+}
+
 void GmsCardFile::close() {
+  if (reader_) {
+    tell_nonfinite();
+    times_odd_.tell(*rules_.reporter, "the step times in [" + path_ + "]");
+  }
+  file_steps_ = 0;
   reader_.reset();
   if (fp_ && owned_) std::fclose(fp_);
   fp_ = nullptr;
@@ -185,6 +209,11 @@ Next GmsCardFile::next(const CardTable& table, Card& card) {
         return Next::Failed;
       }
       card.text.assign(bytes.c_str());
+      if (card.id == kNameCard) {
+        // The name as messages show it: without the blanks that pad it to its field.
+        set_name_ = card.text;
+        set_name_.erase(set_name_.find_last_not_of(' ') + 1);
+      }
       break;
     }
     case CardData::Real: {
@@ -207,11 +236,16 @@ Next GmsCardFile::next(const CardTable& table, Card& card) {
         say(rules_.step_time, 0.0);
         return Next::Failed;
       }
+      // A time that is no number is read as 0, told once for the file.
+      times_odd_.zero(std::span<double>(&card.value, 1), static_cast<uint64_t>(file_steps_++));
       card.statuses = flag != 0.0;
       step_ = &spec;
+      ++set_steps_;
+      step_values_ = 0;
       break;
     }
   }
+  if (card.id == kEndCard) tell_nonfinite();
   if (framed_ && !skip_words(spec.framing_words, spec.framing_message)) return Next::Failed;
   return Next::Card;
 }
@@ -261,9 +295,17 @@ bool GmsCardFile::read_values(double* out, int64_t count, int64_t* got) {
   }
   const int64_t done = read_chunks(count, width, [&](int64_t first, const unsigned char* bytes, int64_t n) {
     for (int64_t i = 0; i < n; ++i) out[first + i] = decode(bytes + i * width, real_size_, true);
+    const bool had = values_odd_.any();
+    values_odd_.zero(std::span<double>(out + first, static_cast<std::size_t>(n)),
+                     static_cast<uint64_t>(step_values_ + first));
+    if (!had && values_odd_.any())
+      values_odd_where_ = "time step " + std::to_string(set_steps_) +
+                          (set_name_.empty() ? std::string() : " of data set \"" + shown_word(set_name_) + "\"") +
+                          " in [" + path_ + "]";
     if (got) *got = first + n;
     last_value_ = out[first + n - 1];
   });
+  step_values_ += done;
   if (done == count) return true;
   say(rules_.data_value, last_value_);
   return false;

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "converters/NonFiniteValues.h"
 #include "converters/modflow/BinaryRecords.h"
 #include "converters/Reporter.h"
 
@@ -109,11 +110,13 @@ class GmsCardFile {
   GmsCardFile(const GmsCardFile&) = delete;
   GmsCardFile& operator=(const GmsCardFile&) = delete;
 
-  // Opens the file for binary reading; the label names it in messages. No message on failure.
+  // Opens the file for binary reading; the label names it in messages (values and step times
+  // that are no numbers are told naming the path). No message on failure.
   bool open(const char* path, std::string label);
   // Reads an open stream from its current position; the stream stays the caller's (close()
   // leaves it open).
   bool attach(FILE* fp, std::string label);
+  // Tells what is still untold of values and step times that are no numbers.
   void close();
   bool is_open() const { return fp_ != nullptr; }
   const std::string& label() const { return label_; }
@@ -131,8 +134,13 @@ class GmsCardFile {
   // The cell statuses of the step just read: count flags, each 1 when not 0, into out (null:
   // skipped).
   bool read_statuses(int64_t count, unsigned char* out);
-  // count reals of the step just read; `got` (when given) receives how many were read.
+  // count reals of the step just read; `got` (when given) receives how many were read. Values
+  // that are no numbers are read as 0 and told once for the data set (when its end card is read
+  // or the file is closed), unless the caller takes them first (take_nonfinite).
   bool read_values(double* out, int64_t count, int64_t* got = nullptr);
+  // The values read as 0 since the last take or tell, for a caller that tells them in words of
+  // its own; they are then not told again.
+  NonFiniteValues take_nonfinite();
   // The framing words after the step's values.
   bool end_step();
 
@@ -157,6 +165,9 @@ class GmsCardFile {
   int64_t read_chunks(int64_t count, int width,
                       const std::function<void(int64_t first, const unsigned char* bytes, int64_t n)>& take);
 
+  // Tells the values of the data set read as 0 (see read_values) and starts a new data set.
+  void tell_nonfinite();
+
   const CardRules& rules_;
   FILE* fp_ = nullptr;
   bool owned_ = false;
@@ -170,6 +181,15 @@ class GmsCardFile {
   const CardSpec* step_ = nullptr;  // the step card being read
   std::vector<std::pair<int32_t, double>> last_real_;  // last value read of each Real card
   double last_value_ = 0.0;                             // last data value read
+  // Values and step times that are no numbers, read as 0.
+  std::string path_;              // the file as those messages name it
+  std::string set_name_;          // the name card of the data set being read
+  int set_steps_ = 0;             // step cards of the data set being read
+  int64_t step_values_ = 0;       // values of the current step read so far
+  NonFiniteValues values_odd_;    // values of the data set being read
+  std::string values_odd_where_;  // the step of the first of them
+  int64_t file_steps_ = 0;        // step cards of the file
+  NonFiniteValues times_odd_;     // step times of the file
 };
 
 // The card of the table with this number, or null.

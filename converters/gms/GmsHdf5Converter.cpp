@@ -130,6 +130,7 @@ void GMS_HDF5_Converter::parsePROJECT() {
       conc_files.data[i] = nullptr;
     }
     conc_files.set_size(std::max(0, species_count), nullptr);
+    conc_paths.assign(static_cast<std::size_t>(conc_files.size), std::string());
     const String title = project_file.GetFileTitle();
     for (int i = 0; i < conc_files.size; ++i) {
       String name;
@@ -144,6 +145,7 @@ void GMS_HDF5_Converter::parsePROJECT() {
         break;
       }
       conc_files.data[i] = stream;
+      conc_paths[static_cast<std::size_t>(i)] = file.DiskPath();
       unsigned char version[4];
       if (std::fread(version, 1, sizeof version, stream) != sizeof version) {
         oxu::Reporter::console().error("MT3D : Write_File - Invalid Version number in species file [%d]\t\n", i);

@@ -560,7 +560,20 @@ bool BudgetFile::body(const BudgetHeader& h, BudgetBody* out) {
   }
 }
 
-bool BudgetFile::read_body(const BudgetHeader& header, BudgetBody& out) { return body(header, &out); }
+bool BudgetFile::read_body(const BudgetHeader& header, BudgetBody& out) {
+  if (!body(header, &out)) return false;
+  NonFiniteValues odd;
+  odd.zero(std::span<float>(out.values));
+  tell_nonfinite(header.position, TrimLabel(header.text), header.kper, header.kstp, odd);
+  return true;
+}
+
+void BudgetFile::tell_nonfinite(const Position& record, const std::string& label, int32_t kper, int32_t kstp,
+                                NonFiniteValues& odd) {
+  if (!odd.any() || !told_.insert(record.offset).second) return;
+  odd.tell(reporter_, label + " of stress period " + std::to_string(kper) + ", time step " + std::to_string(kstp) +
+                          " in [" + name_ + "]");
+}
 bool BudgetFile::skip_body(const BudgetHeader& header) { return body(header, nullptr); }
 
 bool BudgetFile::try_first_records() {
@@ -642,6 +655,7 @@ bool LinkFile::next(LinkRecordHeader& h) {
   ok = ok && r.read_int(h.ncol) && r.read_int(h.nrow) && r.read_int(h.nlay) && r.read_label(h.label);
   if (!ok) return fail("damaged link record header");
   h.label = TrimLabel(h.label);
+  last_ = h;
   if (!plausible(h)) {
     if (!check_extent("NCOL", h.ncol, grid_.ncol) || !check_extent("NROW", h.nrow, grid_.nrow) ||
         !check_extent("NLAY", h.nlay, grid_.nlay))
@@ -655,7 +669,30 @@ bool LinkFile::read_array(const LinkRecordHeader& h, std::vector<float>& values)
   const int64_t n = product(product(h.ncol, h.nrow), h.nlay);
   if (!reader_.can_hold(n, 4)) return fail("link values cut short by the end of the file");
   values.resize(static_cast<std::size_t>(n));
-  return reader_.read_reals(values.data(), n) || fail("cannot read link values");
+  if (!reader_.read_reals(values.data(), n)) return fail("cannot read link values");
+  NonFiniteValues odd;
+  odd.zero(std::span<float>(values));
+  tell_nonfinite(h, odd);
+  return true;
+}
+
+bool LinkFile::read_areal(const LinkRecordHeader& h, std::vector<int32_t>& layers, std::vector<float>& values) {
+  const int64_t plane = product(h.ncol, h.nrow);
+  // A body cut short is said by the caller, which names the term.
+  if (!reader_.can_hold(plane, 8)) return false;
+  layers.resize(static_cast<std::size_t>(plane));
+  values.resize(static_cast<std::size_t>(plane));
+  if (!reader_.read_ints(layers.data(), plane) || !reader_.read_reals(values.data(), plane)) return false;
+  NonFiniteValues odd;
+  odd.zero(std::span<float>(values));
+  tell_nonfinite(h, odd);
+  return true;
+}
+
+void LinkFile::tell_nonfinite(const LinkRecordHeader& h, NonFiniteValues& odd) {
+  if (!odd.any() || !told_.insert(h.position.offset).second) return;
+  odd.tell(reporter_, h.label + " of stress period " + std::to_string(h.kper) + ", time step " +
+                          std::to_string(h.kstp) + " in [" + name_ + "]");
 }
 
 bool LinkFile::read_points(std::vector<LinkPoint>& points) {
@@ -673,6 +710,9 @@ bool LinkFile::read_points(std::vector<LinkPoint>& points) {
         !check_extent("column", p.column, grid_.ncol))
       return false;
   }
+  NonFiniteValues odd;
+  for (std::size_t e = 0; e < points.size(); ++e) odd.zero(std::span<float>(&points[e].value, 1), e);
+  tell_nonfinite(last_, odd);
   return true;
 }
 

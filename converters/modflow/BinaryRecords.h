@@ -12,9 +12,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "converters/NonFiniteValues.h"
 #include "converters/Reporter.h"
 
 namespace oxu::bin {
@@ -235,10 +237,18 @@ class BudgetFile : public BinaryFile {
   BudgetFile(FILE* fp, const Reporter& reporter, std::string name);
   bool detect();
   bool next(BudgetHeader& header);
+  // Values that are no numbers are read as 0 and told once for the term (tell_nonfinite).
   bool read_body(const BudgetHeader& header, BudgetBody& body);
   bool skip_body(const BudgetHeader& header);
+  // Tells the values of the term whose record starts at `record` that were read as 0, the first
+  // time they are told for that record: "value 'nan' at [<i>] of <label> of stress period <kper>,
+  // time step <kstp> in [<file>] read as 0 (and <k> more like it)". Every reader of a term's
+  // values (whole, or in parts side by side) tells them through here.
+  void tell_nonfinite(const Position& record, const std::string& label, int32_t kper, int32_t kstp,
+                      NonFiniteValues& odd);
 
  private:
+  std::set<int64_t> told_;  // records whose values that are no numbers were told
   bool try_first_records() override;
   bool body(const BudgetHeader& header, BudgetBody* body);
   bool plausible(const BudgetHeader& h) const;
@@ -279,13 +289,21 @@ class LinkFile : public BinaryFile {
   // Skips the body that the label announces; a label the link format does not know has no
   // body (false is returned only for a damaged file).
   bool skip_body(const LinkRecordHeader& header);
-  // A point list: its count, then the points.
+  // A point list (the body of the record whose header was read last): its count, then the points.
+  // Values that are no numbers are read as 0 and told once for the record, as budget terms are
+  // (BudgetFile::tell_nonfinite).
   bool read_points(std::vector<LinkPoint>& points);
-  // Values of a three-dimensional body (NCOL x NROW x NLAY of the record).
+  // Values of a three-dimensional body (NCOL x NROW x NLAY of the record), no numbers read as 0.
   bool read_array(const LinkRecordHeader& header, std::vector<float>& values);
+  // An areal body: a layer number and a value for each of the record's NCOL x NROW columns, no
+  // numbers read as 0. False, without a message, when the file does not hold it.
+  bool read_areal(const LinkRecordHeader& header, std::vector<int32_t>& layers, std::vector<float>& values);
 
  private:
   bool plausible(const LinkRecordHeader& h) const;
+  void tell_nonfinite(const LinkRecordHeader& h, NonFiniteValues& odd);
+  LinkRecordHeader last_;  // the header read last
+  std::set<int64_t> told_;
 };
 
 // True when the first 11 bytes of the file, from its current position, are a link-file tag

@@ -315,10 +315,8 @@ void ConverterFactory::parseMT3D_CCF_data() {
     }
     target.SetDimensions(plane, 1, 1, 2, 0.0f);
     if (target.data == nullptr) return;
-    oxu::bin::RecordReader& r = file.reader();
-    std::vector<int32_t> layers(static_cast<std::size_t>(plane));
-    values.resize(static_cast<std::size_t>(plane));
-    if (!r.can_hold(plane, 8) || !r.read_ints(layers.data(), plane) || !r.read_reals(values.data(), plane)) {
+    std::vector<int32_t> layers;
+    if (!file.read_areal(h, layers, values) || layers.size() != static_cast<std::size_t>(plane)) {
       unreadable(slot);
       return;
     }

@@ -254,19 +254,29 @@ bool BudgetResultFile::read_array(std::size_t r, int64_t cells, float* out) {
   const int64_t width = file_.layout().real_size();
   for (int p = 0; p < parts; ++p) part_reader(static_cast<std::size_t>(p)) = file_.reader();
   std::vector<char> ok(static_cast<std::size_t>(parts), 0);
+  std::vector<NonFiniteValues> odd(static_cast<std::size_t>(parts));  // values that are no numbers
   // Each part reads its values with a reader of its own, straight into place.
   run_tasks(parts, [&](int p) {
     int64_t first = 0, end = 0;
     part_range(cells, p, parts, first, end);
     bin::RecordReader& reader = readers_[static_cast<std::size_t>(p)];
-    ok[static_cast<std::size_t>(p)] =
-        reader.seek(at) && reader.skip(first * width) && reader.read_reals(out + first, end - first);
+    const std::size_t k = static_cast<std::size_t>(p);
+    ok[k] = reader.seek(at) && reader.skip(first * width) && reader.read_reals(out + first, end - first);
+    if (ok[k]) odd[k].zero(std::span<float>(out + first, static_cast<std::size_t>(end - first)), first);
   });
   if (std::find(ok.begin(), ok.end(), 0) != ok.end()) {
     reporter_.error("Binary file [%s] : budget values cut short by the end of the file\n", name_.c_str());
     return false;
   }
+  tell_nonfinite(r, odd.data(), odd.size(), 1);
   return true;
+}
+
+void BudgetResultFile::tell_nonfinite(std::size_t r, NonFiniteValues* parts, std::size_t count, std::size_t stride) {
+  NonFiniteValues odd;
+  for (std::size_t p = 0; p < count; ++p) odd.merge(parts[p * stride]);
+  const BudgetRecord& record = records_[r];
+  file_.tell_nonfinite(record.position, record.label, record.kper, record.kstp, odd);
 }
 
 void BudgetResultFile::read_arrays(const long* r, bool* ok, int n, int64_t cells, const Chunks& chunk,
@@ -283,6 +293,7 @@ void BudgetResultFile::read_arrays(const long* r, bool* ok, int n, int64_t cells
     for (std::size_t i = 0; i < records; ++i) part_reader(static_cast<std::size_t>(p) * records + i) = file_.reader();
   // A part that cannot read a record marks it; the record is reported once, afterwards.
   std::vector<char> broken(records * static_cast<std::size_t>(parts), 0);
+  std::vector<NonFiniteValues> odd(records * static_cast<std::size_t>(parts));  // values that are no numbers
   run_tasks(parts, [&](int p) {
     int64_t first = 0, end = 0;
     part_range(cells, p, parts, first, end);
@@ -323,6 +334,7 @@ void BudgetResultFile::read_arrays(const long* r, bool* ok, int n, int64_t cells
           broken[base + i] = 1;
           continue;
         }
+        odd[base + i].zero(std::span<float>(to, static_cast<std::size_t>(count)), static_cast<std::uint64_t>(from));
         v[i] = to;
       }
       chunk(from, v, count);
@@ -335,6 +347,7 @@ void BudgetResultFile::read_arrays(const long* r, bool* ok, int n, int64_t cells
       reporter_.error("Binary file [%s] : budget values cut short by the end of the file\n", name_.c_str());
       ok[i] = false;
     }
+    if (ok[i]) tell_nonfinite(static_cast<std::size_t>(r[i]), odd.data() + i, static_cast<std::size_t>(parts), records);
   }
 }
 

@@ -175,6 +175,9 @@ class BudgetResultFile {
   // Checks that record r is an array of `cells` values that the file holds whole, from what the
   // walk read of it; reported when it is not.
   bool open_array(std::size_t r, int64_t cells);
+  // Tells the values of record r read as 0 (no numbers), counted by `count` parts that lie
+  // `stride` apart.
+  void tell_nonfinite(std::size_t r, NonFiniteValues* parts, std::size_t count, std::size_t stride);
 };
 
 // The budget files of one model (MODFLOW-2005 models often save one per package), read as one:

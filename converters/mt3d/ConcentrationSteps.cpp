@@ -1,12 +1,14 @@
 // The MT3D species file and concentration readers of ConverterFactory: the species names,
 // reference time and time unit of a project, and the transport steps of its concentration files
 // (one per species), read one step of every species per call, in file order.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "converters/NonFiniteValues.h"
 #include "converters/modflow/BinaryRecords.h"
 #include "converters/ConverterFactory.h"
 #include "converters/ModelPath.h"
@@ -119,7 +121,7 @@ int ConverterFactory::parseConcentration(SkArray<double>& conc, float& time) {
       stream.reader = std::make_unique<oxu::bin::RecordReader>(f, layout);
     }
     oxu::bin::RecordReader& r = *stream.reader;
-    long odd = 0;  // values of this step that are no numbers
+    oxu::NonFiniteValues odd;  // values of this step that are no numbers, read as 0
     for (;;) {
       int32_t ntrans = 0, kstp = 0, kper = 0, ncol_read = 0, nrow_read = 0, ilay = 0;
       double total = 0.0;
@@ -181,18 +183,15 @@ int ConverterFactory::parseConcentration(SkArray<double>& conc, float& time) {
       }
       double* out = conc.data + static_cast<std::size_t>(s) * conc.ni + static_cast<std::size_t>(ilay - 1) * plane;
       // A value that is no number is written as the writers write a value they do not hold: 0.
-      for (int p = 0; p < plane; ++p) {
-        const float v = state.values[static_cast<std::size_t>(p)];
-        odd += !std::isfinite(v);
-        out[p] = std::isfinite(v) ? v : 0.0;
-      }
+      odd.zero(std::span<float>(state.values.data(), static_cast<std::size_t>(plane)));
+      std::copy(state.values.begin(), state.values.begin() + plane, out);
       if (ilay == nlay) break;
     }
-    if (odd > 0)
+    if (odd.any())
       oxu::Reporter::console().error(
-          "MT3D : parseConcentration - %ld concentrations of species %d at time %g are not numbers; written "
+          "MT3D : parseConcentration - %llu concentrations of species %d at time %g are not numbers; written "
           "as 0\n",
-          odd, s + 1, static_cast<double>(time));
+          static_cast<unsigned long long>(odd.count()), s + 1, static_cast<double>(time));
   }
   return 1;
 }

@@ -13,6 +13,7 @@
 #include "converters/gms/Hdf5.h"
 #include "converters/HostHooks.h"
 #include "converters/InputDamage.h"
+#include "converters/NonFiniteValues.h"
 #include "foundation/CNumber.h"
 #include "project/OutputName.h"
 #include "converters/formats/StagedFile.h"
@@ -179,24 +180,10 @@ double first_value(const TimeStep* step, long long i) {
   return step->value(static_cast<std::size_t>(i));
 }
 
-namespace {
-
-// What a value that is no number is spelled as in messages.
-std::string spelled_nonfinite(double v) { return std::isnan(v) ? "nan" : v > 0 ? "inf" : "-inf"; }
-
-}  // namespace
-
 std::string zero_nonfinite(std::vector<double>& values, std::int64_t loc, const std::string& path) {
-  std::size_t first = 0, count = 0;
-  std::string spelled;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (std::isfinite(values[i])) continue;
-    if (count++ == 0) first = i, spelled = spelled_nonfinite(values[i]);
-    values[i] = 0.0;
-  }
-  if (count == 0) return {};
-  return "value '" + spelled + "' at [" + std::to_string(first) + "] of " + h5::FullName(loc, path) + " read as 0" +
-         (count > 1 ? " (and " + std::to_string(count - 1) + " more like it)" : "");
+  NonFiniteValues tally;
+  tally.zero(values);
+  return tally.message(h5::FullName(loc, path));
 }
 
 namespace {

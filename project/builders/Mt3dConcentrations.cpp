@@ -138,13 +138,8 @@ Pass Concentrations::pass(long long cells, std::vector<std::vector<double>>& con
       result.ended = true;
       continue;
     }
-    // A value that is no number is written as the writer writes a value it does not hold: 0.
-    long long odd = 0;
-    for (double& v : row) {
-      if (std::isfinite(v)) continue;
-      v = 0.0;
-      ++odd;
-    }
+    // A value that is no number was read as 0 (the card file's rule), told here for the step.
+    const long long odd = static_cast<long long>(file.take_nonfinite().count());
     if (odd > 0) {
       char said[256];
       std::snprintf(said, sizeof said, "%lld concentrations of species %zu at time %g", odd, s + 1, card.value);

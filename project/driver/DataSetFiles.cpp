@@ -157,6 +157,8 @@ bool GMStoOXU::read_ascii(const char* path) {
       GMSDataSet* set = new_dataset();
       reading = set;
       set->source = shown;
+      // The counts as the file spells them, for a count refused below.
+      std::string valuesSpelled, cellsSpelled;
       set->reference_time = referenceTime;
       set->object_type = objectType;
 
@@ -182,6 +184,7 @@ bool GMStoOXU::read_ascii(const char* path) {
             return fail(std::string(key == "ND" ? "Invalid Number of data values" : "Invalid Number of cells") + " [" +
                         key + " " + oxu::shown_word(word(1)) + "]");
           (key == "ND" ? set->num_values : set->num_cells) = count;
+          (key == "ND" ? valuesSpelled : cellsSpelled) = " [" + key + " " + oxu::shown_word(word(1)) + "]";
         } else if (key == "NAME") set->set_name(word(1).c_str());
       }
 
@@ -193,8 +196,8 @@ bool GMStoOXU::read_ascii(const char* path) {
       // Every value and stored status takes a line of its own; they are kept as the lines
       // arrive, so a count the file does not back costs no memory. Statuses the step does not
       // store cost none either.
-      if (values < 0 || values > capacity) return fail("Invalid Number of data values");
-      if (cells < 0 || (statuses && cells > capacity)) return fail("Invalid Number of cells");
+      if (values < 0 || values > capacity) return fail("Invalid Number of data values" + valuesSpelled);
+      if (cells < 0 || (statuses && cells > capacity)) return fail("Invalid Number of cells" + cellsSpelled);
 
       TimeStep* step = set->add_time_step(time);
       if (statuses) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -112,6 +113,29 @@ TEST(GmsConcentration, StepsInEveryForm) {
     EXPECT_EQ(said, "");
     EXPECT_EQ(r.f.conc_files.data[0], nullptr);
     EXPECT_EQ(r.call(), 0);
+  }
+}
+
+// Concentrations and step times that are no numbers are read as 0: the values told once for the
+// data set when its end card is read, the times once for the file.
+TEST(GmsConcentration, ValuesThatAreNoNumbersReadAsZero) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  for (const int real : {4, 8}) {
+    SCOPED_TRACE(real);
+    Reader r({ConFile().header(real, 1, 3).step(1.0, {1, nan, -nan}).step(inf, {-inf, 5, 6}).i32(210).str()});
+    std::string said;
+    ASSERT_EQ(r.call(&said), 1);
+    EXPECT_EQ(said, "");
+    EXPECT_EQ(r.column(0), (std::vector<double>{1, 0, 0}));
+    ASSERT_EQ(r.call(&said), 1);
+    EXPECT_EQ(said, "");
+    EXPECT_EQ(r.time, 0.0f);
+    EXPECT_EQ(r.column(0), (std::vector<double>{0, 5, 6}));
+    ASSERT_EQ(r.call(&said), 0);
+    EXPECT_EQ(said,
+              "value 'nan' at [1] of time step 1 of data set \"concentration\" in [species 1] read as 0 (and 2 more "
+              "like it)\n"
+              "value 'inf' at [1] of the step times in [species 1] read as 0\n");
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -302,6 +303,55 @@ TEST(Mt3dLink, TermsOfEachStep) {
 
 // A link file of two steps cut at every length, with and without markers: every cut is read as
 // far as it holds whole records, never beyond, and never sizes anything from a cut count.
+// Values that are no numbers in a face array, a point list and an areal term are read as 0 and
+// told once for each term, naming it, its step and the file; reading the step again tells nothing.
+TEST(Mt3dLink, ValuesThatAreNoNumbersReadAsZero) {
+  const struct {
+    const char* spelled;
+    float value;
+  } spellings[] = {{"nan", std::numeric_limits<float>::quiet_NaN()},
+                   {"nan", -std::numeric_limits<float>::quiet_NaN()},
+                   {"inf", std::numeric_limits<float>::infinity()},
+                   {"-inf", -std::numeric_limits<float>::infinity()}};
+  for (const auto& sp : spellings) {
+    SCOPED_TRACE(sp.value);
+    TempDir dir;
+    BinaryWriter w(false, false);
+    w.link_header("MT3D3.00.99", 9, 1);
+    w.link_record(1, 1, 1, 2, 1, "QYY");
+    w.put_float(1.5f);
+    w.put_float(sp.value);
+    w.link_record(1, 1, 1, 2, 1, "CNH");
+    w.put_int(2);
+    for (int p = 0; p < 2; ++p) {
+      w.put_int(1), w.put_int(p + 1), w.put_int(1);
+      w.put_float(p == 0 ? sp.value : 3.0f);
+    }
+    w.link_record(1, 1, 1, 2, 1, "RCH");
+    w.put_int(1), w.put_int(1);
+    w.put_float(sp.value), w.put_float(sp.value);
+    WriteBytes(dir / "m.ftl", w.str());
+    LinkProbe f(2, 1, 1);
+    f.open_link(dir / "m.ftl");
+    f.scan();
+    f.steps(1, {0});
+    const std::string out = f.read(1.0);
+    EXPECT_EQ(f.list(f.face_flows), (std::vector<float>{0.0f, 1.5f, 0.0f, 0.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(f.list(f.constant_head), (std::vector<float>{0, 0, 0, 0.0f, 0, 1, 0, 3.0f}));
+    EXPECT_EQ(f.list(f.recharge), (std::vector<float>{0, 0.0f, 0, 0.0f}));
+    const std::string step = " of stress period 1, time step 1 in [";
+    const std::string sp_ = sp.spelled;
+    EXPECT_TRUE(has(out, ("value '" + sp_ + "' at [1] of QYY" + step).c_str())) << out;
+    EXPECT_TRUE(has(out, ("value '" + sp_ + "' at [0] of CNH" + step).c_str())) << out;
+    EXPECT_TRUE(has(out, ("value '" + sp_ + "' at [0] of RCH" + step).c_str())) << out;
+    EXPECT_TRUE(has(out, "] read as 0 (and 1 more like it)\n")) << out;
+    std::size_t told = 0;
+    for (std::size_t at = out.find("value '"); at != std::string::npos; at = out.find("value '", at + 1)) ++told;
+    EXPECT_EQ(told, 3u) << out;
+    EXPECT_EQ(f.read(1.0).find("value '"), std::string::npos);
+  }
+}
+
 TEST(Mt3dLink, EveryTruncationFailsCleanly) {
   for (const bool markers : {false, true}) {
     BinaryWriter w(markers, false);

@@ -50,12 +50,18 @@ TEST(Boreholes, MaterialFiles) {
   EXPECT_TRUE(none.Parse_Mat(SkFile((dir / "b.mat").c_str())));
   EXPECT_TRUE(none.materials.empty());
 
-  // A last line without a line end is read; an "MN" line without a number fails.
+  // A last line without a line end is read; an "MN" line without a number fails, as one whose
+  // number is no whole number does.
   BOREbuilder last;
-  WriteBytes(dir / "c.mat", "MN 2.5 x\nMN 4 y");
+  WriteBytes(dir / "c.mat", "MN 2e0 x\nMN 4 y");
   EXPECT_TRUE(last.Parse_Mat(SkFile((dir / "c.mat").c_str())));
   ASSERT_EQ(last.materials.size(), 2u);
   EXPECT_EQ(last.materials[0].number, 2);
+  BOREbuilder fraction;
+  WriteBytes(dir / "e.mat", "MN 2.5 x\n");
+  EXPECT_FALSE(fraction.Parse_Mat(SkFile((dir / "e.mat").c_str())));
+  EXPECT_EQ(hooks.errors().back(),
+            "Bore : Parse_Mat - Material number error [2.5] in file [" + (dir / "e.mat") + "]: no whole number.\n");
   WriteBytes(dir / "d.mat", "MN 1 x\nMN\n");
   EXPECT_FALSE(last.Parse_Mat(SkFile((dir / "d.mat").c_str())));
   EXPECT_EQ(hooks.errors().back(), "Bore : Parse_Mat - Material number error [] in file [" + (dir / "d.mat") + "].\n");

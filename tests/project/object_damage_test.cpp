@@ -105,6 +105,10 @@ TEST(ObjectDamage, TinFiles) {
            "value 'four' at line 4 of [", Has(field, "NNODES 0\r\n")},
           {"VERT -4", [](const Site& s) { Tin(s, Replace(kTin, "VERT 4", "VERT -4")); }, GMSTOOXU_WITH_ERRORS,
            "negative count 'VERT -4' at line 4 of [", Has(field, "NNODES 0\r\n")},
+          {"VERT 0x4", [](const Site& s) { Tin(s, Replace(kTin, "VERT 4", "VERT 0x4")); }, GMSTOOXU_WITH_ERRORS,
+           "value '0x4' at line 4 of [", Has(field, "NNODES 0\r\n")},
+          {"VERT 4e0", [](const Site& s) { Tin(s, Replace(kTin, "VERT 4", "VERT 4e0")); }, GMSTOOXU_SUCCEEDED, "",
+           Has(field, "CELL_SET_DEF 0 2 Tri")},
           // No finite number is no number; a count past what an int holds is told as the file spells it,
           // and the rows after a count read as 0 are the damaged block's, not a triangle count.
           {"a vertex coordinate nan", [](const Site& s) { Tin(s, Replace(kTin, "10 0 2", "10 0 nan")); },
@@ -315,6 +319,9 @@ TEST(ObjectDamage, GridFiles) {
            "Invalid grid dimensions [4.5 2]", NothingWritten()},
           {"DIM 0x10 2", [](const Site& s) { Grid(s, Replace(kGrid, "DIM 2 2", "DIM 0x10 2")); }, GMSTOOXU_FAILED,
            "Invalid grid dimensions [0x10 2]", NothingWritten()},
+          // A whole number in exponent form is a size.
+          {"DIM 2e0 2", [](const Site& s) { Grid(s, Replace(kGrid, "DIM 2 2", "DIM 2e0 2")); }, GMSTOOXU_SUCCEEDED, "",
+           LineOf("2dg_elev.gmf", 5, "10.000000 10.000000 4.000000")},
           {"cell-centred, DIM 3 2.5", [](const Site& s) { Grid(s, Replace(kCellGrid, "DIM 3 3", "DIM 3 2.5")); },
            GMSTOOXU_FAILED, "Invalid grid dimensions [3 2.5]", NothingWritten()},
           {"DIM 2 2x", [](const Site& s) { Grid(s, Replace(kGrid, "DIM 2 2", "DIM 2 2x")); }, GMSTOOXU_FAILED,

@@ -185,7 +185,9 @@ std::string WriteModflowModel(const ModflowModel& m) {
         PutFloat(f.get(), times[s]);
         PutFloat(f.get(), times[s]);
         for (long long n = 0; n < cells; ++n)
-          values[static_cast<std::size_t>(n)] = static_cast<float>(ModflowFlow(static_cast<int>(s + 1), face, n));
+          values[static_cast<std::size_t>(n)] =
+              static_cast<float>(m.flow ? m.flow(static_cast<int>(s + 1), face, n)
+                                        : ModflowFlow(static_cast<int>(s + 1), face, n));
         std::fwrite(values.data(), 4, values.size(), f.get());
       }
     ok = ok && f && std::ferror(f.get()) == 0;

@@ -34,6 +34,9 @@ struct ModflowModel {
   bool budget = true;
   // With budget: the two face flows besides the right face, and storage.
   bool all_faces = true;
+  // Budget value of cell n of a face (0 right, 1 front, 2 lower, 3 storage) at 1-based step s;
+  // empty: ModflowFlow.
+  std::function<double(int s, int face, long long n)> flow;
 };
 
 // Elevation of surface k (0 the model top) of every cell: 100 - 10 k.
