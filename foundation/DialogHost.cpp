@@ -1,5 +1,7 @@
 #include "foundation/DialogHost.h"
 
+#include "kit/kernel/event_loop.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QPointer>
@@ -113,9 +115,14 @@ int RunModal(QDialog& dialog) {
   dialog.activateWindow();
   KeyboardBack keyboard(dialog);
   QCoreApplication::instance()->installEventFilter(&keyboard);
+  // The kernel's loop is held while the dialog is up: the dialog's own loop runs none of its work
+  // and plans no wake-up for it, and closing the dialog wakes the outer loop again.
+  uruzuzu::EventLoop& loop = uruzuzu::EventLoop::get();
+  loop.hold();
   ++open_dialogs;
   const int result = dialog.exec();
   --open_dialogs;
+  loop.release();
   QCoreApplication::instance()->removeEventFilter(&keyboard);
   return result;
 }

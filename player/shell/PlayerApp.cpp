@@ -92,11 +92,8 @@ class KernelPump {
 
   void run() {
     auto& loop = uruzuzu::EventLoop::get();
-    // A module's modal dialog holds the network until it closes.
-    if (oxudialogs::OpenModalDialogs() > 0) {
-      timer_.start(100);
-      return;
-    }
+    // A modal dialog holds the loop until it closes (its passes here run nothing and plan no
+    // wake-up); closing it wakes this pump again.
     loop.process();
     ui_.sync();
     if (loop.exiting()) {
