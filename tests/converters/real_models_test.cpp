@@ -202,7 +202,10 @@ TEST_P(RealModels, WrittenHeadsAndConcentrationsAreTheModels) {
   ASSERT_EQ(static_cast<int>(std::string(m.canDry).size()), nlay);
   const int plane = nrow * ncol;
   ASSERT_EQ(static_cast<int>(status.size()), plane * nlay);
-  EXPECT_EQ(LastLine(out).rfind("Project written to OXU file formats", 0), 0u);
+  // Every file of the model is there: a sound model ends with the whole-set line, nothing told as
+  // an error (notes about the model reach the status hook).
+  EXPECT_EQ(LastLine(out), "Project written to OXU file formats.");
+  EXPECT_TRUE(HookCapture::errors().empty()) << testing::PrintToString(HookCapture::errors());
 
   const std::vector<real::ArrayRecord> own = real::ReadArrayRecords(headPath);
   const auto steps = real::Steps(own, nlay);
