@@ -186,7 +186,9 @@ void Visual_MODFLOW_Converter::open_species_files() {
   }
   conc_files.set_size(0, nullptr);
   const String folder = oxu::DiskFolder(project_file);
-  const std::string title = project_file.GetFileTitle().c_str();
+  // The title as the grid file is named on disk.
+  const std::string grid = oxu::BaseName(project_file.DiskPath());
+  const std::string title = grid.substr(0, grid.size() - 4);
   // The species files in the folder by number: "<title>." three digits ".ucn".
   std::map<int, std::string> files;
   if (DIR* dir = ::opendir(folder.c_str())) {

@@ -415,7 +415,7 @@ TEST(DamagedModels, EachDamageNamesItsFileAndTheLastLineIsTrue) {
            WriteBytes(dir / "zeroth.ftl", " MT3D4.00.00   1   1   1   1   1   1   1   1   1\n");
          });
        },
-       {{"zeroth.ftl] : not a flow-transport link file (it is a formatted MT3D flow-transport link file: only "
+       {{"zeroth.ftl] : not a cell-by-cell budget file (it is a formatted MT3D flow-transport link file: only "
          "unformatted link files are read) at byte 0"}},
        kPartly},
       {"MODFLOW-2000 unstructured grid",
@@ -425,7 +425,7 @@ TEST(DamagedModels, EachDamageNamesItsFileAndTheLastLineIsTrue) {
            Replace(dir / "z0mf2k.nam", "DIS          10 ZEROTH.dis", "DISU         10 ZEROTH.dis");
          });
        },
-       {{"z0mf2k.nam] gives an unstructured grid (DISU [", "ZEROTH.dis]), which is not read"}},
+       {{"z0mf2k.nam] gives an unstructured grid (DISU [", "zeroth.dis]), which is not read"}},
        kNoStep},
       {"MODFLOW-96 head file of another grid",
        kGeneric,
@@ -446,7 +446,7 @@ TEST(DamagedModels, EachDamageNamesItsFileAndTheLastLineIsTrue) {
            WriteBytes(dir / "z0mf2k.nam", ReadBytes(dir / "z0mf2k.nam") + "BAS6 2 ZEROTH.ba6\n");
          });
        },
-       {{"The name file lists the BAS6 file [", "ZEROTH.ba6] twice (units 1 and 2); it is converted once."}},
+       {{"The name file lists the BAS6 file [", "zeroth.ba6] twice (units 1 and 2); it is converted once."}},
        kPartly},
       {"MODFLOW-2000 flow package listed twice",
        kMf2000,
@@ -455,7 +455,7 @@ TEST(DamagedModels, EachDamageNamesItsFileAndTheLastLineIsTrue) {
            WriteBytes(dir / "z0mf2k.nam", ReadBytes(dir / "z0mf2k.nam") + "BCF6 15 ZEROTH.bc6\n");
          });
        },
-       {{"The name file lists the flow package file [", "ZEROTH.bc6] twice (units 11 and 15); it is converted "
+       {{"The name file lists the flow package file [", "zeroth.bc6] twice (units 11 and 15); it is converted "
          "once."}},
        kPartly},
   };

@@ -295,8 +295,8 @@ TEST(VisualModflow, HeadData) {
 }
 
 // Companions that are missing or of another kind: no head file gives empty tables without a
-// message; a budget file that is not a link file is read as a cell-by-cell budget; without a
-// link file there are no stress periods and no heads are read.
+// message; a budget file that is not a link file is read as a cell-by-cell budget at the steps of
+// the head file.
 TEST(VisualModflow, Companions) {
   {
     TempDir dir;
@@ -322,8 +322,10 @@ TEST(VisualModflow, Companions) {
     const std::string out = parse(f, m.write(dir));
     EXPECT_TRUE(has(out, "Generic parseCCF_datapos")) << out;
     EXPECT_EQ(f.mt3d_link, 0);
-    EXPECT_EQ(f.nper, 0);
-    EXPECT_EQ(f.step_times.data, nullptr);
+    // Its steps are those of the head file: stress period 1, time steps 1 and 2.
+    EXPECT_EQ(f.nper, 1);
+    ASSERT_NE(f.step_times.data, nullptr);
+    EXPECT_EQ(f.step_times(0, 1, 0, 0), 2.5);
   }
 }
 
