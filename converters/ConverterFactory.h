@@ -115,6 +115,7 @@ class ConverterFactory {
   bool concentration_failed = false;
   int bas_unit = -1;
   int dis_unit = -1;
+  std::string disu_file;  // an unstructured grid the name file lists (not read)
   int head_unit = -1;
   int budget_unit = -1;
   // The units of every budget file the name file lists that could be opened, in its order
@@ -140,6 +141,9 @@ class ConverterFactory {
     std::string package;
   };
   PackageLinkFile package_link;
+  // Link files given that could not be opened, with what kept them from it ("" or ": cause"):
+  // an error, or only a status line when a budget file is read in their place.
+  std::vector<std::pair<std::string, std::string>> unopened_links;
   // A head file the name file lists as formatted text (DATA), which is not read: named when no
   // binary head file is found.
   std::string formatted_head_file;
@@ -186,6 +190,11 @@ class ConverterFactory {
   // known (said once, at the end of the run).
   long heads_replaced_blind = 0;
   void tell_heads_replaced_blind();
+  // Heads of dry cells that the dry-cell rule replaced in this run, of the heads read in it (said
+  // in one status line at the end of the run).
+  long heads_replaced_dry = 0, heads_read = 0;
+  int head_steps_read = 0;
+  void tell_heads_replaced_dry();
   // A status line about the model as read: on the console and through the status hook.
   void tell_status(const char* format, ...) const __attribute__((format(printf, 2, 3)));
   double current_time = 0.0;
@@ -332,6 +341,8 @@ class ConverterFactory {
   // of current_period and current_step when its time equals current_time, else the first entry,
   // in period and step order, whose time equals current_time exactly.
   bool find_step(int& i, int& j);
+  // The sign face flow `face` (0 right, 1 front, 2 lower) is written with, whatever file holds it.
+  float face_sign(int face) const;
 
   // Grid geometry.
   // True when cropping is off or (x, y) lies in the crop window, bounds included.

@@ -19,9 +19,9 @@ void send(Reporter::Channel channel, bool isError, const char* format, va_list a
     // What the console channel says is printed here, unless the hook's echo prints it.
     if (channel == Reporter::Channel::Console && !EchoErrors::active()) std::fputs(shown.c_str(), stdout);
     GMS_DoError(shown.c_str());
-  } else if (channel == Reporter::Channel::Console) {
-    std::fputs(shown.c_str(), stdout);
   } else {
+    // A status line about the model reaches the status hook on either channel.
+    if (channel == Reporter::Channel::Console) std::fputs(shown.c_str(), stdout);
     GMS_DoStatus(shown.c_str());
   }
 }

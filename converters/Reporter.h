@@ -14,7 +14,8 @@ class Reporter {
   // Problems: the error hook, and on the console channel standard output too (once, also while
   // EchoErrors prints what reaches the hook).
   void error(const char* format, ...) const __attribute__((format(printf, 2, 3)));
-  // Progress and trace lines: standard output, or the status hook.
+  // Status lines about the model: the status hook, and on the console channel standard output
+  // too. (Progress and trace lines are printed, not reported.)
   void status(const char* format, ...) const __attribute__((format(printf, 2, 3)));
 
   Channel channel() const { return channel_; }

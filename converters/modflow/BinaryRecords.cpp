@@ -296,6 +296,13 @@ bool RecordReader::read_ints(int32_t* out, int64_t n) {
 
 // ---- BinaryFile ----
 
+namespace {
+bool is_link_tag(const char* text) {
+  return strncasecmp(text, "MT3D3.00.99", 11) == 0 || strncasecmp(text, "MT3D4.00.00", 11) == 0;
+}
+}  // namespace
+
+
 BinaryFile::BinaryFile(FILE* fp, const Reporter& reporter, std::string name)
     : reader_(fp), reporter_(reporter), name_(std::move(name)) {}
 
@@ -336,12 +343,28 @@ bool BinaryFile::detect_layout(const char* refusal) {
     reader_.set_layout({});
     return true;  // an empty file holds no record in any form
   }
-  quiet_ = true;
-  bool found = false;
   // A form in which the first record is whole but the next one is not: the file is of this kind
   // and cut or damaged after its first record, which its walk then says.
   bool cut = false;
   Layout cut_layout;
+  bool found = try_layouts(start, cut, cut_layout);
+  if (!found && cut) {
+    reader_.set_layout(cut_layout);
+    found = true;
+  }
+  reader_.seek(start);
+  if (!found) {
+    const std::string told = refusal + what_else(start);
+    reader_.set_layout({});
+    return fail(told.c_str());
+  }
+  return true;
+}
+
+bool BinaryFile::try_layouts(const Position& start, bool& cut, Layout& cut_layout) {
+  quiet_ = true;
+  bool found = false;
+  cut = false;
   for (const Layout layout : {Layout{true, false}, Layout{true, true}, Layout{false, false}, Layout{false, true}}) {
     failed_ = false;
     first_whole_ = false;
@@ -360,16 +383,37 @@ bool BinaryFile::detect_layout(const char* refusal) {
   quiet_ = false;
   failed_ = false;
   forget_record();
-  if (!found && cut) {
-    reader_.set_layout(cut_layout);
-    found = true;
+  return found;
+}
+
+std::string BinaryFile::what_else(const Position& start) {
+  // A formatted (text) link file begins with its tag, after blanks or a quote.
+  char bytes[64] = {};
+  reader_.set_layout({});
+  reader_.seek(start);
+  const int64_t n = std::min<int64_t>(sizeof bytes, reader_.left());
+  std::string told;
+  if (n > 0 && reader_.read(bytes, n)) {
+    int64_t k = 0;
+    while (k < n && (bytes[k] == ' ' || bytes[k] == '\t' || bytes[k] == '\'' || bytes[k] == '"')) ++k;
+    if (n - k >= 11 && is_link_tag(bytes + k))
+      told = " (it is a formatted MT3D flow-transport link file: only unformatted link files are read)";
+  }
+  // Records that fit once the grid is not checked: a file of another model's grid.
+  if (told.empty() && (grid_.ncol > 0 || grid_.nrow > 0 || grid_.nlay > 0)) {
+    const Grid kept = grid_;
+    grid_.ncol = grid_.nrow = grid_.nlay = 0;
+    bool cut = false;
+    Layout cut_layout;
+    const bool fits = try_layouts(start, cut, cut_layout) || cut;
+    grid_ = kept;
+    if (fits)
+      told = " (its records are of another grid than the model's: " +
+             (kept.nlay > 0 ? std::to_string(kept.nlay) + " layers, " : std::string()) +
+             std::to_string(kept.nrow) + " rows, " + std::to_string(kept.ncol) + " columns)";
   }
   reader_.seek(start);
-  if (!found) {
-    reader_.set_layout({});
-    return fail(refusal);
-  }
-  return true;
+  return told;
 }
 
 // ---- ArrayFile ----
@@ -588,12 +632,6 @@ bool BudgetFile::detect() { return detect_layout("not a cell-by-cell budget file
 
 // ---- LinkFile ----
 
-namespace {
-bool is_link_tag(const char* text) {
-  return strncasecmp(text, "MT3D3.00.99", 11) == 0 || strncasecmp(text, "MT3D4.00.00", 11) == 0;
-}
-}  // namespace
-
 bool IsLinkFile(FILE* fp) {
   if (fp == nullptr) return false;
   const off_t at = ::ftello(fp);
@@ -614,7 +652,7 @@ bool LinkFile::read_header(LinkHeader& header) {
   reader_.set_layout({});
   if (!reader_.read(bytes, std::min<int64_t>(15, reader_.left()))) return fail("not a flow-transport link file");
   const bool markers = !is_link_tag(bytes) && is_link_tag(bytes + 4);
-  if (!markers && !is_link_tag(bytes)) return fail("not a flow-transport link file");
+  if (!markers && !is_link_tag(bytes)) return fail(("not a flow-transport link file" + what_else(start)).c_str());
   reader_.seek(start);
   reader_.set_layout({markers, false});
   // The integers after the tag: 9 in the "MT3D3.00.99" form, 21 in the "MT3D4.00.00" form. A

@@ -150,6 +150,12 @@ class BinaryFile {
   bool detect_layout(const char* refusal);
   // Reads the first records in the current layout without reporting.
   virtual bool try_first_records() { return false; }
+  // Tries every form from `start` quietly: true when one reads the first records. `cut` tells a
+  // form in which only the first record is whole (the first such in `cut_layout`).
+  bool try_layouts(const Position& start, bool& cut, Layout& cut_layout);
+  // What a file of no known form from `start` is, when it can be told, as a text to follow the
+  // refusal (a formatted link file, records of another grid); "" otherwise.
+  std::string what_else(const Position& start);
   // Drops what is known of the record being read.
   virtual void forget_record() {}
 

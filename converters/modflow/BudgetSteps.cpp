@@ -54,6 +54,8 @@ void interleave3(float* __restrict out, const float* __restrict a, const float* 
 
 }  // namespace
 
+float ConverterFactory::face_sign(int face) const { return oxu::budget::FaceSign(face, dir_x, dir_y, dir_z); }
+
 void ConverterFactory::parseCCF_datapos() {
   std::printf("Generic parseCCF_datapos\t\t\t\t\t\t\t\t\t\t\t\r");
   budget_index.reset();
@@ -106,8 +108,8 @@ void ConverterFactory::index_budget_files(FILE* f, int unit, int nj, int (*term_
     // record is a budget record of this grid.
     const auto rank = budget_ranks.find(u);
     if (rank != budget_ranks.end() && rank->second == 0 && !oxu::IsBudgetOfGrid(stream, ncol, nrow, nlay)) {
-      std::printf("MODFLOW:: [%s] is neither a head nor a budget file of this model; file skipped.\n",
-                  unit_name(u).c_str());
+      oxu::Reporter::console().status("MODFLOW:: [%s] is neither a head nor a budget file of this model; file skipped.\n",
+                                      unit_name(u).c_str());
       continue;
     }
     std::fseek(stream, 0, SEEK_SET);
@@ -237,7 +239,7 @@ void ConverterFactory::parseCCF_data() {
       face_flows.SetDimensions(cells, 1, 1, 3, 0.0f);
     float* faces = face_flows.data;
     if (faces != nullptr) {
-      const float dir[3] = {static_cast<float>(dir_x), static_cast<float>(dir_y), static_cast<float>(dir_z)};
+      const float dir[3] = {face_sign(0), face_sign(1), face_sign(2)};
       long r[4];
       bool ok[4];
       for (int s = 0; s < 3; ++s) r[s] = record(s);
@@ -335,8 +337,8 @@ void ConverterFactory::report_missing_term(int slot, int pi, int pj, bool step_s
   for (std::size_t j = 0; slot == 3 && j < steps && !period_storage; ++j)
     period_storage = budget_record_of[(static_cast<std::size_t>(pi) * steps + j) * kSlots + 3] >= 0;
   if (slot == 3 && !period_storage) {
-    std::printf("MODFLOW::read_CCF no %s in stress period %d, time step %d of [%s]; term skipped\n", kSlotNames[slot],
-                pi + 1, pj + 1, file.c_str());
+    oxu::Reporter::console().status("MODFLOW::read_CCF no %s in stress period %d, time step %d of [%s]; term skipped\n",
+                                    kSlotNames[slot], pi + 1, pj + 1, file.c_str());
     return;
   }
   oxu::Reporter::console().error(
@@ -346,7 +348,12 @@ void ConverterFactory::report_missing_term(int slot, int pi, int pj, bool step_s
 }
 
 void ConverterFactory::report_unreadable_term(int slot, int pi, int pj) {
-  const std::string file = budget_file_name();
+  // The file that holds the term's record of this step.
+  std::string file = budget_file_name();
+  const int nj = nper > 0 ? static_cast<int>(budget_record_of.size() / kSlots / static_cast<std::size_t>(nper)) : 0;
+  const std::size_t e = (static_cast<std::size_t>(pi) * nj + pj) * kSlots + slot;
+  if (budget_index != nullptr && pj < nj && e < budget_record_of.size() && budget_record_of[e] >= 0)
+    file = budget_index->name(budget_record_of[e]);
   oxu::Reporter::console().error(
       "MODFLOW::read_CCF Budget file [%s]: %s of stress period %d, time step %d cannot be read; %s\n", file.c_str(),
       kSlotNames[slot], pi + 1, pj + 1,
@@ -388,7 +395,7 @@ void ConverterFactory::read_budget_step(int pi, int pj, std::size_t base, bool l
 
     if (out_ccf_cells) {
       face_flows.SetDimensions(cells, 1, 1, 3, 0.0f);
-      const float dir[3] = {static_cast<float>(dir_x), static_cast<float>(dir_y), static_cast<float>(dir_z)};
+      const float dir[3] = {face_sign(0), face_sign(1), face_sign(2)};
       for (int s = 0; s < 3 && face_flows.data != nullptr; ++s) {
         if (budget_record_of[base + s] < 0 && !face_held(s)) continue;
         if (!term(s) || !cell_array()) continue;

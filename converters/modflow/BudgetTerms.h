@@ -20,6 +20,14 @@ inline const char* const kSlotNames[kSlots] = {"FLOW RIGHT FACE", "FLOW FRONT FA
                                                "CONSTANT HEAD",   "WELLS",           "DRAINS",          "RECHARGE",
                                                "ET",              "RIVER LEAKAGE",   "HEAD DEP BOUNDS", ""};
 
+// The sign a face flow (0 right, 1 front, 2 lower face) is written with: the direction of its
+// axis in the converted grid. Budget and link files both record a face flow as positive toward
+// the next column, row and layer, so every reader of face flows takes its sign from here and the
+// same flows are written alike whatever file holds them.
+inline float FaceSign(int face, int dir_x, int dir_y, int dir_z) {
+  return static_cast<float>(face == 0 ? dir_x : face == 1 ? dir_y : dir_z);
+}
+
 // The first of `slots` whose label is `label`, or -1.
 inline int LabelSlot(const std::string& label, std::initializer_list<int> slots) {
   for (int s : slots)

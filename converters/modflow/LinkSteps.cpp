@@ -266,7 +266,8 @@ void ConverterFactory::parseMT3D_CCF_data() {
         unreadable(s);
         continue;
       }
-      for (int n = 0; n < cells; ++n) face_flows.data[static_cast<std::size_t>(n) * 3 + s] = values[n];
+      const float sign = face_sign(s);
+      for (int n = 0; n < cells; ++n) face_flows.data[static_cast<std::size_t>(n) * 3 + s] = values[n] * sign;
     }
   }
   if (!out_flow_data) return;

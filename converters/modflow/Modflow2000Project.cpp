@@ -40,9 +40,30 @@ void MODFLOW2000_Converter::parsePROJECT() {
     oxu::Reporter::console().error("MODFLOW2000_Converter : cannot create the conversion log [%s]: %s\n",
                                    logPath.c_str(), std::strerror(errno));
 
+  auto close_log = [this] {
+    if (log_file != nullptr) std::fclose(log_file);
+    log_file = nullptr;
+  };
   parseNAM();
+  // An unstructured grid has no rows and columns to write.
+  if (dis_unit == -1 && !disu_file.empty()) {
+    oxu::Reporter::console().error(
+        "MODFLOW2000_Converter : the name file [%s] gives an unstructured grid (DISU [%s]), which is not read: only "
+        "a structured grid (DIS) is converted.\n",
+        nam_file.DiskPath(), disu_file.c_str());
+    nothing_to_convert = true;
+    close_log();
+    return;
+  }
   parseDIS();
   parseBA6();
+  // Without its basic package the model has no cell status: nothing is written, as on every road
+  // (said by parseBA6).
+  if (bas_unit == -1 || unit_stream(bas_unit) == nullptr) {
+    nothing_to_convert = true;
+    close_log();
+    return;
+  }
   read_flow_package_terms();
   parsePOR();
 
@@ -76,8 +97,7 @@ void MODFLOW2000_Converter::parsePROJECT() {
     nothing_to_convert = true;
   }
 
-  if (log_file != nullptr) std::fclose(log_file);
-  log_file = nullptr;
+  close_log();
 }
 
 void MODFLOW2000_Converter::parseNAM() {
@@ -97,12 +117,16 @@ void MODFLOW2000_Converter::parseNAM() {
       else std::printf(message, full, oxu::ReasonText(why).c_str());
     };
     if (strcasecmp(type.c_str(), "BAS6") == 0) {
+      report_second_result_file("BAS6", bas_unit, unit, true);  // the last one listed is read
       bas_unit = unit;
       open(false, "Error opening [%s]%s, BA6 data not used.\n", true);
     } else if (strcasecmp(type.c_str(), "DIS") == 0) {
       report_second_result_file("DIS", dis_unit, unit, true);  // the last one listed is read
       dis_unit = unit;
       open(false, "Error opening [%s]%s, DIS data not used.\n", true);
+    } else if (strcasecmp(type.c_str(), "DISU") == 0) {
+      disu_file = full;
+      open(false, "Error opening [%s]%s, DISU data not used.\n", false);
     } else if (read_link_line(type, unit, name, path)) {
       // The link file, or the LMT package that names it.
     } else if (strcasecmp(type.c_str(), "DATA(BINARY)") == 0) {
@@ -147,7 +171,10 @@ void MODFLOW2000_Converter::parseNAM() {
       // cannot be opened is told.
       bool flow_package = false;
       for (const char* flow : {"BCF6", "LPF", "UPW"})
-        if (strcasecmp(type.c_str(), flow) == 0) flow_unit = unit, flow_type = flow, flow_package = true;
+        if (strcasecmp(type.c_str(), flow) == 0) {
+          report_second_result_file("flow package", flow_unit, unit, true);
+          flow_unit = unit, flow_type = flow, flow_package = true;
+        }
       note_formatted_head_file(type, name, path);
       if (flow_package) open(false, "Error opening [%s]%s, flow package data not used.\n", true);
       else open(false, "Error opening [%s]%s, data not used.\n", false);

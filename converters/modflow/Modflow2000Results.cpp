@@ -116,6 +116,9 @@ void ConverterFactory::modflow2000_head_data(const ResultPass& pass) {
   // From the last remembered back, so that a column of dry cells takes the first head below
   // that is not dry, or the model base.
   if (rules.can_dry == nullptr) heads_replaced_blind += static_cast<long>(dry.size());
+  else heads_replaced_dry += static_cast<long>(dry.size());
+  heads_read += cells;
+  ++head_steps_read;
   for (auto at = dry.rbegin(); at != dry.rend(); ++at) {
     const int l = *at / plane, n = *at % plane;
     heads.data[*at] = rules.head_below(heads.data, l, static_cast<std::size_t>(n), static_cast<std::size_t>(plane),
@@ -161,4 +164,14 @@ void ConverterFactory::modflow2000_budget_data(const ResultPass& pass) {
     return;
 
   read_budget_step(pi, pj, base, pass.lists_by_record, true);
+}
+
+void ConverterFactory::tell_heads_replaced_dry() {
+  if (heads_replaced_dry > 0)
+    tell_status(
+        "Heads: %ld of the %ld heads of %d time step%s were of dry cells (HDRY, or below their cell's bottom in a "
+        "layer that can go dry) and were given the head below\n",
+        heads_replaced_dry, heads_read, head_steps_read, head_steps_read == 1 ? "" : "s");
+  heads_replaced_dry = heads_read = 0;
+  head_steps_read = 0;
 }

@@ -64,8 +64,8 @@ LinkPackage read_link_package(const char* path) {
 void ConverterFactory::take_link_file(int unit, FILE* stream, const char* path, const std::string& why) {
   link_listed = true;
   if (stream == nullptr) {
-    oxu::Reporter::console().error("Error opening [%s]%s, flow-transport link data not used.\n", path,
-                                   oxu::CauseText(why, path).c_str());
+    // Said once the name file is read: a link file is not needed where a budget file is read.
+    unopened_links.emplace_back(path, oxu::CauseText(why, path));
     return;
   }
   if (link_unit != -1 && link_unit != unit && unit_stream(link_unit) != nullptr) {
@@ -145,6 +145,18 @@ void ConverterFactory::finish_link_file() {
     }
   }
   FILE* link = link_unit == -1 ? nullptr : unit_stream(link_unit);
+  const bool budget_read = budget_unit != -1 && unit_stream(budget_unit) != nullptr;
+  for (const auto& [path, cause] : unopened_links) {
+    if (budget_read)
+      oxu::Reporter::console().status(
+          "MODFLOW:: The flow-transport link file [%s] cannot be opened%s; it is not needed: the budget file [%s] is "
+          "read.\n",
+          path.c_str(), cause.c_str(), unit_name(budget_unit).c_str());
+    else
+      oxu::Reporter::console().error("Error opening [%s]%s, flow-transport link data not used.\n", path.c_str(),
+                                     cause.c_str());
+  }
+  unopened_links.clear();
   if (link == nullptr) return;
   if (budget_unit == -1) {
     budget_unit = link_unit;

@@ -77,10 +77,12 @@ void ConverterFactory::parseNAM() {
     const char* full = path.DiskPath();
     std::string why;
     if (strcasecmp(type.c_str(), "BAS") == 0) {
+      report_second_result_file("BAS", bas_unit, u, true);  // the last one listed is read
       bas_unit = u;
       if (!set_unit_stream(u, oxu::OpenModelFile(path, false, &why)))
         oxu::Reporter::console().error("Error opening file [%s]%s\n", full, oxu::CauseText(why, full).c_str());
     } else if (strcasecmp(type.c_str(), "BCF") == 0) {
+      report_second_result_file("BCF", bcf_unit, u, true);
       bcf_unit = u;
       std::printf("found bcf [%s]\n", full);
       if (!set_unit_stream(u, oxu::OpenModelFile(path, false, &why)))
@@ -181,9 +183,9 @@ void ConverterFactory::report_second_result_file(const char* what, int taken, in
 
 void ConverterFactory::report_skipped_result_file(const oxu::ResultFileGuess& kind, const char* path) {
   if (kind.kind == oxu::ResultKind::Drawdown)
-    std::printf("MODFLOW:: [%s] holds drawdowns, not heads; file skipped.\n", path);
+    oxu::Reporter::console().status("MODFLOW:: [%s] holds drawdowns, not heads; file skipped.\n", path);
   else if (kind.kind == oxu::ResultKind::Other)
-    std::printf("MODFLOW:: [%s] is neither a head nor a budget file; file skipped.\n", path);
+    oxu::Reporter::console().status("MODFLOW:: [%s] is neither a head nor a budget file; file skipped.\n", path);
 }
 
 void ConverterFactory::parsePROJECT() {

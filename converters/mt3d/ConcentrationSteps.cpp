@@ -162,7 +162,10 @@ int ConverterFactory::parseConcentration(SkArray<double>& conc, float& time) {
         problem = "MT3D : parseConcentration - Invalid ILAY";
       }
       if (problem != nullptr) {
-        oxu::Reporter::console().error("%s%s\n", problem, species_file_at(s, record_at).c_str());
+        // A field longer than what is left of the file (16 bytes at most): the file is cut there.
+        oxu::Reporter::console().error("%s%s%s\n", problem,
+                                       r.left() < 16 ? ": the file is cut short inside the record header" : "",
+                                       species_file_at(s, record_at).c_str());
         concentration_failed = true;
         return 0;
       }

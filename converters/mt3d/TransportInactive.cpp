@@ -270,9 +270,39 @@ bool ReadTransportInactive(FILE* file, int nlay, int nrow, int ncol, double& cin
   return true;
 }
 
-SkFile FindTransportPackage(const String& folder, const String& title, int* unit) {
+namespace {
+
+// The package (word 2) on the first line of type `type` of name file `nam`, or ""; `unit` (when
+// given) gets the unit on that line (-1: none).
+std::string NameFileEntry(const SkFile& nam, const char* type, int* unit = nullptr) {
   if (unit != nullptr) *unit = -1;
-  // The BTN line of an MT3D name file beside the model (the first in name order).
+  FILE* f = OpenModelFile(nam, false);
+  if (f == nullptr) return std::string();
+  std::string line, entry;
+  for (int i = 0; i < 1000 && entry.empty() && ReadRecord(f, line); ++i) {
+    const std::vector<std::string> words = SplitRecordWords(line.c_str());
+    if (words.size() >= 3 && strcasecmp(words[0].c_str(), type) == 0) {
+      entry = words[2];
+      int n = 0;
+      if (unit != nullptr && read_integer_word(words[1].c_str(), n) == IntegerWord::kWhole) *unit = n;
+    }
+  }
+  std::fclose(f);
+  return entry;
+}
+
+}  // namespace
+
+SkFile FindTransportPackage(const String& folder, const String& title, int* unit, const SkFile& name_file,
+                            const std::string& link_file) {
+  if (unit != nullptr) *unit = -1;
+  // The model's own name file, when it lists the transport package.
+  if (name_file.GetFilePath().GetLength() > 0 && name_file.FileExists()) {
+    const std::string btn = NameFileEntry(name_file, "BTN", unit);
+    if (!btn.empty()) return ResolveModelPath(DiskFolder(name_file), btn.c_str());
+  }
+  // Else an MT3D name file beside the model: the one that reads the model's link file, or the only
+  // one there; among several that do not tell, none (a folder may hold several models).
   std::vector<std::string> names;
   if (DIR* dir = ::opendir(folder.c_str())) {
     while (const dirent* e = ::readdir(dir)) {
@@ -282,22 +312,26 @@ SkFile FindTransportPackage(const String& folder, const String& title, int* unit
     ::closedir(dir);
   }
   std::sort(names.begin(), names.end());
+  std::vector<SkFile> transport;  // the MT3D name files' packages
+  std::vector<int> units;         // and the units they open them on
   for (const std::string& name : names) {
     const SkFile nam = ResolveModelPath(folder, name.c_str());
-    FILE* f = OpenModelFile(nam, false);
-    if (f == nullptr) continue;
-    std::string line;
-    std::string btn;
-    for (int i = 0; i < 1000 && btn.empty() && ReadRecord(f, line); ++i) {
-      const std::vector<std::string> words = SplitRecordWords(line.c_str());
-      if (words.size() >= 3 && strcasecmp(words[0].c_str(), "BTN") == 0) {
-        btn = words[2];
-        int n = 0;
-        if (unit != nullptr && read_integer_word(words[1].c_str(), n) == IntegerWord::kWhole) *unit = n;
-      }
+    int listed_unit = -1;
+    const std::string btn = NameFileEntry(nam, "BTN", &listed_unit);
+    if (btn.empty()) continue;
+    const SkFile package = ResolveModelPath(DiskFolder(nam), btn.c_str());
+    const std::string ftl = NameFileEntry(nam, "FTL");
+    if (!link_file.empty() && !ftl.empty() &&
+        strcasecmp(ResolveModelPath(DiskFolder(nam), ftl.c_str()).DiskPath(), link_file.c_str()) == 0) {
+      if (unit != nullptr) *unit = listed_unit;
+      return package;
     }
-    std::fclose(f);
-    if (!btn.empty()) return ResolveModelPath(DiskFolder(nam), btn.c_str());
+    transport.push_back(package);
+    units.push_back(listed_unit);
+  }
+  if (transport.size() == 1) {
+    if (unit != nullptr) *unit = units.front();
+    return transport.front();
   }
   // Else the package named after the model.
   String name;
@@ -316,11 +350,11 @@ std::string TransportMarkers::text() const {
 }
 
 TransportMarkers TransportMarkersOf(const String& folder, const String& title, int nlay, int nrow, int ncol,
-                                    std::string& unread) {
+                                    std::string& unread, const SkFile& name_file, const std::string& link_file) {
   TransportMarkers markers;
   unread.clear();
   int unit = -1;
-  const SkFile btn = FindTransportPackage(folder, title, &unit);
+  const SkFile btn = FindTransportPackage(folder, title, &unit, name_file, link_file);
   if (!btn.FileExists()) return markers;
   std::string why;
   FILE* f = OpenModelFile(btn, false, &why);

@@ -10,10 +10,12 @@
 
 namespace oxu {
 
-// The basic transport package of the model in `folder` titled `title`: the file on the BTN line of
-// an MT3D name file beside it (the first name file in name order that has one), else
+// The basic transport package of the model in `folder` titled `title`: the BTN line of the model's
+// own name file `name_file` (may be empty), else of the MT3D name file beside it that reads the
+// model's link file `link_file` (a path; may be empty) or of the only MT3D name file there, else
 // "<title>.btn". It may not exist. `unit` gets the unit the name file opens it on (-1: none).
-SkFile FindTransportPackage(const String& folder, const String& title, int* unit = nullptr);
+SkFile FindTransportPackage(const String& folder, const String& title, int* unit = nullptr,
+                            const SkFile& name_file = SkFile(), const std::string& link_file = std::string());
 
 // The records of a basic transport package opened on `unit` (-1: not known), read as MT3D reads
 // them.
@@ -57,10 +59,11 @@ struct TransportMarkers {
   // marked inactive").
   std::string text() const;
 };
-// The markers of the model in `folder` titled `title` (FindTransportPackage), of a grid of nlay x
-// nrow x ncol cells. `unread` tells a package that is there but cannot be read ("" otherwise).
+// The markers of the model in `folder` titled `title` (FindTransportPackage with `name_file` and
+// `link_file`), of a grid of nlay x nrow x ncol cells. `unread` tells a package that is there but cannot be read ("" otherwise).
 TransportMarkers TransportMarkersOf(const String& folder, const String& title, int nlay, int nrow, int ncol,
-                                    std::string& unread);
+                                    std::string& unread, const SkFile& name_file = SkFile(),
+                                    const std::string& link_file = std::string());
 // The marker a reader gives the value of a cell that its data set marks inactive.
 constexpr double kInactiveConcentration = 1e30;
 

@@ -329,6 +329,7 @@ void ModelOutput::run() {
   bool whole = write_side_files(fields[0]);
   if (!f.out_flow_data) whole = finish(flow, flowPath, false) && whole;
   f.tell_heads_replaced_blind();
+  f.tell_heads_replaced_dry();
   if (!whole) return;
   // The success line only when nothing was reported; otherwise the run says it went on past them
   // (an MT3D output that lacks steps, too). On a line of its own, after the names of the files

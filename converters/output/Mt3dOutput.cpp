@@ -40,7 +40,8 @@ bool ConverterFactory::write_MT3D(SkFile& xyz, SkFile& conn, bool compress, int 
   // package only markers beyond 1e29 are known as such.
   std::string unread;
   const oxu::TransportMarkers without_transport =
-      oxu::TransportMarkersOf(oxu::DiskFolder(project_file), project_file.GetFileTitle(), nlay, nrow, ncol, unread);
+      oxu::TransportMarkersOf(oxu::DiskFolder(project_file), project_file.GetFileTitle(), nlay, nrow, ncol, unread,
+                              nam_file, link_unit != -1 ? unit_name(link_unit) : std::string());
   if (!unread.empty()) tell_status("MT3D : Write_File - %s\n", unread.c_str());
   long long markers = 0;
   const std::string folder = oxu::FolderOf(project_file.DiskPath()) + "/mt3d";

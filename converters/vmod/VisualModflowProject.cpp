@@ -1,11 +1,19 @@
 // The project reader of Visual_MODFLOW_Converter: the companions of the grid file, found by
 // the project's title in its folder; the units and the reference date of the project settings;
 // the order of the readers; and the MT3D concentration files of the species.
+#include <dirent.h>
+#include <strings.h>
+
+#include <cctype>
 #include <cstdio>
+#include <map>
 #include <string>
 
 #include "converters/InputDamage.h"
 #include "converters/ModelPath.h"
+#include "converters/modflow/BinaryRecords.h"
+#include "converters/modflow/ModflowLimits.h"
+#include "converters/modflow/ResultFileKind.h"
 #include "converters/ProjectConverters.h"
 #include "converters/Reporter.h"
 #include "converters/ShownText.h"
@@ -106,7 +114,26 @@ void Visual_MODFLOW_Converter::parsePROJECT() {
 
   parseDIS();
 
-  scan_result_files(unit_files.data[budget_unit]);
+  FILE* flows = unit_files.data[budget_unit];
+  if (flows != nullptr && !oxu::bin::IsLinkFile(flows)) {
+    // A cell-by-cell budget file (compact or full form) of the grid: the time steps then come
+    // from the head file alone, and the budget is read at them.
+    if (oxu::GridSizeAcceptable(nlay, nrow, ncol) && !oxu::IsBudgetOfGrid(flows, ncol, nrow, nlay)) {
+      oxu::Reporter::console().error(
+          "Visual_MODFLOW_Converter : parsePROJECT - The flow file [%s] is neither an MT3D flow-transport link file "
+          "nor a cell-by-cell budget file of this grid; no flows are written.\n",
+          ccf_file.DiskPath());
+      out_ccf_cells = out_flow_data = false;
+    }
+    nper = total_steps = 1;  // grown to the steps of the head file
+    parseHED_datapos();
+    if (out_ccf_cells || out_flow_data) {
+      parseCCF_datapos();
+      tell_budget_steps_without_heads();
+    }
+  } else {
+    scan_result_files(flows);
+  }
   if (out_mt3d) open_species_files();
 }
 
@@ -149,9 +176,9 @@ void Visual_MODFLOW_Converter::read_settings(SkFileReader& reader) {
   }
 }
 
-// Species n lies in "<title>.nnn.ucn"; the numbers are tried from 001 upward and the first
-// that is missing ends the search. A file that is there but cannot be opened is said, switches
-// the MT3D output off and passes over the rest of its ten (the search goes on with the next).
+// Species n lies in "<title>.nnn.ucn" (any case). Every species file there is read under its
+// number; a number missing below the highest is told, and so is a folder with none. A file that
+// is there but cannot be opened is said and switches the MT3D output off.
 void Visual_MODFLOW_Converter::open_species_files() {
   for (int i = 0; i < conc_files.size; ++i) {
     if (conc_files.data[i] != nullptr) std::fclose(conc_files.data[i]);
@@ -159,30 +186,68 @@ void Visual_MODFLOW_Converter::open_species_files() {
   }
   conc_files.set_size(0, nullptr);
   const String folder = oxu::DiskFolder(project_file);
-  const String title = project_file.GetFileTitle();
-  for (int n = 1; n <= kLastSpeciesNumber;) {
-    String name;
-    name.Format("%s.%03d.ucn", title.c_str(), n);
+  // The title as the grid file is named on disk.
+  const std::string grid = oxu::BaseName(project_file.DiskPath());
+  const std::string title = grid.substr(0, grid.size() - 4);
+  // The species files in the folder by number: "<title>." three digits ".ucn".
+  std::map<int, std::string> files;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (const dirent* e = ::readdir(dir)) {
+      const std::string name = e->d_name;
+      if (name.size() != title.size() + 8 || strncasecmp(name.c_str(), title.c_str(), title.size()) != 0) continue;
+      const char* tail = name.c_str() + title.size();
+      if (tail[0] != '.' || strcasecmp(tail + 4, ".ucn") != 0) continue;
+      if (!std::isdigit(static_cast<unsigned char>(tail[1])) || !std::isdigit(static_cast<unsigned char>(tail[2])) ||
+          !std::isdigit(static_cast<unsigned char>(tail[3])))
+        continue;
+      const int n = (tail[1] - '0') * 100 + (tail[2] - '0') * 10 + (tail[3] - '0');
+      if (n < 1 || n > kLastSpeciesNumber) continue;
+      // Of two spellings of one number the first in name order is read.
+      auto at = files.find(n);
+      if (at == files.end() || name < at->second) files[n] = name;
+    }
+    ::closedir(dir);
+  }
+  if (files.empty()) {
+    oxu::Reporter::console().error(
+        "MT3D : Write_File - Concentration data not found: no file [%s.001.ucn] (nor another [%s.nnn.ucn]) in [%s]\n",
+        title.c_str(), title.c_str(), folder.c_str());
+    out_mt3d = false;
+    return;
+  }
+  std::string missing;
+  int gaps = 0;
+  for (int n = 1; n < files.rbegin()->first; ++n) {
+    if (files.count(n) != 0) continue;
+    if (++gaps <= 6) {
+      char name[16];
+      std::snprintf(name, sizeof name, ".%03d.ucn", n);
+      missing += (gaps > 1 ? ", [" : "[") + title + name + "]";
+    }
+  }
+  if (gaps > 0)
+    oxu::Reporter::console().error(
+        "MT3D : Write_File - No concentration file of %d species below species %d: %s%s not in [%s]; the other "
+        "species are read under their numbers\n",
+        gaps, files.rbegin()->first, missing.c_str(), gaps > 6 ? " and more" : "", folder.c_str());
+  for (const auto& [n, name] : files) {
     SkFile file;
-    file.SetFileAndPath(folder, name);
-    if (!file.FileExists()) break;
+    file.SetFileAndPath(folder, name.c_str());
     std::string why;
     FILE* stream = oxu::OpenModelFile(file, true, &why);
     if (stream == nullptr) {
       oxu::Reporter::console().error("MT3D : Write_File - Error opening %s for input%s\n", file.DiskPath(),
                                      oxu::ReasonText(why).c_str());
       out_mt3d = false;
-      n = (n / 10 + 1) * 10;
       continue;
     }
     conc_files[species_count] = stream;
     conc_paths.resize(static_cast<std::size_t>(species_count) + 1);
     conc_paths.back() = file.DiskPath();
     String species;
-    species.Format("Species_%d", species_count);
+    species.Format("Species_%d", n - 1);
     species_names.push_back(species);
     ++species_count;
-    ++n;
   }
   conc_files.resize(species_count, nullptr);
 }

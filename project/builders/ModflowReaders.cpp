@@ -358,7 +358,7 @@ bool MODFLOWbuilder::read_CCF(SkArray<double>& general_head, const StepKey& step
         ccf_arrays_read[3] = true;
       } else {
         if (face_flows.count() != cells * 3) continue;
-        const int sign = face == 0 ? x_direction : face == 1 ? y_direction : z_direction;
+        const double sign = oxu::budget::FaceSign(face, x_direction, y_direction, z_direction);
         for (long long n = 0; n < cells; ++n)
           face_flows.data[n * 3 + face] = sign * static_cast<double>(body.values[static_cast<std::size_t>(n)]);
         ccf_arrays_read[face] = true;

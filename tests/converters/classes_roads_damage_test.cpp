@@ -246,9 +246,10 @@ TEST(ClassesRoads, DamageReachesTheErrorHookAndTheLastLine) {
       {"flow file of random bytes",
        kVmf,
        [](const TempDir& d) { return Vmf(d, [](vmfix::VmfModel& m) { m.flow = "\x13\x7f random bytes, no link"; }); },
-       {{"Budget file [", "Model.flo] not read: it is no MT3D flow-transport link file"},
-        {"The head file [", "Model.hds] is not read: the model gives no time steps to read it for."}},
-       -1},
+       // Told for what it is; the heads are written at the steps of the head file, without flows.
+       {{"The flow file [", "Model.flo] is neither an MT3D flow-transport link file nor a cell-by-cell budget file "
+         "of this grid; no flows are written."}},
+       kSoundVmf},
       {"empty species file",
        kVmf,
        [](const TempDir& d) {

@@ -141,6 +141,13 @@ void EachStepBeside(const TempDir& dir,
   for (std::size_t n = 0; n < listed.size(); ++n) each(listed[n], steps[n], sound);
 }
 
+// A change to a model that lists `file` as one more binary result file of its name file `nam`.
+std::function<void(const TempDir&)> ListedBeside(const std::string& nam, const std::string& file) {
+  return [nam, file](const TempDir& dir) {
+    WriteBytes(dir / nam, ReadBytes(dir / nam) + "DATA(BINARY) 50 " + file + "\n");
+  };
+}
+
 struct Case {
   const char* name;
   Road road;
@@ -399,6 +406,58 @@ TEST(DamagedModels, EachDamageNamesItsFileAndTheLastLineIsTrue) {
        },
        {{"Unknown time unit [fortnights] in [", "Model.vmf], counted as days."}},
        kPartly},
+      // Files told for what they are.
+      {"MODFLOW-2000 link file written formatted",
+       kMf2000,
+       [](const TempDir& d) {
+         return Zeroth(d, [](const TempDir& dir) {
+           ListedBeside("z0mf2k.nam", "zeroth.ftl")(dir);
+           WriteBytes(dir / "zeroth.ftl", " MT3D4.00.00   1   1   1   1   1   1   1   1   1\n");
+         });
+       },
+       {{"zeroth.ftl] : not a cell-by-cell budget file (it is a formatted MT3D flow-transport link file: only "
+         "unformatted link files are read) at byte 0"}},
+       kPartly},
+      {"MODFLOW-2000 unstructured grid",
+       kMf2000,
+       [](const TempDir& d) {
+         return Zeroth(d, [](const TempDir& dir) {
+           Replace(dir / "z0mf2k.nam", "DIS          10 ZEROTH.dis", "DISU         10 ZEROTH.dis");
+         });
+       },
+       {{"z0mf2k.nam] gives an unstructured grid (DISU [", "zeroth.dis]), which is not read"}},
+       kNoStep},
+      {"MODFLOW-96 head file of another grid",
+       kGeneric,
+       [](const TempDir& d) {
+         return P7(d, [](const TempDir& dir) {
+           oxu::fixtures::BinaryWriter w(false, false);
+           for (int l = 1; l <= 8; ++l) w.head_record(1, 1, 1.0, 1.0, 3, 2, l, 1.0f);
+           WriteBytes(dir / "p7.ufh", w.str());
+         });
+       },
+       {{"p7.ufh] : not a binary head file (its records are of another grid than the model's: 15 rows, 21 "
+         "columns) at byte 0"}},
+       kNoStep},
+      {"MODFLOW-2000 basic package listed twice",
+       kMf2000,
+       [](const TempDir& d) {
+         return Zeroth(d, [](const TempDir& dir) {
+           WriteBytes(dir / "z0mf2k.nam", ReadBytes(dir / "z0mf2k.nam") + "BAS6 2 ZEROTH.ba6\n");
+         });
+       },
+       {{"The name file lists the BAS6 file [", "zeroth.ba6] twice (units 1 and 2); it is converted once."}},
+       kPartly},
+      {"MODFLOW-2000 flow package listed twice",
+       kMf2000,
+       [](const TempDir& d) {
+         return Zeroth(d, [](const TempDir& dir) {
+           WriteBytes(dir / "z0mf2k.nam", ReadBytes(dir / "z0mf2k.nam") + "BCF6 15 ZEROTH.bc6\n");
+         });
+       },
+       {{"The name file lists the flow package file [", "zeroth.bc6] twice (units 11 and 15); it is converted "
+         "once."}},
+       kPartly},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -649,13 +708,6 @@ TEST(DamagedModels, PlainRoadStepRecordedTwiceAtAnotherTime) {
 
 }  // namespace
 
-// A change to a model that lists `file` as one more binary result file of its name file `nam`.
-std::function<void(const TempDir&)> ListedBeside(const std::string& nam, const std::string& file) {
-  return [nam, file](const TempDir& dir) {
-    WriteBytes(dir / nam, ReadBytes(dir / nam) + "DATA(BINARY) 50 " + file + "\n");
-  };
-}
-
 // Every companion file a road reads, made unusable (removed, or a folder or a named pipe in its
 // place), is told through the hook with its path (as the model names it when it is missing, as
 // it is on disk otherwise) and why it cannot be read, in one message; the run ends with a last
@@ -684,7 +736,7 @@ TEST(DamagedModels, UnusableCompanionsAreToldWithTheirPathAndCause) {
       {"link (listed)", kGeneric, [](const TempDir& d) { return P7(d, ListedBeside("p7mf.nam", "more.ftl")); },
        "more.ftl", "more.ftl", kAbsent, kPartly},
       // The MODFLOW-2000 road.
-      {"BA6", kMf2000, [](const TempDir& d) { return Zeroth(d); }, "zeroth.ba6", "ZEROTH.ba6", kAbsent, kPartly},
+      {"BA6", kMf2000, [](const TempDir& d) { return Zeroth(d); }, "zeroth.ba6", "ZEROTH.ba6", kAbsent, kNoStep},
       {"DIS", kMf2000, [](const TempDir& d) { return Zeroth(d); }, "zeroth.dis", "ZEROTH.dis", kAbsent, kNoStep},
       {"head", kMf2000, [](const TempDir& d) { return Zeroth(d); }, "zeroth.HED", "ZEROTH.hed", kAbsent, kNoStep},
       {"BCF6", kMf2000, [](const TempDir& d) { return Zeroth(d); }, "zeroth.bc6", "ZEROTH.bc6", kAbsent, kPartly},

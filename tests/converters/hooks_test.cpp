@@ -102,7 +102,8 @@ TEST(Reporter, ConsoleChannelPrintsAndForwardsErrorsHookChannelForwards) {
   oxu::Reporter::console().status("step\r");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "bad 3\nstep\r");
   EXPECT_EQ(HookCapture::errors(), (std::vector<std::string>{"bad 3\n"}));
-  EXPECT_TRUE(HookCapture::statuses().empty());
+  // A status line reaches the status hook on the console channel too.
+  EXPECT_EQ(HookCapture::statuses(), (std::vector<std::string>{"step\r"}));
 
   // While errors are echoed, what reaches the hook is printed once, whichever way it came.
   testing::internal::CaptureStdout();
@@ -118,7 +119,7 @@ TEST(Reporter, ConsoleChannelPrintsAndForwardsErrorsHookChannelForwards) {
   oxu::Reporter::hooks().error("bad %d\n", 4);
   oxu::Reporter::hooks().status("%s", "fine");
   EXPECT_EQ(HookCapture::errors(), (std::vector<std::string>{"bad 4\n"}));
-  EXPECT_EQ(HookCapture::statuses().at(0), "fine");
+  EXPECT_EQ(HookCapture::statuses().back(), "fine");
 }
 
 }  // namespace

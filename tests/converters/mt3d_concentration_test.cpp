@@ -103,8 +103,8 @@ std::string two_steps(bool markers, int ncol = 2, int nrow = 1, int second_layer
   return w.str();
 }
 
-// A file cut inside a header field or the values: that field's message and 0; the steps before
-// the cut were delivered whole.
+// A file cut inside a header field or the values: that field's message (a header told as cut) and
+// 0; the steps before the cut were delivered whole.
 TEST(Mt3dConcentration, TruncatedFilesNameTheirField) {
   const std::string bytes = two_steps(false);
   struct Case {
@@ -114,13 +114,13 @@ TEST(Mt3dConcentration, TruncatedFilesNameTheirField) {
   // Each with the byte where its record, or its values, begin.
   const Case cases[] = {{0, "The concentration file of species 1 is empty\n"},
                         {2, "Invalid Transport Step at byte 0\n"},
-                        {6, "Invalid Timestep Index at byte 0\n"},
-                        {10, "Invalid Time Period Index at byte 0\n"},
-                        {14, "Invalid Time at byte 0\n"},
-                        {20, "Invalid Text at byte 0\n"},
-                        {34, "Invalid NCOL at byte 0\n"},
-                        {38, "Invalid NROWx at byte 0\n"},
-                        {42, "Invalid ILAY at byte 0\n"},
+                        {6, "Invalid Timestep Index: the file is cut short inside the record header at byte 0\n"},
+                        {10, "Invalid Time Period Index: the file is cut short inside the record header at byte 0\n"},
+                        {14, "Invalid Time: the file is cut short inside the record header at byte 0\n"},
+                        {20, "Invalid Text: the file is cut short inside the record header at byte 0\n"},
+                        {34, "Invalid NCOL: the file is cut short inside the record header at byte 0\n"},
+                        {38, "Invalid NROWx: the file is cut short inside the record header at byte 0\n"},
+                        {42, "Invalid ILAY: the file is cut short inside the record header at byte 0\n"},
                         {48, "Invalid concentration value at byte 44\n"},
                         {52 + 50, "Invalid concentration value at byte 96\n"},
                         {104, ""}};

@@ -93,7 +93,9 @@ TEST(Mt3dLink, RealLinkFileWithRecordMarkers) {
     const int slot = r.label == "QXX" ? 0 : r.label == "QYY" ? 1 : r.label == "QZZ" ? 2 : -1;
     if (slot >= 0) {
       ASSERT_EQ(r.values.size(), static_cast<std::size_t>(cells));
-      for (int n = 0; n < cells; ++n) ASSERT_EQ(f.face_flows.data[n * 3 + slot], r.values[n]) << n;
+      // Signed as budget faces are: the front face against the rows, which run from the top.
+      const float sign = slot == 1 ? -1.0f : 1.0f;
+      for (int n = 0; n < cells; ++n) ASSERT_EQ(f.face_flows.data[n * 3 + slot], sign * r.values[n]) << n;
     }
     if (r.label == "CNH" || r.label == "WEL") {
       const std::vector<float> got = f.list(r.label == "CNH" ? f.constant_head : f.wells);
@@ -149,7 +151,7 @@ TEST(Mt3dLink, RealExampleConvertedThroughItsLinkFile) {
         row >> head >> fx >> fy >> fz;
         const int n = (l * 15 + r) * 21 + c;
         ASSERT_NEAR(fx, faces[0][n], 5e-7 + 1e-6 * std::abs(faces[0][n])) << n;
-        ASSERT_NEAR(fy, faces[1][n], 5e-7 + 1e-6 * std::abs(faces[1][n])) << n;
+        ASSERT_NEAR(fy, -faces[1][n], 5e-7 + 1e-6 * std::abs(faces[1][n])) << n;
         ASSERT_NEAR(fz, faces[2][n], 5e-7 + 1e-6 * std::abs(faces[2][n])) << n;
       }
   std::vector<std::string> flowLines;
@@ -278,7 +280,8 @@ TEST(Mt3dLink, TermsOfEachStep) {
 
   f.steps(250, {0, 1, 249});
   f.read(1.0);
-  EXPECT_EQ(f.list(f.face_flows), (std::vector<float>{0.0f, 1.5f, 0.0f, 0.0f, -2.5f, 0.0f}));
+  // The front faces signed against the rows, as budget faces are.
+  EXPECT_EQ(f.list(f.face_flows), (std::vector<float>{0.0f, -1.5f, 0.0f, 0.0f, 2.5f, 0.0f}));
   EXPECT_EQ(f.list(f.constant_head), (std::vector<float>{0, 1, 0, 3.0f}));
   EXPECT_EQ(f.list(f.drains), (std::vector<float>{0, 0, 0, -4.0f}));
   EXPECT_EQ(f.list(f.recharge), (std::vector<float>{0, 0.25f, 0, 0.5f}));
@@ -293,12 +296,12 @@ TEST(Mt3dLink, TermsOfEachStep) {
   EXPECT_EQ(f.drains.count(), 0);
   // Step 250 holds only the front faces; the other terms are told missing and written without rows.
   const std::string last = f.read(250.0);
-  EXPECT_EQ(f.list(f.face_flows), (std::vector<float>{0.0f, 7.0f, 0.0f, 0.0f, 8.0f, 0.0f}));
+  EXPECT_EQ(f.list(f.face_flows), (std::vector<float>{0.0f, -7.0f, 0.0f, 0.0f, -8.0f, 0.0f}));
   EXPECT_TRUE(has(last, "stress period 1, time step 250 holds no DRN; its section is written without rows\n")) << last;
   EXPECT_EQ(f.drains.count(), 0);
   // A time of no step changes nothing.
   f.read(3.5);
-  EXPECT_EQ(f.list(f.face_flows), (std::vector<float>{0.0f, 7.0f, 0.0f, 0.0f, 8.0f, 0.0f}));
+  EXPECT_EQ(f.list(f.face_flows), (std::vector<float>{0.0f, -7.0f, 0.0f, 0.0f, -8.0f, 0.0f}));
 }
 
 // A link file of two steps cut at every length, with and without markers: every cut is read as

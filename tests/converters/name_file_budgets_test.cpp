@@ -289,6 +289,28 @@ TEST(NameFileBudgets, LinkFileGivenByTheNameFile) {
        "m.cbb",
        1.0f,
        ""},
+      // A link file that is not there while a budget file is read is not needed: a status line.
+      {"beside a budget file, not there",
+       kGeneric,
+       "DATA(BINARY) 31 m.cbb\nLMT 32 m.ftl\n",
+       {{"m.cbb", cbb.str()}},
+       "m.cbb",
+       1.0f,
+       ""},
+      {"named by the LMT package beside a budget file, not there",
+       kMf2000,
+       "LMT6 14 m.lmt\nDATA(BINARY) 31 m.cbb\n",
+       {{"m.lmt", "OUTPUT_FILE_NAME gone.ftl\n"}, {"m.cbb", cbb.str()}},
+       "m.cbb",
+       1.0f,
+       ""},
+      {"not there, no budget file",
+       kGeneric,
+       "DATA(BINARY) 31 n.ftl\nLMT 32 m.ftl\n",
+       {{"n.ftl", link}},
+       "n.ftl",
+       5.0f,
+       "m.ftl]: it does not exist, flow-transport link data not used.\n"},
       {"two link files",
        kGeneric,
        "LMT 32 m.ftl\nDATA(BINARY) 33 n.ftl\n",
@@ -323,12 +345,68 @@ TEST(NameFileBudgets, LinkFileGivenByTheNameFile) {
       check(f);
     }
     const auto& errors = HookCapture::errors();
+    // A link file not there beside the budget file read is told through the status hook.
+    if (has(c.what, "not there") && c.first_face == 1.0f) {
+      const auto& statuses = HookCapture::statuses();
+      EXPECT_EQ(std::count_if(statuses.begin(), statuses.end(),
+                              [](const std::string& m) { return has(m, "it is not needed: the budget file ["); }),
+                1)
+          << testing::PrintToString(statuses);
+    }
     if (*c.error == '\0') {
       EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
     } else {
       ASSERT_EQ(errors.size(), 1u) << testing::PrintToString(errors);
       EXPECT_TRUE(has(errors[0], dir / c.error)) << errors[0];
     }
+  }
+}
+
+// The same flows in a budget file and in a link file write the same face flows, on both roads: each
+// face signed by its axis whatever file holds it (the front face against the rows, which run from
+// the top of the grid).
+TEST(NameFileBudgets, SameFlowsInBudgetAndLinkFileWriteTheSameFaces) {
+  const char* const budget_labels[] = {"FLOW RIGHT FACE", "FLOW FRONT FACE", "FLOW LOWER FACE"};
+  const char* const link_labels[] = {"QXX", "QYY", "QZZ"};
+  BinaryWriter cbb(false, false), ftl(false, false);
+  ftl.link_header("MT3D4.00.00", 21, 2);
+  for (int face = 0; face < 3; ++face) {
+    Array(cbb, 1, 1, budget_labels[face], 10.0f * face - 7.0f);
+    ftl.link_record(1, 1, 2, 3, 2, link_labels[face]);
+    for (int n = 0; n < kCells; ++n) ftl.put_float(10.0f * face - 7.0f + n);
+  }
+  for (const Road road : {kGeneric, kMf2000}) {
+    SCOPED_TRACE(road);
+    std::vector<float> written[2];
+    for (int k = 0; k < 2; ++k) {
+      TempDir dir;
+      WriteBytes(dir / "m.nam", Packages(road, dir) + "DATA(BINARY) 30 m.hds\n" +
+                                    (k == 0 ? "DATA(BINARY) 31 m.cbb\n" : "LMT 32 m.ftl\n"));
+      WriteBytes(dir / "m.hds", Heads({{1, 1}}));
+      WriteBytes(dir / (k == 0 ? "m.cbb" : "m.ftl"), k == 0 ? cbb.str() : ftl.str());
+      HookCapture hooks;
+      const auto read = [&](auto& f) {
+        f.out_ccf_cells = f.out_flow_data = f.out_head_cells = true;
+        std::string out = f.parse(dir / "m.nam");
+        EXPECT_EQ(f.mt3d_link, k);
+        out += k == 1 ? f.link_step(1.0) : f.step(1.0);
+        written[k] = f.list(f.face_flows);
+        EXPECT_TRUE(HookCapture::errors().empty()) << out;
+        // The front face written against its row axis, the others as recorded.
+        ASSERT_EQ(written[k].size(), static_cast<std::size_t>(kCells * 3));
+        EXPECT_EQ(written[k][0], -7.0f);
+        EXPECT_EQ(written[k][1], -3.0f);
+        EXPECT_EQ(written[k][2], 13.0f);
+      };
+      if (road == kGeneric) {
+        Probe<ConverterFactory> f;
+        read(f);
+      } else {
+        Probe<MODFLOW2000_Converter> f;
+        read(f);
+      }
+    }
+    EXPECT_EQ(written[0], written[1]);
   }
 }
 

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -151,6 +153,27 @@ std::vector<std::string> Holding(const std::vector<std::string>& list, const std
   return out;
 }
 
+// True when every file the name file lists (its run's outputs aside: LIST files) is in its folder,
+// in any case.
+bool AllListedFilesThere(const std::string& nameFile) {
+  std::vector<std::string> there;
+  for (const auto& e : fs::directory_iterator(fs::path(nameFile).parent_path())) {
+    std::string name = e.path().filename().string();
+    for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    there.push_back(name);
+  }
+  for (const std::string& line : ReadLines(nameFile)) {
+    std::istringstream words(line);
+    std::string type, unit, file;
+    if (!(words >> type >> unit >> file) || type[0] == '#') continue;
+    for (char& ch : type) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    if (type == "LIST") continue;
+    for (char& ch : file) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (std::find(there.begin(), there.end(), file) == there.end()) return false;
+  }
+  return true;
+}
+
 class RealModels : public testing::TestWithParam<RealModel> {};
 
 TEST_P(RealModels, WrittenHeadsAndConcentrationsAreTheModels) {
@@ -206,7 +229,14 @@ TEST_P(RealModels, WrittenHeadsAndConcentrationsAreTheModels) {
   ASSERT_EQ(static_cast<int>(std::string(m.canDry).size()), nlay);
   const int plane = nrow * ncol;
   ASSERT_EQ(static_cast<int>(status.size()), plane * nlay);
-  EXPECT_EQ(LastLine(out).rfind("Project written to OXU file formats", 0), 0u);
+  // A model whose files are all there ends with the whole-set line, nothing told as an error
+  // (notes about the model reach the status hook); one that lacks a file says so.
+  if (AllListedFilesThere(dir / m.nameFile)) {
+    EXPECT_EQ(LastLine(out), "Project written to OXU file formats.");
+    EXPECT_TRUE(HookCapture::errors().empty()) << testing::PrintToString(HookCapture::errors());
+  } else {
+    EXPECT_EQ(LastLine(out).rfind("Project written to OXU file formats", 0), 0u);
+  }
 
   const std::vector<real::ArrayRecord> own = real::ReadArrayRecords(headPath);
   const auto steps = real::Steps(own, nlay);

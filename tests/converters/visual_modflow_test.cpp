@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "converters/GmsProjectRun.h"
+#include "converters/HookCapture.h"
 #include "converters/ProjectConverters.h"
 #include "converters/TestData.h"
 #include "converters/VisualModflowFixture.h"
@@ -114,19 +115,56 @@ TEST(VisualModflow, GeneratedModelConvertedWhole) {
   for (int s = 0; s < 11; ++s) EXPECT_EQ(conc[0][s], 1000.0 * (s + 1) + 3) << s;
 }
 
-// Which species files are opened: numbers from 001 on until one is missing, none without MT3D
-// output.
+// A flow file that is a cell-by-cell budget of the grid (compact or full form) is read as one: its
+// right-face flows reach the field files at the steps of the head file, and the set is whole.
+TEST(VisualModflow, FlowFileThatIsABudgetFile) {
+  for (const bool compact : {true, false}) {
+    SCOPED_TRACE(compact ? "compact" : "full form");
+    TempDir dir;
+    VmfModel m;
+    BinaryWriter w(false, false);
+    for (int s = 1; s <= 2; ++s) {
+      if (compact) w.budget_header(s, 1, "FLOW RIGHT FACE", kCols, kRows, kLays, 1);
+      else w.full_budget_header(s, 1, "FLOW RIGHT FACE", kCols, kRows, kLays);
+      for (int n = 0; n < kPlane * kLays; ++n) w.put_float(100.0f * s + n);
+    }
+    m.flow = w.str();
+    Visual_MODFLOW_Converter f;
+    HookCapture hooks;
+    //            elev geo  headN ccf top  bot  mat  por  headC flow mt3d
+    int flags[] = {0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0};
+    const std::string out = gmsrun::convert(f, m.write(dir), flags);
+    EXPECT_TRUE(has(out, "Project written to OXU file formats.\n")) << out;
+    EXPECT_TRUE(HookCapture::errors().empty()) << testing::PrintToString(HookCapture::errors());
+    EXPECT_EQ(f.mt3d_link, 0);
+    const int order[] = {3, 4, 5, 0, 1, 9, 10, 11, 6, 7, 8};
+    for (int s = 1; s <= 2; ++s) {
+      const auto rows = CellRows(dir / (s == 1 ? "modflow/mod_model_1_000.eff" : "modflow/mod_model_2_500.eff"));
+      ASSERT_EQ(rows.size(), std::size(order)) << s;
+      for (std::size_t k = 0; k < rows.size(); ++k) {
+        ASSERT_EQ(rows[k].size(), 4u);
+        EXPECT_EQ(rows[k][1], 100.0 * s + order[k]) << s << " " << order[k];
+      }
+    }
+  }
+}
+
+// Which species files are opened: every "<title>.nnn.ucn" there, under its number (a number
+// missing below the highest told), none without MT3D output; a folder with none is told and
+// switches the MT3D output off.
 TEST(VisualModflow, SpeciesSearch) {
   struct Case {
     std::vector<int> files;
     bool mt3d;
-    int species;
+    std::vector<int> read;  // the species numbers read, in order
+    const char* told;       // the error told ("": none)
   };
   const Case cases[] = {
-      {{1, 2, 3, 5}, true, 3},
-      {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, true, 12},
-      {{2, 3}, true, 0},
-      {{1, 2}, false, 0},
+      {{1, 2, 3, 5}, true, {1, 2, 3, 5}, "No concentration file of 1 species below species 5: ["},
+      {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, true, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, ""},
+      {{2, 3}, true, {2, 3}, "below species 3: [Model.001.ucn] not in ["},
+      {{1, 2}, false, {}, ""},
+      {{}, true, {}, "Concentration data not found: no file [Model.001.ucn] (nor another [Model.nnn.ucn]) in ["},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.files.size() << " files, mt3d " << c.mt3d);
@@ -134,20 +172,29 @@ TEST(VisualModflow, SpeciesSearch) {
     VmfModel m;
     m.species = c.files;
     Visual_MODFLOW_Converter f;
+    HookCapture hooks;
     parse(f, m.write(dir), c.mt3d);
-    EXPECT_EQ(f.species_count, c.species);
-    EXPECT_EQ(f.conc_files.size, c.mt3d ? c.species : 0);
-    EXPECT_EQ(static_cast<int>(f.species_names.size()), c.species);
-    for (int s = 0; s < c.species; ++s) {
+    const int species = static_cast<int>(c.read.size());
+    EXPECT_EQ(f.species_count, species);
+    EXPECT_EQ(f.conc_files.size, c.mt3d ? species : 0);
+    ASSERT_EQ(static_cast<int>(f.species_names.size()), species);
+    for (int s = 0; s < species; ++s) {
       EXPECT_NE(f.conc_files.data[s], nullptr);
-      EXPECT_EQ(std::string(f.species_names[s].c_str()), "Species_" + std::to_string(s));
+      EXPECT_EQ(std::string(f.species_names[s].c_str()), "Species_" + std::to_string(c.read[s] - 1));
     }
-    EXPECT_EQ(f.out_mt3d, c.mt3d);
+    EXPECT_EQ(f.out_mt3d, c.mt3d && species > 0);
+    const auto& errors = HookCapture::errors();
+    if (*c.told == '\0') {
+      EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+    } else {
+      ASSERT_EQ(errors.size(), 1u) << testing::PrintToString(errors);
+      EXPECT_TRUE(has(errors[0], c.told)) << errors[0];
+    }
   }
 }
 
-// A species file that is there but cannot be opened switches the MT3D output off; the search
-// goes on with the next ten.
+// A species file that is there but cannot be opened switches the MT3D output off; the others are
+// opened.
 TEST(VisualModflow, SpeciesFileThatCannotBeOpened) {
   if (::geteuid() == 0) GTEST_SKIP() << "every file opens for root";
   TempDir dir;
@@ -159,7 +206,7 @@ TEST(VisualModflow, SpeciesFileThatCannotBeOpened) {
   const std::string out = parse(f, dir / "Model.vmg", true);
   EXPECT_TRUE(has(out, "MT3D : Write_File - Error opening ")) << out;
   EXPECT_FALSE(f.out_mt3d);
-  EXPECT_EQ(f.species_count, 3);  // 001, 010 and 011
+  EXPECT_EQ(f.species_count, 4);  // 001, 003, 010 and 011
 }
 
 // The project settings: the units block and the "<Project" line in either order; keywords are
@@ -248,8 +295,8 @@ TEST(VisualModflow, HeadData) {
 }
 
 // Companions that are missing or of another kind: no head file gives empty tables without a
-// message; a budget file that is not a link file is read as a cell-by-cell budget; without a
-// link file there are no stress periods and no heads are read.
+// message; a budget file that is not a link file is read as a cell-by-cell budget at the steps of
+// the head file.
 TEST(VisualModflow, Companions) {
   {
     TempDir dir;
@@ -275,8 +322,10 @@ TEST(VisualModflow, Companions) {
     const std::string out = parse(f, m.write(dir));
     EXPECT_TRUE(has(out, "Generic parseCCF_datapos")) << out;
     EXPECT_EQ(f.mt3d_link, 0);
-    EXPECT_EQ(f.nper, 0);
-    EXPECT_EQ(f.step_times.data, nullptr);
+    // Its steps are those of the head file: stress period 1, time steps 1 and 2.
+    EXPECT_EQ(f.nper, 1);
+    ASSERT_NE(f.step_times.data, nullptr);
+    EXPECT_EQ(f.step_times(0, 1, 0, 0), 2.5);
   }
 }
 
