@@ -222,14 +222,15 @@ DisStage ReadDis(const SkFile& dis, const GridRules& rules, DisGrid& g) {
       if (!ReadHdf5Layer(reader, folder, rules, plane, &values, nullptr)) g.hdf5_failed = true;
       for (std::size_t i = 0; i < values.size(); ++i) at(i) = values[i];
     } else if (control == "INTERNAL") {
-      const std::string what = "surface " + std::to_string(s + 1);
       FortranFormat format;
       const ArrayForm form = FormOf(reader, format, what, dis.DiskPath(), damage);
       std::vector<double> row(static_cast<std::size_t>(g.ncol));
       for (int r = 0; r < g.nrow && form != ArrayForm::kBinary; ++r) {
         if (form == ArrayForm::kFields) {
-          if (!ReadRowFields(reader, format, g.ncol, row.data(), what, dis.DiskPath(), damage))
-            return fail(t.elevation_error, "");
+          if (!ReadRowFields(reader, format, g.ncol, row.data(), what, dis.DiskPath(), damage)) {
+            fail(t.elevation_error, "");
+            return false;
+          }
           for (int c = 0; c < g.ncol; ++c) at(static_cast<std::size_t>(r) * g.ncol + c) = row[c];
           continue;
         }
