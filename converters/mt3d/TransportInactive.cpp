@@ -27,23 +27,32 @@ std::string_view Field(const std::string& line, std::size_t at, std::size_t widt
 }
 
 // The items of an MT3D array control record: IREAD (I10), CNSTNT (F10) and FMTIN (A20) by their
-// columns, or, where the columns hold no such items, by words (the format glued to the constant
-// or the word after it).
+// columns, or by words (the format glued to the constant or the word after it) where the columns
+// hold no such items or the first ten hold more than one word ("0 10" is a constant of 10, not
+// unit 10).
 struct ArrayControl {
   int iread = 0;
   double constant = 0.0;
   std::string format;
 };
 
-bool ReadControl(const std::string& line, ArrayControl& control) {
+bool ControlByColumns(const std::string& line, ArrayControl& control) {
+  const std::string_view locator = Field(line, 0, 10);
+  const std::size_t first = locator.find_first_not_of(" \t");
+  if (first != std::string_view::npos && locator.find_first_of(" \t", first) != std::string_view::npos &&
+      locator.find_first_not_of(" \t", locator.find_first_of(" \t", first)) != std::string_view::npos)
+    return false;
   double code = 0.0, constant = 0.0;
-  if (ReadFortranField(Field(line, 0, 10), true, 0, 0, false, code) &&
-      ReadFortranField(Field(line, 10, 10), false, 0, 0, false, constant)) {
-    control.iread = ValueInt(code);
-    control.constant = constant;
-    control.format = std::string(Field(line, 20, 20));
-    return true;
-  }
+  if (!ReadFortranField(Field(line, 0, 10), true, 0, 0, false, code) ||
+      !ReadFortranField(Field(line, 10, 10), false, 0, 0, false, constant))
+    return false;
+  control.iread = ValueInt(code);
+  control.constant = constant;
+  control.format = std::string(Field(line, 20, 20));
+  return true;
+}
+
+bool ControlByWords(const std::string& line, ArrayControl& control) {
   const std::vector<std::string> words = SplitRecordWords(line.c_str());
   if (words.empty() || read_integer_word(words[0].c_str(), control.iread) != IntegerWord::kWhole) return false;
   control.constant = 0.0;
@@ -56,6 +65,10 @@ bool ReadControl(const std::string& line, ArrayControl& control) {
     else if (words.size() > 2) control.format = words[2];
   }
   return true;
+}
+
+bool ReadControl(const std::string& line, ArrayControl& control) {
+  return ControlByColumns(line, control) || ControlByWords(line, control);
 }
 
 }  // namespace

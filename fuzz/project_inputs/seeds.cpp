@@ -66,7 +66,7 @@ Files Mt3dProject() {
   Files files = {{"site.gpr", "MODFLOW " + name + "\nMT3D model.mts\nMT3DSOL model.mts\n"},
                  {"model.mts", "SPC tracer\nREFTIME 0 0 2000 1 1 0 0 0\nUNITS 0 d\nBTN model.btn\n"},
                  {"model.btn", "title 1\ntitle 2\n2 2 2 1\nd m kg\nF F F F F F\n1\n"
-                               "0 10\n0 20\n0 100\n0 10\n0 10\n0 0.3\n1 1.0\n0.31 0.32\n0.33 0.34\n"}};
+                               "0 10\n0 20\n0 100\n0 10\n0 10\n0 0.3\n103 1.0\n0.31 0.32\n0.33 0.34\n"}};
   gmsfix::CardWriter con({false, 4, 1});
   con.i32(1).i32(100).i32(7).i32(110).i32(4).i32(120).i32(1);
   for (double time : {1.0, 2.0}) {
