@@ -298,6 +298,11 @@ TEST(ProjectRuns, ProjectLines) {
 // ends as the missing file's run does, and tells the file with its path and what it is. A
 // superfile not converted (a later one is) is told with its cause, and the run goes on.
 TEST(ProjectRuns, InputsThatAreMissingOrNoRegularFiles) {
+  const auto femwater = [](const Site& s) {
+    s.write("model.fws", "GEOM mesh.3dm\n");
+    s.write("mesh.3dm", kFemwaterMesh);
+    s.write("site.gpr", "FEMWATER model.fws\n");
+  };
   const struct {
     const char* what;
     std::function<void(const Site&)> make;  // writes the project "site.gpr" and what it names
@@ -321,20 +326,8 @@ TEST(ProjectRuns, InputsThatAreMissingOrNoRegularFiles) {
          s.write("site.gpr", "TIN a.tin\nDATA t.dat\nSTNGS s.ini\n");
        },
        "s.ini", GMSTOOXU_FAILED, "Cannot read the settings file"},
-      {"FEMWATER solution",
-       [](const Site& s) {
-         s.write("model.fws", "GEOM mesh.3dm\n");
-         s.write("mesh.3dm", kFemwaterMesh);
-         s.write("site.gpr", "FEMWATER model.fws\n");
-       },
-       "model.fws", GMSTOOXU_FAILED, ""},
-      {"FEMWATER mesh",
-       [](const Site& s) {
-         s.write("model.fws", "GEOM mesh.3dm\n");
-         s.write("mesh.3dm", kFemwaterMesh);
-         s.write("site.gpr", "FEMWATER model.fws\n");
-       },
-       "mesh.3dm", GMSTOOXU_FAILED, ""},
+      {"FEMWATER solution", femwater, "model.fws", GMSTOOXU_FAILED, ""},
+      {"FEMWATER mesh", femwater, "mesh.3dm", GMSTOOXU_FAILED, ""},
       {"MODFLOW superfile",
        [](const Site& s) {
          Model(s);
