@@ -1,5 +1,6 @@
 #include "converters/ModelPath.h"
 
+#include "foundation/RegularFile.h"
 #include "foundation/SkFileReader.h"
 
 #include <fcntl.h>
@@ -36,21 +37,6 @@ SkFile ResolveModelPath(const String& folder, const char* name) {
   return SkFile(folder, String(n.c_str()));
 }
 
-namespace {
-
-// What a file of mode `mode` is, when it is no regular file.
-std::string kind_text(mode_t mode) {
-  if (S_ISREG(mode)) return std::string();
-  const char* kind = S_ISDIR(mode)    ? "a folder"
-                     : S_ISFIFO(mode) ? "a named pipe"
-                     : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
-                     : S_ISSOCK(mode) ? "a socket"
-                                      : "something else";
-  return std::string("it is ") + kind + ", not a regular file";
-}
-
-}  // namespace
-
 FILE* OpenModelFile(const SkFile& file, bool binary, std::string* why) {
   if (why != nullptr) why->clear();
   if (file.GetFilePath().GetLength() == 0) return nullptr;
@@ -60,44 +46,33 @@ FILE* OpenModelFile(const SkFile& file, bool binary, std::string* why) {
 FILE* OpenModelPath(const char* path, bool binary, std::string* why) {
   if (why != nullptr) why->clear();
   if (path == nullptr) return nullptr;
-  // Opened without waiting (a pipe without a writer would hold the open for ever), then looked
-  // at: only a regular file is read, and read as usual.
-  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return nullptr;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    if (why != nullptr) *why = ::fstat(fd, &st) == 0 ? kind_text(st.st_mode) : std::string("it cannot be read");
-    ::close(fd);
+  const InputOpen input = OpenInput(path);
+  if (!input.opened()) {
+    if (why != nullptr) *why = InputKindText(input.kind);
+    errno = input.error;
     return nullptr;
   }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
-    ::close(fd);
-    return nullptr;
-  }
-  FILE* stream = ::fdopen(fd, binary ? "rb" : "r");
-  if (stream == nullptr) ::close(fd);
+  FILE* stream = ::fdopen(input.fd, binary ? "rb" : "r");
+  if (stream == nullptr) ::close(input.fd);
   return stream;
 }
 
 std::string NotRegularFile(const char* path) {
-  struct stat st;
-  if (path == nullptr || ::stat(path, &st) != 0) return std::string();
-  return kind_text(st.st_mode);
+  const InputOpen input = OpenInput(path);
+  if (input.opened()) ::close(input.fd);
+  return InputKindText(input.kind);
 }
 
 std::string UnusableCause(const char* path) {
-  struct stat st;
   if (path == nullptr || *path == '\0') return "no file is named";
-  if (::stat(path, &st) != 0)
-    return errno == ENOENT || errno == ENOTDIR ? std::string("it does not exist")
-                                               : std::string("it cannot be read: ") + std::strerror(errno);
-  const std::string kind = kind_text(st.st_mode);
-  if (!kind.empty()) return kind;
-  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return std::string("it cannot be opened: ") + std::strerror(errno);
-  ::close(fd);
-  return std::string();
+  const InputOpen input = OpenInput(path);
+  if (input.opened()) {
+    ::close(input.fd);
+    return std::string();
+  }
+  if (input.missing()) return "it does not exist";
+  if (input.kind == InputKind::kFailed) return "it cannot be opened: " + input.cause();
+  return input.cause();
 }
 
 std::string CauseText(const std::string& why, const char* path) {
@@ -115,9 +90,9 @@ std::string UnusableText(const char* message, const SkFile& file) {
 }
 
 bool OpenModelReader(SkFileReader& reader, const char* path, std::string* why) {
-  const std::string problem = NotRegularFile(path);
-  if (why != nullptr) *why = problem;
-  return problem.empty() && reader.Open(path);
+  const bool opened = reader.Open(path);
+  if (why != nullptr) *why = opened ? std::string() : NotRegularFile(path);
+  return opened;
 }
 
 std::string BaseName(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "foundation/FlatCopy.h"
+#include "foundation/RegularFile.h"
 #include "foundation/StringBuffer.h"
 
 namespace {
@@ -73,36 +74,32 @@ bool SkInputFile::Open(const char* path) {
   file.SetFile(path);
   opened = false;
   reset_buffer();
-  struct stat st;
-  if (::stat(file.DiskPath(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-  if (S_ISREG(st.st_mode)) {
-    // A regular file without the gzip signature is read straight into the read-ahead buffer,
-    // as the gzip reader would pass it through; a signature makes it a gzip stream.
-    const int fd = ::open(file.DiskPath(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    unsigned char magic[2];
-    if (::pread(fd, magic, 2, 0) == 2 && magic[0] == 0x1f && magic[1] == 0x8b) {
-      stream = gzdopen(fd, "rb");
-      if (stream == nullptr) {
-        ::close(fd);
-        return false;
-      }
-      gzbuffer(stream, kGzipBuffer);
-    } else {
-      plainFd = fd;
+  // Only a regular file is read, and opening never waits (a named pipe in a file's place is told
+  // by its cause, not read).
+  const oxu::InputOpen input = oxu::OpenInput(file.DiskPath());
+  openCause = input.cause();
+  if (!input.opened()) {
+    errno = input.error;
+    return false;
+  }
+  // A file without the gzip signature is read straight into the read-ahead buffer, as the gzip
+  // reader would pass it through; a signature makes it a gzip stream.
+  const int fd = input.fd;
+  unsigned char magic[2];
+  if (::pread(fd, magic, 2, 0) == 2 && magic[0] == 0x1f && magic[1] == 0x8b) {
+    stream = gzdopen(fd, "rb");
+    if (stream == nullptr) {
+      ::close(fd);
+      openCause = std::strerror(ENOMEM);
+      return false;
     }
-    opened = true;
-    atStart = true;
-    return true;
-  }
-  stream = gzopen(file.DiskPath(), "rb");
-  if (stream != nullptr) {
     gzbuffer(stream, kGzipBuffer);
-    gzrewind(stream);
+  } else {
+    plainFd = fd;
   }
-  opened = stream != nullptr;
-  atStart = opened;
-  return opened;
+  opened = true;
+  atStart = true;
+  return true;
 }
 
 bool SkInputFile::Assign(FILE* fp, const char* name) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "foundation/SkFile.h"
 #include "foundation/String.h"
@@ -17,7 +18,12 @@ class SkInputFile {
   SkInputFile();
   ~SkInputFile();
 
+  // Opens a regular file only, without ever waiting on it; false for a missing or unreadable
+  // file and for a named pipe, a device or a folder in its place (OpenCause says which).
   bool Open(const char* path);
+  // Why the last Open failed ("" after one that succeeded): the system's reason ("No such file
+  // or directory") or what stands in the file's place ("it is a named pipe, not a regular file").
+  const std::string& OpenCause() const { return openCause; }
   // Reads from an open C file: its descriptor is duplicated, reading starts at its position, and
   // closing later closes only the duplicate. The name only labels the stream.
   bool Assign(FILE* fp, const char* name);
@@ -77,6 +83,7 @@ class SkInputFile {
   char* spare = nullptr;   // the second block, while a lent line holds the first
   bool past = false;       // a read found no more data
   bool readError = false;  // a read failed: the data ends there
+  std::string openCause;   // why the last Open failed
 };
 
 class SkOutputFile {

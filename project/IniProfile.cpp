@@ -1,8 +1,12 @@
 #include "project/IniProfile.h"
 
 #include <strings.h>
+#include <unistd.h>
 
-#include <fstream>
+#include <cerrno>
+#include <sstream>
+
+#include "foundation/RegularFile.h"
 
 namespace oxu {
 
@@ -23,8 +27,19 @@ bool same_name(std::string_view a, std::string_view b) {
 
 std::optional<std::string> ReadProfileString(const char* path, std::string_view section, std::string_view key) {
   if (path == nullptr) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
+  // A regular file only, never waiting on a pipe in its place.
+  const InputOpen input = OpenInput(path);
+  if (!input.opened()) return std::nullopt;
+  std::string bytes;
+  char block[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(input.fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    bytes.append(block, static_cast<std::size_t>(n));
+  }
+  ::close(input.fd);
+  std::istringstream in(bytes);
   section = trimmed(section);
   key = trimmed(key);
   bool inSection = false;

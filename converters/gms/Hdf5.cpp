@@ -11,6 +11,8 @@
 #include <string>
 #include <type_traits>
 
+#include "foundation/RegularFile.h"
+
 namespace oxu::h5 {
 
 static_assert(std::is_same_v<Id, hid_t>, "Id must be HDF5's hid_t");
@@ -595,11 +597,12 @@ bool IsHdf5File(const std::string& path) {
   // The superblock's signature stands at the start of the file or after a user block of 512,
   // 1024, 2048, ... bytes.
   static constexpr unsigned char kSignature[8] = {0x89, 'H', 'D', 'F', '\r', '\n', 0x1a, '\n'};
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return false;
+  const InputOpen input = OpenInput(path.c_str());
+  if (!input.opened()) return false;
+  const int fd = input.fd;
   struct stat st {};
   bool found = false;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) == 0) {
     for (off_t at = 0; !found && at + static_cast<off_t>(sizeof kSignature) <= st.st_size; at = at == 0 ? 512 : at * 2) {
       unsigned char head[sizeof kSignature];
       found = ::pread(fd, head, sizeof head, at) == static_cast<ssize_t>(sizeof head) &&
@@ -614,6 +617,12 @@ bool OpenFile(const std::string& path, Handle& file, std::string& why) {
   file.reset();
   if (!Lib().failure.empty()) {
     why = Lib().failure;
+    return false;
+  }
+  // The library opens the file itself, and would wait on a named pipe: only a regular file is
+  // handed to it.
+  if (const std::string cause = InputCause(path.c_str()); !cause.empty()) {
+    why = "\"" + path + "\" cannot be opened: " + cause;
     return false;
   }
   QuietErrors quiet;

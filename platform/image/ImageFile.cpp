@@ -5,6 +5,8 @@
 
 #include "platform/image/TiffDescriptor.h"
 
+#include "foundation/RegularFile.h"
+
 #include <fcntl.h>
 #include <stb_image.h>
 #include <sys/stat.h>
@@ -141,19 +143,13 @@ ImageStatus read_image_info(const char* path, ImageInfo& info, std::string* reas
     set_reason(reason, "no file name");
     return kImageCannotOpen;
   }
-  // Non-blocking, so that a FIFO named like an image cannot stall the open.
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    set_reason(reason, std::strerror(errno));
+  // Only a regular file, and never waiting on a pipe named like an image.
+  const oxu::InputOpen input = oxu::OpenInput(path);
+  if (!input.opened()) {
+    set_reason(reason, input.cause().c_str());
     return kImageCannotOpen;
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    set_reason(reason, "not a regular file");
-    return kImageCannotOpen;
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  const int fd = input.fd;
   unsigned char head[16] = {};
   const ssize_t got = ::pread(fd, head, sizeof head, 0);
   const ImageFormat format = image_format_of(head, got > 0 ? static_cast<std::size_t>(got) : 0);

@@ -15,6 +15,7 @@
 #include "converters/InputDamage.h"
 #include "converters/NonFiniteValues.h"
 #include "foundation/CNumber.h"
+#include "foundation/RegularFile.h"
 #include "project/OutputName.h"
 #include "converters/formats/StagedFile.h"
 #include "converters/formats/SurfaceFiles.h"
@@ -160,15 +161,7 @@ void say_naming(HeldMessages& held, const std::string& file) {
   held.say();
 }
 
-std::string unreadable(const SkFile& file) {
-  struct stat st;
-  if (::stat(file.DiskPath(), &st) != 0) return std::strerror(errno);
-  if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
-  const int fd = ::open(file.DiskPath(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::strerror(errno);
-  ::close(fd);
-  return {};
-}
+std::string unreadable(const SkFile& file) { return InputCause(file.DiskPath()); }
 
 std::string read_failure(const SkFile& file) {
   const std::string why = unreadable(file);

@@ -90,8 +90,10 @@ std::string read_error_format(const char* who, const char* what, const std::stri
 // first line.
 void say_naming(HeldMessages& held, const std::string& file);
 
-// Why an input file a project names cannot be read: empty when it is a file that opens for
-// reading, else the system's reason ("No such file or directory", "Is a directory", ...).
+// Why an input file a project names cannot be read: empty when it is a regular file that opens
+// for reading, else the input opener's cause: the system's reason ("No such file or directory",
+// "Permission denied", ...) or what stands in its place ("it is a named pipe, not a regular
+// file"). Never waits on a pipe.
 std::string unreadable(const SkFile& file);
 // The reason to give for an input that could not be read: unreadable()'s, or "cannot be read"
 // when the file opens but its reader failed all the same.

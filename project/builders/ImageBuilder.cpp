@@ -16,6 +16,7 @@
 #include "converters/gms/Hdf5.h"
 #include "converters/InputDamage.h"
 #include "foundation/GeoRef.h"
+#include "foundation/RegularFile.h"
 #include "converters/ModelPath.h"
 #include "converters/ModelText.h"
 #include "foundation/SkFileReader.h"
@@ -310,12 +311,14 @@ CopyOutcome copy_file_over(const std::string& source, const std::string& target,
     if (why != nullptr) *why = reason;
     return CopyOutcome::Failed;
   };
-  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (in < 0) return failed(source + ": " + std::strerror(errno));
+  const InputOpen input = OpenInput(source.c_str());
+  if (!input.opened()) return failed(source + ": " + input.cause());
+  const int in = input.fd;
   struct stat from {};
-  if (::fstat(in, &from) != 0 || !S_ISREG(from.st_mode)) {
+  if (::fstat(in, &from) != 0) {
+    const std::string reason = source + ": " + std::strerror(errno);
     ::close(in);
-    return failed(source + ": " + std::strerror(EINVAL));
+    return failed(reason);
   }
   // The identity test comes first: a file is never copied onto itself.
   struct stat to {};

@@ -3,6 +3,7 @@
 // values and stored statuses are kept as they arrive (or in room the file's remaining bytes can
 // fill), and a step without stored statuses shares those it inherits.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,6 +19,7 @@
 #include "converters/ModelText.h"
 #include "converters/ShownText.h"
 #include "foundation/CNumber.h"
+#include "foundation/RegularFile.h"
 #include "foundation/SkFileReader.h"
 #include "project/GMStoOXU.h"
 #include "converters/HostHooks.h"
@@ -48,14 +50,15 @@ int object_type_code(const std::string& word) {
 // The most text bytes the file can deliver: its size, or what deflate can expand it to when
 // it is gzip-compressed.
 int64_t text_capacity(const char* path) {
+  const oxu::InputOpen input = oxu::OpenInput(path);
+  if (!input.opened()) return 0;
   struct stat st;
-  if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-  const int64_t size = st.st_size;
   unsigned char magic[2] = {0, 0};
-  if (FILE* fp = std::fopen(path, "rb")) {
-    if (std::fread(magic, 1, 2, fp) != 2) magic[0] = 0;
-    std::fclose(fp);
-  }
+  const bool sized = ::fstat(input.fd, &st) == 0;
+  if (::pread(input.fd, magic, 2, 0) != 2) magic[0] = 0;
+  ::close(input.fd);
+  if (!sized) return 0;
+  const int64_t size = st.st_size;
   constexpr int64_t kDeflateRatio = 1032;
   if (magic[0] == 0x1f && magic[1] == 0x8b)
     return size > std::numeric_limits<int64_t>::max() / kDeflateRatio ? std::numeric_limits<int64_t>::max()
@@ -71,18 +74,17 @@ bool GMStoOXU::Add_Dataset(const char* name) {
 }
 
 bool GMStoOXU::add_dataset_file(const SkFile& file, const char* given) {
-  // Missing, a folder or unreadable: told with the reason, before the file's kind is known.
-  const std::string why = oxu::builders::unreadable(file);
-  FILE* fp = why.empty() ? std::fopen(file.DiskPath(), "rb") : nullptr;
-  if (fp == nullptr) {
-    report_error("GMStoOXU : Add_Dataset - Error opening %s for input: %s\n", file.DiskPath(),
-                 why.empty() ? std::strerror(errno) : why.c_str());
+  // Missing, not a regular file or unreadable: told with the reason, before the file's kind is
+  // known.
+  const oxu::InputOpen input = oxu::OpenInput(file.DiskPath());
+  if (!input.opened()) {
+    report_error("GMStoOXU : Add_Dataset - Error opening %s for input: %s\n", file.DiskPath(), input.cause().c_str());
     return false;
   }
   unsigned char b[4];
   int32_t first = 0;
-  if (std::fread(b, 1, 4, fp) == 4) first = static_cast<int32_t>(b[0] | b[1] << 8 | b[2] << 16 | uint32_t(b[3]) << 24);
-  std::fclose(fp);
+  if (::pread(input.fd, b, 4, 0) == 4) first = static_cast<int32_t>(b[0] | b[1] << 8 | b[2] << 16 | uint32_t(b[3]) << 24);
+  ::close(input.fd);
   if (first == 3000 || first == 28) {
     if (!read_binary(file.DiskPath())) {
       report_error("GMStoOXU : Add_Dataset - Error adding binary dataset %s\n", given);
@@ -108,7 +110,7 @@ bool GMStoOXU::read_ascii(const char* path) {
   const std::string shown = file.DiskPath();
   SkFileReader reader;
   if (!reader.Open(file.DiskPath())) {
-    report_error("GMStoOXU : read_ascii - Error opening %s for input\n", shown.c_str());
+    report_error("GMStoOXU : read_ascii - Error opening %s for input: %s\n", shown.c_str(), reader.OpenCause().c_str());
     return false;
   }
   // Words that are no numbers read as 0, and are told once the file is read.

@@ -265,11 +265,15 @@ void GMStoOXU::tell_model_files(std::int64_t group, bool femwater) {
     for (std::size_t i = 0; i < kept; ++i) {
       // A file listed again is the one converted.
       if (entries[i].first != k.what || entries[i].second == entries[kept].second) continue;
+      // An entry whose file cannot be read either is told with the cause, as a project line is.
+      const std::string shown = oxu::shown_word(names[i], 1024);
+      const std::string why = oxu::builders::unreadable(SkFile(entries[i].second.c_str()));
+      const std::string cause = why.empty() ? std::string() : ", and [" + shown + "] cannot be read: " + why;
       report_error(
           "GMStoOXU : parse_header - entry %zu [%s] of %s not converted: a project converts one %s, the "
-          "last ([%s])\n",
-          i + 1, oxu::shown_word(names[i], 1024).c_str(), h5::FullName(group, "Model Files").c_str(), k.named,
-          oxu::shown_word(names[kept], 1024).c_str());
+          "last ([%s])%s\n",
+          i + 1, shown.c_str(), h5::FullName(group, "Model Files").c_str(), k.named,
+          oxu::shown_word(names[kept], 1024).c_str(), cause.c_str());
     }
   }
   note_errors(true, said.count());

@@ -101,11 +101,10 @@ bool GMStoOXU::read_project() {
 bool GMStoOXU::parse_text_project() {
   report_status("Old file type");
   SkFileReader reader;
-  errno = 0;
   if (!reader.Open(project_file.DiskPath())) {
-    const int reason = errno;
+    const std::string& reason = reader.OpenCause();
     report_error("GMStoOXU : parse_header - Error opening project file [%s]: %s!\n", project_name().c_str(),
-                 reason != 0 ? std::strerror(reason) : "cannot be read");
+                 reason.empty() ? "cannot be read" : reason.c_str());
     return false;
   }
   report_status("file opened normally\n");
@@ -283,18 +282,15 @@ void GMStoOXU::route_file_lines() {
       ++n;
       // A file named again is the one converted.
       if (l == kept || l->path == kept->path) continue;
-      const std::string told = ordinal(n) + " " + at(*l) + "a project converts one";
-      // A file a line names that cannot be read fails the run, whether the line is converted or
-      // not (a missing image, whichever IMAGE line names it); a missing porosity file fails
-      // nothing (the porosities are asked for).
+      std::string told = ordinal(n) + " " + at(*l) + "a project converts one";
+      if (conversion.last) told += ", the last ([" + kept->given + "])";
+      // A line not converted is told with the cause when its file cannot be read either, as an
+      // HDF5 project's list entry is: the run goes on with the line converted (a missing
+      // porosity file is no cause: the porosities are asked for).
       const std::string why =
           what == Converts::Transport ? std::string() : oxu::builders::unreadable(SkFile(l->path.c_str()));
-      if (!why.empty()) {
-        report_error("GMStoOXU : parse_header - %s, and [%s] cannot be read: %s\n", told.c_str(), l->given.c_str(),
-                     why.c_str());
-        continue;
-      }
-      damage.add(l->keyword() + " line", conversion.last ? told + ", the last ([" + kept->given + "])" : told);
+      if (!why.empty()) told += ", and [" + l->given + "] cannot be read: " + why;
+      damage.add(l->keyword() + " line", told);
     }
   }
   // The builders get the files in project order.

@@ -9,8 +9,8 @@
 #include "converters/ProjectConverters.h"
 
 // The converter class a host picks for its kind of project: a plain MODFLOW name file, a
-// MODFLOW-2000 name file, a Visual MODFLOW grid file or a GMS superfile.
-enum Road { kGeneric, kMf2000, kVmf, kGms };
+// MODFLOW-2000 name file, a Visual MODFLOW grid file, a GMS superfile or a GMS HDF5 project.
+enum Road { kGeneric, kMf2000, kVmf, kGms, kGmsHdf5 };
 
 // Runs the converter class of `road` over `project` with the given eleven output flags; what it
 // printed on standard output.
@@ -26,6 +26,9 @@ inline std::string RunClassRoad(Road road, const std::string& project, int* flag
     run(f);
   } else if (road == kGms) {
     GMS_Converter f;
+    run(f);
+  } else if (road == kGmsHdf5) {
+    GMS_HDF5_Converter f;
     run(f);
   } else {
     ConverterFactory f;

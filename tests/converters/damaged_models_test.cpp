@@ -24,6 +24,7 @@
 #include "converters/ProjectConverters.h"
 #include "converters/TestData.h"
 #include "converters/VisualModflowFixture.h"
+#include "foundation/WithinTimeLimit.h"
 #include "foundation/TempDir.h"
 #include "tools/ModflowBinaryFixtures.h"
 #include "tools/hdf5/gms_project.h"
@@ -500,16 +501,19 @@ TEST(DamagedModels, EachDamageNamesItsFileAndTheLastLineIsTrue) {
 // folder in a model file's place is told with its path, and the run ends at once, never waiting
 // on it.
 TEST(DamagedModels, ModelFilesThatAreNoRegularFiles) {
-  const auto pipe = [](const std::string& path) {
+  std::vector<std::string> pipes;  // a writer comes to free a run that waits on one
+  const auto pipe = [&pipes](const std::string& path) {
     std::filesystem::remove(path);
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+    pipes.push_back(path);
   };
-  const struct {
-    const char* name;
+  struct Case {
+    std::string name;
     Road road;
     std::function<std::string(const TempDir&)> make;
     std::vector<std::string> said;  // one hook message holds these texts, in order
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {"a named pipe as the head file", kGeneric,
        [&](const TempDir& d) { return P7(d, [&](const TempDir& dir) { pipe(dir / "p7.ufh"); }); },
        {"p7.ufh] cannot be opened: it is a named pipe, not a regular file; no time step is written."}},
@@ -563,10 +567,50 @@ TEST(DamagedModels, ModelFilesThatAreNoRegularFiles) {
        },
        {}},
   };
+  // The project file itself of every road, as a named pipe, a device and a folder: told with its
+  // path and what it is.
+  const struct {
+    const char* what;
+    Road road;
+    std::function<std::string(const TempDir&)> make;
+  } projects[] = {
+      {"plain name file", kGeneric, [](const TempDir& d) { return P7(d); }},
+      {"MODFLOW-2000 name file", kMf2000, [](const TempDir& d) { return Zeroth(d); }},
+      {"Visual MODFLOW grid file", kVmf, [](const TempDir& d) { return Vmf(d); }},
+      {"GMS superfile", kGms, [](const TempDir& d) { return GmsText(d); }},
+      {"GMS HDF5 project", kGmsHdf5,
+       [](const TempDir& d) {
+         h5fix::GmsProject p;
+         p.folder = d.path();
+         return h5fix::WriteGmsProject(p);
+       }},
+  };
+  const struct {
+    const char* what;
+    std::string cause;
+  } kinds[] = {{"named pipe", "it is a named pipe, not a regular file"},
+               {"device", "it is a device, not a regular file"},
+               {"folder", "it is a folder, not a regular file"}};
+  for (const auto& p : projects)
+    for (const auto& k : kinds) {
+      const std::string kind = k.what;
+      cases.push_back({std::string("a ") + kind + " as the " + p.what, p.road,
+                       [&, make = p.make, kind](const TempDir& d) {
+                         const std::string project = make(d);
+                         std::filesystem::remove(project);
+                         if (kind == "named pipe") pipe(project);
+                         if (kind == "device") std::filesystem::create_symlink("/dev/zero", project);
+                         if (kind == "folder") std::filesystem::create_directory(project);
+                         return project;
+                       },
+                       {k.cause}});
+    }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    const auto [out, errors] = RunIn(dir, c.road, c.make);
+    RoadRun run;
+    if (!ReturnsWithin([&] { run = RunIn(dir, c.road, c.make); }, pipes)) continue;
+    const auto& [out, errors] = run;
     bool found = false;
     for (const std::string& e : errors) {
       std::size_t from = 0;
@@ -708,12 +752,12 @@ TEST(DamagedModels, PlainRoadStepRecordedTwiceAtAnotherTime) {
 
 }  // namespace
 
-// Every companion file a road reads, made unusable (removed, or a folder or a named pipe in its
-// place), is told through the hook with its path (as the model names it when it is missing, as
+// Every companion file a road reads, made unusable (removed, or a folder, a named pipe or a device
+// in its place), is told through the hook with its path (as the model names it when it is missing, as
 // it is on disk otherwise) and why it cannot be read, in one message; the run ends with a last
 // line that says the set is not whole.
 TEST(DamagedModels, UnusableCompanionsAreToldWithTheirPathAndCause) {
-  enum How { kMissing, kFolder, kPipe };
+  enum How { kMissing, kFolder, kPipe, kDevice };
   const std::string kAbsent = "it does not exist";
   const struct Companion {
     const char* what;
@@ -770,26 +814,36 @@ TEST(DamagedModels, UnusableCompanionsAreToldWithTheirPathAndCause) {
       {"budget", kGms, [](const TempDir& d) { return GmsText(d); }, "site.ccf", "site.ccf", "file not found", kPartly},
   };
   for (const Companion& c : companions) {
-    for (const How how : {kMissing, kFolder, kPipe}) {
+    for (const How how : {kMissing, kFolder, kPipe, kDevice}) {
       SCOPED_TRACE(std::string(c.what) + " of road " + std::to_string(c.road) +
                    (how == kMissing  ? ", missing"
                     : how == kFolder ? ", a folder"
-                                     : ", a named pipe"));
+                    : how == kPipe   ? ", a named pipe"
+                                     : ", a device"));
       TempDir dir;
-      const auto [out, errors] = RunIn(dir, c.road, [&](const TempDir& d) {
-        const std::string project = c.make(d);
-        const std::string path = d / c.file;
-        std::filesystem::remove_all(path);
-        if (how == kFolder) std::filesystem::create_directory(path);
-        if (how == kPipe) {
-          EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
-        }
-        return project;
-      });
+      RoadRun run;
       const std::string path = how != kMissing ? dir / c.file : c.named.empty() ? dir.path() : dir / c.named;
+      // Each run is given a generous time: one that waits on the pipe fails, and is freed.
+      if (!ReturnsWithin(
+              [&] {
+                run = RunIn(dir, c.road, [&](const TempDir& d) {
+                  const std::string project = c.make(d);
+                  std::filesystem::remove_all(d / c.file);
+                  if (how == kFolder) std::filesystem::create_directory(path);
+                  if (how == kPipe) {
+                    EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+                  }
+                  if (how == kDevice) std::filesystem::create_symlink("/dev/null", path);
+                  return project;
+                });
+              },
+              {path}))
+        continue;
+      const auto& [out, errors] = run;
       const std::string cause = how == kMissing  ? c.missing
                                 : how == kFolder ? "it is a folder, not a regular file"
-                                                 : "it is a named pipe, not a regular file";
+                                : how == kPipe   ? "it is a named pipe, not a regular file"
+                                                 : "it is a device, not a regular file";
       EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
                               [&](const std::string& e) {
                                 return e.find(path) != std::string::npos && e.find(cause) != std::string::npos;

@@ -256,7 +256,7 @@ TEST(GmsHdf5Project, DamagedArrayFiles) {
       {GmsDamage::kTopOversized, "\"Arrays/top\": more than 12 elements\n", true},
       {GmsDamage::kTopShort, ""},
       {GmsDamage::kTopMissing, "\"/Arrays/top\" in [", true, "] is missing, not a data set\n"},
-      {GmsDamage::kArrayFileMissing, "absent.h5\" is not an HDF5 file\n", true},
+      {GmsDamage::kArrayFileMissing, "absent.h5\" cannot be opened: No such file or directory\n", true},
       {GmsDamage::kStatusAsFloats, "\"Arrays/ibound1\": the elements are not integers\n", true},
       {GmsDamage::kStatusAsInt16, ""},
   });

@@ -316,7 +316,7 @@ TEST(GmsHdf5Arrays, SurfacesAndStatuses) {
                 "GMS_HDF5_Converter : Write_File - Error reading HDF5 array [Arrays/text] of [" + folder +
                 "/tops.h5]: \"Arrays/text\": the elements are not numbers\n"
                 "GMS_HDF5_Converter : Write_File - Error reading HDF5 array [Arrays/top] of [" + folder +
-                "/none.h5]: \"" + folder + "/none.h5\" is not an HDF5 file\n"
+                "/none.h5]: \"" + folder + "/none.h5\" cannot be opened: No such file or directory\n"
                 "GMS_HDF5_Converter : Write_File - The layer surfaces of [" + folder +
                 "/m.dis] could not all be read; the model is not converted.\n");
   for (int i = 0; i < 12; ++i) EXPECT_EQ(d.elev(i, 0), 0.0);

@@ -1,12 +1,18 @@
 #include "foundation/SkInputFile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "foundation/WithinTimeLimit.h"
+#include "foundation/RegularFile.h"
+#include "foundation/SkFileReader.h"
 #include "foundation/TempDir.h"
 
 namespace {
@@ -134,6 +140,58 @@ TEST(SkInputFile, MissingFileAndClosedObject) {
   EXPECT_EQ(d, 5.0);
   EXPECT_EQ(i, 5);
   EXPECT_FALSE(in.Close());
+}
+
+// Only a regular file is opened, and nothing is ever waited on: a named pipe without a writer, a
+// device and a folder in a file's place fail at once, each with what it is; a file that is not
+// there fails with the system's reason. The opener's descriptor reads as usual (blocking).
+TEST(SkInputFile, OnlyRegularFilesOpenAndNothingIsWaitedOn) {
+  TempDir dir;
+  const std::string pipe = dir / "pipe.dat", device = dir / "device.dat", plain = dir / "plain.dat";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("/dev/zero", device.c_str()), 0);
+  {
+    std::FILE* f = std::fopen(plain.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("one\n", f);
+    std::fclose(f);
+  }
+  const struct {
+    std::string path;
+    std::string cause;
+  } cases[] = {{dir / "missing.dat", "No such file or directory"},
+               {dir.path(), "it is a folder, not a regular file"},
+               {pipe, "it is a named pipe, not a regular file"},
+               {device, "it is a device, not a regular file"},
+               {"/dev/null", "it is a device, not a regular file"},
+               {plain, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    bool opened = false;
+    std::string cause, inputCause;
+    oxu::InputOpen input;
+    if (!ReturnsWithin(
+            [&] {
+              SkFileReader in;
+              opened = in.Open(c.path.c_str());
+              cause = in.OpenCause();
+              input = oxu::OpenInput(c.path.c_str());
+              inputCause = oxu::InputCause(c.path.c_str());
+            },
+            {pipe}))
+      continue;
+    EXPECT_EQ(opened, c.cause.empty());
+    EXPECT_EQ(cause, c.cause);
+    EXPECT_EQ(input.cause(), c.cause);
+    EXPECT_EQ(inputCause, c.cause);
+    EXPECT_EQ(input.opened(), c.cause.empty());
+    if (input.opened()) {
+      EXPECT_EQ(::fcntl(input.fd, F_GETFL) & O_NONBLOCK, 0);
+      char bytes[8] = {};
+      EXPECT_EQ(::read(input.fd, bytes, sizeof bytes), 4);
+      ::close(input.fd);
+    }
+  }
 }
 
 TEST(SkInputFile, CloseTwice) {

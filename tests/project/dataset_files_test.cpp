@@ -386,7 +386,7 @@ TEST(DataSetFiles, GzipAsciiReadsLikePlainAndMissingFilesAreSaid) {
       again.errors(),
       (std::vector<std::string>{
           "GMStoOXU : Add_Dataset - Error opening " + (p.dir / "Gone.dat") + " for input: No such file or directory\n",
-          "GMStoOXU : Add_Dataset - Error opening " + (p.dir / "Folder.dat") + " for input: Is a directory\n"}));
+          "GMStoOXU : Add_Dataset - Error opening " + (p.dir / "Folder.dat") + " for input: it is a folder, not a regular file\n"}));
 }
 
 TEST(DataSetFiles, ProjectDataLinesAreReadBeforeTheBuildersRun) {

@@ -175,7 +175,8 @@ TEST(Hdf5Values, OdditiesAreToldOnceAndWrittenAsZero) {
        },
        GMSTOOXU_WITH_ERRORS,
        "GMStoOXU : parse_header - entry 1 [site.mfs] of \"/Model Files/Model Files\" in [@] not converted: a project "
-       "converts one superfile (.mfs), the last ([model.mfs])\n",
+       "converts one superfile (.mfs), the last ([model.mfs]), and [site.mfs] cannot be read: No such file or "
+       "directory\n",
        "mod_model.tcf",
        4,
        {"1/2/2000, mod_model_1_000.eff, -1"}},

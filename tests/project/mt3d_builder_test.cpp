@@ -414,7 +414,7 @@ TEST(Mt3dBuilder, DamagedInputsFailCleanly) {
          fs::remove(p.dir / "model.dis");
          fs::create_directory(p.dir / "model.dis");
        },
-       "model.dis] for grid coordinates: Is a directory.\n"},
+       "model.dis] for grid coordinates: it is a folder, not a regular file.\n"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);

@@ -2,6 +2,7 @@
 // one folder write no file twice, every form of the project path converts alike on both roads,
 // and a named input that is missing or a folder fails the run and names its path.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "converters/HookCapture.h"
+#include "foundation/WithinTimeLimit.h"
 #include "project/FemwaterTestMesh.h"
 #include "project/GMStoOXU.h"
 #include "project/ProjectTestUtil.h"
@@ -237,11 +239,12 @@ TEST(NamedFiles, EveryFormOfTheProjectPathConvertsAlike) {
   }
 }
 
-// A file a project line names that is missing or a folder: reported through the error hook with
-// its path as it stands on disk, and the run fails. A kind whose project names nothing stays a
-// quiet success. Every project also names a small MODFLOW model.
-TEST(NamedFiles, NamedInputsThatAreMissingOrFoldersFailTheRun) {
-  enum Make { kMissing, kFolder, kNothing, kRemoved };
+// A file a project line names that is missing, or a folder, a named pipe or a device in its place:
+// reported through the error hook with its path as it stands on disk and the cause, and the run
+// fails (never waiting on the pipe). A kind whose project names nothing stays a quiet success.
+// Every project also names a small MODFLOW model.
+TEST(NamedFiles, NamedInputsThatAreMissingOrNoRegularFilesFailTheRun) {
+  enum Make { kMissing, kFolder, kNothing, kRemoved, kPipe, kDevice };
   struct Case {
     const char* kind;
     const char* line;  // after "MODFLOW model.mfs"
@@ -270,8 +273,14 @@ TEST(NamedFiles, NamedInputsThatAreMissingOrFoldersFailTheRun) {
       {"MODFLOW", "", kRemoved, "model.dis"},
       {"MODFLOW", "", kRemoved, "model.ba6"},
   };
+  std::vector<Case> all;
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.kind) + ": " + c.line);
+    all.push_back(c);
+    // What is a folder in one row is a named pipe and a device in two more.
+    if (c.make == kFolder) all.push_back({c.kind, c.line, kPipe, c.named}), all.push_back({c.kind, c.line, kDevice, c.named});
+  }
+  for (const Case& c : all) {
+    SCOPED_TRACE(std::string(c.kind) + ": " + c.line + " (" + std::to_string(c.make) + ")");
     TempDir dir;
     // A folder in mixed case: the message names it as it stands on disk.
     const std::string in = dir / "In-Case";
@@ -279,12 +288,17 @@ TEST(NamedFiles, NamedInputsThatAreMissingOrFoldersFailTheRun) {
     WriteModflow(in);
     WriteBytes(in + "/Soil.mat", "MN 1 sand\n");
     if (c.make == kFolder) fs::create_directory(in + "/" + c.named);
+    if (c.make == kPipe) {
+      ASSERT_EQ(::mkfifo((in + "/" + c.named).c_str(), 0600), 0);
+    }
+    if (c.make == kDevice) fs::create_symlink("/dev/zero", in + "/" + c.named);
     if (c.make == kRemoved) fs::remove(in + "/" + c.named);
     WriteBytes(in + "/site.gpr", std::string("MODFLOW model.mfs\n") + c.line + "\n");
     const std::string out = dir / "out";
     fs::create_directory(out);
 
-    const Outcome o = Convert(in + "/site.gpr", out);
+    Outcome o;
+    if (!ReturnsWithin([&] { o = Convert(in + "/site.gpr", out); }, {in + "/" + c.named})) continue;
     if (c.make == kNothing) {
       EXPECT_EQ(o.status, GMSTOOXU_SUCCEEDED);
       EXPECT_TRUE(o.errors.empty()) << o.errors.front();
@@ -299,7 +313,10 @@ TEST(NamedFiles, NamedInputsThatAreMissingOrFoldersFailTheRun) {
       EXPECT_EQ(line.find("does not exist"), std::string::npos) << line;
     }
     const std::string path = in + "/" + c.named;
-    const std::string reason = c.make == kFolder ? "Is a directory" : "No such file or directory";
+    const std::string reason = c.make == kFolder   ? "it is a folder, not a regular file"
+                               : c.make == kPipe   ? "it is a named pipe, not a regular file"
+                               : c.make == kDevice ? "it is a device, not a regular file"
+                                                   : "No such file or directory";
     EXPECT_TRUE(Contains(o.errors, path + "]: " + reason) || Contains(o.errors, path + ": " + reason))
         << (o.errors.empty() ? std::string("no error") : o.errors.front());
     // The MODFLOW model beside it is converted all the same (but for the MODFLOW rows, whose

@@ -258,7 +258,7 @@ TEST(ObjectDamage, Scatter2dFiles) {
              fs::remove(s.in("north.xy"));
              fs::create_directory(s.in("north.xy"));
            },
-           GMSTOOXU_FAILED, "north.xy]: Is a directory", NothingWritten()},
+           GMSTOOXU_FAILED, "north.xy]: it is a folder, not a regular file", NothingWritten()},
       },
       "000001000");
 }

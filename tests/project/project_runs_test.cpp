@@ -2,6 +2,7 @@
 // objects would share a file name, lines of a kind a project converts one of, byte-order marks,
 // several projects on one handle, the destination "." and a budget of fewer steps than the heads.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "converters/HookCapture.h"
+#include "foundation/WithinTimeLimit.h"
+#include "project/FemwaterTestMesh.h"
 #include "project/GMStoOXU.h"
 #include "project/ProjectSite.h"
 #include "project/ProjectTestUtil.h"
@@ -212,7 +215,7 @@ TEST(ProjectRuns, SoundProjectsGiveEveryObjectItsFiles) {
 // Project files and the lines in them: a byte-order mark before the first line (of the project
 // or of a file it names) is no part of it; a second line of a kind a project converts one of is
 // reported, and the line converted is the last of a MODFLOW kind and the first of the others (a
-// missing image fails the run whichever line names it).
+// line not converted whose file cannot be read is told with the cause, and fails nothing).
 TEST(ProjectRuns, ProjectLines) {
   const struct {
     const char* what;
@@ -238,11 +241,13 @@ TEST(ProjectRuns, ProjectLines) {
        "second SCAT3D line [b.sc3] at line 2 of [site.gpr] not converted", {"3ds_north.csv"}, {"3ds_south.csv"}},
       {"second IMAGE line", "IMAGE a.jpg\nIMG b.jpg\n", GMSTOOXU_WITH_ERRORS,
        "second IMG line [b.jpg] at line 2 of [site.gpr] not converted", {"a.jpg"}, {"b.jpg"}},
-      {"second IMAGE line naming a missing file", "IMAGE a.jpg\nIMAGE gone.jpg\n", GMSTOOXU_FAILED,
-       "[gone.jpg] cannot be read: No such file or directory", {"a.jpg"}, {}},
-      {"second TIN line naming a folder", "TIN a.tin\nDATA t.dat\nTIN sub.tin\n", GMSTOOXU_FAILED,
+      {"second IMAGE line naming a missing file", "IMAGE a.jpg\nIMAGE gone.jpg\n", GMSTOOXU_WITH_ERRORS,
+       "second IMAGE line [gone.jpg] at line 2 of [site.gpr] not converted: a project converts one, and [gone.jpg] "
+       "cannot be read: No such file or directory",
+       {"a.jpg"}, {}},
+      {"second TIN line naming a folder", "TIN a.tin\nDATA t.dat\nTIN sub.tin\n", GMSTOOXU_WITH_ERRORS,
        "second TIN line [sub.tin] at line 3 of [site.gpr] not converted: a project converts one, and [sub.tin] cannot "
-       "be read: Is a directory",
+       "be read: it is a folder, not a regular file",
        {"tin_one_elevation.eff"}, {}},
       {"second TIN line with TIN off", "TIN a.tin\nTIN b.tin\nIMAGE a.jpg\n", GMSTOOXU_SUCCEEDED, "", {"a.jpg"},
        {"tin_one_elevation.eff"}},
@@ -286,6 +291,123 @@ TEST(ProjectRuns, ProjectLines) {
       EXPECT_NE(s.file(k.holds.first).find(k.holds.second), std::string::npos) << s.file(k.holds.first);
     }
   }
+}
+
+// Every kind of file a project names, and the project file itself, on both roads: missing, or a
+// folder, a named pipe or a device in its place. Each run returns (a pipe is never waited on),
+// ends as the missing file's run does, and tells the file with its path and what it is. A
+// superfile not converted (a later one is) is told with its cause, and the run goes on.
+TEST(ProjectRuns, InputsThatAreMissingOrNoRegularFiles) {
+  const auto femwater = [](const Site& s) {
+    s.write("model.fws", "GEOM mesh.3dm\n");
+    s.write("mesh.3dm", kFemwaterMesh);
+    s.write("site.gpr", "FEMWATER model.fws\n");
+  };
+  const struct {
+    const char* what;
+    std::function<void(const Site&)> make;  // writes the project "site.gpr" and what it names
+    std::string file;                       // made unusable
+    int status;                             // the outcome of every row
+    std::string said;                       // an error holds it, then the file and its cause
+  } cases[] = {
+      {"project file", [](const Site& s) { s.write("site.gpr", "TIN a.tin\nDATA t.dat\n"); }, "site.gpr",
+       GMSTOOXU_FAILED, "Error opening project file"},
+      {"DATA", [](const Site& s) { s.write("site.gpr", "TIN a.tin\nDATA t.dat\n"); }, "t.dat", GMSTOOXU_FAILED,
+       "Add_Dataset - Error opening"},
+      {"TIN", [](const Site& s) { s.write("site.gpr", "TIN a.tin\nDATA t.dat\n"); }, "a.tin", GMSTOOXU_FAILED, ""},
+      {"GRID2D", [](const Site& s) { s.write("site.gpr", "GRID2D a.2dg\nDATA g.dat\n"); }, "a.2dg",
+       GMSTOOXU_FAILED, ""},
+      {"SCAT3D", [](const Site& s) { s.write("site.gpr", "SCAT3D a.sc3\nDATA p.dat\n"); }, "a.sc3",
+       GMSTOOXU_FAILED, ""},
+      {"IMAGE", [](const Site& s) { s.write("site.gpr", "IMAGE a.jpg\n"); }, "a.jpg", GMSTOOXU_FAILED, ""},
+      {"STNGS",
+       [](const Site& s) {
+         s.write("s.ini", "[Units]\nLength Units=m\n");
+         s.write("site.gpr", "TIN a.tin\nDATA t.dat\nSTNGS s.ini\n");
+       },
+       "s.ini", GMSTOOXU_FAILED, "Cannot read the settings file"},
+      {"FEMWATER solution", femwater, "model.fws", GMSTOOXU_FAILED, ""},
+      {"FEMWATER mesh", femwater, "mesh.3dm", GMSTOOXU_FAILED, ""},
+      {"MODFLOW superfile",
+       [](const Site& s) {
+         Model(s);
+         s.write("site.gpr", "MODFLOW model.mfs\n");
+       },
+       "model.mfs", GMSTOOXU_FAILED, "Cannot open the superfile"},
+      {"MODFLOW superfile of an HDF5 project",
+       [](const Site& s) {
+         Model(s);
+         ASSERT_TRUE(oxu::fixtures::WriteModflowHdf5Project(s.in("site.gpr"), {"model.mfs"}));
+       },
+       "model.mfs", GMSTOOXU_FAILED, "Cannot open the superfile"},
+      {"HDF5 project file",
+       [](const Site& s) {
+         Model(s);
+         ASSERT_TRUE(oxu::fixtures::WriteModflowHdf5Project(s.in("site.gpr"), {"model.mfs"}));
+       },
+       "site.gpr", GMSTOOXU_FAILED, "Error opening project file"},
+      // A list entry not converted: told with its cause, on both roads, and the last converted.
+      {"first superfile of two",
+       [](const Site& s) {
+         Model(s);
+         fs::copy_file(s.in("model.mfs"), s.in("old.mfs"));
+         s.write("site.gpr", "MODFLOW old.mfs\nMODFLOW model.mfs\n");
+       },
+       "old.mfs", GMSTOOXU_WITH_ERRORS,
+       "first MODFLOW line [old.mfs] at line 1 of [site.gpr] not converted: a project converts one, the last "
+       "([model.mfs]), and [old.mfs] cannot be read: "},
+      {"first Model Files entry of two",
+       [](const Site& s) {
+         Model(s);
+         fs::copy_file(s.in("model.mfs"), s.in("old.mfs"));
+         ASSERT_TRUE(oxu::fixtures::WriteModflowHdf5Project(s.in("site.gpr"), {"old.mfs", "model.mfs"}));
+       },
+       "old.mfs", GMSTOOXU_WITH_ERRORS,
+       "/site.gpr] not converted: a project converts one superfile (.mfs), the last ([model.mfs]), and [old.mfs] "
+       "cannot be read: "},
+  };
+  const struct {
+    const char* what;
+    std::string cause;
+  } kinds[] = {{"missing", "No such file or directory"},
+               {"a folder", "it is a folder, not a regular file"},
+               {"a named pipe", "it is a named pipe, not a regular file"},
+               {"a device", "it is a device, not a regular file"}};
+  for (const auto& c : cases)
+    for (const auto& k : kinds) {
+      SCOPED_TRACE(std::string(c.what) + ", " + k.what);
+      Site s;
+      Inputs(s);
+      c.make(s);
+      const std::string path = s.in(c.file);
+      fs::remove(path);
+      const std::string kind = k.what;
+      if (kind == "a folder") fs::create_directory(path);
+      if (kind == "a named pipe") {
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+      }
+      if (kind == "a device") fs::create_symlink("/dev/null", path);
+      int status = GMSTOOXU_NOT_RUN;
+      std::vector<std::string> errors;
+      if (!ReturnsWithin(
+              [&] {
+                HookCapture hooks;
+                status = Convert(s);
+                errors = hooks.errors();
+              },
+              {path}))
+        continue;
+      EXPECT_STREQ(StatusName(status), StatusName(c.status)) << ::testing::PrintToString(errors);
+      // The message names the file (the project file by its name) and says why.
+      const std::string named = c.file == "site.gpr" ? "[site.gpr]" : c.file;
+      EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
+                              [&](const std::string& e) {
+                                const std::size_t at = e.find(c.said);
+                                return at != std::string::npos && e.find(named, at) != std::string::npos &&
+                                       e.find(k.cause, at) != std::string::npos;
+                              }))
+          << c.said << " ... " << named << " ... " << k.cause << " in " << ::testing::PrintToString(errors);
+    }
 }
 
 // Projects converted one after another on one handle, in every order of the two roads, give

@@ -602,7 +602,7 @@ TEST(ReaderDamage, ProjectLinesOfOneKind) {
          fs::create_directory(s.in("model.txt"));
          Write(s, "site.gpr", "FEMWATER model.txt\n");
        },
-       "001000000", GMSTOOXU_FAILED, "[model.txt] cannot be read: Is a directory", ""},
+       "001000000", GMSTOOXU_FAILED, "[model.txt] cannot be read: it is a folder, not a regular file", ""},
       {"FEMWATER naming a .txt file",
        [&](const Site& s) {
          Femwater(s, kMesh);
