@@ -235,7 +235,10 @@ void ConverterFactory::parseHED_data() {
                                      head_bottoms[bottom_layer + *n]);
     }
     if (rules.can_dry == nullptr) heads_replaced_blind += static_cast<long>(low.size());
+    else heads_replaced_dry += static_cast<long>(low.size());
   }
+  heads_read += static_cast<long>(plane) * nlay;
+  ++head_steps_read;
 }
 
 oxu::HeadCellRules ConverterFactory::head_cell_rules() const {

@@ -339,7 +339,8 @@ TEST(Mt3dLink, ValuesThatAreNoNumbersReadAsZero) {
     f.scan();
     f.steps(1, {0});
     const std::string out = f.read(1.0);
-    EXPECT_EQ(f.list(f.face_flows), (std::vector<float>{0.0f, 1.5f, 0.0f, 0.0f, 0.0f, 0.0f}));
+    // A front face takes the sign of the row axis, as budget faces do.
+    EXPECT_EQ(f.list(f.face_flows), (std::vector<float>{0.0f, -1.5f, 0.0f, 0.0f, 0.0f, 0.0f}));
     EXPECT_EQ(f.list(f.constant_head), (std::vector<float>{0, 0, 0, 0.0f, 0, 1, 0, 3.0f}));
     EXPECT_EQ(f.list(f.recharge), (std::vector<float>{0, 0.0f, 0, 0.0f}));
     const std::string step = " of stress period 1, time step 1 in [";

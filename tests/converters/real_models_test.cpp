@@ -323,6 +323,13 @@ TEST_P(RealModels, WrittenHeadsAndConcentrationsAreTheModels) {
     }
   }
   EXPECT_EQ(dryTaken, m.dryTaken) << "cells a dry cell's rule gave the head below";
+  // The heads the dry rule replaced are counted in one status line, on every road.
+  if (m.dryTaken > 0) {
+    EXPECT_EQ(Holding(HookCapture::statuses(), "were of dry cells").size() +
+                  Holding(HookCapture::statuses(), "flow package's layer types were not read").size(),
+              1u)
+        << testing::PrintToString(HookCapture::statuses());
+  }
   EXPECT_EQ(confinedKept, m.confinedKept) << "heads below their bottom kept in confined layers";
 
   if (m.concFile == nullptr) return;

@@ -68,8 +68,9 @@ void Modflow(const std::string& folder, double v) {
 void Mt3d(const std::string& folder, double v) {
   WriteBytes(folder + "/Plume.mts", "SPC salt\nREFTIME 0 0 2000 1 1 0 0 0\nUNITS 0 d\nBTN plume.btn\n");
   WriteBytes(folder + "/plume.btn",
-             "h1\nh2\nh3\nh4\nh5\nh6\n1 1.0 (FREE)\n10 10\n1 1.0 (FREE)\n20 20\n0 100\n0 10\n"
-             "1 1.0 (FREE)\n0.1 0.2\n0.3 0.4\n");
+             "h1\nh2\n         1         2         2         1         1\n d m g\n T F F F F\n 0\n"
+             "       103       1.0\n10 10\n       103       1.0\n20 20\n         0     100.0\n         0      10.0\n"
+             "       103       1.0\n0.1 0.2\n0.3 0.4\n");
   gmsfix::CardWriter w({false, 4, 1});
   w.i32(1).i32(100).i32(7).i32(110).i32(4).i32(120).i32(1);
   w.i32(200).flag(0).real(1.0);
