@@ -22,7 +22,7 @@ pid=""
 later=""
 xvfb=""
 wm=""
-trap '[ -n "$later" ] && kill "$later" 2>/dev/null; [ -n "$pid" ] && kill "$pid" 2>/dev/null; [ -n "$wm" ] && kill "$wm" 2>/dev/null; [ -n "$xvfb" ] && kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
+trap 'set +e; [ -n "$later" ] && kill "$later" 2>/dev/null; [ -n "$pid" ] && kill "$pid" 2>/dev/null; [ -n "$wm" ] && kill "$wm" 2>/dev/null; [ -n "$xvfb" ] && kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
 player_display "$work" "$probe" || exit 1
 
 echo "load before: $(uptime)"
