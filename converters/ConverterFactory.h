@@ -325,6 +325,9 @@ class ConverterFactory {
   // The same, and where none is found, MT3DMS's own names ("MT3D001.UCN", ...) beside the project;
   // with none under either, the names tried are told and out_mt3d cleared.
   void find_concentration_files();
+  // Opens the concentration file `file` for reading; null, with the failure told and out_mt3d
+  // cleared, when it cannot be opened.
+  FILE* open_concentration_file(const SkFile& file);
   // Scans the budget file from its start, as an MT3D flow-transport link file when it begins
   // with a link tag (mt3d_link set) and as a cell-by-cell budget otherwise, none when it is
   // null; then the head file.

@@ -136,14 +136,8 @@ void GMS_HDF5_Converter::parsePROJECT() {
       String name;
       name.Format("%s_MT3DMS\\%s00%d.con", title.c_str(), title.c_str(), i + 1);
       const SkFile file = oxu::ResolveModelPath(folder, name.c_str());
-      std::string why;
-      FILE* stream = oxu::OpenModelFile(file, true, &why);
-      if (stream == nullptr) {
-        oxu::Reporter::console().error("MT3D : Write_File - Error opening %s for input%s\n", file.DiskPath(),
-                                       oxu::ReasonText(why).c_str());
-        out_mt3d = false;
-        break;
-      }
+      FILE* stream = open_concentration_file(file);
+      if (stream == nullptr) break;
       conc_files.data[i] = stream;
       conc_paths[static_cast<std::size_t>(i)] = file.DiskPath();
       unsigned char version[4];

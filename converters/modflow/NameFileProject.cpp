@@ -283,12 +283,8 @@ void ConverterFactory::open_concentration_files() {
         style = 2;
       }
     }
-    std::string why;
-    FILE* stream = oxu::OpenModelFile(file, true, &why);
+    FILE* stream = open_concentration_file(file);
     if (stream == nullptr) {
-      oxu::Reporter::console().error("MT3D : Write_File - Error opening %s for input%s\n", file.DiskPath(),
-                                     oxu::ReasonText(why).c_str());
-      out_mt3d = false;
       n = n / 10 * 10 + 10;
       continue;
     }

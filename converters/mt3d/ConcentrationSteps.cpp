@@ -199,6 +199,17 @@ int ConverterFactory::parseConcentration(SkArray<double>& conc, float& time) {
   return 1;
 }
 
+FILE* ConverterFactory::open_concentration_file(const SkFile& file) {
+  std::string why;
+  FILE* stream = oxu::OpenModelFile(file, true, &why);
+  if (stream == nullptr) {
+    oxu::Reporter::console().error("MT3D : Write_File - Error opening %s for input%s\n", file.DiskPath(),
+                                   oxu::ReasonText(why).c_str());
+    out_mt3d = false;
+  }
+  return stream;
+}
+
 void ConverterFactory::find_concentration_files() {
   open_concentration_files();
   if (species_count > 0 || !out_mt3d) return;

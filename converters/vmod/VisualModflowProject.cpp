@@ -233,12 +233,8 @@ void Visual_MODFLOW_Converter::open_species_files() {
   for (const auto& [n, name] : files) {
     SkFile file;
     file.SetFileAndPath(folder, name.c_str());
-    std::string why;
-    FILE* stream = oxu::OpenModelFile(file, true, &why);
+    FILE* stream = open_concentration_file(file);
     if (stream == nullptr) {
-      oxu::Reporter::console().error("MT3D : Write_File - Error opening %s for input%s\n", file.DiskPath(),
-                                     oxu::ReasonText(why).c_str());
-      out_mt3d = false;
       continue;
     }
     conc_files[species_count] = stream;
