@@ -8,12 +8,11 @@
 
 #include "kit/kernel/err.h"
 #include "kit/kernel/om.h"
-#include "kit/kernel/om_kernel.h"
 
 namespace {
 
 void fresh() {
-  uruzuzu::Kernel::reset();
+  OMreset();
   OMbase_init();
 }
 

@@ -10,7 +10,6 @@
 #include "kit/kernel/err.h"
 #include "kit/kernel/event_loop.h"
 #include "kit/kernel/om.h"
-#include "kit/kernel/om_kernel.h"
 #include "player/shell/Startup.h"
 
 namespace fuzzplayer {
@@ -24,7 +23,7 @@ inline bool RestoreNetwork(const fuzzbundle::Scratch& folder) {
   setenv("XDG_CONFIG_HOME", (folder / "").c_str(), 1);
   setenv("TMPDIR", folder.dir.c_str(), 1);
   ERRset_handler(&quiet);
-  uruzuzu::Kernel::reset();
+  OMreset();
   uruzuzu::EventLoop::get().reset();
   uruzuzu::EventLoop::get().use_manual_clock();
   OMbase_init();

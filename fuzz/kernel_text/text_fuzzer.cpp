@@ -7,7 +7,6 @@
 #include "kit/kernel/err.h"
 #include "kit/kernel/event_loop.h"
 #include "kit/kernel/om.h"
-#include "kit/kernel/om_kernel.h"
 
 namespace {
 
@@ -42,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     return true;
   }();
   (void)once;
-  uruzuzu::Kernel::reset();
+  OMreset();
   uruzuzu::EventLoop::get().reset();
   uruzuzu::EventLoop::get().use_manual_clock();
   OMbase_init();

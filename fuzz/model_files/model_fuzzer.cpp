@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   load(gfafix::sample_model(1) + stars +
        "KDV_START\nNAME first\nDEFAULT\nSCENE_COUNT 1\nSCENE_1\nNUMBER_OF_FRAMES 3\nFLYTHROUGH\n2 0 0 1 5\n0 0 0\n"
        "10 0 0\nFLYTHROUGH_END\nSCENE_1_END\nKDV_END\n" + stars + "\r\n");
-  std::atexit([] { uruzuzu::Kernel::reset(); });
+  std::atexit([] { OMreset(); });
   return 0;
 }
 

@@ -16,7 +16,6 @@
 #include "fuzz/common/Bundle.h"
 #include "fuzz/common/PlayerNetwork.h"
 #include "kit/kernel/om.h"
-#include "kit/kernel/om_kernel.h"
 #include "platform/MciSound.h"
 #include "player/modules/JournalPlayback.h"
 #include "player/modules/ModelTrailer.h"
@@ -114,7 +113,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // after it has run.
   play_script("SCENE_COUNT 1\nSCENE_1\nNUMBER_OF_FRAMES 3\nFLYTHROUGH\n2 0 0 1 5\n0 0 0\n10 0 0\nFLYTHROUGH_END\n"
               "SCENE_1_END\n");
-  std::atexit([] { uruzuzu::Kernel::reset(); });
+  std::atexit([] { OMreset(); });
   return 0;
 }
 

@@ -261,6 +261,31 @@ bool reset_agreed(OMobj_id id) {
   return oxudialogs::RunModal(box) == QMessageBox::Yes;
 }
 
+// The dialog's choices that no running value of the player holds, as the file's Window element
+// has them: "Show Info by default" and the window placement (with the place and size of a set
+// one), so that the dialog shows them and writing it again keeps them.
+void window_choices_to_dialog(const pugi::xml_node& window, const ObjectHandle& h) {
+  ObjectHandle module = h;
+  if (module.has_child("show_info")) set_int_pushed(h, "show_info", attr_bool(window, "ShowInfo") ? 1 : 0);
+  if (attr_bool(window, "FullScreen")) {
+    set_int_pushed(h, "window_settings", 1);
+  } else if (attr_bool(window, "SetPosition")) {
+    set_int_pushed(h, "window_settings", 2);
+    set_int_pushed(h, "output_start_x", attr_int(window, "X"));
+    set_int_pushed(h, "output_start_y", attr_int(window, "Y"));
+    set_int_pushed(h, "output_start_w", attr_int(window, "Width"));
+    set_int_pushed(h, "output_start_h", attr_int(window, "Height"));
+  } else {
+    set_int_pushed(h, "window_settings", 0);
+  }
+}
+
+void dialog_from_file(const SkFile& file, const ObjectHandle& h) {
+  pugi::xml_document doc;
+  load_settings(file, doc);
+  window_choices_to_dialog(doc.child("Configuration").child("Settings").child("Window"), h);
+}
+
 }  // namespace
 
 void GetConfigurationPath(SkFile& file) {
@@ -300,20 +325,7 @@ void ConfigurationToCommands(const SkFile& file, const ObjectHandle& h) {
 
   ObjectHandle module = h;
   if (module.has_child("topmost")) h.set_int("topmost", attr_bool(window, "Topmost") ? 1 : 0);
-  // The dialog's "Show Info by default" shows what the file holds, so that writing the dialog
-  // again keeps it.
-  if (module.has_child("show_info")) set_int_pushed(h, "show_info", attr_bool(window, "ShowInfo") ? 1 : 0);
-  if (attr_bool(window, "FullScreen")) {
-    set_int_pushed(h, "window_settings", 1);
-  } else if (attr_bool(window, "SetPosition")) {
-    set_int_pushed(h, "window_settings", 2);
-    set_int_pushed(h, "output_start_x", attr_int(window, "X"));
-    set_int_pushed(h, "output_start_y", attr_int(window, "Y"));
-    set_int_pushed(h, "output_start_w", attr_int(window, "Width"));
-    set_int_pushed(h, "output_start_h", attr_int(window, "Height"));
-  } else {
-    set_int_pushed(h, "window_settings", 0);
-  }
+  window_choices_to_dialog(window, h);
 
   // Numbers go to their controls held to the controls' ranges: the delay slider's seconds and the
   // volume slider's 0 to 1.
@@ -340,6 +352,12 @@ int Configure_XML_TAVO(OMobj_id id, int mask, int seq) {
   bool reset = h.changed("reset") != 0;
   SkFile file;
   GetConfigurationPath(file);
+  // The dialog coming up (or going) applies nothing: it shows its own choices as the file holds
+  // them now, which another player or the user may have written since this one read it.
+  if (!(mask & OM_EVENT_INST) && !accept && !reset && h.changed("shown") != 0) {
+    if (h.get_int("shown") != 0) dialog_from_file(file, h);
+    return 1;
+  }
   const bool missing = !file.FileExists();
   if (missing) reset = true;
   if (accept) {

@@ -14,7 +14,8 @@
 // The update method of configureUI.config_options: `accept` writes the dialog's values to the
 // file, `reset` (or a missing file) writes the defaults and applies them, any other run applies
 // the file. A reset asks first whether the file that is there may be replaced; it is kept after
-// No. Returns 1.
+// No. The dialog coming up reads its own choices (Show Info by default, the window placement)
+// from the file again and applies nothing. Returns 1.
 int Configure_XML_TAVO(OMobj_id id, int mask, int seq);
 
 // The settings file: <settings folder>/Selkora/TAVO Player/configuration.xml, creating the two

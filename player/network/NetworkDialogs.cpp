@@ -52,6 +52,8 @@ const char* const kNetworkDialogs = R"NET(
       module config_options {
         int accept;
         int reset;
+        // Shown: the dialog's own choices (Show Info, window placement) are read from the file.
+        int shown => control_panelUI.config_settings.do;
         int+nonotify renderer = Uscene_editor.View_Editor.GDview_edit.renderer;
         float+nonotify background_red = Iscene.View.View.back_col[0];
         float+nonotify background_green = Iscene.View.View.back_col[1];

@@ -10,7 +10,6 @@
 #include "kit/kernel/err.h"
 #include "kit/kernel/event_loop.h"
 #include "kit/kernel/om.h"
-#include "kit/kernel/om_kernel.h"
 #include "player/shell/Startup.h"
 #include "player_fixture.h"
 

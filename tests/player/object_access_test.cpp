@@ -8,7 +8,6 @@
 #include "kit/kernel/err.h"
 #include "kit/kernel/event_loop.h"
 #include "kit/kernel/om.h"
-#include "kit/kernel/om_kernel.h"
 #include "player/modules/ObjectArray.h"
 #include "player/modules/ObjectHandle.h"
 
@@ -20,7 +19,7 @@ class Access : public ::testing::Test {
  protected:
   void SetUp() override {
     ERRset_handler(&ignore);
-    uruzuzu::Kernel::reset();
+    OMreset();
     uruzuzu::EventLoop::get().reset();
     OMbase_init();
     ASSERT_EQ(OMbrestore_mem(OMinst_obj, R"(

@@ -11,7 +11,6 @@
 #include "kit/kernel/err.h"
 #include "kit/kernel/event_loop.h"
 #include "kit/kernel/om.h"
-#include "kit/kernel/om_kernel.h"
 #include "kernel/om_fixture.h"
 #include "player/shell/Startup.h"
 
@@ -55,14 +54,14 @@ class PlayerNet : public ::testing::Test {
   void SetUp() override {
     ERRset_handler(&kt::capture);
     errors().clear();
-    uruzuzu::Kernel::reset();
+    OMreset();
     uruzuzu::EventLoop::get().reset();
     uruzuzu::EventLoop::get().use_manual_clock();
     OMbase_init();
     ASSERT_TRUE(RegisterNetworkAndMethods()) << (errors().empty() ? "" : errors().front());
   }
   void TearDown() override {
-    uruzuzu::Kernel::reset();  // removal methods free what views and modules hold
+    OMreset();  // removal methods free what views and modules hold
     ERRset_handler(nullptr);
   }
   void set_shell_size(int w, int h) {

@@ -415,9 +415,11 @@ TEST_F(Settings, ValuesAScriptSetAreNotWrittenAsTheUsersDefaults) {
   SetScriptClock(nullptr, nullptr);
 }
 
-// "Show Info by default", written as ticked, shows ticked in the settings dialog after models were
-// handed over, and a second Write keeps it.
-TEST_F(Settings, TheDialogShowsTheInfoChoiceTheFileHoldsAfterHandOvers) {
+// "Show Info by default" and the window placement show in the settings dialog as the file holds
+// them when it comes up after models were handed over, whoever wrote the file: this player's Write,
+// or another player's (a player of its own window, the user's editor) while this one ran. A second
+// Write keeps them, and showing the dialog applies nothing of the file.
+TEST_F(Settings, TheDialogShowsItsChoicesAsTheFileHoldsThemAfterHandOvers) {
   OffscreenApp();
   modelfiles::TempDir dir("show info");
   kitui::WidgetLayer ui;
@@ -430,31 +432,60 @@ TEST_F(Settings, TheDialogShowsTheInfoChoiceTheFileHoldsAfterHandOvers) {
   const std::string info = kPlayback + "configureUI.info_toggle";
   const auto toggle = [&] { return qobject_cast<QCheckBox*>(ui.widget_of(info.c_str())); };
   const std::string shown = kPlayback + "control_panelUI.config_settings.do";
-  seti(shown, 1);
-  sync();
-  ASSERT_NE(toggle(), nullptr);
-  ASSERT_FALSE(toggle()->isChecked()) << "the defaults";
-  toggle()->click();  // the user ticks it, writes and closes the dialog
-  seti(kModule + ".accept", 1);
-  ASSERT_NE(slurp(settings_path()).find("ShowInfo=\"true\""), std::string::npos);
-  seti(shown, 0);
-  sync();
-  for (int i = 0; i < 3; ++i) {
-    std::string model = dir.file("model" + std::to_string(i) + ".kd", modelfiles::model(""));
-    OpenCommandLineFile(model);
-    for (int k = 0; k < 4; ++k) {
-      uruzuzu::EventLoop::get().advance(500);
-      sync();
+  const std::string other_players_file = settings_xml(
+      "<View Renderer=\"OpenGL\"/><Background Red=\"0\" Blue=\"0\" Green=\"0\"/>"
+      "<Window ShowInfo=\"true\" Topmost=\"false\" FullScreen=\"true\" SetPosition=\"false\" X=\"0\" Y=\"0\" "
+      "Width=\"640\" Height=\"480\"/><Playback Delay=\"0\" Run=\"Once\"/><Audio Enable=\"true\" Volume=\"0.88\"/>");
+  const struct {
+    const char* writer;
+    bool this_player;
+    int placement;  // the window placement the dialog shows after the hand-overs
+  } rows[] = {{"this player's Write", true, 0}, {"another player's Write", false, 1}};
+  int models = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.writer);
+    write_file(settings_path(), kDefaultFile);
+    plain_run();
+    seti(shown, 1);
+    sync();
+    ASSERT_NE(toggle(), nullptr);
+    ASSERT_FALSE(toggle()->isChecked()) << "the defaults";
+    if (row.this_player) {
+      toggle()->click();  // the user ticks it, writes and closes the dialog
+      seti(kModule + ".accept", 1);
+      seti(shown, 0);
+    } else {
+      seti(shown, 0);
+      write_file(settings_path(), other_players_file);
     }
-    ASSERT_EQ(gets(kPlayback + "geom_player.georepParam.filename"), model);
+    ASSERT_NE(slurp(settings_path()).find("ShowInfo=\"true\""), std::string::npos);
+    sync();
+    for (int i = 0; i < 3; ++i) {
+      std::string model = dir.file("model" + std::to_string(++models) + ".kd", modelfiles::model(""));
+      OpenCommandLineFile(model);
+      for (int k = 0; k < 4; ++k) {
+        uruzuzu::EventLoop::get().advance(500);
+        sync();
+      }
+      ASSERT_EQ(gets(kPlayback + "geom_player.georepParam.filename"), model);
+    }
+    setr(kPlayback + "control_panelUI.delay.value", 1.5);  // a running value the file does not hold
+    const int fullscreen_before = geti(kModule + ".trigger_fullscreen");
+    seti(shown, 1);
+    sync();
+    ASSERT_NE(toggle(), nullptr);
+    EXPECT_TRUE(toggle()->isChecked()) << "the dialog shows what the file holds";
+    EXPECT_EQ(geti(kModule + ".show_info"), 1);
+    EXPECT_EQ(geti(kModule + ".window_settings"), row.placement);
+    EXPECT_NEAR(getr(kModule + ".delay"), 1.5, 1e-9) << "showing the dialog applies nothing";
+    EXPECT_EQ(geti(kModule + ".trigger_fullscreen"), fullscreen_before) << "showing the dialog applies nothing";
+    seti(kModule + ".accept", 1);
+    const std::string written = slurp(settings_path());
+    EXPECT_NE(written.find("ShowInfo=\"true\""), std::string::npos) << "a second Write keeps it";
+    EXPECT_NE(written.find(row.placement == 1 ? "FullScreen=\"true\"" : "FullScreen=\"false\""), std::string::npos);
+    seti(shown, 0);
+    sync();
   }
-  seti(shown, 1);
-  sync();
-  ASSERT_NE(toggle(), nullptr);
-  EXPECT_TRUE(toggle()->isChecked()) << "the dialog shows what the file holds";
-  EXPECT_EQ(geti(kModule + ".show_info"), 1);
-  seti(kModule + ".accept", 1);
-  EXPECT_NE(slurp(settings_path()).find("ShowInfo=\"true\""), std::string::npos) << "a second Write keeps it";
 }
 
 }  // namespace

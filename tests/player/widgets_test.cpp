@@ -373,8 +373,8 @@ TEST_F(Widgets, EscClosesAnOpenListBeforeItsWindow) {
 TEST_F(Widgets, TheStartupPlaceAndSizeFieldsHoldTheScreensRange) {
   const std::string P = "Application.Playback_TAVO.";
   const std::string C = P + "configureUI.";
-  seti(C + "config_options.window_settings", 2);
   seti(P + "control_panelUI.config_settings.do", 1);
+  seti(C + "config_options.window_settings", 2);  // the user chooses "Set Size/Pos"
   ui->sync();
   const int width = geti("UIdisplay.width"), height = geti("UIdisplay.height");
   ASSERT_GT(width, 360);
