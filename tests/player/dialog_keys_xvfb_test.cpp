@@ -41,6 +41,7 @@ class DialogKeysXvfb : public xvfb::Display {
     for (std::size_t at = 0; (at = tops.find(" " + title + "\n", at)) != std::string::npos; ++at) ++n;
     return n;
   }
+  int popups() { return std::atoi(probe({"popups"}).c_str()); }
   void key(const std::string& name) { probe({"key", name}); }
   void click(const std::string& window, int x, int y) { probe({"click", window, std::to_string(x), std::to_string(y)}); }
 
@@ -87,13 +88,14 @@ class DialogKeysXvfb : public xvfb::Display {
     EXPECT_TRUE(wait_until([&] { return windows_titled(colour) == 0; }, 60)) << colour;
     EXPECT_EQ(wait_focus(kSettings), kSettings) << "back to Configure Settings";
     // Its renderer list opened by a click: Esc closes the list, and Configure Settings stays with
-    // the keyboard (given a moment to close, which it must not); the next Esc closes it.
+    // the keyboard; the next Esc closes it.
+    const int popups_before = popups();
     click(found.substr(0, found.find(' ')), 250, 17);
-    usleep(500 * 1000);
+    ASSERT_TRUE(wait_until([&] { return popups() > popups_before; }, 60, 20)) << "the list opens";
     key("Escape");
-    usleep(1000 * 1000);
-    EXPECT_EQ(windows_titled(kSettings), 1) << "Esc closes the open list first";
+    EXPECT_TRUE(wait_until([&] { return popups() == popups_before; }, 60, 20)) << "Esc closes the open list";
     EXPECT_EQ(wait_focus(kSettings), kSettings);
+    EXPECT_EQ(windows_titled(kSettings), 1) << "Esc closes the open list first";
     key("Escape");
     EXPECT_TRUE(wait_until([&] { return windows_titled(kSettings) == 0; }, 60));
     EXPECT_EQ(wait_focus(xvfb::kTitle), xvfb::kTitle);

@@ -15,6 +15,8 @@
 //                                             anew each time, as it may be made again
 //   player_xprobe tops                         prints the mapped top-level windows: id, size and
 //                                             title, one a line
+//   player_xprobe popups                       prints how many mapped override-redirect top-level
+//                                             windows there are (open lists and menus)
 //   player_xprobe geometry <window>            prints the window's place on the screen and its
 //                                             size: "<x> <y> <width> <height>" (exit 1 when it
 //                                             is not mapped)
@@ -196,6 +198,19 @@ int main(int argc, char** argv) {
       }
       if (kids) XFree(kids);
     }
+  } else if (cmd == "popups") {
+    Window root, parent, *kids = nullptr;
+    unsigned n = 0, popups = 0;
+    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n)) {
+      for (unsigned i = 0; i < n; ++i) {
+        XWindowAttributes a{};
+        if (XGetWindowAttributes(d, kids[i], &a) && a.map_state == IsViewable && a.override_redirect &&
+            a.c_class == InputOutput)
+          ++popups;
+      }
+      if (kids) XFree(kids);
+    }
+    std::printf("%u\n", popups);
   } else if (cmd == "geometry" && argc == 3) {
     Window w = std::strtoul(argv[2], nullptr, 10);
     XWindowAttributes a{};
