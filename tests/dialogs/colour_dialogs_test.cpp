@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTest>
 #include <QSlider>
 #include <QtTest/QTest>
 #include <cstring>
@@ -278,8 +279,14 @@ TEST(ChooseFont, ListsSortedNamesSelectsTheInitialOneAndCopiesTheAnswer) {
         ASSERT_NE(d, nullptr);
         QListWidgetItem* item = d->fontList->findItems("Selkora Duplex Bold", Qt::MatchExactly).value(0);
         ASSERT_NE(item, nullptr);
-        d->fontList->setCurrentItem(item);
-        emit d->fontList->itemDoubleClicked(item);  // confirms like OK
+        d->fontList->scrollToItem(item);
+        // A double click on a name confirms it like OK: press and release, then the second press
+        // (a double click) and its release, as the window system delivers them.
+        QWidget* names = d->fontList->viewport();
+        const QPoint at = d->fontList->visualItemRect(item).center();
+        QTest::mouseClick(names, Qt::LeftButton, {}, at);
+        QTest::mouseDClick(names, Qt::LeftButton, {}, at);
+        if (d->isVisible()) QTest::mouseRelease(names, Qt::LeftButton, {}, at);
       });
   char out[64];
   OXUChooseFont(nullptr, "selkora GREEK", out, sizeof out, 1, 0);

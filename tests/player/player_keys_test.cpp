@@ -1,6 +1,6 @@
 // The player's keys on its main window (offscreen): each does what its button does.
 #include <QFileDialog>
-#include <QShortcut>
+#include <QApplication>
 #include <QTest>
 #include <QTextBrowser>
 
@@ -34,14 +34,13 @@ class Keys : public PlayerNet {
     PlayerNet::TearDown();
     driver.reset();
   }
-  // Presses the shortcut of `key` on the main window.
+  // Presses `key` on the main window, as the user does: a key press and release at its window.
   void press(const QKeySequence& key) {
-    for (QShortcut* s : shell->findChildren<QShortcut*>()) {
-      if (s->key() != key) continue;
-      emit s->activated();
-      return;
-    }
-    ADD_FAILURE() << "no shortcut " << key.toString().toStdString();
+    QWidget* window = shell->window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }));
+    const QKeyCombination k = key[0];
+    QTest::keyClick(window->windowHandle(), k.key(), k.keyboardModifiers());
   }
   std::unique_ptr<ModalDriver> driver;
   std::unique_ptr<kitui::WidgetLayer> ui;

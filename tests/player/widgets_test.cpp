@@ -3,6 +3,7 @@
 // ending the loop, hidden windows made when first shown, the advanced settings panels, the view's
 // place before the scene has anything to draw.
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -142,6 +143,18 @@ TEST_F(Widgets, HiddenWindowsAreMadeWhenFirstShown) {
   EXPECT_EQ(w(edit), shell);
 }
 
+// Chooses item `index` of a list as a user does: opens the list and clicks the item.
+void choose(QComboBox* list, int index) {
+  list->showPopup();
+  ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; })) << "the list opens";
+  QAbstractItemView* view = list->view();
+  const QModelIndex item = view->model()->index(index, list->modelColumn());
+  view->scrollTo(item);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(item).center());
+  ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; })) << "the click closes it";
+  ASSERT_EQ(list->currentIndex(), index);
+}
+
 double real_element(const std::string& path, int index) {
   double v = -999.0;
   EXPECT_EQ(OMget_rarray_val(at(path), index, &v), 1) << path;
@@ -164,7 +177,7 @@ TEST_F(Widgets, AdvancedSettingsPanelsEditTheirValues) {
   for (int choice = 0; choice < 5; ++choice) {
     if (choice < 4) {
       seti(E + "advanced_radio.selectedItem", 0);
-      editors->activated(choice);  // as the user's choice
+      choose(editors, choice);
     } else {
       seti(E + "advanced_radio.selectedItem", 1);
     }
@@ -184,7 +197,7 @@ TEST_F(Widgets, AdvancedSettingsPanelsEditTheirValues) {
   // The editor's panel shown, as the user chooses it, and the keyboard in `field`.
   const auto edit_in = [&](int editor, QWidget* field) {
     seti(E + "advanced_radio.selectedItem", 0);
-    editors->activated(editor);
+    choose(editors, editor);
     ui->sync();
     ASSERT_TRUE(field->isVisible()) << field->objectName().toStdString();
     field->setFocus(Qt::TabFocusReason);
@@ -244,7 +257,7 @@ TEST_F(Widgets, AdvancedSettingsPanelsEditTheirValues) {
   EXPECT_NEAR(real_element(P + "Iscene.View.View.back_col", 1), 0.5, 1e-6);
   auto* renderer = qobject_cast<QComboBox*>(w(E + "View_Editor.IUI.General.IUI.renderer_options"));
   ASSERT_NE(renderer, nullptr);
-  renderer->activated(0);
+  choose(renderer, 0);
   EXPECT_EQ(geti(P + "Iscene.View.View.renderer"), 0);
 
   // The current object's name is shown; a name written selects that object, or nothing.
