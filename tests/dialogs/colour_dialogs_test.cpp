@@ -151,7 +151,7 @@ TEST(ChooseHSVColor, SlidersStepWithinTheirRanges) {
     d->saturationSlider->triggerAction(QAbstractSlider::SliderPageStepSub);  // saturation 5
     EXPECT_EQ(d->saturation, 0);
     EXPECT_EQ(d->saturationEdit->text(), "0");
-    d->reject();
+    PressEscape(d);
   });
   EXPECT_FLOAT_EQ(got.s, 0.05f) << "Esc: the colour it started from";
 }
@@ -235,9 +235,9 @@ TEST(SystemColourDialog, StartsAtTheGivenBytesAndAnswersOkOrCancel) {
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->currentColor(), QColor(127, 255, 126)) << "1.5 masked to 8 bits";
         d->setCurrentColor(QColor(10, 20, 30));
-        d->accept();
+        PressOk(d);
       })
-      .then([](QWidget* w) { As<QDialog>(w)->reject(); });
+      .then([](QWidget* w) { PressEscape(w); });
   float r = 0.5f, g = 1.0f, b = 1.5f;
   EXPECT_EQ(OXUColorDialog(nullptr, r, g, b), 1);
   EXPECT_FLOAT_EQ(r, 10 / 255.0f);
@@ -272,7 +272,7 @@ TEST(ChooseFont, ListsSortedNamesSelectsTheInitialOneAndCopiesTheAnswer) {
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->fontList->currentRow(), 1) << "an unknown name selects the second entry";
         EXPECT_EQ(d->fontList->findItems("Forward Facing", Qt::MatchExactly).size(), 1);
-        d->reject();
+        PressEscape(d);
       })
       .then([](QWidget* w) {
         auto* d = As<ChooseFontDlg>(w);

@@ -90,7 +90,7 @@ TEST(OpenFileDialog, ChosenNumberedFilesBringTheirRuns) {
 
 TEST(FileDialogs, CancelLeavesTheAnswersAlone) {
   ModalDriver driver;
-  driver.then([](QWidget* w) { As<QDialog>(w)->reject(); }).then([](QWidget* w) { As<QDialog>(w)->reject(); });
+  driver.then([](QWidget* w) { PressEscape(w); }).then([](QWidget* w) { PressEscape(w); });
   int count = 42;
   char* keep[1] = {nullptr};
   char** names = keep;

@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <cstdlib>
@@ -115,8 +119,33 @@ T* As(QWidget* w) {
   return dynamic_cast<T*>(w);
 }
 
+// The dialog's button of `role` (its OK, Open or Save; its Cancel): the one its button box gives
+// that role, else (a dialog of its own buttons) its default button for the accept role.
+inline QAbstractButton* ButtonOf(QWidget* w, QDialogButtonBox::ButtonRole role) {
+  for (QDialogButtonBox* box : w->findChildren<QDialogButtonBox*>())
+    for (QAbstractButton* b : box->buttons())
+      if (box->buttonRole(b) == role && b->isVisible()) return b;
+  if (role == QDialogButtonBox::AcceptRole)
+    for (QPushButton* b : w->findChildren<QPushButton*>())
+      if (b->isDefault() && b->isVisible()) return b;
+  return nullptr;
+}
+
+// A click of the dialog's OK (Open, Save) button, as the user gives it.
+inline void PressOk(QWidget* w) {
+  QAbstractButton* ok = ButtonOf(w, QDialogButtonBox::AcceptRole);
+  ASSERT_NE(ok, nullptr) << "no OK button in " << w->windowTitle().toStdString();
+  QTest::mouseClick(ok, Qt::LeftButton);
+}
+
+// Esc pressed in the dialog, where the keyboard is.
+inline void PressEscape(QWidget* w) {
+  QWidget* focus = QApplication::focusWidget();
+  QTest::keyClick(focus != nullptr && w->isAncestorOf(focus) ? focus : w, Qt::Key_Escape);
+}
+
 // Types `text` into a file dialog's name box (in place of what its views had selected) and
-// accepts.
+// presses its Open or Save button.
 inline void TypeAndAccept(QWidget* w, const QString& text) {
   auto* d = As<QFileDialog>(w);
   ASSERT_NE(d, nullptr);
@@ -124,5 +153,5 @@ inline void TypeAndAccept(QWidget* w, const QString& text) {
   ASSERT_NE(edit, nullptr);
   for (QAbstractItemView* view : d->findChildren<QAbstractItemView*>()) view->clearSelection();
   edit->setText(text);
-  static_cast<QDialog*>(d)->accept();
+  PressOk(d);
 }

@@ -66,7 +66,7 @@ TEST_F(ModalBox, ABoxOverAPlayingScriptHoldsTheLoopUntilItCloses) {
       box.tasks += loop.advance(250);
     }
     box.frame_when_closed = geti(K + "cur_frame");
-    shown->accept();
+    PressOk(shown);
   });
   std::string missing = dir.path() + "/not there.kd";
   OpenCommandLineFile(missing);

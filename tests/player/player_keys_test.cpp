@@ -61,12 +61,12 @@ TEST_F(Keys, FullScreenOpenSaveHelpAndQuit) {
   std::vector<std::string> titles;
   driver->then([&](QWidget* w) {
     titles.push_back(w->windowTitle().toStdString());
-    As<QDialog>(w)->reject();
+    PressEscape(w);
   });
   press(QKeySequence(Qt::CTRL | Qt::Key_O));
   driver->then([&](QWidget* w) {
     titles.push_back(w->windowTitle().toStdString());
-    As<QDialog>(w)->reject();
+    PressEscape(w);
   });
   press(QKeySequence(Qt::CTRL | Qt::Key_S));
   EXPECT_EQ(titles, (std::vector<std::string>{"Choose KD File:", "Choose .PNG or .BMP File:"}));
@@ -181,7 +181,7 @@ TEST_F(Keys, KeysActWhateverHasTheFocusAndAfterAnotherWindowCloses) {
     for (int i = 0; i < 2; ++i)
       driver->then([&](QWidget* w) {
         titles.push_back(w->windowTitle().toStdString());
-        As<QDialog>(w)->reject();
+        PressEscape(w);
       });
     key(Qt::Key_O, Qt::ControlModifier);
     key(Qt::Key_S, Qt::ControlModifier);

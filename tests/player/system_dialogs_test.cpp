@@ -131,7 +131,7 @@ TEST_F(SystemDialogs, OpenButtonChoosesAModelThatLoadsAndCancelKeepsIt) {
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->directory().absolutePath().toStdString(), dir.path());
     EXPECT_EQ(d->findChild<QLineEdit*>("fileNameEdit")->text().toStdString(), "Harbour.kd");
-    d->reject();
+    PressEscape(d);
   });
   seti(P + "ViewUI.FlipbookControls.OpenPlay_KDV.do", 1);
   EXPECT_EQ(geti(kOpen + "cancel"), 1);
@@ -236,7 +236,7 @@ TEST_F(SystemDialogs, PictureButtonAsksWhereToSaveBeforeOverwriting) {
   EXPECT_EQ(close_notice(), "File Written [" + picture + "]");
   driver->then([&](QWidget* w) {
     EXPECT_EQ(As<QFileDialog>(w)->directory().absolutePath().toStdString(), dir.path());
-    As<QDialog>(w)->reject();
+    PressEscape(w);
   });
   seti(P + "ViewUI.FlipbookControls.screen_capture_btn.do", 1);
   EXPECT_EQ(driver->unanswered(), 0);
@@ -246,7 +246,7 @@ TEST_F(SystemDialogs, PictureButtonAsksWhereToSaveBeforeOverwriting) {
   ASSERT_NE(gets(P + "WriteToImage.filename"), picture) << "a new start knows no picture of its own";
   driver->then([&](QWidget* w) {
     EXPECT_EQ(As<QFileDialog>(w)->directory().absolutePath().toStdString(), dir.path());
-    As<QDialog>(w)->reject();
+    PressEscape(w);
   });
   seti(P + "ViewUI.FlipbookControls.screen_capture_btn.do", 1);
   EXPECT_EQ(driver->unanswered(), 0);
@@ -416,7 +416,7 @@ TEST_F(SystemDialogs, ColourButtonReportsTheChosenColourAsHueSaturationAndValue)
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->currentColor(), QColor(255, 0, 127)) << "1.5 starts at 255, 0.5 at 127";
     d->setCurrentColor(QColor(0, 0, 255));
-    d->accept();
+    PressOk(d);
   });
   setr(kColour + "red", 1.5);
   setr(kColour + "green", -2);
@@ -436,7 +436,7 @@ TEST_F(SystemDialogs, ColourButtonReportsTheChosenColourAsHueSaturationAndValue)
          auto* d = As<QColorDialog>(w);
          ASSERT_NE(d, nullptr);
          d->setCurrentColor(QColor(255, 255, 255));
-         d->accept();
+         PressOk(d);
        })
       .then([](QWidget* w) {
         auto* box = As<QMessageBox>(w);
@@ -454,10 +454,10 @@ TEST_F(SystemDialogs, ColourButtonReportsTheChosenColourAsHueSaturationAndValue)
   EXPECT_DOUBLE_EQ(getr(kColour + "val"), 1);
 
   // Cancel keeps the colour; a dialog removed while open writes only visible.
-  driver->then([](QWidget* w) { As<QDialog>(w)->reject(); }).then([](QWidget* w) {
+  driver->then([](QWidget* w) { PressEscape(w); }).then([](QWidget* w) {
     EXPECT_EQ(SkDialogRemove(at(P + "configureUI.bg_color_button.OXUcolor"), 0, 0), 1);
     As<QColorDialog>(w)->setCurrentColor(QColor(1, 2, 3));
-    As<QDialog>(w)->accept();
+    PressOk(w);
   });
   seti(P + "configureUI.bg_color_button.Button.do", 1);
   EXPECT_EQ(geti(kColour + "ok"), 0);
