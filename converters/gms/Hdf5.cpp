@@ -26,11 +26,12 @@ namespace {
 // every start. Loaded once, it stays for the process.
 #define OXU_H5_FUNCTIONS(X)                                                                     \
   X(H5open) X(H5Aexists) X(H5Aget_space) X(H5Aget_type) X(H5Aopen) X(H5Aread) X(H5Dget_space)   \
-  X(H5Dget_type) X(H5Dread) X(H5Dvlen_reclaim) X(H5Eget_auto2) X(H5Eset_auto2) X(H5Fis_hdf5)   \
+  X(H5Dget_type) X(H5Dread) X(H5Dvlen_reclaim) X(H5Eget_auto2) X(H5Eset_auto2)                 \
   X(H5Dget_storage_size) X(H5Fget_filesize) X(H5Iget_file_id) X(H5Dget_create_plist)          \
   X(H5Pget_layout) X(H5Iget_name) X(H5Fget_name) X(H5Pget_nfilters) X(H5Pget_filter2)          \
   X(H5Screate_simple) X(H5Sselect_hyperslab) OXU_H5_OBJECT_INFO(X)                            \
-  X(H5Fopen) X(H5Fget_vfd_handle) X(H5Pset_fapl_sec2) X(H5Gget_info) X(H5Idec_ref) X(H5Iget_type) X(H5Iis_valid) X(H5Lexists)           \
+  X(H5Fopen) X(H5Fget_vfd_handle) X(H5Pset_fapl_sec2) X(H5Gget_info) X(H5Idec_ref)             \
+  X(H5Iget_type) X(H5Iis_valid) X(H5Lexists)                                                    \
   X(H5Lget_info) X(H5Lget_name_by_idx) X(H5Oopen) X(H5Pcreate) X(H5Sget_simple_extent_dims)   \
   X(H5Sget_simple_extent_ndims) X(H5Sget_simple_extent_type) X(H5Tcopy) X(H5Tget_class)       \
   X(H5Tget_cset) X(H5Tget_size) X(H5Tis_variable_str) X(H5Tset_cset) X(H5Tset_size)           \
@@ -669,8 +670,8 @@ bool OpenFile(const std::string& path, Handle& file, std::string& why) {
       ::fstat(*static_cast<int*>(handle), &opened) != 0 || !S_ISREG(opened.st_mode) ||
       opened.st_dev != looked.st_dev || opened.st_ino != looked.st_ino) {
     file.reset();
-    why = "\"" + path + "\" cannot be opened: it was replaced while it was opened, and what stands there now is "
-          "not the regular file looked at";
+    why = "\"" + path + "\" cannot be opened: it was replaced while it was being opened, and what the HDF5 "
+          "library opened is not the regular file looked at";
     return false;
   }
   return true;
