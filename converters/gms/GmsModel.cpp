@@ -105,6 +105,7 @@ bool ReadModelBas6(ConverterFactory& m, const GridRules& rules) {
   FlowPackageTerms terms;
   std::string why;
   if (ReadFlowTerms(m.flow_file, m.flow_type, m.nlay, out.free_format, *rules.report, terms, why)) {
+    if (!terms.note.empty()) m.tell_status("%s", terms.note.c_str());
     if (terms.complete) {
       m.layer_can_dry = terms.can_dry;
       m.hdry = terms.hdry;

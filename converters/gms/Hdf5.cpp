@@ -26,11 +26,12 @@ namespace {
 // every start. Loaded once, it stays for the process.
 #define OXU_H5_FUNCTIONS(X)                                                                     \
   X(H5open) X(H5Aexists) X(H5Aget_space) X(H5Aget_type) X(H5Aopen) X(H5Aread) X(H5Dget_space)   \
-  X(H5Dget_type) X(H5Dread) X(H5Dvlen_reclaim) X(H5Eget_auto2) X(H5Eset_auto2) X(H5Fis_hdf5)   \
+  X(H5Dget_type) X(H5Dread) X(H5Dvlen_reclaim) X(H5Eget_auto2) X(H5Eset_auto2)                 \
   X(H5Dget_storage_size) X(H5Fget_filesize) X(H5Iget_file_id) X(H5Dget_create_plist)          \
   X(H5Pget_layout) X(H5Iget_name) X(H5Fget_name) X(H5Pget_nfilters) X(H5Pget_filter2)          \
   X(H5Screate_simple) X(H5Sselect_hyperslab) OXU_H5_OBJECT_INFO(X)                            \
-  X(H5Fopen) X(H5Gget_info) X(H5Idec_ref) X(H5Iget_type) X(H5Iis_valid) X(H5Lexists)           \
+  X(H5Fopen) X(H5Fget_vfd_handle) X(H5Pset_fapl_sec2) X(H5Gget_info) X(H5Idec_ref)             \
+  X(H5Iget_type) X(H5Iis_valid) X(H5Lexists)                                                    \
   X(H5Lget_info) X(H5Lget_name_by_idx) X(H5Oopen) X(H5Pcreate) X(H5Sget_simple_extent_dims)   \
   X(H5Sget_simple_extent_ndims) X(H5Sget_simple_extent_type) X(H5Tcopy) X(H5Tget_class)       \
   X(H5Tget_cset) X(H5Tget_size) X(H5Tis_variable_str) X(H5Tset_cset) X(H5Tset_size)           \
@@ -593,24 +594,38 @@ bool UseLibrary(const char* file) {
   return State().failure.empty();
 }
 
-bool IsHdf5File(const std::string& path) {
-  // The superblock's signature stands at the start of the file or after a user block of 512,
-  // 1024, 2048, ... bytes.
+namespace {
+
+// True when the open regular file holds HDF5's superblock signature: at its start or after a
+// user block of 512, 1024, 2048, ... bytes.
+bool HasSignature(int fd) {
   static constexpr unsigned char kSignature[8] = {0x89, 'H', 'D', 'F', '\r', '\n', 0x1a, '\n'};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return false;
+  for (off_t at = 0; at + static_cast<off_t>(sizeof kSignature) <= st.st_size; at = at == 0 ? 512 : at * 2) {
+    unsigned char head[sizeof kSignature];
+    if (::pread(fd, head, sizeof head, at) == static_cast<ssize_t>(sizeof head) &&
+        std::memcmp(head, kSignature, sizeof head) == 0)
+      return true;
+  }
+  return false;
+}
+
+// Closes a descriptor of the opener when it goes.
+struct Descriptor {
+  int fd;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
+
+bool IsHdf5File(const std::string& path) {
   const InputOpen input = OpenInput(path.c_str());
   if (!input.opened()) return false;
-  const int fd = input.fd;
-  struct stat st {};
-  bool found = false;
-  if (::fstat(fd, &st) == 0) {
-    for (off_t at = 0; !found && at + static_cast<off_t>(sizeof kSignature) <= st.st_size; at = at == 0 ? 512 : at * 2) {
-      unsigned char head[sizeof kSignature];
-      found = ::pread(fd, head, sizeof head, at) == static_cast<ssize_t>(sizeof head) &&
-              std::memcmp(head, kSignature, sizeof head) == 0;
-    }
-  }
-  ::close(fd);
-  return found;
+  const Descriptor held{input.fd};
+  return HasSignature(held.fd);
 }
 
 bool OpenFile(const std::string& path, Handle& file, std::string& why) {
@@ -619,25 +634,44 @@ bool OpenFile(const std::string& path, Handle& file, std::string& why) {
     why = Lib().failure;
     return false;
   }
-  // The library opens the file itself, and would wait on a named pipe: only a regular file is
-  // handed to it.
-  if (const std::string cause = InputCause(path.c_str()); !cause.empty()) {
-    why = "\"" + path + "\" cannot be opened: " + cause;
+  // The library opens the file by its name, and would wait on a named pipe: the opener looks at
+  // the file first and holds it open, and what the library opened must be that same regular file
+  // (the path could have been replaced in between).
+  const InputOpen input = OpenInput(path.c_str());
+  if (!input.opened()) {
+    why = "\"" + path + "\" cannot be opened: " + input.cause();
     return false;
   }
-  QuietErrors quiet;
-  if (Lib().H5Fis_hdf5(path.c_str()) <= 0) {
+  const Descriptor held{input.fd};
+  struct stat looked {};
+  if (::fstat(held.fd, &looked) != 0 || !HasSignature(held.fd)) {
     why = "\"" + path + "\" is not an HDF5 file";
     return false;
   }
+  QuietErrors quiet;
   Handle access(Lib().H5Pcreate(*Lib().file_access));
+  // The POSIX driver, whose handle is the descriptor the library opened.
+  if (!access || Lib().H5Pset_fapl_sec2(access.get()) < 0) {
+    why = "\"" + path + "\" cannot be opened as an HDF5 file";
+    return false;
+  }
 #if H5_VERSION_GE(1, 10, 7)
   // Nothing is written: no lock is needed, and file systems without locks must not fail.
-  if (access) Lib().H5Pset_file_locking(access.get(), false, true);
+  Lib().H5Pset_file_locking(access.get(), false, true);
 #endif
-  file.reset(Lib().H5Fopen(path.c_str(), kReadOnly, access ? access.get() : H5P_DEFAULT));
+  file.reset(Lib().H5Fopen(path.c_str(), kReadOnly, access.get()));
   if (!file) {
     why = "\"" + path + "\" cannot be opened as an HDF5 file";
+    return false;
+  }
+  void* handle = nullptr;
+  struct stat opened {};
+  if (Lib().H5Fget_vfd_handle(file.get(), access.get(), &handle) < 0 || handle == nullptr ||
+      ::fstat(*static_cast<int*>(handle), &opened) != 0 || !S_ISREG(opened.st_mode) ||
+      opened.st_dev != looked.st_dev || opened.st_ino != looked.st_ino) {
+    file.reset();
+    why = "\"" + path + "\" cannot be opened: it was replaced while it was being opened, and what the HDF5 "
+          "library opened is not the regular file looked at";
     return false;
   }
   return true;

@@ -135,6 +135,7 @@ void ConverterFactory::parseBCF() {
   // format). ISS and IWDFLG decide which arrays follow.
   const oxu::FlowPackageTerms terms = oxu::ReadFlowPackageTerms(oxu::FlowPackage::kBcf, nlay, free_format,
                                                                 file_lines(f), damage_in(stream_name(f)));
+  if (!terms.note.empty()) tell_status("%s", terms.note.c_str());
   hdry = terms.hdry;
   hdry_read = terms.item1;
   const int steady = terms.iss;

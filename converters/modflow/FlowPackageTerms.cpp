@@ -6,6 +6,7 @@
 
 #include "converters/InputDamage.h"
 #include "converters/modflow/RecordWords.h"
+#include "converters/ShownText.h"
 #include "foundation/CNumber.h"
 
 namespace oxu {
@@ -25,34 +26,58 @@ struct Item {
   double value = 0.0;
 };
 
+// The values of item 1, and where the label they end at starts: the index of the value in whose
+// field or word it stands (the count when there is none) and the text there.
+struct Items {
+  std::vector<Item> values;
+  int label_at;
+  std::string label;
+};
+
 // The values of item 1 in fields of ten columns: a blank field gives none; a field whose text is
 // no number, or that holds text after its number, starts the label, and no later field is read.
-std::vector<Item> ColumnItems(const std::string& line, int count) {
-  std::vector<Item> items(static_cast<std::size_t>(count));
+Items ColumnItems(const std::string& line, int count) {
+  Items items{std::vector<Item>(static_cast<std::size_t>(count)), count, std::string()};
   for (int i = 0; i < count; ++i) {
     const std::size_t from = static_cast<std::size_t>(i) * 10;
     if (from >= line.size()) break;
-    const std::vector<std::string> words = SplitRecordWords(line.substr(from, 10).c_str());
+    const std::string field = line.substr(from, 10);
+    const std::vector<std::string> words = SplitRecordWords(field.c_str());
     if (words.empty()) continue;
     double v = 0.0;
-    if (read_number_word(words[0].c_str(), v) != NumberWord::kWhole) break;
-    items[static_cast<std::size_t>(i)] = Item{true, v};
-    if (words.size() > 1) break;
+    const bool number = read_number_word(words[0].c_str(), v) == NumberWord::kWhole;
+    if (number) items.values[static_cast<std::size_t>(i)] = Item{true, v};
+    if (!number || words.size() > 1) {
+      items.label_at = i;
+      const std::size_t begin = field.find_first_not_of(" \t");
+      items.label = field.substr(begin, field.find_last_not_of(" \t") + 1 - begin);
+      break;
+    }
   }
   return items;
 }
 
 // The values of item 1 as the words of its line: the first word that is no number starts the
 // label.
-std::vector<Item> WordItems(const std::vector<std::string>& words, int count) {
-  std::vector<Item> items(static_cast<std::size_t>(count));
+Items WordItems(const std::vector<std::string>& words, int count) {
+  Items items{std::vector<Item>(static_cast<std::size_t>(count)), count, std::string()};
   for (int i = 0; i < count && i < static_cast<int>(words.size()); ++i) {
     double v = 0.0;
-    if (read_number_word(words[static_cast<std::size_t>(i)].c_str(), v) != NumberWord::kWhole) break;
-    items[static_cast<std::size_t>(i)] = Item{true, v};
+    if (read_number_word(words[static_cast<std::size_t>(i)].c_str(), v) != NumberWord::kWhole) {
+      items.label_at = i;
+      items.label = words[static_cast<std::size_t>(i)];
+      break;
+    }
+    items.values[static_cast<std::size_t>(i)] = Item{true, v};
   }
   return items;
 }
+
+// The names of item 1's values of BCF (ISS first) and BCF6 (from IBCFCB on).
+constexpr const char* kBcfItems[] = {"ISS", "IBCFCB", "HDRY", "IWDFLG", "WETFCT", "IWETIT", "IHDWET"};
+// How many of item 1's values the run reads as numbers whatever follows them: BCF's ISS and
+// IBCFCB (its listings show text from HDRY on taken as a label), all six of BCF6.
+int NeededItems(FlowPackage package) { return package == FlowPackage::kBcf ? 2 : 6; }
 
 int WholeItem(const Item& item) { return item.given ? ValueInt(item.value) : 0; }
 
@@ -95,7 +120,8 @@ FlowPackageTerms ReadFlowPackageTerms(FlowPackage package, int nlay, bool free_f
   const int first = package == FlowPackage::kBcf ? 1 : 0;
   const int count = bcf ? first + 6 : 4;
   const std::vector<std::string> words = SplitRecordWords(line.c_str());
-  const std::vector<Item> items = columns ? ColumnItems(line, count) : WordItems(words, count);
+  const Items read = columns ? ColumnItems(line, count) : WordItems(words, count);
+  const std::vector<Item>& items = read.values;
   if (package == FlowPackage::kBcf) t.iss = WholeItem(items[0]);
   t.budget_unit = WholeItem(items[static_cast<std::size_t>(first)]);
   const Item& dry = items[static_cast<std::size_t>(first) + 1];
@@ -103,6 +129,13 @@ FlowPackageTerms ReadFlowPackageTerms(FlowPackage package, int nlay, bool free_f
   if (bcf) t.iwdflg = WholeItem(items[static_cast<std::size_t>(first) + 2]);
   if (!bcf)
     for (const std::string& w : words) t.thickstrt = t.thickstrt || SameWord(w, "THICKSTRT");
+  if (bcf && read.label_at < NeededItems(package)) {
+    const char* field = kBcfItems[read.label_at + 1 - first];
+    t.note = std::string(FlowPackageName(package)) + " : [" + damage.file() + "] item 1: " + field + " is '" +
+             shown_word(read.label) + "', no number; the values from there on are read as blank" +
+             (package == FlowPackage::kBcf && !items[0].given ? " (ISS 0: not steady)" : "") +
+             ", though the model's own run stops at this record\n";
+  }
 
   // The layer types.
   const char* const name = FlowPackageName(package);

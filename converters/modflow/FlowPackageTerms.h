@@ -38,6 +38,10 @@ struct FlowPackageTerms {
   std::vector<int> layer_types;
   // Per layer, 1 for a layer whose cells can go dry; filled only when `complete`.
   std::vector<char> can_dry;
+  // A status line (ending in a line feed) when text stands where BCF's run reads a number of
+  // item 1 (ISS or IBCFCB of BCF, any of the six values of BCF6): it is read as the label the
+  // values end at, although the model's own run stops there. Empty otherwise.
+  std::string note;
 };
 
 // Reads item 1 and the layer types from the lines `next_line` gives (each without its line end;
@@ -48,7 +52,8 @@ struct FlowPackageTerms {
 // the values of the line. In free format, and in LPF and UPW always, item 1 is the words of its
 // line (missing ones 0, text after the values a label) and the layer types words on as many
 // lines as they take. A layer type that is no number is told to `damage` and read as 0; the
-// terms are then not complete.
+// terms are then not complete. Text in place of a number the run needs is left to the caller to
+// tell (`note`), naming `damage`'s file.
 FlowPackageTerms ReadFlowPackageTerms(FlowPackage package, int nlay, bool free_format,
                                       const std::function<bool(std::string&)>& next_line, InputDamage& damage);
 

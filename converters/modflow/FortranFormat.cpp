@@ -335,16 +335,6 @@ FortranFormat::Read FortranFormat::read(const RecordSource& records, double* out
   }
 }
 
-const FortranFormat& LayerCodeFields() {
-  static const FortranFormat format = [] {
-    FortranFormat f;
-    std::string why;
-    f.parse("(40I2)", why);
-    return f;
-  }();
-  return format;
-}
-
 bool ReadRecord(FILE* file, std::string& line, bool* cut) {
   line.clear();
   bool any = false;

@@ -68,9 +68,6 @@ class FortranFormat {
 // record longer than the longest line is cut there and `cut` set. False at the file's end.
 bool ReadRecord(FILE* file, std::string& line, bool* cut = nullptr);
 
-// The format of the block-centred flow package's layer codes outside free format: "(40I2)".
-const FortranFormat& LayerCodeFields();
-
 // The value of one numeric field as a Fortran input edit reads it: blanks (and tabs) ignored, or
 // read as zeros after the first digit when `blanks_zero`; all blank is 0; a real without a point
 // takes `decimals` implied decimals, and without an exponent is divided by 10^`scale`. False for

@@ -199,6 +199,7 @@ void ConverterFactory::read_flow_package_terms() {
     return;
   const oxu::FlowPackageTerms terms =
       oxu::ReadFlowPackageTerms(package, nlay, free_format, file_lines(f), damage_in(stream_name(f)));
+  if (!terms.note.empty()) tell_status("%s", terms.note.c_str());
   if (!terms.complete) return;
   hdry = terms.hdry;
   hdry_read = true;

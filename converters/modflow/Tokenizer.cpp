@@ -357,6 +357,16 @@ void ConverterFactory::parse_record(FILE* file, Sk1DArray<double>& values, const
     unit = n;
     return true;
   };
+  // A unit for messages: with the file the name file gives it and, when that is not open, why
+  // ("unit 40 [m/arrays.dat] (it does not exist)").
+  auto unit_source = [&](int unit, FILE* stream) {
+    std::string text = "unit " + std::to_string(unit);
+    const auto listed = unit_paths.find(unit);
+    if (listed == unit_paths.end()) return text;
+    text += " [" + listed->second + "]";
+    const std::string why = stream == nullptr ? oxu::UnusableCause(listed->second.c_str()) : std::string();
+    return why.empty() ? text : text + " (" + why + ")";
+  };
   auto word = [&](std::size_t i) { return i < words.size() ? words[i].text : std::string(); };
   // The format of a keyword record: glued to its multiplier (word i), or the text from the word
   // after it ("" when there is none).
@@ -399,7 +409,7 @@ void ConverterFactory::parse_record(FILE* file, Sk1DArray<double>& values, const
       return;
     }
     FILE* stream = unit_stream(unit);
-    read_from(stream, multiplier_of(word(2)), "unit " + std::to_string(unit), stream_name(stream), format_after(2));
+    read_from(stream, multiplier_of(word(2)), unit_source(unit, stream), stream_name(stream), format_after(2));
     return;
   }
   if (first == "OPEN/CLOSE") {
@@ -439,7 +449,7 @@ void ConverterFactory::parse_record(FILE* file, Sk1DArray<double>& values, const
   }
   std::printf("%s\t%s\n", oxu::printable_text(fixed.constant).c_str(), oxu::printable_text(fixed.format).c_str());
   FILE* stream = unit_stream(fixed.locator);
-  read_from(stream, multiplier_of(fixed.constant), "unit " + std::to_string(fixed.locator), stream_name(stream),
+  read_from(stream, multiplier_of(fixed.constant), unit_source(fixed.locator, stream), stream_name(stream),
             fixed.format);
 }
 

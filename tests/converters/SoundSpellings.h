@@ -104,7 +104,7 @@ inline const std::vector<Model>& Models() {
        nullptr,
        {"BlanksAtLineEnds", "BlanksAtLineEndsCrLf", "LfLineEnds", "TabsBetweenValues", "CommentsAfterValues",
         "DExponents", "LowerCaseFileTypes", "DecimalCommaLocale", "EnGbLocale", "ArraysUnderLabelledFields",
-        "ArraysInOpenCloseFiles", "ArraysOnExternalUnits", "ArraysInFixedRecords"},
+        "ArraysInOpenCloseFiles", "ArraysOnExternalUnits", "ArraysInFixedRecords", "ArraysInDataFiles"},
        {"zeroth.ba6"},
        {1},
        101,
@@ -128,7 +128,7 @@ inline const std::vector<Model>& Models() {
        },
        {"BlanksAtLineEnds", "BlanksAtLineEndsCrLf", "CrLf", "LfLineEnds", "TabsBetweenValues", "CommentsAfterValues",
         "DExponents", "LowerCaseFileTypes", "DecimalCommaLocale", "EnGbLocale", "BudgetsAtEveryOtherStep",
-        "ArraysUnderLabelledFields", "ArraysInOpenCloseFiles", "ArraysOnExternalUnits", "ArraysInFixedRecords"},
+        "ArraysUnderLabelledFields", "ArraysInOpenCloseFiles", "ArraysOnExternalUnits", "ArraysInFixedRecords", "ArraysInDataFiles"},
        {"test1tr.dis", "test1tr.ba6"},
        {8, 75},
        150,
@@ -525,6 +525,20 @@ inline std::string ExternalFields(const ArrayPlace& at, const ArrayWords& a) {
          FieldRecords(words, at.model.ncol, 10, w);
 }
 
+// Every array in one formatted file of its own that the name file opens as DATA on unit 61, read
+// one after another as the run reads them: by words and under a format of fields in turn.
+inline std::string DataFileFields(const ArrayPlace& at, const ArrayWords& a) {
+  const std::size_t w = Widest(a.words) + 1;
+  const bool words = at.index % 2 == 0;
+  const std::string format =
+      words ? "(FREE)" : "(" + std::to_string(at.model.ncol) + (a.integer ? "I" : "F") + std::to_string(w) +
+                             (a.integer ? "" : ".0") + ")";
+  const fs::path file = at.dir / "arrays.dat";
+  WriteBytes(file, (at.index == 0 ? std::string() : ReadBytes(file)) +
+                       FieldRecords(a.words, at.model.ncol, at.model.ncol, w));
+  return "EXTERNAL 61 " + a.multiplier + " " + format + " -1\n";
+}
+
 // A fixed-format record (locator, multiplier, format, print code by their columns, or by words
 // where the multiplier takes more than its ten) on the unit of the array's own file; blanks after
 // a field's first digit read as zeros.
@@ -732,6 +746,12 @@ inline const std::vector<Spelling>& Spellings() {
       {"ArraysInOpenCloseFiles", Arrays(OpenCloseFields)},
       {"ArraysOnExternalUnits", Arrays(ExternalFields)},
       {"ArraysInFixedRecords", Arrays(FixedRecordFields)},
+      {"ArraysInDataFiles",
+       [](const fs::path& dir, const Model& m) {
+         if (!Arrays(DataFileFields)(dir, m)) return false;
+         WriteBytes(dir / m.nameFile, ReadBytes(dir / m.nameFile) + "DATA 61 arrays.dat\n");
+         return true;
+       }},
   };
   return spellings;
 }

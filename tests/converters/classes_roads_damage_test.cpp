@@ -197,6 +197,19 @@ TEST(ClassesRoads, DamageReachesTheErrorHookAndTheLastLine) {
        [](const TempDir& d) { return Mf2000(d, Ibound("EXTERNAL 77 1.0 (FREE) 0")); },
        {{"zeroth.ba6] IBOUND of layer 1: unit 77 is not open; the array reads as zeros"}},
        0},
+      // A binary array on a binary unit the name file opens is told, not read as text.
+      {"EXTERNAL binary array on a DATA(BINARY) unit",
+       kMf2000,
+       [](const TempDir& d) {
+         return Mf2000(d, [](const TempDir& dir) {
+           WriteBytes(dir / "ibound.bin", std::string(44 + 4 * 101, '\1'));
+           WriteBytes(dir / "z0mf2k.nam", ReadBytes(dir / "z0mf2k.nam") + "DATA(BINARY) 61 ibound.bin\n");
+           Ibound("EXTERNAL 61 1.0 (BINARY) -1")(dir);
+         });
+       },
+       {{"zeroth.ba6] IBOUND of layer 1: the values are binary ((BINARY)), which is not read as text; the array "
+         "reads as zeros"}},
+       0},
       {"OPEN/CLOSE of a missing file",
        kMf2000,
        [](const TempDir& d) { return Mf2000(d, Ibound("OPEN/CLOSE missing.txt 1.0 (FREE) 0")); },

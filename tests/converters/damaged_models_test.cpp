@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -51,6 +52,33 @@ std::string Zeroth(const TempDir& dir, const std::function<void(const TempDir&)>
   CopyModel("mf2k-mt3d-zeroth/", dir);
   if (change) change(dir);
   return dir / "z0mf2k.nam";
+}
+
+// The MODFLOW-96 example with its eight IBOUND arrays (15 rows each) moved into the file `data`,
+// which the name file opens as DATA on unit 61, read one after another as the model's run reads
+// them: by fields under their format and by words in turn.
+void IboundsInDataFile(const TempDir& dir, const std::string& data) {
+  const std::string bas = ReadBytes(dir / "p7.bas");
+  std::string out, values;
+  std::size_t at = 0;
+  auto next_line = [&] {
+    const std::size_t end = std::min(bas.find('\n', at), bas.size() - 1) + 1;
+    const std::string line = bas.substr(at, end - at);
+    at = end;
+    return line;
+  };
+  for (int arrays = 0; at < bas.size();) {
+    const std::string line = next_line();
+    if (line.find("IBOUND-") == std::string::npos) {
+      out += line;
+      continue;
+    }
+    out += std::string("EXTERNAL 61 1 ") + (arrays++ % 2 == 0 ? "(21I3)" : "(FREE)") + " 3\r\n";
+    for (int r = 0; r < 15 && at < bas.size(); ++r) values += next_line();
+  }
+  WriteBytes(dir / "p7.bas", out);
+  WriteBytes(dir / data, values);
+  WriteBytes(dir / "p7mf.nam", ReadBytes(dir / "p7mf.nam") + "DATA 61 " + data + "\r\n");
 }
 
 // Adds `dv` to the 4-byte reals of `bytes` at [from, to), `step` bytes apart.
@@ -107,6 +135,31 @@ std::string Convert(Road road, const std::string& project) {
   //            elev geo  headN ccf top  bot  mat  por  headC flow mt3d
   int flags[] = {1, 1, 1, 1, 1, 1, 0, 1, 1, 1, Mt3dAsked(project, road == kGeneric || road == kMf2000)};
   return RunClassRoad(road, project, flags);
+}
+
+// The converted files below `dir` (by path relative to it) are those of the model `sound` writes.
+void SameFilesAs(const TempDir& dir, const std::function<std::string(const TempDir&)>& sound, Road road) {
+  TempDir plain;
+  {
+    HookCapture quiet;
+    Convert(road, sound(plain));
+  }
+  auto files = [](const TempDir& d) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(d.path())) {
+      const std::filesystem::path name = e.path().lexically_relative(d.path());
+      if (e.is_regular_file() && name.has_parent_path()) out[name.string()] = ReadBytes(e.path());
+    }
+    return out;
+  };
+  const auto want = files(plain), got = files(dir);
+  ASSERT_FALSE(want.empty());
+  EXPECT_EQ(got.size(), want.size());
+  for (const auto& [name, bytes] : want) {
+    const auto found = got.find(name);
+    ASSERT_NE(found, got.end()) << name;
+    EXPECT_TRUE(found->second == bytes) << name << " differs from the sound model's";
+  }
 }
 
 // What a run of the converter class of `road` printed and told the error hook, over the model that
@@ -211,6 +264,25 @@ TEST(DamagedModels, EachDamageNamesItsFileAndTheLastLineIsTrue) {
        kPartly},
       {"sound Visual MODFLOW", kVmf, [](const TempDir& d) { return Vmf(d); }, {}, kWhole},
 
+      // Arrays on a unit that the name file opens as DATA are read from its file, each where the
+      // one before it stopped; a file that is not there is told with its cause.
+      {"MODFLOW-96 IBOUND arrays from a DATA file",
+       kGeneric,
+       [](const TempDir& d) { return P7(d, [](const TempDir& dir) { IboundsInDataFile(dir, "ibound.dat"); }); },
+       {},
+       kWhole,
+       [](const TempDir& dir) { SameFilesAs(dir, [](const TempDir& d) { return P7(d); }, kGeneric); }},
+      {"MODFLOW-96 IBOUND arrays from a DATA file that is not there",
+       kGeneric,
+       [](const TempDir& d) {
+         return P7(d, [](const TempDir& dir) {
+           IboundsInDataFile(dir, "ibound.dat");
+           std::filesystem::remove(dir / "ibound.dat");
+         });
+       },
+       {{"p7.bas] IBOUND of layer 1: unit 61 [", "ibound.dat] (it does not exist) is not open; the array reads as "
+         "zeros (and 7 more like it)"}},
+       kPartly},
       {"MODFLOW-96 head file deleted",
        kGeneric,
        [](const TempDir& d) { return P7(d, [](const TempDir& dir) { std::filesystem::remove(dir / "p7.ufh"); }); },
@@ -547,6 +619,23 @@ TEST(DamagedModels, ModelFilesThatAreNoRegularFiles) {
          });
        },
        {"pipe.txt] (it is a named pipe, not a regular file) is not open"}},
+      {"a named pipe as a DATA file of EXTERNAL arrays", kGeneric,
+       [&](const TempDir& d) {
+         return P7(d, [&](const TempDir& dir) {
+           IboundsInDataFile(dir, "ibound.dat");
+           pipe(dir / "ibound.dat");
+         });
+       },
+       {"p7.bas] IBOUND of layer 1: unit 61 [", "ibound.dat] (it is a named pipe, not a regular file) is not open"}},
+      {"a folder as a DATA file of EXTERNAL arrays", kMf2000,
+       [](const TempDir& d) {
+         return Zeroth(d, [](const TempDir& dir) {
+           std::filesystem::create_directory(dir / "arrays");
+           WriteBytes(dir / "z0mf2k.nam", ReadBytes(dir / "z0mf2k.nam") + "DATA 61 arrays\n");
+           WriteBytes(dir / "zeroth.ba6", "NO OPTIONS\nEXTERNAL 61 1 (FREE) 0\n-999.0\n");
+         });
+       },
+       {"zeroth.ba6] IBOUND of layer 1: unit 61 [", "arrays] (it is a folder, not a regular file) is not open"}},
       {"a named pipe as the Visual MODFLOW head file", kVmf,
        [&](const TempDir& d) {
          const std::string project = Vmf(d);

@@ -197,6 +197,12 @@ TEST(GmsFlowPackage, TermsOfTheListedPackage) {
   EXPECT_FALSE(why.empty());
   EXPECT_FALSE(ReadFlowTerms(SkFile((dir / "m.lpf").c_str()), "HUF2", 3, true, oxu::Reporter::console(), terms, why));
   EXPECT_TRUE(why.empty());
+  EXPECT_TRUE(terms.note.empty());
+  // Text where the run reads a number is a status line naming the file.
+  WriteBytes(dir / "m.bc6", "none -1.0 0\n1 0 3\n");
+  ASSERT_TRUE(ReadFlowTerms(SkFile((dir / "m.bc6").c_str()), "BCF6", 3, true, oxu::Reporter::console(), terms, why));
+  EXPECT_EQ(terms.note.rfind("BCF6 : [" + dir / "m.bc6" + "] item 1: IBCFCB is 'none', no number", 0), 0u)
+      << terms.note;
 }
 
 TEST(GmsBas6, StatusRulesAndCounts) {

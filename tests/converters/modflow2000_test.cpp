@@ -368,9 +368,13 @@ TEST(Modflow2000, FlowPackageItemOneAsTheRunReadsIt) {
     const char* text;
     double hdry;
     std::vector<char> can_dry;
+    // Text where the run reads a number of item 1, told in one status line (null: none).
+    const char* said = nullptr;
   };
   for (const Case& c : {
            Case{"BCF6", false, "         0      -1.0\n0103 2\n", -1.0, {1, 1, 0}},
+           Case{"BCF6", false, "      none      -1.0\n1 0 3\n", 0.0, {1, 0, 1}, "IBCFCB is 'none', no number"},
+           Case{"BCF6", true, "0 -1.0 no 1.0 1 0\n1 0 3\n", -1.0, {1, 0, 1}, "IWDFLG is 'no', no number"},
            Case{"BCF6", false, "         0      -1.0\n 1 0 3 (3I2)\n", -1.0, {1, 0, 1}},
            Case{"BCF6", false, "         0      -1.0\n1\n", -1.0, {1, 0, 0}},
            Case{"BCF6", true, "0 -1.0\n11 0 3\n", -1.0, {1, 0, 1}},
@@ -383,7 +387,7 @@ TEST(Modflow2000, FlowPackageItemOneAsTheRunReadsIt) {
                 "         0  0.00E+00         0  0.00E+00         0         0  IBCFCB,HDRY,IWDFLG,WETFCT,IWETIT,IHDWET\n"
                 " 0 1 3\n",
                 0.0, {0, 1, 1}},
-           Case{"BCF6", false, "         0    -1E30 */IBCFCB\n 1 1 1\n", -1e30, {1, 1, 1}},
+           Case{"BCF6", false, "         0    -1E30 */IBCFCB\n 1 1 1\n", -1e30, {1, 1, 1}, "IWDFLG is '*/IBCFCB'"},
            Case{"BCF6", true, "0 -1E30 0 1.0 1 0 IBCFCB,HDRY\n1\n0 3\n", -1e30, {1, 0, 1}},
            Case{"BCF6", false, "         0      -1.0\n 1 x 3\n", 0.0, {}},
            Case{"LPF", false, "0 -1.0 0\n1 0 3\n", -1.0, {1, 0, 1}},
@@ -401,7 +405,12 @@ TEST(Modflow2000, FlowPackageItemOneAsTheRunReadsIt) {
     f.free_format = c.free;
     f.flow_unit = 11;
     f.set_unit_stream(11, std::fopen((dir / "m.flow").c_str(), "rb"));
-    f.quiet([&] { f.read_flow_package_terms(); });
+    const std::string out = f.quiet([&] { f.read_flow_package_terms(); });
+    EXPECT_EQ(has(out, "item 1:"), c.said != nullptr) << out;
+    if (c.said != nullptr) {
+      // (The probe's name file gives the unit no path.)
+      EXPECT_TRUE(has(out, (std::string("BCF6 : [unit 11] item 1: ") + c.said).c_str())) << out;
+    }
     EXPECT_EQ(f.hdry_read, !c.can_dry.empty());
     if (!c.can_dry.empty()) {
       EXPECT_EQ(f.hdry, c.hdry);

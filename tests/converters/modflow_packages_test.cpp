@@ -120,12 +120,29 @@ TEST(ModflowPackages, FlowPackageItemOneAsTheRunReadsIt) {
   const std::string free_arrays =
       "CONSTANT 1.\nINTERNAL 1 (FREE) 3\n1. 2.\nINTERNAL 1 (FREE) 3\n1. 2. 3.\nCONSTANT 5.\nCONSTANT 10.\n"
       "CONSTANT .1\nCONSTANT 2.\nCONSTANT 5.\nCONSTANT 0.\nCONSTANT 50.\nCONSTANT 2.\n";
+  // A transient model: each layer's storage arrays stand before its others.
+  auto transient = [&](const std::string& item1) {
+    std::string bcf = fixed(item1, false);
+    const std::string sf = "         0        .1                                  SF\r\n";
+    for (const char* before : {"HY-1", "HY-2", "TOP-2"}) bcf.insert(bcf.rfind("\n", bcf.find(before)) + 1, sf);
+    return bcf;
+  };
   struct Case {
     std::string bas, bcf;
     double hdry;
+    // The status line of text where the run reads a number (null: none).
+    const char* says = nullptr;
   };
   for (const Case& c : {
            Case{kBas, kBcf, 1e30},
+           // Text in a field the run reads as a number is read as the label, and told: the
+           // model's own run stops there.
+           Case{kBas, transient("ISS                 0"), 1e30,
+                "model.bcf] item 1: ISS is 'ISS', no number; the values from there on are read as blank (ISS 0: not "
+                "steady), though the model's own run stops at this record\n"},
+           Case{kBas, fixed("         1      none", false), 1e30,
+                "model.bcf] item 1: IBCFCB is 'none', no number; the values from there on are read as blank, though "
+                "the model's own run stops at this record\n"},
            Case{kBas, fixed("         1         0      ISS,IBCFBD", false), 1e30},
            Case{kBas, fixed("         1         0                     */ISS,IBCFCB", false), 1e30},
            Case{kBas, fixed("         1         0                   1       1.0         1         1", true), 1e30},
@@ -145,6 +162,11 @@ TEST(ModflowPackages, FlowPackageItemOneAsTheRunReadsIt) {
       f.parsePROJECT();
       f.tell_input_damage();
       const std::string out = testing::internal::GetCapturedStdout();
+      if (c.says != nullptr) {
+        EXPECT_NE(out.find(std::string("BCF : [") + (dir / c.says)), std::string::npos) << out;
+      } else {
+        EXPECT_EQ(out.find("item 1:"), std::string::npos) << out;
+      }
       EXPECT_EQ(f.hdry, c.hdry);
       EXPECT_EQ(f.layer_can_dry, (std::vector<char>{1, 1}));
       EXPECT_EQ(edges(f.col_edges), (std::vector<double>{0, 1, 3})) << out;
