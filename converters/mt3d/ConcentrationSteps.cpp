@@ -203,7 +203,9 @@ int ConverterFactory::parseConcentration(SkArray<double>& conc, float& time) {
           concentration_failed = true;
           return no_step();
         }
-        if (!state.times[static_cast<std::size_t>(s)].sound({total}, kper, kstp, ntrans)) placed = false;
+        // The time as the step keeps it, in single precision (a double beyond its range is none).
+        if (!state.times[static_cast<std::size_t>(s)].sound({static_cast<float>(total)}, kper, kstp, ntrans))
+          placed = false;
         double* out = conc.data + static_cast<std::size_t>(s) * conc.ni + static_cast<std::size_t>(ilay - 1) * plane;
         // A value that is no number is written as the writers write a value they do not hold: 0.
         odd.zero(std::span<float>(state.values.data(), static_cast<std::size_t>(plane)));

@@ -163,18 +163,24 @@ std::vector<fs::path> WrittenFiles(const fs::path& dir) {
 }
 
 // A plain MODFLOW model (ModflowPackageFixtures.h: 2 layers of 3 rows and 2 columns) whose head
-// file holds stress period 1, time step 1 at time 1, and whose concentration file "m1.ucn" holds
-// transport steps 1 to 3 at times 1, `v` and 3 (every layer record of a step at its time).
-std::string PlainModelWithConcentrations(const TempDir& dir, double v) {
+// file holds stress period 1, time step 1 at time 1, and whose concentration file "m1.ucn" (of
+// single or `doubles` precision) holds transport steps 1 to 3 at times 1, `v` and 3 (every layer
+// record of a step at its time).
+std::string PlainModelWithConcentrations(const TempDir& dir, double v, bool doubles = false) {
   WriteBytes(dir / "m.bas", kBas);
   WriteBytes(dir / "m.bcf", kBcf);
   WriteBytes(dir / "m.nam", "BAS 1 m.bas\nBCF 11 m.bcf\nDATA(BINARY) 30 m.hds\n");
-  oxu::fixtures::BinaryWriter heads(false, false), conc(false, false);
+  oxu::fixtures::BinaryWriter heads(false, false), conc(false, doubles);
   for (int l = 1; l <= 2; ++l) heads.head_record(1, 1, 1.0, 1.0, 2, 3, l, 10.0f * l);
   const double times[] = {1.0, v, 3.0};
   for (int n = 1; n <= 3; ++n)
-    for (int l = 1; l <= 2; ++l)
-      conc.conc_record(n, n, 1, static_cast<float>(times[n - 1]), 2, 3, l, std::vector<float>(6, 0.5f * n));
+    for (int l = 1; l <= 2; ++l) {
+      for (const int32_t word : {n, n, 1}) conc.put_int(word);  // NTRANS, KSTP, KPER
+      conc.put_real(times[n - 1]);
+      conc.put_label("   CONCENTRATION");
+      for (const int32_t word : {2, 3, l}) conc.put_int(word);  // NCOL, NROW, ILAY
+      for (int k = 0; k < 6; ++k) conc.put_real(0.5 * n);
+    }
   WriteBytes(dir / "m.hds", heads.str());
   WriteBytes(dir / "m1.ucn", conc.str());
   return dir / "m.nam";
@@ -240,7 +246,15 @@ TEST(NonFiniteValues, StepTimesOfEveryResultFile) {
        },
        "Head file [@/Model.hds]: stress period 1, time step 2 has no finite time; step skipped\n",
        {"mod_model_1_000.eff"}},
-      {"TIME of a concentration record, plain road", kGeneric, PlainModelWithConcentrations,
+      {"TIME of a concentration record, plain road", kGeneric,
+       [](const TempDir& dir, double v) { return PlainModelWithConcentrations(dir, v); },
+       "Concentration file [@/m1.ucn]: transport step 2 of stress period 1, time step 2 has no finite time; step "
+       "skipped\n",
+       {"mt3d_m_1_000000.eff", "mt3d_m_3_000000.eff"}},
+      // A time of double precision that single precision, in which the step's time is kept, cannot
+      // hold.
+      {"TIME of a double-precision concentration record past single precision", kGeneric,
+       [](const TempDir& dir, double v) { return PlainModelWithConcentrations(dir, v < 0 ? -1e300 : 1e300, true); },
        "Concentration file [@/m1.ucn]: transport step 2 of stress period 1, time step 2 has no finite time; step "
        "skipped\n",
        {"mt3d_m_1_000000.eff", "mt3d_m_3_000000.eff"}},
