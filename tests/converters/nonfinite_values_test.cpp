@@ -74,6 +74,23 @@ TEST(NonFiniteValues, ZeroesAndTellsOnce) {
   std::vector<float> one = {inf};
   EXPECT_EQ(oxu::ZeroNonFinite(std::span<float>(one), "[g]", oxu::Reporter::hooks()), 1u);
   EXPECT_EQ(hooks.errors().back(), "value 'inf' at [0] of [g] read as 0\n");
+  // Step times: a record with a time that is no number is refused; the records of one step count
+  // once, the first step is named, and the file is told once.
+  oxu::NonFiniteTimes times;
+  EXPECT_TRUE(times.sound({1.0, 2.0}, 1, 1));
+  EXPECT_FALSE(times.sound({1.0, nan}, 1, 2));
+  EXPECT_FALSE(times.sound({inf}, 1, 2));
+  EXPECT_FALSE(times.sound({-inf}, 2, 1, 7));
+  EXPECT_EQ(times.steps(), 2u);
+  const std::size_t said = hooks.errors().size();
+  times.tell(oxu::Reporter::hooks(), "Head file [h]");
+  times.tell(oxu::Reporter::hooks(), "Head file [h]");  // told already: nothing more
+  ASSERT_EQ(hooks.errors().size(), said + 1);
+  EXPECT_EQ(hooks.errors().back(),
+            "Head file [h]: stress period 1, time step 2 has no finite time; step skipped (and 1 more like it)\n");
+  EXPECT_FALSE(times.sound({nan}, 3, 4, 5));
+  EXPECT_EQ(times.message("Concentration file [c]"),
+            "Concentration file [c]: transport step 5 of stress period 3, time step 4 has no finite time; step skipped");
 }
 
 TEST(NonFiniteValues, BudgetTermsOfTheGmsRoads) {
