@@ -67,6 +67,34 @@ void NonFiniteValues::tell(const Reporter& report, const std::string& source, co
   clear();
 }
 
+bool NonFiniteTimes::sound(std::initializer_list<double> times, int32_t kper, int32_t kstp, int32_t ntrans) {
+  bool numbers = true;
+  for (const double t : times) numbers = numbers && !nonfinite(t);
+  if (numbers) return true;
+  if (steps_ == 0) {
+    kper_ = kper, kstp_ = kstp, ntrans_ = ntrans;
+    ++steps_;
+  } else if (kper != lastKper_ || kstp != lastKstp_ || ntrans != lastNtrans_) {
+    ++steps_;
+  }
+  lastKper_ = kper, lastKstp_ = kstp, lastNtrans_ = ntrans;
+  return false;
+}
+
+std::string NonFiniteTimes::message(const std::string& file) const {
+  if (steps_ == 0) return {};
+  std::string step = "stress period " + std::to_string(kper_) + ", time step " + std::to_string(kstp_);
+  if (ntrans_ >= 0) step = "transport step " + std::to_string(ntrans_) + " of " + step;
+  return file + ": " + step + " has no finite time; step skipped" +
+         (steps_ > 1 ? " (and " + std::to_string(steps_ - 1) + " more like it)" : "");
+}
+
+void NonFiniteTimes::tell(const Reporter& report, const std::string& file) {
+  if (steps_ == 0) return;
+  report.error("%s\n", message(file).c_str());
+  *this = NonFiniteTimes();
+}
+
 std::size_t ZeroNonFinite(std::span<float> values, const std::string& source, const Reporter& report) {
   NonFiniteValues tally;
   const std::size_t made = tally.zero(values);

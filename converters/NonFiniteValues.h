@@ -4,11 +4,13 @@
 // values of one source (a data set, a term, a file) are told once, by the first of them and how
 // many more followed:
 //   "value 'nan' at [<i>] of <source> read as 0 (and <k> more like it)".
-// Heads keep their own rule (a cell without a number is inactive, see modflow/HeadRules.h).
+// Heads keep their own rule (a cell without a number is inactive, see modflow/HeadRules.h), and
+// so do the step times of binary result files (NonFiniteTimes below).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 
@@ -50,6 +52,34 @@ class NonFiniteValues {
   std::uint64_t count_ = 0;
   std::uint64_t first_ = 0;
   double firstValue_ = 0.0;
+};
+
+// The step times of a binary result file (head, concentration and budget record headers) that
+// are no numbers. Such a time places its step nowhere (it equals no time, not even its own), so
+// a record whose times are not all numbers is skipped, as if the file did not hold it, and the
+// steps so skipped are told once for the file, by the first and how many more followed:
+//   "<file>: stress period <p>, time step <s> has no finite time; step skipped (and <k> more like it)"
+// (a concentration file's steps with their transport step: "transport step <n> of stress period
+// <p>, time step <s>"). Every reader of such files checks its record headers through here.
+class NonFiniteTimes {
+ public:
+  // True when every one of `times` is a number. Otherwise the step is noted (consecutive records
+  // of one step count once) and false is returned: the caller skips the record. `ntrans` is the
+  // transport step of a concentration record, -1 for other records.
+  bool sound(std::initializer_list<double> times, int32_t kper, int32_t kstp, int32_t ntrans = -1);
+
+  bool any() const { return steps_ > 0; }
+  std::uint64_t steps() const { return steps_; }
+  // The message for the file `file` (as "Head file [<path>]"); empty when no step was skipped.
+  std::string message(const std::string& file) const;
+  // Says message(file) once through the reporter's error channel, with a line end, when a step
+  // was skipped, and starts counting again.
+  void tell(const Reporter& report, const std::string& file);
+
+ private:
+  std::uint64_t steps_ = 0;
+  int32_t kper_ = 0, kstp_ = 0, ntrans_ = -1;              // the first step skipped
+  int32_t lastKper_ = 0, lastKstp_ = 0, lastNtrans_ = -1;  // the step noted last
 };
 
 // Makes the values of one whole source that are no numbers 0 and tells them once (see above).

@@ -91,13 +91,8 @@ void ConverterFactory::index_head_steps(FILE* f, int unit, int nj, bool trace) {
   auto index = std::make_shared<oxu::ArrayResultFile>(f, oxu::bin::ArrayKind::Head, oxu::Reporter::console(), name,
                                                       oxu::bin::Grid{ncol, nrow, nlay}, true);
   index->scan([&](const oxu::bin::ArrayHeader& h, bool first) {
+    // (Steps whose time is no number were skipped and told by the walk.)
     if (!first) return;
-    if (!std::isfinite(h.pertim) || !std::isfinite(h.totim)) {
-      oxu::Reporter::console().error(
-          "Head file [%s]: stress period %d, time step %d has no finite time; step skipped\n", name.c_str(), h.kper,
-          h.kstp);
-      return;
-    }
     int i = 0, j = 0;
     if (!oxu::StepTableEntry(h.kper, h.kstp, nper, nj, i, j)) {
       oxu::Reporter::console().error(

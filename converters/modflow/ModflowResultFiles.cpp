@@ -14,7 +14,11 @@ namespace oxu {
 
 ArrayResultFile::ArrayResultFile(FILE* fp, bin::ArrayKind kind, const Reporter& reporter, std::string name,
                                  bin::Grid grid, bool by_number)
-    : file_(fp, kind, reporter, name), reporter_(reporter), name_(std::move(name)), nlay_(grid.nlay),
+    : file_(fp, kind, reporter, name),
+      reporter_(reporter),
+      name_(std::move(name)),
+      kind_(kind),
+      nlay_(grid.nlay),
       byNumber_(by_number) {
   // Layers are checked here, record by record, so that one stray layer number does not end
   // the walk.
@@ -56,9 +60,16 @@ bool ArrayResultFile::scan(const RecordSeen& seen) {
   // there (at its time, or at any time for steps known by number) are the step recorded twice;
   // any other record of the step belongs to it (drawdowns after the heads, a layer repeated).
   std::pair<int32_t, std::string> began;
+  NonFiniteTimes times;
   while (file_.next(h)) {
     if (nlay_ > 0 && h.ilay > nlay_) {
       reporter_.error("Binary file [%s] : layer %d outside 1..%d, record skipped\n", name_.c_str(), h.ilay, nlay_);
+      skipped = true;
+      if (!file_.skip_values()) break;
+      continue;
+    }
+    // A record whose time is no number belongs to no step (told once, below).
+    if (!times.sound({h.pertim, h.totim}, h.kper, h.kstp, kind_ == bin::ArrayKind::Concentration ? h.ntrans : -1)) {
       skipped = true;
       if (!file_.skip_values()) break;
       continue;
@@ -79,6 +90,7 @@ bool ArrayResultFile::scan(const RecordSeen& seen) {
     if (seen) seen(h, first);
     if (!file_.skip_values()) break;
   }
+  times.tell(reporter_, (kind_ == bin::ArrayKind::Head ? "Head file [" : "Concentration file [") + name_ + "]");
   report_repeated_steps();
   return true;
 }
@@ -179,11 +191,17 @@ bool BudgetResultFile::scan() {
   if (!file_.detect()) return false;
   if (file_.at_end()) reporter_.error("Binary file [%s] is empty\n", name_.c_str());
   bin::BudgetHeader h;
+  NonFiniteTimes times;
   while (file_.next(h)) {
     if (h.compact && (h.itype < 0 || h.itype > 5)) {
       // The body's length is unknown: nothing after it can be found.
       reporter_.error("MODFLOW::read_CCF found unidentified case %d\n", h.itype);
       break;
+    }
+    // A record whose time is no number belongs to no step (told once, below).
+    if (h.compact && !times.sound({h.delt, h.pertim, h.totim}, h.kper, h.kstp)) {
+      if (!file_.skip_body(h)) break;
+      continue;
     }
     records_.push_back(BudgetRecord{h.kstp, h.kper, h.compact, h.compact ? h.itype : 0, h.totim, bin::TrimLabel(h.text),
                                     h.position, h.cells(), file_.tell()});
@@ -192,6 +210,7 @@ bool BudgetResultFile::scan() {
       break;
     }
   }
+  times.tell(reporter_, "Budget file [" + name_ + "]");
   return true;
 }
 

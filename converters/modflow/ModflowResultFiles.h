@@ -65,8 +65,9 @@ class ArrayResultFile {
 
   using RecordSeen = std::function<void(const bin::ArrayHeader&, bool first_of_step)>;
   // Finds the file's form and walks it once. A record whose layer lies outside the grid is
-  // reported and left out; a damaged record ends the walk with a message, keeping the steps
-  // before it. False only when the file is of no known form.
+  // reported and left out, and so is one whose time is no number (NonFiniteTimes); a damaged
+  // record ends the walk with a message, keeping the steps before it. False only when the file
+  // is of no known form.
   bool scan(const RecordSeen& seen = nullptr);
 
   const std::vector<ArrayStep>& steps() const { return steps_; }
@@ -97,6 +98,7 @@ class ArrayResultFile {
   bin::ArrayFile file_;
   const Reporter& reporter_;
   std::string name_;
+  bin::ArrayKind kind_;
   int nlay_;
   bool byNumber_;
   std::vector<ArrayRecord> records_;
@@ -132,9 +134,10 @@ class BudgetResultFile {
   // Records must match the grid's NCOL, NROW and number of layers.
   BudgetResultFile(FILE* fp, const Reporter& reporter, std::string name, bin::Grid grid);
 
-  // Finds the file's form and walks it once, keeping every record. A record type outside 0..5
-  // is reported ("MODFLOW::read_CCF found unidentified case %d\n") and ends the walk, as does a
-  // damaged record (with a message). False only when the file is of no known form.
+  // Finds the file's form and walks it once, keeping every record but those whose times are no
+  // numbers (NonFiniteTimes). A record type outside 0..5 is reported ("MODFLOW::read_CCF found
+  // unidentified case %d\n") and ends the walk, as does a damaged record (with a message). False
+  // only when the file is of no known form.
   bool scan();
 
   const std::vector<BudgetRecord>& records() const { return records_; }

@@ -184,6 +184,10 @@ void ConverterFactory::report_second_result_file(const char* what, int taken, in
 void ConverterFactory::report_skipped_result_file(const oxu::ResultFileGuess& kind, const char* path) {
   if (kind.kind == oxu::ResultKind::Drawdown)
     oxu::Reporter::console().status("MODFLOW:: [%s] holds drawdowns, not heads; file skipped.\n", path);
+  else if (kind.kind == oxu::ResultKind::Other && !oxu::UnusableCause(path).empty())
+    // A file that cannot be opened (an output the run did not write, often) is told as that.
+    oxu::Reporter::console().status("MODFLOW:: [%s] cannot be opened%s; what it holds is not known, file skipped.\n",
+                                    path, oxu::CauseText("", path).c_str());
   else if (kind.kind == oxu::ResultKind::Other)
     oxu::Reporter::console().status("MODFLOW:: [%s] is neither a head nor a budget file; file skipped.\n", path);
 }

@@ -22,6 +22,7 @@
 #include "converters/modflow/ModflowLimits.h"
 #include "converters/ProjectConverters.h"
 #include "converters/ModelText.h"
+#include "converters/NonFiniteValues.h"
 #include "converters/Reporter.h"
 #include "converters/ShownText.h"
 #include "foundation/CNumber.h"
@@ -255,6 +256,7 @@ void Visual_MODFLOW_Converter::parseHED_datapos() {
   long more_twice = 0;
   oxu::bin::RecordReader r(f);
   r.seek(int64_t{0});
+  oxu::NonFiniteTimes times;
   for (;;) {
     const int64_t offset = r.tell().offset;
     int32_t kstp = 0, kper = 0;
@@ -268,11 +270,8 @@ void Visual_MODFLOW_Converter::parseHED_datapos() {
       break;
     }
     int i = 0, j = 0;
-    if (!std::isfinite(pertim) || !std::isfinite(totim)) {
-      oxu::Reporter::console().error(
-          "Visual_MODFLOW_Converter : parseHED_datapos - The head file [%s]: stress period %d, time step %d has no "
-          "finite time; step skipped\n",
-          hed_file.DiskPath(), kper, kstp);
+    if (!times.sound({pertim, totim}, kper, kstp)) {
+      // A step whose time is no number: told once for the file, below.
     } else if (!table || !oxu::StepTableEntry(kper, kstp, nper, total_steps, i, j)) {
       // A step the flow-transport link file does not have; nothing to store it in.
       if (table)
@@ -297,6 +296,7 @@ void Visual_MODFLOW_Converter::parseHED_datapos() {
     }
     if (!r.skip(values) || !r.skip((nlay - 1) * (kHeaderBytes + values))) break;
   }
+  times.tell(oxu::Reporter::console(), "Head file [" + std::string(hed_file.DiskPath()) + "]");
   if (twice.first != 0)
     oxu::Reporter::console().error(
         "Visual_MODFLOW_Converter : parseHED_datapos - The head file [%s]: stress period %d, time step %d is recorded "

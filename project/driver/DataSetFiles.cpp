@@ -318,16 +318,17 @@ bool GMStoOXU::data_parse(GmsCardFile& file, GMSDataSet& set) {
     switch (card.id) {
       case 150: set.vector_type = card.number; break;
       case 160: set.object_id = card.number; break;
+      // A count refused is named as read, as the text files' counts are.
       case 170:
         if (card.number < 0) {
-          report_error("GMStoOXU : data_parse - Invalid Number of data values\n");
+          report_error("GMStoOXU : data_parse - Invalid Number of data values [ND %d]\n", card.number);
           return false;
         }
         set.num_values = card.number;
         break;
       case 180:
         if (card.number < 0) {
-          report_error("GMStoOXU : data_parse - Invalid Number of cells\n");
+          report_error("GMStoOXU : data_parse - Invalid Number of cells [NC %d]\n", card.number);
           return false;
         }
         set.num_cells = card.number;
@@ -343,11 +344,11 @@ bool GMStoOXU::data_parse(GmsCardFile& file, GMSDataSet& set) {
         const int64_t components = set.num_components;
         const int64_t left = file.bytes_left();
         if (values > left) {
-          report_error("GMStoOXU : data_parse - Invalid Number of data values\n");
+          report_error("GMStoOXU : data_parse - Invalid Number of data values [ND %d]\n", set.num_values);
           return false;
         }
         if (card.statuses && cells > left) {
-          report_error("GMStoOXU : data_parse - Invalid Number of cells\n");
+          report_error("GMStoOXU : data_parse - Invalid Number of cells [NC %d]\n", set.num_cells);
           return false;
         }
         TimeStep* step = set.add_time_step(card.value);

@@ -12,10 +12,12 @@
 #include "converters/Converter.h"
 #include "converters/GmsProjectRun.h"
 #include "converters/HookCapture.h"
+#include "converters/ModflowPackageFixtures.h"
 #include "converters/ProjectConverters.h"
 #include "converters/TestData.h"
 #include "converters/VisualModflowFixture.h"
 #include "foundation/TempDir.h"
+#include "tools/ModflowBinaryFixtures.h"
 
 namespace {
 
@@ -82,6 +84,32 @@ std::string Freyberg(const TempDir& dir) {
   return dir / "freyberg.nam";
 }
 
+// A plain MODFLOW model (ModflowPackageFixtures.h: 2 layers of 3 rows and 2 columns) that saves
+// its budget in two files: the right face in "m.cbb", the lower face and storage in "m.wel.out";
+// `edit` changes the bytes of the second.
+std::function<std::string(const TempDir&)> TwoBudgets(const std::function<void(std::string&)>& edit) {
+  return [edit](const TempDir& dir) {
+    WriteBytes(dir / "m.bas", kBas);
+    WriteBytes(dir / "m.bcf", kBcf);
+    WriteBytes(dir / "m.nam",
+               "BAS 1 m.bas\nBCF 11 m.bcf\nDATA(BINARY) 30 m.hds\nDATA(BINARY) 41 m.cbb\n"
+               "DATA(BINARY) 43 m.wel.out\n");
+    oxu::fixtures::BinaryWriter heads(false, false), first(false, false), second(false, false);
+    for (int l = 1; l <= 2; ++l) heads.head_record(1, 1, 1.0, 1.0, 2, 3, l, 10.0f * l);
+    first.budget_header(1, 1, "FLOW RIGHT FACE", 2, 3, 2, 1);
+    second.budget_header(1, 1, "FLOW LOWER FACE", 2, 3, 2, 1);
+    for (int n = 0; n < 12; ++n) first.put_float(1.0f + n), second.put_float(-1.0f - n);
+    second.budget_header(1, 1, "STORAGE", 2, 3, 2, 1);
+    for (int n = 0; n < 12; ++n) second.put_float(0.5f * n);
+    std::string bytes = second.str();
+    if (edit) edit(bytes);
+    WriteBytes(dir / "m.hds", heads.str());
+    WriteBytes(dir / "m.cbb", first.str());
+    WriteBytes(dir / "m.wel.out", bytes);
+    return dir / "m.nam";
+  };
+}
+
 constexpr long kSoundMf2000 = -10, kSoundVmf = -11;  // node counts of the sound models
 constexpr long kAny = -12;                           // a step file written, its nodes not compared
 
@@ -112,6 +140,13 @@ TEST(ClassesRoads, DamageReachesTheErrorHookAndTheLastLine) {
     };
   };
   const Case cases[] = {
+      // A budget term is told by the file that holds it, never by another of the model's budget files.
+      {"sound model of two budget files", kGeneric, TwoBudgets(nullptr), {}, kAny},
+      {"a term of the second budget file cut short",
+       kGeneric,
+       TwoBudgets([](std::string& bytes) { bytes.resize(bytes.size() - 8); }),
+       {{"Binary file [", "/m.wel.out] : budget values cut short by the end of the file"}},
+       kAny},
       {"sound MODFLOW-96 example (name-file project)",
        kGeneric,
        [](const TempDir& d) {

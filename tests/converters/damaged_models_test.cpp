@@ -569,6 +569,18 @@ TEST(DamagedModels, EachDamageNamesItsFileAndTheLastLineIsTrue) {
   }
 }
 
+// A generated GMS HDF5 project with one MT3D species, whose concentration data set is left to
+// the caller to make ("site_MT3DMS/site001.con").
+std::string GmsHdf5WithSpecies(const TempDir& d) {
+  h5fix::GmsProject p;
+  p.folder = d.path();
+  p.file_list = {"site.mfs", "site.mts"};
+  const std::string project = h5fix::WriteGmsProject(p);
+  WriteBytes(d / "site.mts", "SPC Benzene\nUNITS d d\n");
+  std::filesystem::create_directory(d / "site_MT3DMS");
+  return project;
+}
+
 // Only regular files are read as model files: a named pipe (which no one writes), a device or a
 // folder in a model file's place is told with its path, and the run ends at once, never waiting
 // on it.
@@ -648,6 +660,21 @@ TEST(DamagedModels, ModelFilesThatAreNoRegularFiles) {
       {"a named pipe as the GMS head file", kGms,
        [&](const TempDir& d) { return GmsText(d, [&](const TempDir& dir) { pipe(dir / "site.hed"); }); },
        {"site.hed is not read: it is a named pipe, not a regular file"}},
+      // The concentration data set of an MT3D species on the GMS HDF5 road.
+      {"a named pipe as the MT3D concentration data set", kGmsHdf5,
+       [&](const TempDir& d) {
+         const std::string project = GmsHdf5WithSpecies(d);
+         pipe(d / "site_MT3DMS/site001.con");
+         return project;
+       },
+       {"MT3D : Write_File - Error opening ", "site_MT3DMS/site001.con", "it is a named pipe, not a regular file"}},
+      {"a folder as the MT3D concentration data set", kGmsHdf5,
+       [](const TempDir& d) {
+         const std::string project = GmsHdf5WithSpecies(d);
+         std::filesystem::create_directory(d / "site_MT3DMS/site001.con");
+         return project;
+       },
+       {"MT3D : Write_File - Error opening ", "site_MT3DMS/site001.con", "it is a folder, not a regular file"}},
       {"a named pipe as the GMS superfile", kGms,
        [&](const TempDir& d) {
          GmsText(d);

@@ -21,6 +21,7 @@
 #include "converters/ProjectConverters.h"
 #include "converters/TestData.h"
 #include "foundation/TempDir.h"
+#include "foundation/WithinTimeLimit.h"
 #include "tools/ModflowBinaryFixtures.h"
 
 namespace {
@@ -191,26 +192,53 @@ TEST(NameFileBudgets, EveryListedBudgetIsRead) {
 }
 
 // A listed budget that is a folder or a pipe is said with its path and why on the plain road, as
-// on the others; the model then has no face flows, which is not said again.
+// on the others, by its own name: the only budget file (the model then has no face flows, which
+// is not said again), or a second one beside a sound budget (its kind not known by its name: a
+// status line, and the faces of the first are read).
 TEST(NameFileBudgets, UnreadableBudgetSaidOnThePlainRoad) {
-  for (const char* kind : {"folder", "named pipe"}) {
-    SCOPED_TRACE(kind);
-    TempDir dir;
-    WriteBytes(dir / "m.nam", Packages(kGeneric, dir) + "DATA(BINARY) 30 m.hds\nDATA(BINARY) 31 m.cbb\n");
-    WriteBytes(dir / "m.hds", Heads({{1, 1}}));
-    if (std::string(kind) == "folder") std::filesystem::create_directory(dir / "m.cbb");
-    else ASSERT_EQ(::mkfifo((dir / "m.cbb").c_str(), 0600), 0);
-    HookCapture hooks;
-    Probe<ConverterFactory> f;
-    f.out_ccf_cells = f.out_flow_data = true;
-    const std::string out = f.parse(dir / "m.nam");
-    const std::string said = "Error opening [" + (dir / "m.cbb") + "]: it is a " + kind;
-    EXPECT_TRUE(has(out, said)) << out;
-    EXPECT_TRUE(has(out, "cell by cell flow data not used.\n")) << out;
-    EXPECT_EQ(HookCapture::errors().size(), 1u);
-    EXPECT_FALSE(has(out, "lists no budget file")) << out;
-    EXPECT_FALSE(f.out_ccf_cells || f.out_flow_data);
-  }
+  const struct {
+    const char* file;  // made a folder or a named pipe
+    bool beside;       // listed after the sound budget "m.cbb"
+  } rows[] = {{"m.cbb", false}, {"m.wel.out", true}};
+  for (const auto& row : rows)
+    for (const char* kind : {"folder", "named pipe"}) {
+      SCOPED_TRACE(std::string(row.file) + ", " + kind);
+      TempDir dir;
+      WriteBytes(dir / "m.nam", Packages(kGeneric, dir) + "DATA(BINARY) 30 m.hds\nDATA(BINARY) 31 m.cbb\n" +
+                                    (row.beside ? "DATA(BINARY) 32 m.wel.out\n" : ""));
+      WriteBytes(dir / "m.hds", Heads({{1, 1}}));
+      if (row.beside) {
+        BinaryWriter flow(false, false);
+        Array(flow, 1, 1, "FLOW RIGHT FACE", 1.0f);
+        WriteBytes(dir / "m.cbb", flow.str());
+      }
+      const std::string path = dir / row.file;
+      if (std::string(kind) == "folder") std::filesystem::create_directory(path);
+      else ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+      HookCapture hooks;
+      Probe<ConverterFactory> f;
+      f.out_ccf_cells = f.out_flow_data = f.out_head_cells = true;
+      std::string out;
+      if (!ReturnsWithin([&] { out = f.parse(dir / "m.nam"); }, {path})) continue;
+      const std::string cause = std::string("it is a ") + kind + ", not a regular file";
+      if (!row.beside) {
+        EXPECT_TRUE(has(out, "Error opening [" + path + "]: " + cause)) << out;
+        EXPECT_TRUE(has(out, "cell by cell flow data not used.\n")) << out;
+        EXPECT_EQ(HookCapture::errors().size(), 1u);
+        EXPECT_FALSE(f.out_ccf_cells || f.out_flow_data);
+      } else {
+        const std::string said =
+            "MODFLOW:: [" + path + "] cannot be opened: " + cause + "; what it holds is not known, file skipped.\n";
+        EXPECT_EQ(std::count(HookCapture::statuses().begin(), HookCapture::statuses().end(), said), 1)
+            << testing::PrintToString(HookCapture::statuses());
+        EXPECT_TRUE(HookCapture::errors().empty()) << HookCapture::errors().front();
+        EXPECT_TRUE(f.out_ccf_cells);
+        out += f.step(1.0);
+        ASSERT_EQ(f.list(f.face_flows).size(), static_cast<std::size_t>(kCells * 3));
+        EXPECT_EQ(f.face_flows.data[3 * 11], 12.0f);
+      }
+      EXPECT_FALSE(has(out, "lists no budget file")) << out;
+    }
 }
 
 // Without a budget file both roads write no face-flow column and say so once, as a status line.

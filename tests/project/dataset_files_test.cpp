@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -211,10 +212,14 @@ TEST(DataSetFiles, HostileBinaryCountsAndSizesAreRefused) {
     std::vector<std::string> errors;
   };
   const std::vector<Case> cases = {
-      {"negative ND", -1, 1, 1, false, {"GMStoOXU : data_parse - Invalid Number of data values\n"}},
-      {"negative NC", 1, -5, 1, false, {"GMStoOXU : data_parse - Invalid Number of cells\n"}},
-      {"ND beyond the file", 0x7fffffff, 1, 1, false, {"GMStoOXU : data_parse - Invalid Number of data values\n"}},
-      {"stored NC beyond the file", 1, 1000, 1, true, {"GMStoOXU : data_parse - Invalid Number of cells\n"}},
+      // A count refused is named as read.
+      {"negative ND", -1, 1, 1, false, {"GMStoOXU : data_parse - Invalid Number of data values [ND -1]\n"}},
+      {"negative NC", 1, -5, 1, false, {"GMStoOXU : data_parse - Invalid Number of cells [NC -5]\n"}},
+      {"most negative NC", 1, INT32_MIN, 1, false,
+       {"GMStoOXU : data_parse - Invalid Number of cells [NC -2147483648]\n"}},
+      {"ND beyond the file", 0x7fffffff, 1, 1, false,
+       {"GMStoOXU : data_parse - Invalid Number of data values [ND 2147483647]\n"}},
+      {"stored NC beyond the file", 1, 1000, 1, true, {"GMStoOXU : data_parse - Invalid Number of cells [NC 1000]\n"}},
       {"flag size 3", 1, 1, 3, false,
        {"read_double_value : size 3 not supported\n", "GMStoOXU : data_parse - Invalid Reference Time\n"}},
   };

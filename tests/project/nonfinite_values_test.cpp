@@ -1,8 +1,10 @@
 // Values that are no numbers (NaN, -NaN, inf, -inf) in every kind of source the project road
 // reads them from: binary data sets of TINs, scatter sets, 2-D grids and FEMWATER solutions (on
 // the text and the HDF5 roads), their step times, MODFLOW budget terms (text and HDF5 roads) and
-// MT3D concentrations. Each is told once for its source, naming it, and written as 0; no written
-// file, plain or compressed, holds a "nan" or "inf" word.
+// MT3D concentrations. Each is told once for its source, naming it, and written as 0. A step time
+// of a binary result file (head and budget records, on both roads) places its step nowhere: the
+// step is skipped and the file told once. No written file, plain or compressed, holds a "nan" or
+// "inf" word.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -64,8 +66,31 @@ void Modflow(const std::string& folder, double v) {
   ASSERT_NE(oxu::fixtures::WriteModflowModel(m), "");
 }
 
-// One MT3D species beside the model whose concentration file holds `v` at cell 2.
-void Mt3d(const std::string& folder, double v) {
+// A MODFLOW model of 2 x 2 cells with two steps (at 0.5 and 1) whose `field` of step 2 is the
+// value in its head records (face -1) or in the budget records of every face (face 0), named by
+// a text or an HDF5 project.
+std::function<void(const std::string&, double)> ModflowTimes(bool hdf5, int face, const std::string& field) {
+  return [=](const std::string& folder, double v) {
+    oxu::fixtures::ModflowModel m;
+    m.folder = folder;
+    m.nrow = 2, m.ncol = 2;
+    m.periods = {{1.0, 2}};
+    m.header_time = [=](int s, int f, const std::string& name, double written) {
+      return s == 2 && (f == face || (face >= 0 && f >= 0)) && name == field ? v : written;
+    };
+    ASSERT_NE(oxu::fixtures::WriteModflowModel(m), "");
+    const std::string project = folder + "/site.gpr";
+    ASSERT_TRUE(hdf5 ? oxu::fixtures::WriteModflowHdf5Project(project, {"model.mfs"})
+                     : oxu::fixtures::WriteModflowTextProject(project, {"model.mfs"}));
+  };
+}
+
+// What a step of heads skipped for its time gives: the heads of its time are missing.
+const char* const kNoHeads = "MODFLOW : read_HED - @/model.hed holds no heads at time 1; layer 1 is written as inactive\n";
+
+// One MT3D species beside the model whose concentration file holds `v` at cell 2, or as the time
+// of its one step with `badTime`.
+void Mt3d(const std::string& folder, double v, bool badTime = false) {
   WriteBytes(folder + "/Plume.mts", "SPC salt\nREFTIME 0 0 2000 1 1 0 0 0\nUNITS 0 d\nBTN plume.btn\n");
   WriteBytes(folder + "/plume.btn",
              "h1\nh2\n         1         2         2         1         1\n d m g\n T F F F F\n 0\n"
@@ -73,8 +98,8 @@ void Mt3d(const std::string& folder, double v) {
              "       103       1.0\n0.1 0.2\n0.3 0.4\n");
   gmsfix::CardWriter w({false, 4, 1});
   w.i32(1).i32(100).i32(7).i32(110).i32(4).i32(120).i32(1);
-  w.i32(200).flag(0).real(1.0);
-  for (int n = 0; n < 4; ++n) w.real(n == 2 ? v : n);
+  w.i32(200).flag(0).real(badTime ? v : 1.0);
+  for (int n = 0; n < 4; ++n) w.real(n == 2 && !badTime ? v : n);
   WriteBytes(folder + "/plume001.con", w.i32(210).str());
 }
 
@@ -91,6 +116,8 @@ struct Source {
   std::function<void(const std::string& folder, double v)> make;
   // The one message, "@" standing for the folder and "%" for the value's spelling.
   std::string said;
+  // What follows from it, said after it (a step skipped for its time holds no heads).
+  std::vector<std::string> then = {};
 };
 
 std::string Filled(std::string text, const std::string& folder, const std::string& spelled) {
@@ -163,6 +190,23 @@ TEST(NonFiniteValues, ToldOncePerSourceAndWrittenAsZero) {
        },
        "MT3D : Write_File - 1 concentrations of species 1 at time 1 in [@/plume001.con] are not numbers; written as "
        "0\n"},
+      // Step times of the binary result files: the step is skipped, the file told once.
+      {"step time of a head record, text road", ModflowTimes(false, -1, "TOTIM"),
+       "Head file [@/model.hed]: stress period 1, time step 2 has no finite time; step skipped\n", {kNoHeads}},
+      {"step time of a head record, HDF5 road", ModflowTimes(true, -1, "PERTIM"),
+       "Head file [@/model.hed]: stress period 1, time step 2 has no finite time; step skipped\n", {kNoHeads}},
+      {"step time of a budget record, text road", ModflowTimes(false, 0, "TOTIM"),
+       "Budget file [@/model.ccf]: stress period 1, time step 2 has no finite time; step skipped\n"},
+      {"step time of a budget record, HDF5 road", ModflowTimes(true, 0, "DELT"),
+       "Budget file [@/model.ccf]: stress period 1, time step 2 has no finite time; step skipped\n"},
+      // A concentration data set's step time is a data set's: read as 0.
+      {"step time of an MT3D concentration data set",
+       [](const std::string& d, double v) {
+         Modflow(d, 1.0);
+         Mt3d(d, v, true);
+         Hdf5Project(d + "/site.gpr", {"MODFSOL", "MT3DSOL"}, {"model.mfs", "Plume.mts"});
+       },
+       "value '%' at [0] of the step times in [@/plume001.con] read as 0\n"},
   };
   int run = 0;
   for (const Source& source : sources) {
@@ -183,7 +227,9 @@ TEST(NonFiniteValues, ToldOncePerSourceAndWrittenAsZero) {
       const int status = GMStoOXU_Last_Status(h);
       GMStoOXU_delete(h);
       EXPECT_EQ(status, GMSTOOXU_WITH_ERRORS) << ::testing::PrintToString(hooks.errors());
-      EXPECT_EQ(hooks.errors(), std::vector<std::string>{Filled(source.said, dir.path(), spelling.name)});
+      std::vector<std::string> said = {Filled(source.said, dir.path(), spelling.name)};
+      for (const std::string& then : source.then) said.push_back(Filled(then, dir.path(), spelling.name));
+      EXPECT_EQ(hooks.errors(), said);
       std::size_t files = 0;
       for (const auto& e : fs::recursive_directory_iterator(out)) {
         if (!e.is_regular_file()) continue;

@@ -309,6 +309,7 @@ TEST(ProjectRuns, InputsThatAreMissingOrNoRegularFiles) {
     std::string file;                       // made unusable
     int status;                             // the outcome of every row
     std::string said;                       // an error holds it, then the file and its cause
+    const char* missing = nullptr;          // the cause of a missing file, where its reader words it so
   } cases[] = {
       {"project file", [](const Site& s) { s.write("site.gpr", "TIN a.tin\nDATA t.dat\n"); }, "site.gpr",
        GMSTOOXU_FAILED, "Error opening project file"},
@@ -340,6 +341,20 @@ TEST(ProjectRuns, InputsThatAreMissingOrNoRegularFiles) {
          ASSERT_TRUE(oxu::fixtures::WriteModflowHdf5Project(s.in("site.gpr"), {"model.mfs"}));
        },
        "model.mfs", GMSTOOXU_FAILED, "Cannot open the superfile"},
+      // A budget file the model names: told by its own name, on both roads (a missing one in the
+      // reader's own words).
+      {"MODFLOW budget file",
+       [](const Site& s) {
+         Model(s);
+         s.write("site.gpr", "MODFLOW model.mfs\n");
+       },
+       "model.ccf", GMSTOOXU_WITH_ERRORS, "", "file not found"},
+      {"MODFLOW budget file of an HDF5 project",
+       [](const Site& s) {
+         Model(s);
+         ASSERT_TRUE(oxu::fixtures::WriteModflowHdf5Project(s.in("site.gpr"), {"model.mfs"}));
+       },
+       "model.ccf", GMSTOOXU_WITH_ERRORS, "", "file not found"},
       {"HDF5 project file",
        [](const Site& s) {
          Model(s);
@@ -400,13 +415,14 @@ TEST(ProjectRuns, InputsThatAreMissingOrNoRegularFiles) {
       EXPECT_STREQ(StatusName(status), StatusName(c.status)) << ::testing::PrintToString(errors);
       // The message names the file (the project file by its name) and says why.
       const std::string named = c.file == "site.gpr" ? "[site.gpr]" : c.file;
+      const std::string cause = kind == "missing" && c.missing != nullptr ? c.missing : k.cause;
       EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
                               [&](const std::string& e) {
                                 const std::size_t at = e.find(c.said);
                                 return at != std::string::npos && e.find(named, at) != std::string::npos &&
-                                       e.find(k.cause, at) != std::string::npos;
+                                       e.find(cause, at) != std::string::npos;
                               }))
-          << c.said << " ... " << named << " ... " << k.cause << " in " << ::testing::PrintToString(errors);
+          << c.said << " ... " << named << " ... " << cause << " in " << ::testing::PrintToString(errors);
     }
 }
 

@@ -362,6 +362,14 @@ TEST(ReaderDamage, ModflowGridAndIndexFiles) {
              fs::create_directory(s.in("model.hed"));
            },
            GMSTOOXU_WITH_ERRORS, "/model.hed cannot be opened: it is a folder", nullptr},
+          // A budget term cut short is told by its own file.
+          {"a budget term cut short",
+           [](const Site& s) {
+             Modflow(s, "", "", "");
+             const std::string budget = ReadAll(s.in("model.ccf"));
+             Write(s, "model.ccf", budget.substr(0, budget.size() - 8));
+           },
+           GMSTOOXU_WITH_ERRORS, "/model.ccf] : budget values cut short by the end of the file", nullptr},
       },
       "100000000");
 }

@@ -144,6 +144,10 @@ std::string WriteModflowModel(const ModflowModel& m) {
   for (std::size_t p = 0; p < m.periods.size(); ++p)
     for (int k = 1; k <= m.periods[p].second; ++k) numbers.emplace_back(static_cast<int32_t>(p + 1), k);
   std::vector<float> values;
+  // A header's time (step s from 0), as the model asks it written.
+  const auto time = [&m](std::size_t s, int face, const char* field, float written) {
+    return m.header_time ? static_cast<float>(m.header_time(static_cast<int>(s + 1), face, field, written)) : written;
+  };
   if (m.heads) {
     File f(std::fopen((base + ".hed").c_str(), "wb"));
     ok = ok && f != nullptr;
@@ -153,8 +157,8 @@ std::string WriteModflowModel(const ModflowModel& m) {
       for (int l = 0; l < m.nlay; ++l) {
         PutInt(f.get(), numbers[s].second);
         PutInt(f.get(), numbers[s].first);
-        PutFloat(f.get(), times[s]);
-        PutFloat(f.get(), times[s]);
+        PutFloat(f.get(), time(s, -1, "PERTIM", times[s]));
+        PutFloat(f.get(), time(s, -1, "TOTIM", times[s]));
         PutLabel(f.get(), "            HEAD");
         PutInt(f.get(), m.ncol);
         PutInt(f.get(), m.nrow);
@@ -181,9 +185,9 @@ std::string WriteModflowModel(const ModflowModel& m) {
         PutInt(f.get(), m.nrow);
         PutInt(f.get(), -m.nlay);
         PutInt(f.get(), 1);
-        PutFloat(f.get(), 1.0f);
-        PutFloat(f.get(), times[s]);
-        PutFloat(f.get(), times[s]);
+        PutFloat(f.get(), time(s, face, "DELT", 1.0f));
+        PutFloat(f.get(), time(s, face, "PERTIM", times[s]));
+        PutFloat(f.get(), time(s, face, "TOTIM", times[s]));
         for (long long n = 0; n < cells; ++n)
           values[static_cast<std::size_t>(n)] =
               static_cast<float>(m.flow ? m.flow(static_cast<int>(s + 1), face, n)

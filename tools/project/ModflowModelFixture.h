@@ -37,6 +37,10 @@ struct ModflowModel {
   // Budget value of cell n of a face (0 right, 1 front, 2 lower, 3 storage) at 1-based step s;
   // empty: ModflowFlow.
   std::function<double(int s, int face, long long n)> flow;
+  // A time written into a record header of 1-based step s in place of `written`: `field` is
+  // "PERTIM" or "TOTIM" of a head record (face -1), or "DELT", "PERTIM" or "TOTIM" of the budget
+  // record of a face (as above); empty: every time as written (DELT 1, the others the step's time).
+  std::function<double(int s, int face, const std::string& field, double written)> header_time;
 };
 
 // Elevation of surface k (0 the model top) of every cell: 100 - 10 k.
