@@ -3,11 +3,13 @@
 // project reader just after its version word). Each call reads the next time step of every
 // species, so that the species stay in step; the header cards of a file are read on the way to
 // its first step, and the sizes they give hold for the rest of that file.
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "converters/Reporter.h"
 #include "converters/gms/GmsCardFile.h"
 #include "converters/ProjectConverters.h"
 #include "converters/mt3d/TransportInactive.h"
@@ -39,6 +41,11 @@ int GMS_HDF5_Converter::parseConcentration(SkArray<double>& conc, float& time) {
   std::vector<oxu::ConcentrationDataSets::Entry>& entries = conc_data_sets_->entries;
   if (static_cast<int>(entries.size()) < species_count) entries.resize(static_cast<std::size_t>(species_count));
 
+  // A species' file for messages: its path, else its number.
+  const auto source_of = [this](int s) {
+    const std::size_t k = static_cast<std::size_t>(s);
+    return k < conc_paths.size() && !conc_paths[k].empty() ? conc_paths[k] : "species " + std::to_string(s + 1);
+  };
   for (int s = 0; s < species_count; ++s) {
     oxu::ConcentrationDataSets::Entry& entry = entries[static_cast<std::size_t>(s)];
     FILE* f = s < conc_files.size ? conc_files.data[s] : nullptr;
@@ -51,9 +58,7 @@ int GMS_HDF5_Converter::parseConcentration(SkArray<double>& conc, float& time) {
       entry.fp = f;
       entry.cards = std::make_unique<oxu::cards::GmsCardFile>(oxu::cards::concentration_rules());
       // Values that are no numbers are read as 0 and told naming the file.
-      const std::size_t k = static_cast<std::size_t>(s);
-      entry.cards->attach(f, k < conc_paths.size() && !conc_paths[k].empty() ? conc_paths[k]
-                                                                             : "species " + std::to_string(s + 1));
+      entry.cards->attach(f, source_of(s));
     }
     oxu::cards::GmsCardFile& file = *entry.cards;
     auto end_of_data = [&] {
@@ -82,6 +87,14 @@ int GMS_HDF5_Converter::parseConcentration(SkArray<double>& conc, float& time) {
         if (!file.read_statuses(cells, active.data())) return damaged();
       }
       time = static_cast<float>(card.value);
+      if (!std::isfinite(time)) {
+        // A time past the range the steps keep times in reads as 0, as a time that is no number
+        // does, so that no step is named by an infinity.
+        oxu::Reporter::console().error(
+            "Concentration file [%s]: the step time %g lies past the range of a step time; read as 0\n",
+            source_of(s).c_str(), card.value);
+        time = 0.0f;
+      }
       double* values = conc.data + static_cast<std::size_t>(s) * conc.ni;
       if (!file.read_values(values, cells)) return damaged();
       for (std::size_t c = 0; c < active.size(); ++c)

@@ -137,6 +137,13 @@ TEST(GmsConcentration, ValuesThatAreNoNumbersReadAsZero) {
               "like it)\n"
               "value 'inf' at [1] of the step times in [species 1] read as 0\n");
   }
+  // A time of double precision past the single precision in which a step keeps its time.
+  Reader r({ConFile().header(8, 1, 3).step(1e300, {1, 2, 3}).i32(210).str()});
+  std::string said;
+  ASSERT_EQ(r.call(&said), 1);
+  EXPECT_EQ(said, "Concentration file [species 1]: the step time 1e+300 lies past the range of a step time; read as 0\n");
+  EXPECT_EQ(r.time, 0.0f);
+  EXPECT_EQ(r.column(0), (std::vector<double>{1, 2, 3}));
 }
 
 // A cell the data set marks inactive has no concentration: it reads as a marker beyond 1e29,
