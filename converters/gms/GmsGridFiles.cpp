@@ -96,9 +96,6 @@ ArrayForm FormOf(SkFileReader& reader, FortranFormat& format, const std::string&
   return ArrayForm::kWords;
 }
 
-// Reads `columns` values of one row of an INTERNAL array under `format` (one READ) from the
-// reader's next lines, as they stand (not trimmed). A field that is no number reads 0 and is
-// told; false when the file ends first.
 // The reader's next lines as they stand (not trimmed), their ends left out.
 FortranFormat::RecordSource LinesOf(SkFileReader& reader) {
   return [&reader](std::string& line, bool&) {
@@ -109,6 +106,9 @@ FortranFormat::RecordSource LinesOf(SkFileReader& reader) {
   };
 }
 
+// Reads `columns` values of one row of an INTERNAL array under `format` (one READ) from the
+// reader's next lines, as they stand (not trimmed). A field that is no number reads 0 and is
+// told; false when the file ends first.
 bool ReadRowFields(SkFileReader& reader, const FortranFormat& format, int columns, double* out,
                    const std::string& what, const std::string& file, InputDamage& damage) {
   const FortranFormat::RecordSource source = LinesOf(reader);

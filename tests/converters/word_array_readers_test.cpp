@@ -56,7 +56,7 @@ Outcome Read(Reader reader, const std::string& words, bool ends) {
       {
         oxu::InputDamage damage((dir / "m.btn").c_str(), oxu::Reporter::hooks());
         oxu::TransportRecords records(f, -1, &damage, (dir / "m.btn").c_str());
-        out.values.assign(3, 0.0);
+        out.values.assign(3, -1.0);
         std::string why;
         if (!records.array(1, 3, "PRSITY", out.values.data(), why)) HookCapture::errors().push_back(why);
         double next[3] = {};
@@ -90,6 +90,9 @@ TEST(WordArrays, EveryRuleOnEveryReader) {
     // What each reader tells (a part of its one message, or of why it stops): "" nothing.
     const char* told[3] = {"", "", ""};
     bool ends = false;  // the file ends after the words
+    // What the MT3D reader gives where it stops: the values it did not read are left as they
+    // were (-1).
+    std::vector<double> mt3d_values = {};
   } rows[] = {
       {"repeat count", "2*4 5\n", {4, 4, 5}},
       {"repeat count of null values", "2* 7\n", {0, 0, 7}},
@@ -101,6 +104,8 @@ TEST(WordArrays, EveryRuleOnEveryReader) {
       {"values over several lines, blank lines and comments", "1\n\n2 # note\n# line\n3\n", {1, 2, 3}},
       {"rest of the last line passed over", "1 2 3 4 5\n", {1, 2, 3}},
       {"slash ends the values", "1 / 5 6\n", {1, 0, 0}},
+      {"word in quotes", "'1.5' \"2\",3\n", {1.5, 2, 3}},
+      {"line longer than the longest line", std::string(70000, ' ') + "1 2 3\n", {1, 2, 3}},
       {"leading-number word told",
        "2abc 3 4\n",
        {2, 3, 4},
@@ -120,20 +125,22 @@ TEST(WordArrays, EveryRuleOnEveryReader) {
        {1, 2, 0},
        {"] ends after 2 of the 3 values of the array; the rest read as zeros", "it ends inside the array PRSITY",
         "MODFLOW : Write_File - Error reading cell elevation!"},
-       true},
+       true,
+       {1, 2, -1}},
       {"over-long word told",
        longest + " 1 2\n",
        {0, 0, 0},
        {"holds a word of more than 4096 characters at value 1 of the 3 values of the array",
         "the array PRSITY holds a word of more than 4096 characters",
         "MODFLOW : Write_File - Error reading cell elevation!"},
-       true},
+       true,
+       {-1, -1, -1}},
   };
   for (const auto& row : rows) {
     for (const Reader reader : {kModflow, kMt3d, kGms}) {
       SCOPED_TRACE(std::string(row.rule) + " / " + kReaderNames[reader]);
       const Outcome out = Read(reader, row.words, row.ends);
-      EXPECT_EQ(out.values, row.values);
+      EXPECT_EQ(out.values, reader == kMt3d && !row.mt3d_values.empty() ? row.mt3d_values : row.values);
       if (!row.ends) {
         EXPECT_TRUE(out.next_read);
       }
