@@ -274,10 +274,11 @@ class ConverterFactory {
   // value or field that is no number, values cut short by the end of their file: each is told
   // naming the file and the array, and the values read as zeros).
   void parse_record(FILE* file, Sk1DArray<double>& values, const char* array = nullptr, int row_length = 0);
-  // Fills `values` from free-format words of the stream, each times the multiplier.
+  // Fills `values` from free-format words of the stream, each times the multiplier, as one
+  // list-directed READ (oxu::ReadWordArray); values the stream does not give read as zeros.
   void parse_data(FILE* file, Sk1DArray<double>& values, double multiplier);
-  // The same, telling words that are no numbers and values missing at the end of the file as
-  // damage of `source` (the file's name) in `array`.
+  // The same, telling words that are no numbers, words that spell no finite number, and values
+  // missing at the end of the file as damage of `source` (the file's name) in `array`.
   void parse_data(FILE* file, Sk1DArray<double>& values, double multiplier, const std::string& source,
                   const std::string& array);
   // Reads all of `values` from `stream` under a format of fields, each row of `row_length` values

@@ -1,5 +1,6 @@
 #include "converters/gms/GmsGridFiles.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "converters/modflow/ModflowLimits.h"
 #include "converters/ModelText.h"
 #include "converters/modflow/RecordWords.h"
+#include "converters/modflow/WordArray.h"
 #include "converters/ShownText.h"
 #include "foundation/Sk4X4Matrix.h"
 #include "foundation/SkFileReader.h"
@@ -94,17 +96,22 @@ ArrayForm FormOf(SkFileReader& reader, FortranFormat& format, const std::string&
   return ArrayForm::kWords;
 }
 
-// Reads `columns` values of one row of an INTERNAL array under `format` (one READ) from the
-// reader's next lines, as they stand (not trimmed). A field that is no number reads 0 and is
-// told; false when the file ends first.
-bool ReadRowFields(SkFileReader& reader, const FortranFormat& format, int columns, double* out,
-                   const std::string& what, const std::string& file, InputDamage& damage) {
-  const FortranFormat::RecordSource source = [&reader](std::string& line, bool&) {
+// The reader's next lines as they stand (not trimmed), their ends left out.
+FortranFormat::RecordSource LinesOf(SkFileReader& reader) {
+  return [&reader](std::string& line, bool&) {
     if (reader.ReadLine(oxu::model_text_delimiters(), false, false, false) < 0) return false;
     line = reader.CurrentLine().c_str();
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
     return true;
   };
+}
+
+// Reads `columns` values of one row of an INTERNAL array under `format` (one READ) from the
+// reader's next lines, as they stand (not trimmed). A field that is no number reads 0 and is
+// told; false when the file ends first.
+bool ReadRowFields(SkFileReader& reader, const FortranFormat& format, int columns, double* out,
+                   const std::string& what, const std::string& file, InputDamage& damage) {
+  const FortranFormat::RecordSource source = LinesOf(reader);
   int done = 0;
   const FortranFormat::Read read =
       format.read(source, out, columns, 1.0, done, [&](const FortranFormat::BadField& f) {
@@ -114,6 +121,34 @@ bool ReadRowFields(SkFileReader& reader, const FortranFormat& format, int column
                                        oxu::shown_word(format.text()) + "; read as 0");
       });
   return read != FortranFormat::Read::kEnd;
+}
+
+// Reads `columns` values of row `row` (from 0) of an INTERNAL array by words (ReadWordArray)
+// from the reader's next lines. GMS writes each row on a line of its own and the model's run
+// reads it as one READ, which passes over the rest of the row's last line. A word that is not
+// all number is told with its line and read as its leading number; one that spells no finite
+// number reads 0 and is told. Values not read are 0. False when the file ends first or holds a
+// word no array holds; the number and text of the last line read go to `last_number` and
+// `last_line` (when given).
+bool ReadRowWords(SkFileReader& reader, int columns, int row, double* out, const std::string& what,
+                  const std::string& file, InputDamage& damage, int* last_number = nullptr,
+                  std::string* last_line = nullptr) {
+  std::fill(out, out + columns, 0.0);
+  const FortranFormat::RecordSource lines = LinesOf(reader);
+  const FortranFormat::RecordSource source = [&](std::string& line, bool& cut) {
+    if (!lines(line, cut)) return false;
+    if (last_number != nullptr) *last_number = reader.CurrentLineNumber();
+    if (last_line != nullptr) *last_line = line;
+    return true;
+  };
+  const WordArrayRead read = ReadWordArray(source, out, columns, 1.0,
+                                           [&](std::string_view word, long long, double read_as) {
+                                             damage.not_a_number(word, reader.CurrentLineNumber(), read_as);
+                                           });
+  if (read.nonfinite.any())
+    damage.add("no number", read.nonfinite.message("row " + std::to_string(row + 1) + " of " + what + " in [" +
+                                                   file + "]"));
+  return read.end == WordsEnd::kDone;
 }
 
 }  // namespace
@@ -234,12 +269,13 @@ DisStage ReadDis(const SkFile& dis, const GridRules& rules, DisGrid& g) {
           for (int c = 0; c < g.ncol; ++c) at(static_cast<std::size_t>(r) * g.ncol + c) = row[c];
           continue;
         }
-        NextLine(reader);
-        for (int c = 0; c < g.ncol; ++c)
-          if (!read_number(reader, c, at(static_cast<std::size_t>(r) * g.ncol + c), damage)) {
-            fail(t.elevation_error, reader.GetWord(c).c_str());
-            return false;
-          }
+        // The cells read before a failure keep their values.
+        const bool read = ReadRowWords(reader, g.ncol, r, row.data(), what, dis.DiskPath(), damage);
+        for (int c = 0; c < g.ncol; ++c) at(static_cast<std::size_t>(r) * g.ncol + c) = row[c];
+        if (!read) {
+          fail(t.elevation_error, "");
+          return false;
+        }
       }
     } else if (control == "CONSTANT") {
       double value = 0.0;
@@ -381,9 +417,15 @@ BasResult ReadBas6(const SkFile& bas, const GridRules& rules, const BasGrid& gri
 
   const String folder = oxu::DiskFolder(bas);
   std::vector<int> values;
+  // The line named is the current one, or the last line of a row that the file's end cut short.
+  int lastNumber = 0;
+  std::string lastLine;
   auto fail = [&]() {
     damage.tell();
-    report.error(t.status_error, reader.CurrentLineNumber(), reader.CurrentLine().c_str());
+    if (lastNumber > 0)
+      report.error(t.status_error, lastNumber, lastLine.c_str());
+    else
+      report.error(t.status_error, reader.CurrentLineNumber(), reader.CurrentLine().c_str());
     reader.Close();
     return BasResult::kStopped;
   };
@@ -409,12 +451,12 @@ BasResult ReadBas6(const SkFile& bas, const GridRules& rules, const BasGrid& gri
           for (int c = 0; c < ncol; ++c) settle(r, c, l, ValueInt(row[c]));
           continue;
         }
-        NextLine(reader);
-        for (int c = 0; c < ncol; ++c) {
-          int v = 0;
-          if (!read_number(reader, c, v, damage)) return fail();
-          settle(r, c, l, v);
-        }
+        // The cells read before a failure count.
+        const bool read = ReadRowWords(reader, ncol, r, row.data(), what, bas.DiskPath(), damage, &lastNumber,
+                                       &lastLine);
+        for (int c = 0; c < ncol; ++c) settle(r, c, l, truncate_to_int(row[c]));
+        if (!read) return fail();
+        lastNumber = 0;
       }
     } else if (control == "CONSTANT") {
       int v = 0;

@@ -1,7 +1,8 @@
 // The grid files of a GMS MODFLOW model as GMS writes them: the discretisation file (grid size,
 // column and row widths, layer surfaces, stress periods) and the basic package file (cell
 // status, cropped against a window, with per-layer counts of active cells). Each array is one
-// control line, "INTERNAL" (values on the following lines, one line per row), "CONSTANT" (the
+// control line, "INTERNAL" (values on the following lines, each row one read: by words as
+// ReadWordArray reads them, or by the fields of the line's format), "CONSTANT" (the
 // value in word 1) or, where the caller allows it, "HDF5" (word 3 an HDF5 file beside the text
 // file, word 4 the path of a data set in it holding the whole layer, rows after rows). One
 // reader of each serves the model converters and the project conversion library; the messages,

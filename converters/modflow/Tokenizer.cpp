@@ -19,6 +19,7 @@
 #include "foundation/CNumber.h"
 #include "converters/ModelText.h"
 #include "converters/modflow/RecordWords.h"
+#include "converters/modflow/WordArray.h"
 #include "converters/Reporter.h"
 #include "foundation/SkFileReader.h"
 
@@ -26,17 +27,6 @@ namespace {
 
 // The word's text up to its first "(" (a format glued to a number).
 String cut_at_parenthesis(const String& word) { return word.SpanExcluding("("); }
-
-// The repeat count of a free-format value "r*value" (r a whole number from 1 to 999999999 before
-// the star), with `text` moved past the star; 1, with `text` unchanged, for any other word.
-long repeat_count(const char*& text) {
-  long r = 0;
-  const char* p = text;
-  for (; *p >= '0' && *p <= '9' && p - text < 10; ++p) r = r * 10 + (*p - '0');
-  if (p == text || p - text > 9 || *p != '*' || r < 1) return 1;
-  text = p + 1;
-  return r;
-}
 
 // A word of a control record line, quotes removed, and where it ends in the line.
 struct RecordWord {
@@ -217,58 +207,13 @@ void ConverterFactory::parse_data(FILE* file, Sk1DArray<double>& values, double 
 
 void ConverterFactory::parse_data(FILE* file, Sk1DArray<double>& values, double multiplier, const std::string& source,
                                   const std::string& array) {
-  // Damage is told only when the caller named the file.
-  oxu::InputDamage* damage = source.empty() ? nullptr : &damage_in(source);
-  String word;
-  int result = 2;
-  for (int i = 0; i < values.size; ++i) {
-    result = read_word(file, word, false, true, false, 0);
-    if (result == oxu::kWordCut) {
-      // No value is that long: the file is no array file (a device, a binary file).
-      if (damage != nullptr)
-        damage->add("long word", "[" + source + "] holds a word of more than " + std::to_string(oxu::kMaxWordLength) +
-                                     " characters at value " + std::to_string(i + 1) + " of the " +
-                                     std::to_string(values.size) + " values of " + array + "; the rest read as zeros");
-      for (; i < values.size; ++i) values.data[i] = 0.0 * multiplier;
-      return;
-    }
-    if (word.GetLength() == 0) {
-      // An empty word at a line end is no value; at the end of the file every missing value
-      // reads as 0.
-      if (result == 2) {
-        --i;
-        continue;
-      }
-      if (result == 0) {
-        if (damage != nullptr)
-          damage->add("values cut short", "[" + source + "] ends after " + std::to_string(i) + " of the " +
-                                              std::to_string(values.size) + " values of " + array +
-                                              "; the rest read as zeros");
-        for (; i < values.size; ++i) values.data[i] = 0.0 * multiplier;
-        return;
-      }
-    }
-    // A value is its whole word (a D exponent taken as E); an empty word between two commas is a
-    // null value and reads as 0. A word that is not all number reads as its leading number (else
-    // 0) and is told. "r*value" stands for r copies of the value ("r*" for r null values), as far
-    // as the array reaches.
-    const char* text = word.c_str();
-    const long repeat = repeat_count(text);
-    double number = 0.0;
-    if (*text != '\0' && oxu::read_number_word(text, number) != oxu::NumberWord::kWhole && damage != nullptr) {
-      damage->add("not a number", "value '" + oxu::shown_word(word.c_str()) + "' of " + array + " in [" + source +
-                                      "] read as " + oxu::shown_number(number));
-    }
-    const int copies = static_cast<int>(std::min<long>(repeat, values.size - i));
-    std::fill(values.data + i, values.data + i + copies, number * multiplier);
-    i += copies - 1;
-  }
-  // As a Fortran read, the array ends its last line: what stands after its last value (blanks,
-  // a comment, more values) is passed over, so the next record is read from the next line.
-  if (result == 1) {
-    String rest;
-    read_word(file, rest, true, false, false, 0);
-  }
+  // Damage is told only when the caller named the file. Values the file does not give (it ends,
+  // or holds a word no array holds) read as zeros.
+  const oxu::WordArrayTeller teller{source.empty() ? nullptr : &damage_in(source), source, array};
+  const long long n = values.size > 0 ? values.size : 0;
+  const oxu::WordArrayRead read = oxu::ReadWordArray(file, values.data, n, multiplier, teller.not_a_number());
+  std::fill(values.data + read.done, values.data + n, 0.0 * multiplier);
+  teller.tell(read, n);
 }
 
 void ConverterFactory::parse_record(FILE* file, Sk1DArray<double>& values, const char* array, int row_length) {

@@ -67,7 +67,9 @@ bool ReadTransportPorosity(const SkFile& transport, const String& folder, int nr
     reporter.error("MODFLOW::read_POR error opening .mts file\n");
     return false;
   }
-  TransportRecords records(f, unit);
+  // Words of the porosities that are no numbers are told and read as their leading number.
+  InputDamage damage(transport.DiskPath(), reporter);
+  TransportRecords records(f, unit, &damage, transport.DiskPath());
   const long long plane = static_cast<long long>(nrow) * ncol;
   int species = 1;
   // DELR, DELC, HTOP and DZ of every layer, then PRSITY of every layer.

@@ -17,6 +17,7 @@
 #include "converters/modflow/FortranFormat.h"
 #include "converters/ModelPath.h"
 #include "converters/modflow/RecordWords.h"
+#include "converters/modflow/WordArray.h"
 
 namespace oxu {
 namespace {
@@ -78,44 +79,19 @@ bool TransportRecords::next(std::string& line) {
   return ReadRecord(file_, line, &cut);
 }
 
-// Values of a list-directed read: words apart by blanks or commas, "r*v" standing for r values
-// ("r*" for r null values, which leave theirs as they were), "/" ending the read; the rest of its
-// last record is passed over.
-bool TransportRecords::listed(double* values, long long count, double multiplier, std::string& why) {
-  std::string line;
-  long long at = 0;
-  while (at < count) {
-    if (!next(line)) {
-      why = "it ends inside an array";
-      return false;
-    }
-    for (const std::string& word : SplitRecordWords(line.c_str())) {
-      if (word[0] == '/') return true;
-      const std::size_t star = word.find('*');
-      long long copies = 1;
-      std::string value = word;
-      if (star != std::string::npos) {
-        char* stop = nullptr;
-        copies = std::strtoll(word.c_str(), &stop, 10);
-        if (stop != word.c_str() + star || copies < 1) {
-          why = "its value '" + word + "' is no repeat count";
-          return false;
-        }
-        value = word.substr(star + 1);
-      }
-      double number = 0.0;
-      const bool given = !value.empty();
-      // A value that is no number fails a read of the values; passed over, it is no matter.
-      if (given && !WordDouble(value, number) && values != nullptr) {
-        why = "its value '" + word + "' is no number";
-        return false;
-      }
-      for (long long k = 0; k < copies && at < count; ++k, ++at)
-        if (values != nullptr && given) values[at] = number * multiplier;
-      if (at >= count) break;
-    }
-  }
-  return true;
+// Values of a list-directed read (ReadWordArray). Words that are no numbers are told only where
+// the values are kept: passed over, they are no matter. MT3D stops at an array it cannot finish,
+// so one that ends with the file, or holds a word no array holds, ends the package here.
+bool TransportRecords::listed(double* values, long long count, double multiplier, const char* name,
+                              std::string& why) {
+  const WordArrayTeller teller{values != nullptr ? damage_ : nullptr, source_, name};
+  const WordArrayRead read = ReadWordArray(file_, values, count, multiplier, teller.not_a_number());
+  teller.tell(read, count, nullptr);
+  if (read.end == WordsEnd::kEnd) why = std::string("it ends inside the array ") + name;
+  if (read.end == WordsEnd::kLongWord)
+    why = std::string("the array ") + name + " holds a word of more than " + std::to_string(kMaxWordLength) +
+          " characters";
+  return read.end == WordsEnd::kDone;
 }
 
 // Rows of `columns` values, each row one READ under `format` (list-directed where the format
@@ -129,7 +105,7 @@ bool TransportRecords::rows(const std::string& format, int nrows, int columns, d
     case FortranFormat::Kind::kBinary:
       why = std::string("the array ") + name + " is binary (" + fields.text() + "), which is not read as text";
       return false;
-    default: return listed(values, 1LL * nrows * columns, multiplier, why);
+    default: return listed(values, 1LL * nrows * columns, multiplier, name, why);
   }
   std::vector<double> row(static_cast<std::size_t>(columns));
   const FortranFormat::RecordSource source = [this](std::string& line, bool& cut) {
@@ -177,7 +153,7 @@ bool TransportRecords::array(int nrows, int columns, const char* name, double* v
       if (values != nullptr) std::fill(values, values + cells, control.constant);
       return true;
     case 100: return this->rows(control.format, nrows, columns, values, multiplier, name, why);
-    case 103: return listed(values, cells, multiplier, why);
+    case 103: return listed(values, cells, multiplier, name, why);
     case 101:
     case 102: {
       if (!next(line)) break;
@@ -190,7 +166,7 @@ bool TransportRecords::array(int nrows, int columns, const char* name, double* v
       const long long n = static_cast<long long>(number);
       std::vector<double> items(static_cast<std::size_t>(iread == 101 ? 5 * n : n));
       // Blocks: I1 I2 J1 J2 and a value each; zones: their values, then the zone of every cell.
-      if (!listed(items.data(), static_cast<long long>(items.size()), 1.0, why)) return false;
+      if (!listed(items.data(), static_cast<long long>(items.size()), 1.0, name, why)) return false;
       if (iread == 101) {
         for (long long b = 0; b < n && values != nullptr; ++b) {
           const double* block = items.data() + 5 * b;

@@ -4,11 +4,14 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "foundation/SkFile.h"
 #include "foundation/String.h"
 
 namespace oxu {
+
+class InputDamage;
 
 // The basic transport package of the model in `folder` titled `title`: the BTN line of the model's
 // own name file `name_file` (may be empty), else of the MT3D name file beside it that reads the
@@ -21,7 +24,10 @@ SkFile FindTransportPackage(const String& folder, const String& title, int* unit
 // them.
 class TransportRecords {
  public:
-  TransportRecords(FILE* file, int unit) : file_(file), unit_(unit) {}
+  // Words that are no numbers in arrays whose values are kept are told to `damage` (null:
+  // nothing is told), naming the package `source`.
+  TransportRecords(FILE* file, int unit, InputDamage* damage = nullptr, std::string source = std::string())
+      : file_(file), unit_(unit), damage_(damage), source_(std::move(source)) {}
   // The next record (line); false at the end of the file.
   bool next(std::string& line);
   // The heading lines, the sizes (which must be nlay x nrow x ncol; `species` gets NCOMP), the
@@ -35,11 +41,13 @@ class TransportRecords {
   bool array(int nrows, int columns, const char* name, double* values, std::string& why, bool* elsewhere = nullptr);
 
  private:
-  bool listed(double* values, long long count, double multiplier, std::string& why);
+  bool listed(double* values, long long count, double multiplier, const char* name, std::string& why);
   bool rows(const std::string& format, int nrows, int columns, double* values, double multiplier, const char* name,
             std::string& why);
   FILE* file_;
   int unit_;
+  InputDamage* damage_;
+  std::string source_;
 };
 
 // Reads CINACT from the basic transport package `file` (opened on `unit`, -1: not known) of a

@@ -175,7 +175,7 @@ const std::vector<Row>& Rows() {
        "zeroth.dis",
        {"DELR: the constant '4e2x' read as 400"}},
       {"nan among the values", kMf2000, open_close("ones.txt", "nan" + ones.substr(2), "OPEN/CLOSE ones.txt 1 (FREE) 0"),
-       "ones.txt", {"value 'nan' of IBOUND of layer 1 in [", "read as 0"}},
+       "ones.txt", {"value 'nan' at [0] of IBOUND of layer 1 in [", "read as 0"}},
       {"a multiplier with letters after its number",
        kMf2000,
        [](const TempDir& d) {
