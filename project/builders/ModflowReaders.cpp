@@ -310,6 +310,17 @@ bool MODFLOWbuilder::read_CCF(SkArray<double>& general_head, const StepKey& step
     indexes_->budget.said = true;
     oxu::budget::ReportUnplacedTerms(index->records(), budget_file.DiskPath(), oxu::Reporter::hooks());
     oxu::budget::ReportRepeatedTerms(index->records(), budget_file.DiskPath(), oxu::Reporter::hooks());
+    // This conversion keeps terms of the compact form only: records of the full form are told once.
+    const auto& all = index->records();
+    const auto full = std::find_if(all.begin(), all.end(), [](const oxu::BudgetRecord& r) { return !r.compact; });
+    if (full != all.end()) {
+      const auto more = std::count_if(full + 1, all.end(), [](const oxu::BudgetRecord& r) { return !r.compact; });
+      const std::string others = more > 0 ? " (and " + std::to_string(more) + " more records like it)" : std::string();
+      oxu::Reporter::hooks().error(
+          "Budget file [%s]: \"%s\" of stress period %d, time step %d is in the full form, which is read in the "
+          "compact form only; its values are not converted%s\n",
+          budget_file.DiskPath(), full->label.c_str(), full->kper, full->kstp, others.c_str());
+    }
   }
   if (!oxu::GridSizeAcceptable(nl, nr, nc)) return false;
   const long long plane = static_cast<long long>(nr) * nc;

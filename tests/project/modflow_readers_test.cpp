@@ -245,7 +245,7 @@ TEST(ModflowReaders, BudgetTermsOfTheWantedTime) {
       for (int v = 0; v < nval; ++v) w.put_float(static_cast<float>(v + 1));
     }
   }
-  w.full_budget_header(1, 1, "STORAGE", n, n, 2);  // the full form: nothing kept
+  w.full_budget_header(1, 1, "STORAGE", n, n, 2);  // the full form: told, nothing kept
   for (int i = 0; i < 2 * n * n; ++i) w.put_float(1.0f);
   CompactHeader(w, "FLOW RIGHT FACE", n, n, 2, 7, 1.0f);  // unknown kind: reported, the rest unread
   ASSERT_TRUE(oxu::fixtures::WriteFileBytes(dir / "m.ccf", w.str()));
@@ -269,8 +269,11 @@ TEST(ModflowReaders, BudgetTermsOfTheWantedTime) {
   EXPECT_EQ(general.nv, 4);
   EXPECT_EQ((std::vector<double>(general.data, general.data + 4)), (std::vector<double>{200, 1, 2, 3}));
   EXPECT_EQ(s.b.storage.data[0], 0.0);
-  ASSERT_EQ(hooks.errors().size(), 1u);
+  ASSERT_EQ(hooks.errors().size(), 2u);
   EXPECT_EQ(hooks.errors()[0], "MODFLOW::read_CCF found unidentified case 7\n");
+  EXPECT_EQ(hooks.errors()[1], "Budget file [" + (dir / "m.ccf") +
+                                   "]: \"STORAGE\" of stress period 1, time step 1 is in the full form, which is read "
+                                   "in the compact form only; its values are not converted\n");
 }
 
 TEST(ModflowReaders, NodeActivityAndCellCentres) {
